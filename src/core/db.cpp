@@ -1,0 +1,285 @@
+#include "core/db.h"
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+
+namespace sorvex::db {
+
+namespace {
+
+[[noreturn]] void throwError(sqlite3* db, int rc) {
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  throw Error(rc, msg);
+}
+
+int openFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::ReadOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
+    case OpenMode::ReadWrite: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    case OpenMode::ReadWriteCreate:
+    default: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  }
+}
+
+// A fixed application salt: the stretched key only has to be the same in
+// every process that opens the settings database.
+constexpr unsigned char kKeySalt[] = "Sorvex settings database key";
+constexpr int kKeyIterations = 256000;
+
+std::string rawKeyFor(std::string_view passphrase) {
+  static std::mutex mu;
+  static std::map<std::string, std::string, std::less<>> cache;
+  std::lock_guard lock(mu);
+  if (auto it = cache.find(passphrase); it != cache.end()) return it->second;
+  unsigned char key[32];
+  if (PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), kKeySalt,
+                        sizeof(kKeySalt) - 1, kKeyIterations, EVP_sha512(), sizeof(key), key) != 1) {
+    throw Error(SQLITE_ERROR, "key derivation failed");
+  }
+  static const char* hex = "0123456789ABCDEF";
+  std::string text = "x'";
+  for (unsigned char b : key) {
+    text += hex[b >> 4];
+    text += hex[b & 15];
+  }
+  text += "'";
+  cache.emplace(std::string(passphrase), text);
+  return text;
+}
+
+}  // namespace
+
+// ---- Statement ----
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) throwError(db, rc);
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& o) noexcept : stmt_(o.stmt_), db_(o.db_) {
+  o.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = o.stmt_;
+    db_ = o.db_;
+    o.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+void Statement::check(int rc) const {
+  if (rc != SQLITE_OK) throwError(db_, rc);
+}
+
+Statement& Statement::bind(int i, std::int64_t v) {
+  check(sqlite3_bind_int64(stmt_, i, v));
+  return *this;
+}
+Statement& Statement::bind(int i, double v) {
+  check(sqlite3_bind_double(stmt_, i, v));
+  return *this;
+}
+Statement& Statement::bind(int i, std::string_view v) {
+  check(sqlite3_bind_text64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+Statement& Statement::bind(int i, Null) {
+  check(sqlite3_bind_null(stmt_, i));
+  return *this;
+}
+Statement& Statement::bind(int i, const std::optional<std::string>& v) {
+  return v ? bind(i, std::string_view(*v)) : bind(i, null);
+}
+Statement& Statement::bind(int i, const std::optional<double>& v) {
+  return v ? bind(i, *v) : bind(i, null);
+}
+Statement& Statement::bind(int i, const std::optional<std::int64_t>& v) {
+  return v ? bind(i, *v) : bind(i, null);
+}
+int Statement::parameterIndex(const char* name) const {
+  return sqlite3_bind_parameter_index(stmt_, name);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  std::string msg = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  throw Error(rc, msg);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+  reset();
+  clearBindings();
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+std::string Statement::columnName(int c) const {
+  const char* n = sqlite3_column_name(stmt_, c);
+  return n ? n : "";
+}
+int Statement::columnType(int c) const { return sqlite3_column_type(stmt_, c); }
+bool Statement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+std::int64_t Statement::getInt(int c) const { return sqlite3_column_int64(stmt_, c); }
+double Statement::getDouble(int c) const { return sqlite3_column_double(stmt_, c); }
+std::string_view Statement::getTextView(int c) const {
+  const unsigned char* t = sqlite3_column_text(stmt_, c);
+  if (!t) return {};
+  return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, c))};
+}
+std::string Statement::getText(int c) const { return std::string(getTextView(c)); }
+std::optional<std::string> Statement::getOptText(int c) const {
+  if (isNull(c)) return std::nullopt;
+  return getText(c);
+}
+
+// ---- Connection ----
+
+Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
+  int rc = sqlite3_open_v2(file.string().c_str(), &db_, openFlags(mode), nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw Error(rc, msg + ": " + file.string());
+  }
+  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+Connection Connection::openEncrypted(const std::filesystem::path& file, std::string_view passphrase,
+                                     OpenMode mode) {
+  Connection c(file, mode);
+  std::string key = rawKeyFor(passphrase);
+  int rc = sqlite3_key_v2(c.db_, "main", key.data(), static_cast<int>(key.size()));
+  if (rc != SQLITE_OK) throwError(c.db_, rc);
+  // A wrong key only shows on the first read.
+  c.queryInt("SELECT count(*) FROM sqlite_master");
+  return c;
+}
+
+Connection::~Connection() { close(); }
+
+Connection::Connection(Connection&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    close();
+    db_ = o.db_;
+    o.db_ = nullptr;
+  }
+  return *this;
+}
+
+void Connection::close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void Connection::exec(std::string_view sql) {
+  std::string s(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw Error(rc, msg);
+  }
+}
+
+Statement Connection::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+std::int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::changes() const { return sqlite3_changes(db_); }
+std::string Connection::errorMessage() const { return db_ ? sqlite3_errmsg(db_) : ""; }
+
+bool Connection::tableExists(std::string_view table, std::string_view schema) {
+  std::string sql = "SELECT 1 FROM " + quoteIdent(schema) +
+                    ".sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE";
+  Statement st = prepare(sql);
+  st.bind(1, table);
+  return st.step();
+}
+
+std::vector<ColumnInfo> Connection::columns(std::string_view table, std::string_view schema) {
+  std::vector<ColumnInfo> out;
+  Statement st = prepare("SELECT name, type FROM pragma_table_info(?, ?)");
+  st.bindAll(table, schema);
+  while (st.step()) out.push_back({st.getText(0), st.getText(1)});
+  return out;
+}
+
+bool Connection::columnExists(std::string_view table, std::string_view column, std::string_view schema) {
+  Statement st = prepare("SELECT 1 FROM pragma_table_info(?, ?) WHERE name = ? COLLATE NOCASE");
+  st.bindAll(table, schema, column);
+  return st.step();
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& c, bool immediate) : conn_(c) {
+  conn_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction() {
+  if (open_) {
+    try {
+      conn_.exec("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+
+void Transaction::commit() {
+  conn_.exec("COMMIT");
+  open_ = false;
+}
+
+void Transaction::rollback() {
+  if (open_) {
+    open_ = false;
+    conn_.exec("ROLLBACK");
+  }
+}
+
+// ---- quoting ----
+
+std::string quoteIdent(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string quoteLiteral(std::string_view value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+  return out;
+}
+
+}  // namespace sorvex::db

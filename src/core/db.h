@@ -1,0 +1,174 @@
+#pragma once
+// Thin RAII wrapper over SQLite (SQLCipher). Values always enter SQL as bound
+// parameters; names go through quoteIdent; quoteLiteral exists only for the
+// one place that must keep a filter as SQL text.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sorvex::db {
+
+class Error : public std::runtime_error {
+ public:
+  Error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+struct Null {};
+inline constexpr Null null{};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, std::string_view sql);
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameters count from 1.
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::string_view value);
+  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, Null);
+  Statement& bind(int index, const std::optional<std::string>& value);
+  Statement& bind(int index, const std::optional<double>& value);
+  Statement& bind(int index, const std::optional<std::int64_t>& value);
+  int parameterIndex(const char* name) const;
+
+  template <typename... Args>
+  Statement& bindAll(const Args&... args) {
+    int i = 0;
+    (bind(++i, args), ...);
+    return *this;
+  }
+
+  // Advances one row; false when the statement is done.
+  bool step();
+  // Runs to completion and resets, keeping the bindings cleared for reuse.
+  void run();
+  void reset();
+  void clearBindings();
+
+  int columnCount() const;
+  std::string columnName(int col) const;
+  int columnType(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+  bool isNull(int col) const;
+  std::int64_t getInt(int col) const;
+  double getDouble(int col) const;
+  std::string getText(int col) const;
+  std::string_view getTextView(int col) const;  // valid until the next step/reset
+  std::optional<std::string> getOptText(int col) const;
+
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  void check(int rc) const;
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+struct ColumnInfo {
+  std::string name;
+  std::string type;  // declared type as written in the DDL
+};
+
+enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+class Connection {
+ public:
+  Connection() = default;
+  explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWriteCreate);
+  ~Connection();
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens an encrypted database. The passphrase is stretched once per process
+  // and the raw key is used afterwards, so repeated opens stay cheap.
+  static Connection openEncrypted(const std::filesystem::path& file, std::string_view passphrase,
+                                  OpenMode mode = OpenMode::ReadWriteCreate);
+
+  bool isOpen() const { return db_ != nullptr; }
+  void close();
+
+  void exec(std::string_view sql);
+  Statement prepare(std::string_view sql);
+
+  template <typename... Args>
+  void execute(std::string_view sql, const Args&... args) {
+    Statement st = prepare(sql);
+    st.bindAll(args...);
+    st.run();
+  }
+  // First column of the first row, or nullopt when there is no row or it is NULL.
+  template <typename... Args>
+  std::optional<std::string> queryText(std::string_view sql, const Args&... args) {
+    Statement st = prepare(sql);
+    st.bindAll(args...);
+    if (!st.step() || st.isNull(0)) return std::nullopt;
+    return st.getText(0);
+  }
+  template <typename... Args>
+  std::int64_t queryInt(std::string_view sql, const Args&... args) {
+    Statement st = prepare(sql);
+    st.bindAll(args...);
+    if (!st.step() || st.isNull(0)) return 0;
+    return st.getInt(0);
+  }
+  template <typename... Args>
+  double queryDouble(std::string_view sql, const Args&... args) {
+    Statement st = prepare(sql);
+    st.bindAll(args...);
+    if (!st.step() || st.isNull(0)) return 0.0;
+    return st.getDouble(0);
+  }
+
+  std::int64_t lastInsertRowid() const;
+  int changes() const;
+  std::string errorMessage() const;
+
+  bool tableExists(std::string_view table, std::string_view schema = "main");
+  std::vector<ColumnInfo> columns(std::string_view table, std::string_view schema = "main");
+  bool columnExists(std::string_view table, std::string_view column, std::string_view schema = "main");
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// BEGIN on construction; ROLLBACK on destruction unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c, bool immediate = true);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+  void rollback();
+
+ private:
+  Connection& conn_;
+  bool open_ = true;
+};
+
+std::string quoteIdent(std::string_view name);
+std::string quoteLiteral(std::string_view value);
+
+}  // namespace sorvex::db

@@ -1,0 +1,19 @@
+#pragma once
+// Case folding and comparisons that ignore letter case, for UTF-8 text.
+// Folds ASCII and the Latin-1 letters (the ones Dutch, German and French use).
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+std::string ToLowerUtf8(std::string_view s);
+std::string ToUpperUtf8(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// Position (from 0) of needle in hay ignoring case, or npos.
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
+bool ContainsNoCase(std::string_view hay, std::string_view needle);
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+std::string_view TrimView(std::string_view s);
+std::string Trim(std::string_view s);
+
+}  // namespace sorvex

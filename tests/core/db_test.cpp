@@ -1,0 +1,81 @@
+#include "core/db.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+using namespace sorvex;
+
+TEST(Db, BindsValuesAndReadsThemBack) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (a TEXT, b REAL, n INTEGER)");
+  c.execute("INSERT INTO t VALUES (?, ?, ?)", "it's \"quoted\"", 12.34, std::int64_t{7});
+  c.execute("INSERT INTO t VALUES (?, ?, ?)", db::null, db::null, db::null);
+  auto st = c.prepare("SELECT a, b, n FROM t ORDER BY rowid");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.getText(0), "it's \"quoted\"");
+  EXPECT_DOUBLE_EQ(st.getDouble(1), 12.34);
+  EXPECT_EQ(st.getInt(2), 7);
+  ASSERT_TRUE(st.step());
+  EXPECT_TRUE(st.isNull(0));
+  EXPECT_FALSE(st.step());
+  EXPECT_TRUE(c.tableExists("T"));
+  EXPECT_TRUE(c.columnExists("t", "B"));
+  EXPECT_FALSE(c.columnExists("t", "zz"));
+}
+
+TEST(Db, TransactionRollsBackUnlessCommitted) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (a)");
+  {
+    db::Transaction tx(c);
+    c.execute("INSERT INTO t VALUES (?)", 1);
+  }
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM t"), 0);
+  {
+    db::Transaction tx(c);
+    c.execute("INSERT INTO t VALUES (?)", 1);
+    tx.commit();
+  }
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM t"), 1);
+}
+
+TEST(Db, QuotingDoublesTheQuoteCharacter) {
+  struct Case { std::string in, ident, literal; };
+  for (const auto& k : std::vector<Case>{{"abc", "\"abc\"", "'abc'"},
+                                         {"a\"b", "\"a\"\"b\"", "'a\"b'"},
+                                         {"O'Neil", "\"O'Neil\"", "'O''Neil'"},
+                                         {"", "\"\"", "''"}}) {
+    EXPECT_EQ(db::quoteIdent(k.in), k.ident);
+    EXPECT_EQ(db::quoteLiteral(k.in), k.literal);
+  }
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE " + db::quoteIdent("we\"ird name") + " (x)");
+  EXPECT_TRUE(c.tableExists("we\"ird name"));
+}
+
+TEST(Db, EncryptedDatabaseIsUnreadableWithoutTheKey) {
+  test::TempDir dir;
+  const auto file = dir / "main.sqlite";
+  {
+    auto c = db::Connection::openEncrypted(file, "Secret123");
+    c.exec("CREATE TABLE t (x TEXT)");
+    c.execute("INSERT INTO t VALUES (?)", "hello");
+  }
+  const std::string head = test::ReadFile(file).substr(0, 15);
+  EXPECT_NE(head, "SQLite format 3");
+  {
+    auto c = db::Connection::openEncrypted(file, "Secret123");
+    EXPECT_EQ(c.queryText("SELECT x FROM t").value_or(""), "hello");
+  }
+  EXPECT_THROW(db::Connection::openEncrypted(file, "Wrong"), db::Error);
+  EXPECT_THROW(
+      {
+        db::Connection plain(file);
+        plain.queryInt("SELECT count(*) FROM sqlite_master");
+      },
+      db::Error);
+}
