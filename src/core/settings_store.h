@@ -1,0 +1,23 @@
+#pragma once
+// Settings and remembered form values, one text row each in main.sqlite.
+// Every call opens and closes its own connection: nothing is cached, so a
+// read always returns what was last written.
+#include <filesystem>
+#include <string>
+
+namespace DECLenFUNCTIES {
+
+// The value under the tag, or "" (missing, duplicate rows, or no database).
+std::string sGetALGEMEEN(const std::string& tag);
+// Stores the value under the tag; without a settings database it does nothing.
+void SetALGEMEEN(const std::string& tag, const std::string& info);
+std::string sGetFORM(const std::string& key, const std::string& form);
+void SetFORM(const std::string& key, const std::string& form, const std::string& value);
+
+// Walks the version chain from the start version (changes no data).
+void Updatebegeleider(const std::string& startVersion);
+
+// An existing folder to start the open and save dialogs in.
+std::filesystem::path fSpecialFolder();
+
+}  // namespace DECLenFUNCTIES
