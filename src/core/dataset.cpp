@@ -40,25 +40,29 @@ void Dataset::UpdateRowcount() {
   rowcount = (2 * size + colcount) / (2 * colcount);
 }
 
-void Dataset::AddCell(std::string value, std::int64_t row, std::int64_t col) {
+void Dataset::AddCell(std::string_view value, std::int64_t row, std::int64_t col) {
   if (colcount <= 0) throw std::logic_error("Dataset::AddCell on a table without columns");
   const std::int64_t p = (row - 1) * colcount + col - 1;
   if (p < 0) throw std::out_of_range("Dataset::AddCell before the first cell");
   if (p >= static_cast<std::int64_t>(sData.size())) sData.resize(static_cast<size_t>(p) + 1);
-  sData[static_cast<size_t>(p)] = std::move(value);
+  sData.set(static_cast<size_t>(p), value);
   UpdateRowcount();
 }
 
 void Dataset::AddRow(std::vector<std::string> cells) {
-  for (auto& c : cells) sData.push_back(std::move(c));
+  for (const auto& c : cells) sData.push_back(c);
   UpdateRowcount();
 }
 
-const std::string& Dataset::GetCell(std::int64_t row, std::int64_t col) const {
+std::string_view Dataset::Cell(std::int64_t row, std::int64_t col) const {
   const std::int64_t p = (row - 1) * colcount + col - 1;
   if (p < 0 || p >= static_cast<std::int64_t>(sData.size()))
     throw std::out_of_range("Dataset::GetCell outside the table");
   return sData[static_cast<size_t>(p)];
+}
+
+std::string Dataset::GetCell(std::int64_t row, std::int64_t col) const {
+  return std::string(Cell(row, col));
 }
 
 std::int64_t Dataset::GetType(std::int64_t col) const {
@@ -75,7 +79,7 @@ const std::string& Dataset::GetHead(std::int64_t col) const {
 
 std::int64_t Dataset::SearchRow(std::string_view value, std::int64_t col) const {
   for (std::int64_t r = 1; r <= rowcount; ++r) {
-    if (sorvex::EqualsNoCase(GetCell(r, col), value)) return r;
+    if (sorvex::EqualsNoCase(Cell(r, col), value)) return r;
   }
   return -1;
 }
