@@ -174,6 +174,25 @@ Connection Connection::openEncrypted(const std::filesystem::path& file, std::str
   return c;
 }
 
+void Connection::attachEncrypted(const std::filesystem::path& file, std::string_view schema,
+                                 std::string_view passphrase) {
+  Statement st = prepare("ATTACH DATABASE ? AS " + quoteIdent(schema) + " KEY ?");
+  st.bind(1, file.string());
+  st.bind(2, rawKeyFor(passphrase));
+  st.run();
+  // As with openEncrypted, a wrong key only shows on the first read; then
+  // the useless attachment is dropped again.
+  try {
+    queryInt("SELECT count(*) FROM " + quoteIdent(schema) + ".sqlite_master");
+  } catch (const Error&) {
+    try {
+      exec("DETACH DATABASE " + quoteIdent(schema));
+    } catch (const Error&) {
+    }
+    throw;
+  }
+}
+
 Connection::~Connection() { close(); }
 
 Connection::Connection(Connection&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }

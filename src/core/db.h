@@ -104,6 +104,11 @@ class Connection {
   static Connection openEncrypted(const std::filesystem::path& file, std::string_view passphrase,
                                   OpenMode mode = OpenMode::ReadWriteCreate);
 
+  // Attaches an encrypted database (opened by openEncrypted with the same
+  // passphrase) under the schema name; file and key are bound parameters.
+  void attachEncrypted(const std::filesystem::path& file, std::string_view schema,
+                       std::string_view passphrase);
+
   bool isOpen() const { return db_ != nullptr; }
   void close();
 

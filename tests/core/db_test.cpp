@@ -79,3 +79,19 @@ TEST(Db, EncryptedDatabaseIsUnreadableWithoutTheKey) {
       },
       db::Error);
 }
+
+TEST(Db, AttachesAnEncryptedDatabaseWithItsPassphrase) {
+  test::TempDir dir;
+  const auto settings = dir / "main.sqlite";
+  {
+    auto c = db::Connection::openEncrypted(settings, "Secret123");
+    c.exec("CREATE TABLE t (x TEXT)");
+    c.execute("INSERT INTO t VALUES (?)", "hello");
+  }
+  db::Connection work(dir / "data.sqlite");
+  work.attachEncrypted(settings, "alg", "Secret123");
+  EXPECT_EQ(work.queryText("SELECT x FROM alg.t").value_or(""), "hello");
+  work.exec("DETACH DATABASE alg");
+  EXPECT_THROW(work.attachEncrypted(settings, "alg", "Wrong"), db::Error);
+  work.attachEncrypted(settings, "alg", "Secret123");  // the failed attach left nothing behind
+}
