@@ -15,7 +15,9 @@ target_compile_definitions(sqlcipher
   PUBLIC SQLITE_HAS_CODEC SQLITE_TEMP_STORE=2
   PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0
           SQLITE_ENABLE_COLUMN_METADATA SQLITE_ENABLE_FTS5 SQLITE_ENABLE_MATH_FUNCTIONS
-          SQLITE_OMIT_LOAD_EXTENSION)
+          SQLITE_OMIT_LOAD_EXTENSION
+          # The engine never prints: no cipher log on stderr.
+          SQLCIPHER_OMIT_DEFAULT_LOGGING)
 target_compile_options(sqlcipher PRIVATE -w -O2)
 set_target_properties(sqlcipher PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(sqlcipher PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -4,6 +4,7 @@
 // read always returns what was last written.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace DECLenFUNCTIES {
 
@@ -16,6 +17,8 @@ void SetFORM(const std::string& key, const std::string& form, const std::string&
 
 // Walks the version chain from the start version (changes no data).
 void Updatebegeleider(const std::string& startVersion);
+// The versions the walk moves to, in order, from start towards running.
+std::vector<std::string> VersionWalk(const std::string& startVersion, const std::string& runningVersion);
 
 // An existing folder to start the open and save dialogs in.
 std::filesystem::path fSpecialFolder();

@@ -1,0 +1,110 @@
+#include "app/settings_database.h"
+
+#include <system_error>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/text.h"
+
+namespace sorvex::app {
+
+const std::array<SettingsTable, 8>& SettingsTables() {
+  static const std::array<SettingsTable, 8> tables = {{
+      {'A', "Algemeen", "CREATE TABLE Algemeen (Tag TEXT,Info TEXT)"},
+      {'B', "Swap", "CREATE TABLE Swap (Code TEXT, Naam TEXT, Jaar TEXT, Datum TEXT, Soort TEXT)"},
+      {'C', "Filters", "CREATE TABLE Filters (Code TEXT, Naam TEXT, JSON TEXT, Datum TEXT)"},
+      {'D', "Zoektermen", "CREATE TABLE Zoektermen (Zoekterm TEXT, Zoekgroep TEXT)"},
+      {'E', "Zoekgroep", "CREATE TABLE Zoekgroep (Zoektgroep TEXT, GroepAanUit TEXT, versie TEXT)"},
+      {'F', "Mappinggroep", "CREATE TABLE Mappinggroep (Mappinggroep TEXT, Standaard TEXT, versie TEXT)"},
+      {'G', "Mappings",
+       "CREATE TABLE Mappings (Mappingnr TEXT, BP TEXT, Omschrijving TEXT, Niveau TEXT, Mappinggroep TEXT)"},
+      {'H', "Formdata", "CREATE TABLE Formdata (Key TEXT, Form TEXT, Value TEXT)"},
+  }};
+  return tables;
+}
+
+namespace {
+
+// Runs a statement whose failure the preparation ignores by design.
+void tryExec(db::Connection& c, const char* sql) {
+  try {
+    c.exec(sql);
+  } catch (const db::Error&) {
+  }
+}
+
+}  // namespace
+
+SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, const std::string& key,
+                                            UserNotifier& notifier) {
+  SettingsPreparation out;
+  if (file.empty() || key.empty()) return out;
+
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    try {
+      auto created = db::Connection::openEncrypted(file, key, db::OpenMode::ReadWriteCreate);
+    } catch (const db::Error& e) {
+      notifier.Message(std::string("Fout met aanmaken database. Fout : ") + e.what());
+      out.creationFailed = true;
+      return out;
+    }
+  }
+
+  db::Connection conn;
+  try {
+    conn = db::Connection::openEncrypted(file, key, db::OpenMode::ReadWrite);
+  } catch (const db::Error&) {
+    return out;
+  }
+  out.opened = true;
+
+  std::string marks;
+  try {
+    auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (st.step()) {
+      const std::string name = st.getText(0);
+      for (const auto& t : SettingsTables())
+        if (EqualsNoCase(name, t.name)) marks += t.mark;
+    }
+  } catch (const db::Error&) {
+    return out;
+  }
+
+  bool missing = false;
+  for (const auto& t : SettingsTables()) missing |= marks.find(t.mark) == std::string::npos;
+  if (missing) {
+    try {
+      db::Transaction tx(conn);
+      for (const auto& t : SettingsTables())
+        if (marks.find(t.mark) == std::string::npos) tryExec(conn, t.ddl);
+      tx.commit();
+    } catch (const db::Error&) {
+    }
+  }
+
+  // Files from before the kind of a parked copy was kept.
+  bool hasSoort = false;
+  try {
+    hasSoort = conn.columnExists("Swap", "Soort");
+  } catch (const db::Error&) {
+  }
+  if (!hasSoort) {
+    tryExec(conn, "ALTER TABLE Swap ADD COLUMN Soort TEXT;");
+    tryExec(conn, "UPDATE Swap SET Soort = 'ONB'");
+  }
+
+  try {
+    auto st = conn.prepare("SELECT Tag, Info FROM Algemeen");
+    while (st.step())
+      if (EqualsNoCase(st.getText(0), "Progversion")) out.storedVersion = st.getText(1);
+  } catch (const db::Error&) {
+  }
+  return out;
+}
+
+SettingsPreparation PrepareSettingsDatabase() {
+  return PrepareSettingsDatabase(DECLenFUNCTIES::DBfolderALG, DECLenFUNCTIES::sALGkey, Notifier());
+}
+
+}  // namespace sorvex::app

@@ -1,0 +1,37 @@
+#pragma once
+// Preparation of the settings database main.sqlite at every start: create
+// the encrypted file when missing, add missing tables, repair old files.
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "core/user_notifier.h"
+
+namespace sorvex::app {
+
+struct SettingsTable {
+  char mark;
+  const char* name;
+  const char* ddl;
+};
+
+// The eight tables of main.sqlite, in creation order.
+const std::array<SettingsTable, 8>& SettingsTables();
+
+struct SettingsPreparation {
+  // The missing file could not be created: start-up must stop.
+  bool creationFailed = false;
+  // The file opened with the key (false for a wrong key or damage).
+  bool opened = false;
+  // "Progversion" as stored, "" when absent.
+  std::string storedVersion;
+};
+
+// Prepares main.sqlite at file with the key; a creation failure is told
+// through the notifier.
+SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, const std::string& key,
+                                            UserNotifier& notifier);
+// Same for DECLenFUNCTIES::DBfolderALG and sALGkey with the process's notifier.
+SettingsPreparation PrepareSettingsDatabase();
+
+}  // namespace sorvex::app

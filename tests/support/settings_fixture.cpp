@@ -1,0 +1,27 @@
+#include "support/settings_fixture.h"
+
+#include <stdexcept>
+
+#include "app/settings_database.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
+
+namespace sorvex::test {
+
+SettingsFixture::SettingsFixture(bool create, std::string key)
+    : key_(std::move(key)), oldFile_(DECLenFUNCTIES::DBfolderALG), oldKey_(DECLenFUNCTIES::sALGkey) {
+  DECLenFUNCTIES::DBfolderALG = file();
+  DECLenFUNCTIES::sALGkey = key_;
+  if (create) {
+    RecordingNotifier quiet;
+    if (!app::PrepareSettingsDatabase(file(), key_, quiet).opened)
+      throw std::runtime_error("settings database fixture not created");
+  }
+}
+
+SettingsFixture::~SettingsFixture() {
+  DECLenFUNCTIES::DBfolderALG = oldFile_;
+  DECLenFUNCTIES::sALGkey = oldKey_;
+}
+
+}  // namespace sorvex::test
