@@ -1,0 +1,114 @@
+#include "core/number_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace sorvex {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Shortest fixed-point text of a finite double that reads back the same.
+std::string ShortestFixed(double v) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  const std::size_t start = i;
+  std::size_t digits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    if (j < t.size() && IsDigit(t[j])) {
+      while (j < t.size() && IsDigit(t[j])) ++j;
+      i = j;
+    }
+  }
+  double v = 0;
+  auto r = std::from_chars(t.data() + start, t.data() + i, v, std::chars_format::general);
+  if (r.ec != std::errc() || !std::isfinite(v)) return 0;
+  return negative ? -v : v;
+}
+
+std::string FormatNumber(double value, int decimals, char point, char group) {
+  if (!std::isfinite(value)) value = 0;
+  if (decimals < 0) decimals = 0;
+  std::string s = ShortestFixed(value);
+  bool negative = false;
+  if (!s.empty() && s[0] == '-') {
+    negative = true;
+    s.erase(0, 1);
+  }
+  const std::size_t dot = s.find('.');
+  std::string whole = dot == std::string::npos ? s : s.substr(0, dot);
+  std::string frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+
+  if (frac.size() > static_cast<std::size_t>(decimals)) {
+    const bool up = frac[static_cast<std::size_t>(decimals)] >= '5';
+    frac.resize(static_cast<std::size_t>(decimals));
+    if (up) {
+      // Add one unit in the last kept place, carrying through the digits.
+      std::string digits = whole + frac;
+      int k = static_cast<int>(digits.size()) - 1;
+      while (k >= 0 && digits[static_cast<std::size_t>(k)] == '9') digits[static_cast<std::size_t>(k--)] = '0';
+      if (k >= 0) {
+        ++digits[static_cast<std::size_t>(k)];
+      } else {
+        digits.insert(digits.begin(), '1');
+      }
+      whole = digits.substr(0, digits.size() - frac.size());
+      frac = digits.substr(digits.size() - frac.size());
+    }
+  }
+  frac.append(static_cast<std::size_t>(decimals) - frac.size(), '0');
+  const std::size_t nz = whole.find_first_not_of('0');
+  whole = nz == std::string::npos ? "0" : whole.substr(nz);
+  if (whole == "0" && frac.find_first_not_of('0') == std::string::npos) negative = false;
+
+  std::string out;
+  out.reserve(whole.size() + whole.size() / 3 + frac.size() + 3);
+  if (negative) out += '-';
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    if (group != '\0' && k > 0 && (whole.size() - k) % 3 == 0) out += group;
+    out += whole[k];
+  }
+  if (decimals > 0) {
+    out += point;
+    out += frac;
+  }
+  return out;
+}
+
+double RoundHalfAway(double value, int decimals) { return ReadNumber(FormatNumber(value, decimals, '.', '\0')); }
+
+std::string PlainNumber(double value) {
+  if (!std::isfinite(value) || value == 0) return "0";
+  return ShortestFixed(value);
+}
+
+void CompensatedSum::Add(double x) {
+  const double t = sum_ + x;
+  if (std::fabs(sum_) >= std::fabs(x)) {
+    comp_ += (sum_ - t) + x;
+  } else {
+    comp_ += (x - t) + sum_;
+  }
+  sum_ = t;
+}
+
+}  // namespace sorvex

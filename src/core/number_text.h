@@ -1,0 +1,45 @@
+#pragma once
+// Numbers as the program stores them in texts (a decimal point, no grouping,
+// a leading "-") and as it shows them (grouped by threes, a fixed number of
+// decimals). Rounding works on the decimal digits, half away from zero, so
+// 1.005 shows as 1,01 and not as the binary neighbour's 1,00.
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+// Reads the number at the start of a text: blanks, an optional sign, digits
+// with an optional "." and decimals, an optional exponent. Reading stops at
+// the first character that cannot continue the number; a text that does not
+// begin with a number reads as 0.
+double ReadNumber(std::string_view text);
+
+// value with exactly `decimals` decimals, rounded half away from zero, the
+// integer digits grouped by three with `group` ('\0' for no grouping) and
+// `point` as the decimal symbol. A minus sign only when the rounded value is
+// not zero. Values that are not finite read as 0.
+std::string FormatNumber(double value, int decimals, char point, char group);
+
+// The Dutch screen form: FormatNumber with "," and ".".
+inline std::string FormatDutch(double value, int decimals) { return FormatNumber(value, decimals, ',', '.'); }
+
+// The value rounded the way FormatNumber rounds it.
+double RoundHalfAway(double value, int decimals);
+
+// The shortest text with a decimal point that reads back as the same double
+// (no grouping, no exponent, no trailing zeros): the stored form of a number.
+std::string PlainNumber(double value);
+
+// Adds doubles with a running compensation (Neumaier), so long columns of
+// amounts keep their cents.
+class CompensatedSum {
+ public:
+  void Add(double x);
+  double Value() const { return sum_ + comp_; }
+
+ private:
+  double sum_ = 0;
+  double comp_ = 0;
+};
+
+}  // namespace sorvex

@@ -1,0 +1,68 @@
+#include "core/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace sorvex;
+
+TEST(NumberText, ReadsTheLeadingNumber) {
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"1234.5", 1234.5}, {"-12.25", -12.25}, {"  7", 7},     {"+3", 3},
+      {"12abc", 12},      {"1.2.3", 1.2},     {".5", 0.5},    {"-.5", -0.5},
+      {"5.", 5},          {"abc", 0},         {"", 0},        {"-", 0},
+      {".", 0},           {"1e3", 1000},      {"2E-2", 0.02}, {"4e", 4},
+      {"1.0e+15", 1e15},  {"1,234.50", 1},    {"R12.5", 0},   {"1e999", 0},
+  };
+  for (const auto& [text, want] : cases) EXPECT_DOUBLE_EQ(ReadNumber(text), want) << text;
+}
+
+TEST(NumberText, FormatsWithGroupingAndHalfAwayRounding) {
+  struct Case { double v; int dec; std::string want; };
+  const std::vector<Case> cases = {
+      {1234.5, 2, "1.234,50"},
+      {-1234.5, 2, "-1.234,50"},
+      {0, 2, "0,00"},
+      {-0.001, 2, "0,00"},
+      {-0.005, 2, "-0,01"},
+      {1.005, 2, "1,01"},
+      {2.675, 2, "2,68"},
+      {999.995, 2, "1.000,00"},
+      {123456789012.34, 2, "123.456.789.012,34"},
+      {12.5, 0, "13"},
+      {-12.5, 0, "-13"},
+      {1234567, 0, "1.234.567"},
+      {0.49, 0, "0"},
+      {100, 2, "100,00"},
+      {0.1 + 0.2, 2, "0,30"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(FormatDutch(k.v, k.dec), k.want) << k.v;
+  EXPECT_EQ(FormatNumber(1234.5, 2, '.', '\0'), "1234.50");
+  EXPECT_EQ(FormatNumber(1234.5, 2, '.', ','), "1,234.50");
+}
+
+TEST(NumberText, RoundingAndPlainForm) {
+  EXPECT_DOUBLE_EQ(RoundHalfAway(1.005, 2), 1.01);
+  EXPECT_DOUBLE_EQ(RoundHalfAway(-2.5, 0), -3);
+  EXPECT_EQ(PlainNumber(1234.5), "1234.5");
+  EXPECT_EQ(PlainNumber(-0.0), "0");
+  EXPECT_EQ(PlainNumber(100), "100");
+  EXPECT_EQ(PlainNumber(-85.5), "-85.5");
+  EXPECT_DOUBLE_EQ(ReadNumber(PlainNumber(0.1 + 0.2)), 0.1 + 0.2);
+}
+
+TEST(NumberText, CompensatedSumKeepsTheCents) {
+  CompensatedSum s;
+  double naive = 0;
+  s.Add(1e15);
+  naive += 1e15;
+  for (int i = 0; i < 1000; ++i) {
+    s.Add(0.01);
+    naive += 0.01;
+  }
+  s.Add(-1e15);
+  naive += -1e15;
+  EXPECT_EQ(FormatDutch(s.Value(), 2), "10,00");
+  EXPECT_NE(FormatDutch(naive, 2), "10,00") << "the plain sum loses cents here";
+}
