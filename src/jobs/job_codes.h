@@ -1,0 +1,81 @@
+#pragma once
+// The codes that pass through the job descriptor: actions, read and write
+// format codes, main kinds and phase codes, and which engine operation each
+// format code selects. Codes compare without regard to case everywhere.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvex::jobs {
+
+// Actions (DeclaratiesADF::sADFactie).
+inline constexpr std::string_view kRead = "READ";
+inline constexpr std::string_view kWrite = "WRITE";
+
+// Read format codes returned by recognition.
+inline constexpr std::string_view kCodeADF = "10";
+inline constexpr std::string_view kCodeXAF2 = "20";
+inline constexpr std::string_view kCodeXAF3 = "30";
+inline constexpr std::string_view kCodeXAF4 = "40";
+inline constexpr std::string_view kCodeSAFT = "saft";
+inline constexpr std::string_view kCodeFECxml = "fecxml";
+inline constexpr std::string_view kCodeXAS = "XAS";
+inline constexpr std::string_view kCodeXAA = "XAA";
+inline constexpr std::string_view kCodeXAR = "XAR";
+inline constexpr std::string_view kCodeUnknown = "00";
+
+// Main kinds (DeclaratiesADF::sADFmainType).
+inline constexpr std::string_view kKindFIN = "FIN";
+inline constexpr std::string_view kKindSAL = "SAL";
+inline constexpr std::string_view kKindPOS = "POS";
+inline constexpr std::string_view kKindRIT = "RIT";
+
+// Phase codes (DeclaratiesADF::sADFstatus).
+inline constexpr std::string_view kPhaseStart = "START";
+inline constexpr std::string_view kPhaseGRB = "GRB";
+inline constexpr std::string_view kPhaseREL = "REL";
+inline constexpr std::string_view kPhaseOPENB = "OPENB";
+inline constexpr std::string_view kPhaseTRAN = "TRAN";
+inline constexpr std::string_view kPhaseHEAD = "HEAD";
+inline constexpr std::string_view kPhaseRELA = "RELA";
+inline constexpr std::string_view kPhaseGROOT = "GROOT";
+inline constexpr std::string_view kPhaseBASIC = "BASIC";
+inline constexpr std::string_view kPhaseSQL = "SQL";
+inline constexpr std::string_view kPhaseDAGB = "DAGB";
+inline constexpr std::string_view kPhaseFinish = "FINISH";
+
+// The reader a read code selects.
+enum class ReaderOp { None, ReadADF, ReadXAF3bf, ReadXAS, ReadXAA, ReadXAR };
+ReaderOp ReaderFor(std::string_view readCode);
+
+// The writer an export code selects; "95" depends on the ODS setting.
+enum class WriterOp {
+  None,
+  WriteADF,
+  WriteXAF2,
+  WriteXAF3,
+  WriteXAF4,
+  WriteODS,
+  WriteXLSX,
+  WriteFECflat,
+  WriteCSV,
+  WriteGDPdU
+};
+WriterOp WriterFor(std::string_view exportCode, bool ods);
+// Export codes before whose writer the worker sets the phase "START".
+bool WriterStartsWithStartPhase(std::string_view exportCode);
+
+// What the save dialog of an export offers.
+struct ExportDialogType {
+  std::string code;        // export code ("10" ... "98")
+  std::string typeName;    // dialog file type name
+  std::string extension;   // dialog file type extension
+  std::string suggested;   // suggested file name
+};
+// Nothing for "99" (database copy, no job) and unknown codes.
+std::optional<ExportDialogType> ExportDialogFor(std::string_view exportCode, bool ods);
+
+// Export code of the main window's export radio button (by its name), or "".
+std::string ExportCodeForRadio(std::string_view radioName);
+
+}  // namespace sorvex::jobs

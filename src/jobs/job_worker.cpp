@@ -1,0 +1,178 @@
+#include "jobs/job_worker.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/text.h"
+
+namespace sorvex::jobs {
+
+namespace ADF = DeclaratiesADF;
+
+namespace {
+
+const char* kNotDeleted =
+    "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te lezen!";
+
+void ReportFailure(std::string_view action, const std::string& message) {
+  ErrorModule::AddFailureBlock(action, ADF::sADFtype.get(), ADF::sADFsoftware.get(), 0, message);
+}
+
+// A reader or writer that returned without finishing and without saying why
+// must not leave the job looking successful.
+bool CheckFinished(std::string_view action, size_t rowsBefore, const std::string& message) {
+  if (ADF::bADFklaar.load(std::memory_order_acquire)) return true;
+  if (ErrorModule::Rows().size() == rowsBefore) ReportFailure(action, message);
+  return false;
+}
+
+struct ReadState {
+  JobOutcome outcome;
+  std::string databaseKind;
+};
+
+void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState& st) {
+  ADF::iUniekeCompID = 1;
+  const auto count = ADF::fADFfile.with([](auto& f) { return f.size(); });
+  ADF::iADFfileCount = static_cast<std::int64_t>(count);
+  if (count == 0) {
+    // Every file was removed from the list: nothing to read, but the window
+    // must still learn that the job has ended.
+    timerOn();
+    return;
+  }
+  const bool oneAdministration = ADF::bMultipleOpgedeeld.load();
+  size_t i = 0;
+  for (; i < count; ++i) {
+    if (job::StopRequested()) return;
+    std::vector<std::filesystem::path> input;
+    if (oneAdministration) {
+      if (!DECLenFUNCTIES::bSortADFfiles.load()) ADF::fADFfile.with([](auto& f) { SortByName(f); });
+      input = ADF::fADFfile.get();
+    } else {
+      input = {ADF::fADFfile.with([&](auto& f) { return f[i]; })};
+    }
+    engine.SetAuditfileIN(input);
+    const std::string code = engine.GetTypeADF();
+    ADF::sADFtype = code;
+    ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
+    const bool recognised = !EqualsNoCase(code, kCodeUnknown);
+
+    if (i == 0 && recognised) {
+      // Only now that the input is known to be an audit file may the
+      // previous working database go.
+      if (!engine.Deletedatabase()) {
+        ReportFailure(kRead, kNotDeleted);
+        st.outcome.end = JobEnd::Failed;
+        return;
+      }
+      st.databaseKind = ADF::sADFmainType.get();
+      st.outcome.databaseReplaced = true;
+      engine.CreateTableSet(st.databaseKind);
+    }
+    if (!recognised) {
+      ADF::bADFklaar.store(true, std::memory_order_release);
+      timerOn();
+      st.outcome.end = JobEnd::Unrecognised;
+      break;
+    }
+    if (i > 0 && !EqualsNoCase(ADF::sADFmainType.get(), st.databaseKind)) {
+      // Another kind of audit file would be read against the wrong tables.
+      const std::string name = input.front().filename().string();
+      ADF::sADFmainType = st.databaseKind;
+      ReportFailure(kRead, "Het bestand " + name + " is een ander soort auditfile (" + code +
+                               ") dan het eerste bestand en is niet ingelezen.");
+      st.outcome.end = JobEnd::Failed;
+      break;
+    }
+
+    const size_t rowsBefore = ErrorModule::Rows().size();
+    ADF::bADFklaar.store(false);
+    ADF::sADFstatus = std::string(kPhaseStart);
+    timerOn();
+    engine.Read(ReaderFor(code), ADF::bOPTIONaddrelationType.load());
+    if (job::StopRequested()) return;
+    if (!CheckFinished(kRead, rowsBefore,
+                       "Het inlezen van " + input.front().filename().string() + " is niet voltooid.")) {
+      st.outcome.end = JobEnd::Failed;
+      return;
+    }
+    if (oneAdministration) break;
+  }
+  ADF::iImportFileCount = static_cast<std::int64_t>(i);
+  if (job::StopRequested()) return;
+  if (st.outcome.databaseReplaced) engine.AddSummary(st.databaseKind);
+  if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
+}
+
+void WriteJob(JobEngine& engine, const std::function<void()>& timerOn, JobOutcome& outcome) {
+  const auto files = ADF::fADFfile.get();
+  const std::string code = ADF::sADFtype.get();
+  timerOn();
+  const WriterOp op = WriterFor(code, ADF::bODS.load());
+  if (files.empty() || op == WriterOp::None) {
+    ReportFailure(kWrite, files.empty() ? "Geen uitvoerbestand gekozen." : "Onbekend exportformaat: " + code);
+    outcome.end = JobEnd::Failed;
+    return;
+  }
+  engine.SetAuditfileOUT(files.front());
+  if (WriterStartsWithStartPhase(code)) ADF::sADFstatus = std::string(kPhaseStart);
+  const size_t rowsBefore = ErrorModule::Rows().size();
+  ADF::bADFklaar.store(false);
+  engine.Write(op, code);
+  if (job::StopRequested()) return;
+  outcome.end = CheckFinished(kWrite, rowsBefore,
+                              "Het wegschrijven naar " + files.front().filename().string() + " is niet voltooid.")
+                    ? JobEnd::Completed
+                    : JobEnd::Failed;
+}
+
+}  // namespace
+
+void SortByName(std::vector<std::filesystem::path>& files) {
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return ToLowerUtf8(a.filename().string()) < ToLowerUtf8(b.filename().string());
+  });
+}
+
+JobOutcome RunJob(JobEngine& engine, const std::function<void()>& switchTimerOn) {
+  ReadState st;
+  const std::string action = ADF::sADFactie.get();
+  const bool reading = EqualsNoCase(action, kRead);
+  try {
+    engine.SetDatabase(ADF::fADFdb.get());
+    if (reading)
+      ReadJob(engine, switchTimerOn, st);
+    else if (EqualsNoCase(action, kWrite))
+      WriteJob(engine, switchTimerOn, st.outcome);
+  } catch (const job::Stopped&) {
+    // Handled below like a request seen between two calls.
+  } catch (const std::exception& e) {
+    ReportFailure(reading ? kRead : kWrite, e.what());
+    st.outcome.end = JobEnd::Failed;
+  } catch (...) {
+    ReportFailure(reading ? kRead : kWrite, "Onbekende fout.");
+    st.outcome.end = JobEnd::Failed;
+  }
+  // A request that arrives after the job has completed changes nothing.
+  if (st.outcome.end == JobEnd::Nothing) {
+    if (job::CancelRequested())
+      st.outcome.end = JobEnd::Cancelled;
+    else if (job::AbortRequested())
+      st.outcome.end = JobEnd::Failed;
+  }
+  if (reading && st.outcome.end == JobEnd::Cancelled && st.outcome.databaseReplaced) {
+    // A cancelled import leaves no partly filled working database behind.
+    try {
+      engine.Deletedatabase();
+    } catch (...) {
+    }
+  }
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return st.outcome;
+}
+
+}  // namespace sorvex::jobs

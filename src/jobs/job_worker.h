@@ -1,0 +1,39 @@
+#pragma once
+// The job worker: carries out the import or export that the job descriptor
+// (DeclaratiesADF) describes, on the progress window's worker thread. It
+// orders the input files, recognises their format, replaces the working
+// database by an empty table set once the first file is recognised, calls
+// the readers or the writer and writes the import summary. It shows nothing:
+// the window's timer polls the job's module properties.
+#include <functional>
+#include <string>
+
+#include "jobs/job_engine.h"
+
+namespace sorvex::jobs {
+
+enum class JobEnd {
+  Completed,     // every reader or the writer ran to its end
+  Unrecognised,  // an input file was not recognised (earlier passes stay read)
+  Cancelled,     // the user cancelled
+  Failed,        // a reader or writer failed; the error report says why
+  Nothing,       // no action, or no input file
+};
+
+struct JobOutcome {
+  JobEnd end = JobEnd::Nothing;
+  bool databaseReplaced = false;  // the working database was deleted and created anew
+};
+
+// Runs the job. switchTimerOn is called where the progress window's poll
+// timer is to start (before every reader and writer, and on an unrecognised
+// file). The caller clears the stop requests (job::BeginJob) before it starts
+// the worker. At the very end, after the summary, DeclaratiesADF::bADFklaar is
+// set (release) once; nothing is thrown.
+JobOutcome RunJob(JobEngine& engine, const std::function<void()>& switchTimerOn);
+
+// Sorts files by name (without folder) ignoring case; equal names keep
+// their order.
+void SortByName(std::vector<std::filesystem::path>& files);
+
+}  // namespace sorvex::jobs

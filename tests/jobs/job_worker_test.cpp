@@ -1,0 +1,309 @@
+#include "jobs/job_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "jobs/recording_engine.h"
+
+namespace {
+
+using sorvex::jobs::JobEnd;
+using sorvex::jobs::RunJob;
+using sorvex::test::RecordingEngine;
+using Calls = std::vector<std::string>;
+namespace ADF = DeclaratiesADF;
+
+class JobWorker : public ::testing::Test {
+ protected:
+  RecordingEngine engine;
+  int timerOn = 0;
+
+  void SetUp() override {
+    ErrorModule::ResetERROR();
+    sorvex::job::BeginJob();
+    ADF::bADFklaar = false;
+    ADF::sADFstatus = std::string();
+    ADF::sADFmainType = std::string("FIN");
+    ADF::bMultipleOpgedeeld = true;
+    ADF::bOPTIONaddrelationType = false;
+    ADF::bODS = false;
+    DECLenFUNCTIES::bSortADFfiles = false;
+    ADF::fADFdb = std::filesystem::path("/data/data.sqlite");
+  }
+  void TearDown() override { sorvex::job::BeginJob(); }
+
+  void Read(std::vector<std::filesystem::path> files, bool oneAdministration) {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::move(files);
+    ADF::bMultipleOpgedeeld = oneAdministration;
+  }
+  void Write(const std::string& code) {
+    ADF::sADFactie = std::string("WRITE");
+    ADF::sADFtype = code;
+    ADF::fADFfile = std::vector<std::filesystem::path>{"/out/file.x"};
+  }
+  sorvex::jobs::JobOutcome Run() {
+    return RunJob(engine, [this] { ++timerOn; });
+  }
+  static bool ReportHas(const std::string& text) {
+    for (const auto& r : ErrorModule::Rows())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(JobWorker, OneAdministrationIsReadInNameOrderUnlessTheUserOrderedIt) {
+  for (bool userOrder : {false, true}) {
+    SetUp();
+    engine.calls.clear();
+    engine.codeOf = {{"A.xaf", "30"}};
+    DECLenFUNCTIES::bSortADFfiles = userOrder;
+    Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
+    const auto outcome = Run();
+    const Calls expected = userOrder ? Calls{"GetTypeADF b.xaf"}  // b is first and not recognised
+                                     : Calls{"GetTypeADF A.xaf", "Deletedatabase", "CreateTableSet FIN",
+                                             "ReadXAF3bf A.xaf b.xaf c.xaf", "AddSummary FIN"};
+    EXPECT_EQ(engine.calls, expected) << userOrder;
+    if (!userOrder) {
+      EXPECT_EQ(outcome.end, JobEnd::Completed);
+      EXPECT_EQ(ADF::iImportFileCount.load(), 0);
+      EXPECT_EQ(ADF::fADFfile.get().front().filename(), "A.xaf");  // the list itself is sorted
+      EXPECT_EQ(ADF::iADFfileCount.load(), 3);
+    }
+  }
+  engine.calls.clear();
+  engine.codeOf = {{"b.xaf", "30"}};
+  Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
+  Run();
+  EXPECT_EQ(engine.calls.at(3), "ReadXAF3bf b.xaf A.xaf c.xaf");
+}
+
+TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
+  engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+  std::vector<std::int64_t> fileCurrent;
+  engine.play = [&](const std::string&) {
+    fileCurrent.push_back(ADF::iADFfileCurrent.load());
+    EXPECT_EQ(ADF::sADFstatus.get(), "START");
+    EXPECT_FALSE(ADF::bADFklaar.load());
+    ADF::bADFklaar = true;
+  };
+  Read({"/in/a.xaf", "/in/b.xaf"}, false);
+  const auto outcome = Run();
+  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                 "GetTypeADF b.xaf", "ReadXAF3bf b.xaf", "AddSummary FIN"}));
+  EXPECT_EQ(fileCurrent, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(ADF::iImportFileCount.load(), 2);
+  EXPECT_EQ(outcome.end, JobEnd::Completed);
+  EXPECT_TRUE(outcome.databaseReplaced);
+  EXPECT_EQ(timerOn, 2);
+  EXPECT_TRUE(ADF::bADFklaar.load());
+}
+
+TEST_F(JobWorker, UnrecognisedFileEndsReadingAndKeepsWhatWasRead) {
+  engine.codeOf = {{"a.xaf", "30"}, {"c.xaf", "30"}};
+  Read({"/in/a.xaf", "/in/b.txt", "/in/c.xaf"}, false);
+  const auto outcome = Run();
+  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                 "GetTypeADF b.txt", "AddSummary FIN"}));
+  EXPECT_EQ(ADF::iImportFileCount.load(), 1);
+  EXPECT_EQ(ADF::sADFtype.get(), "00");
+  EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
+}
+
+TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
+  Read({"/in/notes.txt"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(engine.calls, Calls{"GetTypeADF notes.txt"});
+  EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
+  EXPECT_FALSE(outcome.databaseReplaced);
+  EXPECT_TRUE(ADF::bADFklaar.load());
+  EXPECT_EQ(timerOn, 1);
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+}
+
+TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {
+  engine.codeOf = {{"a.xaf", "30"}, {"loon.xas", "XAS"}};
+  Read({"/in/a.xaf", "/in/loon.xas"}, false);
+  const auto outcome = Run();
+  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                 "GetTypeADF loon.xas", "AddSummary FIN"}));
+  EXPECT_EQ(outcome.end, JobEnd::Failed);
+  EXPECT_EQ(ADF::sADFmainType.get(), "FIN");
+  EXPECT_TRUE(ReportHas("loon.xas"));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+}
+
+TEST_F(JobWorker, ReaderDispatchByRecognisedCode) {
+  struct Case {
+    std::string code;
+    bool addRelationType;
+    Calls tail;
+  };
+  const std::vector<Case> cases = {
+      {"10", true, {"CreateTableSet FIN", "ReadADF(true) f", "AddSummary FIN"}},
+      {"10", false, {"CreateTableSet FIN", "ReadADF(false) f", "AddSummary FIN"}},
+      {"20", false, {"CreateTableSet FIN", "ReadXAF3bf f", "AddSummary FIN"}},
+      {"30", false, {"CreateTableSet FIN", "ReadXAF3bf f", "AddSummary FIN"}},
+      {"40", false, {"CreateTableSet FIN", "ReadXAF3bf f", "AddSummary FIN"}},
+      {"SAFT", false, {"CreateTableSet FIN", "ReadXAF3bf f", "AddSummary FIN"}},
+      {"fecxml", false, {"CreateTableSet FIN", "ReadXAF3bf f", "AddSummary FIN"}},
+      {"XAS", false, {"CreateTableSet SAL", "ReadXAS f", "AddSummary SAL"}},
+      {"xas", false, {"CreateTableSet SAL", "ReadXAS f", "AddSummary SAL"}},
+      {"XAA", false, {"CreateTableSet POS", "ReadXAA f", "AddSummary POS"}},
+      {"XAR", false, {"CreateTableSet RIT", "ReadXAR f", "AddSummary RIT"}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    engine.calls.clear();
+    engine.codeOf = {{"f", c.code}};
+    Read({"/in/f"}, true);
+    ADF::bOPTIONaddrelationType = c.addRelationType;
+    Run();
+    Calls expected{"GetTypeADF f", "Deletedatabase"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(engine.calls, expected) << c.code;
+  }
+}
+
+TEST_F(JobWorker, WriterDispatchByExportCode) {
+  struct Case {
+    std::string code;
+    bool ods;
+    std::string call;
+    bool startPhase;
+  };
+  const std::vector<Case> cases = {
+      {"10", false, "WriteADF 10", false},     {"20", false, "WriteXAF2 20", false},
+      {"31", false, "WriteXAF3 31", false},    {"32", false, "WriteXAF3 32", false},
+      {"40", false, "WriteXAF4 40", false},    {"95", true, "WriteODS 95", false},
+      {"95", false, "WriteXLSX 95", false},    {"96", false, "WriteFECflat 96", true},
+      {"97", false, "WriteCSV 97", true},      {"98", false, "WriteGDPdU 98", true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    engine.calls.clear();
+    ADF::sADFstatus = std::string("TRAN");  // left by an earlier job
+    std::string statusAtCall;
+    engine.play = [&](const std::string&) {
+      statusAtCall = ADF::sADFstatus.get();
+      ADF::bADFklaar = true;
+    };
+    Write(c.code);
+    ADF::bODS = c.ods;
+    const auto outcome = Run();
+    EXPECT_EQ(engine.calls, Calls{c.call}) << c.code;
+    EXPECT_EQ(statusAtCall, c.startPhase ? "START" : "TRAN") << c.code;
+    EXPECT_EQ(engine.out, "/out/file.x");
+    EXPECT_EQ(outcome.end, JobEnd::Completed) << c.code;
+    EXPECT_EQ(timerOn, 1);
+    timerOn = 0;
+  }
+}
+
+TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
+  struct Case {
+    std::string name;
+    std::function<void(RecordingEngine&)> arrange;
+    std::string reportText;
+  };
+  const std::vector<Case> cases = {
+      {"delete fails", [](RecordingEngine& e) { e.deleteSucceeds = false; }, "De database kon niet verwijderd worden"},
+      {"reader throws",
+       [](RecordingEngine& e) { e.play = [](const std::string&) { throw std::runtime_error("kapot bestand"); }; },
+       "kapot bestand"},
+      {"reader returns unfinished", [](RecordingEngine& e) { e.play = [](const std::string&) {}; },
+       "niet voltooid"},
+      {"reader aborts",
+       [](RecordingEngine& e) {
+         e.play = [](const std::string&) {
+           ErrorModule::AddFailureBlock("READ", "30", "", 1, "XML fout");
+           ADF::bADFklaar = true;
+           sorvex::job::RequestAbort();
+         };
+       },
+       "XML fout"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    engine = RecordingEngine();
+    engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+    c.arrange(engine);
+    Read({"/in/a.xaf", "/in/b.xaf"}, false);
+    const auto outcome = Run();
+    EXPECT_EQ(outcome.end, JobEnd::Failed) << c.name;
+    EXPECT_TRUE(ReportHas(c.reportText)) << c.name;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << c.name;
+    EXPECT_TRUE(ADF::bADFklaar.load()) << c.name;
+    for (const auto& call : engine.calls) {
+      EXPECT_EQ(call.find("AddSummary"), std::string::npos) << c.name;
+      EXPECT_NE(call, "ReadXAF3bf b.xaf") << c.name;
+      if (c.name == "delete fails") EXPECT_EQ(call.find("CreateTableSet"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(JobWorker, WriterFailuresEndTheJob) {
+  Write("31");
+  engine.play = [](const std::string&) { throw std::runtime_error("schijf vol"); };
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_TRUE(ReportHas("schijf vol"));
+
+  SetUp();
+  Write("31");
+  engine.play = [](const std::string&) {};
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_TRUE(ReportHas("niet voltooid"));
+
+  SetUp();
+  Write("77");
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_TRUE(ReportHas("77"));
+}
+
+TEST_F(JobWorker, CancelledImportRemovesItsDatabaseAndReportsNothing) {
+  for (bool viaThrow : {false, true}) {
+    SetUp();
+    engine = RecordingEngine();
+    engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+    // The reader sees the cancel and leaves from deep inside, or returns.
+    engine.play = [viaThrow](const std::string&) {
+      sorvex::job::RequestCancel();
+      if (viaThrow) sorvex::job::ThrowIfStopped();
+    };
+    Read({"/in/a.xaf", "/in/b.xaf"}, false);
+    const auto outcome = Run();
+    EXPECT_EQ(outcome.end, JobEnd::Cancelled);
+    EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                   "Deletedatabase"}));
+    EXPECT_FALSE(ErrorModule::bIsError.load());
+    EXPECT_TRUE(ADF::bADFklaar.load());
+  }
+}
+
+TEST_F(JobWorker, CancelledExportKeepsTheWorkingDatabase) {
+  Write("32");
+  engine.play = [](const std::string&) { sorvex::job::RequestCancel(); };
+  EXPECT_EQ(Run().end, JobEnd::Cancelled);
+  EXPECT_EQ(engine.calls, Calls{"WriteXAF3 32"});
+}
+
+TEST_F(JobWorker, EmptyFileListEndsAtOnce) {
+  Read({}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.end, JobEnd::Nothing);
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_EQ(timerOn, 1);
+  EXPECT_TRUE(ADF::bADFklaar.load());
+}
+
+TEST_F(JobWorker, SortIgnoresCaseAndFolderAndKeepsEqualNames) {
+  std::vector<std::filesystem::path> f = {"/z/b.xaf", "/a/C.xaf", "/y/a.xaf", "/x/B.xaf"};
+  sorvex::jobs::SortByName(f);
+  EXPECT_EQ(f, (std::vector<std::filesystem::path>{"/y/a.xaf", "/z/b.xaf", "/x/B.xaf", "/a/C.xaf"}));
+}
+
+}  // namespace
