@@ -1,7 +1,10 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "core/text.h"
 
 namespace sorvex {
 
@@ -112,3 +115,34 @@ void CompensatedSum::Add(double x) {
 }
 
 }  // namespace sorvex
+
+namespace DeclaratiesADF {
+
+namespace {
+
+// Byte offset of the n-th character from the end (n from 1), or npos.
+std::size_t charFromEnd(std::string_view s, std::size_t n) {
+  std::size_t seen = 0;
+  for (std::size_t i = s.size(); i-- > 0;) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (++seen == n) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string NormaliseerGetalString(std::string_view text) {
+  std::string t = sorvex::Trim(text);
+  const auto third = charFromEnd(t, 3);
+  if (third == std::string::npos) return t;
+  if (t[third] == ',') {
+    std::erase(t, '.');
+    std::replace(t.begin(), t.end(), ',', '.');
+    return t;
+  }
+  if (t[charFromEnd(t, 2)] == '.') std::erase(t, ',');
+  return t;
+}
+
+}  // namespace DeclaratiesADF

@@ -23,6 +23,12 @@ std::string FormatNumber(double value, int decimals, char point, char group);
 // The Dutch screen form: FormatNumber with "," and ".".
 inline std::string FormatDutch(double value, int decimals) { return FormatNumber(value, decimals, ',', '.'); }
 
+// The amount forms of the writers, all two decimals from FormatNumber:
+// XML "-1234.50", CSV and fixed-width files "-1234,50", screen "-1.234,50".
+inline std::string AmountForXml(double value) { return FormatNumber(value, 2, '.', '\0'); }
+inline std::string AmountForCsv(double value) { return FormatNumber(value, 2, ',', '\0'); }
+inline std::string AmountForScreen(double value) { return FormatDutch(value, 2); }
+
 // The value rounded the way FormatNumber rounds it.
 double RoundHalfAway(double value, int decimals);
 
@@ -43,3 +49,12 @@ class CompensatedSum {
 };
 
 }  // namespace sorvex
+
+namespace DeclaratiesADF {
+
+// A number typed or read with a decimal comma or thousands separators to a
+// text with a decimal point: "1.234,56" -> "1234.56", "1,234.5" -> "1234.5";
+// other texts come back trimmed only ("1,234.56" and "12,5" stay).
+std::string NormaliseerGetalString(std::string_view text);
+
+}  // namespace DeclaratiesADF

@@ -66,3 +66,30 @@ TEST(NumberText, CompensatedSumKeepsTheCents) {
   EXPECT_EQ(FormatDutch(s.Value(), 2), "10,00");
   EXPECT_NE(FormatDutch(naive, 2), "10,00") << "the plain sum loses cents here";
 }
+
+TEST(NumberText, NormalisedToDecimalPoint) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1.234,56", "1234.56"}, {"-12,50", "-12.50"}, {"1,234.5", "1234.5"},  {"1,234.56", "1,234.56"},
+      {"12,5", "12,5"},        {"1.234", "1.234"},   {"12", "12"},           {" 1234.56", "1234.56"},
+      {"1.234.567,89 ", "1234567.89"},               {"", ""},               {"\xE2\x82\xAC1,5", "\xE2\x82\xAC1,5"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(DeclaratiesADF::NormaliseerGetalString(in), out) << "[" << in << "]";
+}
+
+TEST(NumberText, AmountFormsOfTheWriters) {
+  struct Case { double v; std::string xml, csv, screen; };
+  const std::vector<Case> cases = {
+      {0, "0.00", "0,00", "0,00"},
+      {1234.5, "1234.50", "1234,50", "1.234,50"},
+      {-1234.5, "-1234.50", "-1234,50", "-1.234,50"},
+      {-1.005, "-1.01", "-1,01", "-1,01"},
+      {-0.004, "0.00", "0,00", "0,00"},
+      {1234567.891, "1234567.89", "1234567,89", "1.234.567,89"},
+      {1e20, "100000000000000000000.00", "100000000000000000000,00", "100.000.000.000.000.000.000,00"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(AmountForXml(k.v), k.xml) << k.v;
+    EXPECT_EQ(AmountForCsv(k.v), k.csv) << k.v;
+    EXPECT_EQ(AmountForScreen(k.v), k.screen) << k.v;
+  }
+}
