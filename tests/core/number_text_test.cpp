@@ -71,7 +71,7 @@ TEST(NumberText, NormalisedToDecimalPoint) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"1.234,56", "1234.56"}, {"-12,50", "-12.50"}, {"1,234.5", "1234.5"},  {"1,234.56", "1,234.56"},
       {"12,5", "12,5"},        {"1.234", "1.234"},   {"12", "12"},           {" 1234.56", "1234.56"},
-      {"1.234.567,89 ", "1234567.89"},               {"", ""},               {"\xE2\x82\xAC1,5", "\xE2\x82\xAC1,5"},
+      {"1.234.567,89 ", "1234567.89"},               {"", ""},               {"\xE2\x82\xAC" "1,5", "\xE2\x82\xAC" "1,5"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DeclaratiesADF::NormaliseerGetalString(in), out) << "[" << in << "]";
 }
