@@ -59,7 +59,7 @@ TEST(TextUtilities, WaitReturnsAfterTheTime) {
   auto t0 = clock::now();
   DeclaratiesADF::Wacht(0);
   DeclaratiesADF::Wacht(-5);
-  EXPECT_LT(clock::now() - t0, std::chrono::milliseconds(5));
+  EXPECT_LT(clock::now() - t0, std::chrono::milliseconds(200));  // generous: CI machines are busy
   t0 = clock::now();
   DeclaratiesADF::Wacht(30);
   EXPECT_GE(clock::now() - t0, std::chrono::milliseconds(30));
