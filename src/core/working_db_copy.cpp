@@ -1,0 +1,45 @@
+#include "core/working_db_copy.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+namespace sorvex {
+
+namespace {
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std::filesystem::path& destination) {
+  using Outcome = DbCopyResult::Outcome;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec)) return {Outcome::NoSource, {}};
+  if (sameFile(source, destination))
+    return {Outcome::SameFile,
+            "De werkdatabase kan niet over zichzelf heen gekopieerd worden. Kies een andere bestandsnaam."};
+
+  const auto temp = destination.parent_path() /
+                    ("." + destination.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return {Outcome::CopyFailed, "Het kopiëren van de database is mislukt: " + ec.message()};
+  }
+  std::filesystem::rename(temp, destination, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return {Outcome::CannotReplace,
+            "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?"};
+  }
+  return {Outcome::Copied, {}};
+}
+
+}  // namespace sorvex

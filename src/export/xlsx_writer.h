@@ -1,0 +1,105 @@
+#pragma once
+// A small layer over libxlsxwriter for every spreadsheet the program writes:
+// a workbook with sheets, cell formats and cells. The workbook is written to
+// a temporary file beside the target and renamed when complete, so a failed
+// save never leaves half a file under the target's name.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace sorvex::xlsx {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Align { General, Left, Center, Right };
+
+// What a cell format looks like. Plain data, so a format is copied by
+// copying its spec and changing what differs.
+struct FormatSpec {
+  Align align = Align::General;
+  bool bold = false;
+  bool italic = false;
+  bool wrap = false;
+  // A built-in number format of the file standard (1 = "0", 4 = "#,##0.00",
+  // 14 = a date); 0 is "General". A non-empty numFormat takes precedence.
+  int builtinNumFormat = 0;
+  std::string numFormat;
+};
+
+using FormatId = int;
+inline constexpr FormatId kNoFormat = -1;
+
+class Workbook;
+
+class Sheet {
+ public:
+  // Rows and columns count from 0. A write returns false when the library
+  // refuses the cell (outside the sheet, text too long, ...).
+  bool writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f = kNoFormat);
+  bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat);
+  bool writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f = kNoFormat);
+  bool writeBlank(std::uint32_t row, std::uint16_t col, FormatId f);
+  bool setColumnWidth(std::uint16_t firstCol, std::uint16_t lastCol, double width, FormatId f = kNoFormat);
+  void showGridlines(bool on);
+  void freezePanes(std::uint32_t row, std::uint16_t col);
+
+ private:
+  friend class Workbook;
+  Sheet(Workbook& book, lxw_worksheet* ws) : book_(book), ws_(ws) {}
+  Workbook& book_;
+  lxw_worksheet* ws_;
+};
+
+struct Options {
+  // Rows go straight to disk and must be written in row order; for large
+  // exports.
+  bool constantMemory = false;
+  // Folder for the library's scratch files; empty is the system's.
+  std::filesystem::path scratchFolder;
+};
+
+class Workbook {
+ public:
+  explicit Workbook(std::filesystem::path target, Options options = {});
+  // An unsaved workbook is discarded: nothing appears at the target.
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  FormatId addFormat(const FormatSpec& spec);
+  // Throws Error for a name the file format does not allow.
+  Sheet& addSheet(std::string_view name);
+  // Writes the file and puts it in place of the target (replacing one that
+  // exists). Throws Error when anything fails; the target is then as it was.
+  void save();
+
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  friend class Sheet;
+  lxw_format* format(FormatId f) const;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  std::string scratch_;
+  lxw_workbook* wb_ = nullptr;
+  std::deque<Sheet> sheets_;
+  std::vector<lxw_format*> formats_;
+};
+
+// The file of part n of a split export: the output's name with its first
+// ".xlsx" (any case) taken out, "_", n with at least three digits, ".XLSX".
+std::filesystem::path PartFileName(const std::filesystem::path& output, std::int64_t part);
+
+}  // namespace sorvex::xlsx

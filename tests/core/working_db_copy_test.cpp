@@ -1,0 +1,67 @@
+#include "core/working_db_copy.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+using sorvex::test::ReadFile;
+using sorvex::test::TempDir;
+using sorvex::test::WriteFile;
+using Outcome = sorvex::DbCopyResult::Outcome;
+
+namespace {
+
+size_t fileCount(const std::filesystem::path& dir) {
+  size_t n = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir)) n += e.is_regular_file();
+  return n;
+}
+
+}  // namespace
+
+TEST(WorkingDbCopy, CopiesByteForByteAndReplacesAnExistingFile) {
+  TempDir dir;
+  std::string bytes = "SQLite format 3";
+  bytes.push_back('\0');
+  bytes += std::string(5000, '\x7f');
+  WriteFile(dir / "data.sqlite", bytes);
+  WriteFile(dir / "Export database.ADB", "older copy");
+
+  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "Export database.ADB");
+  EXPECT_EQ(r.outcome, Outcome::Copied);
+  EXPECT_TRUE(r.message.empty());
+  EXPECT_EQ(ReadFile(dir / "Export database.ADB"), bytes);
+  EXPECT_EQ(fileCount(dir.path()), 2u);  // no temporary file left behind
+}
+
+TEST(WorkingDbCopy, RefusalsAndFailuresLeaveEverythingAsItWas) {
+  TempDir dir;
+  WriteFile(dir / "data.sqlite", "werkdatabase");
+
+  // The working database itself, also spelled another way.
+  for (auto dest : {dir / "data.sqlite", dir.path() / "." / "data.sqlite"}) {
+    auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dest);
+    EXPECT_EQ(r.outcome, Outcome::SameFile) << dest;
+    EXPECT_FALSE(r.message.empty());
+  }
+  EXPECT_EQ(ReadFile(dir / "data.sqlite"), "werkdatabase");
+
+  // A destination that cannot be replaced (here: a folder with content).
+  std::filesystem::create_directories(dir / "bezet.ADB" / "x");
+  WriteFile(dir / "bezet.ADB" / "x" / "f", "keep");
+  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "bezet.ADB");
+  EXPECT_EQ(r.outcome, Outcome::CannotReplace);
+  EXPECT_EQ(r.message, "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?");
+  EXPECT_EQ(ReadFile(dir / "bezet.ADB" / "x" / "f"), "keep");
+
+  // A folder that does not exist.
+  r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "nergens" / "a.ADB");
+  EXPECT_EQ(r.outcome, Outcome::CopyFailed);
+  EXPECT_EQ(r.message.rfind("Het kopiëren van de database is mislukt: ", 0), 0u);
+  EXPECT_EQ(fileCount(dir.path()), 2u);
+
+  // No working database: nothing happens.
+  r = sorvex::CopyWorkingDatabase(dir / "geen.sqlite", dir / "b.ADB");
+  EXPECT_EQ(r.outcome, Outcome::NoSource);
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.ADB"));
+}

@@ -1,0 +1,62 @@
+#include "export/xlsx_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "support/xlsx_cells.h"
+
+using sorvex::test::TempDir;
+namespace xlsx = sorvex::xlsx;
+
+TEST(XlsxWriter, PartFileNames) {
+  const std::vector<std::tuple<std::string, std::int64_t, std::string>> cases = {
+      {"/d/Transacties.xlsx", 1, "/d/Transacties_001.XLSX"},
+      {"/d/Transacties.XLSX", 42, "/d/Transacties_042.XLSX"},
+      {"/d/a.xlsx.xlsx", 999, "/d/a.xlsx_999.XLSX"},
+      {"/d/zonder", 1000, "/d/zonder_1000.XLSX"},
+  };
+  for (const auto& [out, n, expected] : cases) EXPECT_EQ(xlsx::PartFileName(out, n).string(), expected);
+}
+
+TEST(XlsxWriter, CellsFormatsAndDates) {
+  TempDir dir;
+  {
+    xlsx::Workbook book(dir / "a.xlsx");
+    xlsx::FormatSpec date;
+    date.numFormat = "yyyy-mm-dd";
+    auto fDate = book.addFormat(date);
+    xlsx::FormatSpec amount;
+    amount.builtinNumFormat = 4;
+    amount.bold = true;
+    auto fAmount = book.addFormat(amount);
+    auto& s = book.addSheet("Blad één");
+    EXPECT_TRUE(s.writeString(0, 0, "tekst"));
+    EXPECT_TRUE(s.writeNumber(1, 1, -12.5, fAmount));
+    EXPECT_TRUE(s.writeDate(2, 2, 2024, 3, 1, fDate));
+    EXPECT_FALSE(s.writeString(1048576, 0, "buiten het blad"));
+    EXPECT_THROW(book.addSheet("a/b"), xlsx::Error);
+    book.save();
+    EXPECT_THROW(book.save(), xlsx::Error);
+  }
+  auto x = sorvex::test::ReadXlsx(dir / "a.xlsx");
+  ASSERT_EQ(x.sheetNames, std::vector<std::string>{"Blad één"});
+  EXPECT_EQ(x.sheets[0]["A1"].value, "tekst");
+  EXPECT_EQ(x.sheets[0]["B2"].value, "-12.5");
+  EXPECT_EQ(x.sheets[0]["B2"].numFmt, 4);
+  EXPECT_TRUE(x.sheets[0]["B2"].bold);
+  EXPECT_EQ(x.sheets[0]["C3"].value, "45352");  // serial day of 2024-03-01
+}
+
+TEST(XlsxWriter, FailedOrAbandonedWorkbookLeavesNoFile) {
+  TempDir dir;
+  {
+    xlsx::Workbook book(dir / "missing" / "a.xlsx");
+    book.addSheet("x");
+    EXPECT_THROW(book.save(), xlsx::Error);
+  }
+  {
+    xlsx::Workbook book(dir / "b.xlsx");
+    book.addSheet("x").writeString(0, 0, "never saved");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
