@@ -1,0 +1,10 @@
+#include "database/format_registry.h"
+
+namespace sorvex::database {
+
+// Each format folder (src/formats/<format>/, src/export/) provides a function
+// that sets its readers and writers on the registry; call it here, one line
+// per format. Codes without an entry answer "not supported yet".
+void RegisterBuiltInFormats(FormatRegistry& registry) { (void)registry; }
+
+}  // namespace sorvex::database

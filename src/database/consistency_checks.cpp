@@ -1,0 +1,131 @@
+#include "database/consistency_checks.h"
+
+#include <string>
+
+#include "core/db.h"
+#include "core/error_report.h"
+
+namespace sorvex::database {
+
+namespace {
+
+struct Check {
+  const char* source;       // table of the lines
+  const char* column;       // referenced id
+  const char* master;       // table that should hold the id
+  const char* known;        // temporary set of the ids the master holds
+  bool skipEmpty;           // an empty id is passed over
+  const char* placeholder;  // INSERT ... of the placeholder rows; ?1 is the selected missing ids
+};
+
+// The master's ids are kept in an indexed temporary set, so each check is one
+// scan of its line table with an index probe per line, whatever the sizes.
+constexpr const char* kRelationInsert =
+    "INSERT INTO main.Relaties (custSupID, CUSTstatus, custSupName, fiscalYear, companyIdent) "
+    "SELECT id, 'C', '** RELATION NUMBER: ' || id || ' MISSING IN RELATION TABLE', fy, ci FROM missing";
+constexpr const char* kJournalInsert =
+    "INSERT INTO main.Dagboek (jrnID, \"desc\", fiscalYear, companyIdent) "
+    "SELECT id, '** jrnID: ' || id || ' MISSING IN JOURNAL ID TABLE', fy, ci FROM missing";
+constexpr const char* kAccountInsert =
+    "INSERT INTO main.Grootboek (accID, accDesc, accTp, fiscalYear, companyIdent) "
+    "SELECT id, '**** MISSING ACCOUNT NAME ****', 'B', fy, ci FROM missing";
+
+constexpr Check kChecks[] = {
+    {"Transactieregels", "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
+    {"Subadmregel", "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
+    {"Transactieregels", "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
+    {"Subadmregel", "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
+    {"Transactieregels", "accID", "Grootboek", "svx_known_acc", true, kAccountInsert},
+};
+
+void fillKnown(db::Connection& conn, const Check& c, std::int64_t fromRowid) {
+  conn.execute("INSERT OR IGNORE INTO temp." + std::string(c.known) + " (id) SELECT " + c.column + " FROM main." +
+                   c.master + " WHERE " + c.column + " IS NOT NULL AND rowid > ?",
+               fromRowid);
+}
+
+std::int64_t runCheck(db::Connection& conn, const Check& c) {
+  const std::string col = c.column;
+  const std::int64_t lastRowid = conn.queryInt(std::string("SELECT ifnull(max(rowid), 0) FROM main.") + c.master);
+  // Distinct after turning NULL into "", so a year that is NULL on one line and
+  // empty on another gives one placeholder instead of a key clash.
+  std::string sql = std::string("WITH missing AS (SELECT DISTINCT CAST(t.") + col + " AS TEXT) AS id, " +
+                    "ifnull(CAST(t.fiscalYear AS TEXT), '') AS fy, ifnull(CAST(t.companyIdent AS TEXT), '') AS ci " +
+                    "FROM main." + c.source + " AS t WHERE t." + col + " IS NOT NULL" +
+                    (c.skipEmpty ? " AND t." + col + " <> ''" : std::string()) + " AND NOT EXISTS (SELECT 1 FROM temp." +
+                    c.known + " AS k WHERE k.id = t." + col + ")) " + c.placeholder;
+  conn.exec(sql);
+  const std::int64_t inserted = conn.changes();
+  // Later checks see these placeholders as present.
+  if (inserted > 0) fillKnown(conn, c, lastRowid);
+  return inserted;
+}
+
+}  // namespace
+
+CheckCounts RunConsistencyChecks(db::Connection& conn) {
+  CheckCounts counts{};
+  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
+    conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known + "; CREATE TEMP TABLE " + known +
+              " (id TEXT PRIMARY KEY) WITHOUT ROWID");
+  db::Transaction tx(conn);
+  fillKnown(conn, kChecks[0], 0);
+  fillKnown(conn, kChecks[2], 0);
+  fillKnown(conn, kChecks[4], 0);
+  for (std::size_t i = 0; i < std::size(kChecks); ++i) counts[i] = runCheck(conn, kChecks[i]);
+  tx.commit();
+  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
+    conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known);
+  return counts;
+}
+
+void ReportConsistencyChecks(const CheckCounts& counts, std::string_view adfType, std::string_view software) {
+  bool headerWritten = false;
+  auto header = [&] {
+    if (headerWritten) return;
+    headerWritten = true;
+    ErrorModule::bIsError.store(true);
+    ErrorModule::AddBlockHeading("READ", adfType, software);
+  };
+  using ErrorModule::AddERRORrow;
+  if (counts[0] > 0) {
+    header();
+    AddERRORrow("Sommige relaties die voorkomen in de transactieregels komen niet voor in de relatietabel.");
+    AddERRORrow("Deze zijn in relatietabel zichtbaar als ** RELATION NUMBER: XXX MISSING IN RELATION TABLE");
+    AddERRORrow("Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.");
+    AddERRORrow("");
+  }
+  if (counts[1] > 0) {
+    header();
+    AddERRORrow("Sommige relaties die voorkomen in de subadministratie komen niet voor in de relatietabel.");
+    AddERRORrow("Deze zijn in relatietabel zichtbaar als ** RELATION NUMBER: XXX MISSING IN RELATION TABLE");
+    AddERRORrow("Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.");
+    AddERRORrow("");
+  }
+  if (counts[2] > 0) {
+    header();
+    AddERRORrow("Sommige dagboeken die voorkomen in de transactieregels komen niet voor in de dagboekentabel.");
+    AddERRORrow("Deze zijn in dagboeken zichtbaar als ** jrnID: XXX MISSING IN JOURNAL ID TABLE");
+    AddERRORrow("");
+    AddERRORrow("Deze fout komt vooralsnog alleen voor bij Exact Online door bug in hun Auditfile export.");
+    AddERRORrow("Dit is door de SVX zo goed mogelijk hersteld. Wel ontbreken daardoor dagboekdetails zoals dagboekomschrijving.");
+    AddERRORrow("");
+  }
+  if (counts[3] > 0) {
+    header();
+    AddERRORrow("Sommige dagboeken die voorkomen in de subadministratie komen niet voor in de dagboekentabel.");
+    AddERRORrow("Deze zijn in dagboeken zichtbaar als ** jrnID: XXX MISSING IN JOURNAL ID TABLE");
+    AddERRORrow("Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.");
+    AddERRORrow("");
+  }
+  if (counts[4] > 0) {
+    header();
+    AddERRORrow("");
+    AddERRORrow("Een of meer grootboekrekeningen die die in de transactieregels voorkomen staan niet in grootboektabel.");
+    AddERRORrow("Deze hebben de volgende omschrijving gekregen: **** MISSING ACCOUNT NAME ****");
+    AddERRORrow("Dit is bekend issue bij onder andere Exact Globe en Navision.");
+    AddERRORrow("");
+  }
+}
+
+}  // namespace sorvex::database

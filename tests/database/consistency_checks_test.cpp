@@ -1,0 +1,185 @@
+#include "database/consistency_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "database/ravavide.h"
+#include "support/temp_dir.h"
+
+using namespace sorvex;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ChecksFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.fDatabase = dir / "data.sqlite";
+    ASSERT_TRUE(engine.CreateDatabase(false));
+    conn = db::Connection(engine.fDatabase);
+    DeclaratiesADF::sADFtype.set("30");
+    DeclaratiesADF::sADFsoftware.set("Boekhoud 7.1");
+    ErrorModule::ResetERROR();
+  }
+  void TearDown() override {
+    DeclaratiesADF::sADFtype.set("");
+    DeclaratiesADF::sADFsoftware.set("");
+    ErrorModule::ResetERROR();
+  }
+
+  void line(const char* table, std::optional<std::string> cust, std::optional<std::string> jrn,
+            std::optional<std::string> acc, std::optional<std::string> company, std::optional<std::string> year) {
+    if (std::string(table) == "Transactieregels")
+      conn.execute(
+          "INSERT INTO Transactieregels (custSupID, jrnID, accID, companyIdent, fiscalYear) VALUES (?, ?, ?, ?, ?)",
+          cust, jrn, acc, company, year);
+    else
+      conn.execute("INSERT INTO Subadmregel (custSupID, jrnID, companyIdent, fiscalYear) VALUES (?, ?, ?, ?)", cust,
+                   jrn, company, year);
+  }
+
+  // The rows a query yields, each as its columns joined by "|".
+  Strings rows(const std::string& sql) {
+    auto st = conn.prepare(sql);
+    Strings out;
+    while (st.step()) {
+      std::string r;
+      for (int i = 0; i < st.columnCount(); ++i) r += (i ? "|" : "") + (st.isNull(i) ? "NULL" : st.getText(i));
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  // The report after the six header rows of ResetERROR.
+  static Strings reportBody() {
+    auto all = ErrorModule::Rows();
+    return Strings(all.begin() + 6, all.end());
+  }
+
+  test::TempDir dir;
+  RAVavide engine;
+  db::Connection conn;
+};
+
+const Strings kHeader = {"READ, ADFTYPE : 30", "Software pakket. : Boekhoud 7.1", ""};
+const Strings kRelationsFromLines = {
+    "Sommige relaties die voorkomen in de transactieregels komen niet voor in de relatietabel.",
+    "Deze zijn in relatietabel zichtbaar als ** RELATION NUMBER: XXX MISSING IN RELATION TABLE",
+    "Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.", ""};
+const Strings kRelationsFromSubledger = {
+    "Sommige relaties die voorkomen in de subadministratie komen niet voor in de relatietabel.",
+    "Deze zijn in relatietabel zichtbaar als ** RELATION NUMBER: XXX MISSING IN RELATION TABLE",
+    "Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.", ""};
+const Strings kJournalsFromLines = {
+    "Sommige dagboeken die voorkomen in de transactieregels komen niet voor in de dagboekentabel.",
+    "Deze zijn in dagboeken zichtbaar als ** jrnID: XXX MISSING IN JOURNAL ID TABLE",
+    "",
+    "Deze fout komt vooralsnog alleen voor bij Exact Online door bug in hun Auditfile export.",
+    "Dit is door de SVX zo goed mogelijk hersteld. Wel ontbreken daardoor dagboekdetails zoals dagboekomschrijving.",
+    ""};
+const Strings kJournalsFromSubledger = {
+    "Sommige dagboeken die voorkomen in de subadministratie komen niet voor in de dagboekentabel.",
+    "Deze zijn in dagboeken zichtbaar als ** jrnID: XXX MISSING IN JOURNAL ID TABLE",
+    "Deze fout heeft meestal geen grote gevolgen voor bruikbaarheid auditfile.", ""};
+const Strings kAccounts = {
+    "",
+    "Een of meer grootboekrekeningen die die in de transactieregels voorkomen staan niet in grootboektabel.",
+    "Deze hebben de volgende omschrijving gekregen: **** MISSING ACCOUNT NAME ****",
+    "Dit is bekend issue bij onder andere Exact Globe en Navision.", ""};
+
+Strings join(std::initializer_list<Strings> parts) {
+  Strings out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ChecksFixture, CleanDataInsertsAndReportsNothing) {
+  conn.execute("INSERT INTO Relaties (custSupID, companyIdent, fiscalYear) VALUES ('R1', 'A', '2023')");
+  conn.execute("INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('J1', 'A', '2023')");
+  conn.execute("INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1000', 'A', '2023')");
+  line("Transactieregels", "R1", "J1", "1000", "A", "2023");
+  line("Transactieregels", "R1", "J1", "1000", "B", "2024");  // present for another company: counts
+  line("Transactieregels", "", "J1", "", "A", "2023");        // no relation, no account
+  line("Transactieregels", std::nullopt, "J1", std::nullopt, "A", "2023");
+  line("Subadmregel", "R1", "J1", std::nullopt, "C", "2022");
+  EXPECT_TRUE(engine.Checks());
+  EXPECT_EQ(conn.queryInt("SELECT count(*) FROM Relaties"), 1);
+  EXPECT_EQ(conn.queryInt("SELECT count(*) FROM Dagboek"), 1);
+  EXPECT_EQ(conn.queryInt("SELECT count(*) FROM Grootboek"), 1);
+  EXPECT_TRUE(reportBody().empty());
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+}
+
+TEST_F(ChecksFixture, MissingRelationJournalAndAccountGetPlaceholdersAndBlocks) {
+  conn.execute("INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('J1', 'A', '2023')");
+  line("Transactieregels", "R2", "J1", std::nullopt, "A", "2023");
+  line("Transactieregels", "R2", "J1", std::nullopt, "A", "2024");  // second year: second placeholder
+  line("Transactieregels", "R2", "J1", std::nullopt, "A", "2024");
+  line("Transactieregels", std::nullopt, "", std::nullopt, "A", "2023");  // empty journal id is repaired
+  line("Transactieregels", std::nullopt, "J1", "9999", std::nullopt, std::nullopt);
+  line("Subadmregel", "R2", "J1", std::nullopt, "C", "2022");  // present after step 1
+  EXPECT_TRUE(engine.Checks());
+
+  EXPECT_EQ(rows("SELECT custSupID, CUSTstatus, custSupName, companyIdent, fiscalYear, custSupTp FROM Relaties "
+                 "ORDER BY fiscalYear"),
+            (Strings{"R2|C|** RELATION NUMBER: R2 MISSING IN RELATION TABLE|A|2023|NULL",
+                     "R2|C|** RELATION NUMBER: R2 MISSING IN RELATION TABLE|A|2024|NULL"}));
+  EXPECT_EQ(rows("SELECT jrnID, \"desc\", jrnTp, companyIdent, fiscalYear FROM Dagboek WHERE rowid > 1"),
+            (Strings{"|** jrnID:  MISSING IN JOURNAL ID TABLE|NULL|A|2023"}));
+  EXPECT_EQ(rows("SELECT accID, accDesc, accTp, companyIdent, fiscalYear, leadCode FROM Grootboek"),
+            (Strings{"9999|**** MISSING ACCOUNT NAME ****|B|||NULL"}));
+  EXPECT_EQ(reportBody(), join({kHeader, kRelationsFromLines, kJournalsFromLines, kAccounts}));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+}
+
+TEST_F(ChecksFixture, SubledgerChecksSeeEarlierPlaceholders) {
+  line("Transactieregels", std::nullopt, "J2", "", "A", "2023");
+  line("Subadmregel", "S5", "J2", std::nullopt, "A", "2023");  // journal J2 is present after step 3
+  line("Subadmregel", "S5", "J3", std::nullopt, "A", "2023");
+  EXPECT_TRUE(engine.Checks());
+  EXPECT_EQ(rows("SELECT custSupID FROM Relaties"), (Strings{"S5"}));
+  EXPECT_EQ(rows("SELECT jrnID FROM Dagboek ORDER BY jrnID"), (Strings{"J2", "J3"}));
+  EXPECT_EQ(reportBody(), join({kHeader, kRelationsFromSubledger, kJournalsFromLines, kJournalsFromSubledger}));
+}
+
+TEST_F(ChecksFixture, AccountBlockAloneFollowsTheHeadersEmptyRow) {
+  line("Transactieregels", std::nullopt, std::nullopt, "8000", "A", "2023");
+  EXPECT_TRUE(engine.Checks());
+  EXPECT_EQ(reportBody(), join({kHeader, kAccounts}));
+}
+
+TEST_F(ChecksFixture, NullAndEmptyYearOfOneRelationGiveOnePlaceholder) {
+  line("Transactieregels", "R3", std::nullopt, std::nullopt, "A", std::nullopt);
+  line("Transactieregels", "R3", std::nullopt, std::nullopt, "A", "");
+  EXPECT_TRUE(engine.Checks());
+  EXPECT_EQ(rows("SELECT custSupID, companyIdent, fiscalYear FROM Relaties"), (Strings{"R3|A|"}));
+}
+
+TEST_F(ChecksFixture, DatabaseFailureIsReportedAndChangesNothing) {
+  line("Transactieregels", "R9", std::nullopt, std::nullopt, "A", "2023");
+  conn.exec("DROP TABLE Subadmregel");
+  EXPECT_FALSE(engine.Checks());  // never throws
+  EXPECT_EQ(conn.queryInt("SELECT count(*) FROM Relaties"), 0);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto body = reportBody();
+  ASSERT_GE(body.size(), 4u);
+  EXPECT_EQ(body[0], "READ, ADFTYPE : 30");
+  EXPECT_EQ(body[3].rfind("Foutcode / naam", 0), 0u);
+  EXPECT_NE(body[3].find("Subadmregel"), std::string::npos);
+}
+
+TEST_F(ChecksFixture, RunsFromAWorkerThreadWithoutEscaping) {
+  line("Transactieregels", "R1", std::nullopt, std::nullopt, "A", "2023");
+  conn.exec("DROP TABLE Relaties");
+  bool result = true;
+  std::thread worker([&] { result = engine.Checks(); });
+  worker.join();
+  EXPECT_FALSE(result);
+}

@@ -1,0 +1,117 @@
+#include "database/format_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include "core/module_state.h"
+#include "database/ravavide.h"
+#include "support/temp_dir.h"
+
+using namespace sorvex;
+
+namespace {
+
+struct HeadCase {
+  const char* name;
+  std::string head;
+  const char* code;
+  const char* kind;  // main kind afterwards; "keep" when it must be unchanged
+};
+
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+const std::string kXaf32 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">";
+
+std::vector<HeadCase> Cases() {
+  return {
+      {"flat", "CLAIR1.00.00 rest of the header", "10", "FIN"},
+      {"flat_lower_case", "clair1.00.00xyz", "10", "FIN"},
+      {"flat_after_bom", "\xEF\xBB\xBF" "CLAIR1.00.00", "00", "keep"},
+      {"flat_after_blank", " CLAIR1.00.00", "00", "keep"},
+      {"xaf2", "<auditfile><auditfileVersion>CLAIR2.00.00</auditfileVersion>", "20", "FIN"},
+      {"xaf2_version_1", "<auditfile><header><auditfileVersion>1.0</auditfileVersion>", "20", "FIN"},
+      {"xaf2_clair32", "<auditfile><HEADER><auditfileVersion>CLAIR3.2.00", "20", "FIN"},
+      {"xaf2_epicor", "<auditFileVersion>UNKNOWN</auditFileVersion><productID>Epicor ERP</productID>", "20", "FIN"},
+      {"unknown_version_other_product",
+       "<auditFileVersion>UNKNOWN</auditFileVersion><productID>Other</productID>"
+       "<a xmlns=\"http://www.auditfiles.nl/XAF/3.1\">",
+       "30", "FIN"},
+      {"xaf31", "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.1\">", "30", "FIN"},
+      {"xaf32", kXaf32, "30", "FIN"},
+      {"xaf3_wins_over_saft", kXaf32 + "<!-- StandardAuditFile -->", "30", "FIN"},
+      {"xaf40",
+       "<auditfile xmlns=\"http://www.odb.belastingdienst.nl/Belastingdienst/BCPP/1.1/structures/"
+       "XmlauditfileXAF_4.0\">",
+       "40", "FIN"},
+      {"xaf40_marker_at_first_byte", "structures/XmlauditfileXAF_4.0", "00", "keep"},
+      {"saft", "<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\">", "saft", "FIN"},
+      {"fec_xml", "<?xml version=\"1.0\"?><comptabilite><exercice>", "fecxml", "FIN"},
+      {"xas_namespace", "<auditfile xmlns=\"http://www.auditfiles.nl/XAS/2013\">", "XAS", "SAL"},
+      {"xas_structures", "xmlns=\"http://x/structures/AuditfileSalaris-Versie2025_1.0\"", "XAS", "SAL"},
+      {"xas_message", "<?xml version=\"1.0\"?><Message><BrAlg>", "XAS", "SAL"},
+      {"xaa", "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\">", "XAA", "POS"},
+      {"xar", "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">", "XAR", "RIT"},
+      {"xar_tax_host", "<auditfile xmlns=\"www.belastingdienst.nl/XAR/1.0\">", "XAR", "RIT"},
+      {"marker_past_sample", "<!--" + std::string(5000, 'x') + "-->" + kXaf32, "00", "keep"},
+      {"marker_ending_at_sample_edge", std::string(5000 - 31, ' ') + "http://www.auditfiles.nl/XAF/3.", "30", "FIN"},
+      {"utf16", utf16le(kXaf32), "00", "keep"},
+      {"empty", "", "00", "keep"},
+      {"plain_text", "just some text", "00", "keep"},
+  };
+}
+
+}  // namespace
+
+TEST(FormatRecognition, TableOfFileHeads) {
+  test::TempDir dir;
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / c.name;
+    test::WriteFile(file, c.head);
+    DeclaratiesADF::sADFmainType.set("keep");
+    RAVavide engine;
+    engine.fAuditfileIN = {file};
+    EXPECT_EQ(engine.GetTypeADF(), c.code);
+    EXPECT_EQ(DeclaratiesADF::sADFmainType.get(), c.kind);
+  }
+  DeclaratiesADF::sADFmainType.set("FIN");
+}
+
+TEST(FormatRecognition, MissingFileAndEmptyListGiveUnknownAndKeepTheKind) {
+  test::TempDir dir;
+  DeclaratiesADF::sADFmainType.set("SAL");
+  RAVavide engine;
+  EXPECT_EQ(engine.GetTypeADF(), "00");
+  engine.fAuditfileIN = {dir / "missing.xaf"};
+  EXPECT_EQ(engine.GetTypeADF(), "00");
+  engine.fAuditfileIN = {dir.path()};  // a folder cannot be read as a file
+  EXPECT_EQ(engine.GetTypeADF(), "00");
+  EXPECT_EQ(DeclaratiesADF::sADFmainType.get(), "SAL");
+  DeclaratiesADF::sADFmainType.set("FIN");
+}
+
+TEST(FormatRecognition, PublicSampleFiles) {
+  struct Sample {
+    const char* file;
+    const char* code;
+  };
+  for (const auto& s : {Sample{"xaf31/rxaf_osFinancials.xaf", "30"},
+                        Sample{"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "30"},
+                        Sample{"xaf40/pyxaf_example_2024.xaf", "40"},
+                        Sample{"xaa/XmlAuditfileAfrekensystemen3.2_example.xml", "XAA"},
+                        Sample{"xar/XmlAuditfileEnvelopeRrs1.2_example.xml", "XAR"},
+                        Sample{"clair/synthetic_CLAIR1.00.00.adf", "10"},
+                        Sample{"saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml", "saft"}}) {
+    SCOPED_TRACE(s.file);
+    const auto path = test::TestData(s.file);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not present";
+    EXPECT_EQ(database::RecogniseFile(path).code, s.code);
+  }
+}

@@ -1,0 +1,174 @@
+#include "database/import_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "database/ravavide.h"
+#include "support/temp_dir.h"
+
+using namespace sorvex;
+
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows Generiek(const std::filesystem::path& file) {
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  auto st = c.prepare("SELECT veld, info FROM Generiek ORDER BY rowid");
+  Rows out;
+  while (st.step()) out.emplace_back(st.getText(0), st.getText(1));
+  return out;
+}
+
+// Sets the job state the summary reads and restores it afterwards.
+class JobState {
+ public:
+  JobState(std::vector<std::filesystem::path> files, std::int64_t importCount) {
+    DeclaratiesADF::fADFfile.set(std::move(files));
+    DeclaratiesADF::iImportFileCount.store(importCount);
+    DECLenFUNCTIES::sProgvers = "2.15a";
+  }
+  ~JobState() {
+    DeclaratiesADF::fADFfile.set({});
+    DeclaratiesADF::iImportFileCount.store(0);
+    DECLenFUNCTIES::sProgvers.clear();
+  }
+};
+
+void Prepare(RAVavide& e, const test::TempDir& dir, const char* kind) {
+  e.fDatabase = dir / "data.sqlite";
+  EXPECT_TRUE(e.CreateTableSetFor(kind));
+}
+
+}  // namespace
+
+TEST(ImportSummary, TotalsFormat) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const auto& c : {Case{0, "0,00"}, Case{1250, "1.250,00"}, Case{-1250.5, "-1.250,50"}, Case{0.005, "0,01"},
+                        Case{-0.005, "-0,01"}, Case{999.995, "1.000,00"}, Case{1234567890.12, "1.234.567.890,12"},
+                        Case{12.3, "12,30"}, Case{-0.001, "0,00"}}) {
+    EXPECT_EQ(database::FormatSummaryTotal(c.value), c.text) << c.value;
+  }
+}
+
+TEST(ImportSummary, FinancialSingleFile) {
+  test::TempDir dir;
+  RAVavide e;
+  Prepare(e, dir, "FIN");
+  {
+    db::Connection c(e.fDatabase);
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 1000.25, "D");
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 250.0, "D");
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", -50.0, "D");  // lowers the debit
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 1200.25, "C");
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 7.0, "c");  // neither total
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", db::null, "D");  // not counted
+  }
+  JobState job({"/in/a.xaf"}, 0);
+  EXPECT_TRUE(e.AddGenerikData());
+  EXPECT_EQ(Generiek(e.fDatabase), (Rows{{"filecount", "1"},
+                                         {"sourcefile01", "/in/a.xaf"},
+                                         {"linescount", "5"},
+                                         {"totaldebit", "1.200,25"},
+                                         {"totalcredit", "1.200,25"},
+                                         {"Type", "A"},
+                                         {"Progversion", "2.15a"}}));
+}
+
+TEST(ImportSummary, SeparateAdministrationsAndEmptyLines) {
+  test::TempDir dir;
+  RAVavide e;
+  Prepare(e, dir, "FIN");
+  JobState job({"/a", "/b", "/c"}, 3);
+  EXPECT_TRUE(e.AddGenerikData());
+  EXPECT_TRUE(e.AddGenerikData());  // written twice: still one row per key
+  EXPECT_EQ(Generiek(e.fDatabase), (Rows{{"filecount", "3"},
+                                         {"sourcefile01", "/a"},
+                                         {"sourcefile02", "/b"},
+                                         {"sourcefile03", "/c"},
+                                         {"linescount", "0"},
+                                         {"totaldebit", "0,00"},
+                                         {"totalcredit", "0,00"},
+                                         {"Multiple", "true"},
+                                         {"Type", "A"},
+                                         {"Progversion", "2.15a"}}));
+}
+
+TEST(ImportSummary, OtherKindsAndHundredsOfFiles) {
+  test::TempDir dir;
+  std::vector<std::filesystem::path> files;
+  for (int i = 1; i <= 100; ++i) files.push_back("/f" + std::to_string(i));
+  JobState job(files, 0);
+  {
+    RAVavide e;
+  Prepare(e, dir, "SAL");
+    db::Connection c(e.fDatabase);
+    c.execute("INSERT INTO werknemer (Persnr) VALUES (?)", "1");
+    c.execute("INSERT INTO werknemer (Persnr) VALUES (?)", "2");
+    c.execute("INSERT INTO werknemer (Persnr) VALUES (?)", db::null);
+    c.close();
+    EXPECT_TRUE(e.AddGenerikDataXAS());
+    const auto rows = Generiek(e.fDatabase);
+    ASSERT_EQ(rows.size(), 1u + 100u + 3u);
+    EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"sourcefile01", "/f1"}));
+    EXPECT_EQ(rows[100], (std::pair<std::string, std::string>{"sourcefile100", "/f100"}));
+    EXPECT_EQ(rows[101], (std::pair<std::string, std::string>{"werknemers", "2"}));
+    EXPECT_EQ(rows[102], (std::pair<std::string, std::string>{"Type", "S"}));
+  }
+  for (auto [kind, letter] : {std::pair{"POS", "P"}, std::pair{"RIT", "R"}}) {
+    test::TempDir d;
+    RAVavide e;
+  Prepare(e, d, kind);
+    EXPECT_TRUE(e.AddSummaryFor(kind));
+    db::Connection c(e.fDatabase);
+    EXPECT_EQ(database::GetGeneriek(c, "Type"), letter);
+    EXPECT_EQ(database::GetGeneriek(c, "linescount"), "");
+  }
+}
+
+TEST(ImportSummary, MissingCountTableWritesNothingAndIsReported) {
+  test::TempDir dir;
+  RAVavide e;
+  e.fDatabase = dir / "data.sqlite";
+  {
+    db::Connection c(e.fDatabase);
+    c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+  }
+  JobState job({"/a"}, 0);
+  ErrorModule::ResetERROR();
+  EXPECT_FALSE(e.AddGenerikDataXAS());
+  EXPECT_FALSE(e.AddGenerikData());
+  EXPECT_TRUE(Generiek(e.fDatabase).empty());
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  ErrorModule::ResetERROR();
+}
+
+TEST(ImportSummary, KeysInTheDataFolder) {
+  test::TempDir dir;
+  DECLenFUNCTIES::fappDATA = dir.path();
+  EXPECT_EQ(DeclaratiesADF::sGetADFalgemeen("Type"), "");  // no database: empty, nothing created
+  EXPECT_FALSE(std::filesystem::exists(dir / "data.sqlite"));
+  DeclaratiesADF::SetADFalgemeen("Type", "A");
+  EXPECT_FALSE(std::filesystem::exists(dir / "data.sqlite"));
+  {
+    db::Connection c(dir / "data.sqlite");
+    c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+  }
+  DeclaratiesADF::SetADFalgemeen("Type", "A");
+  DeclaratiesADF::SetADFalgemeen("Type", "S");
+  EXPECT_EQ(DeclaratiesADF::sGetADFalgemeen("Type"), "S");
+  EXPECT_EQ(DeclaratiesADF::sGetADFalgemeen("type"), "");  // keys are exact
+  {
+    db::Connection c(dir / "data.sqlite");
+    c.execute("INSERT INTO Generiek (veld, info) VALUES (?, ?)", "Type", "P");
+  }
+  EXPECT_EQ(DeclaratiesADF::sGetADFalgemeen("Type"), "");  // held twice: unreadable
+  DECLenFUNCTIES::fappDATA.clear();
+}
