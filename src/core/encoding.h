@@ -1,0 +1,23 @@
+#pragma once
+// Character encodings of input text, and the one UTF-8 validity test of the
+// program: RFC 3629 (no overlong forms, no surrogates, nothing above U+10FFFF).
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+enum class TextEncoding { UTF8, Latin1, Windows1252, ASCII };
+
+// Length of the valid UTF-8 sequence that starts at text[at], or 0 when the
+// bytes there do not form one (also when the text ends inside it).
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at);
+bool IsValidUtf8(std::string_view text);
+
+// The text converted to UTF-8, or nothing when a byte has no meaning in the
+// declared encoding (invalid UTF-8, a byte above 127 in ASCII, the five
+// unassigned bytes of windows-1252).
+std::optional<std::string> ToUtf8(std::string_view text, TextEncoding from);
+
+}  // namespace sorvex
