@@ -1,31 +1,14 @@
 #include "database/import_summary.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "core/db.h"
 #include "core/module_state.h"
+#include "core/number_text.h"
 
 namespace sorvex::database {
-
-std::string FormatSummaryTotal(double value) {
-  // Sums of amounts carry binary noise; a tiny nudge keeps x.xx5 rounding away from zero.
-  const double nudge = std::copysign(1e-7, value);
-  const std::int64_t scaled = std::llround(value * 100.0 + nudge);
-  const bool negative = scaled < 0;
-  const auto cents = static_cast<std::uint64_t>(negative ? -scaled : scaled);
-  const std::string whole = std::to_string(cents / 100);
-  std::string grouped;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
-    grouped += whole[i];
-  }
-  char frac[4];
-  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(cents % 100));
-  return (negative ? "-" : "") + grouped + "," + frac;
-}
 
 void SetGeneriek(db::Connection& conn, std::string_view key, std::string_view value) {
   conn.execute("DELETE FROM Generiek WHERE veld = ?", key);
@@ -86,8 +69,8 @@ bool WriteImportSummary(const std::filesystem::path& file, SummaryKind kind) {
   switch (kind) {
     case SummaryKind::Financial:
       rows.emplace_back("linescount", std::to_string(lines));
-      rows.emplace_back("totaldebit", FormatSummaryTotal(debit));
-      rows.emplace_back("totalcredit", FormatSummaryTotal(credit));
+      rows.emplace_back("totaldebit", AmountForScreen(debit));
+      rows.emplace_back("totalcredit", AmountForScreen(credit));
       break;
     case SummaryKind::Payroll:
       rows.emplace_back("werknemers", std::to_string(employees));

@@ -12,10 +12,6 @@ class Connection;
 
 namespace sorvex::database {
 
-// Totals as the summary writes them: grouped by threes, two decimals, a minus
-// only when negative, Dutch separators (1.250,00), rounded half away from zero.
-std::string FormatSummaryTotal(double value);
-
 // Replaces the key's rows with one row holding the value.
 void SetGeneriek(db::Connection& conn, std::string_view key, std::string_view value);
 // The value of the key, or "" when it is absent, repeated or unreadable.

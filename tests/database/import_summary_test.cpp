@@ -46,18 +46,6 @@ void Prepare(RAVavide& e, const test::TempDir& dir, const char* kind) {
 
 }  // namespace
 
-TEST(ImportSummary, TotalsFormat) {
-  struct Case {
-    double value;
-    const char* text;
-  };
-  for (const auto& c : {Case{0, "0,00"}, Case{1250, "1.250,00"}, Case{-1250.5, "-1.250,50"}, Case{0.005, "0,01"},
-                        Case{-0.005, "-0,01"}, Case{999.995, "1.000,00"}, Case{1234567890.12, "1.234.567.890,12"},
-                        Case{12.3, "12,30"}, Case{-0.001, "0,00"}}) {
-    EXPECT_EQ(database::FormatSummaryTotal(c.value), c.text) << c.value;
-  }
-}
-
 TEST(ImportSummary, FinancialSingleFile) {
   test::TempDir dir;
   RAVavide e;
@@ -171,4 +159,20 @@ TEST(ImportSummary, KeysInTheDataFolder) {
   }
   EXPECT_EQ(DeclaratiesADF::sGetADFalgemeen("Type"), "");  // held twice: unreadable
   DECLenFUNCTIES::fappDATA.clear();
+}
+
+TEST(ImportSummary, TotalsAreGroupedWithDutchSeparatorsAndKeepTheSign) {
+  test::TempDir dir;
+  RAVavide e;
+  Prepare(e, dir, "FIN");
+  {
+    db::Connection c(e.fDatabase);
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", -1234567.505, "D");
+    for (int i = 0; i < 10; ++i) c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 0.1, "C");
+  }
+  JobState job({"/a"}, 0);
+  ASSERT_TRUE(e.AddGenerikData());
+  db::Connection c(e.fDatabase);
+  EXPECT_EQ(database::GetGeneriek(c, "totaldebit"), "-1.234.567,51");
+  EXPECT_EQ(database::GetGeneriek(c, "totalcredit"), "1,00");
 }
