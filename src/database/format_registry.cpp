@@ -55,18 +55,6 @@ WriterFn FormatRegistry::Writer(std::string_view code) const {
   return lookup(writers_, code);
 }
 
-TextFn FormatRegistry::SetUtf8Repair(TextFn fn) {
-  std::lock_guard lock(mu_);
-  auto previous = std::move(utf8_);
-  utf8_ = std::move(fn);
-  return previous;
-}
-
-TextFn FormatRegistry::Utf8Repair() const {
-  std::lock_guard lock(mu_);
-  return utf8_;
-}
-
 ScopedReader::ScopedReader(std::string_view code, ReaderFn fn)
     : code_(code), previous_(FormatRegistry::Instance().SetReader(code, std::move(fn))) {}
 ScopedReader::~ScopedReader() { FormatRegistry::Instance().SetReader(code_, std::move(previous_)); }

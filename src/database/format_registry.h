@@ -51,7 +51,6 @@ struct ReadRequest {
 // are added to the error report (ErrorModule) by the reader or writer itself.
 using ReaderFn = std::function<bool(RAVavide&, const ReadRequest&)>;
 using WriterFn = std::function<bool(RAVavide&, std::string_view code)>;
-using TextFn = std::function<std::string(std::string_view)>;
 
 class FormatRegistry {
  public:
@@ -64,15 +63,10 @@ class FormatRegistry {
   ReaderFn Reader(std::string_view code) const;
   WriterFn Writer(std::string_view code) const;
 
-  // The engine's text repair into valid UTF-8, set by the text helpers.
-  TextFn SetUtf8Repair(TextFn fn);
-  TextFn Utf8Repair() const;
-
  private:
   mutable std::mutex mu_;
   std::map<std::string, ReaderFn, std::less<>> readers_;
   std::map<std::string, WriterFn, std::less<>> writers_;
-  TextFn utf8_;
 };
 
 // Registers every reader and writer that is built into the program.

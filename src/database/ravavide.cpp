@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "database/consistency_checks.h"
+#include "database/engine_text.h"
 #include "database/format_recognition.h"
 #include "database/format_registry.h"
 #include "database/import_summary.h"
@@ -171,12 +172,7 @@ bool RAVavide::Checks() {
   }
 }
 
-std::string RAVavide::MakeValidUTF8(std::string_view text) {
-  if (auto repair = database::FormatRegistry::Instance().Utf8Repair()) return repair(text);
-  reportNotSupported("READ", DeclaratiesADF::sADFtype.get(),
-                     "Het herstellen van tekst naar geldige UTF-8 wordt nog niet ondersteund.");
-  return std::string(text);
-}
+std::string RAVavide::MakeValidUTF8(std::string_view text) { return sorvex::MakeValidUTF8(text); }
 
 bool RAVavide::CreateTableSetFor(std::string_view mainType) {
   const auto kind = database::TableSetForMainType(mainType);

@@ -164,3 +164,9 @@ TEST(Ravavide, ScopedRegistrationRestoresThePreviousState) {
   { database::ScopedReader r("XAR", [](RAVavide&, const database::ReadRequest&) { return true; }); }
   EXPECT_FALSE(database::FormatRegistry::Instance().Reader("xar"));
 }
+
+TEST(Ravavide, MakeValidUtf8UsesTheEngineTextRepair) {
+  RAVavide e;
+  EXPECT_EQ(e.MakeValidUTF8("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(e.MakeValidUTF8("a\xFF" "b"), "ab");
+}
