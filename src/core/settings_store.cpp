@@ -15,9 +15,8 @@ namespace {
 // Opens main.sqlite without creating it: no file, no key or a wrong key
 // all give no connection.
 std::optional<sorvex::db::Connection> openSettings() {
-  if (DBfolderALG.empty() || sALGkey.empty()) return std::nullopt;
   try {
-    return sorvex::db::Connection::openEncrypted(DBfolderALG, sALGkey, sorvex::db::OpenMode::ReadWrite);
+    return OpenSettingsDatabase();
   } catch (const sorvex::db::Error&) {
     return std::nullopt;
   }
@@ -56,6 +55,12 @@ void replaceRows(Fill&& fill) {
 }
 
 }  // namespace
+
+sorvex::db::Connection OpenSettingsDatabase() {
+  if (DBfolderALG.empty()) throw sorvex::db::Error(1, "geen instellingendatabase ingesteld");
+  if (sALGkey.empty()) throw sorvex::db::Error(1, "geen sleutel voor de instellingendatabase");
+  return sorvex::db::Connection::openEncrypted(DBfolderALG, sALGkey, sorvex::db::OpenMode::ReadWrite);
+}
 
 std::string sGetALGEMEEN(const std::string& tag) {
   return readSingle("SELECT Info FROM Algemeen WHERE Tag = ?", tag);

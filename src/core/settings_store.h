@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/db.h"
+
 namespace DECLenFUNCTIES {
+
+// A connection to main.sqlite (DBfolderALG with sALGkey), never creating the
+// file. Throws sorvex::db::Error when there is no file, no key or a wrong key.
+sorvex::db::Connection OpenSettingsDatabase();
 
 // The value under the tag, or "" (missing, duplicate rows, or no database).
 std::string sGetALGEMEEN(const std::string& tag);
