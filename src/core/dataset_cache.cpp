@@ -1,0 +1,209 @@
+#include "core/dataset_cache.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/text.h"
+
+namespace DatasetCACHE {
+
+namespace {
+
+using sorvex::db::Connection;
+using sorvex::db::Error;
+
+constexpr const char* kTableDefinition =
+    "CREATE TABLE IF NOT EXISTS DatasetCacheJSON (cacheName TEXT PRIMARY KEY, sourceFile TEXT, companyIdent TEXT, "
+    "fiscalYear TEXT, createdAt TEXT, progversie TEXT, jsonData TEXT)";
+
+bool refused(const std::string& name) { return sorvex::TrimView(name).empty(); }
+
+// The working database, never created here: a cache without one is useless.
+std::optional<Connection> openWorkingDatabase() {
+  if (DECLenFUNCTIES::fappDATA.empty()) return std::nullopt;
+  try {
+    return Connection(DECLenFUNCTIES::fappDATA / "data.sqlite", sorvex::db::OpenMode::ReadWrite);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// A cell or tag as stored: a string, or a number written as JSON writes it.
+bool asText(const nlohmann::json& v, std::string& out) {
+  if (v.is_string()) {
+    out = v.get_ref<const std::string&>();
+    return true;
+  }
+  if (v.is_number()) {
+    out = v.dump();
+    return true;
+  }
+  return false;
+}
+
+bool asWhole(const nlohmann::json& v, std::int64_t& out) {
+  if (v.is_number_integer()) {
+    out = v.get<std::int64_t>();
+    return true;
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!(d > -9.0e18 && d < 9.0e18) || d != static_cast<double>(static_cast<std::int64_t>(d))) return false;
+    out = static_cast<std::int64_t>(d);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DatasetToJSON(const Dataset& t) {
+  const auto cells = static_cast<std::size_t>(t.rowcount * t.colcount);
+  if (t.rowcount < 0 || t.colcount < 0 || t.sData.size() < cells)
+    throw std::out_of_range("the last row of the table is incomplete");
+  nlohmann::ordered_json j;
+  j["rowcount"] = t.rowcount;
+  j["colcount"] = t.colcount;
+  j["bRowtag"] = t.bRowtag;
+  auto& columns = j["columns"] = nlohmann::ordered_json::array();
+  for (std::int64_t c = 1; c <= t.colcount; ++c)
+    columns.push_back({{"name", t.GetHead(c)}, {"type", t.GetType(c)}});
+  auto& data = j["data"] = nlohmann::ordered_json::array();
+  for (std::int64_t r = 0; r < t.rowcount; ++r) {
+    auto row = nlohmann::ordered_json::array();
+    for (std::int64_t c = 0; c < t.colcount; ++c)
+      row.push_back(std::string(t.sData[static_cast<std::size_t>(r * t.colcount + c)]));
+    data.push_back(std::move(row));
+  }
+  auto& tags = j["rowtags"] = nlohmann::ordered_json::array();
+  if (t.bRowtag)
+    for (std::string_view tag : t.sRowtag) tags.push_back(std::string(tag));
+  try {
+    return j.dump();
+  } catch (const nlohmann::json::exception& e) {
+    throw std::invalid_argument(e.what());
+  }
+}
+
+std::shared_ptr<Dataset> DatasetFromJSON(std::string_view json) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::exception&) {
+    return nullptr;
+  }
+  if (!j.is_object()) return nullptr;
+  const auto columns = j.find("columns"), data = j.find("data"), rowcount = j.find("rowcount");
+  if (columns == j.end() || data == j.end() || rowcount == j.end()) return nullptr;
+  if (!columns->is_array() || !data->is_array()) return nullptr;
+
+  auto t = std::make_shared<Dataset>();
+  for (const auto& col : *columns) {
+    if (!col.is_object()) return nullptr;
+    const auto name = col.find("name"), type = col.find("type");
+    std::int64_t typeCode = 0;
+    if (name == col.end() || !name->is_string() || type == col.end() || !asWhole(*type, typeCode)) return nullptr;
+    t->AddHead(name->get<std::string>(), typeCode);
+  }
+  std::string text;
+  for (const auto& row : *data) {
+    if (!row.is_array()) return nullptr;
+    for (const auto& cell : row) {
+      if (!asText(cell, text)) return nullptr;
+      t->sData.push_back(text);
+    }
+  }
+  if (const auto tags = j.find("rowtags"); tags != j.end()) {
+    if (!tags->is_array()) return nullptr;
+    for (const auto& tag : *tags) {
+      if (!asText(tag, text)) return nullptr;
+      t->sRowtag.push_back(text);
+    }
+  }
+  if (!asWhole(*rowcount, t->rowcount) || t->rowcount < 0) return nullptr;
+  if (const auto flag = j.find("bRowtag"); flag != j.end()) {
+    if (!flag->is_boolean()) return nullptr;
+    t->bRowtag = flag->get<bool>();
+  } else {
+    t->bRowtag = !t->sRowtag.empty();
+  }
+
+  // The stored row count is used as it is, so it must describe the cells
+  // exactly; otherwise a viewer would read past the end of the table.
+  const auto cells = static_cast<std::int64_t>(t->sData.size());
+  if (t->colcount == 0 ? (t->rowcount != 0 || cells != 0)
+                       : (t->rowcount > cells || t->rowcount * t->colcount != cells))
+    return nullptr;
+  if ((t->bRowtag || !t->sRowtag.empty()) && static_cast<std::int64_t>(t->sRowtag.size()) != t->rowcount)
+    return nullptr;
+  return t;
+}
+
+bool DatasetCacheJSONExists(const std::string& name) {
+  if (refused(name)) return false;
+  auto conn = openWorkingDatabase();
+  if (!conn) return false;
+  try {
+    auto st = conn->prepare("SELECT 1 FROM DatasetCacheJSON WHERE cacheName = ?");
+    st.bind(1, name);
+    return st.step();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::shared_ptr<Dataset> LoadDatasetFromCacheAsJSON(const std::string& name) {
+  if (refused(name)) return nullptr;
+  auto conn = openWorkingDatabase();
+  if (!conn) return nullptr;
+  std::string json;
+  try {
+    auto st = conn->prepare("SELECT jsonData FROM DatasetCacheJSON WHERE cacheName = ?");
+    st.bind(1, name);
+    if (!st.step()) return nullptr;
+    json = st.getText(0);
+  } catch (const Error&) {
+    return nullptr;
+  }
+  conn->close();
+  if (sorvex::TrimView(json).empty()) return nullptr;
+  return DatasetFromJSON(json);
+}
+
+bool SaveDatasetToCacheAsJSON(const Dataset* table, const std::string& name, const std::string& sourceFile,
+                              const std::string& companyIdent, const std::string& fiscalYear) {
+  if (!table || refused(name)) return false;
+  auto conn = openWorkingDatabase();
+  if (!conn) return false;
+  try {
+    conn->exec(kTableDefinition);
+    const std::string json = DatasetToJSON(*table);
+    conn->execute("DELETE FROM DatasetCacheJSON WHERE cacheName = ?", name);
+    conn->execute(
+        "INSERT INTO DatasetCacheJSON (cacheName, sourceFile, companyIdent, fiscalYear, createdAt, progversie, "
+        "jsonData) VALUES (?, ?, ?, ?, datetime('now'), ?, ?)",
+        name, sourceFile, companyIdent, fiscalYear, DECLenFUNCTIES::sProgvers, json);
+    return true;
+  } catch (const Error&) {
+    return false;
+  } catch (const std::logic_error&) {  // incomplete last row, text that is not UTF-8
+    return false;
+  }
+}
+
+bool DatasetCacheDelete() {
+  auto conn = openWorkingDatabase();
+  if (!conn) return false;
+  try {
+    conn->exec("DROP TABLE DatasetCacheJSON");
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace DatasetCACHE

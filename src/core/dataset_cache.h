@@ -1,0 +1,31 @@
+#pragma once
+// Last unfiltered result of a few standard reports, kept as JSON in the
+// table DatasetCacheJSON of the working database (fappDATA/data.sqlite), so
+// a report opened again shows at once. Every call opens its own connection;
+// none shows a message: a cache that fails only costs a recomputation.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/dataset.h"
+
+namespace DatasetCACHE {
+
+// True when an entry exists under the name (false without table or database).
+bool DatasetCacheJSONExists(const std::string& name);
+// The stored table, or null when there is none or it is not a consistent table.
+std::shared_ptr<Dataset> LoadDatasetFromCacheAsJSON(const std::string& name);
+// Stores the table under the name, replacing an earlier entry.
+bool SaveDatasetToCacheAsJSON(const Dataset* table, const std::string& name, const std::string& sourceFile,
+                              const std::string& companyIdent, const std::string& fiscalYear);
+// Drops the whole cache; false when there was none or the database is missing.
+bool DatasetCacheDelete();
+
+// The JSON form of a table; throws std::out_of_range when its last row is
+// incomplete and std::invalid_argument for text that is not UTF-8.
+std::string DatasetToJSON(const Dataset& table);
+// The table of a JSON text, or null when anything is missing, of the wrong
+// kind, or when the cells do not fill rowcount rows of the columns exactly.
+std::shared_ptr<Dataset> DatasetFromJSON(std::string_view json);
+
+}  // namespace DatasetCACHE
