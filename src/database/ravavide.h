@@ -32,7 +32,8 @@ class RAVavide {
   RAVavide& operator=(const RAVavide&) = delete;
 
   // Table sets: create the tables of the set that fDatabase lacks. True when
-  // the whole set exists afterwards.
+  // the whole set exists afterwards. A failing drop of the risk table or a
+  // failure while listing the tables throws db::Error to the job boundary.
   virtual bool CreateDatabase(bool dropRisk);
   virtual bool CreateDatabaseXAS();
   virtual bool CreateDatabaseXAA();
