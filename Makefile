@@ -1,10 +1,11 @@
 # make test: install what is missing, build, run the tests.
 # make run:  install what is missing, build, start the program (ARGS="..." for the command line).
+# make tsan: the engine tests built with the thread sanitizer in build-tsan (a race fails the run).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench clean
+.PHONY: all bootstrap configure build test run bench tsan clean
 
 all: build
 
@@ -22,6 +23,11 @@ test: build
 
 run: build
 	@./$(BUILD_DIR)/sorvex $(ARGS)
+
+tsan: bootstrap
+	@cmake -S . -B build-tsan -G Ninja -DSORVEX_TSAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target sorvex_tests
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/tests/sorvex_tests --gtest_brief=1
 
 bench: build
 	@ls $(BUILD_DIR)/bench
