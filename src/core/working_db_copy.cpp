@@ -4,6 +4,10 @@
 
 #include <system_error>
 
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "core/user_notifier.h"
+
 namespace sorvex {
 
 namespace {
@@ -43,3 +47,18 @@ DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std:
 }
 
 }  // namespace sorvex
+
+namespace DECLenFUNCTIES {
+
+sorvex::DbCopyResult ExportDBTo(const std::filesystem::path& destination) {
+  using Outcome = sorvex::DbCopyResult::Outcome;
+  const auto source = fappDATA / "data.sqlite";
+  DeclaratiesADF::fADFdb = source;
+  auto result = sorvex::CopyWorkingDatabase(source, destination);
+  if (!result.message.empty()) sorvex::Notifier().Message(result.message);
+  if (result.outcome != Outcome::NoSource && result.outcome != Outcome::SameFile)
+    SetALGEMEEN("SaveFolder", destination.parent_path().string());
+  return result;
+}
+
+}  // namespace DECLenFUNCTIES

@@ -22,3 +22,13 @@ struct DbCopyResult {
 DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace sorvex
+
+namespace DECLenFUNCTIES {
+
+// What the database export does once the user has chosen the destination:
+// points fADFdb at data.sqlite in the data folder, copies it, tells the user
+// of a refusal or failure, and remembers the destination's folder as
+// "SaveFolder" whenever a copy was tried.
+sorvex::DbCopyResult ExportDBTo(const std::filesystem::path& destination);
+
+}  // namespace DECLenFUNCTIES
