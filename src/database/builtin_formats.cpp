@@ -1,10 +1,13 @@
 #include "database/format_registry.h"
+#include "formats/xml/xml_readers_registration.h"
 
 namespace sorvex::database {
 
 // Each format folder (src/formats/<format>/, src/export/) provides a function
 // that sets its readers and writers on the registry; call it here, one line
 // per format. Codes without an entry answer "not supported yet".
-void RegisterBuiltInFormats(FormatRegistry& registry) { (void)registry; }
+void RegisterBuiltInFormats(FormatRegistry& registry) {
+  xmlimport::RegisterXmlReaders(registry);  // XAF 3.x (and the other XML formats as they arrive)
+}
 
 }  // namespace sorvex::database

@@ -1,0 +1,78 @@
+#include "formats/xml/byte_scan.h"
+
+#include "formats/xml/text_encoding.h"
+
+namespace sorvex::xmlimport {
+
+void MaskQueue::clear() {
+  pos_.clear();
+  byte_.clear();
+  head_ = 0;
+}
+
+void MaskQueue::push(std::int64_t position, unsigned char byte) {
+  // Drop the consumed front before growing, so the queue stays about one
+  // chunk's worth of masked bytes long.
+  if (head_ > 0 && head_ * 2 >= pos_.size()) {
+    pos_.erase(pos_.begin(), pos_.begin() + static_cast<std::ptrdiff_t>(head_));
+    byte_.erase(byte_.begin(), byte_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+  pos_.push_back(position);
+  byte_.push_back(byte);
+}
+
+void MaskQueue::pop() {
+  ++head_;
+  if (head_ == pos_.size()) {
+    pos_.clear();
+    byte_.clear();
+    head_ = 0;
+  }
+}
+
+void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue) {
+  auto* p = reinterpret_cast<unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char b = p[i];
+    if (b == '?') {
+      armed_ = true;
+    } else if (b >= 14 && b <= 31) {
+      p[i] = ' ';  // lost: expat rejects these control characters
+    } else if (b == '&') {
+      if (armed_ && deleteSpecial_) {
+        queue.push(start + static_cast<std::int64_t>(i), ' ');
+        p[i] = ' ';
+      }
+    } else if (b >= 128 && armed_) {
+      queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : b);
+      p[i] = ' ';
+    }
+  }
+}
+
+void AppendRestored(std::string& out, std::string_view piece, std::int64_t start, MaskQueue& queue,
+                    SourceEncoding encoding) {
+  const auto end = start + static_cast<std::int64_t>(piece.size());
+  // Entries before the piece belong to markup or to text nobody collected.
+  while (!queue.empty() && queue.frontPosition() < start) queue.pop();
+  if (queue.empty() || queue.frontPosition() >= end) {
+    out.append(piece);
+    return;
+  }
+  std::size_t done = 0;
+  while (!queue.empty() && queue.frontPosition() < end) {
+    const auto offset = static_cast<std::size_t>(queue.frontPosition() - start);
+    out.append(piece.substr(done, offset - done));
+    const unsigned char b = queue.frontByte();
+    if (encoding == SourceEncoding::Utf8)
+      out += static_cast<char>(b);
+    else
+      AppendDecodedByte(out, b, encoding);
+    done = offset + 1;
+    queue.pop();
+  }
+  out.append(piece.substr(done));
+}
+
+}  // namespace sorvex::xmlimport

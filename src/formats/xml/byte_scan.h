@@ -1,0 +1,55 @@
+#pragma once
+// Bytes that expat would reject or decode wrongly are blanked before a chunk
+// reaches the parser and remembered with their position in the file; the
+// readers' character handler puts them back into the text they collect.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::xmlimport {
+
+// The masked bytes of one file (sDROP and iDROP kept as one queue): positions
+// ascend, entries are consumed from the front.
+class MaskQueue {
+ public:
+  void clear();
+  void push(std::int64_t position, unsigned char byte);
+  bool empty() const { return head_ == pos_.size(); }
+  std::size_t size() const { return pos_.size() - head_; }
+  std::int64_t frontPosition() const { return pos_[head_]; }
+  unsigned char frontByte() const { return byte_[head_]; }
+  void pop();
+
+ private:
+  std::vector<std::int64_t> pos_;
+  std::vector<unsigned char> byte_;
+  std::size_t head_ = 0;
+};
+
+// The scan over the chunks of one file. It arms at the file's first "?"
+// (normally that of the XML declaration) and stays armed.
+class ByteScan {
+ public:
+  explicit ByteScan(bool deleteSpecial) : deleteSpecial_(deleteSpecial) {}
+  // Changes the chunk in place; `start` is the file position of its first byte.
+  void scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue);
+  bool armed() const { return armed_; }
+
+ private:
+  bool deleteSpecial_;
+  bool armed_ = false;
+};
+
+// How restored bytes become text: a UTF-8 file keeps them as they are (the
+// field is checked once it is complete); a single-byte file converts each.
+enum class SourceEncoding { Utf8, Latin1, Windows1252, Latin9 };
+
+// Appends `piece` (reported by the parser at file position `start`) to `out`,
+// putting back the masked bytes that fall inside it and dropping queue entries
+// that lie before it.
+void AppendRestored(std::string& out, std::string_view piece, std::int64_t start, MaskQueue& queue,
+                    SourceEncoding encoding);
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,138 @@
+#include "formats/xml/import_report.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "core/text_utilities.h"
+
+namespace sorvex::xmlimport {
+
+namespace {
+
+constexpr std::string_view kFileLabel = "Bestand               : ";
+
+void heading(std::string_view adfType) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, DeclaratiesADF::sADFsoftware.get());
+}
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void fileRow(const std::filesystem::path& file) {
+  row(std::string(kFileLabel) + file.filename().string());
+}
+
+}  // namespace
+
+std::string Base64(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string ErrorWindow(std::string_view chunk, std::int64_t p) {
+  const auto size = static_cast<std::int64_t>(chunk.size());
+  std::int64_t from = p > 30 ? p - 30 : p;
+  const std::int64_t length = p > 30 ? 60 : 30;
+  from = std::clamp<std::int64_t>(from, 0, size);
+  const std::int64_t to = std::min(size, from + length);
+  return std::string(chunk.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
+
+void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const std::filesystem::path&) {
+  heading(adfType);
+  row("Foutcode / naam        : " + std::to_string(f.errorNumber) + "  --->  " + f.message);
+  row("Regel / kolom              : " + std::to_string(f.line) + "    /   " + std::to_string(f.column));
+  row("");
+  row("Regel met fout leesbaar en als base64:");
+  row(DECLenFUNCTIES::sCleanUFT8(f.window));
+  row("");
+  row(Base64(f.window));
+  row("");
+  switch (f.errorNumber) {
+    case 2:
+      row("Er is een fout opgetreden doordat syntax fout in het XAF bestand zit");
+      row("");
+      break;
+    case 4:
+      row("Er is een fout opgetreden doordat een niet toegestaan teken is gebruikt in de auditfile of XML tags "
+          "zijn misvormd. Probeer de optie om speciale tekens te verwijderen bij import! De import is afgebroken.");
+      row("");
+      break;
+    case 7:
+      row("Bronbestand is corrupt en kan daarom niet worden ingelezen! De import is afgebroken.");
+      row("");
+      break;
+    default: break;
+  }
+  row(ErrorModule::kDashes);
+}
+
+void ReportMissingEndTag(std::string_view adfType, const std::filesystem::path& file) {
+  heading(adfType);
+  row("Auditfile mist de afsluitende </auditfile> tag. Dus auditfile is mogelijk niet goed afgesloten en zou");
+  row("transacties kunnen missen!!!");
+  row("");
+  fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
+void ReportMissingFile(std::string_view adfType, const std::filesystem::path& file) {
+  heading(adfType);
+  row("Het bestand bestaat niet of is geen bestand. Er is niets ingelezen.");
+  row("");
+  fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
+void ReportUnreadableFile(std::string_view adfType, const std::filesystem::path& file) {
+  heading(adfType);
+  row("Het bestand kon niet worden gelezen. De import is afgebroken.");
+  row("");
+  fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
+void ReportDatabaseNotOpened(std::string_view adfType, const std::filesystem::path& database,
+                             std::string_view message) {
+  heading(adfType);
+  row("De werkdatabase kon niet worden geopend. Er is niets ingelezen.");
+  row("Databasefout: " + std::string(message));
+  row("");
+  row("Database               : " + database.string());
+  row(ErrorModule::kDashes);
+}
+
+void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,
+                        const std::filesystem::path& file) {
+  heading(adfType);
+  row("Foutcode / naam        : " + std::to_string(code) + "  --->  " + std::string(message));
+  row("");
+  row("Bij het opslaan van de gegevens in de werkdatabase is een fout opgetreden. De import is afgebroken;");
+  row("de gegevens van dit bestand zijn niet opgeslagen.");
+  row("");
+  if (!file.empty()) fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
+void ReportStoreFailure(std::string_view adfType, const std::exception& e, const std::filesystem::path& file) {
+  const auto* dbError = dynamic_cast<const db::Error*>(&e);
+  ReportStoreFailure(adfType, dbError ? dbError->code() : 0, e.what(), file);
+}
+
+void ReportCancelled(std::string_view adfType, const std::filesystem::path& file) {
+  heading(adfType);
+  row("De import is afgebroken door de gebruiker; de gegevens van dit bestand zijn niet opgeslagen.");
+  row("");
+  fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,37 @@
+#pragma once
+// The blocks the streaming import adds to the error report. Each block sets
+// ErrorModule::bIsError.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace sorvex::xmlimport {
+
+struct ParserFailure {
+  int errorNumber = 0;  // expat's error code
+  std::string message;  // expat's own text
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  std::string window;  // the bytes around the failure, as the parser saw them
+};
+
+// The bytes shown around a failure at position p of the chunk: 60 bytes from
+// p - 30 when p is greater than 30, else 30 bytes from p; never past the chunk.
+std::string ErrorWindow(std::string_view chunk, std::int64_t p);
+
+void ReportParserFailure(std::string_view adfType, const ParserFailure& failure, const std::filesystem::path& file);
+void ReportMissingEndTag(std::string_view adfType, const std::filesystem::path& file);
+void ReportMissingFile(std::string_view adfType, const std::filesystem::path& file);
+void ReportUnreadableFile(std::string_view adfType, const std::filesystem::path& file);
+void ReportDatabaseNotOpened(std::string_view adfType, const std::filesystem::path& database,
+                             std::string_view message);
+void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,
+                        const std::filesystem::path& file);
+void ReportStoreFailure(std::string_view adfType, const std::exception& e, const std::filesystem::path& file);
+void ReportCancelled(std::string_view adfType, const std::filesystem::path& file);
+
+std::string Base64(std::string_view bytes);
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,59 @@
+#pragma once
+// One row of a table as the readers fill it: column values by position, all
+// as text; a column never set is stored as NULL, as if it were left out of the
+// insert. Each table gets one prepared INSERT OR IGNORE, reused for every row:
+// a row refused by the table's unique key is simply missing.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db.h"
+
+namespace sorvex::xmlimport {
+
+class Record {
+ public:
+  Record() = default;
+  explicit Record(std::size_t columns) : values_(columns) {}
+
+  // Starts a new, empty record (keeps the buffers for reuse).
+  void clear() { setMask_ = 0; }
+  void set(int column, std::string_view value) {
+    values_[static_cast<std::size_t>(column)].assign(value.data(), value.size());
+    setMask_ |= bit(column);
+  }
+  // Marks the column set and hands out its buffer for filling in place.
+  std::string& slot(int column) {
+    setMask_ |= bit(column);
+    return values_[static_cast<std::size_t>(column)];
+  }
+  bool isSet(int column) const { return (setMask_ & bit(column)) != 0; }
+  // The value, or the empty text when the column was never set.
+  std::string_view get(int column) const {
+    return isSet(column) ? std::string_view(values_[static_cast<std::size_t>(column)]) : std::string_view();
+  }
+  std::size_t columnCount() const { return values_.size(); }
+
+ private:
+  static std::uint64_t bit(int column) { return std::uint64_t{1} << column; }
+  std::vector<std::string> values_;
+  std::uint64_t setMask_ = 0;
+};
+
+class RowInserter {
+ public:
+  RowInserter() = default;
+  RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns);
+  // Inserts the record; a row the table refuses is ignored. Other database
+  // failures throw db::Error.
+  void insert(const Record& record);
+  Record newRecord() const { return Record(columnCount_); }
+
+ private:
+  db::Statement stmt_;
+  std::size_t columnCount_ = 0;
+};
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,351 @@
+#include "formats/xml/xml_import_loop.h"
+
+#include <expat.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/text.h"
+#include "formats/xml/import_report.h"
+#include "formats/xml/text_encoding.h"
+#include "formats/xml/xml_reader.h"
+
+// Expat 2.6 added the switch; Debian's 2.5.0 carries it as a back-port, which
+// CMake detects.
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6) || \
+    defined(SORVEX_EXPAT_HAS_REPARSE_DEFERRAL)
+#define SORVEX_DISABLE_REPARSE_DEFERRAL 1
+#endif
+
+namespace sorvex::xmlimport {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> NumberedParts(const fs::path& first) {
+  std::vector<fs::path> out{first};
+  const std::string name = first.filename().string();
+  if (name.size() < 4) return out;
+  const std::size_t underscore = name.rfind('_');
+  const std::size_t u = underscore == std::string::npos ? 0 : underscore + 1;
+  const std::size_t tailStart = name.size() - 4;
+  if (u > tailStart) return out;
+  const std::int64_t k = LeadingWholeNumber(name.substr(u, tailStart - u));
+  const std::string head = name.substr(0, u), tail = name.substr(tailStart);
+  for (std::int64_t i = 1;; ++i) {
+    const fs::path candidate = first.parent_path() / (head + std::to_string(k + i) + tail);
+    std::error_code ec;
+    if (!fs::exists(candidate, ec)) break;
+    out.push_back(candidate);
+  }
+  return out;
+}
+
+namespace {
+
+// Between expat's C callbacks and the reader: a C++ exception must not cross
+// expat's frames, so a failure is kept here and the parser is stopped.
+struct ParserGlue {
+  XML_Parser parser = nullptr;
+  XmlAuditReader* reader = nullptr;
+  FileState* file = nullptr;
+  std::exception_ptr failure;
+
+  template <typename F>
+  void guarded(F&& f) {
+    if (failure) return;
+    try {
+      f();
+    } catch (...) {
+      failure = std::current_exception();
+      XML_StopParser(parser, XML_FALSE);
+    }
+  }
+};
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* g = static_cast<ParserGlue*>(data);
+  g->guarded([&] { g->reader->StartElement(name, attributes); });
+}
+
+void XMLCALL onEnd(void* data, const XML_Char* name) {
+  auto* g = static_cast<ParserGlue*>(data);
+  g->guarded([&] { g->reader->EndElement(name); });
+}
+
+void XMLCALL onText(void* data, const XML_Char* text, int len) {
+  auto* g = static_cast<ParserGlue*>(data);
+  g->guarded([&] { g->reader->Characters(std::string_view(text, static_cast<std::size_t>(len))); });
+}
+
+void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
+  auto* g = static_cast<ParserGlue*>(data);
+  if (encoding) g->file->encoding = EncodingFromName(encoding);
+}
+
+// Single-byte encodings that expat lacks. After the declaration every byte
+// above 127 is masked and the text is converted by us, so expat only needs
+// to accept the name.
+int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  if (!IsSingleByteEncodingName(name)) return XML_STATUS_ERROR;
+  for (int i = 0; i < 256; ++i) info->map[i] = i;
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+struct ParserDeleter {
+  void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
+
+ParserPtr makeParser(ParserGlue& glue) {
+  ParserPtr p(XML_ParserCreate(nullptr));
+  if (!p) throw std::bad_alloc();
+  glue.parser = p.get();
+  XML_SetUserData(p.get(), &glue);
+  XML_SetElementHandler(p.get(), onStart, onEnd);
+  XML_SetCharacterDataHandler(p.get(), onText);
+  XML_SetXmlDeclHandler(p.get(), onXmlDecl);
+  XML_SetUnknownEncodingHandler(p.get(), onUnknownEncoding, nullptr);
+  // External entities and DTDs are never loaded: no handler for them, and no
+  // parameter entity parsing.
+  XML_SetParamEntityParsing(p.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef SORVEX_DISABLE_REPARSE_DEFERRAL
+  // The last events of a chunk must not wait for a next chunk.
+  XML_SetReparseDeferralEnabled(p.get(), XML_FALSE);
+#endif
+  return p;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+enum class FileOutcome { Committed, Failed, Cancelled };
+
+class Importer {
+ public:
+  Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts)
+      : req_(req), run_(conn, opts, req.stop), factory_(XmlReaderFor(req.sADFtype)) {}
+
+  FileOutcome readFile(const fs::path& file, bool first);
+
+ private:
+  FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file);
+  FileOutcome failHandler(const ParserGlue& glue, const fs::path& file);
+
+  const XmlImportRequest& req_;
+  RunState run_;
+  ReaderFactory factory_;
+  std::vector<char> chunk_;
+  std::size_t chunkLength_ = 0;
+  std::int64_t chunkStart_ = 0;
+};
+
+FileOutcome Importer::readFile(const fs::path& file, bool first) {
+  DeclaratiesADF::sADFstatus = std::string("START");
+  DeclaratiesADF::sADFsoftware = std::string();
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  if (!in) {
+    ReportUnreadableFile(req_.sADFtype, file);
+    return FileOutcome::Failed;
+  }
+
+  FileState state(run_, file, first, DeclaratiesADF::iADFfileCurrent.load());
+  ParserGlue glue;
+  glue.file = &state;
+  ParserPtr parser = makeParser(glue);
+  state.currentByteIndex = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)); };
+  std::unique_ptr<XmlAuditReader> reader = factory_ ? factory_(state) : nullptr;
+  glue.reader = reader.get();
+
+  db::Transaction tx(run_.DBbf);
+  ByteScan scan(run_.options.bDeleteSpecial);
+  chunk_.resize(req_.chunkSize);
+  std::int64_t position = 0;
+  bool parseOk = true;
+  chunkLength_ = 0;
+  chunkStart_ = 0;
+  for (;;) {
+    if (run_.stopRequested()) {
+      tx.rollback();
+      ReportCancelled(req_.sADFtype, file);
+      return FileOutcome::Cancelled;
+    }
+    const std::size_t n = std::fread(chunk_.data(), 1, chunk_.size(), in.get());
+    if (n == 0) {
+      if (std::ferror(in.get())) {
+        tx.rollback();
+        ReportUnreadableFile(req_.sADFtype, file);
+        return FileOutcome::Failed;
+      }
+      break;
+    }
+    chunkLength_ = n;
+    chunkStart_ = position;
+    scan.scan(chunk_.data(), n, position, state.masks);
+    position += static_cast<std::int64_t>(n);
+    if (!reader) continue;
+    if (XML_Parse(parser.get(), chunk_.data(), static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR) {
+      parseOk = false;
+      break;
+    }
+  }
+
+  if (reader && parseOk) {
+    // The final call lets expat report what it still held back; at the end of
+    // a file cut short it fails, which the closing-tag check reports.
+    if (XML_Parse(parser.get(), "", 0, XML_TRUE) == XML_STATUS_ERROR) {
+      if (glue.failure || reader->bEndTag) parseOk = false;
+    }
+  }
+  if (glue.failure) {
+    try {
+      std::rethrow_exception(glue.failure);
+    } catch (const ImportCancelled&) {
+      tx.rollback();
+      ReportCancelled(req_.sADFtype, file);
+      return FileOutcome::Cancelled;
+    } catch (...) {
+      tx.rollback();
+      return failHandler(glue, file);
+    }
+  }
+  if (!parseOk) {
+    tx.rollback();
+    return failParse(parser.get(), glue, file);
+  }
+
+  tx.commit();
+  if (!reader || !reader->bEndTag) ReportMissingEndTag(req_.sADFtype, file);
+  return FileOutcome::Committed;
+}
+
+FileOutcome Importer::failParse(XML_Parser p, const ParserGlue&, const fs::path& file) {
+  ParserFailure f;
+  f.errorNumber = static_cast<int>(XML_GetErrorCode(p));
+  const XML_LChar* msg = XML_ErrorString(XML_GetErrorCode(p));
+  f.message = msg ? msg : "";
+  f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p));
+  f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
+  const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p));
+  f.window = ErrorWindow(std::string_view(chunk_.data(), chunkLength_), index - chunkStart_);
+  ReportParserFailure(req_.sADFtype, f, file);
+  return FileOutcome::Failed;
+}
+
+FileOutcome Importer::failHandler(const ParserGlue& glue, const fs::path& file) {
+  int code = 0;
+  std::string message;
+  try {
+    std::rethrow_exception(glue.failure);
+  } catch (const db::Error& e) {
+    code = e.code();
+    message = e.what();
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "onbekende fout";
+  }
+  ReportStoreFailure(req_.sADFtype, code, message, file);
+  return FileOutcome::Failed;
+}
+
+// A completed call announces the end of the reading; after a failure the job
+// is asked to stop, so that nothing of it runs on the half-read data.
+void finish(XmlImportOutcome outcome) {
+  if (outcome == XmlImportOutcome::Finished)
+    DeclaratiesADF::bADFklaar.store(true, std::memory_order_release);
+  else if (outcome != XmlImportOutcome::Cancelled)
+    job::RequestAbort();
+}
+
+}  // namespace
+
+XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
+  using namespace DeclaratiesADF;
+  XmlImportResult result;
+  const ImportOptions opts = ImportOptions::FromModuleState();
+
+  std::error_code ec;
+  if (req.fAuditfileIN.empty() || !fs::is_regular_file(req.fAuditfileIN.front(), ec)) {
+    ReportMissingFile(req.sADFtype, req.fAuditfileIN.empty() ? fs::path() : req.fAuditfileIN.front());
+    finish(result.outcome);
+    return result;
+  }
+  sDGrootboeknr.clear();
+  sDDagboeknr.clear();
+  sDVATcode.clear();
+
+  const bool bMultiple = opts.bOPTIONmultiple && opts.bMultipleOpgedeeld;
+  iADFfileCurrent.fetch_sub(1);
+  std::vector<fs::path> files;
+  if (!bMultiple) {
+    files.push_back(req.fAuditfileIN.front());
+  } else if (req.fAuditfileIN.size() >= 2) {
+    files = req.fAuditfileIN;
+    iADFfileCount.store(static_cast<std::int64_t>(files.size()));
+  } else {
+    files = NumberedParts(req.fAuditfileIN.front());
+    iADFfileCount.store(static_cast<std::int64_t>(files.size()));
+  }
+
+  std::optional<db::Connection> own;
+  db::Connection* conn = req.connection;
+  if (!conn) {
+    try {
+      own.emplace(req.fDatabase, db::OpenMode::ReadWrite);
+      conn = &*own;
+    } catch (const db::Error& e) {
+      ReportDatabaseNotOpened(req.sADFtype, req.fDatabase, e.what());
+      finish(result.outcome);
+      return result;
+    }
+  }
+
+  XmlImportOutcome outcome = XmlImportOutcome::Finished;
+  try {
+    Importer importer(req, *conn, opts);
+    for (std::size_t j = 0; j < files.size(); ++j) {
+      if (opts.bMultipleOpgedeeld)
+        iADFfileCurrent.store(static_cast<std::int64_t>(j) + 1);
+      else
+        iADFfileCurrent.fetch_add(1);
+      const FileOutcome fo = importer.readFile(files[j], j == 0);
+      if (fo == FileOutcome::Failed) {
+        outcome = XmlImportOutcome::Failed;
+        break;
+      }
+      if (fo == FileOutcome::Cancelled) {
+        outcome = XmlImportOutcome::Cancelled;
+        break;
+      }
+      ++result.filesCommitted;
+    }
+  } catch (const std::exception& e) {
+    // Preparing the inserts or opening a transaction failed.
+    ReportStoreFailure(req.sADFtype, e, files.empty() ? fs::path() : files.front());
+    outcome = XmlImportOutcome::Failed;
+  }
+  own.reset();
+
+  if (outcome == XmlImportOutcome::Finished && req.checks) {
+    try {
+      req.checks();
+    } catch (const std::exception& e) {
+      ReportStoreFailure(req.sADFtype, e, fs::path());
+      outcome = XmlImportOutcome::Failed;
+    }
+  }
+  result.outcome = outcome;
+  finish(outcome);
+  return result;
+}
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,55 @@
+#pragma once
+// The streaming import of the financial XML audit files (ReadXAF3bf): each
+// file is read in chunks, the bytes expat would reject or misread are masked,
+// and the chunk goes to the reader of the file's format, whose handlers
+// insert the rows. Every file is one transaction. Progress goes to the
+// module state (sADFstatus, iADFcurrent, iADFtotal, iADFfileCurrent,
+// iADFfileCount, bADFklaar); what goes wrong goes to the error report.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+
+namespace sorvex::xmlimport {
+
+inline constexpr std::size_t kChunkSize = 5'000'000;
+
+struct XmlImportRequest {
+  std::filesystem::path fDatabase;                  // the working database, with the financial tables
+  std::vector<std::filesystem::path> fAuditfileIN;  // input files, in reading order
+  std::string sADFtype;                             // format code: "20", "30", "40", "saft", "fecxml"
+  std::stop_token stop;                             // cancelling rolls back the file being read
+  // Run after the last file on the closed-over database (the consistency
+  // checks); not run after a failure or a cancel.
+  std::function<void()> checks;
+  std::size_t chunkSize = kChunkSize;
+  // Tests and the fuzz target import into an open connection (fDatabase is
+  // then ignored).
+  db::Connection* connection = nullptr;
+};
+
+enum class XmlImportOutcome {
+  Finished,     // every file was read (warnings may be in the report)
+  NothingRead,  // the first file is missing or the database cannot be opened
+  Failed,       // a file is not well-formed, or reading it failed: its rows were rolled back
+  Cancelled,    // the user cancelled: the file being read was rolled back
+};
+
+struct XmlImportResult {
+  XmlImportOutcome outcome = XmlImportOutcome::NothingRead;
+  std::int64_t filesCommitted = 0;
+};
+
+XmlImportResult ReadXAF3bf(const XmlImportRequest& request);
+
+// The files of a run when only `first` was chosen and the files are parts of
+// one administration: `first`, then name_2.xaf, name_3.xaf ... beside it for
+// as long as they exist (the number after the last "_" counts up).
+std::vector<std::filesystem::path> NumberedParts(const std::filesystem::path& first);
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,75 @@
+#include "formats/xml/xml_reader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "formats/xml/text_encoding.h"
+
+namespace sorvex::xmlimport {
+
+ImportOptions ImportOptions::FromModuleState() {
+  ImportOptions o;
+  o.bOPTIONmultiple = DeclaratiesADF::bOPTIONmultiple.load();
+  o.bMultipleOpgedeeld = DeclaratiesADF::bMultipleOpgedeeld.load();
+  o.bDeleteSpecial = DeclaratiesADF::bDeleteSpecial.load();
+  o.bUniekeCompanyID = DeclaratiesADF::bUniekeCompanyID.load();
+  o.bCheckRelaties = DeclaratiesADF::bCheckRelaties.load();
+  o.bPeriode = DeclaratiesADF::bPeriode.load();
+  return o;
+}
+
+bool RunState::firstJournal(std::string_view jrnID, std::string_view company, std::string_view year) {
+  std::string key;
+  key.reserve(jrnID.size() + company.size() + year.size() + 2);
+  key.append(jrnID).append(1, '\x1f').append(company).append(1, '\x1f').append(year);
+  return journalsWritten.insert(std::move(key)).second;
+}
+
+bool RunState::stopRequested() const { return stop.stop_requested() || job::StopRequested(); }
+
+void RunState::poll() {
+  rowsSincePoll = 0;
+  if (stopRequested()) throw ImportCancelled{};
+}
+
+void XmlAuditReader::Characters(std::string_view text) {
+  if (!bData) return;
+  AppendRestored(sDataIN, text, file_.currentByteIndex(), file_.masks, file_.encoding);
+}
+
+void XmlAuditReader::finishText() {
+  if (file_.encoding == SourceEncoding::Utf8) EnsureUtf8(sDataIN);
+  if (file_.run.options.bDeleteSpecial) {
+    for (char& c : sDataIN)
+      if (c == '?' || c == '#' || c == '/' || c == '\\' || c == '&' || c == '*') c = ' ';
+  }
+}
+
+std::int64_t LeadingWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (INT64_MAX - 9) / 10) break;  // absurdly long: keep what fits
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+std::string_view LocalName(std::string_view name) {
+  const auto colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+const char* AttributeValue(const char** attributes, std::string_view name) {
+  if (!attributes) return nullptr;
+  for (const char** a = attributes; a[0] && a[1]; a += 2)
+    if (name == a[0]) return a[1];
+  return nullptr;
+}
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,131 @@
+#pragma once
+// The interface between the streaming import loop and the event-driven
+// readers of the XML audit formats (XAF 2.0, 3.x, 4.0, SAF-T, FEC in XML).
+// The loop creates one reader per input file through a factory registered
+// by format code, hands it the file's events, and reads `bEndTag` after the
+// file. A reader inserts its rows through the run's connection, inside the
+// transaction the loop keeps for the file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/db.h"
+#include "formats/xml/byte_scan.h"
+
+namespace sorvex::xmlimport {
+
+// Options of one import run, read from the module state when the run starts
+// (DeclaratiesADF; the names are those of the module properties).
+struct ImportOptions {
+  bool bOPTIONmultiple = false;
+  bool bMultipleOpgedeeld = true;
+  bool bDeleteSpecial = false;
+  bool bUniekeCompanyID = false;
+  bool bCheckRelaties = true;
+  bool bPeriode = true;
+  static ImportOptions FromModuleState();
+};
+
+// Raised inside a handler when the import is to stop; the loop rolls back.
+struct ImportCancelled {};
+
+// What lives for one run of the loop, across its files.
+struct RunState {
+  db::Connection& DBbf;
+  ImportOptions options;
+  std::stop_token stop;
+  // Journals written to Dagboek in this run, keyed by id, company and year,
+  // so each company and year of a split set keeps its own journal names.
+  std::unordered_set<std::string> journalsWritten;
+  std::int64_t rowsSincePoll = 0;
+
+  RunState(db::Connection& conn, ImportOptions opts, std::stop_token token)
+      : DBbf(conn), options(opts), stop(std::move(token)) {}
+  // True when the journal is new for this run (and remembers it).
+  bool firstJournal(std::string_view jrnID, std::string_view company, std::string_view year);
+  // Call after every row: polls the cancel token every few thousand rows.
+  void rowWritten() {
+    if (++rowsSincePoll >= kPollRows) poll();
+  }
+  void poll();
+  // The request's token, or a stop of the running job (sorvex::job).
+  bool stopRequested() const;
+  static constexpr std::int64_t kPollRows = 4096;
+
+  // One object of T per run, made on first use from the run's connection
+  // (prepared statements that every file of the run reuses).
+  template <typename T>
+  T& shared() {
+    auto& slot = shared_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(DBbf);
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+};
+
+// What the loop tells a reader about the file it reads.
+struct FileState {
+  RunState& run;
+  std::filesystem::path fFileInfo;  // the input file
+  bool bFirst = true;               // first file of the run's list
+  std::int64_t fileNumber = 1;      // iADFfileCurrent while this file is read
+  MaskQueue masks;                  // sDROP and iDROP of this file
+  SourceEncoding encoding = SourceEncoding::Utf8;
+  std::function<std::int64_t()> currentByteIndex;  // file position of the event being handled
+
+  FileState(RunState& r, std::filesystem::path file, bool first, std::int64_t number)
+      : run(r), fFileInfo(std::move(file)), bFirst(first), fileNumber(number) {}
+};
+
+class XmlAuditReader {
+ public:
+  virtual ~XmlAuditReader() = default;
+  XmlAuditReader(const XmlAuditReader&) = delete;
+  XmlAuditReader& operator=(const XmlAuditReader&) = delete;
+
+  // `name` is the element name as written (a prefix included); `attributes`
+  // is expat's null-terminated name/value list.
+  virtual void StartElement(std::string_view name, const char** attributes) = 0;
+  virtual void EndElement(std::string_view name) = 0;
+  // Collects text while bData is set, putting back the masked bytes.
+  virtual void Characters(std::string_view text);
+
+  bool bEndTag = false;  // the file's root element has been closed
+
+ protected:
+  explicit XmlAuditReader(FileState& file) : file_(file) {}
+  // The collected text made ready for use: valid UTF-8 and, with the option
+  // to delete special characters, "?#/\&*" turned into spaces.
+  void finishText();
+
+  FileState& file_;
+  bool bData = false;
+  std::string sDataIN;
+};
+
+using ReaderFactory = std::function<std::unique_ptr<XmlAuditReader>(FileState&)>;
+
+// The reader of a format code ("20", "30", "40", "saft", "fecxml"; any case),
+// or an empty factory when the code has no XML reader (the file is then only
+// scanned).
+ReaderFactory XmlReaderFor(std::string_view formatCode);
+
+// The whole-number part of the number a text begins with (after blanks and a
+// sign), 0 when it begins with none: "12.7" gives 12, "abc" gives 0.
+std::int64_t LeadingWholeNumber(std::string_view text);
+
+// The element name without its namespace prefix.
+std::string_view LocalName(std::string_view name);
+// The value of an attribute, or nullptr.
+const char* AttributeValue(const char** attributes, std::string_view name);
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,37 @@
+#include "formats/xml/xml_readers_registration.h"
+
+#include "core/module_state.h"
+#include "database/format_registry.h"
+#include "database/ravavide.h"
+#include "formats/xml/xml_reader.h"
+
+namespace sorvex::xmlimport {
+
+XmlImportRequest RequestFor(RAVavide& engine) {
+  XmlImportRequest req;
+  req.fDatabase = engine.fDatabase;
+  req.fAuditfileIN = engine.fAuditfileIN;
+  req.sADFtype = DeclaratiesADF::sADFtype.get();
+  req.checks = [&engine] { engine.Checks(); };  // reports its own failures
+  return req;
+}
+
+bool ReadWithEngine(RAVavide& engine, std::stop_token stop) {
+  const ImportOptions o = ImportOptions::FromModuleState();
+  engine.bMultiple = o.bOPTIONmultiple && o.bMultipleOpgedeeld;
+  engine.sXMLtag.clear();
+  XmlImportRequest req = RequestFor(engine);
+  req.stop = std::move(stop);
+  const XmlImportResult r = ReadXAF3bf(req);
+  engine.bMultiple = false;
+  return r.outcome == XmlImportOutcome::Finished;
+}
+
+void RegisterXmlReaders(database::FormatRegistry& registry) {
+  namespace rc = database::readcode;
+  for (auto code : {rc::kXAF2, rc::kXAF3, rc::kXAF4, rc::kSAFT, rc::kFECxml})
+    if (XmlReaderFor(code))
+      registry.SetReader(code, [](RAVavide& engine, const database::ReadRequest&) { return ReadWithEngine(engine); });
+}
+
+}  // namespace sorvex::xmlimport

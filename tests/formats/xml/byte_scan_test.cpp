@@ -1,0 +1,119 @@
+#include "formats/xml/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "core/encoding.h"
+#include "formats/xml/text_encoding.h"
+
+namespace sorvex::xmlimport {
+namespace {
+
+struct ScanCase {
+  const char* name;
+  std::string in;
+  bool deleteSpecial;
+  std::string parserSees;
+  std::string queued;  // "position:byte " per entry
+};
+
+std::string queueText(MaskQueue& q) {
+  std::string out;
+  while (!q.empty()) {
+    out += std::to_string(q.frontPosition()) + ":" + std::to_string(q.frontByte()) + " ";
+    q.pop();
+  }
+  return out;
+}
+
+TEST(ByteScan, MasksWhatExpatWouldRejectOrMisread) {
+  const ScanCase cases[] = {
+      {"high bytes after the first ?", "<?x \xC3\xA9", false, "<?x   ", "4:195 5:169 "},
+      {"high bytes before it stay", "\xEF\xBB\xBF<?x", false, "\xEF\xBB\xBF<?x", ""},
+      {"no ? at all: never masked", "<a>\xE9</a>", false, "<a>\xE9</a>", ""},
+      {"14..31 become spaces, lost", std::string("a\x1B\x0E\x1F?\x1B"), false, "a   ? ", ""},
+      {"0..8, 11, 12, TAB, LF, CR and 127 untouched", std::string("?\x08\x0B\x0C\t\n\r\x7F", 8), false,
+       std::string("?\x08\x0B\x0C\t\n\r\x7F", 8), ""},
+      {"& kept without the option", "?&amp;", false, "?&amp;", ""},
+      {"& masked with the option once armed", "&?&amp;", true, "&? amp;", "2:32 "},
+      {"high bytes queued as spaces with the option", "?\xE9", true, "? ", "1:32 "},
+  };
+  for (const auto& c : cases) {
+    MaskQueue q;
+    ByteScan scan(c.deleteSpecial);
+    std::string buf = c.in;
+    scan.scan(buf.data(), buf.size(), 0, q);
+    EXPECT_EQ(buf, c.parserSees) << c.name;
+    EXPECT_EQ(queueText(q), c.queued) << c.name;
+  }
+}
+
+TEST(ByteScan, StaysArmedAcrossChunksAndCountsFromTheFileStart) {
+  MaskQueue q;
+  ByteScan scan(false);
+  std::string first = "<?xml?>";
+  std::string second = "\xE9";
+  scan.scan(first.data(), first.size(), 0, q);
+  scan.scan(second.data(), second.size(), 5'000'000, q);
+  EXPECT_EQ(queueText(q), "5000000:233 ");
+}
+
+TEST(AppendRestored, PutsBytesBackAcrossPiecesAndDropsOnesBeforeThePiece) {
+  MaskQueue q;
+  q.push(2, 0xE9);   // inside an attribute: nobody collects it
+  q.push(10, 0xC3);  // last byte of one piece
+  q.push(11, 0xA9);  // first byte of the next
+  q.push(20, 0x80);  // beyond
+  std::string out;
+  AppendRestored(out, "Caf ", 7, q, SourceEncoding::Utf8);
+  EXPECT_EQ(q.frontPosition(), 11);
+  AppendRestored(out, " x", 11, q, SourceEncoding::Utf8);
+  EXPECT_EQ(out, "Caf\xC3\xA9x");
+  EXPECT_EQ(q.frontPosition(), 20);
+}
+
+TEST(AppendRestored, ConvertsBytesOfSingleByteFiles) {
+  const struct {
+    SourceEncoding enc;
+    unsigned char byte;
+    const char* utf8;
+  } cases[] = {
+      {SourceEncoding::Latin1, 0xE9, "\xC3\xA9"},
+      {SourceEncoding::Latin1, 0x80, "\xE2\x82\xAC"},  // files that say ISO-8859-1 mean windows-1252 here
+      {SourceEncoding::Windows1252, 0x93, "\xE2\x80\x9C"},
+      {SourceEncoding::Windows1252, 0x81, "\xC2\x81"},
+      {SourceEncoding::Latin9, 0xA4, "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    MaskQueue q;
+    q.push(1, c.byte);
+    std::string out;
+    AppendRestored(out, "a b", 0, q, c.enc);
+    EXPECT_EQ(out, std::string("a") + c.utf8 + "b") << int(c.byte);
+  }
+}
+
+TEST(TextEncoding, InvalidUtf8IsReadAsWindows1252) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"Caf\xE9", "Caf\xC3\xA9"},
+      {"\x80 5", "\xE2\x82\xAC 5"},
+      {"\xC3", "\xC3\x83"},                       // cut-off sequence
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // an encoded surrogate is not UTF-8
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    std::string s = c.in;
+    EnsureUtf8(s);
+    EXPECT_EQ(s, c.out);
+    EXPECT_TRUE(sorvex::IsValidUtf8(s));
+  }
+  EXPECT_EQ(EncodingFromName(" ISO-8859-1"), SourceEncoding::Latin1);
+  EXPECT_EQ(EncodingFromName("Windows-1252"), SourceEncoding::Windows1252);
+  EXPECT_EQ(EncodingFromName("iso-8859-15"), SourceEncoding::Latin9);
+  EXPECT_EQ(EncodingFromName("UTF-8"), SourceEncoding::Utf8);
+}
+
+}  // namespace
+}  // namespace sorvex::xmlimport

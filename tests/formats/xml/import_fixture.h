@@ -1,0 +1,124 @@
+#pragma once
+// Shared ground of the XML import tests: a fresh working database per test,
+// the job options back at their defaults, a clean error report, and small
+// helpers to write audit files and read rows back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "database/table_sets.h"
+#include "formats/audit_file_import.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+
+class XmlImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace DeclaratiesADF;
+    bOPTIONmultiple = false;
+    bMultipleOpgedeeld = true;
+    bDeleteSpecial = false;
+    bUniekeCompanyID = false;
+    bCheckRelaties = true;
+    bPeriode = true;
+    sADFsoftware = std::string();
+    sADFstatus = std::string();
+    job::BeginJob();
+    ErrorModule::ResetERROR();
+    headerRows_ = ErrorModule::Rows().size();
+  }
+
+  std::filesystem::path database() const { return dir_ / "data.sqlite"; }
+
+  // Starts again on an empty working database.
+  void newDatabase() const { std::filesystem::remove(database()); }
+
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const {
+    const auto file = dir_ / name;
+    WriteFile(file, bytes);
+    return file;
+  }
+
+  xmlimport::XmlImportResult importFiles(const std::vector<std::filesystem::path>& files) {
+    formats::AuditFileImport req;
+    req.database = database();
+    req.files = files;
+    return formats::ImportAuditFiles(req);
+  }
+
+  xmlimport::XmlImportResult import(const std::string& xml, const std::string& name = "audit.xaf") {
+    return importFiles({write(name, xml)});
+  }
+
+  // Rows of a query, columns joined by "|", NULL shown as "~".
+  std::vector<std::string> rows(const std::string& sql) const {
+    db::Connection c(database(), db::OpenMode::ReadOnly);
+    db::Statement st = c.prepare(sql);
+    std::vector<std::string> out;
+    while (st.step()) {
+      std::string r;
+      for (int i = 0; i < st.columnCount(); ++i) {
+        if (i) r += '|';
+        r += st.isNull(i) ? "~" : st.getText(i);
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+  std::string one(const std::string& sql) const {
+    const auto r = rows(sql);
+    return r.empty() ? "<no row>" : r.front();
+  }
+  // Every row of every financial table, prefixed with its table's name.
+  std::vector<std::string> dump() const {
+    std::vector<std::string> out;
+    for (const auto& t : database::TableSet(database::TableSetKind::Financial))
+      for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
+        out.push_back(std::string(t.name) + ": " + r);
+    return out;
+  }
+  std::int64_t count(const std::string& table) const {
+    db::Connection c(database(), db::OpenMode::ReadOnly);
+    return c.queryInt("SELECT count(*) FROM " + db::quoteIdent(table));
+  }
+
+  // The report rows the import added after the report's own heading.
+  std::vector<std::string> reportRows() const {
+    auto all = ErrorModule::Rows();
+    return {all.begin() + static_cast<std::ptrdiff_t>(headerRows_), all.end()};
+  }
+
+  TempDir dir_;
+  std::size_t headerRows_ = 0;
+};
+
+// An XAF 3.2 file: the header and a company whose sections are `body`.
+inline std::string Xaf32(const std::string& body, const std::string& companyIdent = "C1",
+                         const std::string& fiscalYear = "2023") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">\n"
+         "<header><fiscalYear>" + fiscalYear + "</fiscalYear><startDate>" + fiscalYear +
+         "-01-01</startDate><endDate>" + fiscalYear +
+         "-12-31</endDate><curCode>EUR</curCode><dateCreated>2024-02-01</dateCreated>"
+         "<softwareDesc>Boekhouder</softwareDesc><softwareVersion>7.1</softwareVersion></header>\n"
+         "<company><companyIdent>" + companyIdent + "</companyIdent><companyName>Test BV</companyName>"
+         "<taxRegistrationCountry>NL</taxRegistrationCountry><taxRegIdent>NL001B01</taxRegIdent>\n" +
+         body + "\n</company>\n</auditfile>\n";
+}
+
+// A journal with one transaction per entry of `transactions` (each already
+// holding its elements and lines).
+inline std::string Journal(const std::string& jrnID, const std::string& inner) {
+  return "<transactions><linesCount>0</linesCount><totalDebit>0</totalDebit><totalCredit>0</totalCredit>"
+         "<journal><jrnID>" + jrnID + "</jrnID><desc>Memoriaal</desc><jrnTp>M</jrnTp>" + inner +
+         "</journal></transactions>";
+}
+
+}  // namespace sorvex::test

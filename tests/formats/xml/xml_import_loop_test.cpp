@@ -1,0 +1,310 @@
+// The streaming import loop: chunks, masked bytes, encodings, and what it
+// reports when a file is cut short, broken or no audit file at all.
+#include "formats/xml/xml_import_loop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stop_token>
+
+#include "database/ravavide.h"
+#include "formats/xml/import_fixture.h"
+#include "formats/xml/import_report.h"
+
+namespace sorvex::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using xmlimport::XmlImportOutcome;
+
+std::string Hex(std::string_view s) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Ledger(const std::string& accDesc, const std::string& declaration = "UTF-8",
+                   const std::string& accID = "1") {
+  std::string xml = Xaf32("<generalLedger><ledgerAccount><accID>" + accID + "</accID><accDesc>" + accDesc +
+                          "</accDesc></ledgerAccount></generalLedger>");
+  const auto at = xml.find("UTF-8");
+  return xml.replace(at, 5, declaration);
+}
+
+class XmlImportLoopTest : public XmlImportTest {
+ protected:
+  std::string accDescHex() { return one("SELECT hex(accDesc) FROM Grootboek"); }
+
+  // Reads with a given chunk size into an open connection.
+  xmlimport::XmlImportResult importChunked(const std::string& xml, std::size_t chunkSize) {
+    newDatabase();
+    EXPECT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+    db::Connection conn(database());
+    xmlimport::XmlImportRequest req;
+    req.fAuditfileIN = {write("chunked.xaf", xml)};
+    req.sADFtype = "30";
+    req.chunkSize = chunkSize;
+    req.connection = &conn;
+    return xmlimport::ReadXAF3bf(req);
+  }
+};
+
+TEST_F(XmlImportLoopTest, TextKeepsTheFilesOwnCharactersAsUtf8) {
+  const struct {
+    const char* name;
+    std::string xml;
+    bool deleteSpecial;
+    const char* hex;
+  } cases[] = {
+      {"UTF-8", Ledger("Caf\xC3\xA9"), false, "436166C3A9"},
+      {"UTF-8 with the option", Ledger("Caf\xC3\xA9"), true, "4361662020"},
+      {"ISO-8859-1", Ledger("Caf\xE9", "ISO-8859-1"), false, "436166C3A9"},
+      {"windows-1252 (unknown to expat)", Ledger("\x80 5", "windows-1252"), false, "E282AC2035"},
+      {"ISO-8859-15", Ledger("\xA4", "ISO-8859-15"), false, "E282AC"},
+      {"UTF-8 declared, a stray Latin-1 byte", Ledger("Caf\xE9"), false, "436166C3A9"},
+      {"character reference", Ledger("Caf&#233;"), false, "436166C3A9"},
+      {"character reference in a Latin-1 file", Ledger("Caf&#233;\xE9", "ISO-8859-1"), false, "436166C3A9C3A9"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    newDatabase();
+    DeclaratiesADF::bDeleteSpecial = c.deleteSpecial;
+    const auto r = import(c.xml);
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << c.name;
+    EXPECT_FALSE(ErrorModule::bIsError.load()) << c.name << "\n" << ErrorModule::ReportText();
+    EXPECT_EQ(accDescHex(), c.hex) << c.name;
+  }
+}
+
+TEST_F(XmlImportLoopTest, ACharacterSplitOverTwoChunksIsRestoredWhole) {
+  const std::string xml = Ledger("Caf\xC3\xA9 \xE2\x82\xAC 5 &amp; \xC3\xA9t\xC3\xA9");
+  for (std::size_t size : {1u, 2u, 3u, 7u, 64u, 150u, 151u, 152u, 153u, 4096u}) {
+    const auto r = importChunked(xml, size);
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << size;
+    EXPECT_EQ(one("SELECT accDesc FROM Grootboek"), "Caf\xC3\xA9 \xE2\x82\xAC 5 & \xC3\xA9t\xC3\xA9") << size;
+  }
+  // Every position of the split.
+  const auto at = xml.find("Caf") + 3;
+  for (std::size_t size = at - 2; size <= at + 3; ++size) {
+    importChunked(xml, size);
+    EXPECT_EQ(Hex(one("SELECT accDesc FROM Grootboek")).substr(0, 10), "436166C3A9") << size;
+  }
+}
+
+TEST_F(XmlImportLoopTest, AFileCutShortKeepsWhatEndedAndIsReported) {
+  const std::string full = Xaf32(Journal(
+      "M", "<transaction><nr>1</nr><trLine><nr>1</nr></trLine><trLine><nr>2</nr></trLine></transaction>"));
+  const std::string cut = full.substr(0, full.find("<trLine><nr>2"));
+  const auto r = import(cut, "afgebroken.xaf");
+  EXPECT_NE(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_EQ(count("Transactieregels"), 1);
+  EXPECT_EQ(count("Transacties"), 0);
+  // The journal's row was not written before the cut: the consistency checks
+  // after the file add their warning behind this block.
+  const auto report = reportRows();
+  ASSERT_GE(report.size(), 8u);
+  EXPECT_THAT(std::vector<std::string>(report.begin(), report.begin() + 8),
+              ElementsAre("READ, ADFTYPE : 30", "Software pakket. : Boekhouder 7.1", "",
+                          "Auditfile mist de afsluitende </auditfile> tag. Dus auditfile is mogelijk niet goed "
+                          "afgesloten en zou",
+                          "transacties kunnen missen!!!", "", "Bestand               : afgebroken.xaf",
+                          std::string(78, '-')));
+}
+
+TEST_F(XmlImportLoopTest, TheLastEventsOfAFileAreNotHeldBack) {
+  // No line break after the closing tag: the final parse call delivers it.
+  std::string xml = Xaf32("");
+  while (xml.back() == '\n') xml.pop_back();
+  import(xml);
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(count("Algemeen"), 1);
+}
+
+TEST_F(XmlImportLoopTest, AnInvalidByteStopsTheImportWithTheParsersReport) {
+  std::string xml = Ledger("Kas");
+  xml.insert(xml.find("Kas"), 1, '\x01');
+  const auto r = import(xml);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(job::AbortRequested());
+  EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_EQ(count("Algemeen") + count("Grootboek"), 0);  // the file is rolled back
+  const auto rows = reportRows();
+  ASSERT_EQ(rows.size(), 14u) << ErrorModule::ReportText();
+  EXPECT_EQ(rows[3], "Foutcode / naam        : 4  --->  not well-formed (invalid token)");
+  const auto bad = xml.find('\x01');
+  const auto lineStart = xml.rfind('\n', bad) + 1;
+  EXPECT_EQ(rows[4], "Regel / kolom              : " + std::to_string(std::count(xml.begin(), xml.begin() + bad, '\n') + 1) +
+                         "    /   " + std::to_string(bad - lineStart));
+  EXPECT_EQ(rows[6], "Regel met fout leesbaar en als base64:");
+  EXPECT_THAT(rows[7], HasSubstr("<accDesc>Kas</accDesc>"));
+  EXPECT_EQ(rows[9], xmlimport::Base64(xml.substr(xml.find('\x01') - 30, 60)));
+  EXPECT_THAT(rows[11], HasSubstr("niet toegestaan teken"));
+  EXPECT_EQ(rows[13], std::string(78, '-'));
+}
+
+TEST_F(XmlImportLoopTest, ANonAuditXmlFileIsReportedAndStoresNothing) {
+  const auto r = import("<?xml version=\"1.0\"?><html><body><p>Hallo</p></body></html>", "pagina.xml");
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : pagina.xml"));
+  EXPECT_EQ(dump().size(), 0u);
+}
+
+TEST_F(XmlImportLoopTest, AFailureInTheSecondOfThreePartsKeepsOnlyTheFirst) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  const auto a = write("deel_1.xaf", Ledger("Eerste", "UTF-8", "1"));
+  std::string broken = Ledger("Tweede", "UTF-8", "2");
+  broken.replace(broken.find("</accDesc>"), 10, "</accDescX>");
+  const auto b = write("deel_2.xaf", broken);
+  const auto c = write("deel_3.xaf", Ledger("Derde", "UTF-8", "3"));
+  const auto r = importFiles({a, b, c});
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(r.filesCommitted, 1);
+  EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Eerste"));
+  const auto report = reportRows();
+  EXPECT_EQ(report[3], "Foutcode / naam        : 7  --->  mismatched tag");
+  EXPECT_THAT(report, ::testing::Contains(
+                          "Bronbestand is corrupt en kan daarom niet worden ingelezen! De import is afgebroken."));
+  EXPECT_EQ(DeclaratiesADF::iADFfileCurrent.load(), 2);
+  EXPECT_EQ(DeclaratiesADF::iADFfileCount.load(), 3);
+}
+
+TEST_F(XmlImportLoopTest, ErrorWindowAroundTheFailure) {
+  std::string chunk;
+  for (int i = 0; i < 100; ++i) chunk += static_cast<char>('0' + i % 10);
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, 10), chunk.substr(10, 30));
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, 30), chunk.substr(30, 30));
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, 31), chunk.substr(1, 60));
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, 90), chunk.substr(60, 40));  // ends with the chunk
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, -5), chunk.substr(0, 30));   // failure in held-back bytes
+  EXPECT_EQ(xmlimport::ErrorWindow(chunk, 500), "");
+}
+
+TEST_F(XmlImportLoopTest, AMissingFileOrDatabaseEndsTheJobWithAReport) {
+  auto r = importFiles({dir_ / "bestaat-niet.xaf"});
+  EXPECT_EQ(r.outcome, XmlImportOutcome::NothingRead);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(job::AbortRequested());
+  EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : bestaat-niet.xaf"));
+
+  SetUp();
+  xmlimport::XmlImportRequest req;
+  req.fDatabase = dir_ / "geen-map" / "data.sqlite";
+  req.fAuditfileIN = {write("a.xaf", Ledger("Kas"))};
+  req.sADFtype = "30";
+  r = xmlimport::ReadXAF3bf(req);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::NothingRead);
+  EXPECT_TRUE(job::AbortRequested());
+  EXPECT_THAT(reportRows(), ::testing::Contains("De werkdatabase kon niet worden geopend. Er is niets ingelezen."));
+}
+
+TEST_F(XmlImportLoopTest, AStoreFailureIsReportedAndRolledBack) {
+  ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(database());
+    c.exec("CREATE TRIGGER kapot BEFORE INSERT ON Grootboek BEGIN SELECT RAISE(ABORT, 'schijf vol'); END");
+  }
+  const auto r = import(Ledger("Kas"), "kas.xaf");
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(count("Algemeen"), 0);
+  EXPECT_TRUE(job::AbortRequested());
+  const auto report = reportRows();
+  EXPECT_THAT(report[3], HasSubstr("schijf vol"));
+  EXPECT_THAT(report, ::testing::Contains("Bestand               : kas.xaf"));
+}
+
+TEST_F(XmlImportLoopTest, CancellingRollsBackTheFileBeingRead) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "<trLine><nr>" + std::to_string(i) + "</nr><amnt>1</amnt></trLine>";
+  const std::string xml = Xaf32(Journal("M", "<transaction><nr>1</nr>" + lines + "</transaction>"));
+  ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  db::Connection conn(database());
+  std::stop_source source;
+  struct Hook {
+    std::stop_source* source;
+    int rows = 0;
+  } hook{&source};
+  // The user cancels while the lines are being stored.
+  sqlite3_update_hook(
+      conn.handle(),
+      [](void* p, int, const char*, const char*, sqlite3_int64) {
+        auto* h = static_cast<Hook*>(p);
+        if (++h->rows == 1000) h->source->request_stop();
+      },
+      &hook);
+  xmlimport::XmlImportRequest req;
+  req.fAuditfileIN = {write("groot.xaf", xml)};
+  req.sADFtype = "30";
+  req.stop = source.get_token();
+  req.connection = &conn;
+  const auto r = xmlimport::ReadXAF3bf(req);
+  sqlite3_update_hook(conn.handle(), nullptr, nullptr);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Cancelled);
+  EXPECT_LT(hook.rows, 5000);
+  EXPECT_EQ(count("Transactieregels"), 0);
+  EXPECT_THAT(reportRows(), ::testing::Contains(HasSubstr("afgebroken door de gebruiker")));
+}
+
+TEST_F(XmlImportLoopTest, EveryFileStartsWithoutTheRootOfTheFileBefore) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  const auto a = write("a.xaf", Ledger("Kas"));
+  const auto b = write("b.xaf", "<?xml version=\"1.0\"?><lijst><item/></lijst>");
+  importFiles({a, b});
+  EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : b.xaf"));
+  EXPECT_THAT(reportRows(), ::testing::Not(::testing::Contains("Bestand               : a.xaf")));
+}
+
+TEST_F(XmlImportLoopTest, NumberedPartsBesideTheChosenFile) {
+  for (const char* n : {"admin_1.xaf", "admin_2.xaf", "admin_3.xaf", "admin_5.xaf", "2023.xaf", "2024.xaf"})
+    write(n, "");
+  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_1.xaf"),
+              ElementsAre(dir_ / "admin_1.xaf", dir_ / "admin_2.xaf", dir_ / "admin_3.xaf"));
+  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_01.xaf"),
+              ElementsAre(dir_ / "admin_01.xaf", dir_ / "admin_2.xaf", dir_ / "admin_3.xaf"));
+  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "2023.xaf"), ElementsAre(dir_ / "2023.xaf", dir_ / "2024.xaf"));
+  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_3.xaf"), ElementsAre(dir_ / "admin_3.xaf"));
+}
+
+TEST_F(XmlImportLoopTest, WhichFilesAreRead) {
+  write("admin_1.xaf", Ledger("Een"));
+  write("admin_2.xaf", Ledger("Twee", "UTF-8", "2"));
+  // Without the multiple-file option only the first file.
+  importFiles({dir_ / "admin_1.xaf", dir_ / "admin_2.xaf"});
+  EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Een"));
+  // With it, one chosen part brings in the numbered ones beside it.
+  SetUp();
+  newDatabase();
+  DeclaratiesADF::bOPTIONmultiple = true;
+  importFiles({dir_ / "admin_1.xaf"});
+  EXPECT_EQ(DeclaratiesADF::iADFfileCount.load(), 2);
+  EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Een", "Twee"));
+  EXPECT_EQ(count("Algemeen"), 1);  // written by the first part only
+}
+
+TEST_F(XmlImportLoopTest, TheEngineObjectReadsXaf3ThroughTheLoop) {
+  RAVavide engine;
+  engine.fDatabase = database();
+  engine.fAuditfileIN = {write("a.xaf", Ledger("Kas"))};
+  ASSERT_TRUE(engine.CreateDatabase(false));
+  DeclaratiesADF::sADFtype = std::string("30");
+  DeclaratiesADF::iADFfileCurrent = 1;
+  EXPECT_TRUE(engine.ReadXAF3bf());
+  EXPECT_FALSE(engine.bMultiple);
+  EXPECT_EQ(one("SELECT accDesc FROM Grootboek"), "Kas");
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+}
+
+}  // namespace
+}  // namespace sorvex::test
