@@ -4,18 +4,10 @@
 
 #include "core/db.h"
 #include "core/module_state.h"
-#include "core/user_notifier.h"
+#include "support/notifier_scope.h"
 #include "support/temp_dir.h"
 
-namespace {
-
-struct Recorder {
-  std::shared_ptr<sorvex::RecordingNotifier> rec = std::make_shared<sorvex::RecordingNotifier>();
-  Recorder() { sorvex::SetNotifier(rec); }
-  ~Recorder() { sorvex::SetNotifier(nullptr); }
-};
-
-}  // namespace
+using Recorder = sorvex::test::NotifierRecorder;
 
 TEST(RelationCountry, CountriesOfTheRelations) {
   // Countries of the stored relations (NULL for an absent value) and the answer.
@@ -40,7 +32,7 @@ TEST(RelationCountry, CountriesOfTheRelations) {
     Recorder r;
     DECLenFUNCTIES::fappDATA = dir.path();
     EXPECT_EQ(DECLenFUNCTIES::IsTaxRegistrationCountryEmpty(), expected) << countries.size();
-    EXPECT_TRUE(r.rec->messages.empty());
+    EXPECT_TRUE(r.messages().empty());
   }
   DECLenFUNCTIES::fappDATA.clear();
 }
@@ -50,14 +42,14 @@ TEST(RelationCountry, FailuresAreShownAndAnswerFalse) {
   {
     Recorder r;
     EXPECT_FALSE(DECLenFUNCTIES::IsTaxRegistrationCountryEmpty(dir / "data.sqlite"));
-    EXPECT_EQ(r.rec->messages, std::vector<std::string>{"Database connectie mislukt."});
+    EXPECT_EQ(r.messages(), std::vector<std::string>{"Database connectie mislukt."});
     EXPECT_FALSE(std::filesystem::exists(dir / "data.sqlite"));
   }
   {
     { sorvex::db::Connection c(dir / "data.sqlite"); c.exec("CREATE TABLE werknemer (id TEXT)"); }
     Recorder r;
     EXPECT_FALSE(DECLenFUNCTIES::IsTaxRegistrationCountryEmpty(dir / "data.sqlite"));
-    ASSERT_EQ(r.rec->messages.size(), 1u);
-    EXPECT_EQ(r.rec->messages[0], "Fout bij controle: no such table: Relaties");
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_EQ(r.messages()[0], "Fout bij controle: no such table: Relaties");
   }
 }

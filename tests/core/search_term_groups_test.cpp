@@ -6,24 +6,14 @@
 
 #include "core/db.h"
 #include "core/settings_store.h"
-#include "core/user_notifier.h"
+#include "support/notifier_scope.h"
+#include "support/query_rows.h"
 #include "support/settings_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows rows(const std::string& sql) {
-  auto c = DECLenFUNCTIES::OpenSettingsDatabase();
-  auto st = c.prepare(sql);
-  Rows out;
-  while (st.step()) {
-    std::vector<std::string> r;
-    for (int i = 0; i < st.columnCount(); ++i) r.push_back(st.isNull(i) ? "<null>" : st.getText(i));
-    out.push_back(r);
-  }
-  return out;
-}
+using sorvex::test::Rows;
+const auto rows = sorvex::test::SettingsRows;
 
 void exec(const std::string& sql) { DECLenFUNCTIES::OpenSettingsDatabase().exec(sql); }
 
@@ -40,11 +30,7 @@ std::vector<std::string> builtIn(size_t i) {
   return out;
 }
 
-struct Quiet {
-  std::shared_ptr<sorvex::RecordingNotifier> rec = std::make_shared<sorvex::RecordingNotifier>();
-  Quiet() { sorvex::SetNotifier(rec); }
-  ~Quiet() { sorvex::SetNotifier(nullptr); }
-};
+using Quiet = sorvex::test::NotifierRecorder;
 
 }  // namespace
 
@@ -66,7 +52,7 @@ TEST(SearchTermGroups, FreshDatabaseGetsBothGroupsAndASecondRunChangesNothing) {
   DECLenFUNCTIES::SyncZoekgroepen();
   EXPECT_EQ(rows("SELECT rowid, * FROM Zoektermen"), before);
   EXPECT_EQ(rows("SELECT count(*) FROM Zoekgroep"), (Rows{{"2"}}));
-  EXPECT_TRUE(q.rec->messages.empty());
+  EXPECT_TRUE(q.messages().empty());
 }
 
 TEST(SearchTermGroups, OldVersionIsRenewedButKeepsItsSwitch) {
@@ -108,13 +94,13 @@ TEST(SearchTermGroups, FailuresAreShown) {
     sorvex::test::SettingsFixture settings(false);
     Quiet q;
     DECLenFUNCTIES::SyncZoekgroepen();
-    EXPECT_EQ(q.rec->messages, std::vector<std::string>{"Kan geen verbinding maken met de database."});
+    EXPECT_EQ(q.messages(), std::vector<std::string>{"Kan geen verbinding maken met de database."});
   }
   sorvex::test::SettingsFixture settings;
   exec("DROP TABLE Zoektermen");
   Quiet q;
   DECLenFUNCTIES::SyncZoekgroepen();
-  EXPECT_EQ(q.rec->messages, (std::vector<std::string>{
+  EXPECT_EQ(q.messages(), (std::vector<std::string>{
                                  "Fout bij verwerken van groep StandaardNL: no such table: Zoektermen",
                                  "Fout bij verwerken van groep StandaardEN: no such table: Zoektermen"}));
   // What was written before the failure stays.

@@ -4,23 +4,13 @@
 
 #include "core/db.h"
 #include "core/settings_store.h"
+#include "support/query_rows.h"
 #include "support/settings_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows rows(const std::string& sql) {
-  auto c = DECLenFUNCTIES::OpenSettingsDatabase();
-  auto st = c.prepare(sql);
-  Rows out;
-  while (st.step()) {
-    std::vector<std::string> r;
-    for (int i = 0; i < st.columnCount(); ++i) r.push_back(st.getText(i));
-    out.push_back(r);
-  }
-  return out;
-}
+using sorvex::test::Rows;
+const auto rows = sorvex::test::SettingsRows;
 
 const char* kMappings = "SELECT Mappingnr, BP, Omschrijving, Niveau, Mappinggroep FROM Mappings ORDER BY rowid";
 

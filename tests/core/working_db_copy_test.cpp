@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "support/notifier_scope.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
 using sorvex::test::ReadFile;
@@ -66,16 +70,11 @@ TEST(WorkingDbCopy, RefusalsAndFailuresLeaveEverythingAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(dir / "b.ADB"));
 }
 
-#include "core/module_state.h"
-#include "core/settings_store.h"
-#include "core/user_notifier.h"
-#include "support/settings_fixture.h"
-
 TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
   sorvex::test::SettingsFixture settings;
   TempDir data, out;
-  auto rec = std::make_shared<sorvex::RecordingNotifier>();
-  sorvex::SetNotifier(rec);
+  sorvex::test::NotifierRecorder notes;
+  const auto& messages = notes.messages();
   DECLenFUNCTIES::fappDATA = data.path();
 
   // No working database: quiet, folder not stored, fADFdb still set.
@@ -83,29 +82,28 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
   EXPECT_EQ(r.outcome, Outcome::NoSource);
   EXPECT_EQ(DeclaratiesADF::fADFdb.get(), data / "data.sqlite");
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), "");
-  EXPECT_TRUE(rec->messages.empty());
+  EXPECT_TRUE(messages.empty());
 
   WriteFile(data / "data.sqlite", "db");
   r = DECLenFUNCTIES::ExportDBTo(data / "data.sqlite");
   EXPECT_EQ(r.outcome, Outcome::SameFile);
-  EXPECT_EQ(rec->messages.size(), 1u);
+  EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), "");
 
   std::filesystem::create_directories(out / "bezet.ADB" / "x");
   r = DECLenFUNCTIES::ExportDBTo(out / "bezet.ADB");
   EXPECT_EQ(r.outcome, Outcome::CannotReplace);
-  EXPECT_EQ(rec->messages.back(), "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?");
+  EXPECT_EQ(messages.back(), "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?");
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), out.path().string());
 
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
   EXPECT_EQ(r.outcome, Outcome::CopyFailed);
-  EXPECT_EQ(rec->messages.back().rfind("Het kopiëren van de database is mislukt: ", 0), 0u);
+  EXPECT_EQ(messages.back().rfind("Het kopiëren van de database is mislukt: ", 0), 0u);
   std::filesystem::create_directory(out / "sub");
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);
   EXPECT_EQ(ReadFile(out / "sub" / "b.ADB"), "db");
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), (out / "sub").string());
 
-  sorvex::SetNotifier(nullptr);
   DECLenFUNCTIES::fappDATA.clear();
 }

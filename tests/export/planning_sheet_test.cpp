@@ -4,7 +4,7 @@
 
 #include "core/db.h"
 #include "core/module_state.h"
-#include "core/user_notifier.h"
+#include "support/notifier_scope.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 
@@ -147,13 +147,14 @@ TEST(PlanningSheet, FailuresAreReportedAndLeaveTheTargetAlone) {
   EXPECT_EQ(sorvex::test::ReadFile(out), "old");
 
   // No working database at all, through the notifier.
-  auto rec = std::make_shared<sorvex::RecordingNotifier>();
-  sorvex::SetNotifier(rec);
-  DECLenFUNCTIES::fappDATA = dir / "leeg";
-  EXPECT_FALSE(DECLenFUNCTIES::WriteVisionPlanner(out));
-  ASSERT_EQ(rec->messages.size(), 1u);
-  EXPECT_EQ(rec->messages[0].rfind("Het Visionplanner sjabloon is niet gemaakt: ", 0), 0u);
-  EXPECT_EQ(sorvex::test::ReadFile(out), "old");
+  {
+    sorvex::test::NotifierRecorder rec;
+    DECLenFUNCTIES::fappDATA = dir / "leeg";
+    EXPECT_FALSE(DECLenFUNCTIES::WriteVisionPlanner(out));
+    ASSERT_EQ(rec.messages().size(), 1u);
+    EXPECT_EQ(rec.messages()[0].rfind("Het Visionplanner sjabloon is niet gemaakt: ", 0), 0u);
+    EXPECT_EQ(sorvex::test::ReadFile(out), "old");
+  }
 
   // An empty header table.
   {
@@ -161,7 +162,6 @@ TEST(PlanningSheet, FailuresAreReportedAndLeaveTheTargetAlone) {
     makeTables(c);
   }
   EXPECT_TRUE(DECLenFUNCTIES::WriteVisionPlannerSheet(dir / "data2.sqlite", out));
-  sorvex::SetNotifier(nullptr);
   DECLenFUNCTIES::fappDATA.clear();
 }
 

@@ -1,0 +1,52 @@
+#include "viewer/list_display.h"
+
+#include "core/number_text.h"
+#include "core/text.h"
+
+namespace sorvex::viewer {
+
+ColumnLook LookOfType(std::int64_t type) {
+  switch (type) {
+    case 2: case 5: return {Align::Right, 100, false};
+    case 6: return {Align::Right, 70, false};
+    case 7: return {Align::Left, 70, true};
+    case 3: case 4: return {Align::Left, 70, false};
+    default: return {Align::Left, 250, false};
+  }
+}
+
+std::string WidthList(const std::vector<std::int64_t>& types) {
+  std::string out;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(LookOfType(types[i]).width);
+  }
+  return out;
+}
+
+std::string DisplayText(std::int64_t type, std::string_view stored) {
+  switch (type) {
+    case 2: return FormatDutch(ReadNumber(stored), 2);
+    case 5: return FormatDutch(ReadNumber(stored), 0);
+    case 6: {
+      if (stored.empty()) return {};
+      const std::string_view rest = stored.substr(1);
+      switch (stored[0]) {
+        case 'S': case 's': return std::string(rest);
+        case 'R': case 'r': return FormatDutch(ReadNumber(rest), 2);
+        case 'I': case 'i': return FormatDutch(ReadNumber(rest), 0);
+        default: return {};
+      }
+    }
+    case 7: return {};
+    default: return std::string(stored);
+  }
+}
+
+bool IsTicked(std::string_view stored) { return EqualsNoCase(stored, "true"); }
+
+double ShownValue(std::int64_t type, std::string_view stored) {
+  return RoundHalfAway(ReadNumber(stored), type == 2 ? 2 : 0);
+}
+
+}  // namespace sorvex::viewer

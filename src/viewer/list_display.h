@@ -1,0 +1,40 @@
+#pragma once
+// How the result list shows a column and its cells, by the column's type
+// code: alignment, width, check boxes, and the text of each cell formatted
+// for the screen (Dutch symbols: 1.234,50).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::viewer {
+
+enum class Align { Left, Right };
+
+struct ColumnLook {
+  Align align = Align::Left;
+  int width = 250;        // pixels
+  bool checkBox = false;  // type 7: a tick instead of text
+};
+
+ColumnLook LookOfType(std::int64_t type);
+
+// "250,100,70": the widths of the columns in order, as one list.
+std::string WidthList(const std::vector<std::int64_t>& types);
+
+// The text a cell shows: amounts with two decimals, whole numbers without,
+// per-cell typed cells by their first letter, check-box cells without text,
+// everything else as stored.
+std::string DisplayText(std::int64_t type, std::string_view stored);
+
+// A check-box cell is ticked when it holds "true" in any letter case.
+bool IsTicked(std::string_view stored);
+
+// Amount and whole-number columns take part in the sums.
+inline bool IsNumericType(std::int64_t type) { return type == 2 || type == 5; }
+
+// The number an amount (2) or whole-number (5) cell shows, as a number:
+// the stored value rounded to the decimals of its display.
+double ShownValue(std::int64_t type, std::string_view stored);
+
+}  // namespace sorvex::viewer

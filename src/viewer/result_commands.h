@@ -1,0 +1,30 @@
+#pragma once
+// Results derived in memory from the result a viewer shows: the sums of its
+// numeric columns, the rows holding a search term, and the rows whose cell in
+// one column equals a value. All read the stored texts of every row, also
+// the rows the list has not loaded yet.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dataset.h"
+
+namespace sorvex::viewer {
+
+inline constexpr const char* kColumnSumsName = "Som velden";
+
+// "Veld" (text) and "Som" (amount): one row per column whose entry in
+// `types` is 2 or 5, with the total of all its cells in the stored form.
+Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types);
+
+// Every row with a cell that contains `term`, ignoring case.
+Dataset SearchRows(const Dataset& shown, std::string_view term);
+std::string SearchName(std::string_view term);
+
+// Every row whose cell in `column` (from 0) equals `value`, both trimmed,
+// ignoring case.
+Dataset QuickFilterRows(const Dataset& shown, std::string_view value, std::int64_t column);
+std::string QuickFilterName(std::string_view heading, std::string_view value);
+
+}  // namespace sorvex::viewer

@@ -1,0 +1,508 @@
+#include "viewer/ui/adf_window_details.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QToolTip>
+
+#include "core/module_state.h"
+#include "core/platform.h"
+#include "core/settings_store.h"
+#include "core/text.h"
+#include "viewer/code_tooltips.h"
+#include "viewer/list_display.h"
+#include "viewer/result_commands.h"
+#include "viewer/ui/dataset_model.h"
+#include "viewer/ui/rounded_box.h"
+#include "viewer/viewer_opening.h"
+
+namespace sorvex::ui {
+
+namespace {
+
+constexpr int kDesignWidth = 754;
+constexpr int kDesignHeight = 400;
+constexpr int kMaxColumns = 255;
+constexpr int kWideResultDelayMs = 1500;
+const QColor kCountFill(247, 253, 213);
+
+ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
+  static ADFWindowDetails::DoubleClickHandler h;
+  return h;
+}
+
+ADFWindowDetails::SpreadsheetWriter& WriterHook() {
+  static ADFWindowDetails::SpreadsheetWriter w;
+  return w;
+}
+
+std::string AskWithInputDialog(QWidget* parent, const std::string& prompt) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent, "Input dialoog", QString::fromStdString(prompt),
+                                               QLineEdit::Normal, QString(), &ok);
+  return ok ? answer.trimmed().toStdString() : std::string();
+}
+
+ADFWindowDetails::TextAsker& AskerHook() {
+  static ADFWindowDetails::TextAsker a = AskWithInputDialog;
+  return a;
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+void ADFWindowDetails::SetDoubleClickHandler(DoubleClickHandler handler) { DoubleClickHook() = std::move(handler); }
+void ADFWindowDetails::SetSpreadsheetWriter(SpreadsheetWriter writer) { WriterHook() = std::move(writer); }
+void ADFWindowDetails::SetTextAsker(TextAsker asker) {
+  AskerHook() = asker ? std::move(asker) : TextAsker(AskWithInputDialog);
+}
+
+ADFWindowDetails::ADFWindowDetails(QWidget* parent) : QDialog(parent) {
+  Layout();
+  CreateControls();
+  Event_Open();
+  opened_ = true;
+}
+
+ADFWindowDetails::~ADFWindowDetails() = default;
+
+int ADFWindowDetails::ShowModal() { return exec(); }
+
+void ADFWindowDetails::Layout() {
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(viewer::kLayoutTitle);
+  setMinimumSize(kDesignWidth, kDesignHeight);
+  setMaximumSize(32000, 32000);
+  resize(kDesignWidth, kDesignHeight);
+  setSizeGripEnabled(false);
+}
+
+void ADFWindowDetails::CreateControls() { _CreateControls0(); }
+
+void ADFWindowDetails::_CreateControls0() {
+  const QSize design(kDesignWidth, kDesignHeight);
+
+  LBdetails_ = new QTableView(this);
+  model_ = new DatasetModel(this);
+  sorted_ = new QSortFilterProxyModel(this);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(DatasetModel::SortRole);
+  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  LBdetails_->setModel(sorted_);
+  LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  LBdetails_->setSortingEnabled(true);  // a click on a column head sorts the loaded rows
+  LBdetails_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  LBdetails_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  LBdetails_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LBdetails_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LBdetails_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  LBdetails_->setWordWrap(false);
+  LBdetails_->setTextElideMode(Qt::ElideRight);
+  LBdetails_->setShowGrid(false);
+  LBdetails_->setAlternatingRowColors(false);
+  LBdetails_->setContextMenuPolicy(Qt::CustomContextMenu);
+  LBdetails_->verticalHeader()->hide();
+  LBdetails_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  LBdetails_->verticalHeader()->setDefaultSectionSize(LBdetails_->fontMetrics().height() + 8);
+  LBdetails_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  LBdetails_->horizontalHeader()->setHighlightSections(false);
+  LBdetails_->horizontalHeader()->setStretchLastSection(false);
+  LBdetails_->horizontalHeader()->setVisible(false);  // switched on when data is shown
+  LBdetails_->viewport()->installEventFilter(this);
+  locks_.Place(LBdetails_, {0, 0, 754, 225}, kAllEdges, design);
+
+  PBok_ = new QPushButton("OK", this);
+  PBok_->setAutoDefault(false);
+  PBok_->setDefault(false);
+  locks_.Place(PBok_, {37, 337, 164, 32}, kLeft | kBottom, design);
+
+  PBopslaanODS_ = new QPushButton("Opslaan Excel/ODS", this);
+  PBopslaanODS_->setAutoDefault(false);
+  PBopslaanODS_->setDefault(false);
+  locks_.Place(PBopslaanODS_, {546, 337, 168, 32}, kRight | kBottom, design);
+
+  // The labels sit inside their boxes; their design places are given in
+  // window coordinates, so they are placed relative to the box here.
+  const QRect showBox(231, 325, 283, 63);
+  RoundRectangleShow_ = new RoundedBox(kCountFill, this);
+  locks_.Place(RoundRectangleShow_, showBox, kLeft | kRight | kBottom, design);
+  LBshowed_ = new QLabel("Getoonde records:", RoundRectangleShow_);
+  QFont bold = LBshowed_->font();
+  bold.setBold(true);
+  LBshowed_->setFont(bold);
+  LBshowed_->setAlignment(Qt::AlignCenter);
+  showLocks_.Place(LBshowed_, QRect(294, 325, 152, 20).translated(-showBox.topLeft()), kLeft | kRight | kBottom,
+                   showBox.size());
+  LBnrShows_ = new QLabel(viewer::ListPager::kEmptyCounter, RoundRectangleShow_);
+  QFont big = bold;
+  big.setPointSize(15);
+  LBnrShows_->setFont(big);
+  LBnrShows_->setAlignment(Qt::AlignCenter);
+  showLocks_.Place(LBnrShows_, QRect(251, 357, 243, 20).translated(-showBox.topLeft()), kLeft | kRight | kBottom,
+                   showBox.size());
+
+  const QRect extraBox(8, 237, 739, 76);
+  RoundRecEXTRA_ = new RoundedBox(Qt::white, this);
+  locks_.Place(RoundRecEXTRA_, extraBox, kLeft | kRight | kBottom, design);
+  LBextra_ = new QLabel("info", RoundRecEXTRA_);
+  LBextra_->setWordWrap(true);
+  LBextra_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  extraLocks_.Place(LBextra_, QRect(21, 244, 715, 69).translated(-extraBox.topLeft()), kLeft | kRight | kBottom,
+                    extraBox.size());
+
+  for (QLabel* l : {LBshowed_, LBnrShows_, LBextra_}) {
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+  }
+
+  TimerMelding_ = new QTimer(this);
+  TimerMelding_->setInterval(1000);
+  TimerMelding_->start();
+
+  setTabOrder(LBdetails_, PBok_);
+  setTabOrder(PBok_, PBopslaanODS_);
+
+  connect(LBdetails_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& i) { LBdetails_DoubleClick(i.row(), i.column()); });
+  connect(LBdetails_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this] { LBdetails_CellBackgroundPaint(); });
+  connect(LBdetails_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { LBdetails_Change(); });
+  connect(LBdetails_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QMenu menu(this);
+    LBdetails_ConstructContextualMenu(&menu, pos.x(), pos.y());
+    if (menu.isEmpty()) return;
+    if (QAction* chosen = menu.exec(LBdetails_->viewport()->mapToGlobal(pos))) LBdetails_ContextualMenuAction(chosen);
+  });
+  connect(PBok_, &QPushButton::clicked, this, [this] { PBok_Action(); });
+  connect(PBopslaanODS_, &QPushButton::clicked, this, [this] { PBopslaanODS_Action(); });
+  connect(TimerMelding_, &QTimer::timeout, this, [this] { TimerMelding_Action(); });
+}
+
+void ADFWindowDetails::ApplyAppearance() {
+  const bool dark = platform::darkMode.load();
+  RoundRectangleShow_->setFill(dark ? QColor(Qt::black) : kCountFill);
+  RoundRecEXTRA_->setFill(dark ? QColor(Qt::black) : QColor(Qt::white));
+  // The box text follows the fill so that it stays readable.
+  const QString color = dark ? "color: white;" : "color: black;";
+  for (QLabel* l : {LBshowed_, LBnrShows_, LBextra_}) l->setStyleSheet(color);
+}
+
+void ADFWindowDetails::Event_Open() {
+  TimerMelding_->stop();
+
+  const std::string extra = DeclaratiesADF::sExtraInfo.get();
+  if (!extra.empty()) {
+    LBextra_->setText(Q(extra));
+    DeclaratiesADF::sExtraInfo = std::string();
+  } else {
+    RoundRecEXTRA_->hide();
+    LBextra_->hide();
+    const QRect g = LBdetails_->geometry();
+    locks_.Place(LBdetails_, {g.x(), g.y(), g.width(), 306}, kAllEdges, size());
+  }
+
+  if (auto remembered = viewer::RememberedSize(DECLenFUNCTIES::sGetALGEMEEN(viewer::kWidthSetting),
+                                               DECLenFUNCTIES::sGetALGEMEEN(viewer::kHeightSetting))) {
+    resize(static_cast<int>(remembered->width), static_cast<int>(remembered->height));
+  }
+  locks_.Apply(size());
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    const auto origin = viewer::CentredOrigin({s.width(), s.height()}, {width(), height()});
+    move(s.x() + static_cast<int>(origin.width), s.y() + static_cast<int>(origin.height));
+  }
+
+  ApplyAppearance();
+  sShareStore = DeclaratiesADF::sVALUE;
+  const std::string suffix = viewer::FilterSuffix(DeclaratiesADF::sFILTERentity, DeclaratiesADF::sFILTERyear);
+  if (!viewer::ShowsResult(DeclaratiesADF::sInstruct)) return;
+
+  setWindowTitle(Q(viewer::ViewerTitle(DeclaratiesADF::sWindowName, suffix)));
+  sTitle = DeclaratiesADF::sWindowName;
+  DataSetAdd = DeclaratiesADF::Dshare.get();
+  if (DataSetAdd && DataSetAdd->colcount > kMaxColumns) {
+    TimerMelding_->setInterval(kWideResultDelayMs);
+    TimerMelding_->start();
+  } else {
+    bRowtag = DataSetAdd && DataSetAdd->bRowtag;
+    Showdata();
+  }
+  if (viewer::KeepsSource(DeclaratiesADF::sInstruct)) {
+    bDSbron = true;
+    DSbron = DeclaratiesADF::DsInput.get();
+  }
+}
+
+void ADFWindowDetails::Showdata() {
+  model_->Show(DataSetAdd, sTitle);
+  sorted_->sort(-1);
+  iHead = model_->Types();
+  LBdetails_->horizontalHeader()->setVisible(true);
+  // The designed widths assume a narrow system font; a date column is widened
+  // where the font in use would otherwise cut every date short.
+  const int dateWidth = LBdetails_->fontMetrics().horizontalAdvance("0000-00-00") + 12;
+  for (int c = 0; c < static_cast<int>(iHead.size()); ++c) {
+    const std::int64_t type = iHead[static_cast<std::size_t>(c)];
+    int w = viewer::LookOfType(type).width;
+    if (type == 3 && w < dateWidth) w = dateWidth;
+    LBdetails_->horizontalHeader()->resizeSection(c, w);
+  }
+  if (model_->Pager().ShownRows() > 0) showTotalRow();
+}
+
+void ADFWindowDetails::addrows(std::int64_t count) {
+  LBdetails_->setUpdatesEnabled(false);
+  model_->AddRows(count);
+  LBdetails_->setUpdatesEnabled(true);
+  showTotalRow();
+}
+
+void ADFWindowDetails::showTotalRow() { LBnrShows_->setText(Q(model_->Pager().CounterText())); }
+
+std::int64_t ADFWindowDetails::iLastdata() const { return model_->Pager().LastData(); }
+std::int64_t ADFWindowDetails::iRowShowCount() const { return model_->Pager().ShownRows(); }
+std::int64_t ADFWindowDetails::iLastScrollpos() const { return model_->Pager().LastScrollPos(); }
+
+void ADFWindowDetails::LBdetails_CellBackgroundPaint() {
+  int top = LBdetails_->rowAt(0);
+  if (top < 0) top = LBdetails_->verticalScrollBar()->value();
+  if (top <= model_->Pager().LastScrollPos() + viewer::ListPager::kScrollDistance) return;
+  LBdetails_->setUpdatesEnabled(false);
+  model_->ScrollCheck(top);
+  LBdetails_->setUpdatesEnabled(true);
+  showTotalRow();
+}
+
+bool ADFWindowDetails::LBdetails_CellClick(int row, int column, int, int) {
+  iRowClick = row;
+  iColClick = column;
+  return false;
+}
+
+int ADFWindowDetails::ResultRow(int row) const {
+  if (sorted_->sortColumn() < 0) return row;
+  return sorted_->mapToSource(sorted_->index(row, 0)).row();
+}
+
+std::string ADFWindowDetails::StoredText(int row, int column) const {
+  return std::string(model_->Stored(ResultRow(row), column));
+}
+
+QString ADFWindowDetails::RowTag(int row) const {
+  return model_->data(model_->index(ResultRow(row), 0), DatasetModel::RowTagRole).toString();
+}
+
+QString ADFWindowDetails::ColumnHeading(int column) const {
+  return model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString ADFWindowDetails::LBdetails_MouseMove(int x, int y) {
+  const int col = LBdetails_->columnAt(x);
+  const int row = LBdetails_->rowAt(y);
+  if (col < 0 || row < 0) return {};
+  const int result = ResultRow(row);
+  const auto display = [&](int c) {
+    return viewer::DisplayText(iHead[static_cast<std::size_t>(c)], model_->Stored(result, c));
+  };
+  const std::string kind = DeclaratiesADF::sADFmainType.get();
+  const std::string text = display(col);
+  const std::string col6 = model_->columnCount() > 6 ? display(6) : std::string();
+  viewer::TooltipCell cell{kind, sTitle, model_->Headings()[static_cast<std::size_t>(col)], col,
+                           model_->columnCount(), text, col6};
+  if (auto tip = viewer::CodeTooltip(cell, *viewer::ActiveCodeLookups())) return Q(*tip);
+  if (auto sum = selectionSum_.TooltipFor(result, col)) return Q(*sum);
+  return {};
+}
+
+void ADFWindowDetails::LBdetails_Change() {
+  if (!DataSetAdd) return;
+  std::vector<std::int64_t> rows;
+  for (const QItemSelectionRange& range : LBdetails_->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(ResultRow(r));
+  const std::int64_t col = iColClick;
+  selectionSum_.Recount(col, iHead, std::move(rows), [this, col](std::int64_t row) { return model_->Stored(row, col); });
+}
+
+void ADFWindowDetails::LBdetails_DoubleClick(int row, int column) {
+  if (DoubleClickHook()) DoubleClickHook()(*this, row, column);
+}
+
+bool ADFWindowDetails::LBdetails_ConstructContextualMenu(QMenu* base, int x, int) {
+  const int col = LBdetails_->columnAt(x);
+  if (col < 0 || col >= static_cast<int>(iHead.size())) return false;
+  base->addAction("QuickFilter");
+  base->addAction("Zoek");
+  base->addAction("Som kolommen");
+  return false;
+}
+
+bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
+  const QString what = item->text();
+  if (what == "Som kolommen") {
+    sumCols();
+  } else if (what == "Zoek") {
+    const std::string answer = AskerHook()(this, "Geef zoekterm op :");
+    if (!answer.empty()) SearchINdataSet(answer);
+  } else if (what == "QuickFilter") {
+    const std::string prompt = "Geef filter voor veld " + ColumnHeading(static_cast<int>(iColClick)).toStdString() + ":";
+    const std::string answer = AskerHook()(this, prompt);
+    if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
+  }
+  return true;
+}
+
+void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name) {
+  DeclaratiesADF::Dshare = std::move(result);
+  DeclaratiesADF::sInstruct = "1";
+  DeclaratiesADF::sWindowName = name;
+  ADFWindowDetails next(this);
+  next.ShowModal();
+}
+
+void ADFWindowDetails::sumCols() {
+  if (!DataSetAdd) return;
+  OpenViewerOn(std::make_shared<Dataset>(viewer::ColumnSums(*DataSetAdd, iHead)), viewer::kColumnSumsName);
+}
+
+void ADFWindowDetails::SearchINdataSet(const std::string& term) {
+  if (!DataSetAdd) return;
+  OpenViewerOn(std::make_shared<Dataset>(viewer::SearchRows(*DataSetAdd, term)), viewer::SearchName(term));
+}
+
+void ADFWindowDetails::QuickFilterdataSet(const std::string& value, std::int64_t column) {
+  if (!DataSetAdd) return;
+  const std::string heading = ColumnHeading(static_cast<int>(column)).toStdString();
+  OpenViewerOn(std::make_shared<Dataset>(viewer::QuickFilterRows(*DataSetAdd, value, column)),
+               viewer::QuickFilterName(heading, value));
+}
+
+void ADFWindowDetails::PBok_Action() { close(); }
+
+void ADFWindowDetails::PBopslaanODS_Action() { ExportToExcel(); }
+
+void ADFWindowDetails::TimerMelding_Action() {
+  TimerMelding_->stop();
+  ToMuchColsSaveAsExcel();
+  close();
+}
+
+void ADFWindowDetails::ToMuchColsSaveAsExcel() {
+  QMessageBox box(QMessageBox::Warning, windowTitle(),
+                  "De export bevat teveel kolommen (>255). Tonen op het scherm is niet mogelijk. Wel kunt u "
+                  "exporteren naar Excel!",
+                  QMessageBox::NoButton, this);
+  QPushButton* save = box.addButton("Opslaan", QMessageBox::AcceptRole);
+  box.addButton("Annuleren", QMessageBox::RejectRole);
+  box.exec();
+  if (box.clickedButton() == save) ExportToExcel();
+}
+
+void ADFWindowDetails::ExportToExcel() {
+  const bool ods = DeclaratiesADF::bODS.load();
+  const QString title = ods ? "Opslaan als ODS/Excel" : "Opslaan als XLSX/Excel";
+  const QString name = ods ? "ExportDetails.ods" : "ExportDetails.xlsx";
+  const QString filter = ods ? "ODS/Excel (*.ods)" : "XLSX/Excel (*.xlsx)";
+  QString folder = Q(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"));
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString file = QFileDialog::getSaveFileName(this, title, folder + "/" + name, filter);
+  if (file.isEmpty()) return;
+  DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
+  DeclaratiesADF::Dshare = DataSetAdd;
+  DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
+  DECLenFUNCTIES::iTaskprogressBar = 2;
+  if (!WriterHook()) {
+    QMessageBox::warning(this, windowTitle(), "Opslaan als spreadsheet is in deze versie nog niet beschikbaar.");
+    return;
+  }
+  WriterHook()(*this);
+}
+
+void ADFWindowDetails::Event_Resized() {
+  locks_.Apply(size());
+  showLocks_.Apply(RoundRectangleShow_->size());
+  extraLocks_.Apply(RoundRecEXTRA_->size());
+  if (!opened_) return;
+  const std::string w = std::to_string(width());
+  const std::string h = std::to_string(height());
+  // Only a real change is written: showing the window resizes it too.
+  if (DECLenFUNCTIES::sGetALGEMEEN(viewer::kWidthSetting) != w) DECLenFUNCTIES::SetALGEMEEN(viewer::kWidthSetting, w);
+  if (DECLenFUNCTIES::sGetALGEMEEN(viewer::kHeightSetting) != h) DECLenFUNCTIES::SetALGEMEEN(viewer::kHeightSetting, h);
+}
+
+void ADFWindowDetails::Event_Close() {
+  DataSetAdd.reset();
+  model_->Release();
+}
+
+void ADFWindowDetails::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Event_Resized();
+}
+
+void ADFWindowDetails::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    Event_Close();
+  }
+  QDialog::closeEvent(event);
+}
+
+void ADFWindowDetails::keyPressEvent(QKeyEvent* event) {
+  // Neither button answers Enter or Escape, and Escape does not close.
+  switch (event->key()) {
+    case Qt::Key_Escape: case Qt::Key_Return: case Qt::Key_Enter:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+bool ADFWindowDetails::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LBdetails_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      // Before the list moves its selection, so the selection sum counts
+      // the column just clicked.
+      const auto* me = static_cast<QMouseEvent*>(event);
+      const QPoint p = me->position().toPoint();
+      const QModelIndex i = LBdetails_->indexAt(p);
+      if (i.isValid()) {
+        const QRect r = LBdetails_->visualRect(i);
+        LBdetails_CellClick(i.row(), i.column(), p.x() - r.x(), p.y() - r.y());
+      }
+    } else if (event->type() == QEvent::ToolTip) {
+      const auto* he = static_cast<QHelpEvent*>(event);
+      const QString tip = LBdetails_MouseMove(he->pos().x(), he->pos().y());
+      if (tip.isEmpty()) {
+        QToolTip::hideText();
+      } else {
+        const QModelIndex i = LBdetails_->indexAt(he->pos());
+        QToolTip::showText(he->globalPos(), tip, LBdetails_->viewport(), LBdetails_->visualRect(i));
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace sorvex::ui

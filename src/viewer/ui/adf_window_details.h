@@ -1,0 +1,148 @@
+#pragma once
+// The result viewer: shows any result table handed over in the module's
+// hand-over slots, in a list that loads its rows page by page. A new viewer
+// is made for every result and shown modally, so viewers nest.
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dataset.h"
+#include "viewer/selection_sum.h"
+#include "viewer/ui/edge_locks.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+
+namespace sorvex::ui {
+
+class DatasetModel;
+class RoundedBox;
+
+class ADFWindowDetails : public QDialog {
+  Q_OBJECT
+ public:
+  // Reads the hand-over slots (Dshare, sInstruct, sWindowName, sExtraInfo,
+  // sVALUE, DsInput, the main filter) and fills the list: everything the
+  // viewer shows is ready before it is first shown.
+  explicit ADFWindowDetails(QWidget* parent = nullptr);
+  ~ADFWindowDetails() override;
+
+  // Shows the viewer modally; returns when it has closed.
+  int ShowModal();
+
+  // Extension points for the commands of other parts of the program.
+  // Double-click on a list cell (list row and column); the drill-down.
+  using DoubleClickHandler = std::function<void(ADFWindowDetails& viewer, int row, int column)>;
+  static void SetDoubleClickHandler(DoubleClickHandler handler);
+  // Writes the shown result to the spreadsheet file put in Fshare; answers
+  // false when the file could not be written.
+  using SpreadsheetWriter = std::function<bool(ADFWindowDetails& viewer)>;
+  static void SetSpreadsheetWriter(SpreadsheetWriter writer);
+  // Asks for a one-line text; "" means cancelled.
+  using TextAsker = std::function<std::string(QWidget* parent, const std::string& prompt)>;
+  static void SetTextAsker(TextAsker asker);
+
+  // Properties.
+  std::shared_ptr<Dataset> DataSetAdd;
+  std::int64_t iRowClick = 0;
+  std::int64_t iColClick = 0;
+  std::vector<std::int64_t> iHead;
+  std::int64_t iRowBasicADD = 30000;
+  std::string sTitle;
+  std::shared_ptr<Dataset> DSbron;
+  bool bDSbron = false;
+  std::string sShareStore;
+  bool bRowtag = false;
+  // Paging progress of the list.
+  std::int64_t iLastdata() const;
+  std::int64_t iRowShowCount() const;
+  std::int64_t iLastScrollpos() const;
+
+  // Controls.
+  QTableView* LBdetails() const { return LBdetails_; }
+  QPushButton* PBok() const { return PBok_; }
+  QPushButton* PBopslaanODS() const { return PBopslaanODS_; }
+  RoundedBox* RoundRectangleShow() const { return RoundRectangleShow_; }
+  QLabel* LBshowed() const { return LBshowed_; }
+  QLabel* LBnrShows() const { return LBnrShows_; }
+  RoundedBox* RoundRecEXTRA() const { return RoundRecEXTRA_; }
+  QLabel* LBextra() const { return LBextra_; }
+  QTimer* TimerMelding() const { return TimerMelding_; }
+  DatasetModel* Model() const { return model_; }
+
+  // Handlers and operations. Rows are list rows, columns list columns.
+  bool LBdetails_ConstructContextualMenu(QMenu* base, int x, int y);
+  bool LBdetails_ContextualMenuAction(QAction* item);
+  void LBdetails_DoubleClick(int row, int column);
+  bool LBdetails_CellClick(int row, int column, int x, int y);
+  // The paging check of the list, with its top visible row.
+  void LBdetails_CellBackgroundPaint();
+  // The code tooltip of the cell at (x, y) in the list's viewport, or the
+  // selection sum it carries; empty for none.
+  QString LBdetails_MouseMove(int x, int y);
+  void LBdetails_Change();
+  void PBok_Action();
+  void PBopslaanODS_Action();
+  void TimerMelding_Action();
+  void Event_Open();
+  void Event_Resized();
+  void Event_Close();
+  void Showdata();
+  void addrows(std::int64_t count);
+  void showTotalRow();
+  void sumCols();
+  void SearchINdataSet(const std::string& term);
+  void QuickFilterdataSet(const std::string& value, std::int64_t column);
+  void ToMuchColsSaveAsExcel();
+  void ExportToExcel();
+
+  // The stored text and row tag behind a list cell (the list may be sorted).
+  std::string StoredText(int row, int column) const;
+  QString RowTag(int row) const;
+  // The result row behind a list row.
+  int ResultRow(int row) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Layout();
+  void CreateControls();
+  void _CreateControls0();
+  void ApplyAppearance();
+  void OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name);
+  QString ColumnHeading(int column) const;
+
+  QTableView* LBdetails_ = nullptr;
+  QPushButton* PBok_ = nullptr;
+  QPushButton* PBopslaanODS_ = nullptr;
+  RoundedBox* RoundRectangleShow_ = nullptr;
+  QLabel* LBshowed_ = nullptr;
+  QLabel* LBnrShows_ = nullptr;
+  RoundedBox* RoundRecEXTRA_ = nullptr;
+  QLabel* LBextra_ = nullptr;
+  QTimer* TimerMelding_ = nullptr;
+  QTimer* sizeStore_ = nullptr;  // stores the size once a resize has settled
+
+  DatasetModel* model_ = nullptr;
+  QSortFilterProxyModel* sorted_ = nullptr;
+  EdgeLocks locks_;
+  EdgeLocks showLocks_;   // labels inside RoundRectangleShow
+  EdgeLocks extraLocks_;  // label inside RoundRecEXTRA
+  viewer::SelectionSum selectionSum_;
+  bool opened_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace sorvex::ui

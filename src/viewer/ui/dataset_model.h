@@ -1,0 +1,79 @@
+#pragma once
+// The result list's model: a Dataset shown page by page. The model keeps no
+// copy of the cells; each cell is formatted when the list asks for it, so a
+// result of millions of rows opens as fast as one of ten.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/dataset.h"
+#include "viewer/list_pager.h"
+
+namespace sorvex::ui {
+
+class DatasetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // The row's tag (or its row number when the result has none), and the
+  // value a column head click sorts by.
+  enum Role { RowTagRole = Qt::UserRole + 1, SortRole };
+
+  static const QColor kDrillTint;  // background of a drill-down cell, light appearance
+  static const QColor kDrillText;  // its text, dark appearance
+
+  explicit DatasetModel(QObject* parent = nullptr);
+
+  // Builds the columns from the result and loads the first page.
+  void Show(std::shared_ptr<const Dataset> data, std::string title);
+  // Drops the result (the viewer closes).
+  void Release();
+
+  // Adds up to `count` further rows; answers how many.
+  std::int64_t AddRows(std::int64_t count);
+  // The paging check with the list's top visible row; answers rows added.
+  std::int64_t ScrollCheck(std::int64_t topRow);
+  const viewer::ListPager& Pager() const { return pager_; }
+
+  const std::vector<std::int64_t>& Types() const { return types_; }
+  const std::vector<std::string>& Headings() const { return headings_; }
+  // The stored text of a cell ("" outside the cell store).
+  std::string_view Stored(std::int64_t row, std::int64_t col) const;
+  bool IsDrillDownCell(int row, int col) const;
+  bool Ticked(int row, int col) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+ signals:
+  void rowsAdded();
+
+ private:
+  std::uint64_t CellKey(int row, int col) const {
+    return static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(types_.size()) + static_cast<std::uint64_t>(col);
+  }
+  const std::vector<bool>& DrillColumns() const;
+
+  std::shared_ptr<const Dataset> data_;
+  std::string title_;
+  std::vector<std::int64_t> types_;
+  std::vector<std::string> headings_;
+  std::vector<QString> qHeadings_;
+  viewer::ListPager pager_;
+  std::unordered_set<std::uint64_t> flipped_;  // check boxes the user toggled
+  mutable std::string drillKind_;
+  mutable std::vector<bool> drillColumns_;
+};
+
+}  // namespace sorvex::ui

@@ -1,0 +1,37 @@
+#pragma once
+// What a result viewer works out while it opens: its title with the main
+// filter that was active, and the size it remembers from the last viewer.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvex::viewer {
+
+inline constexpr const char* kLayoutTitle = "Details";
+inline constexpr const char* kWidthSetting = "WDETwidth";
+inline constexpr const char* kHeightSetting = "WDETheight";
+
+// " <Filter actief: entity | year>" for the parts of the main filter that
+// are set, each without its first " IN "; "" when neither is set.
+std::string FilterSuffix(std::string_view entity, std::string_view year);
+
+// "Details - " + name + suffix.
+std::string ViewerTitle(std::string_view name, std::string_view suffix);
+
+// The instruction opens a viewer on a result: "1" or "2", any case.
+bool ShowsResult(std::string_view instruct);
+bool KeepsSource(std::string_view instruct);
+
+struct Size {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+// The stored size, when both settings hold a whole part greater than 0.
+std::optional<Size> RememberedSize(std::string_view width, std::string_view height);
+
+// Left and top that centre a window on a screen (cut towards zero).
+Size CentredOrigin(Size screen, Size window);
+
+}  // namespace sorvex::viewer

@@ -1,0 +1,586 @@
+#include "viewer/ui/adf_window_details.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/module_state.h"
+#include "core/platform.h"
+#include "core/settings_store.h"
+#include "support/settings_fixture.h"
+#include "viewer/code_tooltips.h"
+#include "viewer/ui/dataset_model.h"
+#include "viewer/ui/rounded_box.h"
+#include "viewer_test_support.h"
+
+using sorvex::test::HandOver;
+using sorvex::test::MakeResult;
+using sorvex::test::WhenViewerOpens;
+using sorvex::ui::ADFWindowDetails;
+using sorvex::ui::DatasetModel;
+
+namespace {
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeclaratiesADF::sADFmainType = std::string("FIN");
+    sorvex::platform::darkMode = false;
+  }
+  void TearDown() override {
+    sorvex::platform::darkMode = false;
+    sorvex::viewer::SetCodeLookups(nullptr);
+  }
+
+  static QString Title(const ADFWindowDetails& v) { return v.windowTitle(); }
+  static QString Cell(const ADFWindowDetails& v, int row, int col, int role = Qt::DisplayRole) {
+    return v.LBdetails()->model()->index(row, col).data(role).toString();
+  }
+  // The middle of a cell in the list's viewport.
+  static QPoint CellPoint(const ADFWindowDetails& v, int row, int col) {
+    return v.LBdetails()->visualRect(v.LBdetails()->model()->index(row, col)).center();
+  }
+  static void ShowAndSettle(ADFWindowDetails& v) {
+    v.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+std::shared_ptr<Dataset> Rows(int n, int cols = 2) {
+  auto d = std::make_shared<Dataset>();
+  d->AddHead("accID", 1);
+  for (int c = 1; c < cols; ++c) d->AddHead("Saldo" + std::to_string(c), 2);
+  d->sData.reserve(static_cast<size_t>(n) * static_cast<size_t>(cols));
+  for (int r = 0; r < n; ++r) {
+    d->sData.push_back(std::to_string(r));
+    for (int c = 1; c < cols; ++c) d->sData.push_back("1");
+  }
+  d->UpdateRowcount();
+  return d;
+}
+
+}  // namespace
+
+TEST_F(ViewerTest, TitleWithAndWithoutTheMainFilter) {
+  HandOver(MakeResult({{"accID", 1}}), "Balans");
+  {
+    ADFWindowDetails v;
+    EXPECT_EQ(Title(v), "Details - Balans");
+    EXPECT_EQ(v.sTitle, "Balans");
+  }
+  HandOver(MakeResult({{"accID", 1}}), "Balans");
+  DeclaratiesADF::sFILTERentity = "companyIdent IN ('A1' , 'B2')";
+  DeclaratiesADF::sFILTERyear = "fiscalYear IN (2023)";
+  {
+    ADFWindowDetails v;
+    EXPECT_EQ(Title(v), "Details - Balans <Filter actief: companyIdent('A1' , 'B2') | fiscalYear(2023)>");
+    EXPECT_EQ(v.sTitle, "Balans") << "the report name is kept without the suffix";
+  }
+  DeclaratiesADF::sFILTERentity.clear();
+  {
+    HandOver(MakeResult({{"accID", 1}}), "Balans");
+    DeclaratiesADF::sFILTERyear = "fiscalYear IN (2023)";
+    ADFWindowDetails v;
+    EXPECT_EQ(Title(v), "Details - Balans <Filter actief: fiscalYear(2023)>");
+  }
+  for (const char* instruct : {"", "3", "x"}) {
+    HandOver(MakeResult({{"accID", 1}}, {{"1000"}}), "Balans", instruct);
+    ADFWindowDetails v;
+    EXPECT_EQ(Title(v), "Details") << instruct;
+    EXPECT_EQ(v.DataSetAdd, nullptr);
+    EXPECT_EQ(v.LBdetails()->model()->rowCount(), 0);
+    EXPECT_EQ(v.LBnrShows()->text(), " 0 / 0");
+  }
+}
+
+TEST_F(ViewerTest, HandOverIsReadOnceAndTheResultIsNotCopied) {
+  auto result = MakeResult({{"accID", 1}}, {{"1000"}});
+  auto source = MakeResult({{"Data", 2}});
+  HandOver(result, "Benford", "2");
+  DeclaratiesADF::DsInput = source;
+  DeclaratiesADF::sVALUE = "CU|bb";
+  ADFWindowDetails v;
+  EXPECT_EQ(v.DataSetAdd, result);
+  EXPECT_EQ(v.DSbron, source);
+  EXPECT_TRUE(v.bDSbron);
+  EXPECT_EQ(v.sShareStore, "CU|bb");
+  EXPECT_FALSE(v.bRowtag);
+
+  // Slots changed afterwards do not reach the open viewer.
+  HandOver(MakeResult({{"x", 1}}), "Other");
+  EXPECT_EQ(v.DataSetAdd, result);
+  EXPECT_EQ(v.sTitle, "Benford");
+  EXPECT_EQ(DeclaratiesADF::sInstruct, "1");
+
+  v.show();
+  v.close();
+  EXPECT_EQ(v.DataSetAdd, nullptr) << "closing releases the result";
+  EXPECT_EQ(DeclaratiesADF::sWindowName, "Other") << "closing resets no slot";
+}
+
+TEST_F(ViewerTest, BannerIsShownOnceAndOtherwiseHidden) {
+  HandOver(MakeResult({{"accID", 1}}), "Kasstroom");
+  DeclaratiesADF::sExtraInfo = std::string("Let op: rekeningen zonder RGS-code");
+  ADFWindowDetails withBanner;
+  ShowAndSettle(withBanner);
+  EXPECT_TRUE(withBanner.RoundRecEXTRA()->isVisible());
+  EXPECT_EQ(withBanner.LBextra()->text(), "Let op: rekeningen zonder RGS-code");
+  EXPECT_EQ(DeclaratiesADF::sExtraInfo.get(), "");
+  EXPECT_EQ(withBanner.LBdetails()->height(), 225);
+
+  // The next viewer has no banner unless its opener sets a new text.
+  ADFWindowDetails without;
+  ShowAndSettle(without);
+  EXPECT_FALSE(without.RoundRecEXTRA()->isVisible());
+  EXPECT_FALSE(without.LBextra()->isVisible());
+  EXPECT_EQ(without.LBdetails()->height(), 306);
+  EXPECT_LT(without.LBdetails()->geometry().bottom(), without.RoundRectangleShow()->geometry().top());
+}
+
+TEST_F(ViewerTest, LayoutFollowsTheLocks) {
+  HandOver(MakeResult({{"accID", 1}}), "x");
+  DeclaratiesADF::sExtraInfo = std::string("banner");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  EXPECT_EQ(v.minimumSize(), QSize(754, 400));
+  EXPECT_EQ(v.size(), QSize(754, 400));
+  EXPECT_EQ(v.PBok()->geometry(), QRect(37, 337, 164, 32));
+  EXPECT_EQ(v.PBopslaanODS()->geometry(), QRect(546, 337, 168, 32));
+  EXPECT_EQ(v.RoundRectangleShow()->geometry(), QRect(231, 325, 283, 63));
+  EXPECT_EQ(v.LBnrShows()->mapTo(&v, QPoint(0, 0)), QPoint(251, 357));
+
+  v.resize(954, 500);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(v.LBdetails()->geometry(), QRect(0, 0, 954, 325));
+  EXPECT_EQ(v.PBok()->geometry(), QRect(37, 437, 164, 32));
+  EXPECT_EQ(v.PBopslaanODS()->geometry(), QRect(746, 437, 168, 32));
+  EXPECT_EQ(v.RoundRectangleShow()->geometry(), QRect(231, 425, 483, 63));
+  EXPECT_EQ(v.RoundRecEXTRA()->geometry(), QRect(8, 337, 939, 76));
+  EXPECT_EQ(v.LBextra()->width(), 915);
+  EXPECT_EQ(v.LBnrShows()->mapTo(&v, QPoint(0, 0)), QPoint(251, 457));
+
+  v.resize(500, 300);
+  EXPECT_EQ(v.size(), QSize(754, 400)) << "never smaller than the design size";
+}
+
+TEST_F(ViewerTest, NeitherButtonAnswersEnterOrEscape) {
+  HandOver(MakeResult({{"accID", 1}}, {{"1"}}), "x");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  EXPECT_FALSE(v.PBok()->isDefault());
+  EXPECT_FALSE(v.PBok()->autoDefault());
+  EXPECT_FALSE(v.PBopslaanODS()->autoDefault());
+  for (auto key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(&v, key);
+    EXPECT_TRUE(v.isVisible()) << key;
+  }
+  QTest::mouseClick(v.PBok(), Qt::LeftButton);
+  EXPECT_FALSE(v.isVisible());
+}
+
+TEST_F(ViewerTest, ColumnLimit) {
+  auto wide = [](int cols) {
+    auto d = std::make_shared<Dataset>();
+    for (int c = 0; c < cols; ++c) d->AddHead("c" + std::to_string(c), 1);
+    std::vector<std::string> row(static_cast<size_t>(cols), "v");
+    d->AddRow(row);
+    return d;
+  };
+  HandOver(wide(255), "Breed");
+  {
+    ADFWindowDetails v;
+    EXPECT_EQ(v.LBdetails()->model()->columnCount(), 255);
+    EXPECT_EQ(v.LBdetails()->model()->rowCount(), 1);
+    EXPECT_FALSE(v.TimerMelding()->isActive());
+  }
+
+  auto source = MakeResult({{"x", 1}});
+  HandOver(wide(256), "Te breed", "2");
+  DeclaratiesADF::DsInput = source;
+  ADFWindowDetails v;
+  EXPECT_EQ(v.LBdetails()->model()->rowCount(), 0);
+  EXPECT_EQ(v.LBdetails()->model()->columnCount(), 0);
+  EXPECT_TRUE(v.TimerMelding()->isActive());
+  EXPECT_EQ(v.TimerMelding()->interval(), 1500);
+  EXPECT_EQ(v.DSbron, source) << "the source is still taken";
+  EXPECT_EQ(Title(v), "Details - Te breed");
+
+  QString warning;
+  QTimer::singleShot(1600, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    warning = box->text();
+    for (auto* b : box->buttons())
+      if (b->text() == "Annuleren") b->click();
+  });
+  const int result = v.ShowModal();
+  (void)result;
+  EXPECT_EQ(warning,
+            "De export bevat teveel kolommen (>255). Tonen op het scherm is niet mogelijk. Wel kunt u exporteren "
+            "naar Excel!");
+  EXPECT_FALSE(v.isVisible()) << "the viewer closes itself after the warning";
+  EXPECT_FALSE(v.TimerMelding()->isActive());
+}
+
+TEST_F(ViewerTest, SizeIsRememberedForTheNextViewer) {
+  sorvex::test::SettingsFixture settings;
+  HandOver(MakeResult({{"accID", 1}}), "x");
+  {
+    ADFWindowDetails first;
+    ShowAndSettle(first);
+    EXPECT_EQ(first.size(), QSize(754, 400)) << "no stored size: the layout size";
+    first.resize(900, 650);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETwidth"), "900");
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETheight"), "650");
+  }
+  ADFWindowDetails second;
+  EXPECT_EQ(second.size(), QSize(900, 650));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(second.pos(), QPoint(screen.x() + (screen.width() - 900) / 2, screen.y() + (screen.height() - 650) / 2));
+
+  for (auto [w, h] : std::vector<std::pair<std::string, std::string>>{{"0", "650"}, {"", "650"}, {"900", "x"}}) {
+    DECLenFUNCTIES::SetALGEMEEN("WDETwidth", w);
+    DECLenFUNCTIES::SetALGEMEEN("WDETheight", h);
+    ADFWindowDetails v;
+    EXPECT_EQ(v.size(), QSize(754, 400)) << w << "x" << h;
+  }
+}
+
+TEST_F(ViewerTest, PagingCountersOnSixtyFiveThousandRows) {
+  HandOver(Rows(65000), "Grootboekkaart");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  auto* list = v.LBdetails();
+  EXPECT_EQ(v.LBshowed()->text(), "Getoonde records:");
+  EXPECT_EQ(v.LBnrShows()->text(), "30000 / 65000");
+  EXPECT_EQ(list->model()->rowCount(), 30000);
+  EXPECT_EQ(v.iLastScrollpos(), 0);
+
+  list->verticalScrollBar()->setValue(20000);
+  EXPECT_EQ(v.LBnrShows()->text(), "30000 / 65000") << "20,000 rows down is not yet past the distance";
+  list->verticalScrollBar()->setValue(20001);
+  EXPECT_EQ(v.LBnrShows()->text(), "60000 / 65000");
+  EXPECT_EQ(v.iLastScrollpos(), 20001);
+  EXPECT_EQ(v.iRowShowCount(), 60000);
+
+  list->verticalScrollBar()->setValue(100);
+  EXPECT_EQ(v.LBnrShows()->text(), "60000 / 65000") << "scrolling up adds nothing";
+  list->scrollTo(list->model()->index(50000, 0), QAbstractItemView::PositionAtTop);
+  EXPECT_EQ(v.LBnrShows()->text(), "65000 / 65000");
+  EXPECT_EQ(list->model()->rowCount(), 65000);
+  EXPECT_EQ(v.iLastdata(), 130000);
+
+  // Rows of the second page carry their own result row.
+  EXPECT_EQ(v.RowTag(45000), "45000");
+  EXPECT_EQ(Cell(v, 45000, 0), "45000");
+}
+
+TEST_F(ViewerTest, RowTagsAcrossPages) {
+  auto d = Rows(31000);
+  for (int r = 0; r < 31000; ++r) d->sRowtag.push_back("id" + std::to_string(r));
+  d->bRowtag = true;
+  HandOver(d, "x");
+  ADFWindowDetails v;
+  EXPECT_TRUE(v.bRowtag);
+  v.addrows(30000);
+  EXPECT_EQ(v.LBnrShows()->text(), "31000 / 31000");
+  EXPECT_EQ(v.RowTag(30500), "id30500");
+}
+
+TEST_F(ViewerTest, HeadsWithoutRowsKeepTheLayoutCount) {
+  HandOver(MakeResult({{"accID", 1}, {"Saldo", 2}}), "Leeg");
+  ADFWindowDetails v;
+  EXPECT_EQ(v.LBdetails()->model()->columnCount(), 2);
+  EXPECT_TRUE(v.LBdetails()->horizontalHeader()->isVisibleTo(&v));
+  EXPECT_EQ(v.LBdetails()->model()->headerData(1, Qt::Horizontal).toString(), "Saldo");
+  EXPECT_EQ(v.LBnrShows()->text(), " 0 / 0");
+}
+
+TEST_F(ViewerTest, DisplayFormatsPerColumnType) {
+  HandOver(MakeResult({{"Tekst", 1}, {"Bedrag", 2}, {"Datum", 3}, {"Code", 4}, {"Aantal", 5}, {"Getypt", 6},
+                       {"Vink", 7}},
+                      {{"abc", "-1234.5", "2023-05-17", "B", "1234.6", "R12.5", "True"},
+                       {"", "", "", "", "", "X12", "false"},
+                       {"x", "woord", "", "", "7", "Stekst", "TRUE"},
+                       {"x", "0.005", "", "", "", "I7", "1"}}),
+           "Types");
+  ADFWindowDetails v;
+  const std::vector<std::vector<QString>> shown = {
+      {"abc", "-1.234,50", "2023-05-17", "B", "1.235", "12,50", ""},
+      {"", "0,00", "", "", "0", "", ""},
+      {"x", "0,00", "", "", "7", "tekst", ""},
+      {"x", "0,01", "", "", "0", "7", ""},
+  };
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(Cell(v, r, c), shown[r][c]) << r << "," << c;
+
+  std::vector<int> ticks;
+  for (int r = 0; r < 4; ++r) ticks.push_back(v.LBdetails()->model()->index(r, 6).data(Qt::CheckStateRole).toInt());
+  EXPECT_EQ(ticks, (std::vector<int>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
+
+  const auto align = [&](int c) {
+    return v.LBdetails()->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
+  };
+  const std::vector<int> aligns = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft,
+                                   Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft};
+  const std::vector<int> widths = {250, 100, 70, 70, 100, 70, 70};
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(align(c), aligns[c]) << c;
+    if (c != 2) EXPECT_EQ(v.LBdetails()->horizontalHeader()->sectionSize(c), widths[c]) << c;
+  }
+  // A date column is at least its designed width and never cuts a date.
+  const int dateWidth = v.LBdetails()->horizontalHeader()->sectionSize(2);
+  EXPECT_GE(dateWidth, 70);
+  EXPECT_GT(dateWidth, v.LBdetails()->fontMetrics().horizontalAdvance("2023-05-17"));
+  EXPECT_EQ(v.iHead, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(v.StoredText(0, 1), "-1234.5") << "the result keeps its stored form";
+}
+
+TEST_F(ViewerTest, CheckBoxClickTogglesTheTickAndRecordsTheCell) {
+  HandOver(MakeResult({{"accID", 1}, {"Vink", 7}}, {{"1000", "true"}, {"1100", "false"}}), "x");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  auto* m = v.LBdetails()->model();
+  const QRect cell = v.LBdetails()->visualRect(m->index(1, 1));
+  // The tick box sits at the start of the cell.
+  const QPoint box(cell.left() + 10, cell.center().y());
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_EQ(m->index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(v.iRowClick, 1);
+  EXPECT_EQ(v.iColClick, 1);
+  EXPECT_EQ(v.StoredText(1, 1), "false") << "the tick lives only in the list";
+}
+
+TEST_F(ViewerTest, DrillDownCellsAreTinted) {
+  HandOver(MakeResult({{"ACCID", 1}, {"accDesc", 1}, {"amnt", 2}}, {{"1000", "Kas", "12"}}), "Grootboekkaart");
+  ADFWindowDetails v;
+  auto* m = v.LBdetails()->model();
+  const auto bg = [&](int c) { return m->index(0, c).data(Qt::BackgroundRole); };
+  const auto fg = [&](int c) { return m->index(0, c).data(Qt::ForegroundRole); };
+  EXPECT_EQ(bg(0).value<QColor>(), QColor(240, 251, 254));
+  EXPECT_FALSE(bg(1).isValid());
+  EXPECT_EQ(bg(2).value<QColor>(), QColor(0xF0, 0xFB, 0xFE));
+  EXPECT_FALSE(fg(0).isValid()) << "light mode keeps the default text colour";
+
+  sorvex::platform::darkMode = true;
+  EXPECT_FALSE(bg(0).isValid());
+  EXPECT_EQ(fg(0).value<QColor>(), QColor(255, 255, 0));
+  EXPECT_FALSE(fg(1).isValid());
+
+  sorvex::platform::darkMode = false;
+  DeclaratiesADF::sADFmainType = std::string("POS");
+  EXPECT_FALSE(bg(0).isValid()) << "the rule follows the main kind";
+  EXPECT_FALSE(m->index(5, 0).data(Qt::BackgroundRole).isValid()) << "no row, no tint";
+}
+
+TEST_F(ViewerTest, DarkAppearanceFillsTheBoxesBlack) {
+  sorvex::platform::darkMode = true;
+  HandOver(MakeResult({{"accID", 1}}), "x");
+  ADFWindowDetails dark;
+  EXPECT_EQ(dark.RoundRectangleShow()->fill(), QColor(Qt::black));
+  EXPECT_EQ(dark.RoundRecEXTRA()->fill(), QColor(Qt::black));
+  sorvex::platform::darkMode = false;
+  ADFWindowDetails light;
+  EXPECT_EQ(light.RoundRectangleShow()->fill(), QColor(247, 253, 213));
+  EXPECT_EQ(light.RoundRecEXTRA()->fill(), QColor(Qt::white));
+}
+
+namespace {
+
+class FixedLookups : public sorvex::viewer::CodeLookups {
+ public:
+  std::string CountryName(std::string_view c) override { return c == "NL" ? "Nederland" : ""; }
+  std::string WeekdayName(std::string_view t) override { return t == "2024-02-29" ? "Donderdag" : ""; }
+  std::string RgsDescription(std::string_view c) override { return "[Geen omschrijving gevonden voor: " + std::string(c) + "]"; }
+  std::string PayrollInfo(std::string_view tag, std::string_view c) override {
+    return tag == "Gesl" && c == "M" ? "Man" : "";
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, CodeTooltips) {
+  sorvex::viewer::SetCodeLookups(std::make_shared<FixedLookups>());
+  HandOver(MakeResult({{"jrnTp", 4}, {"accTp", 4}, {"taxRegistrationCountry", 4}, {"trDt", 3}, {"RGScode", 1}},
+                      {{"b", "Q", "NL", "2024-02-29", "BXyz"}, {"M", "P", "ZZ", "2024-2-9", ""}}),
+           "Dagboeken");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  const auto tip = [&](int r, int c) {
+    const QPoint p = CellPoint(v, r, c);
+    return v.LBdetails_MouseMove(p.x(), p.y());
+  };
+  EXPECT_EQ(tip(0, 0), "Bankboek");
+  EXPECT_EQ(tip(1, 0), "Memoriaal");
+  EXPECT_EQ(tip(0, 1), "") << "a code outside the table sets nothing";
+  EXPECT_EQ(tip(1, 1), "Resultaatrekening");
+  EXPECT_EQ(tip(0, 2), "Nederland");
+  EXPECT_EQ(tip(1, 2), "");
+  EXPECT_EQ(tip(0, 3), "Donderdag");
+  EXPECT_EQ(tip(1, 3), "");
+  EXPECT_EQ(tip(0, 4), "[Geen omschrijving gevonden voor: BXyz]");
+
+  const QPoint below(CellPoint(v, 1, 0).x(), v.LBdetails()->viewport()->height() - 2);
+  EXPECT_EQ(v.LBdetails_MouseMove(below.x(), below.y()), "") << "below the last row nothing is set";
+
+  DeclaratiesADF::sADFmainType = std::string("POS");
+  EXPECT_EQ(tip(0, 0), "") << "point-of-sale data get no code tooltips";
+
+  DeclaratiesADF::sADFmainType = std::string("SAL");
+  HandOver(MakeResult({{"Persnr", 1}, {"Gesl", 4}}, {{"7", "M"}}), "Werknemers");
+  ADFWindowDetails payroll;
+  ShowAndSettle(payroll);
+  const QPoint p = CellPoint(payroll, 0, 1);
+  EXPECT_EQ(payroll.LBdetails_MouseMove(p.x(), p.y()), "Man");
+}
+
+TEST_F(ViewerTest, SelectionSumFollowsTheClickedColumn) {
+  HandOver(MakeResult({{"accID", 1}, {"Saldo", 2}, {"LinesCount", 5}},
+                      {{"1000", "100", "1200"}, {"1100", "-40", "34"}, {"1200", "25.5", "1"}, {"1300", "12.5", "2"}}),
+           "Saldi");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  auto* vp = v.LBdetails()->viewport();
+  const auto tip = [&](int r, int c) {
+    const QPoint p = CellPoint(v, r, c);
+    return v.LBdetails_MouseMove(p.x(), p.y());
+  };
+
+  QTest::mouseClick(vp, Qt::LeftButton, {}, CellPoint(v, 0, 1));
+  EXPECT_EQ(tip(0, 1), "Som : 100,00");
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellPoint(v, 1, 1));
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellPoint(v, 2, 1));
+  EXPECT_EQ(tip(0, 1), "Som : 85,50");
+  EXPECT_EQ(tip(2, 1), "Som : 85,50");
+  EXPECT_EQ(tip(3, 1), "") << "unselected rows get no sum";
+  EXPECT_EQ(tip(0, 0), "") << "other columns are not touched";
+
+  // A whole-number column: the click counts that column.
+  QTest::mouseClick(vp, Qt::LeftButton, {}, CellPoint(v, 0, 2));
+  QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, CellPoint(v, 1, 2));
+  EXPECT_EQ(tip(0, 2), "Som : 1.234,00");
+  EXPECT_EQ(tip(0, 1), "Som : 85,50") << "the amount column keeps its last sum";
+  EXPECT_EQ(tip(3, 1), "");
+
+  // A click in a text column changes no sum.
+  QTest::mouseClick(vp, Qt::LeftButton, {}, CellPoint(v, 3, 0));
+  EXPECT_EQ(v.iColClick, 0);
+  EXPECT_EQ(tip(0, 2), "Som : 1.234,00");
+
+  v.LBdetails()->clearSelection();
+  QTest::mouseClick(vp, Qt::LeftButton, {}, CellPoint(v, 3, 1));
+  v.LBdetails()->clearSelection();
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(tip(r, 1), "") << r;
+}
+
+TEST_F(ViewerTest, ColumnSumsCoverRowsNotYetLoaded) {
+  HandOver(Rows(65000, 3), "Lijst");
+  ADFWindowDetails v;
+  ASSERT_EQ(v.iRowShowCount(), 30000);
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& sums) {
+    seen = true;
+    EXPECT_EQ(sums.windowTitle(), "Details - Som velden");
+    ASSERT_TRUE(sums.DataSetAdd);
+    EXPECT_EQ(sums.DataSetAdd->GetHead(1), "Veld");
+    EXPECT_EQ(sums.DataSetAdd->GetHead(2), "Som");
+    EXPECT_EQ(sums.DataSetAdd->rowcount, 2);
+    EXPECT_EQ(sums.DataSetAdd->GetCell(1, 1), "Saldo1");
+    EXPECT_EQ(sums.DataSetAdd->GetCell(1, 2), "65000");
+    EXPECT_EQ(Cell(sums, 1, 1), "65.000,00");
+  });
+  v.sumCols();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(v.iRowShowCount(), 30000) << "the source viewer is unchanged";
+  EXPECT_EQ(Title(v), "Details - Lijst");
+}
+
+TEST_F(ViewerTest, SearchAndQuickFilterOpenNestedViewers) {
+  auto d = MakeResult({{"accID", 1}, {"desc", 1}, {"amnt", 2}});
+  for (int r = 0; r < 40000; ++r) d->AddRow({std::to_string(1000 + r % 7), "regel", "1"});
+  d->AddRow({" 1006 ", "xABCx kas", "1234.5"});
+  for (int r = 0; r <= 40000; ++r) d->sRowtag.push_back(" " + std::to_string(r) + " ");
+  d->bRowtag = true;
+  HandOver(d, "Mutaties");
+  ADFWindowDetails v;
+
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& found) {
+    seen = true;
+    EXPECT_EQ(found.windowTitle(), "Details - Zoek op abc");
+    ASSERT_EQ(found.DataSetAdd->rowcount, 1) << "the match lies beyond the loaded page";
+    EXPECT_EQ(found.DataSetAdd->GetCell(1, 3), "1234.5");
+    EXPECT_EQ(found.RowTag(0), "40000");
+    EXPECT_TRUE(found.bRowtag);
+  });
+  v.SearchINdataSet("abc");
+  EXPECT_TRUE(seen);
+
+  seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& filtered) {
+    seen = true;
+    EXPECT_EQ(filtered.windowTitle(), "Details - Quickfilter op kolom accID met waarde 1006");
+    EXPECT_EQ(filtered.DataSetAdd->rowcount, 40000 / 7 + 1);
+    EXPECT_EQ(filtered.LBnrShows()->text(), QString("%1 / %1").arg(40000 / 7 + 1));
+    // A nested viewer can open another one on top of itself.
+    WhenViewerOpens([&](ADFWindowDetails& inner) { EXPECT_EQ(inner.windowTitle(), "Details - Som velden"); });
+    filtered.sumCols();
+  });
+  v.QuickFilterdataSet("1006", 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(v.DataSetAdd, d);
+  EXPECT_EQ(Title(v), "Details - Mutaties");
+}
+
+TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
+  HandOver(MakeResult({{"accID", 1}, {"amnt", 2}}, {{"1000", "5"}, {"1100", "7"}}), "Lijst");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {}, CellPoint(v, 1, 0));
+
+  QMenu menu;
+  const QPoint p = CellPoint(v, 0, 1);
+  v.LBdetails_ConstructContextualMenu(&menu, p.x(), p.y());
+  QStringList entries;
+  for (auto* a : menu.actions()) entries << a->text();
+  EXPECT_EQ(entries, (QStringList{"QuickFilter", "Zoek", "Som kolommen"}));
+
+  std::vector<std::string> prompts;
+  ADFWindowDetails::SetTextAsker([&](QWidget*, const std::string& prompt) {
+    prompts.push_back(prompt);
+    return prompts.size() == 1 ? std::string("1100") : std::string();
+  });
+  std::string opened;
+  WhenViewerOpens([&](ADFWindowDetails& f) { opened = f.windowTitle().toStdString(); });
+  v.LBdetails_ContextualMenuAction(menu.actions()[0]);
+  EXPECT_EQ(opened, "Details - Quickfilter op kolom accID met waarde 1100");
+  v.LBdetails_ContextualMenuAction(menu.actions()[1]);  // cancelled: nothing opens
+  EXPECT_EQ(prompts, (std::vector<std::string>{"Geef filter voor veld accID:", "Geef zoekterm op :"}));
+  ADFWindowDetails::SetTextAsker(nullptr);
+}
+
+TEST_F(ViewerTest, ViewersAreSeparateInstances) {
+  HandOver(MakeResult({{"accID", 1}}, {{"1"}}), "Eerste");
+  ADFWindowDetails first;
+  HandOver(MakeResult({{"jrnID", 1}}, {{"2"}, {"3"}}), "Tweede");
+  ADFWindowDetails second;
+  ShowAndSettle(first);
+  ShowAndSettle(second);
+  QTest::mouseClick(second.LBdetails()->viewport(), Qt::LeftButton, {}, CellPoint(second, 1, 0));
+  EXPECT_EQ(second.iRowClick, 1);
+  EXPECT_EQ(first.iRowClick, 0);
+  second.close();
+  EXPECT_EQ(Title(first), "Details - Eerste");
+  EXPECT_EQ(first.LBdetails()->model()->rowCount(), 1);
+  ASSERT_TRUE(first.DataSetAdd);
+}

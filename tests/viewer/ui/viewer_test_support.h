@@ -1,0 +1,59 @@
+#pragma once
+// Handing results to viewers in tests, and closing the nested viewers that
+// a command opens modally.
+#include <QApplication>
+#include <QString>
+#include <QTimer>
+#include <ostream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dataset.h"
+#include "core/module_state.h"
+#include "viewer/ui/adf_window_details.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace sorvex::test {
+
+// A result with these heads (name and type) and rows.
+inline std::shared_ptr<Dataset> MakeResult(const std::vector<std::pair<std::string, std::int64_t>>& heads,
+                                           const std::vector<std::vector<std::string>>& rows = {}) {
+  auto d = std::make_shared<Dataset>();
+  for (const auto& [h, t] : heads) d->AddHead(h, t);
+  for (const auto& r : rows) d->AddRow(r);
+  return d;
+}
+
+// Sets the hand-over slots the way an opener does, with the main filter off.
+inline void HandOver(std::shared_ptr<Dataset> result, const std::string& name, const std::string& instruct = "1") {
+  DeclaratiesADF::Dshare = std::move(result);
+  DeclaratiesADF::sWindowName = name;
+  DeclaratiesADF::sInstruct = instruct;
+  DeclaratiesADF::sExtraInfo = std::string();
+  DeclaratiesADF::sVALUE.clear();
+  DeclaratiesADF::sFILTERentity.clear();
+  DeclaratiesADF::sFILTERyear.clear();
+  DeclaratiesADF::DsInput = nullptr;
+}
+
+// Once the next viewer is shown modally on top, runs `inspect` on it and
+// closes it.
+inline void WhenViewerOpens(std::function<void(ui::ADFWindowDetails&)> inspect) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [inspect, poll] {
+    auto* top = qobject_cast<ui::ADFWindowDetails*>(QApplication::activeModalWidget());
+    if (!top || !top->isVisible()) {
+      QTimer::singleShot(5, *poll);
+      return;
+    }
+    inspect(*top);
+    top->close();
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+}  // namespace sorvex::test
