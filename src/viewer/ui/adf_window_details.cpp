@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -29,6 +28,7 @@
 #include "viewer/list_display.h"
 #include "viewer/result_commands.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/list_sort_proxy.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer/viewer_opening.h"
 
@@ -102,10 +102,7 @@ void ADFWindowDetails::_CreateControls0() {
 
   LBdetails_ = new QTableView(this);
   model_ = new DatasetModel(this);
-  sorted_ = new QSortFilterProxyModel(this);
-  sorted_->setSourceModel(model_);
-  sorted_->setSortRole(DatasetModel::SortRole);
-  sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  sorted_ = new ListSortProxy(model_, this);
   LBdetails_->setModel(sorted_);
   LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   LBdetails_->setSortingEnabled(true);  // a click on a column head sorts the loaded rows
@@ -172,6 +169,11 @@ void ADFWindowDetails::_CreateControls0() {
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setTextInteractionFlags(Qt::NoTextInteraction);
   }
+
+  sizeStore_ = new QTimer(this);
+  sizeStore_->setSingleShot(true);
+  sizeStore_->setInterval(300);
+  connect(sizeStore_, &QTimer::timeout, this, [this] { StoreSize(); });
 
   TimerMelding_ = new QTimer(this);
   TimerMelding_->setInterval(1000);
@@ -372,6 +374,7 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
 }
 
 void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name) {
+  if (sizeStore_->isActive()) StoreSize();
   DeclaratiesADF::Dshare = std::move(result);
   DeclaratiesADF::sInstruct = "1";
   DeclaratiesADF::sWindowName = name;
@@ -441,15 +444,22 @@ void ADFWindowDetails::Event_Resized() {
   locks_.Apply(size());
   showLocks_.Apply(RoundRectangleShow_->size());
   extraLocks_.Apply(RoundRecEXTRA_->size());
-  if (!opened_) return;
+  // Writing a setting waits for the disk, so a drag stores its last size
+  // once it has settled (and at the latest when the viewer closes or opens
+  // another one) instead of at every step.
+  if (opened_) sizeStore_->start();
+}
+
+void ADFWindowDetails::StoreSize() {
+  sizeStore_->stop();
   const std::string w = std::to_string(width());
   const std::string h = std::to_string(height());
-  // Only a real change is written: showing the window resizes it too.
   if (DECLenFUNCTIES::sGetALGEMEEN(viewer::kWidthSetting) != w) DECLenFUNCTIES::SetALGEMEEN(viewer::kWidthSetting, w);
   if (DECLenFUNCTIES::sGetALGEMEEN(viewer::kHeightSetting) != h) DECLenFUNCTIES::SetALGEMEEN(viewer::kHeightSetting, h);
 }
 
 void ADFWindowDetails::Event_Close() {
+  if (sizeStore_->isActive()) StoreSize();
   DataSetAdd.reset();
   model_->Release();
 }

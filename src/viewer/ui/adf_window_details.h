@@ -17,13 +17,13 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 
 namespace sorvex::ui {
 
 class DatasetModel;
+class ListSortProxy;
 class RoundedBox;
 
 class ADFWindowDetails : public QDialog {
@@ -55,7 +55,6 @@ class ADFWindowDetails : public QDialog {
   std::int64_t iRowClick = 0;
   std::int64_t iColClick = 0;
   std::vector<std::int64_t> iHead;
-  std::int64_t iRowBasicADD = 30000;
   std::string sTitle;
   std::shared_ptr<Dataset> DSbron;
   bool bDSbron = false;
@@ -121,6 +120,7 @@ class ADFWindowDetails : public QDialog {
   void CreateControls();
   void _CreateControls0();
   void ApplyAppearance();
+  void StoreSize();
   void OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name);
   QString ColumnHeading(int column) const;
 
@@ -136,7 +136,7 @@ class ADFWindowDetails : public QDialog {
   QTimer* sizeStore_ = nullptr;  // stores the size once a resize has settled
 
   DatasetModel* model_ = nullptr;
-  QSortFilterProxyModel* sorted_ = nullptr;
+  ListSortProxy* sorted_ = nullptr;
   EdgeLocks locks_;
   EdgeLocks showLocks_;   // labels inside RoundRectangleShow
   EdgeLocks extraLocks_;  // label inside RoundRecEXTRA

@@ -63,7 +63,6 @@ std::int64_t DatasetModel::AddRows(std::int64_t count) {
   } else {
     pager_ = next;  // the count text is written again
   }
-  emit rowsAdded();
   return added;
 }
 
@@ -79,7 +78,6 @@ std::int64_t DatasetModel::ScrollCheck(std::int64_t topRow) {
   } else {
     pager_ = next;
   }
-  emit rowsAdded();
   return added;
 }
 
@@ -146,10 +144,6 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return row < static_cast<int>(data_->sRowtag.size()) ? ToQ(data_->sRowtag[static_cast<std::size_t>(row)])
                                                               : QString();
       return QString::number(row);
-    case SortRole:
-      if (viewer::IsNumericType(type)) return viewer::ShownValue(type, Stored(row, col));
-      if (type == 7) return Ticked(row, col);
-      return ToQ(viewer::DisplayText(type, Stored(row, col)));
     default:
       return {};
   }

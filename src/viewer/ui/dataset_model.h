@@ -20,9 +20,8 @@ namespace sorvex::ui {
 class DatasetModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  // The row's tag (or its row number when the result has none), and the
-  // value a column head click sorts by.
-  enum Role { RowTagRole = Qt::UserRole + 1, SortRole };
+  // The row's tag, or its row number when the result has none.
+  enum Role { RowTagRole = Qt::UserRole + 1 };
 
   static const QColor kDrillTint;  // background of a drill-down cell, light appearance
   static const QColor kDrillText;  // its text, dark appearance
@@ -55,9 +54,6 @@ class DatasetModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
-
- signals:
-  void rowsAdded();
 
  private:
   std::uint64_t CellKey(int row, int col) const {

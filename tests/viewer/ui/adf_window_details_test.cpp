@@ -238,8 +238,15 @@ TEST_F(ViewerTest, SizeIsRememberedForTheNextViewer) {
     ADFWindowDetails first;
     ShowAndSettle(first);
     EXPECT_EQ(first.size(), QSize(754, 400)) << "no stored size: the layout size";
+    first.resize(820, 500);
+    // Stored once the resize has settled.
+    for (int i = 0; i < 100 && DECLenFUNCTIES::sGetALGEMEEN("WDETwidth") != "820"; ++i) QTest::qWait(20);
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETwidth"), "820");
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETheight"), "500");
+    // The last size of a drag is stored at the latest when the viewer closes.
+    first.resize(880, 620);
     first.resize(900, 650);
-    QCoreApplication::processEvents();
+    first.close();
     EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETwidth"), "900");
     EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("WDETheight"), "650");
   }
@@ -583,4 +590,53 @@ TEST_F(ViewerTest, ViewersAreSeparateInstances) {
   EXPECT_EQ(Title(first), "Details - Eerste");
   EXPECT_EQ(first.LBdetails()->model()->rowCount(), 1);
   ASSERT_TRUE(first.DataSetAdd);
+}
+
+TEST_F(ViewerTest, HeadClickSortsTheLoadedRowsOnly) {
+  HandOver(MakeResult({{"desc", 1}, {"amnt", 2}}, {{"beta", "10"}, {"Alpha", "9"}, {"gamma", "100"}, {"alpha2", "-5"}}),
+           "Lijst");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  auto* list = v.LBdetails();
+  const auto column = [&](int c) {
+    QStringList out;
+    for (int r = 0; r < list->model()->rowCount(); ++r) out << Cell(v, r, c);
+    return out;
+  };
+  EXPECT_EQ(column(0), (QStringList{"beta", "Alpha", "gamma", "alpha2"})) << "no order of its own at first";
+
+  QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(list->horizontalHeader()->sectionViewportPosition(1) + 20, 5));
+  EXPECT_EQ(column(1), (QStringList{"-5,00", "9,00", "10,00", "100,00"})) << "amounts sort by their value";
+  EXPECT_EQ(v.StoredText(0, 1), "-5");
+  EXPECT_EQ(v.RowTag(0), "3");
+
+  list->sortByColumn(0, Qt::AscendingOrder);
+  EXPECT_EQ(column(0), (QStringList{"Alpha", "alpha2", "beta", "gamma"}));
+
+  // The selection sum reads the rows behind the sorted list.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellPoint(v, 0, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, CellPoint(v, 2, 1));
+  const QPoint p = CellPoint(v, 2, 1);
+  EXPECT_EQ(v.LBdetails_MouseMove(p.x(), p.y()), "Som : 19,00");
+
+  // Derived results keep the order of the result, not of the list.
+  QStringList found;
+  WhenViewerOpens([&](ADFWindowDetails& f) {
+    for (int r = 0; r < f.LBdetails()->model()->rowCount(); ++r) found << Cell(f, r, 0);
+  });
+  v.SearchINdataSet("a");
+  EXPECT_EQ(found, (QStringList{"beta", "Alpha", "gamma", "alpha2"}));
+}
+
+TEST_F(ViewerTest, InstructionWithoutAResultStaysUsable) {
+  HandOver(nullptr, "Leeg");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  EXPECT_EQ(Title(v), "Details - Leeg");
+  EXPECT_EQ(v.LBdetails()->model()->rowCount(), 0);
+  v.sumCols();
+  v.SearchINdataSet("x");
+  QTest::mouseClick(v.PBok(), Qt::LeftButton);
+  EXPECT_FALSE(v.isVisible());
 }

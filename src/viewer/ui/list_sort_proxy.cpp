@@ -1,0 +1,55 @@
+#include "viewer/ui/list_sort_proxy.h"
+
+#include "viewer/list_display.h"
+#include "viewer/ui/dataset_model.h"
+
+namespace sorvex::ui {
+
+ListSortProxy::ListSortProxy(DatasetModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source) {
+  setSourceModel(source);
+  connect(source, &QAbstractItemModel::modelReset, this, [this] { Forget(); });
+  connect(source, &QAbstractItemModel::dataChanged, this, [this] { Forget(); });
+}
+
+void ListSortProxy::Forget() {
+  column_ = -1;
+  numbers_.clear();
+  texts_.clear();
+}
+
+void ListSortProxy::Fill(int column) const {
+  if (column != column_) {
+    numbers_.clear();
+    texts_.clear();
+    column_ = column;
+    const std::int64_t type = source_->Types()[static_cast<std::size_t>(column)];
+    numeric_ = viewer::IsNumericType(type) || type == 7;
+  }
+  // Rows added by paging after the last sort get their keys here.
+  const int rows = source_->rowCount();
+  const std::int64_t type = source_->Types()[static_cast<std::size_t>(column)];
+  if (numeric_) {
+    for (int r = static_cast<int>(numbers_.size()); r < rows; ++r)
+      numbers_.push_back(type == 7 ? (source_->Ticked(r, column) ? 1.0 : 0.0)
+                                   : viewer::ShownValue(type, source_->Stored(r, column)));
+  } else {
+    for (int r = static_cast<int>(texts_.size()); r < rows; ++r) {
+      const std::string shown = viewer::DisplayText(type, source_->Stored(r, column));
+      texts_.push_back(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())).toCaseFolded());
+    }
+  }
+}
+
+bool ListSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const int column = left.column();
+  if (column < 0 || column >= static_cast<int>(source_->Types().size())) return false;
+  const auto l = static_cast<std::size_t>(left.row());
+  const auto r = static_cast<std::size_t>(right.row());
+  if (column != column_ || l >= (numeric_ ? numbers_.size() : texts_.size()) ||
+      r >= (numeric_ ? numbers_.size() : texts_.size()))
+    Fill(column);
+  if (numeric_) return numbers_[l] < numbers_[r];
+  return texts_[l] < texts_[r];
+}
+
+}  // namespace sorvex::ui
