@@ -215,13 +215,19 @@ TEST_F(ViewerTest, ColumnLimit) {
   EXPECT_EQ(Title(v), "Details - Te breed");
 
   QString warning;
-  QTimer::singleShot(1600, [&] {
+  // Answers the warning once it is up, however late the timer fires.
+  auto answer = std::make_shared<std::function<void()>>();
+  *answer = [&warning, answer] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
+    if (!box || !box->isVisible()) {
+      QTimer::singleShot(20, *answer);
+      return;
+    }
     warning = box->text();
     for (auto* b : box->buttons())
       if (b->text() == "Annuleren") b->click();
-  });
+  };
+  QTimer::singleShot(0, *answer);
   const int result = v.ShowModal();
   (void)result;
   EXPECT_EQ(warning,
