@@ -1,0 +1,42 @@
+#include "analysis/adf_analyse.h"
+
+#include "analysis/analysis_runner.h"
+#include "analysis/analysis_indexes.h"
+#include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
+
+using namespace sorvex::analysis;
+
+Dataset ADFanalyse::DSanalyse(std::int64_t number) {
+  const Builder build = FindAnalysis(number);
+  if (!build) return Dataset{};
+  try {
+    sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
+    EnsureAnalysisIndexes(c);
+    Context cx{*this, c, {}};
+    if (UsesPeriodList(number)) cx.periods = PeriodList(c);
+    DeclaratiesADF::FilterUPDATE();
+    const Built q = build(cx);
+    if (!q) return Dataset{};
+    if (q->attachSettings) AttachSettings(c);
+    return RunQuery(c, *q);
+  } catch (const std::exception&) {
+    // An analysis that cannot run (no database, another kind of data, a
+    // failing statement) answers an empty table; the caller shows it as such.
+    return Dataset{};
+  }
+}
+
+std::string ADFanalyse::WeekdaySelector(std::string_view dateColumn, std::string_view weekday) {
+  return "W|" + std::string(dateColumn) + "|" + std::string(weekday);
+}
+
+std::string ADFanalyse::DateSelector(std::string_view dateColumn, std::string_view date) {
+  return "D|" + std::string(dateColumn) + "|" + std::string(date);
+}
+
+std::string ADFanalyse::Repeat(const std::string& text, std::int64_t count) {
+  return RepeatText(text, count);
+}
+
+bool ADFanalyse::bRGScompleetCHECK() const { return RgsCodesComplete(fDatabase); }

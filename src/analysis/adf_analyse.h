@@ -1,0 +1,78 @@
+#pragma once
+// The analysis service: a caller sets the working database and the inputs an
+// analysis reads, calls one operation and receives a new result table. The
+// object keeps nothing between calls but its properties, so one object may
+// serve several calls in turn; each call opens and closes its own connection.
+//
+// The fraud, RGS statement and payroll/point-of-sale/trip operations of this
+// service live with their own subsystems and join this class there.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dataset.h"
+
+class ADFanalyse {
+ public:
+  virtual ~ADFanalyse() = default;
+
+  // ---- inputs ----
+  std::filesystem::path fDatabase;  // the working database; empty means unset
+  std::string accID;                // number 25: several codes joined by "|"
+  std::string Trnr;
+  std::string docRef;
+  std::int64_t getal = 0;
+  std::string amnt;
+  std::string custSupID;
+  std::string dayofweek;  // a date restriction made by WeekdaySelector or DateSelector
+  std::string period;
+  std::string jrnID;
+  std::string FiscalYear;
+  std::string bankAccNr;
+  std::string XASlooncomp;
+  std::string XASwknrNR;
+  std::string rgsCode;  // a prefix of RGS codes; "E" for accounts without one
+  std::vector<std::string> sZoektermen;
+  std::string Zoekterm;
+  std::string uur;
+  std::string empID;
+  std::string registerID;
+  std::string artID;
+  std::string artGroupID;
+  // Level at which mapping codes are cut; below 2 acts as 1. Number 9 also
+  // reads it, so a drill-down lists exactly the lines of its overview row
+  // (0: the level is taken from the code itself).
+  std::int64_t iMappingLevel = 0;
+  std::string sMappingnr;  // "[ONGEMAPT]" and "[ONBEKEND]" are the overviews' markers
+  std::int64_t iRiskScore = 0;
+  std::string sFlag;
+
+  // ---- operations ----
+  // One numbered analysis; an empty table (no heads) on any failure and for
+  // a number without an analysis.
+  virtual Dataset DSanalyse(std::int64_t number);
+  // The relation card; a statement the database rejects throws db::Error.
+  virtual Dataset DSrelationDetails(const std::string& relation);
+  // Master-data lists 1 to 7.
+  virtual Dataset DSbasics(std::int64_t list);
+  // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).
+  virtual Dataset DSanalyseMapping(std::int64_t overview);
+
+  // The values of `dayofweek`: the weekday (0 Sunday to 6 Saturday) or the
+  // calendar date ("yyyy-mm-dd") that the line's date column (trDt or
+  // effDate) must show. The value is bound when the analysis runs.
+  static std::string WeekdaySelector(std::string_view dateColumn, std::string_view weekday);
+  static std::string DateSelector(std::string_view dateColumn, std::string_view date);
+
+  // The SQL expression that cuts a mapping code (column) at a level; levels
+  // below 2 act as 1. Column and separator come from the calling code.
+  static std::string BuildMapLevelExpr(const std::string& column, const std::string& separator,
+                                       std::int64_t level);
+
+ private:
+  static std::string Repeat(const std::string& text, std::int64_t count);
+  // True when every ledger account carries an RGS code.
+  bool bRGScompleetCHECK() const;
+};

@@ -1,0 +1,129 @@
+#include "analysis/analysis_runner.h"
+
+#include <algorithm>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "core/user_notifier.h"
+
+namespace sorvex::analysis {
+
+db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
+  if (file.empty()) throw db::Error(1, "no working database set");
+  // ReadWrite, not ReadWriteCreate: a missing file must not appear as an
+  // empty database.
+  return db::Connection(file, db::OpenMode::ReadWrite);
+}
+
+void AttachSettings(db::Connection& c) {
+  c.attachEncrypted(DECLenFUNCTIES::DBfolderALG, "alg", DECLenFUNCTIES::sALGkey);
+}
+
+Dataset RunQuery(db::Connection& c, const Query& q) {
+  db::Statement st = c.prepare(q.sql);
+  for (size_t i = 0; i < q.params.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    std::visit([&](const auto& v) { st.bind(index, v); }, q.params[i]);
+  }
+  const int first = q.rowKey ? 1 : 0;
+  const int columns = st.columnCount();
+  Dataset ds;
+  for (int col = first; col < columns; ++col) {
+    const size_t visible = static_cast<size_t>(col - first);
+    std::string head = st.columnName(col);
+    if (visible < q.heads.size() && q.heads[visible]) head = *q.heads[visible];
+    const char letter = visible < q.letters.size() ? q.letters[visible] : ' ';
+    ds.AddHead(std::move(head), DatasetTypeFromLetter(letter));
+  }
+  while (st.step()) {
+    if (q.rowKey) ds.sRowtag.push_back(st.getTextView(0));
+    for (int col = first; col < columns; ++col) ds.sData.push_back(st.getTextView(col));
+  }
+  ds.UpdateRowcount();
+  ds.bRowtag = q.rowKey;
+  return ds;
+}
+
+std::vector<std::string> PeriodList(db::Connection& c) {
+  std::vector<std::string> values;
+  db::Statement st = c.prepare("SELECT DISTINCT periodNumber FROM Transactieregels");
+  size_t longest = 0;
+  while (st.step()) {
+    values.push_back(st.getText(0));
+    longest = std::max(longest, values.back().size());
+  }
+  // Sort by the value padded with zeros on the left, so 1, 2, 10 keep their
+  // numeric order; equal keys keep the order the database gave them.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(values.size());
+  for (auto& v : values) {
+    const auto pad = static_cast<std::int64_t>(longest - v.size());
+    keyed.emplace_back(ToLowerUtf8(RepeatText("0", pad) + v), std::move(v));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  out.reserve(keyed.size());
+  for (auto& k : keyed) out.push_back(std::move(k.second));
+  return out;
+}
+
+std::string MainFilter(std::string_view qualifier, FilterForm form) {
+  const std::string q(qualifier);
+  std::string condition;
+  if (!DeclaratiesADF::sFILTERentity.empty()) condition = q + "." + DeclaratiesADF::sFILTERentity;
+  if (!DeclaratiesADF::sFILTERyear.empty()) {
+    if (!condition.empty()) condition += " AND ";
+    condition += q + "." + DeclaratiesADF::sFILTERyear;
+  }
+  if (condition.empty()) return {};
+  // The same spacing as FilterUPDATE, so both give the same text.
+  return form == FilterForm::Where ? " WHERE " + condition : " AND  " + condition;
+}
+
+bool RgsCodesComplete(const std::filesystem::path& file) {
+  db::Connection c;
+  try {
+    c = OpenWorkingDatabase(file);
+  } catch (const db::Error& e) {
+    Notifier().Message(std::string("Fout bij openen database: ") + e.what());
+    return false;
+  }
+  try {
+    return c.queryInt("SELECT COUNT(*) FROM Grootboek WHERE leadReference IS NULL OR "
+                      "TRIM(leadReference) = ''") == 0;
+  } catch (const db::Error& e) {
+    Notifier().Message(std::string("Databasefout: ") + e.what());
+    return false;
+  }
+}
+
+std::string RepeatText(const std::string& text, std::int64_t count) {
+  std::string out;
+  for (std::int64_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+std::string DebitExpr(std::string_view t) {
+  const std::string a(t);
+  return "CASE WHEN " + a + ".amntTp='D' THEN " + a + ".amnt ELSE 0 END";
+}
+
+std::string CreditExpr(std::string_view t) {
+  const std::string a(t);
+  return "CASE WHEN " + a + ".amntTp='C' THEN " + a + ".amnt ELSE 0 END";
+}
+
+std::string SignedExpr(std::string_view t) {
+  const std::string a(t);
+  return "CASE WHEN " + a + ".amntTp='D' THEN " + a + ".amnt ELSE " + a + ".amnt * -1 END";
+}
+
+std::string SameAdministration(std::string_view a, std::string_view b, std::string_view codeA,
+                               std::string_view codeB) {
+  const std::string x(a), y(b);
+  return x + "." + std::string(codeA) + " = " + y + "." + std::string(codeB) + " AND " + x +
+         ".companyIdent = " + y + ".companyIdent AND " + x + ".fiscalYear = " + y + ".fiscalYear";
+}
+
+}  // namespace sorvex::analysis

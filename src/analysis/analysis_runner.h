@@ -1,0 +1,78 @@
+#pragma once
+// The frame every numbered analysis shares: a statement with bound values,
+// one type letter per visible column and an optional hidden row key, run on
+// the working database into a new result table.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/dataset.h"
+#include "core/db.h"
+
+namespace sorvex::analysis {
+
+using Param = std::variant<db::Null, std::string, std::int64_t, double>;
+
+struct Query {
+  std::string sql;
+  std::vector<Param> params;  // in the order of their placeholders
+  std::string letters;        // one type letter per visible column
+  bool rowKey = false;        // the first column is a line's rowid, kept as the row tag
+  bool attachSettings = false;
+  // Heads set here instead of the names the database reports; used for the
+  // columns named after data (journals, periods, years, entities), which the
+  // statement gives neutral aliases.
+  std::vector<std::optional<std::string>> heads;
+
+  Query& operator<<(std::string_view text) {
+    sql += text;
+    return *this;
+  }
+  // Appends a placeholder and its value.
+  Query& bind(Param value) {
+    sql += '?';
+    params.push_back(std::move(value));
+    return *this;
+  }
+};
+
+// Opens an existing working database; never creates one. Throws db::Error.
+db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
+
+// Attaches the settings database under the name alg, with its key.
+void AttachSettings(db::Connection& c);
+
+// Runs the statement into a new table: heads from the statement (or the
+// query's own heads), types from the letters, cells as the database's text.
+// Throws db::Error when the statement fails.
+Dataset RunQuery(db::Connection& c, const Query& q);
+
+// The distinct period numbers of all lines, in the order of their numbers
+// (text padded with zeros on the left), NULL as the empty text.
+std::vector<std::string> PeriodList(db::Connection& c);
+
+// The main entity and year filter applied to the table or alias named
+// qualifier: " WHERE ..." or " AND ...", or empty when nothing is chosen.
+// For "Transactieregels" these are the texts FilterUPDATE leaves.
+enum class FilterForm { Where, And };
+std::string MainFilter(std::string_view qualifier, FilterForm form);
+
+// True when no ledger account lacks an RGS code; tells the user and answers
+// false when the database cannot be read.
+bool RgsCodesComplete(const std::filesystem::path& file);
+
+std::string RepeatText(const std::string& text, std::int64_t count);
+
+// Amount expressions of one line (or subledger line) under an alias.
+std::string DebitExpr(std::string_view t);
+std::string CreditExpr(std::string_view t);
+std::string SignedExpr(std::string_view t);
+// Join condition on the three keys of an administration.
+std::string SameAdministration(std::string_view a, std::string_view b, std::string_view codeA,
+                               std::string_view codeB);
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,151 @@
+#include <nlohmann/json.hpp>
+
+#include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
+#include "core/text.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+const std::string kT = "Transactieregels";
+
+// The course of the accounts under an RGS code: per period the saldo of all
+// lines up to and including it.
+Built Course(Context& cx, const char* rgsPrefix) {
+  if (!RgsCodesComplete(cx.in.fDatabase)) {
+    DeclaratiesADF::sExtraInfo.set(
+        "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!");
+  }
+  Query q;
+  q.letters = "CS";
+  q.heads = {std::nullopt, std::nullopt};
+  q << "SELECT a.accID AS accID, g.accDesc AS accDesc";
+  for (size_t i = 0; i < cx.periods.size(); ++i) {
+    q << ", SUM(CASE WHEN a.per <= CAST(";
+    q.bind(cx.periods[i]);
+    q << " AS INTEGER) THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back("P" + cx.periods[i]);
+  }
+  // Only the lines of the accounts under the code are summed; they are found
+  // through the account index.
+  q << " FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, SUM(s) AS s "
+       "FROM "
+    << LineCube(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB '" +
+                std::string(rgsPrefix) + "*')" + MainFilter(kT, FilterForm::And))
+    << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
+    << SameAdministration("g", "a", "accID", "accID") << " WHERE g.leadReference GLOB '" << rgsPrefix
+    << "*' GROUP BY a.accID";
+  return q;
+}
+
+struct SubledgerChoice {
+  std::string type;
+  std::string selection;  // "bb", "year" or anything else for all lines
+};
+
+// The subledger dialog's answer: type, "|" and the choice. Without "|" the
+// whole text is the type and every line is taken.
+SubledgerChoice ReadSubledgerChoice() {
+  const std::string share = DeclaratiesADF::sSHARE.get();
+  const size_t bar = share.find('|');
+  if (bar == std::string::npos) return {share, ""};
+  std::string rest = share.substr(bar + 1);
+  rest = rest.substr(0, rest.find('|'));
+  return {share.substr(0, bar), ToLowerUtf8(rest)};
+}
+
+void AppendSubledgerSelection(Query& q, const SubledgerChoice& choice) {
+  q << " WHERE s.sbType = ";
+  q.bind(choice.type);
+  if (choice.selection == "bb") q << " AND s.jrnID = '*BB*'";
+  // A line without a journal is not an opening-balance line either.
+  if (choice.selection == "year") q << " AND s.jrnID IS NOT '*BB*'";
+  q << MainFilter("s", FilterForm::And);
+}
+
+}  // namespace
+
+// 25: the ledger cards of several accounts joined by "|".
+Built LedgerCards(Context& cx) {
+  nlohmann::json codes = nlohmann::json::array();
+  const std::string& list = cx.in.accID;
+  size_t start = 0;
+  while (true) {
+    const size_t bar = list.find('|', start);
+    codes.push_back(list.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  Query q;
+  q << "SELECT Transactieregels.rowid, " << ColumnsOf(kT, {"accID"}) << ", g.accDesc AS accDesc, "
+    << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr"}) << ", " << DebitExpr(kT) << " AS Debet, "
+    << CreditExpr(kT) << " AS Credit, " << SignedExpr(kT) << " AS Saldo, "
+    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
+                      "companyIdent", "fiscalYear"})
+    << " FROM Transactieregels INNER JOIN Grootboek g ON " << SameAdministration("g", kT, "accID", "accID")
+    // One bound list, however many accounts are selected.
+    << " WHERE Transactieregels.accID IN (SELECT value FROM json_each(";
+  q.bind(codes.dump());
+  q << "))" << MainFilter(kT, FilterForm::And);
+  q.letters = "CCCCDCRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+// 30: cash accounts.
+Built CashCourse(Context& cx) { return Course(cx, "BLimKas"); }
+
+// 31: bank accounts.
+Built BankCourse(Context& cx) { return Course(cx, "BLimBan"); }
+
+// 50: subledger saldo per relation; the choice goes on to the viewer, which
+// hands it back for the drill-down to the lines (51).
+Built SubledgerSaldo(Context&) {
+  const SubledgerChoice choice = ReadSubledgerChoice();
+  DeclaratiesADF::sVALUE = DeclaratiesADF::sSHARE.get();
+  Query q;
+  q << "SELECT s.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
+       "COUNT(s.amnt) AS LinesCount, SUM("
+    << DebitExpr("s") << ") AS Debet, SUM(" << CreditExpr("s") << ") AS Credit, SUM(" << SignedExpr("s")
+    << ") AS Saldo FROM Subadmregel s INNER JOIN Relaties r ON "
+    << SameAdministration("r", "s", "custSupID", "custSupID");
+  AppendSubledgerSelection(q, choice);
+  q << " GROUP BY s.custSupID";
+  q.letters = "CSCIRRR";
+  return q;
+}
+
+// 51: subledger lines, optionally of one relation.
+Built SubledgerLines(Context& cx) {
+  const SubledgerChoice choice = ReadSubledgerChoice();
+  Query q;
+  q << "SELECT " << ColumnsOf("s", {"sbType", "custSupID"}) << ", r.custSupName AS custSupName, "
+    << ColumnsOf("s", {"invRef", "invPurSalTp", "invTp", "invDt", "invDueDt"}) << ", " << DebitExpr("s")
+    << " AS Debet, " << CreditExpr("s") << " AS Credit, " << SignedExpr("s") << " AS Saldo, "
+    << ColumnsOf("s", {"jrnID", "nr", "trNr", "trLineNr", "desc", "docRef", "recRef", "matchKeyID", "mutTp",
+                       "costID", "prodID", "projID", "artGrpID", "qntityID", "qntity", "curCode", "curAmnt",
+                       "vatID", "vatPerc", "companyIdent", "fiscalYear"})
+    << " FROM Subadmregel s INNER JOIN Relaties r ON "
+    << SameAdministration("r", "s", "custSupID", "custSupID");
+  AppendSubledgerSelection(q, choice);
+  if (!cx.in.custSupID.empty()) {
+    q << " AND s.custSupID = ";
+    q.bind(cx.in.custSupID);
+  }
+  q.letters = "CCSCCCDDRRRCCCCSCCCCCCCCCCCCCCCC";
+  return q;
+}
+
+// 52: the subledgers with their totals.
+Built SubledgerSummary(Context&) {
+  Query q;
+  q << "SELECT " << ColumnsOf("s", {"sbType", "sbSoort", "sbDesc", "linesCount", "totalDebit", "totalCredit"})
+    << ", s.totalDebit - s.totalCredit AS Saldo, " << ColumnsOf("s", {"companyIdent", "fiscalYear"})
+    << " FROM Subadministratie s" << MainFilter("s", FilterForm::Where);
+  q.letters = "CCSIRRRCC";
+  return q;
+}
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,186 @@
+#include <algorithm>
+
+#include "analysis/numbered_analyses.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+const std::string kT = "Transactieregels";
+
+// The order in which "Explanation" names the flags set on a line.
+constexpr std::string_view kExplanationOrder[] = {"flag_Z2",    "flag_Round",   "flag_jrnID", "flag_sign",
+                                                  "flag_words", "flag_weekend", "flag_amnt",  "flag_rare",
+                                                  "flag_error", "flag_holiday"};
+
+std::string ExplanationExpr() {
+  std::string parts;
+  for (std::string_view column : kExplanationOrder) {
+    const auto& flags = RiskFlags();
+    const auto it = std::find_if(flags.begin(), flags.end(), [&](const RiskFlag& f) { return f.column == column; });
+    if (!parts.empty()) parts += " || ";
+    parts += "CASE WHEN r." + std::string(column) + " = 1 THEN '" + std::string(it->label) +
+             ", ' ELSE '' END";
+  }
+  return "NULLIF(RTRIM(" + parts + ", ', '), '')";
+}
+
+// The risk lines of numbers 72 and 73, restricted by `condition`.
+Query RiskLines(const std::string& condition) {
+  Query q;
+  q << "SELECT Transactieregels.rowid, "
+    << ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) << ", g.accDesc AS accDesc, "
+    << DebitExpr(kT) << " AS Debet, " << CreditExpr(kT) << " AS Credit, " << SignedExpr(kT) << " AS Saldo, "
+    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID"})
+    << ", r.RiskScore AS RiskScore, " << ExplanationExpr() << " AS Explanation, "
+    << ColumnsOf(kT, {"companyIdent", "fiscalYear"})
+    << " FROM RisicoclassificatieTR r INNER JOIN Transactieregels ON Transactieregels.rowid = r.trRowID "
+       "LEFT JOIN Grootboek g ON "
+    << SameAdministration("g", kT, "accID", "accID") << " WHERE " << condition;
+  return q;
+}
+
+void FinishRiskLines(Query& q) {
+  q << MainFilter(kT, FilterForm::And)
+    << " ORDER BY Transactieregels.trDt, Transactieregels.jrnID, Transactieregels.Trnr";
+  q.letters = "CCCDCSRRRCSDCCSCCCSCC";
+  q.rowKey = true;
+}
+
+}  // namespace
+
+// 60: the supplied trial balance against the year's mutations, and the
+// mutations of accounts it does not hold.
+Built TrialBalanceVsMutations(Context&) {
+  Query q;
+  q << "WITH mut AS (SELECT accID, companyIdent, fiscalYear, ROUND(SUM(tb), 2) AS saldoMut FROM "
+    << LineCube(MainFilter(kT, FilterForm::Where))
+    << " GROUP BY accID, companyIdent, fiscalYear) "
+       "SELECT k.accID AS accID, k.accDesc AS omschrijvingKoBa, g.accDesc AS omschrijvingGB, "
+       "g.accTp AS accTp, k.AmtCurrent AS saldoKoBa, m.saldoMut AS saldoMut, "
+       "ROUND(COALESCE(k.AmtCurrent,0) - COALESCE(m.saldoMut,0), 2) AS verschil, "
+       "k.companyIdent AS companyIdent, k.fiscalYear AS fiscalYear "
+       "FROM Kolommenbalans k LEFT JOIN mut m ON "
+    << SameAdministration("m", "k", "accID", "accID") << " LEFT JOIN Grootboek g ON "
+    << SameAdministration("g", "k", "accID", "accID") << MainFilter("k", FilterForm::Where)
+    << " UNION ALL SELECT m.accID, NULL, g.accDesc, g.accTp, NULL, m.saldoMut, "
+       "ROUND(0 - COALESCE(m.saldoMut,0), 2), g.companyIdent, g.fiscalYear FROM mut m "
+       "LEFT JOIN Grootboek g ON "
+    << SameAdministration("g", "m", "accID", "accID")
+    << " WHERE NOT EXISTS (SELECT 1 FROM Kolommenbalans k WHERE "
+    << SameAdministration("k", "m", "accID", "accID") << ") ORDER BY companyIdent, fiscalYear, accID";
+  q.letters = "CSSCRRRCC";
+  return q;
+}
+
+// 61: the previous-year column of the trial balance against the opening
+// balance, the lines of one period.
+Built PreviousYearVsOpening(Context& cx) {
+  Query q;
+  q << "WITH bb AS (SELECT accID, companyIdent, fiscalYear, ROUND(SUM(tb), 2) AS opening FROM "
+    << LineCube(" WHERE periodNumber = ?" + MainFilter(kT, FilterForm::And))
+    << " GROUP BY accID, companyIdent, fiscalYear), "
+       "keys AS (SELECT accID, companyIdent, fiscalYear FROM bb UNION "
+       "SELECT accID, companyIdent, fiscalYear FROM Kolommenbalans) "
+       "SELECT x.accID AS accID, k.accDesc AS omschrijvingKoBa, g.accDesc AS omschrijvingGB, "
+       "g.accTp AS accTp, k.AmtPrevious AS saldoKoBaPrev, b.opening AS \"Begin\", "
+       "ROUND(COALESCE(k.AmtPrevious,0) - COALESCE(b.opening,0), 2) AS Verschil, "
+       "x.companyIdent AS companyIdent, x.fiscalYear AS fiscalYear FROM keys x LEFT JOIN bb b ON "
+    << SameAdministration("b", "x", "accID", "accID") << " LEFT JOIN Kolommenbalans k ON "
+    << SameAdministration("k", "x", "accID", "accID") << " LEFT JOIN Grootboek g ON "
+    << SameAdministration("g", "x", "accID", "accID") << MainFilter("x", FilterForm::Where)
+    << " ORDER BY x.companyIdent, x.fiscalYear, x.accID";
+  q.params.emplace_back(cx.in.period);
+  q.letters = "CSSCRRRCC";
+  return q;
+}
+
+// 62: the accounts under a mapping code (a prefix), their saldi spread over
+// the journals booked on them.
+Built MappingByJournal(Context& cx) {
+  const std::string pattern = cx.in.sMappingnr + "%";
+  const std::string mapped = " WHERE k.CUSTOMmap1 IS NOT NULL AND k.CUSTOMmap1 LIKE ?";
+  std::vector<std::optional<std::string>> journals;
+  {
+    db::Statement st = cx.db.prepare(
+        "SELECT DISTINCT a.jrnID FROM " + LineCube("") + " a INNER JOIN Kolommenbalans k ON " +
+        SameAdministration("k", "a", "accID", "accID") + MainFilter("k", FilterForm::And) + mapped +
+        " ORDER BY a.jrnID");
+    st.bind(1, pattern);
+    while (st.step()) journals.push_back(st.getOptText(0));
+  }
+  Query q;
+  q.letters = "CSC";
+  q.heads = {std::nullopt, std::nullopt, std::nullopt};
+  q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
+  for (size_t i = 0; i < journals.size(); ++i) {
+    q << ", SUM(CASE WHEN a.jrnID = ";
+    if (journals[i])
+      q.bind(*journals[i]);
+    else
+      q.bind(db::null);
+    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back(JournalHead(journals[i].value_or("")));
+  }
+  q << ", SUM(a.s) AS Saldo FROM " << LineCube("") << " a INNER JOIN Grootboek g ON "
+    << SameAdministration("g", "a", "accID", "accID") << " INNER JOIN Kolommenbalans k ON "
+    << SameAdministration("k", "a", "accID", "accID") << MainFilter("k", FilterForm::And)
+    << " WHERE k.CUSTOMmap1 IS NOT NULL AND k.CUSTOMmap1 LIKE ";
+  q.bind(pattern);
+  q << " GROUP BY a.accID";
+  q.letters += 'R';
+  q.heads.emplace_back(std::nullopt);
+  return q;
+}
+
+// 70: classified lines per risk score (no score counts as 0).
+Built RiskScoreSummary(Context&) {
+  Query q;
+  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, COUNT(*) AS LinesCount, "
+       "SUM(COALESCE(amnt,0)) AS TotalABSamnt FROM RisicoclassificatieTR "
+       "GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
+  q.letters = "CIR";
+  return q;
+}
+
+// 71: classified lines per risk flag, in one pass over the classification.
+Built RiskFlagSummary(Context&) {
+  const auto& flags = RiskFlags();
+  std::string sums, rows;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const std::string col(flags[i].column), n = std::to_string(i);
+    if (!sums.empty()) sums += ", ";
+    sums += "SUM(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", SUM(CASE WHEN " + col +
+            " = 1 THEN COALESCE(amnt,0) END) AS a" + n;
+    if (!rows.empty()) rows += " UNION ALL ";
+    rows += "SELECT '" + col + "' AS flag, '" + std::string(flags[i].label) + "' AS Explanation, n" + n +
+            " AS LinesCount, a" + n + " AS TotalABSamnt FROM s";
+  }
+  Query q;
+  q << "WITH s AS (SELECT " << sums << " FROM RisicoclassificatieTR) SELECT flag, Explanation, LinesCount, "
+    << "TotalABSamnt FROM (" << rows << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
+  q.letters = "CSIR";
+  return q;
+}
+
+// 72: the lines of one risk score, tested as the summary groups them.
+Built RiskScoreLines(Context& cx) {
+  Query q = RiskLines("COALESCE(r.RiskScore,0) = ");
+  q.bind(cx.in.iRiskScore);
+  FinishRiskLines(q);
+  return q;
+}
+
+// 73: the lines of one risk flag; only the ten flag columns are accepted.
+Built RiskFlagLines(Context& cx) {
+  const auto& flags = RiskFlags();
+  const auto it =
+      std::find_if(flags.begin(), flags.end(), [&](const RiskFlag& f) { return f.column == cx.in.sFlag; });
+  if (it == flags.end()) return std::nullopt;
+  Query q = RiskLines("r." + std::string(it->column) + " = 1");
+  FinishRiskLines(q);
+  return q;
+}
+
+}  // namespace sorvex::analysis

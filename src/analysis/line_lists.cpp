@@ -1,0 +1,160 @@
+#include <algorithm>
+
+#include "analysis/numbered_analyses.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+const std::string kT = "Transactieregels";
+
+std::string Amounts(std::string_view t) {
+  return DebitExpr(t) + " AS Debet, " + CreditExpr(t) + " AS Credit, " + SignedExpr(t) + " AS Saldo";
+}
+
+// The columns of the line list of number 9 after the row key.
+std::string SelectorColumns() {
+  return ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) + ", g.accDesc AS accDesc, " +
+         Amounts(kT) + ", " +
+         ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
+                        "companyIdent", "fiscalYear"});
+}
+
+// `dayofweek` as made by ADFanalyse::WeekdaySelector or DateSelector: the
+// date column comes from a fixed list, the weekday or date is bound.
+bool AppendDateCondition(Query& q, const std::string& selector) {
+  const size_t a = selector.find('|');
+  const size_t b = a == std::string::npos ? a : selector.find('|', a + 1);
+  if (b == std::string::npos) return false;
+  const std::string kind = selector.substr(0, a);
+  const std::string column = selector.substr(a + 1, b - a - 1);
+  const std::string value = selector.substr(b + 1);
+  if (column != "trDt" && column != "effDate") return false;
+  if (kind == "W")
+    q << "strftime('%w', Transactieregels." << column << ") = ";
+  else if (kind == "D")
+    q << "Transactieregels." << column << " = ";
+  else
+    return false;
+  q.bind(value);
+  return true;
+}
+
+// The level at which a drill-down cuts mapping codes: the overview's own,
+// or, when the caller does not know it, the level the code itself shows.
+std::int64_t DrillLevel(const ADFanalyse& in) {
+  if (in.iMappingLevel > 0) return in.iMappingLevel;
+  return 1 + std::count(in.sMappingnr.begin(), in.sMappingnr.end(), '.');
+}
+
+Built LinesByMapping(Context& cx) {
+  Query q;
+  q << "SELECT Transactieregels.rowid, " << SelectorColumns()
+    << " FROM Transactieregels INNER JOIN Kolommenbalans k ON "
+    << SameAdministration("k", kT, "accID", "accID") << MainFilter("k", FilterForm::And)
+    // The ledger only names the account: a line of the overview's row is
+    // listed even when its account is missing there.
+    << " LEFT JOIN Grootboek g ON " << SameAdministration("g", kT, "accID", "accID") << " WHERE ("
+    << MapLevelSql(DrillLevel(cx.in)) << ") = ";
+  q.bind(cx.in.sMappingnr);
+  q << " ORDER BY Transactieregels.trDt, Transactieregels.Trnr";
+  q.letters = "CCCDCSRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+Built BalancePer(Context& cx, const char* field) {
+  std::vector<std::optional<std::string>> values;
+  std::vector<std::string> heads;
+  db::Statement st = cx.db.prepare(std::string("SELECT DISTINCT ") + field + " FROM Transactieregels" +
+                                   MainFilter(kT, FilterForm::Where) + " ORDER BY " + field);
+  while (st.step()) {
+    values.push_back(st.getOptText(0));
+    heads.push_back(values.back().value_or(""));
+  }
+  return AccountPivot(field, values, heads, MainFilter(kT, FilterForm::Where));
+}
+
+}  // namespace
+
+// 9: the lines of one amount, relation, weekday or date, RGS code or mapping code.
+Built LinesBySelector(Context& cx) {
+  const ADFanalyse& in = cx.in;
+  if (!in.sMappingnr.empty()) return LinesByMapping(cx);
+  if (in.amnt.empty() && in.custSupID.empty() && in.dayofweek.empty() && in.rgsCode.empty())
+    return std::nullopt;
+  Query q;
+  // All three keys: a line is listed once whatever is loaded beside it. The
+  // RGS form needs the account's code; the others only its name.
+  q << "SELECT Transactieregels.rowid, " << SelectorColumns() << " FROM Transactieregels "
+    << (in.rgsCode.empty() ? "LEFT" : "INNER") << " JOIN Grootboek g ON "
+    << SameAdministration("g", kT, "accID", "accID") << " WHERE 1";
+  if (!in.amnt.empty()) {
+    q << " AND Transactieregels.amnt = ";
+    q.bind(in.amnt);
+  }
+  if (!in.custSupID.empty()) {
+    q << " AND Transactieregels.custSupID = ";
+    q.bind(in.custSupID);
+  }
+  if (!in.dayofweek.empty()) {
+    q << " AND ";
+    if (!AppendDateCondition(q, in.dayofweek)) return std::nullopt;
+  }
+  if (in.rgsCode == "E") {
+    // The RGS statement puts a NULL and an empty code both under "[Leeg]".
+    q << " AND (g.leadReference IS NULL OR g.leadReference = '')";
+  } else if (!in.rgsCode.empty()) {
+    q << " AND g.leadReference GLOB ";
+    q.bind(in.rgsCode + "*");
+  }
+  q << MainFilter(kT, FilterForm::And);
+  q.letters = "CCCDCSRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+// 10: account saldi per fiscal year.
+Built BalancePerYear(Context& cx) { return BalancePer(cx, "fiscalYear"); }
+
+// 11: account saldi per company.
+Built BalancePerEntity(Context& cx) { return BalancePer(cx, "companyIdent"); }
+
+// 12: per company, account, year and period, split into profit-and-loss and
+// balance-sheet columns.
+Built ExtendedTrialBalance(Context&) {
+  Query q;
+  q << "SELECT a.companyIdent AS companyIdent, a.fiscalYear AS fiscalYear, a.per AS Period, "
+       "a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp, a.n AS LinesCount, a.d AS Debet, "
+       "a.c AS Credit, a.s AS Saldo, "
+       "CASE WHEN g.accTp='P' THEN a.d ELSE 0 END AS WVdebet, "
+       "CASE WHEN g.accTp='P' THEN a.c ELSE 0 END AS WVcredit, "
+       "CASE WHEN g.accTp='P' THEN a.s ELSE 0 END AS WVsaldo, "
+       "CASE WHEN g.accTp='B' THEN a.d ELSE 0 END AS BALdebet, "
+       "CASE WHEN g.accTp='B' THEN a.c ELSE 0 END AS BALcredit, "
+       "CASE WHEN g.accTp='B' THEN a.s ELSE 0 END AS BALsaldo "
+       "FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, "
+       "SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s FROM "
+    << LineCube(MainFilter(kT, FilterForm::Where))
+    << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
+    << SameAdministration("g", "a", "accID", "accID");
+  q.letters = "CCCCSCIRRRRRRRRR";
+  return q;
+}
+
+// 13: the lines of one journal.
+Built JournalLines(Context& cx) {
+  Query q;
+  q << "SELECT rowid, " << ColumnsOf(kT, {"accID", "periodNumber", "trDt", "Trnr"}) << ", " << Amounts(kT)
+    << ", "
+    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
+                      "companyIdent", "fiscalYear"})
+    << " FROM Transactieregels WHERE jrnID = ";
+  q.bind(cx.in.jrnID);
+  q << MainFilter(kT, FilterForm::And);
+  q.letters = "CCDCRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,113 @@
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
+#include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
+#include "core/text.h"
+
+using namespace sorvex::analysis;
+
+namespace {
+
+const std::string kT = "Transactieregels";
+
+// The name of a mapping level from the standard group of the settings database.
+std::string MappingName(const std::string& level) {
+  const std::string lookup =
+      "FROM alg.Mappings m WHERE m.Mappinggroep = 'CasewareWP' AND m.Mappingnr = " + level;
+  return "CASE WHEN " + level + " = '[ONGEMAPT]' THEN '[ONGEMAPT]' WHEN EXISTS (SELECT 1 " + lookup +
+         ") THEN (SELECT m.Omschrijving " + lookup + " LIMIT 1) ELSE '[ONBEKEND]' END";
+}
+
+// Codes first, the two markers last; each group in the byte order of its text.
+std::string MappingOrder(const std::string& level) {
+  return " ORDER BY CASE WHEN " + level + " IN ('[ONBEKEND]', '[ONGEMAPT]') THEN 1 ELSE 0 END, " + level;
+}
+
+// The lines summed per account, company and year (and journal) joined with
+// their trial-balance row, which gives the level.
+std::string LinesOnLevels(std::int64_t level, const std::string& select, const std::string& groupBy) {
+  return "SELECT " + MapLevelSql(level) + " AS mapLevel, " + select + " FROM " +
+         LineCube(MainFilter(kT, FilterForm::Where)) + " a INNER JOIN Kolommenbalans k ON " +
+         SameAdministration("k", "a", "accID", "accID") + MainFilter("k", FilterForm::Where) +
+         " GROUP BY mapLevel" + groupBy;
+}
+
+Query Overall(std::int64_t level) {
+  Query q;
+  q << "WITH MapList AS (SELECT DISTINCT " << MapLevelSql(level) << " AS mapLevel FROM Kolommenbalans k"
+    << MainFilter("k", FilterForm::Where) << "), Agg AS ("
+    << LinesOnLevels(level,
+                     "SUM(a.n) AS LinesCount, ROUND(SUM(a.d), 2) AS Debet, ROUND(SUM(a.c), 2) AS Credit", "")
+    << ") SELECT ml.mapLevel AS Mapping, " << MappingName("ml.mapLevel")
+    << " AS MappingNaam, COALESCE(a.LinesCount, 0) AS LinesCount, COALESCE(a.Debet, 0) AS Debet, "
+       "COALESCE(a.Credit, 0) AS Credit, ROUND(COALESCE(a.Debet,0) - COALESCE(a.Credit,0), 2) AS Saldo "
+       "FROM MapList ml LEFT JOIN Agg a ON a.mapLevel = ml.mapLevel"
+    << MappingOrder("ml.mapLevel");
+  q.letters = "CSIRRR";
+  return q;
+}
+
+// Overviews 2 (per entity) and 3 (per journal): one column per value of the
+// line field that any line under the main filter holds.
+Query Spread(sorvex::db::Connection& c, std::int64_t level, bool perJournal) {
+  const std::string field = perJournal ? "jrnID" : "companyIdent";
+  std::vector<std::string> values, heads;
+  {
+    sorvex::db::Statement st =
+        c.prepare("SELECT DISTINCT " + field + " FROM Transactieregels WHERE " + field +
+                  " IS NOT NULL AND TRIM(" + field + ") <> ''" + MainFilter(kT, FilterForm::And) +
+                  " ORDER BY " + field);
+    while (st.step()) {
+      std::string v = sorvex::Trim(st.getTextView(0));
+      if (v.empty()) continue;
+      std::string head = v;
+      if (perJournal) {
+        head.clear();
+        for (char ch : v) {
+          if (ch == '"') continue;
+          head += (ch == ' ' || ch == '-' || ch == '/' || ch == '.') ? '_' : ch;
+        }
+      }
+      values.push_back(std::move(v));
+      heads.push_back(std::move(head));
+    }
+  }
+  Query q;
+  q.letters = "CS";
+  q.heads = {std::nullopt, std::nullopt};
+  q << "WITH Base AS ("
+    << LinesOnLevels(level, "a." + field + " AS grp, SUM(COALESCE(a.d,0) - COALESCE(a.c,0)) AS Saldo",
+                     ", a." + field)
+    << ") SELECT b.mapLevel AS Mapping, " << MappingName("b.mapLevel") << " AS MappingNaam";
+  for (size_t i = 0; i < values.size(); ++i) {
+    q << ", ROUND(SUM(CASE WHEN b.grp = ";
+    q.bind(values[i]);
+    q << " THEN b.Saldo ELSE 0 END), 2) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back(heads[i]);
+  }
+  if (values.empty()) {
+    q << (perJournal ? ", 0 AS GeenDagboek" : ", 0 AS GeenEntiteit");
+    q.letters += 'R';
+    q.heads.emplace_back(std::nullopt);
+  }
+  q << ", ROUND(SUM(b.Saldo), 2) AS Saldo FROM Base b GROUP BY b.mapLevel" << MappingOrder("b.mapLevel");
+  q.letters += 'R';
+  return q;
+}
+
+}  // namespace
+
+Dataset ADFanalyse::DSanalyseMapping(std::int64_t overview) {
+  if (overview < 1 || overview > 3) return Dataset{};
+  try {
+    sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
+    EnsureAnalysisIndexes(c);
+    DeclaratiesADF::FilterUPDATE();
+    const Query q = overview == 1 ? Overall(iMappingLevel) : Spread(c, iMappingLevel, overview == 3);
+    AttachSettings(c);
+    return RunQuery(c, q);
+  } catch (const std::exception&) {
+    return Dataset{};
+  }
+}

@@ -1,0 +1,108 @@
+#include "analysis/numbered_analyses.h"
+
+#include <map>
+
+namespace sorvex::analysis {
+
+Builder FindAnalysis(std::int64_t number) {
+  static const std::map<std::int64_t, Builder> kAnalyses = {
+      {1, TrialBalance},
+      {2, JournalOverview},
+      {3, RelationOverview},
+      {4, AccountsByJournal},
+      {5, LedgerCard},
+      {6, EntryLines},
+      {7, PeriodBalance},
+      {8, AmountsByFirstDigit},
+      {9, LinesBySelector},
+      {10, BalancePerYear},
+      {11, BalancePerEntity},
+      {12, ExtendedTrialBalance},
+      {13, JournalLines},
+      {14, RelationList},
+      {15, SharedBankAccounts},
+      {16, RelationsOfBankAccount},
+      {17, LineStatistics},
+      {18, UnbalancedEntries},
+      {19, PossibleDuplicates},
+      {20, SearchTermLines},
+      {25, LedgerCards},
+      {30, CashCourse},
+      {31, BankCourse},
+      {50, SubledgerSaldo},
+      {51, SubledgerLines},
+      {52, SubledgerSummary},
+      {60, TrialBalanceVsMutations},
+      {61, PreviousYearVsOpening},
+      {62, MappingByJournal},
+      {70, RiskScoreSummary},
+      {71, RiskFlagSummary},
+      {72, RiskScoreLines},
+      {73, RiskFlagLines},
+  };
+  const auto it = kAnalyses.find(number);
+  return it == kAnalyses.end() ? nullptr : it->second;
+}
+
+bool UsesPeriodList(std::int64_t number) { return number == 7 || number == 30 || number == 31; }
+
+std::string LineCube(std::string_view where) {
+  const std::string t = "Transactieregels";
+  return "(SELECT accID, companyIdent, fiscalYear, periodNumber, jrnID, COUNT(amnt) AS n, SUM(" +
+         DebitExpr(t) + ") AS d, SUM(" + CreditExpr(t) + ") AS c, SUM(" + SignedExpr(t) +
+         ") AS s, SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb "
+         "FROM Transactieregels" +
+         std::string(where) + " GROUP BY accID, companyIdent, fiscalYear, periodNumber, jrnID)";
+}
+
+Query AccountPivot(std::string_view key, const std::vector<std::optional<std::string>>& values,
+                   const std::vector<std::string>& heads, std::string_view where) {
+  Query q;
+  q.letters = "CSC";
+  q.heads = {std::nullopt, std::nullopt, std::nullopt};
+  q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
+  for (size_t i = 0; i < values.size(); ++i) {
+    q << ", SUM(CASE WHEN a." << key << " = ";
+    if (values[i])
+      q.bind(*values[i]);
+    else
+      q.bind(db::null);
+    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.push_back(heads[i]);
+  }
+  q << ", SUM(a.s) AS Saldo FROM " << LineCube(where) << " a INNER JOIN Grootboek g ON "
+    << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
+  q.letters += 'R';
+  q.heads.push_back(std::nullopt);
+  return q;
+}
+
+std::string ColumnsOf(std::string_view qualifier, std::initializer_list<std::string_view> names) {
+  std::string out;
+  for (std::string_view n : names) {
+    if (!out.empty()) out += ", ";
+    out += std::string(qualifier) + "." + db::quoteIdent(n) + " AS " + db::quoteIdent(n);
+  }
+  return out;
+}
+
+std::string JournalHead(std::string_view code) {
+  std::string out;
+  for (char ch : code)
+    if (ch != '*') out += ch;
+  return out;
+}
+
+const std::vector<RiskFlag>& RiskFlags() {
+  static const std::vector<RiskFlag> kFlags = {
+      {"flag_Z2", "Z-score"},        {"flag_Round", "Round amount"},
+      {"flag_jrnID", "Manual booking"}, {"flag_sign", "Sign anomaly"},
+      {"flag_words", "Keywords"},    {"flag_weekend", "Weekend"},
+      {"flag_holiday", "Holiday"},   {"flag_error", "Error"},
+      {"flag_amnt", "Amnt size"},    {"flag_rare", "Rare use AccID"},
+  };
+  return kFlags;
+}
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,107 @@
+#pragma once
+// The numbered analyses: each builds its statement for the runner, or none
+// when its inputs leave nothing to ask. Preparatory queries (the journals,
+// years or companies that become columns) run on the same connection.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_runner.h"
+
+namespace sorvex::analysis {
+
+struct Context {
+  const ADFanalyse& in;
+  db::Connection& db;
+  std::vector<std::string> periods;  // the period list, for the numbers that use it
+};
+
+using Built = std::optional<Query>;
+
+// The analysis of a number, or nullptr when the number has none.
+using Builder = Built (*)(Context&);
+Builder FindAnalysis(std::int64_t number);
+// Whether the number's statement needs the period list.
+bool UsesPeriodList(std::int64_t number);
+
+// 1: trial balance.
+Built TrialBalance(Context& cx);
+// 2 to 8: journal, relation and account overviews.
+Built JournalOverview(Context& cx);
+Built RelationOverview(Context& cx);
+Built AccountsByJournal(Context& cx);
+Built LedgerCard(Context& cx);
+Built EntryLines(Context& cx);
+Built PeriodBalance(Context& cx);
+Built AmountsByFirstDigit(Context& cx);
+// 9 to 13: filtered lines and balances over years, entities and periods.
+Built LinesBySelector(Context& cx);
+Built BalancePerYear(Context& cx);
+Built BalancePerEntity(Context& cx);
+Built ExtendedTrialBalance(Context& cx);
+Built JournalLines(Context& cx);
+// 14 to 20: lists, statistics and integrity checks.
+Built RelationList(Context& cx);
+Built SharedBankAccounts(Context& cx);
+Built RelationsOfBankAccount(Context& cx);
+Built LineStatistics(Context& cx);
+Built UnbalancedEntries(Context& cx);
+Built PossibleDuplicates(Context& cx);
+Built SearchTermLines(Context& cx);
+// 25, 30, 31, 50 to 52: cards, cash and bank course, subledgers.
+Built LedgerCards(Context& cx);
+Built CashCourse(Context& cx);
+Built BankCourse(Context& cx);
+Built SubledgerSaldo(Context& cx);
+Built SubledgerLines(Context& cx);
+Built SubledgerSummary(Context& cx);
+// 60 to 62, 70 to 73: trial-balance comparisons and risk summaries.
+Built TrialBalanceVsMutations(Context& cx);
+Built PreviousYearVsOpening(Context& cx);
+Built MappingByJournal(Context& cx);
+Built RiskScoreSummary(Context& cx);
+Built RiskFlagSummary(Context& cx);
+Built RiskScoreLines(Context& cx);
+Built RiskFlagLines(Context& cx);
+
+// ---- SQL pieces shared by the analyses ----
+
+// The lines summed per account, company, year, period and journal: accID,
+// companyIdent, fiscalYear, periodNumber, jrnID, n (lines with an amount),
+// d, c, s (debit, credit, signed sums) and tb (the trial-balance sum: a
+// marker other than "C" adds). Every aggregate over lines that needs no
+// other field starts from it, so a million lines are read once, in the
+// order of their index, and the joins with the master tables meet only the
+// few sums. `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
+std::string LineCube(std::string_view where);
+
+// One row per account code with accID, accDesc and accTp, then one column of
+// signed sums per value of a line field (the key: jrnID, periodNumber,
+// fiscalYear or companyIdent), headed as given, then "Saldo". The values are
+// bound; the columns get neutral aliases.
+Query AccountPivot(std::string_view key, const std::vector<std::optional<std::string>>& values,
+                   const std::vector<std::string>& heads, std::string_view where);
+
+// "q.a AS a, q.b AS b, ..." with every name quoted.
+std::string ColumnsOf(std::string_view qualifier, std::initializer_list<std::string_view> names);
+
+// The mapping level of the trial-balance row k: "[ONBEKEND]" for a NULL
+// code, "[ONGEMAPT]" for a blank one, else the code cut at the level. The
+// overviews total by it and the drill-down selects by it.
+std::string MapLevelSql(std::int64_t level);
+
+// The column head of a journal: its code without "*".
+std::string JournalHead(std::string_view code);
+
+// The ten risk flag columns of RisicoclassificatieTR with their labels.
+struct RiskFlag {
+  std::string_view column;
+  std::string_view label;
+};
+const std::vector<RiskFlag>& RiskFlags();
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,123 @@
+#include "analysis/numbered_analyses.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+const std::string kT = "Transactieregels";
+
+std::string Amounts(std::string_view t) {
+  return DebitExpr(t) + " AS Debet, " + CreditExpr(t) + " AS Credit, " + SignedExpr(t) + " AS Saldo";
+}
+
+}  // namespace
+
+// 2: one row per journal code; lines of journals missing in Dagboek stay in.
+Built JournalOverview(Context&) {
+  Query q;
+  q << "SELECT IFNULL(a.jrnID,'[LEEG]') AS jrnID, IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
+       "IFNULL(j.jrnTp,'') AS jrnTp, SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, "
+       "SUM(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
+    << LineCube(MainFilter(kT, FilterForm::Where)) << " a LEFT JOIN Dagboek j ON "
+    << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY a.jrnID";
+  q.letters = "CSCIRRRS";
+  return q;
+}
+
+// 3: one row per relation code with lines.
+Built RelationOverview(Context&) {
+  Query q;
+  q << "SELECT a.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
+       "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM "
+       "(SELECT custSupID, companyIdent, fiscalYear, COUNT(amnt) AS n, SUM("
+    << DebitExpr(kT) << ") AS d, SUM(" << CreditExpr(kT) << ") AS c, SUM(" << SignedExpr(kT)
+    << ") AS s FROM Transactieregels WHERE custSupID IS NOT NULL" << MainFilter(kT, FilterForm::And)
+    << " GROUP BY custSupID, companyIdent, fiscalYear) a INNER JOIN Relaties r ON "
+    << SameAdministration("r", "a", "custSupID", "custSupID") << " GROUP BY a.custSupID";
+  q.letters = "CSCIRRR";
+  return q;
+}
+
+// 4: account saldi spread over the journals of Dagboek.
+Built AccountsByJournal(Context& cx) {
+  std::vector<std::optional<std::string>> journals;
+  std::vector<std::string> heads;
+  db::Statement st = cx.db.prepare("SELECT DISTINCT jrnID FROM Dagboek");
+  while (st.step()) {
+    journals.push_back(st.getOptText(0));
+    heads.push_back(JournalHead(journals.back().value_or("")));
+  }
+  return AccountPivot("jrnID", journals, heads, MainFilter(kT, FilterForm::Where));
+}
+
+// 5: the ledger card of one account, optionally of one period, journal or year.
+Built LedgerCard(Context& cx) {
+  Query q;
+  q << "SELECT rowid, " << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr"}) << ", "
+    << Amounts(kT) << ", "
+    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
+                      "companyIdent", "fiscalYear"})
+    << " FROM Transactieregels WHERE accID = ";
+  q.bind(cx.in.accID);
+  if (!cx.in.period.empty()) {
+    q << " AND periodNumber = ";
+    q.bind(cx.in.period);
+  }
+  if (!cx.in.jrnID.empty()) {
+    q << " AND jrnID = ";
+    q.bind(cx.in.jrnID);
+  }
+  if (!cx.in.FiscalYear.empty()) {
+    q << " AND fiscalYear = ";
+    q.bind(cx.in.FiscalYear);
+  }
+  q << MainFilter(kT, FilterForm::And);
+  q.letters = "CCDCRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+// 6: the lines of one transaction number or, when set, one document reference.
+Built EntryLines(Context& cx) {
+  const bool byDocument = !cx.in.docRef.empty();
+  if (!byDocument && cx.in.Trnr.empty()) return std::nullopt;
+  Query q;
+  q << "SELECT Transactieregels.rowid, " << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "accID"})
+    << ", g.accDesc AS accDesc, " << Amounts(kT) << ", "
+    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", byDocument ? "Trnr" : "docRef", "desc",
+                      "sourceID", "userID", "companyIdent", "fiscalYear"})
+    // Left join on all three keys: each line once, also when its account is
+    // missing from the ledger.
+    << " FROM Transactieregels LEFT JOIN Grootboek g ON "
+    << SameAdministration("g", kT, "accID", "accID") << " WHERE Transactieregels."
+    << (byDocument ? "docRef" : "Trnr") << " = ";
+  q.bind(byDocument ? cx.in.docRef : cx.in.Trnr);
+  q << MainFilter(kT, FilterForm::And);
+  q.letters = "CCDCSRRRCSDCCSCCCC";
+  q.rowKey = true;
+  return q;
+}
+
+// 7: account saldi spread over the periods of the period list.
+Built PeriodBalance(Context& cx) {
+  std::vector<std::optional<std::string>> periods;
+  std::vector<std::string> heads;
+  for (const auto& p : cx.periods) {
+    periods.emplace_back(p);
+    heads.push_back("P" + p);
+  }
+  return AccountPivot("periodNumber", periods, heads, MainFilter(kT, FilterForm::Where));
+}
+
+// 8: amounts whose value times 100 begins with a digit, with their frequency.
+Built AmountsByFirstDigit(Context& cx) {
+  Query q;
+  q << "SELECT amnt AS amnt, COUNT(*) AS LinesCount FROM Transactieregels "
+       "WHERE substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1) = ";
+  q.bind(std::to_string(cx.in.getal));
+  q << MainFilter(kT, FilterForm::And) << " GROUP BY amnt ORDER BY LinesCount DESC";
+  q.letters = "SI";
+  return q;
+}
+
+}  // namespace sorvex::analysis

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "support/ledger_fixture.h"
+
+using namespace sorvex::test;
+
+namespace {
+
+struct Totals {
+  std::int64_t lines = 0;
+  double debit = 0, credit = 0, saldo = 0;
+  void Add(const LedgerLine& l) {
+    if (l.amnt) ++lines;
+    debit += l.Debit();
+    credit += l.Credit();
+    saldo += l.Signed();
+  }
+};
+
+void ExpectTotals(const std::map<std::string, std::string>& row, const Totals& t) {
+  EXPECT_EQ(row.at("LinesCount"), std::to_string(t.lines));
+  EXPECT_NEAR(Num(row.at("Debet")), t.debit, 1e-6);
+  EXPECT_NEAR(Num(row.at("Credit")), t.credit, 1e-6);
+  EXPECT_NEAR(Num(row.at("Saldo")), t.saldo, 1e-6);
+}
+
+const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
+    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
+
+}  // namespace
+
+TEST(Overviews, JournalsKeepLinesWithoutAJournalRow) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(2);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"jrnID", "desc", "jrnTp", "LinesCount", "Debet", "Credit",
+                                                   "Saldo", "bankAccNr"}));
+    EXPECT_EQ(Letters(ds), "CSCIRRRS");
+    std::map<std::string, Totals> expected;
+    for (const auto& l : f.lines)
+      if (f.Passes(l.company, l.year)) expected[l.jrn.value_or("[LEEG]")].Add(l);
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) {
+      SCOPED_TRACE(row.at("jrnID"));
+      ExpectTotals(row, expected.at(row.at("jrnID")));
+      if (row.at("jrnID") == "MEM" || row.at("jrnID") == "[LEEG]") {
+        EXPECT_EQ(row.at("desc"), "Geen dagboek gekoppeld");
+        EXPECT_EQ(row.at("jrnTp"), "");
+        EXPECT_EQ(row.at("bankAccNr"), "");
+      }
+      if (row.at("jrnID") == "BNK") EXPECT_EQ(row.at("bankAccNr"), "NL01BANK");
+    }
+  }
+}
+
+TEST(Overviews, RelationsCountLinesOfKnownRelationsOnce) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(3);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "LinesCount", "Debet",
+                                                   "Credit", "Saldo"}));
+    EXPECT_EQ(Letters(ds), "CSCIRRR");
+    std::map<std::string, Totals> expected;
+    for (const auto& l : f.lines)
+      if (f.Passes(l.company, l.year) && (l.cust == "D001" || l.cust == "C001")) expected[*l.cust].Add(l);
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) ExpectTotals(row, expected.at(row.at("custSupID")));
+  }
+}
+
+TEST(Overviews, AccountsAgainstJournals) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(4);
+    ASSERT_EQ(ds.colcount, 9);
+    EXPECT_EQ(Letters(ds), "CSCRRRRRR");
+    EXPECT_EQ(std::set<std::string>(ds.sHead.begin() + 3, ds.sHead.end() - 1),
+              (std::set<std::string>{"BB", "KAS", "BNK", "VK", "IK"}));
+    EXPECT_EQ(ds.sHead.back(), "Saldo");
+    std::map<std::string, std::map<std::string, double>> expected;
+    for (const auto& l : f.lines) {
+      if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
+      std::string head = l.jrn.value_or("");
+      std::erase(head, '*');
+      expected[*l.acc][head] += l.Signed();
+      expected[*l.acc]["Saldo"] += l.Signed();  // journals missing in Dagboek too
+    }
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds))
+      for (std::size_t c = 3; c < ds.sHead.size(); ++c)
+        EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6)
+            << row.at("accID") << " " << ds.sHead[c];
+  }
+}
+
+TEST(Overviews, LedgerCardTakesOnlyTheRestrictionsThatAreSet) {
+  LedgerFixture f;
+  struct Case {
+    std::string period, jrn, year;
+  };
+  for (const Case& k : {Case{"", "", ""}, Case{"3", "", ""}, Case{"", "KAS", ""}, Case{"", "", "2024"},
+                        Case{"01", "", ""}}) {
+    for (const auto& [e, y] : kFilters) {
+      LedgerFixture::SetFilter(e, y);
+      ADFanalyse a = f.Analyse();
+      a.accID = "1000";
+      a.period = k.period;
+      a.jrnID = k.jrn;
+      a.FiscalYear = k.year;
+      const Dataset ds = a.DSanalyse(5);
+      ASSERT_EQ(ds.sHead, (std::vector<std::string>{"jrnID", "periodNumber", "trDt", "Trnr", "Debet", "Credit",
+                                                     "Saldo", "vatID", "Trdesc", "effDate", "custSupID", "docRef",
+                                                     "desc", "sourceID", "userID", "companyIdent", "fiscalYear"}));
+      EXPECT_EQ(Letters(ds), "CCDCRRRCSDCCSCCCC");
+      EXPECT_TRUE(ds.bRowtag);
+      std::set<std::string> expected;
+      for (const auto& l : f.lines)
+        if (l.acc == "1000" && f.Passes(l.company, l.year) && (k.period.empty() || l.period == k.period) &&
+            (k.jrn.empty() || l.jrn == k.jrn) && (k.year.empty() || l.year == k.year))
+          expected.insert(std::to_string(l.rowid));
+      EXPECT_EQ(std::set<std::string>(ds.sRowtag.begin(), ds.sRowtag.end()), expected);
+      EXPECT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    }
+  }
+}
+
+TEST(Overviews, EntryListsEachLineOnceWithItsOwnAccountName) {
+  LedgerFixture f;
+  const std::vector<std::string> heads = {"jrnID", "periodNumber", "trDt", "accID", "accDesc", "Debet",
+                                          "Credit", "Saldo", "vatID", "Trdesc", "effDate", "custSupID"};
+  struct Case {
+    std::string trnr, docRef;
+    std::size_t lines;  // over both companies and years
+    std::string swapped;
+  };
+  for (const Case& k : {Case{"1", "", 8, "docRef"}, Case{"", "F2", 8, "Trnr"}, Case{"1", "F2", 8, "Trnr"},
+                        Case{"X3", "", 2, "docRef"}}) {
+    for (const auto& [e, y] : kFilters) {
+      LedgerFixture::SetFilter(e, y);
+      ADFanalyse a = f.Analyse();
+      a.Trnr = k.trnr;
+      a.docRef = k.docRef;
+      const Dataset ds = a.DSanalyse(6);
+      std::vector<std::string> all = heads;
+      for (const char* h : {"", "desc", "sourceID", "userID", "companyIdent", "fiscalYear"})
+        all.push_back(*h ? h : k.swapped);
+      ASSERT_EQ(ds.sHead, all);
+      EXPECT_EQ(Letters(ds), "CCDCSRRRCSDCCSCCCC");
+      std::map<std::string, const LedgerLine*> expected;
+      for (const auto& l : f.lines) {
+        const bool hit = k.docRef.empty() ? l.trnr == k.trnr : l.docRef == k.docRef;
+        if (hit && f.Passes(l.company, l.year)) expected[std::to_string(l.rowid)] = &l;
+      }
+      if (e.empty() && y.empty() && k.trnr != "X3") EXPECT_EQ(expected.size(), k.lines);
+      ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+      const auto rows = Rows(ds);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const LedgerLine& l = *expected.at(std::string(ds.sRowtag[r]));
+        const auto it = f.ledgerDesc.find({l.acc.value_or(""), l.company, l.year});
+        EXPECT_EQ(rows[r].at("accDesc"), it == f.ledgerDesc.end() ? "" : it->second);
+        EXPECT_NEAR(Num(rows[r].at("Saldo")), l.Signed(), 1e-9);
+      }
+    }
+  }
+  ADFanalyse none = f.Analyse();
+  EXPECT_EQ(none.DSanalyse(6).colcount, 0);  // neither a transaction nor a document
+}
+
+TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(7);
+    std::set<std::string> periods;
+    for (const auto& l : f.lines) periods.insert(l.period);  // the list ignores the filter
+    ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(periods.size() + 4));
+    EXPECT_EQ(Letters(ds), "CSC" + std::string(periods.size() + 1, 'R'));
+    EXPECT_EQ(ds.sHead[3], "P0");
+    EXPECT_EQ(ds.sHead.back(), "Saldo");
+    // Numeric order: every head's number is at least the one before it.
+    for (std::size_t c = 4; c + 1 < ds.sHead.size(); ++c)
+      EXPECT_LE(std::stoi(ds.sHead[c - 1].substr(1)), std::stoi(ds.sHead[c].substr(1)));
+    std::map<std::string, std::map<std::string, double>> expected;
+    for (const auto& l : f.lines) {
+      if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
+      expected[*l.acc]["P" + l.period] += l.Signed();
+      expected[*l.acc]["Saldo"] += l.Signed();
+    }
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds))
+      for (std::size_t c = 3; c < ds.sHead.size(); ++c)
+        EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6);
+  }
+}
+
+TEST(Overviews, AmountsByFirstDigitOfTheAmountTimesHundred) {
+  LedgerFixture f;
+  for (std::int64_t digit : {0, 1, 5, 7}) {
+    for (const auto& [e, y] : kFilters) {
+      LedgerFixture::SetFilter(e, y);
+      ADFanalyse a = f.Analyse();
+      a.getal = digit;
+      const Dataset ds = a.DSanalyse(8);
+      ASSERT_EQ(ds.sHead, (std::vector<std::string>{"amnt", "LinesCount"}));
+      EXPECT_EQ(Letters(ds), "SI");
+      std::map<double, std::int64_t> expected;
+      for (const auto& l : f.lines) {
+        if (!l.amnt || !f.Passes(l.company, l.year)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15g", std::abs(*l.amnt) * 100);
+        if (text[0] == '0' + digit) ++expected[*l.amnt];
+      }
+      ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+      std::int64_t previous = INT64_MAX;
+      for (const auto& row : Rows(ds)) {
+        const std::int64_t count = std::stoll(row.at("LinesCount"));
+        EXPECT_EQ(count, expected.at(Num(row.at("amnt"))));
+        EXPECT_LE(count, previous);  // most frequent first
+        previous = count;
+      }
+    }
+  }
+}

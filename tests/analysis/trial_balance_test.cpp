@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/ledger_fixture.h"
+
+using namespace sorvex::test;
+
+namespace {
+
+struct Totals {
+  std::int64_t lines = 0;
+  double debit = 0, credit = 0, saldo = 0;
+};
+
+// The trial balance by hand: lines whose account the ledger of their own
+// company and year holds, per account code.
+std::map<std::string, Totals> ExpectedTrialBalance(const LedgerFixture& f) {
+  std::map<std::string, Totals> out;
+  for (const auto& l : f.lines) {
+    if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
+    auto& t = out[*l.acc];
+    if (l.amnt) ++t.lines;
+    t.debit += l.Debit();
+    t.credit += l.Credit();
+    t.saldo += l.Signed();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TrialBalance, MatchesTheLinesPerAccountUnderEveryFilter) {
+  LedgerFixture f;
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> filters = {
+      {{}, {}}, {{"B'2"}, {}}, {{}, {"2024"}}, {{"A1"}, {"2023"}}, {{"A1", "B'2"}, {"2023", "2024"}}};
+  for (const auto& [entities, years] : filters) {
+    LedgerFixture::SetFilter(entities, years);
+    const Dataset ds = f.Analyse().DSanalyse(1);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"accID", "accDesc", "accTp", "RGScode", "LinesCount", "Debet",
+                                                   "Credit", "Saldo"}));
+    EXPECT_EQ(Letters(ds), "CSCCIRRR");
+    const auto expected = ExpectedTrialBalance(f);
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) {
+      SCOPED_TRACE(row.at("accID"));
+      const Totals& t = expected.at(row.at("accID"));
+      EXPECT_EQ(row.at("LinesCount"), std::to_string(t.lines));
+      EXPECT_NEAR(Num(row.at("Debet")), t.debit, 1e-6);
+      EXPECT_NEAR(Num(row.at("Credit")), t.credit, 1e-6);
+      EXPECT_NEAR(Num(row.at("Saldo")), t.saldo, 1e-6);
+    }
+  }
+}
