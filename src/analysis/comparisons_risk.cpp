@@ -114,7 +114,7 @@ Built MappingByJournal(Context& cx) {
   q.heads = {std::nullopt, std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
   for (size_t i = 0; i < journals.size(); ++i) {
-    q << ", SUM(CASE WHEN a.jrnID = ";
+    q << ", SUM(CASE WHEN a.jrnID IS ";
     if (journals[i])
       q.bind(*journals[i]);
     else

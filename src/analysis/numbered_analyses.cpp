@@ -62,7 +62,8 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
   q.heads = {std::nullopt, std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
   for (size_t i = 0; i < values.size(); ++i) {
-    q << ", SUM(CASE WHEN a." << key << " = ";
+    // IS, so a column of lines without a value (NULL) sums them too.
+    q << ", SUM(CASE WHEN a." << key << " IS ";
     if (values[i])
       q.bind(*values[i]);
     else

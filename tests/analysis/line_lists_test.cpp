@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "support/ledger_fixture.h"
+
+using namespace sorvex::test;
+
+namespace {
+
+const std::vector<std::string> kLineHeads = {
+    "jrnID",   "periodNumber", "Trnr",      "trDt",   "accID", "accDesc",  "Debet",
+    "Credit",  "Saldo",        "vatID",     "Trdesc", "effDate", "custSupID", "docRef",
+    "desc",    "sourceID",     "userID",    "companyIdent", "fiscalYear"};
+
+std::set<std::string> Tags(const Dataset& ds) { return {ds.sRowtag.begin(), ds.sRowtag.end()}; }
+
+std::set<std::string> Expected(const LedgerFixture& f, const std::function<bool(const LedgerLine&)>& pick) {
+  std::set<std::string> out;
+  for (const auto& l : f.lines)
+    if (f.Passes(l.company, l.year) && pick(l)) out.insert(std::to_string(l.rowid));
+  return out;
+}
+
+int Weekday(const std::string& date) {
+  std::tm tm{};
+  tm.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(date.substr(8, 2));
+  tm.tm_hour = 12;
+  std::mktime(&tm);
+  return tm.tm_wday;
+}
+
+const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
+    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
+
+}  // namespace
+
+TEST(LineLists, SelectorsListEachLineOnce) {
+  LedgerFixture f;
+  auto rgsOf = [&](const LedgerLine& l) -> std::optional<Opt> {
+    const auto it = f.ledgerRgs.find({l.acc.value_or(""), l.company, l.year});
+    if (it == f.ledgerRgs.end()) return std::nullopt;  // not in the ledger
+    return it->second;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(ADFanalyse&)> set;
+    std::function<bool(const LedgerLine&)> pick;
+  };
+  const std::vector<Case> cases = {
+      {"amount, debit and credit alike", [](ADFanalyse& a) { a.amnt = "10.25"; },
+       [](const LedgerLine& l) { return l.amnt == 10.25; }},
+      {"amount written with more decimals", [](ADFanalyse& a) { a.amnt = "100.0040"; },
+       [](const LedgerLine& l) { return l.amnt == 100.004; }},
+      {"relation", [](ADFanalyse& a) { a.custSupID = "D001"; },
+       [](const LedgerLine& l) { return l.cust == "D001"; }},
+      {"weekday of trDt", [](ADFanalyse& a) { a.dayofweek = ADFanalyse::WeekdaySelector("trDt", "3"); },
+       [](const LedgerLine& l) { return Weekday(l.trDt) == 3; }},
+      {"date of effDate", [](ADFanalyse& a) { a.dayofweek = ADFanalyse::DateSelector("effDate", "2023-03-03"); },
+       [](const LedgerLine& l) { return l.trDt == "2023-03-03"; }},
+      {"a date holding an apostrophe is only a value",
+       [](ADFanalyse& a) { a.dayofweek = ADFanalyse::DateSelector("trDt", "2023' OR '1'='1"); },
+       [](const LedgerLine&) { return false; }},
+      {"RGS prefix", [](ADFanalyse& a) { a.rgsCode = "BLimKas"; },
+       [&](const LedgerLine& l) {
+         const auto r = rgsOf(l);
+         return r && *r && r->value().starts_with("BLimKas");
+       }},
+      {"RGS prefix in other capitals", [](ADFanalyse& a) { a.rgsCode = "blimkas"; },
+       [](const LedgerLine&) { return false; }},
+      {"accounts without an RGS code", [](ADFanalyse& a) { a.rgsCode = "E"; },
+       [&](const LedgerLine& l) {
+         const auto r = rgsOf(l);
+         return r && (!*r || r->value().empty());
+       }},
+      {"two selectors narrow each other", [](ADFanalyse& a) { a.custSupID = "D001"; a.amnt = "100.004"; },
+       [](const LedgerLine& l) { return l.cust == "D001" && l.amnt == 100.004; }},
+  };
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      ADFanalyse a = f.Analyse();
+      k.set(a);
+      const Dataset ds = a.DSanalyse(9);
+      ASSERT_EQ(ds.sHead, kLineHeads);
+      EXPECT_EQ(Letters(ds), "CCCDCSRRRCSDCCSCCCC");
+      EXPECT_EQ(Tags(ds), Expected(f, k.pick));
+      EXPECT_EQ(ds.rowcount, static_cast<std::int64_t>(Tags(ds).size()));
+    }
+  }
+  EXPECT_EQ(f.Analyse().DSanalyse(9).colcount, 0);  // no selector
+  ADFanalyse bad = f.Analyse();
+  bad.dayofweek = "W|amnt|1";  // only the two date columns
+  EXPECT_EQ(bad.DSanalyse(9).colcount, 0);
+}
+
+TEST(LineLists, MappingSelectionUsesTheOverviewsLevels) {
+  LedgerFixture f;
+  std::map<std::string, Opt> map = {{"1000", "A.10.1"}, {"1100", "A.10.2"}, {"1300", "A.20"}, {"1600", std::nullopt},
+                                    {"4000", "B"},      {"8000", "  "},     {"9998", "Z.99"}};
+  struct Case {
+    std::string code;
+    std::int64_t level;
+    std::set<std::string> accounts;
+  };
+  const std::vector<Case> cases = {
+      {"[ONGEMAPT]", 0, {"8000"}},       {"[ONBEKEND]", 0, {"1600"}},      {"A", 1, {"1000", "1100", "1300"}},
+      {"A", 0, {"1000", "1100", "1300"}}, {"A.10", 2, {"1000", "1100"}},  {"A.10", 0, {"1000", "1100"}},
+      {"A.1", 2, {}},                    {"A", 2, {}},                     {"A.10.1", 3, {"1000"}},
+      {"B", 2, {"4000"}},                {"a", 1, {}},
+  };
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.code + " level " + std::to_string(k.level));
+      ADFanalyse a = f.Analyse();
+      a.sMappingnr = k.code;
+      a.iMappingLevel = k.level;
+      const Dataset ds = a.DSanalyse(9);
+      ASSERT_EQ(ds.sHead, kLineHeads);
+      // Lines of accounts in the trial balance of their own company and year.
+      EXPECT_EQ(Tags(ds), Expected(f, [&](const LedgerLine& l) { return l.acc && k.accounts.count(*l.acc); }));
+      const auto rows = Rows(ds);
+      for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& p = rows[r - 1];
+        const auto& q = rows[r];
+        EXPECT_TRUE(p.at("trDt") < q.at("trDt") || (p.at("trDt") == q.at("trDt") && p.at("Trnr") <= q.at("Trnr")));
+      }
+    }
+  }
+}
+
+TEST(LineLists, BalancesPerYearAndPerEntity) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    for (std::int64_t n : {10, 11}) {
+      const Dataset ds = f.Analyse().DSanalyse(n);
+      std::set<std::string> values;
+      std::map<std::string, std::map<std::string, double>> expected;
+      for (const auto& l : f.lines) {
+        if (!f.Passes(l.company, l.year)) continue;
+        const std::string& v = n == 10 ? l.year : l.company;
+        values.insert(v);
+        if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year})) continue;
+        expected[*l.acc][v] += l.Signed();
+        expected[*l.acc]["Saldo"] += l.Signed();
+      }
+      std::vector<std::string> heads = {"accID", "accDesc", "accTp"};
+      heads.insert(heads.end(), values.begin(), values.end());
+      heads.push_back("Saldo");
+      ASSERT_EQ(ds.sHead, heads);
+      EXPECT_EQ(Letters(ds), "CSC" + std::string(values.size() + 1, 'R'));
+      ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+      for (const auto& row : Rows(ds))
+        for (std::size_t c = 3; c < heads.size(); ++c)
+          EXPECT_NEAR(Num(row.at(heads[c])), expected[row.at("accID")][heads[c]], 1e-6);
+    }
+  }
+}
+
+TEST(LineLists, ExtendedTrialBalanceSplitsBalanceAndProfitAndLoss) {
+  LedgerFixture f;
+  {
+    auto c = f.Open();
+    // "01" and "1" are one period; an account typed neither B nor P.
+    c.exec("INSERT INTO Transactieregels (Trnr, jrnID, periodNumber, accID, amnt, amntTp, companyIdent, fiscalYear) "
+           "VALUES ('Z1', 'KAS', '01', '1000', 1, 'D', 'A1', '2023')");
+    c.exec("UPDATE Grootboek SET accTp = 'X' WHERE accID = '9999'");
+  }
+  f.lines.push_back({"A1", "2023", "Z1", "KAS", "01", "", "1000", 1.0, "D", std::nullopt, "", std::nullopt, "", "", 0});
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(12);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "fiscalYear", "Period", "accID", "accDesc",
+                                                   "accTp", "LinesCount", "Debet", "Credit", "Saldo", "WVdebet",
+                                                   "WVcredit", "WVsaldo", "BALdebet", "BALcredit", "BALsaldo"}));
+    EXPECT_EQ(Letters(ds), "CCCCSCIRRRRRRRRR");
+    std::map<std::string, std::array<double, 4>> expected;  // lines, debit, credit, saldo
+    for (const auto& l : f.lines) {
+      if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
+      auto& t = expected[l.company + "|" + *l.acc + "|" + l.year + "|" + std::to_string(std::stoi(l.period))];
+      t[0] += l.amnt ? 1 : 0;
+      t[1] += l.Debit();
+      t[2] += l.Credit();
+      t[3] += l.Signed();
+    }
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) {
+      const auto& t = expected.at(row.at("companyIdent") + "|" + row.at("accID") + "|" + row.at("fiscalYear") + "|" +
+                                  row.at("Period"));
+      EXPECT_EQ(Num(row.at("LinesCount")), t[0]);
+      EXPECT_NEAR(Num(row.at("Saldo")), t[3], 1e-6);
+      const std::string tp = row.at("accTp");
+      EXPECT_NEAR(Num(row.at("WVdebet")), tp == "P" ? t[1] : 0, 1e-6);
+      EXPECT_NEAR(Num(row.at("WVsaldo")), tp == "P" ? t[3] : 0, 1e-6);
+      EXPECT_NEAR(Num(row.at("BALcredit")), tp == "B" ? t[2] : 0, 1e-6);
+      EXPECT_NEAR(Num(row.at("BALsaldo")), tp == "B" ? t[3] : 0, 1e-6);
+    }
+  }
+}
+
+TEST(LineLists, JournalLines) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    ADFanalyse a = f.Analyse();
+    a.jrnID = "KAS";
+    const Dataset ds = a.DSanalyse(13);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"accID", "periodNumber", "trDt", "Trnr", "Debet", "Credit",
+                                                   "Saldo", "vatID", "Trdesc", "effDate", "custSupID", "docRef",
+                                                   "desc", "sourceID", "userID", "companyIdent", "fiscalYear"}));
+    EXPECT_EQ(Letters(ds), "CCDCRRRCSDCCSCCCC");
+    EXPECT_EQ(Tags(ds), Expected(f, [](const LedgerLine& l) { return l.jrn == "KAS"; }));
+  }
+}

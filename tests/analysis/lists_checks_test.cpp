@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "core/text.h"
+#include "database/table_sets.h"
+#include "support/ledger_fixture.h"
+
+using namespace sorvex;
+using namespace sorvex::test;
+
+namespace {
+
+const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
+    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
+
+}  // namespace
+
+TEST(ListsChecks, RelationListHasOneRowPerRelationCode) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({"B'2"}, {});  // not applied to the relation lists
+  const Dataset ds = f.Analyse().DSanalyse(14);
+  ASSERT_EQ(ds.sHead,
+            (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "contact", "telephone", "fax", "eMail",
+                                      "website", "commerceNr", "taxRegistrationCountry", "taxRegIdent",
+                                      "relationshipID", "custSupGrpID", "bankAccNr", "custCreditLimit",
+                                      "supplierLimit", "STREETstreetname", "STREETpostalCode", "STREETcity",
+                                      "STREETcountry", "POSTALstreetname", "POSTALpostalCode", "POSTALcity",
+                                      "POSTALcountry", "companyIdent", "fiscalYear"}));
+  EXPECT_EQ(Letters(ds), "CSCSCCSSCSCCCCCCSCSCSCSCCC");
+  std::map<std::string, std::map<std::string, std::string>> rows;
+  for (auto& r : Rows(ds)) rows[r.at("custSupID")] = r;
+  ASSERT_EQ(rows.size(), 3u);  // D001, C001 and the historical OLD1
+  const auto& d = rows.at("D001");
+  EXPECT_TRUE((std::set<std::string>{"NL11", "", "NL33", "NL99"}).count(d.at("bankAccNr")));
+  EXPECT_EQ(d.at("STREETstreetname"), "Dorpsstraat");
+  EXPECT_EQ(d.at("STREETpostalCode"), "3511AA");
+  EXPECT_EQ(d.at("POSTALstreetname"), "Postbus");
+  EXPECT_EQ(d.at("POSTALcity"), "Utrecht");
+  EXPECT_EQ(rows.at("C001").at("STREETcity"), "Delft");
+  EXPECT_EQ(rows.at("C001").at("POSTALcity"), "");
+  EXPECT_EQ(rows.at("OLD1").at("bankAccNr"), "");
+}
+
+TEST(ListsChecks, SharedBankAccountsAndTheirRelations) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({"A1"}, {"2023"});  // not applied
+  Dataset ds = f.Analyse().DSanalyse(15);
+  ASSERT_EQ(ds.sHead, (std::vector<std::string>{"bankAccNr", "Aantal"}));
+  EXPECT_EQ(Letters(ds), "SI");
+  std::map<std::string, std::string> shared;
+  for (auto& r : Rows(ds)) shared[r.at("bankAccNr")] = r.at("Aantal");
+  // NL11: two relations; NL44: one relation stored for two years.
+  EXPECT_EQ(shared, (std::map<std::string, std::string>{{"NL11", "2"}, {"NL44", "2"}}));
+
+  ADFanalyse a = f.Analyse();
+  a.bankAccNr = "NL11";
+  ds = a.DSanalyse(16);
+  ASSERT_EQ(ds.sHead, (std::vector<std::string>{"bankAccNr", "custSupID", "custSupName"}));
+  EXPECT_EQ(Letters(ds), "SCS");
+  std::set<std::string> names;
+  for (auto& r : Rows(ds)) names.insert(r.at("custSupID") + " " + r.at("custSupName"));
+  EXPECT_EQ(names, (std::set<std::string>{"D001 Klant", "C001 Leverancier B"}));
+}
+
+TEST(ListsChecks, StatisticsPerCompanyAndAccount) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(17);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "accID", "accDesc", "LinesCount", "DebetCount",
+                                                   "CreditCount", "MINamt", "MAXamt", "AVGamt", "custSupIDCount",
+                                                   "vatIDCount"}));
+    EXPECT_EQ(Letters(ds), "CCSIIIRRRII");
+    struct Stat {
+      std::int64_t n = 0, dn = 0, cn = 0, cs = 0, vc = 0, sn = 0;
+      double mn = 1e300, mx = -1e300, sum = 0;
+    };
+    std::map<std::string, Stat> expected;
+    for (const auto& l : f.lines) {
+      if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
+      Stat& s = expected[l.company + "|" + *l.acc];
+      s.dn += l.tp == "D";
+      s.cn += l.tp == "C";
+      s.cs += l.cust && !l.cust->empty();
+      s.vc += !l.vat.empty();
+      if (!l.amnt) continue;
+      ++s.n;
+      const double st = l.tp == "D" ? -*l.amnt : *l.amnt;
+      s.mn = std::min(s.mn, st);
+      s.mx = std::max(s.mx, st);
+      s.sum += st;
+      ++s.sn;
+    }
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) {
+      const Stat& s = expected.at(row.at("companyIdent") + "|" + row.at("accID"));
+      EXPECT_EQ(Num(row.at("LinesCount")), s.n);
+      EXPECT_EQ(Num(row.at("DebetCount")), s.dn);
+      EXPECT_EQ(Num(row.at("CreditCount")), s.cn);
+      EXPECT_EQ(Num(row.at("custSupIDCount")), s.cs);
+      EXPECT_EQ(Num(row.at("vatIDCount")), s.vc);
+      EXPECT_NEAR(Num(row.at("MINamt")), s.mn, 1e-6);
+      EXPECT_NEAR(Num(row.at("MAXamt")), s.mx, 1e-6);
+      EXPECT_NEAR(Num(row.at("AVGamt")), s.sum / static_cast<double>(s.sn), 1e-6);
+    }
+  }
+}
+
+TEST(ListsChecks, UnbalancedEntriesRoundToCents) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(18);
+    ASSERT_EQ(ds.sHead,
+              (std::vector<std::string>{"companyIdent", "fiscalYear", "jrnID", "Trnr", "trDt", "Trdesc", "Saldo"}));
+    EXPECT_EQ(Letters(ds), "CCCCDSR");
+    std::map<std::string, double> sums;
+    std::map<std::string, std::set<std::string>> dates;
+    for (const auto& l : f.lines) {
+      if (!f.Passes(l.company, l.year)) continue;
+      const std::string key = l.company + "|" + l.year + "|" + l.jrn.value_or("") + "|" + l.trnr.value_or("");
+      sums[key] += l.Signed();
+      dates[key].insert(l.trDt);
+    }
+    std::map<std::string, double> expected;
+    for (const auto& [k, s] : sums)
+      if (std::round(s * 100) != 0) expected[k] = std::round(s * 100) / 100;
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (const auto& row : Rows(ds)) {
+      const std::string key =
+          row.at("companyIdent") + "|" + row.at("fiscalYear") + "|" + row.at("jrnID") + "|" + row.at("Trnr");
+      EXPECT_NEAR(Num(row.at("Saldo")), expected.at(key), 1e-9) << key;
+      EXPECT_TRUE(dates.at(key).count(row.at("trDt")));
+      EXPECT_NE(row.at("Trnr"), "U1");  // off by 0.004 only
+    }
+  }
+}
+
+TEST(ListsChecks, PossibleDuplicatesTellNullFromEmpty) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    const Dataset ds = f.Analyse().DSanalyse(19);
+    ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "fiscalYear", "jrnID", "JrnDesc", "trDt", "amnt",
+                                                   "amntTp", "docRef", "custSupID", "aantal"}));
+    EXPECT_EQ(Letters(ds), "CCCSDRCCCI");
+    std::map<std::tuple<std::string, std::string, std::string, std::string, double, std::string, Opt, Opt>, int> groups;
+    for (const auto& l : f.lines) {
+      if (!f.Passes(l.company, l.year) || !l.jrn || *l.jrn == "MEM" || !l.amnt) continue;
+      ++groups[{l.company, l.year, *l.jrn, l.trDt, *l.amnt, l.tp, l.docRef, l.cust}];
+    }
+    std::size_t expected = 0;
+    for (const auto& [k, n] : groups) expected += n > 1;
+    ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected));
+    for (const auto& row : Rows(ds)) {
+      EXPECT_EQ(row.at("docRef"), "DUP");
+      EXPECT_EQ(row.at("aantal"), "2");
+      EXPECT_EQ(row.at("JrnDesc"), "Kasboek");
+    }
+  }
+}
+
+TEST(ListsChecks, SearchTermLinesIgnoreCaseAndKeepToTheFilter) {
+  LedgerFixture f;
+  for (const auto& [e, y] : kFilters) {
+    LedgerFixture::SetFilter(e, y);
+    for (const std::string term : {"huur", "HUUR EXTRA", "Memoriaal"}) {
+      ADFanalyse a = f.Analyse();
+      a.Zoekterm = term;
+      const Dataset ds = a.DSanalyse(20);
+      ASSERT_EQ(ds.sHead, (std::vector<std::string>{"jrnID", "periodNumber", "trDt", "Trnr", "accID", "accDesc",
+                                                     "Debet", "Credit", "Saldo", "vatID", "Trdesc", "effDate",
+                                                     "custSupID", "docRef", "desc", "sourceID", "userID",
+                                                     "companyIdent", "fiscalYear"}));
+      EXPECT_EQ(Letters(ds), "CCDCCSRRRCSDCCSCCCC");
+      std::set<std::string> expected;
+      for (const auto& l : f.lines)
+        if (f.Passes(l.company, l.year) && (ContainsNoCase(l.trdesc, term) || ContainsNoCase(l.desc, term)))
+          expected.insert(std::to_string(l.rowid));
+      if (e.empty() && y.empty()) EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(std::set<std::string>(ds.sRowtag.begin(), ds.sRowtag.end()), expected) << term;
+      EXPECT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+    }
+  }
+  EXPECT_EQ(f.Analyse().DSanalyse(20).colcount, 0);  // no term
+}
+
+TEST(ListsChecks, StatisticsOfOneDebitAndOneCreditLine) {
+  TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    db::Connection c(file);
+    c.exec("INSERT INTO Grootboek (accID, accDesc, companyIdent, fiscalYear) VALUES ('1', 'Kas', 'A', '2024')");
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, custSupID, vatID, companyIdent, fiscalYear) VALUES "
+           "('1', 100, 'D', 'R1', NULL, 'A', '2024'), ('1', 40, 'C', '', 'V', 'A', '2024')");
+  }
+  ADFanalyse a;
+  a.fDatabase = file;
+  const auto rows = Rows(a.DSanalyse(17));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(Num(rows[0].at("MINamt")), -100);
+  EXPECT_EQ(Num(rows[0].at("MAXamt")), 40);
+  EXPECT_EQ(Num(rows[0].at("AVGamt")), -30);
+  EXPECT_EQ(rows[0].at("custSupIDCount"), "1");
+  EXPECT_EQ(rows[0].at("vatIDCount"), "1");
+}
