@@ -21,12 +21,23 @@ void ReportFailure(std::string_view action, const std::string& message) {
   ErrorModule::AddFailureBlock(action, ADF::sADFtype.get(), ADF::sADFsoftware.get(), 0, message);
 }
 
-// A reader or writer that returned without finishing and without saying why
-// must not leave the job looking successful.
-bool CheckFinished(std::string_view action, size_t rowsBefore, const std::string& message) {
-  if (ADF::bADFklaar.load(std::memory_order_acquire)) return true;
-  if (ErrorModule::Rows().size() == rowsBefore) ReportFailure(action, message);
-  return false;
+template <typename F>
+CallResult Call(std::string_view action, const std::string& unfinished, F&& call) {
+  const size_t rowsBefore = ErrorModule::Rows().size();
+  ADF::bADFklaar.store(false);
+  try {
+    call();
+  } catch (const job::Stopped&) {
+    return CallResult::Stopped;
+  } catch (const std::exception& e) {
+    ReportFailure(action, e.what());
+    return CallResult::Failed;
+  }
+  if (job::StopRequested()) return job::CancelRequested() ? CallResult::Stopped : CallResult::Failed;
+  if (ADF::bADFklaar.load(std::memory_order_acquire)) return CallResult::Completed;
+  // Returned without finishing: never let that pass for success.
+  if (ErrorModule::Rows().size() == rowsBefore) ReportFailure(action, unfinished);
+  return CallResult::Failed;
 }
 
 struct ReadState {
@@ -89,14 +100,13 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
       break;
     }
 
-    const size_t rowsBefore = ErrorModule::Rows().size();
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(kPhaseStart);
     timerOn();
-    engine.Read(ReaderFor(code), ADF::bOPTIONaddrelationType.load());
-    if (job::StopRequested()) return;
-    if (!CheckFinished(kRead, rowsBefore,
-                       "Het inlezen van " + input.front().filename().string() + " is niet voltooid.")) {
+    const auto r = CallReader(engine, ReaderFor(code), ADF::bOPTIONaddrelationType.load(),
+                              input.front().filename().string());
+    if (r == CallResult::Stopped) return;
+    if (r == CallResult::Failed) {
       st.outcome.end = JobEnd::Failed;
       return;
     }
@@ -120,17 +130,21 @@ void WriteJob(JobEngine& engine, const std::function<void()>& timerOn, JobOutcom
   }
   engine.SetAuditfileOUT(files.front());
   if (WriterStartsWithStartPhase(code)) ADF::sADFstatus = std::string(kPhaseStart);
-  const size_t rowsBefore = ErrorModule::Rows().size();
-  ADF::bADFklaar.store(false);
-  engine.Write(op, code);
-  if (job::StopRequested()) return;
-  outcome.end = CheckFinished(kWrite, rowsBefore,
-                              "Het wegschrijven naar " + files.front().filename().string() + " is niet voltooid.")
-                    ? JobEnd::Completed
-                    : JobEnd::Failed;
+  const auto r = CallWriter(engine, op, code, files.front().filename().string());
+  if (r != CallResult::Stopped) outcome.end = r == CallResult::Completed ? JobEnd::Completed : JobEnd::Failed;
 }
 
 }  // namespace
+
+CallResult CallReader(JobEngine& engine, ReaderOp op, bool addRelationType, const std::string& fileName) {
+  return Call(kRead, "Het inlezen van " + fileName + " is niet voltooid.",
+              [&] { engine.Read(op, addRelationType); });
+}
+
+CallResult CallWriter(JobEngine& engine, WriterOp op, const std::string& exportCode, const std::string& fileName) {
+  return Call(kWrite, "Het wegschrijven naar " + fileName + " is niet voltooid.",
+              [&] { engine.Write(op, exportCode); });
+}
 
 void SortByName(std::vector<std::filesystem::path>& files) {
   std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {

@@ -32,6 +32,16 @@ struct JobOutcome {
 // set (release) once; nothing is thrown.
 JobOutcome RunJob(JobEngine& engine, const std::function<void()>& switchTimerOn);
 
+// How one call of a reader or writer ended.
+enum class CallResult { Completed, Stopped, Failed };
+
+// Calls the reader or writer with the finished flag cleared. A failure it
+// did not report itself (an exception, or a return without finishing and
+// without a word in the error report) is reported here; fileName names the
+// input or output file in that report.
+CallResult CallReader(JobEngine& engine, ReaderOp op, bool addRelationType, const std::string& fileName);
+CallResult CallWriter(JobEngine& engine, WriterOp op, const std::string& exportCode, const std::string& fileName);
+
 // Sorts files by name (without folder) ignoring case; equal names keep
 // their order.
 void SortByName(std::vector<std::filesystem::path>& files);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class RecordingEngine : public jobs::JobEngine {
   std::vector<std::string> calls;
   std::map<std::string, std::string> codeOf;  // file name -> recognised code ("00" when absent)
   bool deleteSucceeds = true;
+  std::set<jobs::WriterOp> missingWriters;
   // Plays the reader or writer; the default sets a phase and the finished flag.
   std::function<void(const std::string& what)> play = [](const std::string&) {
     DeclaratiesADF::sADFstatus = std::string("TRAN");
@@ -63,7 +65,7 @@ class RecordingEngine : public jobs::JobEngine {
     calls.push_back(c);
     play(c);
   }
-  bool HasWriter(jobs::WriterOp) const override { return true; }
+  bool HasWriter(jobs::WriterOp op) const override { return !missingWriters.count(op); }
 };
 
 }  // namespace sorvex::test

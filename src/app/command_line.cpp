@@ -1,0 +1,223 @@
+#include "app/command_line.h"
+
+#include <array>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/text.h"
+#include "jobs/job_worker.h"
+
+namespace sorvex::app {
+
+namespace fs = std::filesystem;
+namespace ADF = DeclaratiesADF;
+
+std::string sArgumenten(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    for (const char* c = argv[i]; *c; ++c)
+      if (*c != '"') text += *c;
+  }
+  return text;
+}
+
+CommandLine ParseCommandLine(std::string_view raw) {
+  const std::string text = Trim(raw);
+  CommandLine cl;
+  const size_t e = FindNoCase(text, " -e ");
+  const size_t o = FindNoCase(text, " -o ");
+  const size_t m = FindNoCase(text, " -m ");
+  size_t second = std::string::npos;
+  if (e != std::string::npos && o != std::string::npos) {
+    cl.form = CommandLine::Form::File;
+    second = o;
+  } else if (e != std::string::npos && m != std::string::npos) {
+    cl.form = CommandLine::Form::Folder;
+    second = m;
+  } else {
+    return cl;
+  }
+  // The markers are cut in the order input, type, output; any other order
+  // leaves no well-defined type.
+  if (second < e + 3) return CommandLine{};
+  cl.input = Trim(std::string_view(text).substr(0, e));
+  cl.outputType = second > e + 4 ? Trim(std::string_view(text).substr(e + 4, second - e - 4)) : std::string();
+  cl.output = Trim(std::string_view(text).substr(second + 4));
+  return cl;
+}
+
+bool IsFileToOpen(std::string_view raw) {
+  const std::string text = Trim(raw);
+  if (text.empty() || ParseCommandLine(text).form != CommandLine::Form::None) return false;
+  std::error_code ec;
+  return fs::is_regular_file(text, ec);
+}
+
+namespace {
+
+struct OutputType {
+  std::string_view name;
+  std::string_view code;  // export code of the writer; "" for the database copy
+};
+
+constexpr std::array<OutputType, 8> kOutputTypes{{
+    {"ADF10", "10"},
+    {"XAF20", "20"},
+    {"XAF31", "31"},
+    {"XAF32", "32"},
+    {"EXCEL", "95"},
+    {"96", "96"},
+    {"CSV00", "97"},
+    {"DBASE", ""},
+}};
+
+std::optional<OutputType> FindOutputType(std::string_view name) {
+  for (const auto& t : kOutputTypes)
+    if (EqualsNoCase(t.name, name)) return t;
+  return std::nullopt;
+}
+
+// Input formats the conversion reads.
+bool Convertible(std::string_view code) {
+  for (auto c : {jobs::kCodeADF, jobs::kCodeXAF2, jobs::kCodeXAF3, jobs::kCodeSAFT})
+    if (EqualsNoCase(code, c)) return true;
+  return false;
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  const auto ca = fs::weakly_canonical(a, ec1), cb = fs::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+// Copies the working database beside the target and renames it into place,
+// so an existing output is replaced only by a complete copy.
+bool CopyDatabase(const fs::path& database, const fs::path& output, std::ostream& err) {
+  std::error_code ec;
+  if (!fs::is_regular_file(database, ec)) {
+    err << "Er is geen werkdatabase om te kopiëren.\n";
+    return false;
+  }
+  fs::path part = output;
+  part += ".deel-" + std::to_string(::getpid());
+  fs::copy_file(database, part, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(part, output, ec);
+  if (ec) {
+    std::error_code ignore;
+    fs::remove(part, ignore);
+    err << "Kan het bestand niet schrijven: " << output.string() << " (" << ec.message() << ")\n";
+    return false;
+  }
+  return true;
+}
+
+int Failed(std::ostream& err, const std::string& message) {
+  if (!message.empty()) err << message << "\n";
+  if (ErrorModule::bIsError.load()) err << ErrorModule::ReportText();
+  return kExitFailed;
+}
+
+}  // namespace
+
+int CommandlineExecute(const CommandLine& cl, jobs::JobEngine& engine, std::ostream& err) {
+  if (cl.form == CommandLine::Form::None || cl.input.empty() || cl.output.empty()) {
+    err << kUsage << "\n";
+    return kExitUsage;
+  }
+  const auto type = FindOutputType(cl.outputType);
+  if (!type) {
+    err << (cl.outputType.empty() ? std::string("Geen uitvoertype opgegeven.")
+                                  : "Onbekend uitvoertype: " + cl.outputType + ".")
+        << "\n"
+        << kUsage << "\n";
+    return kExitUsage;
+  }
+  const fs::path database = DECLenFUNCTIES::fappDATA / "data.sqlite";
+  const fs::path input(cl.input), output(cl.output);
+  if (SameFile(output, database)) {
+    err << "Het uitvoerbestand mag niet de werkdatabase zelf zijn: " << output.string() << "\n";
+    return kExitUsage;
+  }
+
+  ErrorModule::ResetERROR();
+  job::BeginJob();
+  engine.SetDatabase(database);
+
+  const bool copyDatabase = type->code.empty();
+  const std::string code(type->code);
+  const jobs::WriterOp writer = copyDatabase ? jobs::WriterOp::None : jobs::WriterFor(code, ADF::bODS.load());
+  if (!copyDatabase && !engine.HasWriter(writer))
+    return Failed(err, "Uitvoertype " + std::string(type->name) +
+                           " wordt nog niet ondersteund: dit formaat kan nog niet worden geschreven.");
+
+  // Recognise every input before anything happens to the working database.
+  std::vector<std::pair<fs::path, std::string>> inputs;
+  auto recognise = [&](const fs::path& file) {
+    engine.SetAuditfileIN({file});
+    return engine.GetTypeADF();
+  };
+  auto unsupported = [](const fs::path& file, const std::string& c) {
+    return "Dit soort auditfile (" + c + ") kan niet via de opdrachtregel worden omgezet: " + file.string();
+  };
+  std::error_code ec;
+  if (cl.form == CommandLine::Form::File) {
+    if (!fs::is_regular_file(input, ec)) return Failed(err, "Het bestand bestaat niet: " + input.string());
+    const std::string c = recognise(input);
+    if (EqualsNoCase(c, jobs::kCodeUnknown))
+      return Failed(err, std::string("Bestand werd niet herkend als een auditfile! ") + input.string());
+    if (!Convertible(c)) return Failed(err, unsupported(input, c));
+    inputs.emplace_back(input, c);
+  } else {
+    if (!fs::is_directory(input, ec)) return Failed(err, "De map bestaat niet: " + input.string());
+    for (const auto& item : fs::directory_iterator(input, ec)) {
+      std::error_code ignore;
+      if (item.is_directory(ignore)) continue;
+      const std::string c = recognise(item.path());
+      if (EqualsNoCase(c, jobs::kCodeUnknown)) continue;
+      if (!Convertible(c)) return Failed(err, unsupported(item.path(), c));
+      inputs.emplace_back(item.path(), c);
+    }
+    if (ec) return Failed(err, "De map kan niet gelezen worden: " + input.string() + " (" + ec.message() + ")");
+    if (inputs.empty()) return Failed(err, "Geen auditfiles gevonden in de map " + input.string());
+    ADF::bOPTIONmultiple = true;
+    ADF::bMultipleOpgedeeld = false;
+  }
+
+  ADF::fADFfile = std::vector<fs::path>{};
+  ADF::sADFmainType = std::string(jobs::kKindFIN);
+  if (!engine.Deletedatabase())
+    return Failed(err, "De database kon niet verwijderd worden: " + database.string());
+  engine.CreateTableSet(std::string(jobs::kKindFIN));
+  for (const auto& [file, c] : inputs) {
+    ADF::fADFfile.with([&](auto& f) { f.push_back(file); });
+    ADF::sADFtype = c;
+    engine.SetAuditfileIN({file});
+    if (jobs::CallReader(engine, jobs::ReaderFor(c), false, file.filename().string()) !=
+        jobs::CallResult::Completed)
+      return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
+  }
+  ADF::iImportFileCount = 0;
+  engine.AddSummary(std::string(jobs::kKindFIN));
+
+  if (copyDatabase) {
+    if (!CopyDatabase(database, output, err)) return Failed(err, "");
+  } else {
+    engine.SetAuditfileOUT(output);
+    if (jobs::CallWriter(engine, writer, code, output.filename().string()) != jobs::CallResult::Completed)
+      return Failed(err, "Het schrijven van " + output.string() + " is mislukt.");
+  }
+  if (ErrorModule::bIsError.load()) {
+    err << ErrorModule::ReportText();
+    return kExitWithErrors;
+  }
+  return kExitOk;
+}
+
+}  // namespace sorvex::app

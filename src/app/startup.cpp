@@ -1,0 +1,106 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/settings_database.h"
+#include "app/settings_key.h"
+#include "core/module_state.h"
+#include "core/number_text.h"
+#include "core/settings_store.h"
+#include "core/text.h"
+
+namespace sorvex::app {
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec);
+  return exe.parent_path();
+}
+
+namespace {
+
+std::filesystem::path DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg) / kProgramName;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share" / kProgramName;
+}
+
+}  // namespace
+
+std::filesystem::path FindDataFolder(const std::filesystem::path& exeFolder, UserNotifier& notifier) {
+  const auto ini = exeFolder / "lokatie.ini";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(ini, ec)) {
+    std::ifstream in(ini, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A trailing line end is part of every hand-written file; a relative path
+    // would depend on the folder the program happens to be started from.
+    const std::filesystem::path written(Trim(content));
+    if (written.is_absolute()) return written;
+    notifier.Message("De map in " + ini.string() + " is geen volledig pad en wordt niet gebruikt: \"" +
+                     Trim(content) + "\". De standaard gegevensmap wordt gebruikt.");
+  }
+  return DefaultDataFolder();
+}
+
+StartupSettings ApplySettings() {
+  namespace ADF = DeclaratiesADF;
+  namespace DF = DECLenFUNCTIES;
+  auto get = [](const char* tag) { return DF::sGetALGEMEEN(tag); };
+  auto is = [](const std::string& v, const char* word) { return EqualsNoCase(v, word); };
+
+  std::string v = get("CheckRelations");
+  ADF::bCheckRelaties = v.empty() || is(v, "true");
+  ADF::bUniekeCompanyID = is(get("UniekeCompanyID"), "true");
+  ADF::bPeriode = !is(get("PrefixPeriode"), "false");
+  v = get("OnlyFirstOB");
+  ADF::bOBonlyFirstxaf = v.empty() || is(v, "true");
+  v = get("ODS");
+  ADF::bODS = !v.empty() && !is(v, "false");
+  v = get("EXCELSPLIT");
+  if (!v.empty()) {
+    // A part size of 0 or less would never let a part fill up.
+    const double n = ReadNumber(v);
+    if (n >= 1 && n < 9.2e18) ADF::ISplitSET = static_cast<std::int64_t>(n);
+  }
+  DF::bComprimeren = !is(get("DBcompress"), "false");
+  DF::bSortADFfiles = is(get("SortADFfiles"), "true");
+
+  StartupSettings out;
+  out.csvSplit = is(get("CSVsplit"), "true");
+  out.lastExport = get("LASTEXPORT");
+  return out;
+}
+
+Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier) {
+  namespace DF = DECLenFUNCTIES;
+  Startup out;
+  DF::sProgvers = kProgramVersion;
+  DF::sProgname = kProgramName;
+  DF::sALGkey = SettingsKey();
+
+  const auto folder = FindDataFolder(exeFolder, notifier);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  DF::fappDATA = folder;
+  DF::DBfolderALG = folder / "main.sqlite";
+  DeclaratiesADF::fSWAPfolder = folder;
+
+  const auto prep = PrepareSettingsDatabase(DF::DBfolderALG, DF::sALGkey, notifier);
+  if (prep.creationFailed) return out;
+  if (prep.opened && !EqualsNoCase(prep.storedVersion, DF::sProgvers)) {
+    const std::string stored = prep.storedVersion.empty() ? DF::sProgvers : prep.storedVersion;
+    DF::Updatebegeleider(stored);
+    DF::SetALGEMEEN("Progversion", DF::sProgvers);
+  }
+  out.settings = ApplySettings();
+  out.ok = true;
+  return out;
+}
+
+}  // namespace sorvex::app

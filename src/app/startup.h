@@ -1,0 +1,44 @@
+#pragma once
+// The part of the opening sequence that comes before the command line and
+// the windows: program identity, the settings key, the data folder,
+// main.sqlite with its version walk, and the settings in module state.
+// Runs without a display, so the command-line conversion can use it.
+#include <filesystem>
+#include <string>
+
+#include "core/user_notifier.h"
+
+namespace sorvex::app {
+
+inline constexpr const char* kProgramVersion = "2.15a";
+inline constexpr const char* kProgramName = "Sorvex";
+
+// The folder that holds the running program.
+std::filesystem::path ExecutableFolder();
+
+// The data folder: the path written in lokatie.ini beside the program when
+// that file exists and holds an absolute path (trimmed), else "Sorvex" in
+// the user's data folder ($XDG_DATA_HOME, else ~/.local/share). A
+// lokatie.ini that cannot be used is told through the notifier.
+std::filesystem::path FindDataFolder(const std::filesystem::path& exeFolder, UserNotifier& notifier);
+
+// Settings that have no module property of their own.
+struct StartupSettings {
+  bool csvSplit = false;   // "CSVsplit"
+  std::string lastExport;  // "LASTEXPORT"
+};
+
+// Reads the settings into module state, in the order of the settings table.
+StartupSettings ApplySettings();
+
+struct Startup {
+  bool ok = false;  // false: main.sqlite could not be created (the user was told)
+  StartupSettings settings;
+};
+
+// Sets the version texts and the key, finds and creates the data folder,
+// prepares main.sqlite, walks and stores the program version and applies
+// the settings.
+Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier);
+
+}  // namespace sorvex::app

@@ -1,0 +1,222 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "jobs/recording_engine.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using sorvex::app::CommandLine;
+using sorvex::app::ParseCommandLine;
+using sorvex::test::RecordingEngine;
+using sorvex::test::TempDir;
+using Calls = std::vector<std::string>;
+using Form = CommandLine::Form;
+
+TEST(CommandLine, ArgumentTextJoinsArgumentsWithoutQuotes) {
+  const char* argv[] = {"/usr/bin/sorvex", "\"/tmp/my file.xaf\"", "-e", "xaf32", "-o", "out.xaf"};
+  EXPECT_EQ(sorvex::app::sArgumenten(6, argv), "/tmp/my file.xaf -e xaf32 -o out.xaf");
+  EXPECT_EQ(sorvex::app::sArgumenten(1, argv), "");
+}
+
+TEST(CommandLine, ParsingOfBothForms) {
+  struct Case {
+    std::string text;
+    Form form;
+    std::string input, type, output;
+  };
+  const std::vector<Case> cases = {
+      {"in.xaf -e XAF32 -o out.xaf", Form::File, "in.xaf", "XAF32", "out.xaf"},
+      {"  in.xaf -E xaf32 -O out.xaf  ", Form::File, "in.xaf", "xaf32", "out.xaf"},
+      {"/data/my files -e DBASE -m /tmp/x y.sqlite", Form::Folder, "/data/my files", "DBASE", "/tmp/x y.sqlite"},
+      {"in -e CSV00 -m m.csv -o o.csv", Form::File, "in", "CSV00 -m m.csv", "o.csv"},
+      {"in.xaf -e  -o out.xaf", Form::File, "in.xaf", "", "out.xaf"},
+      {"in.xaf -e -o out.xaf", Form::File, "in.xaf", "", "out.xaf"},
+      {"/a -e b/in.xaf -e XAF31 -o out", Form::File, "/a", "b/in.xaf -e XAF31", "out"},
+      {"in.xaf -e XAF32", Form::None, "", "", ""},
+      {"in.xaf -o out.xaf", Form::None, "", "", ""},
+      {"in.xaf -o out.xaf -e XAF32", Form::None, "", "", ""},
+      {"in.xaf", Form::None, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto cl = ParseCommandLine(c.text);
+    EXPECT_EQ(cl.form, c.form) << c.text;
+    EXPECT_EQ(cl.input, c.input) << c.text;
+    EXPECT_EQ(cl.outputType, c.type) << c.text;
+    EXPECT_EQ(cl.output, c.output) << c.text;
+  }
+}
+
+TEST(CommandLine, LoneExistingFileIsOpenedNotConverted) {
+  TempDir dir;
+  sorvex::test::WriteFile(dir / "a b.xaf", "<x/>");
+  EXPECT_TRUE(sorvex::app::IsFileToOpen((dir / "a b.xaf").string()));
+  EXPECT_FALSE(sorvex::app::IsFileToOpen((dir / "missing.xaf").string()));
+  EXPECT_FALSE(sorvex::app::IsFileToOpen(dir.path().string()));
+  EXPECT_FALSE(sorvex::app::IsFileToOpen((dir / "a b.xaf").string() + " -e DBASE -o x"));
+}
+
+class Conversion : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::filesystem::path saved;
+  std::unique_ptr<RecordingEngine> engine;
+  RecordingEngine setup;  // copied into each engine made
+  std::ostringstream err;
+
+  void SetUp() override {
+    saved = DECLenFUNCTIES::fappDATA;
+    DECLenFUNCTIES::fappDATA = dir / "data";
+    std::filesystem::create_directories(dir / "data");
+    sorvex::test::WriteFile(dir / "data" / "data.sqlite", "previous administration");
+    DeclaratiesADF::bODS = false;
+    DeclaratiesADF::bMultipleOpgedeeld = true;
+  }
+  void TearDown() override { DECLenFUNCTIES::fappDATA = saved; }
+
+  int Run(const std::string& text) {
+    err.str("");
+    engine = std::make_unique<RecordingEngine>(setup);
+    return sorvex::app::CommandlineExecute(ParseCommandLine(text), *engine, err);
+  }
+  std::string Previous() { return sorvex::test::ReadFile(dir / "data" / "data.sqlite"); }
+};
+
+TEST_F(Conversion, FileFormReadsSummarisesAndWrites) {
+  setup.codeOf = {{"in.xaf", "30"}};
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  EXPECT_EQ(Run((dir / "in.xaf").string() + " -e xaf32 -o " + (dir / "out.xaf").string()), 0) << err.str();
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF in.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf in.xaf",
+                                  "AddSummary FIN", "WriteXAF3 32"}));
+  EXPECT_EQ(engine->out, dir / "out.xaf");
+  EXPECT_EQ(engine->database, dir / "data" / "data.sqlite");
+  EXPECT_EQ(DeclaratiesADF::iImportFileCount.load(), 0);
+  EXPECT_EQ(DeclaratiesADF::sADFtype.get(), "30");
+}
+
+TEST_F(Conversion, OutputTypesSelectTheirWriter) {
+  setup.codeOf = {{"in.adf", "10"}};
+  sorvex::test::WriteFile(dir / "in.adf", "x");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ADF10", "WriteADF 10"}, {"XAF20", "WriteXAF2 20"}, {"XAF31", "WriteXAF3 31"}, {"EXCEL", "WriteXLSX 95"},
+      {"96", "WriteFECflat 96"}, {"csv00", "WriteCSV 97"}};
+  for (const auto& [type, call] : cases) {
+    EXPECT_EQ(Run((dir / "in.adf").string() + " -e " + type + " -o " + (dir / "o").string()), 0) << type;
+    EXPECT_EQ(engine->calls.at(3), "ReadADF(false) in.adf");
+    EXPECT_EQ(engine->calls.back(), call) << type;
+  }
+  DeclaratiesADF::bODS = true;
+  Run((dir / "in.adf").string() + " -e EXCEL -o " + (dir / "o").string());
+  EXPECT_EQ(engine->calls.back(), "WriteODS 95");
+}
+
+TEST_F(Conversion, DatabaseCopyReplacesTheOutputWithACompleteCopy) {
+  setup.codeOf = {{"in.xaf", "30"}};
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  sorvex::test::WriteFile(dir / "copy.sqlite", "old copy that is longer than the database");
+  EXPECT_EQ(Run((dir / "in.xaf").string() + " -e DBASE -o " + (dir / "copy.sqlite").string()), 0) << err.str();
+  EXPECT_EQ(sorvex::test::ReadFile(dir / "copy.sqlite"), Previous());
+  EXPECT_EQ(engine->calls.back(), "AddSummary FIN");
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".deel-"), std::string::npos);
+}
+
+TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
+  setup.codeOf = {{"in.xaf", "30"}, {"v4.xaf", "40"}};
+  setup.missingWriters = {sorvex::jobs::WriterOp::WriteXAF2};
+  for (auto f : {"in.xaf", "v4.xaf", "notes.txt"}) sorvex::test::WriteFile(dir / f, "x");
+  const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
+  struct Case {
+    std::string text;
+    int exit;
+    std::string message;
+    Calls calls;
+  };
+  const std::vector<Case> cases = {
+      {(dir / "notes.txt").string() + " -e XAF32 -o " + out, 1, "niet herkend", {"GetTypeADF notes.txt"}},
+      {(dir / "gone.xaf").string() + " -e XAF32 -o " + out, 1, "bestaat niet", {}},
+      {(dir / "v4.xaf").string() + " -e XAF32 -o " + out, 1, "(40)", {"GetTypeADF v4.xaf"}},
+      {in + " -e XAF20 -o " + out, 1, "Uitvoertype XAF20 wordt nog niet ondersteund", {}},
+      {in + " -e XAF40 -o " + out, 2, "Onbekend uitvoertype: XAF40", {}},
+      {in + " -e  -o " + out, 2, "Geen uitvoertype", {}},
+      {in + " -e DBASE -o " + (dir / "data" / "data.sqlite").string(), 2, "werkdatabase zelf", {}},
+      {in + " -e DBASE", 2, "Gebruik", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.text), c.exit) << c.text;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    if (engine && c.exit == 1) EXPECT_EQ(engine->calls, c.calls) << c.text;
+    EXPECT_EQ(Previous(), "previous administration");
+  }
+}
+
+TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder / "sub");
+  for (auto f : {"a.xaf", "b.adf", "junk.txt", "sub/c.xaf"}) sorvex::test::WriteFile(folder / f, "x");
+  setup.codeOf = {{"a.xaf", "30"}, {"b.adf", "10"}, {"c.xaf", "30"}};
+  EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 0) << err.str();
+  auto& calls = engine->calls;
+  const auto firstDelete = std::find(calls.begin(), calls.end(), "Deletedatabase");
+  ASSERT_NE(firstDelete, calls.end());
+  // Every file is recognised before the working database goes.
+  EXPECT_EQ(std::count_if(calls.begin(), firstDelete, [](auto& c) { return c.rfind("GetTypeADF", 0) == 0; }), 3);
+  const Calls rest(firstDelete, calls.end());
+  EXPECT_EQ(rest.size(), 6u);
+  EXPECT_EQ(rest[1], "CreateTableSet FIN");
+  EXPECT_NE(std::find(rest.begin(), rest.end(), "ReadXAF3bf a.xaf"), rest.end());
+  EXPECT_NE(std::find(rest.begin(), rest.end(), "ReadADF(false) b.adf"), rest.end());
+  EXPECT_EQ(rest[4], "AddSummary FIN");
+  EXPECT_EQ(rest[5], "WriteXAF3 32");
+  EXPECT_EQ(DeclaratiesADF::fADFfile.get().size(), 2u);
+  EXPECT_FALSE(DeclaratiesADF::bMultipleOpgedeeld.load());
+  EXPECT_TRUE(DeclaratiesADF::bOPTIONmultiple.load());
+
+  setup.codeOf["z.xaf"] = "XAS";
+  sorvex::test::WriteFile(folder / "z.xaf", "x");
+  EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 1);
+  EXPECT_EQ(std::count(engine->calls.begin(), engine->calls.end(), "Deletedatabase"), 0);
+  EXPECT_NE(err.str().find("z.xaf"), std::string::npos);
+
+  std::filesystem::create_directories(dir / "empty");
+  EXPECT_EQ(Run((dir / "empty").string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 1);
+  EXPECT_NE(err.str().find("Geen auditfiles"), std::string::npos);
+  EXPECT_EQ(Previous(), "previous administration");
+}
+
+TEST_F(Conversion, FailuresAndReportedErrorsGiveNonZeroExit) {
+  setup.codeOf = {{"in.xaf", "30"}};
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  const auto text = (dir / "in.xaf").string() + " -e XAF32 -o " + (dir / "out.xaf").string();
+
+  setup.play = [](const std::string& what) {
+    if (what.rfind("Read", 0) == 0) throw std::runtime_error("ongeldige XML");
+    DeclaratiesADF::bADFklaar = true;
+  };
+  EXPECT_EQ(Run(text), 1);
+  EXPECT_NE(err.str().find("ongeldige XML"), std::string::npos);
+  EXPECT_EQ(engine->calls.back(), "ReadXAF3bf in.xaf");  // no summary, no output
+
+  setup.play = [](const std::string& what) {
+    if (what.rfind("Write", 0) == 0) return;  // the writer gives up without a word
+    DeclaratiesADF::bADFklaar = true;
+  };
+  EXPECT_EQ(Run(text), 1);
+  EXPECT_NE(err.str().find("niet voltooid"), std::string::npos);
+
+  setup.play = [](const std::string&) {
+    ErrorModule::AddERRORrow("Sommige relaties ...");
+    ErrorModule::bIsError = true;
+    DeclaratiesADF::bADFklaar = true;
+  };
+  EXPECT_EQ(Run(text), 3);
+  EXPECT_NE(err.str().find("Sommige relaties"), std::string::npos);
+}
+
+}  // namespace

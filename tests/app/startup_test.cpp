@@ -1,0 +1,110 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using sorvex::RecordingNotifier;
+using sorvex::test::TempDir;
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Startup, DataFolderFromLokatieIniOrTheUsersDataFolder) {
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  RecordingNotifier n;
+  EXPECT_EQ(sorvex::app::FindDataFolder(dir.path(), n), dir / "xdg" / "Sorvex");
+
+  sorvex::test::WriteFile(dir / "lokatie.ini", (dir / "elders").string() + "\r\n");
+  EXPECT_EQ(sorvex::app::FindDataFolder(dir.path(), n), dir / "elders");
+  EXPECT_TRUE(n.messages.empty());
+
+  sorvex::test::WriteFile(dir / "lokatie.ini", "relatief/pad\n");
+  EXPECT_EQ(sorvex::app::FindDataFolder(dir.path(), n), dir / "xdg" / "Sorvex");
+  ASSERT_EQ(n.messages.size(), 1u);
+  EXPECT_NE(n.messages[0].find("relatief/pad"), std::string::npos);
+}
+
+TEST(Startup, SettingsDefaultsAndStoredValues) {
+  namespace ADF = DeclaratiesADF;
+  sorvex::test::SettingsFixture settings;
+  ADF::ISplitSET = 1000000;
+  auto s = sorvex::app::ApplySettings();
+  EXPECT_TRUE(ADF::bCheckRelaties.load());
+  EXPECT_FALSE(ADF::bUniekeCompanyID.load());
+  EXPECT_TRUE(ADF::bPeriode.load());
+  EXPECT_TRUE(ADF::bOBonlyFirstxaf.load());
+  EXPECT_FALSE(ADF::bODS.load());
+  EXPECT_EQ(ADF::ISplitSET.load(), 1000000);
+  EXPECT_TRUE(DECLenFUNCTIES::bComprimeren.load());
+  EXPECT_FALSE(DECLenFUNCTIES::bSortADFfiles.load());
+  EXPECT_FALSE(s.csvSplit);
+  EXPECT_EQ(s.lastExport, "");
+
+  for (auto [k, v] : {std::pair{"CheckRelations", "false"}, {"UniekeCompanyID", "TRUE"}, {"PrefixPeriode", "False"},
+                      {"OnlyFirstOB", "nee"}, {"ODS", "ja"}, {"EXCELSPLIT", "5000.9"}, {"DBcompress", "false"},
+                      {"SortADFfiles", "true"}, {"CSVsplit", "true"}, {"LASTEXPORT", "40"}})
+    DECLenFUNCTIES::SetALGEMEEN(k, v);
+  s = sorvex::app::ApplySettings();
+  EXPECT_FALSE(ADF::bCheckRelaties.load());
+  EXPECT_TRUE(ADF::bUniekeCompanyID.load());
+  EXPECT_FALSE(ADF::bPeriode.load());
+  EXPECT_FALSE(ADF::bOBonlyFirstxaf.load());
+  EXPECT_TRUE(ADF::bODS.load());
+  EXPECT_EQ(ADF::ISplitSET.load(), 5000);
+  EXPECT_FALSE(DECLenFUNCTIES::bComprimeren.load());
+  EXPECT_TRUE(DECLenFUNCTIES::bSortADFfiles.load());
+  EXPECT_TRUE(s.csvSplit);
+  EXPECT_EQ(s.lastExport, "40");
+
+  DECLenFUNCTIES::SetALGEMEEN("EXCELSPLIT", "geen getal");
+  sorvex::app::ApplySettings();
+  EXPECT_EQ(ADF::ISplitSET.load(), 5000);
+
+  // Back to the defaults for the tests that follow.
+  for (auto k : {"CheckRelations", "UniekeCompanyID", "PrefixPeriode", "OnlyFirstOB", "ODS", "DBcompress",
+                 "SortADFfiles"})
+    DECLenFUNCTIES::SetALGEMEEN(k, "");
+  sorvex::app::ApplySettings();
+  ADF::ISplitSET = 1000000;
+}
+
+TEST(Startup, PrepareProgramCreatesTheDataFolderAndStoresTheVersion) {
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  sorvex::test::SettingsFixture restore(false);  // puts the settings file and key back afterwards
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(DECLenFUNCTIES::fappDATA, dir / "xdg" / "Sorvex");
+  EXPECT_TRUE(std::filesystem::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
+  EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("Progversion"), "2.15a");
+  EXPECT_EQ(DECLenFUNCTIES::sProgname, "Sorvex");
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
+}  // namespace
