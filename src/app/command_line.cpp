@@ -11,6 +11,8 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/ravavide.h"
+#include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
 
 namespace sorvex::app {
@@ -126,7 +128,7 @@ int Failed(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
-int CommandlineExecute(const CommandLine& cl, jobs::JobEngine& engine, std::ostream& err) {
+int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& err) {
   if (cl.form == CommandLine::Form::None || cl.input.empty() || cl.output.empty()) {
     err << kUsage << "\n";
     return kExitUsage;
@@ -148,19 +150,18 @@ int CommandlineExecute(const CommandLine& cl, jobs::JobEngine& engine, std::ostr
 
   ErrorModule::ResetERROR();
   job::BeginJob();
-  engine.SetDatabase(database);
+  engine.fDatabase = database;
 
   const bool copyDatabase = type->code.empty();
   const std::string code(type->code);
-  const jobs::WriterOp writer = copyDatabase ? jobs::WriterOp::None : jobs::WriterFor(code, ADF::bODS.load());
-  if (!copyDatabase && !engine.HasWriter(writer))
+  if (!copyDatabase && !RAVavide::CanWrite(code))
     return Failed(err, "Uitvoertype " + std::string(type->name) +
                            " wordt nog niet ondersteund: dit formaat kan nog niet worden geschreven.");
 
   // Recognise every input before anything happens to the working database.
   std::vector<std::pair<fs::path, std::string>> inputs;
   auto recognise = [&](const fs::path& file) {
-    engine.SetAuditfileIN({file});
+    engine.fAuditfileIN = {file};
     return engine.GetTypeADF();
   };
   auto unsupported = [](const fs::path& file, const std::string& c) {
@@ -194,23 +195,24 @@ int CommandlineExecute(const CommandLine& cl, jobs::JobEngine& engine, std::ostr
   ADF::sADFmainType = std::string(jobs::kKindFIN);
   if (!engine.Deletedatabase())
     return Failed(err, "De database kon niet verwijderd worden: " + database.string());
-  engine.CreateTableSet(std::string(jobs::kKindFIN));
+  if (!engine.CreateDatabase(false))
+    return Failed(err, "De database kon niet aangemaakt worden: " + database.string());
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&](auto& f) { f.push_back(file); });
     ADF::sADFtype = c;
-    engine.SetAuditfileIN({file});
-    if (jobs::CallReader(engine, jobs::ReaderFor(c), false, file.filename().string()) !=
+    engine.fAuditfileIN = {file};
+    if (jobs::CallReader(engine, c, false, file.filename().string()) !=
         jobs::CallResult::Completed)
       return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
   }
   ADF::iImportFileCount = 0;
-  engine.AddSummary(std::string(jobs::kKindFIN));
+  if (!engine.AddGenerikData()) return Failed(err, "");
 
   if (copyDatabase) {
     if (!CopyDatabase(database, output, err)) return Failed(err, "");
   } else {
-    engine.SetAuditfileOUT(output);
-    if (jobs::CallWriter(engine, writer, code, output.filename().string()) != jobs::CallResult::Completed)
+    engine.fAuditfileOUT = output;
+    if (jobs::CallWriter(engine, code, output.filename().string()) != jobs::CallResult::Completed)
       return Failed(err, "Het schrijven van " + output.string() + " is mislukt.");
   }
   if (ErrorModule::bIsError.load()) {

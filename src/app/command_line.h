@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/job_engine.h"
+class RAVavide;
+
 
 namespace sorvex::app {
 
@@ -41,7 +42,7 @@ bool IsFileToOpen(std::string_view text);
 // Runs the conversion with a fresh engine object against the data folder
 // DECLenFUNCTIES::fappDATA and returns the exit status; messages and the
 // error report go to err.
-int CommandlineExecute(const CommandLine& cl, jobs::JobEngine& engine, std::ostream& err);
+int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& err);
 
 inline constexpr const char* kUsage =
     "Gebruik: sorvex <auditfile> -e <type> -o <uitvoerbestand>\n"

@@ -177,7 +177,18 @@ std::string RAVavide::MakeValidUTF8(std::string_view text) { return sorvex::Make
 bool RAVavide::CreateTableSetFor(std::string_view mainType) {
   const auto kind = database::TableSetForMainType(mainType);
   if (!kind) return false;
-  return createSet(fDatabase, *kind, false);
+  // Through the operation of each set, so an engine that overrides one is used.
+  switch (*kind) {
+    case database::TableSetKind::Financial:
+      return CreateDatabase(false);
+    case database::TableSetKind::Payroll:
+      return CreateDatabaseXAS();
+    case database::TableSetKind::PointOfSale:
+      return CreateDatabaseXAA();
+    case database::TableSetKind::Trips:
+      return CreateDatabaseXAR();
+  }
+  return false;
 }
 
 bool RAVavide::ReadFormat(std::string_view code, bool addRelationType) {
@@ -213,4 +224,16 @@ bool RAVavide::AddSummaryFor(std::string_view mainType) {
   if (EqualsNoCase(mainType, "POS")) return AddGenerikDataPOS();
   if (EqualsNoCase(mainType, "RIT")) return AddGenerikDataRIT();
   return false;
+}
+
+bool RAVavide::CanWrite(std::string_view code) {
+  namespace wc = database::writecode;
+  std::string key(code);
+  if (EqualsNoCase(code, wc::kSpreadsheet))
+    key = DeclaratiesADF::bODS.load() ? wc::kODS : wc::kXLSX;
+  else if (!EqualsNoCase(code, wc::kADF) && !EqualsNoCase(code, wc::kXAF2) && !EqualsNoCase(code, wc::kXAF31) &&
+           !EqualsNoCase(code, wc::kXAF32) && !EqualsNoCase(code, wc::kXAF4) && !EqualsNoCase(code, wc::kFECflat) &&
+           !EqualsNoCase(code, wc::kCSV) && !EqualsNoCase(code, wc::kGDPdU))
+    return false;
+  return static_cast<bool>(database::FormatRegistry::Instance().Writer(key));
 }

@@ -85,6 +85,9 @@ class RAVavide {
   bool ReadFormat(std::string_view code, bool addRelationType);
   bool WriteFormat(std::string_view code);                   // 95 follows the ODS option
   bool AddSummaryFor(std::string_view mainType);
+  // Whether this build has a writer for the writing code (95 by the ODS
+  // option), so callers can refuse an export before touching anything.
+  static bool CanWrite(std::string_view code);
 
  protected:
   bool RunReader(std::string_view code, bool addRelationType);

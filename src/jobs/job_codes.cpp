@@ -7,28 +7,6 @@
 
 namespace sorvex::jobs {
 
-ReaderOp ReaderFor(std::string_view c) {
-  if (EqualsNoCase(c, kCodeADF)) return ReaderOp::ReadADF;
-  for (auto x : {kCodeXAF2, kCodeXAF3, kCodeXAF4, kCodeSAFT, kCodeFECxml})
-    if (EqualsNoCase(c, x)) return ReaderOp::ReadXAF3bf;
-  if (EqualsNoCase(c, kCodeXAS)) return ReaderOp::ReadXAS;
-  if (EqualsNoCase(c, kCodeXAA)) return ReaderOp::ReadXAA;
-  if (EqualsNoCase(c, kCodeXAR)) return ReaderOp::ReadXAR;
-  return ReaderOp::None;
-}
-
-WriterOp WriterFor(std::string_view c, bool ods) {
-  if (c == "10") return WriterOp::WriteADF;
-  if (c == "20") return WriterOp::WriteXAF2;
-  if (c == "31" || c == "32") return WriterOp::WriteXAF3;
-  if (c == "40") return WriterOp::WriteXAF4;
-  if (c == "95") return ods ? WriterOp::WriteODS : WriterOp::WriteXLSX;
-  if (c == "96") return WriterOp::WriteFECflat;
-  if (c == "97") return WriterOp::WriteCSV;
-  if (c == "98") return WriterOp::WriteGDPdU;
-  return WriterOp::None;
-}
-
 bool WriterStartsWithStartPhase(std::string_view c) { return c == "96" || c == "97" || c == "98"; }
 
 std::optional<ExportDialogType> ExportDialogFor(std::string_view c, bool ods) {

@@ -1,7 +1,8 @@
 #pragma once
 // The codes that pass through the job descriptor: actions, read and write
-// format codes, main kinds and phase codes, and which engine operation each
-// format code selects. Codes compare without regard to case everywhere.
+// format codes, main kinds and phase codes, and what the save dialog of each
+// export offers. Which reader or writer a code selects is the engine
+// object's business (RAVavide). Codes compare without regard to case.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,24 +45,6 @@ inline constexpr std::string_view kPhaseSQL = "SQL";
 inline constexpr std::string_view kPhaseDAGB = "DAGB";
 inline constexpr std::string_view kPhaseFinish = "FINISH";
 
-// The reader a read code selects.
-enum class ReaderOp { None, ReadADF, ReadXAF3bf, ReadXAS, ReadXAA, ReadXAR };
-ReaderOp ReaderFor(std::string_view readCode);
-
-// The writer an export code selects; "95" depends on the ODS setting.
-enum class WriterOp {
-  None,
-  WriteADF,
-  WriteXAF2,
-  WriteXAF3,
-  WriteXAF4,
-  WriteODS,
-  WriteXLSX,
-  WriteFECflat,
-  WriteCSV,
-  WriteGDPdU
-};
-WriterOp WriterFor(std::string_view exportCode, bool ods);
 // Export codes before whose writer the worker sets the phase "START".
 bool WriterStartsWithStartPhase(std::string_view exportCode);
 

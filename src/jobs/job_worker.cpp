@@ -7,15 +7,14 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/ravavide.h"
+#include "jobs/job_codes.h"
 
 namespace sorvex::jobs {
 
 namespace ADF = DeclaratiesADF;
 
 namespace {
-
-const char* kNotDeleted =
-    "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te lezen!";
 
 void ReportFailure(std::string_view action, const std::string& message) {
   ErrorModule::AddFailureBlock(action, ADF::sADFtype.get(), ADF::sADFsoftware.get(), 0, message);
@@ -25,8 +24,9 @@ template <typename F>
 CallResult Call(std::string_view action, const std::string& unfinished, F&& call) {
   const size_t rowsBefore = ErrorModule::Rows().size();
   ADF::bADFklaar.store(false);
+  bool ok = false;
   try {
-    call();
+    ok = call();
   } catch (const job::Stopped&) {
     return CallResult::Stopped;
   } catch (const std::exception& e) {
@@ -34,8 +34,8 @@ CallResult Call(std::string_view action, const std::string& unfinished, F&& call
     return CallResult::Failed;
   }
   if (job::StopRequested()) return job::CancelRequested() ? CallResult::Stopped : CallResult::Failed;
-  if (ADF::bADFklaar.load(std::memory_order_acquire)) return CallResult::Completed;
-  // Returned without finishing: never let that pass for success.
+  if (ok) return CallResult::Completed;
+  // Never let a failure pass without a word in the report.
   if (ErrorModule::Rows().size() == rowsBefore) ReportFailure(action, unfinished);
   return CallResult::Failed;
 }
@@ -45,7 +45,7 @@ struct ReadState {
   std::string databaseKind;
 };
 
-void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState& st) {
+void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
   ADF::iUniekeCompID = 1;
   const auto count = ADF::fADFfile.with([](auto& f) { return f.size(); });
   ADF::iADFfileCount = static_cast<std::int64_t>(count);
@@ -59,14 +59,13 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
   size_t i = 0;
   for (; i < count; ++i) {
     if (job::StopRequested()) return;
-    std::vector<std::filesystem::path> input;
     if (oneAdministration) {
       if (!DECLenFUNCTIES::bSortADFfiles.load()) ADF::fADFfile.with([](auto& f) { SortByName(f); });
-      input = ADF::fADFfile.get();
+      engine.fAuditfileIN = ADF::fADFfile.get();
     } else {
-      input = {ADF::fADFfile.with([&](auto& f) { return f[i]; })};
+      engine.fAuditfileIN = {ADF::fADFfile.with([&](auto& f) { return f[i]; })};
     }
-    engine.SetAuditfileIN(input);
+    const std::string name = engine.fAuditfileIN.front().filename().string();
     const std::string code = engine.GetTypeADF();
     ADF::sADFtype = code;
     ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
@@ -76,13 +75,19 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
       // Only now that the input is known to be an audit file may the
       // previous working database go.
       if (!engine.Deletedatabase()) {
-        ReportFailure(kRead, kNotDeleted);
+        ReportFailure(kRead,
+                      "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te "
+                      "lezen!");
         st.outcome.end = JobEnd::Failed;
         return;
       }
       st.databaseKind = ADF::sADFmainType.get();
       st.outcome.databaseReplaced = true;
-      engine.CreateTableSet(st.databaseKind);
+      if (!engine.CreateTableSetFor(st.databaseKind)) {
+        ReportFailure(kRead, "De database kon niet aangemaakt worden: " + engine.fDatabase.string());
+        st.outcome.end = JobEnd::Failed;
+        return;
+      }
     }
     if (!recognised) {
       ADF::bADFklaar.store(true, std::memory_order_release);
@@ -92,7 +97,6 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
     }
     if (i > 0 && !EqualsNoCase(ADF::sADFmainType.get(), st.databaseKind)) {
       // Another kind of audit file would be read against the wrong tables.
-      const std::string name = input.front().filename().string();
       ADF::sADFmainType = st.databaseKind;
       ReportFailure(kRead, "Het bestand " + name + " is een ander soort auditfile (" + code +
                                ") dan het eerste bestand en is niet ingelezen.");
@@ -103,8 +107,7 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(kPhaseStart);
     timerOn();
-    const auto r = CallReader(engine, ReaderFor(code), ADF::bOPTIONaddrelationType.load(),
-                              input.front().filename().string());
+    const auto r = CallReader(engine, code, ADF::bOPTIONaddrelationType.load(), name);
     if (r == CallResult::Stopped) return;
     if (r == CallResult::Failed) {
       st.outcome.end = JobEnd::Failed;
@@ -114,36 +117,36 @@ void ReadJob(JobEngine& engine, const std::function<void()>& timerOn, ReadState&
   }
   ADF::iImportFileCount = static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
-  if (st.outcome.databaseReplaced) engine.AddSummary(st.databaseKind);
+  if (st.outcome.databaseReplaced && !engine.AddSummaryFor(st.databaseKind)) st.outcome.end = JobEnd::Failed;
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 
-void WriteJob(JobEngine& engine, const std::function<void()>& timerOn, JobOutcome& outcome) {
+void WriteJob(RAVavide& engine, const std::function<void()>& timerOn, JobOutcome& outcome) {
   const auto files = ADF::fADFfile.get();
   const std::string code = ADF::sADFtype.get();
   timerOn();
-  const WriterOp op = WriterFor(code, ADF::bODS.load());
-  if (files.empty() || op == WriterOp::None) {
-    ReportFailure(kWrite, files.empty() ? "Geen uitvoerbestand gekozen." : "Onbekend exportformaat: " + code);
+  if (files.empty()) {
+    ReportFailure(kWrite, "Geen uitvoerbestand gekozen.");
     outcome.end = JobEnd::Failed;
     return;
   }
-  engine.SetAuditfileOUT(files.front());
+  engine.fAuditfileOUT = files.front();
   if (WriterStartsWithStartPhase(code)) ADF::sADFstatus = std::string(kPhaseStart);
-  const auto r = CallWriter(engine, op, code, files.front().filename().string());
+  const auto r = CallWriter(engine, code, files.front().filename().string());
   if (r != CallResult::Stopped) outcome.end = r == CallResult::Completed ? JobEnd::Completed : JobEnd::Failed;
 }
 
 }  // namespace
 
-CallResult CallReader(JobEngine& engine, ReaderOp op, bool addRelationType, const std::string& fileName) {
+CallResult CallReader(RAVavide& engine, const std::string& readCode, bool addRelationType,
+                      const std::string& fileName) {
   return Call(kRead, "Het inlezen van " + fileName + " is niet voltooid.",
-              [&] { engine.Read(op, addRelationType); });
+              [&] { return engine.ReadFormat(readCode, addRelationType); });
 }
 
-CallResult CallWriter(JobEngine& engine, WriterOp op, const std::string& exportCode, const std::string& fileName) {
+CallResult CallWriter(RAVavide& engine, const std::string& exportCode, const std::string& fileName) {
   return Call(kWrite, "Het wegschrijven naar " + fileName + " is niet voltooid.",
-              [&] { engine.Write(op, exportCode); });
+              [&] { return engine.WriteFormat(exportCode); });
 }
 
 void SortByName(std::vector<std::filesystem::path>& files) {
@@ -152,12 +155,12 @@ void SortByName(std::vector<std::filesystem::path>& files) {
   });
 }
 
-JobOutcome RunJob(JobEngine& engine, const std::function<void()>& switchTimerOn) {
+JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn) {
   ReadState st;
   const std::string action = ADF::sADFactie.get();
   const bool reading = EqualsNoCase(action, kRead);
   try {
-    engine.SetDatabase(ADF::fADFdb.get());
+    engine.fDatabase = ADF::fADFdb.get();
     if (reading)
       ReadJob(engine, switchTimerOn, st);
     else if (EqualsNoCase(action, kWrite))

@@ -3,12 +3,15 @@
 // (DeclaratiesADF) describes, on the progress window's worker thread. It
 // orders the input files, recognises their format, replaces the working
 // database by an empty table set once the first file is recognised, calls
-// the readers or the writer and writes the import summary. It shows nothing:
-// the window's timer polls the job's module properties.
+// the readers or the writer of the engine object and writes the import
+// summary. It shows nothing: the window's timer polls the job's module
+// properties.
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "jobs/job_engine.h"
+class RAVavide;
 
 namespace sorvex::jobs {
 
@@ -16,7 +19,7 @@ enum class JobEnd {
   Completed,     // every reader or the writer ran to its end
   Unrecognised,  // an input file was not recognised (earlier passes stay read)
   Cancelled,     // the user cancelled
-  Failed,        // a reader or writer failed; the error report says why
+  Failed,        // something failed; the error report says what
   Nothing,       // no action, or no input file
 };
 
@@ -25,22 +28,23 @@ struct JobOutcome {
   bool databaseReplaced = false;  // the working database was deleted and created anew
 };
 
-// Runs the job. switchTimerOn is called where the progress window's poll
-// timer is to start (before every reader and writer, and on an unrecognised
-// file). The caller clears the stop requests (job::BeginJob) before it starts
-// the worker. At the very end, after the summary, DeclaratiesADF::bADFklaar is
-// set (release) once; nothing is thrown.
-JobOutcome RunJob(JobEngine& engine, const std::function<void()>& switchTimerOn);
+// Runs the job on a fresh engine object. switchTimerOn is called where the
+// progress window's poll timer is to start (before every reader and writer,
+// and on an unrecognised file). The caller clears the stop requests
+// (job::BeginJob) before it starts the worker. At the very end, after the
+// summary, DeclaratiesADF::bADFklaar is set (release) once; nothing is thrown.
+JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn);
 
 // How one call of a reader or writer ended.
 enum class CallResult { Completed, Stopped, Failed };
 
-// Calls the reader or writer with the finished flag cleared. A failure it
-// did not report itself (an exception, or a return without finishing and
-// without a word in the error report) is reported here; fileName names the
-// input or output file in that report.
-CallResult CallReader(JobEngine& engine, ReaderOp op, bool addRelationType, const std::string& fileName);
-CallResult CallWriter(JobEngine& engine, WriterOp op, const std::string& exportCode, const std::string& fileName);
+// Calls the reader of a read code or the writer of an export code with the
+// finished flag cleared. A failure it did not report itself (an exception,
+// or a failed return without a word in the error report) is reported here;
+// fileName names the input or output file in that report.
+CallResult CallReader(RAVavide& engine, const std::string& readCode, bool addRelationType,
+                      const std::string& fileName);
+CallResult CallWriter(RAVavide& engine, const std::string& exportCode, const std::string& fileName);
 
 // Sorts files by name (without folder) ignoring case; equal names keep
 // their order.

@@ -66,8 +66,7 @@ class Conversion : public ::testing::Test {
  protected:
   TempDir dir;
   std::filesystem::path saved;
-  std::unique_ptr<RecordingEngine> engine;
-  RecordingEngine setup;  // copied into each engine made
+  std::unique_ptr<RecordingEngine> engine = std::make_unique<RecordingEngine>();
   std::ostringstream err;
 
   void SetUp() override {
@@ -82,26 +81,26 @@ class Conversion : public ::testing::Test {
 
   int Run(const std::string& text) {
     err.str("");
-    engine = std::make_unique<RecordingEngine>(setup);
+    engine->calls.clear();
     return sorvex::app::CommandlineExecute(ParseCommandLine(text), *engine, err);
   }
   std::string Previous() { return sorvex::test::ReadFile(dir / "data" / "data.sqlite"); }
 };
 
 TEST_F(Conversion, FileFormReadsSummarisesAndWrites) {
-  setup.codeOf = {{"in.xaf", "30"}};
+  engine->codeOf = {{"in.xaf", "30"}};
   sorvex::test::WriteFile(dir / "in.xaf", "x");
   EXPECT_EQ(Run((dir / "in.xaf").string() + " -e xaf32 -o " + (dir / "out.xaf").string()), 0) << err.str();
   EXPECT_EQ(engine->calls, (Calls{"GetTypeADF in.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf in.xaf",
                                   "AddSummary FIN", "WriteXAF3 32"}));
-  EXPECT_EQ(engine->out, dir / "out.xaf");
-  EXPECT_EQ(engine->database, dir / "data" / "data.sqlite");
+  EXPECT_EQ(engine->fAuditfileOUT, dir / "out.xaf");
+  EXPECT_EQ(engine->fDatabase, dir / "data" / "data.sqlite");
   EXPECT_EQ(DeclaratiesADF::iImportFileCount.load(), 0);
   EXPECT_EQ(DeclaratiesADF::sADFtype.get(), "30");
 }
 
 TEST_F(Conversion, OutputTypesSelectTheirWriter) {
-  setup.codeOf = {{"in.adf", "10"}};
+  engine->codeOf = {{"in.adf", "10"}};
   sorvex::test::WriteFile(dir / "in.adf", "x");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ADF10", "WriteADF 10"}, {"XAF20", "WriteXAF2 20"}, {"XAF31", "WriteXAF3 31"}, {"EXCEL", "WriteXLSX 95"},
@@ -117,7 +116,7 @@ TEST_F(Conversion, OutputTypesSelectTheirWriter) {
 }
 
 TEST_F(Conversion, DatabaseCopyReplacesTheOutputWithACompleteCopy) {
-  setup.codeOf = {{"in.xaf", "30"}};
+  engine->codeOf = {{"in.xaf", "30"}};
   sorvex::test::WriteFile(dir / "in.xaf", "x");
   sorvex::test::WriteFile(dir / "copy.sqlite", "old copy that is longer than the database");
   EXPECT_EQ(Run((dir / "in.xaf").string() + " -e DBASE -o " + (dir / "copy.sqlite").string()), 0) << err.str();
@@ -128,8 +127,8 @@ TEST_F(Conversion, DatabaseCopyReplacesTheOutputWithACompleteCopy) {
 }
 
 TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
-  setup.codeOf = {{"in.xaf", "30"}, {"v4.xaf", "40"}};
-  setup.missingWriters = {sorvex::jobs::WriterOp::WriteXAF2};
+  engine->codeOf = {{"in.xaf", "30"}, {"v4.xaf", "40"}};
+  engine->RemoveWriter("20");
   for (auto f : {"in.xaf", "v4.xaf", "notes.txt"}) sorvex::test::WriteFile(dir / f, "x");
   const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
   struct Case {
@@ -160,7 +159,7 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   const auto folder = dir / "in";
   std::filesystem::create_directories(folder / "sub");
   for (auto f : {"a.xaf", "b.adf", "junk.txt", "sub/c.xaf"}) sorvex::test::WriteFile(folder / f, "x");
-  setup.codeOf = {{"a.xaf", "30"}, {"b.adf", "10"}, {"c.xaf", "30"}};
+  engine->codeOf = {{"a.xaf", "30"}, {"b.adf", "10"}, {"c.xaf", "30"}};
   EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 0) << err.str();
   auto& calls = engine->calls;
   const auto firstDelete = std::find(calls.begin(), calls.end(), "Deletedatabase");
@@ -178,7 +177,7 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   EXPECT_FALSE(DeclaratiesADF::bMultipleOpgedeeld.load());
   EXPECT_TRUE(DeclaratiesADF::bOPTIONmultiple.load());
 
-  setup.codeOf["z.xaf"] = "XAS";
+  engine->codeOf["z.xaf"] = "XAS";
   sorvex::test::WriteFile(folder / "z.xaf", "x");
   EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 1);
   EXPECT_EQ(std::count(engine->calls.begin(), engine->calls.end(), "Deletedatabase"), 0);
@@ -191,29 +190,28 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
 }
 
 TEST_F(Conversion, FailuresAndReportedErrorsGiveNonZeroExit) {
-  setup.codeOf = {{"in.xaf", "30"}};
+  engine->codeOf = {{"in.xaf", "30"}};
   sorvex::test::WriteFile(dir / "in.xaf", "x");
   const auto text = (dir / "in.xaf").string() + " -e XAF32 -o " + (dir / "out.xaf").string();
 
-  setup.play = [](const std::string& what) {
+  engine->play = [](const std::string& what) {
     if (what.rfind("Read", 0) == 0) throw std::runtime_error("ongeldige XML");
-    DeclaratiesADF::bADFklaar = true;
+    return true;
   };
   EXPECT_EQ(Run(text), 1);
   EXPECT_NE(err.str().find("ongeldige XML"), std::string::npos);
   EXPECT_EQ(engine->calls.back(), "ReadXAF3bf in.xaf");  // no summary, no output
 
-  setup.play = [](const std::string& what) {
-    if (what.rfind("Write", 0) == 0) return;  // the writer gives up without a word
-    DeclaratiesADF::bADFklaar = true;
+  engine->play = [](const std::string& what) {
+    return what.rfind("Write", 0) != 0;  // the writer gives up without a word
   };
   EXPECT_EQ(Run(text), 1);
   EXPECT_NE(err.str().find("niet voltooid"), std::string::npos);
 
-  setup.play = [](const std::string&) {
+  engine->play = [](const std::string&) {
     ErrorModule::AddERRORrow("Sommige relaties ...");
     ErrorModule::bIsError = true;
-    DeclaratiesADF::bADFklaar = true;
+    return true;
   };
   EXPECT_EQ(Run(text), 3);
   EXPECT_NE(err.str().find("Sommige relaties"), std::string::npos);

@@ -12,17 +12,19 @@
 namespace {
 
 using sorvex::jobs::JobEnd;
-using sorvex::jobs::RunJob;
 using sorvex::test::RecordingEngine;
 using Calls = std::vector<std::string>;
 namespace ADF = DeclaratiesADF;
 
 class JobWorker : public ::testing::Test {
  protected:
-  RecordingEngine engine;
+  std::unique_ptr<RecordingEngine> engine;
   int timerOn = 0;
 
   void SetUp() override {
+    engine.reset();
+    engine = std::make_unique<RecordingEngine>();
+    timerOn = 0;
     ErrorModule::ResetERROR();
     sorvex::job::BeginJob();
     ADF::bADFklaar = false;
@@ -47,7 +49,7 @@ class JobWorker : public ::testing::Test {
     ADF::fADFfile = std::vector<std::filesystem::path>{"/out/file.x"};
   }
   sorvex::jobs::JobOutcome Run() {
-    return RunJob(engine, [this] { ++timerOn; });
+    return sorvex::jobs::RunJob(*engine, [this] { ++timerOn; });
   }
   static bool ReportHas(const std::string& text) {
     for (const auto& r : ErrorModule::Rows())
@@ -57,44 +59,40 @@ class JobWorker : public ::testing::Test {
 };
 
 TEST_F(JobWorker, OneAdministrationIsReadInNameOrderUnlessTheUserOrderedIt) {
-  for (bool userOrder : {false, true}) {
-    SetUp();
-    engine.calls.clear();
-    engine.codeOf = {{"A.xaf", "30"}};
-    DECLenFUNCTIES::bSortADFfiles = userOrder;
-    Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
-    const auto outcome = Run();
-    const Calls expected = userOrder ? Calls{"GetTypeADF b.xaf"}  // b is first and not recognised
-                                     : Calls{"GetTypeADF A.xaf", "Deletedatabase", "CreateTableSet FIN",
-                                             "ReadXAF3bf A.xaf b.xaf c.xaf", "AddSummary FIN"};
-    EXPECT_EQ(engine.calls, expected) << userOrder;
-    if (!userOrder) {
-      EXPECT_EQ(outcome.end, JobEnd::Completed);
-      EXPECT_EQ(ADF::iImportFileCount.load(), 0);
-      EXPECT_EQ(ADF::fADFfile.get().front().filename(), "A.xaf");  // the list itself is sorted
-      EXPECT_EQ(ADF::iADFfileCount.load(), 3);
-    }
-  }
-  engine.calls.clear();
-  engine.codeOf = {{"b.xaf", "30"}};
+  engine->codeOf = {{"A.xaf", "30"}};
+  Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF A.xaf", "Deletedatabase", "CreateTableSet FIN",
+                                  "ReadXAF3bf A.xaf b.xaf c.xaf", "AddSummary FIN"}));
+  EXPECT_EQ(outcome.end, JobEnd::Completed);
+  EXPECT_EQ(ADF::iImportFileCount.load(), 0);
+  EXPECT_EQ(ADF::fADFfile.get().front().filename(), "A.xaf");  // the list itself is sorted
+  EXPECT_EQ(ADF::iADFfileCount.load(), 3);
+  EXPECT_EQ(engine->fDatabase, "/data/data.sqlite");
+
+  SetUp();
+  engine->codeOf = {{"b.xaf", "30"}};
+  DECLenFUNCTIES::bSortADFfiles = true;
   Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
   Run();
-  EXPECT_EQ(engine.calls.at(3), "ReadXAF3bf b.xaf A.xaf c.xaf");
+  EXPECT_EQ(engine->calls.at(0), "GetTypeADF b.xaf");
+  EXPECT_EQ(engine->calls.at(3), "ReadXAF3bf b.xaf A.xaf c.xaf");
 }
 
 TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
-  engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+  engine->codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
   std::vector<std::int64_t> fileCurrent;
-  engine.play = [&](const std::string&) {
+  engine->play = [&](const std::string&) {
     fileCurrent.push_back(ADF::iADFfileCurrent.load());
     EXPECT_EQ(ADF::sADFstatus.get(), "START");
     EXPECT_FALSE(ADF::bADFklaar.load());
     ADF::bADFklaar = true;
+    return true;
   };
   Read({"/in/a.xaf", "/in/b.xaf"}, false);
   const auto outcome = Run();
-  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                 "GetTypeADF b.xaf", "ReadXAF3bf b.xaf", "AddSummary FIN"}));
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                  "GetTypeADF b.xaf", "ReadXAF3bf b.xaf", "AddSummary FIN"}));
   EXPECT_EQ(fileCurrent, (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(ADF::iImportFileCount.load(), 2);
   EXPECT_EQ(outcome.end, JobEnd::Completed);
@@ -104,11 +102,11 @@ TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
 }
 
 TEST_F(JobWorker, UnrecognisedFileEndsReadingAndKeepsWhatWasRead) {
-  engine.codeOf = {{"a.xaf", "30"}, {"c.xaf", "30"}};
+  engine->codeOf = {{"a.xaf", "30"}, {"c.xaf", "30"}};
   Read({"/in/a.xaf", "/in/b.txt", "/in/c.xaf"}, false);
   const auto outcome = Run();
-  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                 "GetTypeADF b.txt", "AddSummary FIN"}));
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                  "GetTypeADF b.txt", "AddSummary FIN"}));
   EXPECT_EQ(ADF::iImportFileCount.load(), 1);
   EXPECT_EQ(ADF::sADFtype.get(), "00");
   EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
@@ -117,7 +115,7 @@ TEST_F(JobWorker, UnrecognisedFileEndsReadingAndKeepsWhatWasRead) {
 TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
   Read({"/in/notes.txt"}, true);
   const auto outcome = Run();
-  EXPECT_EQ(engine.calls, Calls{"GetTypeADF notes.txt"});
+  EXPECT_EQ(engine->calls, Calls{"GetTypeADF notes.txt"});
   EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
   EXPECT_FALSE(outcome.databaseReplaced);
   EXPECT_TRUE(ADF::bADFklaar.load());
@@ -126,11 +124,11 @@ TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
 }
 
 TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {
-  engine.codeOf = {{"a.xaf", "30"}, {"loon.xas", "XAS"}};
+  engine->codeOf = {{"a.xaf", "30"}, {"loon.xas", "XAS"}};
   Read({"/in/a.xaf", "/in/loon.xas"}, false);
   const auto outcome = Run();
-  EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                 "GetTypeADF loon.xas", "AddSummary FIN"}));
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
+                                  "GetTypeADF loon.xas", "AddSummary FIN"}));
   EXPECT_EQ(outcome.end, JobEnd::Failed);
   EXPECT_EQ(ADF::sADFmainType.get(), "FIN");
   EXPECT_TRUE(ReportHas("loon.xas"));
@@ -158,14 +156,13 @@ TEST_F(JobWorker, ReaderDispatchByRecognisedCode) {
   };
   for (const auto& c : cases) {
     SetUp();
-    engine.calls.clear();
-    engine.codeOf = {{"f", c.code}};
+    engine->codeOf = {{"f", c.code}};
     Read({"/in/f"}, true);
     ADF::bOPTIONaddrelationType = c.addRelationType;
     Run();
     Calls expected{"GetTypeADF f", "Deletedatabase"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(engine.calls, expected) << c.code;
+    EXPECT_EQ(engine->calls, expected) << c.code;
   }
 }
 
@@ -177,30 +174,29 @@ TEST_F(JobWorker, WriterDispatchByExportCode) {
     bool startPhase;
   };
   const std::vector<Case> cases = {
-      {"10", false, "WriteADF 10", false},     {"20", false, "WriteXAF2 20", false},
-      {"31", false, "WriteXAF3 31", false},    {"32", false, "WriteXAF3 32", false},
-      {"40", false, "WriteXAF4 40", false},    {"95", true, "WriteODS 95", false},
-      {"95", false, "WriteXLSX 95", false},    {"96", false, "WriteFECflat 96", true},
-      {"97", false, "WriteCSV 97", true},      {"98", false, "WriteGDPdU 98", true},
+      {"10", false, "WriteADF 10", false},  {"20", false, "WriteXAF2 20", false},
+      {"31", false, "WriteXAF3 31", false}, {"32", false, "WriteXAF3 32", false},
+      {"40", false, "WriteXAF4 40", false}, {"95", true, "WriteODS 95", false},
+      {"95", false, "WriteXLSX 95", false}, {"96", false, "WriteFECflat 96", true},
+      {"97", false, "WriteCSV 97", true},   {"98", false, "WriteGDPdU 98", true},
   };
   for (const auto& c : cases) {
     SetUp();
-    engine.calls.clear();
     ADF::sADFstatus = std::string("TRAN");  // left by an earlier job
     std::string statusAtCall;
-    engine.play = [&](const std::string&) {
+    engine->play = [&](const std::string&) {
       statusAtCall = ADF::sADFstatus.get();
       ADF::bADFklaar = true;
+      return true;
     };
     Write(c.code);
     ADF::bODS = c.ods;
     const auto outcome = Run();
-    EXPECT_EQ(engine.calls, Calls{c.call}) << c.code;
+    EXPECT_EQ(engine->calls, Calls{c.call}) << c.code;
     EXPECT_EQ(statusAtCall, c.startPhase ? "START" : "TRAN") << c.code;
-    EXPECT_EQ(engine.out, "/out/file.x");
+    EXPECT_EQ(engine->fAuditfileOUT, "/out/file.x");
     EXPECT_EQ(outcome.end, JobEnd::Completed) << c.code;
     EXPECT_EQ(timerOn, 1);
-    timerOn = 0;
   }
 }
 
@@ -213,9 +209,11 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
   const std::vector<Case> cases = {
       {"delete fails", [](RecordingEngine& e) { e.deleteSucceeds = false; }, "De database kon niet verwijderd worden"},
       {"reader throws",
-       [](RecordingEngine& e) { e.play = [](const std::string&) { throw std::runtime_error("kapot bestand"); }; },
+       [](RecordingEngine& e) {
+         e.play = [](const std::string&) -> bool { throw std::runtime_error("kapot bestand"); };
+       },
        "kapot bestand"},
-      {"reader returns unfinished", [](RecordingEngine& e) { e.play = [](const std::string&) {}; },
+      {"reader fails silently", [](RecordingEngine& e) { e.play = [](const std::string&) { return false; }; },
        "niet voltooid"},
       {"reader aborts",
        [](RecordingEngine& e) {
@@ -223,22 +221,22 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
            ErrorModule::AddFailureBlock("READ", "30", "", 1, "XML fout");
            ADF::bADFklaar = true;
            sorvex::job::RequestAbort();
+           return true;
          };
        },
        "XML fout"},
   };
   for (const auto& c : cases) {
     SetUp();
-    engine = RecordingEngine();
-    engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
-    c.arrange(engine);
+    engine->codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+    c.arrange(*engine);
     Read({"/in/a.xaf", "/in/b.xaf"}, false);
     const auto outcome = Run();
     EXPECT_EQ(outcome.end, JobEnd::Failed) << c.name;
     EXPECT_TRUE(ReportHas(c.reportText)) << c.name;
     EXPECT_TRUE(ErrorModule::bIsError.load()) << c.name;
     EXPECT_TRUE(ADF::bADFklaar.load()) << c.name;
-    for (const auto& call : engine.calls) {
+    for (const auto& call : engine->calls) {
       EXPECT_EQ(call.find("AddSummary"), std::string::npos) << c.name;
       EXPECT_NE(call, "ReadXAF3bf b.xaf") << c.name;
       if (c.name == "delete fails") EXPECT_EQ(call.find("CreateTableSet"), std::string::npos);
@@ -248,13 +246,13 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
 
 TEST_F(JobWorker, WriterFailuresEndTheJob) {
   Write("31");
-  engine.play = [](const std::string&) { throw std::runtime_error("schijf vol"); };
+  engine->play = [](const std::string&) -> bool { throw std::runtime_error("schijf vol"); };
   EXPECT_EQ(Run().end, JobEnd::Failed);
   EXPECT_TRUE(ReportHas("schijf vol"));
 
   SetUp();
   Write("31");
-  engine.play = [](const std::string&) {};
+  engine->play = [](const std::string&) { return false; };
   EXPECT_EQ(Run().end, JobEnd::Failed);
   EXPECT_TRUE(ReportHas("niet voltooid"));
 
@@ -262,23 +260,29 @@ TEST_F(JobWorker, WriterFailuresEndTheJob) {
   Write("77");
   EXPECT_EQ(Run().end, JobEnd::Failed);
   EXPECT_TRUE(ReportHas("77"));
+
+  SetUp();
+  Write("32");
+  engine->RemoveWriter("32");  // a writer this build does not have yet
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_TRUE(ReportHas("wordt nog niet ondersteund"));
 }
 
 TEST_F(JobWorker, CancelledImportRemovesItsDatabaseAndReportsNothing) {
   for (bool viaThrow : {false, true}) {
     SetUp();
-    engine = RecordingEngine();
-    engine.codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
+    engine->codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
     // The reader sees the cancel and leaves from deep inside, or returns.
-    engine.play = [viaThrow](const std::string&) {
+    engine->play = [viaThrow](const std::string&) {
       sorvex::job::RequestCancel();
       if (viaThrow) sorvex::job::ThrowIfStopped();
+      return false;
     };
     Read({"/in/a.xaf", "/in/b.xaf"}, false);
     const auto outcome = Run();
     EXPECT_EQ(outcome.end, JobEnd::Cancelled);
-    EXPECT_EQ(engine.calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                   "Deletedatabase"}));
+    EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN",
+                                    "ReadXAF3bf a.xaf", "Deletedatabase"}));
     EXPECT_FALSE(ErrorModule::bIsError.load());
     EXPECT_TRUE(ADF::bADFklaar.load());
   }
@@ -286,16 +290,20 @@ TEST_F(JobWorker, CancelledImportRemovesItsDatabaseAndReportsNothing) {
 
 TEST_F(JobWorker, CancelledExportKeepsTheWorkingDatabase) {
   Write("32");
-  engine.play = [](const std::string&) { sorvex::job::RequestCancel(); };
+  engine->play = [](const std::string&) {
+    sorvex::job::RequestCancel();
+    return false;
+  };
   EXPECT_EQ(Run().end, JobEnd::Cancelled);
-  EXPECT_EQ(engine.calls, Calls{"WriteXAF3 32"});
+  EXPECT_EQ(engine->calls, Calls{"WriteXAF3 32"});
+  EXPECT_FALSE(ErrorModule::bIsError.load());
 }
 
 TEST_F(JobWorker, EmptyFileListEndsAtOnce) {
   Read({}, true);
   const auto outcome = Run();
   EXPECT_EQ(outcome.end, JobEnd::Nothing);
-  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(engine->calls.empty());
   EXPECT_EQ(timerOn, 1);
   EXPECT_TRUE(ADF::bADFklaar.load());
 }

@@ -1,38 +1,72 @@
 #pragma once
-// A job engine that records every call and plays a scripted reader or writer.
+// An engine object that records every call: recognition, deletion, table
+// sets and summaries are overridden, and every reader and writer of the
+// format registry is replaced by a recording stub for the life of the object.
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/module_state.h"
 #include "core/text.h"
-#include "jobs/job_engine.h"
+#include "database/format_registry.h"
+#include "database/ravavide.h"
 
 namespace sorvex::test {
 
-class RecordingEngine : public jobs::JobEngine {
+class RecordingEngine : public RAVavide {
  public:
   std::vector<std::string> calls;
   std::map<std::string, std::string> codeOf;  // file name -> recognised code ("00" when absent)
   bool deleteSucceeds = true;
-  std::set<jobs::WriterOp> missingWriters;
-  // Plays the reader or writer; the default sets a phase and the finished flag.
-  std::function<void(const std::string& what)> play = [](const std::string&) {
+  // Plays the reader or writer (named as in the calls); returns its result.
+  // The default sets a phase and the finished flag and succeeds.
+  std::function<bool(const std::string& what)> play = [](const std::string&) {
     DeclaratiesADF::sADFstatus = std::string("TRAN");
     DeclaratiesADF::bADFklaar = true;
+    return true;
   };
-  std::vector<std::filesystem::path> in;
-  std::filesystem::path out, database;
 
-  void SetDatabase(const Path& f) override { database = f; }
-  void SetAuditfileIN(const std::vector<Path>& f) override { in = f; }
-  void SetAuditfileOUT(const Path& f) override { out = f; }
+  RecordingEngine() {
+    const std::vector<std::pair<const char*, const char*>> readers = {
+        {"10", "ReadADF"}, {"20", "ReadXAF3bf"}, {"30", "ReadXAF3bf"}, {"40", "ReadXAF3bf"},
+        {"saft", "ReadXAF3bf"}, {"fecxml", "ReadXAF3bf"}, {"XAS", "ReadXAS"}, {"XAA", "ReadXAA"},
+        {"XAR", "ReadXAR"}};
+    for (const auto& [code, name] : readers) {
+      std::string n = name;
+      scoped_.push_back(std::make_shared<database::ScopedReader>(
+          code, [this, n](RAVavide& e, const database::ReadRequest& rq) {
+            std::string c = n;
+            if (n == "ReadADF") c += rq.addRelationType ? "(true)" : "(false)";
+            for (const auto& f : e.fAuditfileIN) c += " " + f.filename().string();
+            calls.push_back(c);
+            return play(c);
+          }));
+    }
+    const std::vector<std::pair<const char*, const char*>> writers = {
+        {"10", "WriteADF"}, {"20", "WriteXAF2"}, {"31", "WriteXAF3"}, {"32", "WriteXAF3"},
+        {"40", "WriteXAF4"}, {"ods", "WriteODS"}, {"xlsx", "WriteXLSX"}, {"96", "WriteFECflat"},
+        {"97", "WriteCSV"}, {"98", "WriteGDPdU"}};
+    for (const auto& [key, name] : writers) {
+      std::string n = name;
+      scoped_.push_back(
+          std::make_shared<database::ScopedWriter>(key, [this, n](RAVavide&, std::string_view code) {
+            const std::string c = n + " " + std::string(code);
+            calls.push_back(c);
+            return play(c);
+          }));
+    }
+  }
+
+  // Takes a writer out of this build for the life of the object.
+  void RemoveWriter(const char* key) {
+    scoped_.push_back(std::make_shared<database::ScopedWriter>(key, nullptr));
+  }
 
   std::string GetTypeADF() override {
-    const std::string name = in.empty() ? "" : in.front().filename().string();
+    const std::string name = fAuditfileIN.empty() ? "" : fAuditfileIN.front().filename().string();
     calls.push_back("GetTypeADF " + name);
     auto it = codeOf.find(name);
     const std::string code = it == codeOf.end() ? "00" : it->second;
@@ -47,25 +81,21 @@ class RecordingEngine : public jobs::JobEngine {
     calls.push_back("Deletedatabase");
     return deleteSucceeds;
   }
-  void CreateTableSet(const std::string& kind) override { calls.push_back("CreateTableSet " + kind); }
-  void AddSummary(const std::string& kind) override { calls.push_back("AddSummary " + kind); }
+  bool CreateDatabase(bool) override { return Record("CreateTableSet FIN"); }
+  bool CreateDatabaseXAS() override { return Record("CreateTableSet SAL"); }
+  bool CreateDatabaseXAA() override { return Record("CreateTableSet POS"); }
+  bool CreateDatabaseXAR() override { return Record("CreateTableSet RIT"); }
+  bool AddGenerikData() override { return Record("AddSummary FIN"); }
+  bool AddGenerikDataXAS() override { return Record("AddSummary SAL"); }
+  bool AddGenerikDataPOS() override { return Record("AddSummary POS"); }
+  bool AddGenerikDataRIT() override { return Record("AddSummary RIT"); }
 
-  void Read(jobs::ReaderOp op, bool addRelationType) override {
-    static const char* names[] = {"None", "ReadADF", "ReadXAF3bf", "ReadXAS", "ReadXAA", "ReadXAR"};
-    std::string c = std::string(names[static_cast<int>(op)]);
-    if (op == jobs::ReaderOp::ReadADF) c += addRelationType ? "(true)" : "(false)";
-    for (const auto& f : in) c += " " + f.filename().string();
+ private:
+  bool Record(const std::string& c) {
     calls.push_back(c);
-    play(c);
+    return true;
   }
-  void Write(jobs::WriterOp op, const std::string& code) override {
-    static const char* names[] = {"None",      "WriteADF",  "WriteXAF2",    "WriteXAF3", "WriteXAF4",
-                                  "WriteODS",  "WriteXLSX", "WriteFECflat", "WriteCSV",  "WriteGDPdU"};
-    std::string c = std::string(names[static_cast<int>(op)]) + " " + code;
-    calls.push_back(c);
-    play(c);
-  }
-  bool HasWriter(jobs::WriterOp op) const override { return !missingWriters.count(op); }
+  std::vector<std::shared_ptr<void>> scoped_;
 };
 
 }  // namespace sorvex::test
