@@ -3,14 +3,16 @@
 #include <array>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "core/user_notifier.h"
+#include "core/working_db_copy.h"
 #include "database/ravavide.h"
 #include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
@@ -99,27 +101,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec1 && !ec2 && ca == cb;
 }
 
-// Copies the working database beside the target and renames it into place,
-// so an existing output is replaced only by a complete copy.
-bool CopyDatabase(const fs::path& database, const fs::path& output, std::ostream& err) {
-  std::error_code ec;
-  if (!fs::is_regular_file(database, ec)) {
-    err << "Er is geen werkdatabase om te kopiëren.\n";
-    return false;
-  }
-  fs::path part = output;
-  part += ".deel-" + std::to_string(::getpid());
-  fs::copy_file(database, part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, output, ec);
-  if (ec) {
-    std::error_code ignore;
-    fs::remove(part, ignore);
-    err << "Kan het bestand niet schrijven: " << output.string() << " (" << ec.message() << ")\n";
-    return false;
-  }
-  return true;
-}
-
 int Failed(std::ostream& err, const std::string& message) {
   if (!message.empty()) err << message << "\n";
   if (ErrorModule::bIsError.load()) err << ErrorModule::ReportText();
@@ -165,15 +146,18 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     return engine.GetTypeADF();
   };
   auto unsupported = [](const fs::path& file, const std::string& c) {
-    return "Dit soort auditfile (" + c + ") kan niet via de opdrachtregel worden omgezet: " + file.string();
+    return (Convertible(c) ? "Het inlezen van dit bestandsformaat (" + c + ") wordt nog niet ondersteund: "
+                           : "Dit soort auditfile (" + c + ") kan niet via de opdrachtregel worden omgezet: ") +
+           file.string();
   };
+  auto readable = [](const std::string& c) { return Convertible(c) && RAVavide::CanRead(c); };
   std::error_code ec;
   if (cl.form == CommandLine::Form::File) {
     if (!fs::is_regular_file(input, ec)) return Failed(err, "Het bestand bestaat niet: " + input.string());
     const std::string c = recognise(input);
     if (EqualsNoCase(c, jobs::kCodeUnknown))
       return Failed(err, std::string("Bestand werd niet herkend als een auditfile! ") + input.string());
-    if (!Convertible(c)) return Failed(err, unsupported(input, c));
+    if (!readable(c)) return Failed(err, unsupported(input, c));
     inputs.emplace_back(input, c);
   } else {
     if (!fs::is_directory(input, ec)) return Failed(err, "De map bestaat niet: " + input.string());
@@ -182,7 +166,7 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
       if (item.is_directory(ignore)) continue;
       const std::string c = recognise(item.path());
       if (EqualsNoCase(c, jobs::kCodeUnknown)) continue;
-      if (!Convertible(c)) return Failed(err, unsupported(item.path(), c));
+      if (!readable(c)) return Failed(err, unsupported(item.path(), c));
       inputs.emplace_back(item.path(), c);
     }
     if (ec) return Failed(err, "De map kan niet gelezen worden: " + input.string() + " (" + ec.message() + ")");
@@ -209,7 +193,10 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   if (!engine.AddGenerikData()) return Failed(err, "");
 
   if (copyDatabase) {
-    if (!CopyDatabase(database, output, err)) return Failed(err, "");
+    const auto copy = CopyWorkingDatabase(database, output);
+    if (copy.outcome == DbCopyResult::Outcome::NoSource)
+      return Failed(err, "Er is geen werkdatabase om te kopiëren.");
+    if (copy.outcome != DbCopyResult::Outcome::Copied) return Failed(err, copy.message);
   } else {
     engine.fAuditfileOUT = output;
     if (jobs::CallWriter(engine, code, output.filename().string()) != jobs::CallResult::Completed)
@@ -220,6 +207,17 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     return kExitWithErrors;
   }
   return kExitOk;
+}
+
+int RunCommandLine(std::string_view text, std::ostream& err) {
+  const CommandLine cl = ParseCommandLine(text);
+  if (cl.form == CommandLine::Form::None) {
+    err << kUsage << "\n";
+    return kExitUsage;
+  }
+  if (!PrepareProgram(ExecutableFolder(), Notifier()).ok) return kExitFailed;
+  RAVavide engine;
+  return CommandlineExecute(cl, engine, err);
 }
 
 }  // namespace sorvex::app

@@ -44,6 +44,11 @@ bool IsFileToOpen(std::string_view text);
 // error report go to err.
 int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& err);
 
+// What the program does with a non-empty argument text that is not a file
+// to open: prepares the data folder and settings, converts, and answers the
+// exit status.
+int RunCommandLine(std::string_view text, std::ostream& err);
+
 inline constexpr const char* kUsage =
     "Gebruik: sorvex <auditfile> -e <type> -o <uitvoerbestand>\n"
     "     of: sorvex <map met auditfiles> -e <type> -m <uitvoerbestand>\n"

@@ -226,6 +226,11 @@ bool RAVavide::AddSummaryFor(std::string_view mainType) {
   return false;
 }
 
+bool RAVavide::CanRead(std::string_view code) {
+  return !EqualsNoCase(code, database::readcode::kUnknown) &&
+         static_cast<bool>(database::FormatRegistry::Instance().Reader(code));
+}
+
 bool RAVavide::CanWrite(std::string_view code) {
   namespace wc = database::writecode;
   std::string key(code);

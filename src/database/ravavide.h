@@ -85,8 +85,10 @@ class RAVavide {
   bool ReadFormat(std::string_view code, bool addRelationType);
   bool WriteFormat(std::string_view code);                   // 95 follows the ODS option
   bool AddSummaryFor(std::string_view mainType);
-  // Whether this build has a writer for the writing code (95 by the ODS
-  // option), so callers can refuse an export before touching anything.
+  // Whether this build has a reader for the reading code, or a writer for
+  // the writing code (95 by the ODS option), so callers can refuse a job
+  // before touching the working database or the output.
+  static bool CanRead(std::string_view code);
   static bool CanWrite(std::string_view code);
 
  protected:

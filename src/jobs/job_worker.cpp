@@ -72,8 +72,13 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     const bool recognised = !EqualsNoCase(code, kCodeUnknown);
 
     if (i == 0 && recognised) {
-      // Only now that the input is known to be an audit file may the
-      // previous working database go.
+      // Only now that the input is known to be an audit file that this build
+      // reads may the previous working database go.
+      if (!RAVavide::CanRead(code)) {
+        ReportFailure(kRead, "Het inlezen van dit bestandsformaat (" + code + ") wordt nog niet ondersteund.");
+        st.outcome.end = JobEnd::Failed;
+        return;
+      }
       if (!engine.Deletedatabase()) {
         ReportFailure(kRead,
                       "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te "

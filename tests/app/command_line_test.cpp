@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "core/error_report.h"
@@ -122,14 +123,17 @@ TEST_F(Conversion, DatabaseCopyReplacesTheOutputWithACompleteCopy) {
   EXPECT_EQ(Run((dir / "in.xaf").string() + " -e DBASE -o " + (dir / "copy.sqlite").string()), 0) << err.str();
   EXPECT_EQ(sorvex::test::ReadFile(dir / "copy.sqlite"), Previous());
   EXPECT_EQ(engine->calls.back(), "AddSummary FIN");
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".deel-"), std::string::npos);
+  std::set<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"copy.sqlite", "data", "in.xaf"}));
 }
 
 TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   engine->codeOf = {{"in.xaf", "30"}, {"v4.xaf", "40"}};
   engine->RemoveWriter("20");
-  for (auto f : {"in.xaf", "v4.xaf", "notes.txt"}) sorvex::test::WriteFile(dir / f, "x");
+  engine->codeOf["in.adf"] = "10";
+  engine->RemoveReader("10");
+  for (auto f : {"in.xaf", "v4.xaf", "notes.txt", "in.adf"}) sorvex::test::WriteFile(dir / f, "x");
   const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
   struct Case {
     std::string text;
@@ -142,6 +146,7 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
       {(dir / "gone.xaf").string() + " -e XAF32 -o " + out, 1, "bestaat niet", {}},
       {(dir / "v4.xaf").string() + " -e XAF32 -o " + out, 1, "(40)", {"GetTypeADF v4.xaf"}},
       {in + " -e XAF20 -o " + out, 1, "Uitvoertype XAF20 wordt nog niet ondersteund", {}},
+      {(dir / "in.adf").string() + " -e XAF32 -o " + out, 1, "(10) wordt nog niet ondersteund", {"GetTypeADF in.adf"}},
       {in + " -e XAF40 -o " + out, 2, "Onbekend uitvoertype: XAF40", {}},
       {in + " -e  -o " + out, 2, "Geen uitvoertype", {}},
       {in + " -e DBASE -o " + (dir / "data" / "data.sqlite").string(), 2, "werkdatabase zelf", {}},

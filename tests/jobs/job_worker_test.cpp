@@ -123,6 +123,15 @@ TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
   EXPECT_FALSE(ErrorModule::bIsError.load());
 }
 
+TEST_F(JobWorker, FormatThisBuildCannotReadLeavesTheWorkingDatabaseAlone) {
+  engine->codeOf = {{"loon.xas", "XAS"}};
+  engine->RemoveReader("XAS");
+  Read({"/in/loon.xas"}, true);
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_EQ(engine->calls, Calls{"GetTypeADF loon.xas"});
+  EXPECT_TRUE(ReportHas("(XAS) wordt nog niet ondersteund"));
+}
+
 TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {
   engine->codeOf = {{"a.xaf", "30"}, {"loon.xas", "XAS"}};
   Read({"/in/a.xaf", "/in/loon.xas"}, false);

@@ -60,6 +60,10 @@ class RecordingEngine : public RAVavide {
     }
   }
 
+  // Takes a reader out of this build for the life of the object.
+  void RemoveReader(const char* code) {
+    scoped_.push_back(std::make_shared<database::ScopedReader>(code, nullptr));
+  }
   // Takes a writer out of this build for the life of the object.
   void RemoveWriter(const char* key) {
     scoped_.push_back(std::make_shared<database::ScopedWriter>(key, nullptr));

@@ -1,0 +1,120 @@
+#include "jobs/ui/job_starters_ui.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "core/ui/export_db.h"
+#include "core/ui/window_show_error.h"
+#include "jobs/ui/status_adf.h"
+
+namespace sorvex::jobs::ui {
+
+namespace {
+
+constexpr const char* kExportButtons[] = {"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32",
+                                          "RBxaf40", "RBods",  "RBcsv",   "RBdatabase"};
+
+QString Native(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+}  // namespace
+
+QString NameFilter(const FileDialogSpec& spec) {
+  QStringList patterns;
+  for (const auto& ext : QString::fromStdString(spec.extensions).split(';', Qt::SkipEmptyParts))
+    patterns << "*." + ext.trimmed();
+  return QString::fromStdString(spec.typeName) + " (" + patterns.join(' ') + ")";
+}
+
+WindowStarterUi::WindowStarterUi(QWidget* hoofdscherm) : main_(hoofdscherm) {}
+
+bool WindowStarterUi::Ticked(const char* name) const {
+  if (!main_) return false;
+  auto* b = main_->findChild<QAbstractButton*>(name);
+  return b && b->isChecked();
+}
+
+WindowRect WindowStarterUi::MainWindowRect() {
+  if (!main_) return {};
+  const QRect g = main_->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+bool WindowStarterUi::MultipleChecked() { return Ticked("RBmultiple"); }
+bool WindowStarterUi::RelationTypeChecked() { return Ticked("RBrelatie"); }
+
+std::string WindowStarterUi::SelectedExportButton() {
+  for (const char* name : kExportButtons)
+    if (Ticked(name)) return name;
+  return {};
+}
+
+void WindowStarterUi::AskMultipleKind() {
+  // Stands in for the choice window "Soort multiple import" until the
+  // choice dialogs are built; closing it leaves the choice as it was.
+  QMessageBox box(QMessageBox::Question, "Soort multiple import", "Soort multiple import", QMessageBox::NoButton,
+                  main_);
+  auto* parts = box.addButton("Opgedeelde auditfiles samenvoegen", QMessageBox::AcceptRole);
+  auto* separate = box.addButton("Meerdere entiteiten / jaren inlezen", QMessageBox::AcceptRole);
+  box.setDefaultButton(parts);
+  box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  box.exec();
+  if (box.clickedButton() == parts)
+    DeclaratiesADF::bMultipleOpgedeeld = true;
+  else if (box.clickedButton() == separate)
+    DeclaratiesADF::bMultipleOpgedeeld = false;
+}
+
+std::vector<std::filesystem::path> WindowStarterUi::OpenFiles(const FileDialogSpec& spec) {
+  QFileDialog dialog(main_, QString::fromStdString(spec.title), Native(spec.folder));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(spec.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setNameFilter(NameFilter(spec));
+  std::vector<std::filesystem::path> out;
+  if (dialog.exec() != QDialog::Accepted) return out;
+  for (const auto& f : dialog.selectedFiles()) out.emplace_back(f.toStdString());
+  return out;
+}
+
+void WindowStarterUi::SortFiles() {
+  // The file-ordering window arrives with the choice dialogs; until then the
+  // files are read in the order the open dialog returned them.
+}
+
+std::optional<std::filesystem::path> WindowStarterUi::SaveFile(const FileDialogSpec& spec) {
+  QFileDialog dialog(main_, QString::fromStdString(spec.title), Native(spec.folder));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(NameFilter(spec));
+  dialog.selectFile(QString::fromStdString(spec.suggestedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+void WindowStarterUi::ExportDatabase() { DECLenFUNCTIES::ExportDB(main_); }
+
+JobOutcome WindowStarterUi::RunJobWindow() {
+  StatusADF window(main_);
+  window.exec();
+  return window.Outcome();
+}
+
+void WindowStarterUi::ShowErrorReport() { WindowSHOWerror::ShowModal(main_); }
+
+}  // namespace sorvex::jobs::ui
+
+namespace DECLenFUNCTIES {
+
+void OpenADF(QWidget* hoofdscherm) {
+  sorvex::jobs::ui::WindowStarterUi ui(hoofdscherm);
+  sorvex::jobs::StartImport(ui);
+}
+
+void SaveADF(QWidget* hoofdscherm) {
+  sorvex::jobs::ui::WindowStarterUi ui(hoofdscherm);
+  sorvex::jobs::StartExport(ui);
+}
+
+}  // namespace DECLenFUNCTIES

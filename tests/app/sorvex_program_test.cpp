@@ -1,0 +1,67 @@
+// The program started as a user starts it, without a display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "core/db.h"
+#include "database/ravavide.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sorvex::test::ReadFile;
+using sorvex::test::TempDir;
+using sorvex::test::WriteFile;
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class Program : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path data = dir / "xdg" / "Sorvex";
+
+  void SetUp() override { fs::create_directories(data); }
+
+  // Runs sorvex with the arguments; answers the exit status.
+  int Run(const std::string& args) {
+    const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+                            " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
+                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " +
+                            args + " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Err() { return ReadFile(dir / "err.txt"); }
+};
+
+TEST_F(Program, UnrecognisedInputFailsAndLeavesTheWorkingDatabaseAsItWas) {
+  WriteFile(data / "data.sqlite", "previous administration, byte for byte");
+  WriteFile(dir / "notes.txt", "not an audit file");
+  EXPECT_EQ(Run("notes.txt -e DBASE -o copy.sqlite"), 1);
+  EXPECT_NE(Err().find("Bestand werd niet herkend als een auditfile!"), std::string::npos) << Err();
+  EXPECT_EQ(ReadFile(data / "data.sqlite"), "previous administration, byte for byte");
+  EXPECT_FALSE(fs::exists(dir / "copy.sqlite"));
+
+  EXPECT_EQ(Run("notes.txt -e"), 2);
+  EXPECT_NE(Err().find("Gebruik"), std::string::npos);
+  EXPECT_EQ(ReadFile(data / "data.sqlite"), "previous administration, byte for byte");
+}
+
+TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
+  if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
+  const auto in = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
+  WriteFile(data / "data.sqlite", "previous administration");
+  EXPECT_EQ(Run(Quote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
+  EXPECT_EQ(Err(), "");
+  ASSERT_TRUE(fs::exists(dir / "copy of.sqlite"));
+  EXPECT_EQ(ReadFile(dir / "copy of.sqlite"), ReadFile(data / "data.sqlite"));
+  sorvex::db::Connection c(dir / "copy of.sqlite", sorvex::db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), 10);
+  EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'Type'").value_or(""), "A");
+  EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "1");
+}
+
+}  // namespace
