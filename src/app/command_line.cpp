@@ -123,7 +123,9 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     return kExitUsage;
   }
   const fs::path database = DECLenFUNCTIES::fappDATA / "data.sqlite";
-  const fs::path input(cl.input), output(cl.output);
+  // The summary lists the source files by their full path.
+  std::error_code absErr;
+  const fs::path input = fs::absolute(cl.input, absErr), output = fs::absolute(cl.output, absErr);
   if (SameFile(output, database)) {
     err << "Het uitvoerbestand mag niet de werkdatabase zelf zijn: " << output.string() << "\n";
     return kExitUsage;

@@ -53,15 +53,36 @@ TEST_F(Program, UnrecognisedInputFailsAndLeavesTheWorkingDatabaseAsItWas) {
 TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
   const auto in = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
+  if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
   WriteFile(data / "data.sqlite", "previous administration");
   EXPECT_EQ(Run(Quote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
   EXPECT_EQ(Err(), "");
   ASSERT_TRUE(fs::exists(dir / "copy of.sqlite"));
   EXPECT_EQ(ReadFile(dir / "copy of.sqlite"), ReadFile(data / "data.sqlite"));
   sorvex::db::Connection c(dir / "copy of.sqlite", sorvex::db::OpenMode::ReadOnly);
-  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), 10);
+  // Ten transaction lines and the two opening-balance lines (journal "*BB*").
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), 12);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE jrnID = '*BB*'"), 2);
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'Type'").value_or(""), "A");
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "1");
+}
+
+TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
+  const auto a = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
+  const auto b = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
+  if (!fs::exists(a) || !fs::exists(b)) GTEST_SKIP() << "no public sample files here";
+  fs::create_directories(dir / "in" / "sub");
+  fs::copy_file(a, dir / "in" / "a.xaf");
+  fs::copy_file(b, dir / "in" / "b.xml");
+  fs::copy_file(a, dir / "in" / "sub" / "not read.xaf");
+  WriteFile(dir / "in" / "readme.txt", "not an audit file");
+  EXPECT_EQ(Run("in -e dbase -m all.sqlite"), 0) << Err();
+  sorvex::db::Connection c(dir / "all.sqlite", sorvex::db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "2");
+  EXPECT_EQ(c.queryInt("SELECT count(DISTINCT companyIdent || '/' || fiscalYear) FROM Transactieregels"), 2);
+  const auto first = c.queryText("SELECT info FROM Generiek WHERE veld = 'sourcefile01'").value_or("");
+  EXPECT_TRUE(fs::path(first).is_absolute()) << first;
 }
 
 }  // namespace
