@@ -39,15 +39,9 @@ class JobWorker : public ::testing::Test {
   void TearDown() override { sorvex::job::BeginJob(); }
 
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration) {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = oneAdministration;
+    sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
-  void Write(const std::string& code) {
-    ADF::sADFactie = std::string("WRITE");
-    ADF::sADFtype = code;
-    ADF::fADFfile = std::vector<std::filesystem::path>{"/out/file.x"};
-  }
+  void Write(const std::string& code) { sorvex::test::DescribeWrite(code); }
   sorvex::jobs::JobOutcome Run() {
     return sorvex::jobs::RunJob(*engine, [this] { ++timerOn; });
   }

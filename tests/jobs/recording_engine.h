@@ -102,4 +102,16 @@ class RecordingEngine : public RAVavide {
   std::vector<std::shared_ptr<void>> scoped_;
 };
 
+// Job descriptors of a read job and of a write job (to "/out/file.x").
+inline void DescribeRead(std::vector<std::filesystem::path> files, bool oneAdministration) {
+  DeclaratiesADF::sADFactie = std::string("READ");
+  DeclaratiesADF::fADFfile = std::move(files);
+  DeclaratiesADF::bMultipleOpgedeeld = oneAdministration;
+}
+inline void DescribeWrite(const std::string& exportCode) {
+  DeclaratiesADF::sADFactie = std::string("WRITE");
+  DeclaratiesADF::sADFtype = exportCode;
+  DeclaratiesADF::fADFfile = std::vector<std::filesystem::path>{"/out/file.x"};
+}
+
 }  // namespace sorvex::test

@@ -76,15 +76,9 @@ class ProgressWindow : public ::testing::Test {
     sorvex::job::BeginJob();
   }
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration = true) {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = oneAdministration;
+    sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
-  void Write(const std::string& code) {
-    ADF::sADFactie = std::string("WRITE");
-    ADF::sADFtype = code;
-    ADF::fADFfile = std::vector<std::filesystem::path>{"/out/x.xaf"};
-  }
+  void Write(const std::string& code) { sorvex::test::DescribeWrite(code); }
   std::unique_ptr<StatusADF> Open(sorvex::jobs::ui::StatusTimings t = {60, 150, 100}) {
     auto w = std::make_unique<StatusADF>(nullptr, std::move(engine), t);
     w->open();
