@@ -103,6 +103,23 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
   return out;
 }
 
+bool bBestaatKOLOMmain(const std::filesystem::path& file, const std::string& key, const std::string& table,
+                       const std::string& column) {
+  db::Connection conn;
+  try {
+    conn = db::Connection::openEncrypted(file, key, db::OpenMode::ReadWrite);
+  } catch (const db::Error&) {
+    return false;
+  }
+  for (const auto& c : conn.columns(table))
+    if (EqualsNoCase(c.name, column)) return true;
+  return false;
+}
+
+bool bBestaatKOLOMmain(const std::string& table, const std::string& column) {
+  return bBestaatKOLOMmain(DECLenFUNCTIES::DBfolderALG, DECLenFUNCTIES::sALGkey, table, column);
+}
+
 SettingsPreparation PrepareSettingsDatabase() {
   return PrepareSettingsDatabase(DECLenFUNCTIES::DBfolderALG, DECLenFUNCTIES::sALGkey, Notifier());
 }

@@ -34,4 +34,13 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
 // Same for DECLenFUNCTIES::DBfolderALG and sALGkey with the process's notifier.
 SettingsPreparation PrepareSettingsDatabase();
 
+// Whether a table of main.sqlite has the column (names compared ignoring
+// case), on a connection of its own. No when the file cannot be opened with
+// the key or the table does not exist; a failing read of the column list
+// throws db::Error.
+bool bBestaatKOLOMmain(const std::filesystem::path& file, const std::string& key, const std::string& table,
+                       const std::string& column);
+// Same for DECLenFUNCTIES::DBfolderALG and sALGkey.
+bool bBestaatKOLOMmain(const std::string& table, const std::string& column);
+
 }  // namespace sorvex::app

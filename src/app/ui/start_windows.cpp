@@ -1,29 +1,47 @@
 #include "app/ui/start_windows.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QPalette>
 #include <QTimer>
 
 #include "app/startup.h"
+#include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
-#include "core/module_state.h"
+#include "app/ui/hoofdscherm.h"
+#include "app/ui/main_menu_hook.h"
+#include "core/platform.h"
+#include "core/update_check.h"
 #include "jobs/ui/job_starters_ui.h"
 
 namespace sorvex::ui {
 
+namespace {
+
+// Qt has no colour-scheme query here: a dark window background says it.
+bool ShowsDarkAppearance() { return QPalette().color(QPalette::Window).lightness() < 128; }
+
+}  // namespace
+
 int StartWindows(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Sorvex");
-  QApplication::setApplicationVersion("2.15");
+  // High-resolution scaling is on by default in Qt 6; the windows follow the
+  // desktop's palette, light or dark.
+  App app(argc, argv);
   SetNotifier(std::make_shared<DialogNotifier>());
-  QMainWindow window;
-  window.setWindowTitle("Sorvex");
-  window.resize(900, 600);
-  window.show();
-  const bool prepared = app::PrepareProgram(app::ExecutableFolder(), Notifier()).ok;
-  // A file handed to the program at start is read as soon as the window is up.
-  if (prepared && DECLenFUNCTIES::bOpenAppWithFile)
-    QTimer::singleShot(0, &window, [&window] { DECLenFUNCTIES::OpenADF(&window); });
+  platform::darkMode = ShowsDarkAppearance();
+
+  // The menu bar is installed through this hook once it is built; until then
+  // the main window has none.
+  SetMainMenuBar(nullptr);
+
+  auto& services = Hoofdscherm::DefaultServices();
+  services.exeFolder = app::ExecutableFolder();
+  services.openADF = [](QWidget* w) { DECLenFUNCTIES::OpenADF(w); };
+  services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
+  services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
+
+  // The late start-up: the main window, made once; closing it ends the run.
+  QTimer::singleShot(0, &app, [&app] {
+    QObject::connect(Hoofdscherm::Instance(), &QObject::destroyed, &app, &QCoreApplication::quit);
+  });
   return app.exec();
 }
 

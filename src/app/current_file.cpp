@@ -1,0 +1,175 @@
+#include "app/current_file.h"
+
+#include <exception>
+#include <system_error>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/text.h"
+#include "database/import_summary.h"
+
+namespace sorvex::app {
+
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+
+namespace {
+
+constexpr const char* kRead = "Ingelezen: ";
+constexpr const char* kMultiple = "Multiple auditfiles (zie details) o.a. : ";
+
+// Header columns of the first row, NULL kept apart from empty text.
+struct HeaderRow {
+  std::optional<std::string> year, name, ident;
+};
+
+int ColumnIndex(const db::Statement& st, std::string_view name) {
+  for (int i = 0; i < st.columnCount(); ++i)
+    if (EqualsNoCase(st.columnName(i), name)) return i;
+  throw db::Error(1, "no such column: " + std::string(name));
+}
+
+// The first row of "SELECT * FROM Algemeen"; without rows every value is
+// NULL, which the file line shows as empty text.
+HeaderRow ReadHeader(db::Connection& conn, const char* yearCol, const char* nameCol, const char* identCol) {
+  auto st = conn.prepare("SELECT * FROM Algemeen");
+  const int y = ColumnIndex(st, yearCol), n = ColumnIndex(st, nameCol), id = ColumnIndex(st, identCol);
+  HeaderRow row;
+  if (st.step()) {
+    row.year = st.getOptText(y);
+    row.name = st.getOptText(n);
+    row.ident = st.getOptText(id);
+  }
+  return row;
+}
+
+std::string FileLine(std::string_view prefix, const HeaderRow& h) {
+  std::string line(prefix);
+  const std::string name = h.name.value_or("");
+  line += name.empty() ? "Onbekend" : name;
+  const std::string ident = h.ident.value_or("");
+  if (!ident.empty()) line += " (" + ident + ") ";
+  line += " ";
+  line += h.year.value_or("");
+  return line;
+}
+
+std::string Prefix(db::Connection& conn) {
+  return EqualsNoCase(database::GetGeneriek(conn, "Multiple"), "true") ? kMultiple : kRead;
+}
+
+void FillFilterOptions(db::Connection& conn) {
+  DF::sFILTERoptionsYEAR.clear();
+  {
+    auto st = conn.prepare("SELECT DISTINCT fiscalYear FROM Algemeen ORDER BY fiscalYear ASC");
+    while (st.step()) DF::sFILTERoptionsYEAR.push_back("1|" + st.getOptText(0).value_or(""));
+  }
+  DF::sFILTERoptionsENTITY.clear();
+  auto st = conn.prepare("SELECT DISTINCT companyIdent, companyName FROM Algemeen ORDER BY companyIdent ASC");
+  while (st.step())
+    DF::sFILTERoptionsENTITY.push_back("1|" + st.getOptText(0).value_or("") + "|" + st.getOptText(1).value_or(""));
+}
+
+void ReadPayroll(db::Connection& conn, CurrentFileRead& out) {
+  ADF::sADFmainType = std::string("SAL");
+  out.kindLine = "Salaris auditfile :";
+  auto st = conn.prepare(
+      "SELECT Algemeen.Bljr, Inhoudingsplichtige.Nm, Inhoudingsplichtige.TwDlNm FROM Algemeen, "
+      "Inhoudingsplichtige");
+  std::string year, name;
+  if (st.step()) {
+    year = st.getOptText(0).value_or("");
+    name = st.getOptText(1).value_or("") + st.getOptText(2).value_or("");
+  }
+  out.fileLine = std::string(kRead) + name + " " + year;
+}
+
+void ReadFinancial(db::Connection& conn, CurrentFileRead& out) {
+  ADF::sADFmainType = std::string("FIN");
+  out.kindLine = "Financiele auditfile :";
+  const HeaderRow h = ReadHeader(conn, "fiscalYear", "companyName", "companyIdent");
+  if (h.year) ADF::sADFyear = *h.year;
+  if (h.ident) ADF::sADFcompID = *h.ident;
+  out.fileLine = FileLine(Prefix(conn), h);
+  FillFilterOptions(conn);
+}
+
+void ReadPointOfSale(db::Connection& conn, CurrentFileRead& out) {
+  ADF::sADFmainType = std::string("POS");
+  out.kindLine = "Auditfile Afrekensystemen :";
+  const HeaderRow h = ReadHeader(conn, "fiscalYear", "companyName", "companyIdent");
+  out.fileLine = FileLine(Prefix(conn), h);
+}
+
+void ReadTrips(db::Connection& conn, CurrentFileRead& out) {
+  ADF::sADFmainType = std::string("RIT");
+  out.kindLine = "Auditfile Ritregistratiesystemen :";
+  const HeaderRow h = ReadHeader(conn, "reportingStartDateTime", "employerName", "registrationNr");
+  out.fileLine = FileLine(kRead, h);
+}
+
+}  // namespace
+
+CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile) {
+  CurrentFileRead out;
+  std::error_code ec;
+  if (!std::filesystem::exists(dataFile, ec)) {
+    out.fileLine = kNoAuditfile;
+    return out;
+  }
+  out.databaseExists = true;
+
+  db::Connection conn;
+  try {
+    conn = db::Connection(dataFile, db::OpenMode::ReadOnly);
+  } catch (const std::exception&) {
+    out.completed = true;  // the migration and the export choices still run
+    return out;
+  }
+
+  try {
+    const std::string letter = database::GetGeneriek(conn, "Type");
+    if (EqualsNoCase(letter, "S")) {
+      ReadPayroll(conn, out);
+    } else if (letter.empty()) {
+      ADF::sADFmainType = std::string("FIN");
+    } else if (EqualsNoCase(letter, "A")) {
+      ReadFinancial(conn, out);
+    } else if (EqualsNoCase(letter, "P")) {
+      ReadPointOfSale(conn, out);
+    } else if (EqualsNoCase(letter, "R")) {
+      ReadTrips(conn, out);
+    }
+    out.completed = true;
+  } catch (const std::exception&) {
+    // What was set before the failure stays; the refresh ends here.
+  }
+  return out;
+}
+
+bool MigratesOnRefresh(std::string_view mainType) {
+  return EqualsNoCase(mainType, "FIN") || EqualsNoCase(mainType, "SAL");
+}
+
+const std::vector<std::string>& KindBoundControls() {
+  static const std::vector<std::string> names{"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32",
+                                              "RBxaf40", "RBods",  "RBcsv",   "BevelBfilter"};
+  return names;
+}
+
+ExportChoices ExportChoicesFor(std::string_view mainType) {
+  ExportChoices c;
+  if (EqualsNoCase(mainType, "FIN")) {
+    c.known = true;
+    c.enableKindBound = true;
+    c.refreshMenu = true;
+  } else if (EqualsNoCase(mainType, "SAL") || EqualsNoCase(mainType, "POS") || EqualsNoCase(mainType, "RIT")) {
+    c.known = true;
+    c.selectDatabase = true;
+    c.enableKindBound = false;
+    c.refreshMenu = true;
+  }
+  return c;
+}
+
+}  // namespace sorvex::app

@@ -1,0 +1,48 @@
+#pragma once
+// What the main window's current-file panel says about the working database,
+// and which export choices suit the kind of data it holds. Reading the
+// database also sets the main kind and, for financial data, the company and
+// year of the first header row and the options of the main filter.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::app {
+
+inline constexpr const char* kNoAuditfile = "geen auditfile geopend";
+
+struct CurrentFileRead {
+  bool databaseExists = false;
+  // Texts for the kind line and the file line; empty optional: leave as is.
+  std::optional<std::string> kindLine;
+  std::optional<std::string> fileLine;
+  // False when reading ended on a failure: the refresh stops there.
+  bool completed = false;
+};
+
+// Steps of the refresh up to the closing of the connection: reads the kind
+// letter and the header of dataFile and writes DeclaratiesADF::sADFmainType,
+// sADFyear, sADFcompID and the main filter options as the kind requires.
+// Never throws.
+CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile);
+
+// Whether the refresh brings a database of this main kind up to date.
+bool MigratesOnRefresh(std::string_view mainType);
+
+// The export radio buttons, in the order the window lays them out for the
+// refresh: every one but "RBdatabase", plus the filter button.
+const std::vector<std::string>& KindBoundControls();
+
+struct ExportChoices {
+  bool known = false;           // a main kind the choices are set for
+  bool selectDatabase = false;  // select RBdatabase first
+  bool enableKindBound = false; // the controls of KindBoundControls(): enable or disable
+  bool refreshMenu = false;
+};
+
+// The export choices for a main kind (letter case ignored).
+ExportChoices ExportChoicesFor(std::string_view mainType);
+
+}  // namespace sorvex::app

@@ -1,0 +1,563 @@
+#include "app/ui/hoofdscherm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+#include "app/ui/main_menu_hook.h"
+#include "app/ui/panel_shapes.h"
+#include "app/ui/updatebeschikbaar.h"
+#include "core/db.h"
+#include "core/iso_lists.h"
+#include "core/module_state.h"
+#include "core/platform.h"
+#include "core/settings_store.h"
+#include "core/user_notifier.h"
+#include "database/table_sets.h"
+#include "support/temp_dir.h"
+
+using namespace sorvex;
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+
+namespace {
+
+constexpr const char* kKey = "UiTestKey123456789";
+
+class RecordingMenu : public MainMenuHook {
+ public:
+  std::map<std::string, bool> checks;
+  int installs = 0, refreshes = 0;
+  void Install(QMainWindow&) override { ++installs; }
+  void SetChecked(const std::string& item, bool checked) override { checks[item] = checked; }
+  void Refresh() override { ++refreshes; }
+};
+
+// Environment and module state of one start, put back afterwards.
+class StartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"XDG_DATA_HOME", "SORVEX_SETTINGS_KEY"}) {
+      const char* old = std::getenv(v);
+      saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv("XDG_DATA_HOME", (dir_ / "share").c_str(), 1);
+    ::setenv("SORVEX_SETTINGS_KEY", kKey, 1);
+    std::filesystem::create_directories(dir_ / "bin");
+    notifier_ = std::make_shared<RecordingNotifier>();
+    SetNotifier(notifier_);
+    menu_ = std::make_shared<RecordingMenu>();
+    SetMainMenuBar(menu_);
+    services_.exeFolder = dir_ / "bin";
+    services_.uptodate = [] { return true; };
+    services_.openADF = [this](QWidget*) {
+      opened_.push_back(DF::bOpenAppWithFile ? DF::fOpenAppdirect : std::filesystem::path("(dialog)"));
+      DF::bOpenAppWithFile = false;
+      if (onOpen_) onOpen_();
+    };
+    services_.migrate = [this] { ++migrations_; };
+    services_.confirmDelete = [this](QWidget*, const QString& q) {
+      questions_.push_back(q.toStdString());
+      return answer_;
+    };
+  }
+  void TearDown() override {
+    if (window_) delete window_.data();
+    if (auto* n = Updatebeschikbaar::Current()) delete n;
+    for (auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    SetNotifier(nullptr);
+    SetMainMenuBar(nullptr);
+    platform::darkMode = false;
+    DF::fappDATA.clear();
+    DF::DBfolderALG.clear();
+    DF::sALGkey.clear();
+    DF::bOpenAppWithFile = false;
+    DF::fOpenAppdirect.clear();
+    ADF::sRGSversie.clear();
+    ADF::sADFmainType = std::string("FIN");
+    ADF::sFILTERentity.clear();
+    ADF::sFILTERyear.clear();
+    ADF::bDeleteSpecial = false;
+    ADF::bCheckRelaties = true;
+    ADF::bUniekeCompanyID = false;
+    ADF::bPeriode = true;
+    ADF::bOBonlyFirstxaf = false;
+    ADF::bODS = false;
+    ADF::ISplitSET = 1000000;
+    DF::bComprimeren = true;
+    DF::bSortADFfiles = false;
+    DF::sUpdate = std::string();
+    ISOloader::sLANDISOCODE.clear();
+    ISOloader::sLANDISONAME.clear();
+    ISOloader::sCURISOCODE.clear();
+    ISOloader::sCURISONAME.clear();
+  }
+
+  Hoofdscherm* Start() {
+    window_ = Hoofdscherm::Make(services_);
+    return window_;
+  }
+  std::filesystem::path DataFolder() const { return dir_ / "share" / "Sorvex"; }
+  // A settings database made before the start, with the given rows.
+  void StoredSettings(const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::filesystem::create_directories(DataFolder());
+    auto c = db::Connection::openEncrypted(DataFolder() / "main.sqlite", kKey);
+    c.exec("CREATE TABLE Algemeen (Tag TEXT,Info TEXT)");
+    for (const auto& [tag, info] : rows) c.execute("INSERT INTO Algemeen VALUES (?, ?)", tag, info);
+  }
+  void WorkingDatabase(database::TableSetKind kind, const std::string& sql) {
+    const auto file = DataFolder() / "data.sqlite";
+    std::filesystem::remove(file);
+    ASSERT_EQ(database::CreateTableSet(file, kind), database::CreateOutcome::Complete);
+    db::Connection c(file);
+    c.exec(sql);
+  }
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    auto* w = window_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  test::TempDir dir_;
+  std::map<std::string, std::optional<std::string>> saved_;
+  std::shared_ptr<RecordingNotifier> notifier_;
+  std::shared_ptr<RecordingMenu> menu_;
+  HoofdschermServices services_;
+  QPointer<Hoofdscherm> window_;
+  std::vector<std::filesystem::path> opened_;
+  std::function<void()> onOpen_;
+  int migrations_ = 0;
+  std::vector<std::string> questions_;
+  bool answer_ = true;
+};
+
+const char* const kFinancial =
+    "INSERT INTO Generiek VALUES ('Type','A');"
+    "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2023','12345','Bakkerij Jansen');";
+
+}  // namespace
+
+TEST_F(StartTest, FirstStartCreatesTheDataFolderAndLaysOutEveryControl) {
+  Hoofdscherm* w = Start();
+  ASSERT_TRUE(std::filesystem::is_directory(DataFolder()));
+  {
+    auto c = db::Connection::openEncrypted(DataFolder() / "main.sqlite", kKey);
+    std::vector<std::string> tables;
+    auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    while (st.step()) tables.push_back(st.getText(0));
+    EXPECT_EQ(tables, (std::vector<std::string>{"Algemeen", "Swap", "Filters", "Zoektermen", "Zoekgroep",
+                                                "Mappinggroep", "Mappings", "Formdata"}));
+    EXPECT_EQ(c.queryInt("SELECT count(*) FROM Algemeen"), 1);
+    EXPECT_EQ(c.queryText("SELECT Info FROM Algemeen WHERE Tag = 'Progversion'"), "2.15a");
+    EXPECT_GT(c.queryInt("SELECT count(*) FROM Zoekgroep"), 0);
+  }
+  EXPECT_EQ(w->windowTitle(), "Sorvex 2.15a");
+  EXPECT_EQ(DF::fappDATA, DataFolder());
+  EXPECT_EQ(ADF::fSWAPfolder, DataFolder());
+  EXPECT_EQ(ADF::sRGSversie, "37");
+  EXPECT_FALSE(ISOloader::sLANDISOCODE.empty());
+  EXPECT_TRUE(w->acceptDrops());
+  EXPECT_EQ(menu_->installs, 1);
+  EXPECT_TRUE(notifier_->messages.empty()) << notifier_->messages.front();
+
+  EXPECT_EQ(w->centralWidget()->size(), QSize(740, 460));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+
+  struct Expect {
+    const char* name;
+    const char* className;
+    QString caption;
+    QRect geometry;
+  };
+  const std::vector<Expect> controls = {
+      {"RRecHuidigeADF", "RoundRectangle", "", {9, 10, 649, 91}},
+      {"LBcurrentSoort", "QLabel", "", {22, 17, 619, 20}},
+      {"LBcurrentFile", "QLabel", "geen auditfile geopend", {22, 45, 619, 20}},
+      {"LBfilteractief", "QLabel", "", {22, 74, 619, 20}},
+      {"BevelBfilter", "QPushButton", "", {670, 25, 57, 56}},
+      {"PBopen", "QPushButton", "Open auditfile", {9, 113, 372, 37}},
+      {"PBexport", "QPushButton", "Exporteren", {9, 166, 372, 37}},
+      {"PBdeleteDB", "QPushButton", "Verwijder database", {9, 216, 168, 37}},
+      {"PBswap", "QPushButton", "Swap database", {208, 216, 173, 37}},
+      {"LBimp", "QLabel", "Import opties:", {413, 115, 100, 20}},
+      {"RBmultiple", "QCheckBox", "Multiple auditfiles samenvoegen", {413, 146, 307, 20}},
+      {"RBrelatie", "QCheckBox", "D/C type toevoegen aan relatie (ADF)", {413, 174, 307, 20}},
+      {"RBspecial", "QCheckBox", "Speciale tekens verwijderen (XML)", {413, 203, 307, 20}},
+      {"LBimp1", "QLabel", "Export opties:", {413, 253, 100, 20}},
+      {"RB1adf", "QRadioButton", "ADF", {413, 285, 100, 20}},
+      {"RBxaf2", "QRadioButton", "XAF 2.0", {576, 285, 100, 20}},
+      {"RBods", "QRadioButton", "Excel / ODS", {413, 317, 100, 20}},
+      {"RBxaf31", "QRadioButton", "XAF 3.1", {576, 317, 100, 20}},
+      {"RBcsv", "QRadioButton", "CSV", {413, 349, 100, 20}},
+      {"RBxaf32", "QRadioButton", "XAF 3.2", {576, 349, 100, 20}},
+      {"RBdatabase", "QRadioButton", "Database", {413, 381, 100, 20}},
+      {"RBxaf40", "QRadioButton", "XAF 4.0", {576, 381, 100, 20}},
+      {"RectangleBodem", "EdgedRectangle", "", {0, 428, 740, 31}},
+      {"LBbodem", "QLabel", "Sorvex is een product van Varnoko Software", {128, 434, 484, 20}},
+  };
+  for (const auto& e : controls) {
+    SCOPED_TRACE(e.name);
+    QWidget* c = Control(e.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->metaObject()->className(), e.className);
+    EXPECT_EQ(c->geometry(), e.geometry);
+    EXPECT_EQ(c->parentWidget(), w->centralWidget());
+    QString caption;
+    if (auto* l = qobject_cast<QLabel*>(c)) caption = l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
+    EXPECT_EQ(caption, e.caption);
+  }
+  EXPECT_TRUE(Control<QLabel>("LBcurrentFile")->font().bold());
+  EXPECT_TRUE(Control<QLabel>("LBfilteractief")->font().italic());
+  EXPECT_EQ(Control<QLabel>("LBcurrentFile")->alignment(), Qt::AlignCenter);
+  EXPECT_FALSE(Control<QPushButton>("BevelBfilter")->icon().isNull());
+  EXPECT_NE(w->findChild<QTimer*>("TimerUpdate"), nullptr);
+  EXPECT_EQ(w->findChild<QTimer*>("TimerUpdate")->interval(), 1000);
+
+  // Stacking follows the creation order: the panel lies above the footer,
+  // the panel's labels above the panel.
+  const auto kids = w->centralWidget()->children();
+  EXPECT_LT(kids.indexOf(Control("RectangleBodem")), kids.indexOf(Control("LBbodem")));
+  EXPECT_LT(kids.indexOf(Control("RRecHuidigeADF")), kids.indexOf(Control("LBcurrentFile")));
+  EXPECT_LT(kids.indexOf(Control("PBexport")), kids.indexOf(Control("RRecHuidigeADF")));
+
+  // Exactly one export format, ADF; the three import options unticked.
+  EXPECT_TRUE(Control<QRadioButton>("RB1adf")->isChecked());
+  EXPECT_EQ(w->SelectedExportRadio(), "RB1adf");
+  for (const char* c : {"RBmultiple", "RBrelatie", "RBspecial"}) EXPECT_FALSE(Control<QCheckBox>(c)->isChecked());
+  Control<QRadioButton>("RBcsv")->setChecked(true);
+  EXPECT_FALSE(Control<QRadioButton>("RB1adf")->isChecked());
+  EXPECT_EQ(w->SelectedExportRadio(), "RBcsv");
+
+  // Focus order.
+  const std::vector<std::string> order = {"PBopen",     "RBmultiple", "RBrelatie", "RB1adf",       "RBxaf2",
+                                          "RBxaf31",    "RBods",      "PBexport",  "PBdeleteDB",   "PBswap",
+                                          "RBspecial",  "BevelBfilter", "RBcsv",   "RBxaf32",      "RBdatabase",
+                                          "RBxaf40"};
+  std::vector<std::string> walked;
+  QWidget* f = Control("PBopen");
+  for (size_t i = 0; i < order.size(); ++i, f = f->nextInFocusChain()) {
+    while (f->objectName().isEmpty() || f->focusPolicy() == Qt::NoFocus) f = f->nextInFocusChain();
+    walked.push_back(f->objectName().toStdString());
+  }
+  EXPECT_EQ(walked, order);
+
+  // No working database: the panel says so and nothing can be exported.
+  EXPECT_EQ(Control<QLabel>("LBcurrentFile")->text(), "geen auditfile geopend");
+  EXPECT_EQ(migrations_, 0);
+  EXPECT_FALSE(Control("PBexport")->isEnabled());
+  EXPECT_FALSE(Control("RB1adf")->isEnabled());
+}
+
+TEST_F(StartTest, DefaultsWithoutSettingRows) {
+  Start();
+  EXPECT_TRUE(ADF::bCheckRelaties);
+  EXPECT_FALSE(ADF::bUniekeCompanyID);
+  EXPECT_TRUE(ADF::bPeriode);
+  EXPECT_TRUE(ADF::bOBonlyFirstxaf);
+  EXPECT_FALSE(ADF::bODS);
+  EXPECT_TRUE(DF::bComprimeren);
+  EXPECT_FALSE(DF::bSortADFfiles);
+  const std::map<std::string, bool> marks = {
+      {"MIcheckRelaties", false}, {"MuniekeCompanyID", false},    {"MperiodeNummer", true},
+      {"MIopeninbalanceADF", true}, {"MIxlsx", true},             {"MIDBcomprimeren", true},
+      {"MIbijMultipleSortFiles", false}, {"MICSVbestandSplitsen", false}};
+  EXPECT_EQ(menu_->checks, marks);
+}
+
+TEST_F(StartTest, StoredSettingsReachStateMenuAndExportChoice) {
+  StoredSettings({{"Progversion", "2.14"},
+                  {"CheckRelations", "false"},
+                  {"UniekeCompanyID", "TRUE"},
+                  {"ODS", "true"},
+                  {"EXCELSPLIT", "2500.7"},
+                  {"CSVsplit", "true"},
+                  {"LASTEXPORT", "40"}});
+  Hoofdscherm* w = Start();
+  EXPECT_FALSE(ADF::bCheckRelaties);
+  EXPECT_TRUE(menu_->checks["MIcheckRelaties"]);
+  EXPECT_TRUE(ADF::bUniekeCompanyID);
+  EXPECT_TRUE(ADF::bODS);
+  EXPECT_TRUE(menu_->checks["MIods"]);
+  EXPECT_EQ(menu_->checks.count("MIxlsx"), 0u);
+  EXPECT_EQ(ADF::ISplitSET, 2500);
+  EXPECT_TRUE(menu_->checks["MICSVbestandSplitsen"]);
+  EXPECT_EQ(w->SelectedExportRadio(), "RBxaf40");
+  EXPECT_EQ(DF::sGetALGEMEEN("Progversion"), "2.15a");
+}
+
+TEST_F(StartTest, LastExportWithoutRadioLeavesAdf) {
+  StoredSettings({{"LASTEXPORT", "96"}});
+  EXPECT_EQ(Start()->SelectedExportRadio(), "RB1adf");
+}
+
+TEST_F(StartTest, LokatieIniIsTrimmedAndMustBeAbsolute) {
+  const auto chosen = dir_ / "elders" / "data";
+  test::WriteFile(dir_ / "bin" / "lokatie.ini", "  " + chosen.string() + "\r\n");
+  Start();
+  EXPECT_EQ(DF::fappDATA, chosen);
+  EXPECT_TRUE(std::filesystem::exists(chosen / "main.sqlite"));
+  EXPECT_TRUE(notifier_->messages.empty());
+  delete window_.data();
+
+  test::WriteFile(dir_ / "bin" / "lokatie.ini", "relatief/pad\n");
+  Start();
+  EXPECT_EQ(DF::fappDATA, DataFolder());
+  ASSERT_EQ(notifier_->messages.size(), 1u);
+  EXPECT_NE(notifier_->messages[0].find("relatief/pad"), std::string::npos);
+}
+
+TEST_F(StartTest, SettingsDatabaseThatCannotBeCreatedStopsTheStart) {
+  test::WriteFile(dir_ / "bin" / "lokatie.ini", "/proc/sorvex-kan-niet\n");
+  Hoofdscherm* w = Start();
+  ASSERT_EQ(notifier_->messages.size(), 1u);
+  EXPECT_EQ(notifier_->messages[0].rfind("Fout met aanmaken database. Fout : ", 0), 0u);
+  EXPECT_EQ(w->windowTitle(), "Sorvex 2.15a");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->acceptDrops());
+  EXPECT_EQ(ADF::sRGSversie, "");
+  EXPECT_TRUE(ISOloader::sLANDISOCODE.empty());
+  EXPECT_TRUE(menu_->checks.empty());
+  EXPECT_TRUE(Control("PBexport")->isEnabled());
+  EXPECT_EQ(Control<QLabel>("LBcurrentFile")->text(), "geen auditfile geopend");
+}
+
+TEST_F(StartTest, DarkAppearanceColoursThePanelAndFooter) {
+  platform::darkMode = true;
+  Hoofdscherm* w = Start();
+  EXPECT_EQ(w->RRecHuidigeADF->FillColor, QColor(Qt::black));
+  EXPECT_EQ(w->RectangleBodem->FillColor, QColor(Qt::black));
+  EXPECT_EQ(w->LBcurrentFile->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(w->LBbodem->palette().color(QPalette::WindowText), QColor(255, 251, 0));
+}
+
+TEST_F(StartTest, PanelFollowsTheWorkingDatabase) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  Hoofdscherm* w = Start();
+  EXPECT_EQ(w->LBcurrentSoort->text(), "Financiele auditfile :");
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+  EXPECT_EQ(migrations_, 1);
+  EXPECT_EQ(menu_->refreshes, 1);
+  for (const char* c : {"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32", "RBxaf40", "RBods", "RBcsv", "RBdatabase",
+                        "BevelBfilter", "PBexport"})
+    EXPECT_TRUE(Control(c)->isEnabled()) << c;
+
+  // Point-of-sale data: only the copy of the database, selected; no migration.
+  WorkingDatabase(database::TableSetKind::PointOfSale,
+                  "INSERT INTO Generiek VALUES ('Type','P');"
+                  "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2020','K1','Kassa');");
+  w->updateFileOpen();
+  EXPECT_EQ(w->LBcurrentSoort->text(), "Auditfile Afrekensystemen :");
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Kassa (K1)  2020");
+  EXPECT_EQ(migrations_, 1);
+  EXPECT_EQ(w->SelectedExportRadio(), "RBdatabase");
+  EXPECT_TRUE(Control("RBdatabase")->isEnabled());
+  EXPECT_TRUE(Control("PBexport")->isEnabled());
+  for (const char* c : {"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32", "RBxaf40", "RBods", "RBcsv", "BevelBfilter"})
+    EXPECT_FALSE(Control(c)->isEnabled()) << c;
+
+  // Financial data again: everything back on, "Database" stays selected.
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  w->updateFileOpen();
+  EXPECT_EQ(w->SelectedExportRadio(), "RBdatabase");
+  EXPECT_TRUE(Control("RBxaf40")->isEnabled());
+  EXPECT_EQ(migrations_, 2);
+}
+
+TEST_F(StartTest, DeletingTheWorkingDatabase) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  Hoofdscherm* w = Start();
+  answer_ = false;
+  QTest::mouseClick(w->PBdeleteDB, Qt::LeftButton);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], "Weet u zeker dat u de database wilt verwijderen ?");
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() / "data.sqlite"));
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+
+  answer_ = true;
+  QTest::mouseClick(w->PBdeleteDB, Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(DataFolder() / "data.sqlite"));
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() / "main.sqlite"));
+  EXPECT_EQ(w->LBcurrentFile->text(), "geen auditfile geopend");
+  EXPECT_EQ(w->LBcurrentSoort->text(), "Financiele auditfile :");
+  // No writer may run on a database that is gone.
+  EXPECT_FALSE(w->PBexport->isEnabled());
+  for (const char* c : {"RB1adf", "RBxaf40", "RBdatabase"}) EXPECT_FALSE(Control(c)->isEnabled()) << c;
+
+  // Nothing left to delete: no question at all.
+  QTest::mouseClick(w->PBdeleteDB, Qt::LeftButton);
+  EXPECT_EQ(questions_.size(), 2u);
+}
+
+TEST_F(StartTest, OpenButtonRefreshesAlsoWhenCancelled) {
+  Hoofdscherm* w = Start();
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(opened_, std::vector<std::filesystem::path>{"(dialog)"});
+  EXPECT_EQ(w->LBcurrentFile->text(), "geen auditfile geopend");
+
+  onOpen_ = [this] { WorkingDatabase(database::TableSetKind::Financial, kFinancial); };
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+  EXPECT_TRUE(w->PBexport->isEnabled());
+}
+
+TEST_F(StartTest, DroppingFilesReadsTheFirstOnly) {
+  for (const char* f : {"a.xaf", "b.xaf", "c.adf", "d.txt"}) test::WriteFile(dir_ / f, "x");
+  onOpen_ = [this] { WorkingDatabase(database::TableSetKind::Financial, kFinancial); };
+  Hoofdscherm* w = Start();
+
+  auto drop = [&](const std::vector<std::filesystem::path>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    const bool accepted = enter.isAccepted();
+    if (accepted) {
+      QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w, &dropped);
+      QCoreApplication::processEvents();
+    }
+    return accepted;
+  };
+
+  EXPECT_FALSE(drop({dir_ / "d.txt"}));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(drop({dir_ / "gone.xaf"}));
+  EXPECT_TRUE(opened_.empty());
+
+  EXPECT_TRUE(drop({dir_ / "a.xaf", dir_ / "b.xaf", dir_ / "c.adf"}));
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], dir_ / "a.xaf");
+  EXPECT_FALSE(DF::bOpenAppWithFile);
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+}
+
+TEST_F(StartTest, FileNamedAtStartIsReadOnceTheWindowIsUp) {
+  test::WriteFile(dir_ / "start.xaf", "x");
+  DF::bOpenAppWithFile = true;
+  DF::fOpenAppdirect = dir_ / "start.xaf";
+  Start();
+  EXPECT_TRUE(opened_.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened_, std::vector<std::filesystem::path>{dir_ / "start.xaf"});
+}
+
+TEST_F(StartTest, ImportOptionAndFilterLabel) {
+  services_.mainFilterWindow = [](QWidget*) {
+    ADF::sFILTERentity = "companyIdent IN ('A' , 'B')";
+    ADF::sFILTERyear = "fiscalYear IN ('2023')";
+  };
+  Hoofdscherm* w = Start();
+  w->RBspecial->setChecked(true);
+  EXPECT_TRUE(ADF::bDeleteSpecial);
+  w->RBspecial->setChecked(false);
+  EXPECT_FALSE(ADF::bDeleteSpecial);
+
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(w->LBfilteractief->text(), "Filter actief: companyIdent('A' , 'B') | fiscalYear('2023')");
+}
+
+TEST_F(StartTest, RestoredCopyWithUnknownKindGetsTheKindJustRead) {
+  services_.swapWindow = [this](QWidget*) {
+    WorkingDatabase(database::TableSetKind::Payroll,
+                    "INSERT INTO Generiek VALUES ('Type','S'); INSERT INTO Algemeen (Bljr) VALUES ('2024');"
+                    "INSERT INTO Inhoudingsplichtige (Nm) VALUES ('Loon');");
+    ADF::sSHARE = std::string("c1");
+  };
+  Hoofdscherm* w = Start();
+  {
+    auto c = db::Connection::openEncrypted(DataFolder() / "main.sqlite", kKey);
+    c.exec("INSERT INTO Swap (Code, Soort) VALUES ('c1','ONB'); INSERT INTO Swap (Code, Soort) VALUES ('c2','ONB');");
+  }
+  QTest::mouseClick(w->PBswap, Qt::LeftButton);
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Loon 2024");
+  auto c = db::Connection::openEncrypted(DataFolder() / "main.sqlite", kKey);
+  EXPECT_EQ(c.queryText("SELECT Soort FROM Swap WHERE Code = 'c1'"), "SAL");
+  EXPECT_EQ(c.queryText("SELECT Soort FROM Swap WHERE Code = 'c2'"), "ONB");
+}
+
+namespace {
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+TEST_F(StartTest, NewerVersionShowsOneNoticeWithPlainText) {
+  services_.updatePollMs = 5;
+  services_.uptodate = [] {
+    DF::sUpdate = std::string("Regel 1\r\n<b>Regel 2</b>");
+    return false;
+  };
+  Hoofdscherm* w = Start();
+  auto* timer = w->findChild<QTimer*>("TimerUpdate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Updatebeschikbaar::Current() != nullptr; }, 5000));
+  Updatebeschikbaar* n = Updatebeschikbaar::Current();
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(n->windowTitle(), "Nieuwe versie");
+  EXPECT_EQ(n->size(), QSize(536, 297));
+  EXPECT_EQ(n->TAupdate->toPlainText(), "Regel 1\n<b>Regel 2</b>");
+  EXPECT_EQ(n->Label1->text(), "Een nieuwe versie van de Sorvex is beschikbaar!");
+  EXPECT_EQ(n->Label1->geometry(), QRect(13, 8, 503, 19));
+  EXPECT_EQ(n->TAupdate->geometry(), QRect(13, 39, 513, 150));
+  EXPECT_EQ(n->Button1->geometry(), QRect(175, 201, 203, 32));
+  EXPECT_EQ(n->Button1->text(), "Ga naar website");
+  EXPECT_EQ(n->Button2->geometry(), QRect(175, 245, 203, 32));
+  EXPECT_EQ(n->Button2->text(), "Annuleren");
+  QTest::qWait(30);
+  EXPECT_EQ(Updatebeschikbaar::Current(), n);
+
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "open");
+  DF::SetALGEMEEN("ProductPage", "https://www.example.org/sorvex");
+  QTest::mouseClick(n->Button1, Qt::LeftButton);
+  QTest::mouseClick(n->Button1, Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("https");
+  EXPECT_EQ(catcher.urls, (QList<QUrl>{QUrl("https://www.example.org/sorvex"), QUrl("https://www.example.org/sorvex")}));
+  EXPECT_EQ(Updatebeschikbaar::Current(), n);
+
+  QTest::mouseClick(n->Button2, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Updatebeschikbaar::Current(), nullptr);
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(StartTest, NothingNewShowsNothingAndStopsTheTimer) {
+  services_.updatePollMs = 5;
+  Hoofdscherm* w = Start();
+  auto* timer = w->findChild<QTimer*>("TimerUpdate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 5000));
+  EXPECT_EQ(Updatebeschikbaar::Current(), nullptr);
+}
+
+#include "hoofdscherm_test.moc"
