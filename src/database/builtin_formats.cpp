@@ -1,4 +1,5 @@
 #include "database/format_registry.h"
+#include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/xml_readers_registration.h"
 
 namespace sorvex::database {
@@ -8,6 +9,7 @@ namespace sorvex::database {
 // per format. Codes without an entry answer "not supported yet".
 void RegisterBuiltInFormats(FormatRegistry& registry) {
   xmlimport::RegisterXmlReaders(registry);  // XAF 3.x (and the other XML formats as they arrive)
+  xaf3::RegisterXaf3Writer(registry);
 }
 
 }  // namespace sorvex::database

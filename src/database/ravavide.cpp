@@ -12,6 +12,7 @@
 #include "database/format_recognition.h"
 #include "database/format_registry.h"
 #include "database/import_summary.h"
+#include "database/query_indexes.h"
 #include "database/table_sets.h"
 
 using sorvex::EqualsNoCase;
@@ -56,6 +57,16 @@ bool writeSummary(const RAVavide& engine, database::SummaryKind kind) {
   ErrorModule::AddERRORrow("");
   ErrorModule::AddERRORrow(ErrorModule::kDashes);
   return false;
+}
+
+// After the bulk load, the indexes of later queries; without them the data
+// is still complete, only slower to query.
+void createQueryIndexes(const RAVavide::Path& file) {
+  try {
+    sorvex::db::Connection conn(file, sorvex::db::OpenMode::ReadWrite);
+    database::CreateQueryIndexes(conn);
+  } catch (const sorvex::db::Error&) {
+  }
 }
 
 }  // namespace
@@ -149,7 +160,11 @@ bool RAVavide::WriteXAF4(const std::string& code) {
   return RunWriter(code, code);
 }
 
-bool RAVavide::AddGenerikData() { return writeSummary(*this, database::SummaryKind::Financial); }
+bool RAVavide::AddGenerikData() {
+  const bool ok = writeSummary(*this, database::SummaryKind::Financial);
+  createQueryIndexes(summaryTarget(*this));
+  return ok;
+}
 bool RAVavide::AddGenerikDataXAS() { return writeSummary(*this, database::SummaryKind::Payroll); }
 bool RAVavide::AddGenerikDataPOS() { return writeSummary(*this, database::SummaryKind::PointOfSale); }
 bool RAVavide::AddGenerikDataRIT() { return writeSummary(*this, database::SummaryKind::Trips); }

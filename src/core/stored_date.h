@@ -1,0 +1,25 @@
+#pragma once
+// Dates as the working database stores them ("yyyy-mm-dd", sometimes with a
+// time after it) and as the writers put them into files.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  bool operator==(const CalendarDate&) const = default;
+};
+
+// The date of a stored text: "yyyy-mm-dd", optionally followed by a time
+// after a "T" or a blank. Nothing when the text is no such date (a month 13,
+// 30 February, another layout, an empty text).
+std::optional<CalendarDate> ReadStoredDate(std::string_view text);
+
+// "yyyy-mm-dd" with a four-digit year.
+std::string IsoDateText(const CalendarDate& date);
+
+}  // namespace sorvex

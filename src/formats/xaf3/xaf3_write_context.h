@@ -1,0 +1,84 @@
+#pragma once
+// What the sections of the XAF 3 writer share: the connection, the line
+// writer, the error-report identity of the job, and reading columns of a
+// result by name.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db.h"
+#include "formats/xml/xml_line_writer.h"
+
+namespace sorvex::xaf3 {
+
+namespace ns {
+inline constexpr std::string_view kXaf31 = "http://www.auditfiles.nl/XAF/3.1";
+inline constexpr std::string_view kXaf32 = "http://www.auditfiles.nl/XAF/3.2";
+inline constexpr std::string_view kStructures = "http://www.ec-design.nl/Abz/BCPP/1.0/structures";
+inline constexpr std::string_view kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr std::string_view kSchema31 = "..\\xml\\AuditfileFinancieelVersie3.1.xsd";
+inline constexpr std::string_view kSchema32 = "XmlAuditfileFinancieel3.2.xsd";
+}  // namespace ns
+
+// The custSupID under which the company's own addresses are stored.
+inline constexpr std::string_view kCompanyAddressID = "****";
+
+struct WriteContext {
+  db::Connection& conn;
+  xmlwrite::XmlLineWriter& out;
+  std::string adfType;   // DeclaratiesADF::sADFtype when the write started
+  std::string software;  // DeclaratiesADF::sADFsoftware when the write started
+  std::int64_t rowsSincePoll = 0;
+
+  // After every row: looks for a stop request every few thousand rows.
+  void RowDone();
+};
+
+// The first four rows of a write error block; sets ErrorModule::bIsError.
+void AddWriteErrorHead(std::string_view adfType, std::string_view software, std::int64_t errorNumber,
+                       std::string_view message);
+inline void AddWriteErrorHead(const WriteContext& ctx, std::int64_t errorNumber, std::string_view message) {
+  AddWriteErrorHead(ctx.adfType, ctx.software, errorNumber, message);
+}
+
+// The failure of reading a stored text as a date, for row four of the block.
+inline constexpr std::int64_t kDateErrorNumber = 1;
+std::string DateErrorMessage(std::string_view stored);
+
+// Column positions of a prepared statement, looked up by name once.
+class Columns {
+ public:
+  explicit Columns(const db::Statement& st);
+  // Position of a column; throws db::Error when the result lacks it.
+  int operator[](std::string_view name) const;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// A column as text, "" for NULL; valid until the statement moves.
+inline std::string_view Text(const db::Statement& st, int col) {
+  return st.isNull(col) ? std::string_view() : st.getTextView(col);
+}
+
+// The sections, in document order.
+void WriteHeaderAndCompany(WriteContext& ctx);
+void WriteCustomersSuppliers(WriteContext& ctx);
+void WriteGeneralLedger(WriteContext& ctx);
+void WriteVatCodes(WriteContext& ctx);
+void WritePeriods(WriteContext& ctx);
+void WriteTransactions(WriteContext& ctx);
+
+// Column positions of an Adressen query.
+struct AddressColumns {
+  explicit AddressColumns(const db::Statement& st);
+  int kind;
+  int fields[8];
+};
+
+// The lines of one streetAddress or postalAddress element for the current
+// row of an Adressen query, its start and end tags at depth `depth`.
+void WriteAddressBlock(WriteContext& ctx, const db::Statement& row, const AddressColumns& cols, std::int64_t depth);
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,175 @@
+#include "formats/xaf3/xaf3_writer.h"
+
+#include <optional>
+#include <system_error>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/staged_file.h"
+#include "core/text.h"
+#include "database/format_registry.h"
+#include "database/query_indexes.h"
+#include "database/ravavide.h"
+#include "formats/xaf3/xaf3_write_context.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::xaf3 {
+
+namespace ADF = DeclaratiesADF;
+
+namespace {
+
+constexpr std::int64_t kPollRows = 4096;
+
+const char* kWriteFailureText =
+    "Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
+    "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
+    "op te slaan.";
+
+std::string regelRow() { return "Regel                             : " + std::to_string(ADF::iADFcurrent.load()); }
+
+void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
+  const auto q = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+  if (v31) {
+    out.Line(0, "<auditfile xmlns=" + q(ns::kXaf31) + " xmlns:str=" + q(ns::kStructures) +
+                    " xmlns:xsi=" + q(ns::kSchemaInstance) + " xsi:schemaLocation=" +
+                    q(std::string(ns::kXaf31) + " " + std::string(ns::kSchema31)) + ">");
+  } else {
+    // The line break inside schemaLocation separates namespace and file.
+    out.Line(0, "<auditfile xmlns=" + q(ns::kXaf32) + " xmlns:xsi=" + q(ns::kSchemaInstance) +
+                    " xsi:schemaLocation=\"" + std::string(ns::kXaf32));
+    out.Line(0, std::string(ns::kSchema32) + "\">");
+  }
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+void WriteContext::RowDone() {
+  if (++rowsSincePoll < kPollRows) return;
+  rowsSincePoll = 0;
+  job::ThrowIfStopped();
+}
+
+void AddWriteErrorHead(std::string_view adfType, std::string_view software, std::int64_t errorNumber,
+                       std::string_view message) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("WRITE", adfType, software);
+  ErrorModule::AddERRORrow("Foutcode / naam        : " + std::to_string(errorNumber) + "  --->  " +
+                           std::string(message));
+}
+
+std::string DateErrorMessage(std::string_view stored) {
+  return "geen geldige datum (jjjj-mm-dd): " + std::string(stored);
+}
+
+Columns::Columns(const db::Statement& st) {
+  const int n = st.columnCount();
+  names_.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) names_.push_back(st.columnName(i));
+}
+
+int Columns::operator[](std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (EqualsNoCase(names_[i], name)) return static_cast<int>(i);
+  throw db::Error(1, "kolom ontbreekt: " + std::string(name));
+}
+
+bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::path& output, std::string_view code) {
+  const std::string adfType = ADF::sADFtype.get();
+  const std::string software = ADF::sADFsoftware.get();
+  auto failure = [&](std::int64_t number, std::string_view message, std::initializer_list<std::string> site) {
+    AddWriteErrorHead(adfType, software, number, message);
+    for (const auto& row : site) ErrorModule::AddERRORrow(row);
+    ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  };
+
+  const bool v31 = EqualsNoCase(code, database::writecode::kXAF31);
+  if (!v31 && !EqualsNoCase(code, database::writecode::kXAF32)) {
+    failure(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
+    return false;
+  }
+  std::error_code ec;
+  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
+    failure(0, "de werkdatabase bestaat niet: " + database.string(),
+               {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
+    return false;
+  }
+  if (sameFile(database, output)) {
+    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
+               {"", "Kies een andere naam voor het uitvoerbestand.", ""});
+    return false;
+  }
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(database, db::OpenMode::ReadWrite);
+  } catch (const db::Error& e) {
+    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
+    return false;
+  }
+  try {
+    // Older working databases lack the index of the per-journal line query.
+    database::CreateQueryIndexes(*conn);
+  } catch (const db::Error&) {
+    // A read-only database is still written, only slower.
+  }
+
+  std::optional<StagedFile> file;
+  std::optional<xmlwrite::XmlLineWriter> out;
+  std::optional<WriteContext> ctx;
+  try {
+    file.emplace(output);
+    out.emplace(*file, xmlwrite::XmlEncoding::Latin1);
+    ctx.emplace(WriteContext{*conn, *out, adfType, software});
+
+    ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+    ADF::iADFcurrent.store(0);
+    out->Declaration();
+    writeRootTag(*out, v31);
+    WriteHeaderAndCompany(*ctx);
+    WriteCustomersSuppliers(*ctx);
+    WriteGeneralLedger(*ctx);
+    WriteVatCodes(*ctx);
+    WritePeriods(*ctx);
+    WriteTransactions(*ctx);
+    out->Close(2, "transactions");
+    out->Close(1, "company");
+    out->Close(0, "auditfile");
+    file->Commit();
+  } catch (const StagedFileError& e) {
+    file.reset();
+    failure(e.errorNumber(), e.what(), {regelRow(), "", kWriteFailureText, ""});
+    return false;
+  } catch (const job::Stopped&) {
+    // Cancelled: the staged file goes, the target stays as it was.
+    return false;
+  } catch (const db::Error& e) {
+    file.reset();
+    failure(e.code(), e.what(),
+               {regelRow(), "", "Het schrijven van de auditfile is afgebroken; er is geen bestand aangemaakt.", ""});
+    return false;
+  } catch (const std::exception& e) {
+    file.reset();
+    failure(0, e.what(),
+               {regelRow(), "", "Het schrijven van de auditfile is afgebroken; er is geen bestand aangemaakt.", ""});
+    return false;
+  }
+  conn.reset();
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return true;
+}
+
+void RegisterXaf3Writer(database::FormatRegistry& registry) {
+  auto writer = [](RAVavide& engine, std::string_view code) {
+    return WriteXAF3(engine.fDatabase, engine.fAuditfileOUT, code);
+  };
+  registry.SetWriter(database::writecode::kXAF31, writer);
+  registry.SetWriter(database::writecode::kXAF32, writer);
+}
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,28 @@
+#include "core/stored_date.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace sorvex;
+
+TEST(StoredDate, ReadsIsoDatesAndRejectsTheRest) {
+  struct Case {
+    std::string text;
+    std::string want;  // "" for no date
+  };
+  const std::vector<Case> cases = {
+      {"2023-01-31", "2023-01-31"},          {"2024-02-29", "2024-02-29"}, {"2023-02-29", ""},
+      {"1900-02-29", ""},                    {"2000-02-29", "2000-02-29"}, {"2023-13-45", ""},
+      {"2023-04-31", ""},                    {"2023-00-10", ""},           {"0000-01-01", ""},
+      {"2023-01-31T10:15:00", "2023-01-31"}, {"2023-01-31 00:00:00", "2023-01-31"},
+      {"2023-01-31x", ""},                   {"31-12-2023", ""},           {"20230131", ""},
+      {"onbekend", ""},                      {"", ""},                     {"2023-1-31", ""},
+  };
+  for (const auto& c : cases) {
+    const auto d = ReadStoredDate(c.text);
+    EXPECT_EQ(d ? IsoDateText(*d) : std::string(), c.want) << c.text;
+  }
+  EXPECT_EQ(IsoDateText({5, 3, 7}), "0005-03-07");
+}

@@ -1,0 +1,80 @@
+#include "formats/xml/xml_line_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/xml_check.h"
+
+using namespace sorvex;
+using namespace sorvex::xmlwrite;
+
+namespace {
+
+std::string latin1(std::string_view utf8) {
+  std::string out;
+  AppendEscaped(out, utf8, XmlEncoding::Latin1);
+  return out;
+}
+
+}  // namespace
+
+TEST(XmlLineWriter, EscapesAndEncodesValuesForLatin1) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain 123", "plain 123"},
+      {"Caf\xC3\xA9 & Zn", "Caf\xE9 &amp; Zn"},
+      {"\xE2\x82\xAC 5", "&#x20AC; 5"},
+      {"<a href='x'>\"</a>", "&lt;a href=&apos;x&apos;&gt;&quot;&lt;/a&gt;"},
+      {"a\nb\rc\td", "a&#xA;b&#xD;c\td"},
+      {"bel\x07l\x1A" "e\x1F" "x", "bellex"},
+      {"\xC2\x80\xC2\x9F\xC2\xA0\xC3\xBF\xC4\x80", "&#x80;&#x9F;\xA0\xFF&#x100;"},
+      {"\xF0\x9F\x98\x80", "&#x1F600;"},
+      {"bad\xFF" "byte", "badbyte"},
+      {"\xEF\xBF\xBE", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(latin1(in), want) << in;
+
+  std::string utf8;
+  AppendEscaped(utf8, "Caf\xC3\xA9 \xE2\x82\xAC\x01", XmlEncoding::Utf8);
+  EXPECT_EQ(utf8, "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST(XmlLineWriter, WritesIndentedCrLfLinesThatReadBackAsTheOriginal) {
+  test::TempDir dir;
+  const auto file = dir / "t.xml";
+  {
+    StagedFile out(file);
+    XmlLineWriter w(out, XmlEncoding::Latin1);
+    w.Declaration();
+    w.Open(0, "root");
+    w.Element(1, "name", "Caf\xC3\xA9 & \xE2\x82\xAC\x02 <x>");
+    w.Element(1, "empty", "");
+    w.Optional(1, "skipped", "");
+    w.Optional(1, "blank", " ");
+    w.ElementOrEmptyTag(1, "accID", "");
+    w.Amount(1, "amnt", -1234.5);
+    w.Amount(1, "small", 0.004);
+    w.Date(1, "d", {2023, 1, 31});
+    w.Unescaped(1, "count", "12");
+    w.Close(0, "root");
+    out.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(file),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+            "<root>\r\n"
+            "\t<name>Caf\xE9 &amp; &#x20AC; &lt;x&gt;</name>\r\n"
+            "\t<empty></empty>\r\n"
+            "\t<blank> </blank>\r\n"
+            "\t<accID/>\r\n"
+            "\t<amnt>-1234.50</amnt>\r\n"
+            "\t<small>0.00</small>\r\n"
+            "\t<d>2023-01-31</d>\r\n"
+            "\t<count>12</count>\r\n"
+            "</root>\r\n");
+  EXPECT_EQ(test::XmlWellFormedErrors(file), "");
+  const auto names = test::XmlElementTexts(file, "name");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], "Caf\xC3\xA9 & \xE2\x82\xAC <x>");
+}
