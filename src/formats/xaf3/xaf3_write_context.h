@@ -29,6 +29,9 @@ struct WriteContext {
   xmlwrite::XmlLineWriter& out;
   std::string adfType;   // DeclaratiesADF::sADFtype when the write started
   std::string software;  // DeclaratiesADF::sADFsoftware when the write started
+  // XAF 3.1 lacks some elements of 3.2 (credit limits, lead codes, userID,
+  // several line references) and writes VAT percentages with three decimals.
+  bool xaf31 = false;
   std::int64_t rowsSincePoll = 0;
 
   // After every row: looks for a stop request every few thousand rows.

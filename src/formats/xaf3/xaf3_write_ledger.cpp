@@ -17,8 +17,9 @@ class OptionalFields {
     const Columns cols(st);
     for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[names[i]];
   }
-  void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth) const {
-    for (std::size_t i = 0; i < N; ++i) ctx.out.Optional(depth, names_[i], Text(row, cols_[i]));
+  // The first `count` fields only, when given.
+  void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth, std::size_t count = N) const {
+    for (std::size_t i = 0; i < count && i < N; ++i) ctx.out.Optional(depth, names_[i], Text(row, cols_[i]));
   }
 
  private:
@@ -28,6 +29,7 @@ class OptionalFields {
 
 constexpr const char* kLedgerFields[] = {"accID",           "accDesc",       "accTp",       "leadCode",
                                          "leadDescription", "leadReference", "leadCrossRef"};
+constexpr std::size_t kLedgerFields31 = 3;  // XAF 3.1 has no lead codes
 constexpr const char* kBasicFields[] = {"basicType", "basicID", "basicDesc"};
 constexpr const char* kVatFields[] = {"vatID", "vatDesc", "vatToPayAccID", "vatToClaimAccID"};
 constexpr const char* kDerivedVatFields[] = {"vatID", "vatDesc"};
@@ -47,7 +49,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
   const OptionalFields accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
-    accountFields.Write(ctx, ledger, 4);
+    accountFields.Write(ctx, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
     out.Close(3, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();

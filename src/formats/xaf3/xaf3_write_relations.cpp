@@ -17,6 +17,7 @@ constexpr const char* kRelationFields[] = {"custSupName", "contact",         "te
                                            "eMail",       "website",         "commerceNr"};
 constexpr const char* kRelationTail[] = {"taxRegIdent", "relationshipID", "custSupTp", "custSupGrpID",
                                          "custCreditLimit", "supplierLimit"};
+constexpr std::size_t kRelationTail31 = 4;  // XAF 3.1 has no credit limits
 
 // A relation's addresses and bank accounts belong to its own company and
 // year: with several administrations loaded, a relation number can occur
@@ -84,6 +85,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   std::vector<std::pair<const char*, int>> head, tail;
   for (const char* field : kRelationFields) head.emplace_back(field, cols[field]);
   for (const char* field : kRelationTail) tail.emplace_back(field, cols[field]);
+  if (ctx.xaf31) tail.resize(kRelationTail31);
   RelationDetails details(ctx.conn);
   while (rel.step()) {
     out.Open(3, "customerSupplier");

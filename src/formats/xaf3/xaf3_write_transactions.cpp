@@ -7,6 +7,7 @@
 
 #include "core/error_report.h"
 #include "core/module_state.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "formats/xaf3/xaf3_write_context.h"
 #include "jobs/job_codes.h"
@@ -34,9 +35,11 @@ constexpr const char* kOrphanQuery =
 
 using JournalKey = std::tuple<std::optional<std::string>, std::string, std::string>;
 
-constexpr const char* kReferenceFields[] = {"recRef",     "matchKeyID", "custSupID", "invRef",
-                                            "orderRef",   "receivingDocRef", "shipDocRef", "costID",
-                                            "prodID",     "projID",     "artGrpID"};
+constexpr const char* kReferenceFields[] = {"recRef",   "matchKeyID",      "custSupID",  "invRef",
+                                            "orderRef", "receivingDocRef", "shipDocRef", "costID",
+                                            "prodID",   "projID",          "artGrpID"};
+// Of these, XAF 3.1 has custSupID, invRef and the last four.
+constexpr bool kReferenceIn31[] = {false, false, true, true, false, false, false, true, true, true, true};
 
 struct LineColumns {
   explicit LineColumns(const db::Statement& st) {
@@ -111,7 +114,7 @@ class TransactionWriter {
     out.ElementOrEmptyTag(5, "periodNumber", Text(lines_, c_.periodNumber));
     writeTransactionDate();
     out.Optional(5, "sourceID", Text(lines_, c_.sourceID));
-    out.Optional(5, "userID", Text(lines_, c_.userID));
+    if (!ctx_.xaf31) out.Optional(5, "userID", Text(lines_, c_.userID));
     lineCounter_ = 0;
   }
 
@@ -157,11 +160,15 @@ class TransactionWriter {
     if (!Text(row, c_.amnt).empty()) out.Amount(6, "amnt", row.getDouble(c_.amnt));
     out.Optional(6, "amntTp", Text(row, c_.amntTp));
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
-      out.Optional(6, kReferenceFields[i], Text(row, c_.references[i]));
+      if (!ctx_.xaf31 || kReferenceIn31[i]) out.Optional(6, kReferenceFields[i], Text(row, c_.references[i]));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
       out.Open(6, "vat");
       out.Element(7, "vatID", vatID);
-      out.Amount(7, "vatPerc", row.isNull(c_.vatPerc) ? 0.0 : row.getDouble(c_.vatPerc));
+      const double perc = row.isNull(c_.vatPerc) ? 0.0 : row.getDouble(c_.vatPerc);
+      if (ctx_.xaf31)
+        out.Unescaped(7, "vatPerc", FormatNumber(perc, 3, '.', '\0'));
+      else
+        out.Amount(7, "vatPerc", perc);
       if (!Text(row, c_.vatAmnt).empty()) {
         out.Amount(7, "vatAmnt", row.getDouble(c_.vatAmnt));
         out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));

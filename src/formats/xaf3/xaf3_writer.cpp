@@ -119,16 +119,17 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     // A read-only database is still written, only slower.
   }
 
+  // Before the file is made, so a failure to make it reports this job's count.
+  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::iADFcurrent.store(0);
   std::optional<StagedFile> file;
   std::optional<xmlwrite::XmlLineWriter> out;
   std::optional<WriteContext> ctx;
   try {
     file.emplace(output);
     out.emplace(*file, xmlwrite::XmlEncoding::Latin1);
-    ctx.emplace(WriteContext{*conn, *out, adfType, software});
+    ctx.emplace(WriteContext{*conn, *out, adfType, software, v31});
 
-    ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
-    ADF::iADFcurrent.store(0);
     out->Declaration();
     writeRootTag(*out, v31);
     WriteHeaderAndCompany(*ctx);
