@@ -327,7 +327,8 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
       ('X''Y', 'S', 'C', 'Apostrof', '', NULL);
     INSERT INTO Bankrekeningen (custSupID, BANKstatus, bankAccNr, bankIdCd, companyIdent, fiscalYear) VALUES
       ('R1', 'C', 'NL01 & 02', NULL, 'A', '2023'), ('R1', 'C', NULL, 'BIC', 'A', '2023'),
-      ('R1', 'C', 'DE02', NULL, 'B', '2023'), ('X''Y', 'C', NULL, NULL, NULL, '');
+      ('R1', 'C', 'DE02', NULL, 'B', '2023'), ('X''Y', 'C', NULL, NULL, NULL, ''),
+      ('X''Y', 'C', '', 'B2', NULL, NULL);
   )");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<customersSuppliers>", "\t\t</customersSuppliers>"),
@@ -345,8 +346,10 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t\t<city>Plaats B</city>", "\t\t\t\t</streetAddress>", "\t\t\t\t<bankAccount>",
                 "\t\t\t\t\t<bankAccNr>DE02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>X&apos;Y</custSupID>", "\t\t\t\t<streetAddress>",
-                "\t\t\t\t\t<city>Apostrof</city>", "\t\t\t\t</streetAddress>", "\t\t\t\t<bankAccount>",
-                "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
+                "\t\t\t\t\t<city>Apostrof</city>", "\t\t\t\t</streetAddress>",
+                // The schemas require the number: an empty stored one is written.
+                "\t\t\t\t<bankAccount>", "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>B2</bankIdCd>",
+                "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
 }

@@ -1,0 +1,172 @@
+// Reading an audit file, writing it as XAF 3.x and reading the result gives
+// the same lines, relations, accounts and journals; the written files are
+// valid against the official schemas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "formats/xaf3/xaf3_writer.h"
+#include "formats/xml/import_fixture.h"
+#include "support/xml_check.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The columns as a select list, NULL and empty alike: an element the file
+// leaves out and one it writes empty mean the same.
+std::string columns(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* n : names) out += std::string(out.empty() ? "" : ", ") + "ifnull(" + n + ", '')";
+  return out;
+}
+
+// Per line what the file carries of it: journal, transaction, number,
+// account, amount to the cent, side, dates and descriptions, period,
+// references, VAT and currency.
+const std::string kLines =
+    "SELECT " +
+    columns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate", "Trdesc", "desc",
+             "CAST(periodNumber AS INTEGER)", "docRef", "custSupID", "invRef", "costID", "prodID", "projID",
+             "artGrpID", "vatID", "printf('%.2f', vatPerc)", "printf('%.2f', vatAmnt)", "vatAmntTp", "curCode",
+             "printf('%.2f', curAmnt)"}) +
+    " FROM Transactieregels";
+constexpr const char* kTotals =
+    "SELECT count(*), printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
+    "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels";
+
+class Xaf3RoundTrip : public XmlImportTest {
+ protected:
+  struct Tables {
+    std::vector<std::string> lines, totals, relations, addresses, banks, accounts, journals, vat, periods, header;
+  };
+
+  Tables tables() const {
+    const auto sorted = [&](const std::string& sql) {
+      auto r = rows(sql);
+      std::sort(r.begin(), r.end());
+      return r;
+    };
+    const auto select = [](std::initializer_list<const char*> names, const char* from) {
+      return "SELECT " + columns(names) + " FROM " + from;
+    };
+    return {sorted(kLines),
+            rows(kTotals),
+            // The reader gives a relation without type the type B.
+            sorted(select({"custSupID", "custSupName", "contact", "telephone", "fax", "eMail", "website",
+                           "commerceNr", "taxRegistrationCountry", "taxRegIdent", "relationshipID",
+                           "CASE WHEN ifnull(custSupTp, '') = '' THEN 'B' ELSE custSupTp END", "custSupGrpID"},
+                          "Relaties")),
+            sorted(select({"custSupID", "ADRESsoort", "streetname", "number", "numberExtension", "property", "city",
+                           "postalCode", "region", "country"},
+                          "Adressen")),
+            sorted(select({"custSupID", "bankAccNr", "bankIdCd"}, "Bankrekeningen")),
+            sorted(select({"accID", "accDesc", "accTp"}, "Grootboek")),
+            sorted(select({"jrnID", "desc", "jrnTp", "offsetAccID", "bankAccNr"}, "Dagboek")),
+            sorted(select({"vatID", "vatDesc", "vatToPayAccID", "vatToClaimAccID"}, "BTWcodes")),
+            sorted(select({"periodNumber", "periodDesc", "startDatePeriod", "endDatePeriod"}, "Perioden")),
+            // A company without a two-letter country is written as NL.
+            rows(select({"fiscalYear", "startDate", "endDate", "curCode", "companyIdent", "companyName",
+                         "CASE WHEN length(taxRegistrationCountry) = 2 THEN taxRegistrationCountry ELSE 'NL' END",
+                         "taxRegIdent"},
+                        "Algemeen"))};
+  }
+
+  // Imports `input`, writes it with `code`, checks it against `schema`,
+  // imports the result; returns the tables of both imports.
+  // An empty schema: the source breaks its own schema in what is written
+  // again (missing currency, unknown codes), so only well-formedness counts.
+  std::pair<Tables, Tables> roundTrip(const fs::path& input, const std::string& code, const fs::path& schema) {
+    newDatabase();
+    const auto first = importFiles({input});
+    EXPECT_EQ(first.outcome, xmlimport::XmlImportOutcome::Finished) << input;
+    const Tables before = tables();
+
+    const auto written = dir_ / ("written" + code + ".xaf");
+    DeclaratiesADF::sADFtype = code;
+    ErrorModule::ResetERROR();
+    EXPECT_TRUE(xaf3::WriteXAF3(database(), written, code)) << ErrorModule::ReportText();
+    EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+    if (schema.empty())
+      EXPECT_EQ(XmlWellFormedErrors(written), "") << input;
+    else
+      EXPECT_EQ(XmlSchemaErrors(written, schema), "") << input;
+
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const auto second = importFiles({written});
+    EXPECT_EQ(second.outcome, xmlimport::XmlImportOutcome::Finished) << input;
+    return {before, tables()};
+  }
+
+  static void expectSame(const Tables& a, const Tables& b, const std::string& what) {
+    EXPECT_EQ(a.totals, b.totals) << what;
+    EXPECT_EQ(a.lines, b.lines) << what;
+    EXPECT_EQ(a.relations, b.relations) << what;
+    EXPECT_EQ(a.addresses, b.addresses) << what;
+    EXPECT_EQ(a.banks, b.banks) << what;
+    EXPECT_EQ(a.accounts, b.accounts) << what;
+    EXPECT_EQ(a.journals, b.journals) << what;
+    EXPECT_EQ(a.vat, b.vat) << what;
+    EXPECT_EQ(a.periods, b.periods) << what;
+    EXPECT_EQ(a.header, b.header) << what;
+  }
+};
+
+TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
+  const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
+  struct Sample {
+    const char* file;
+    const char* code;
+    fs::path schema;
+  };
+  const Sample samples[] = {
+      // No currency, relation type "D", opening lines without a side: not
+      // valid as read, so not valid as written.
+      {"xaf31/rxaf_osFinancials.xaf", "32", {}},
+      {"xaf31/rxaf_osFinancials.xaf", "31", {}},
+      // Its only schema fault is in the quantities, which XAF 3 output leaves out.
+      {"xaf32/rxaf_ExactOnline.xaf", "32", schema32},
+      // Basic type 30 exists in XAF 3.2 only.
+      {"xaf32/rxaf_ExactOnline.xaf", "31", {}},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "32", schema32},
+      // XAF 3.1 allows shorter descriptions and fewer country codes.
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "31", {}},
+      // Its line names a relation the file lacks; the relation the import
+      // adds for it has a name longer than the schema allows.
+      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "32", {}},
+  };
+  for (const auto& s : samples) {
+    const auto file = TestData(s.file);
+    if (!fs::exists(file)) GTEST_SKIP() << "sample files not present";
+    const std::string what = std::string(s.file) + " as " + s.code;
+    const auto [before, after] = roundTrip(file, s.code, s.schema);
+    EXPECT_FALSE(before.lines.empty()) << what;
+    expectSame(before, after, what);
+  }
+}
+
+TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
+  const std::string name = "Caf\xC3\xA9 & Zn \xE2\x82\xAC <\"'>";
+  const std::string body =
+      "<customersSuppliers><customerSupplier><custSupID>R&amp;1</custSupID><custSupName>" +
+      std::string("Caf\xC3\xA9 &amp; Zn \xE2\x82\xAC &lt;&quot;&apos;&gt;") +
+      "</custSupName></customerSupplier></customersSuppliers>"
+      "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas \xC5\x93 \xF0\x9F\x98\x80</accDesc>"
+      "<accTp>B</accTp></ledgerAccount></generalLedger>"
+      "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
+      "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>" +
+      Journal("M", "<transaction><nr>T1</nr><desc>Regel&#xA;twee</desc><periodNumber>1</periodNumber>"
+                   "<trDt>2023-01-05</trDt><trLine><nr>1</nr><accID>1000</accID><docRef>d</docRef>"
+                   "<effDate>2023-01-05</effDate><desc>\xC3\xA9\xC3\xA8 \xE2\x82\xAC</desc><amnt>12.34</amnt>"
+                   "<amntTp>D</amntTp><custSupID>R&amp;1</custSupID></trLine></transaction>");
+  const auto input = write("special.xaf", Xaf32(body));
+  const auto [before, after] = roundTrip(input, "32", TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"));
+  expectSame(before, after, "special characters");
+  ASSERT_EQ(after.relations.size(), 1u);
+  EXPECT_EQ(after.relations[0].substr(0, after.relations[0].find('|', 4)), "R&1|" + name);
+}
+
+}  // namespace
+}  // namespace sorvex::test
