@@ -148,6 +148,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
 }
 
 TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
+  if (!fs::exists(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"))) GTEST_SKIP() << "schemas not present";
   const std::string name = "Caf\xC3\xA9 & Zn \xE2\x82\xAC <\"'>";
   const std::string body =
       "<customersSuppliers><customerSupplier><custSupID>R&amp;1</custSupID><custSupName>" +

@@ -198,6 +198,7 @@ TEST_F(Xaf3Writer, VersionsDifferOnlyInTheRootStartTag) {
 }
 
 TEST_F(Xaf3Writer, OutputValidatesAgainstTheOfficialSchemasAndReadsBack) {
+  if (!fs::exists(test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"))) GTEST_SKIP() << "schemas not present";
   fillComplete();
   ASSERT_TRUE(write("31", "v31.xaf"));
   EXPECT_EQ(test::XmlSchemaErrors(out_, test::TestData("xaf31/AuditfileFinancieelVersie3.1.xsd")), "");
