@@ -1,0 +1,209 @@
+#include "database/migration.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <system_error>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/text.h"
+#include "database/table_sets.h"
+#include "database/task_control.h"
+
+namespace sorvex::database {
+
+namespace {
+
+// A statement of a step that the database refuses (the column is there
+// already, the old column of a rename is absent) is passed over.
+bool TryExec(db::Connection& conn, const std::string& sql) {
+  try {
+    conn.exec(sql);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+// Adds the column and fills it in every row. Rows of a table that had the
+// column already keep their values.
+void AddAndSet(db::Connection& conn, const char* table, const char* column, const std::string& value) {
+  if (!TryExec(conn, std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT")) return;
+  try {
+    conn.execute(std::string("UPDATE ") + table + " SET " + column + " = ?", value);
+  } catch (const db::Error&) {
+  }
+}
+
+void Add(db::Connection& conn, const char* table, const char* columnDef) {
+  TryExec(conn, std::string("ALTER TABLE ") + table + " ADD COLUMN " + columnDef);
+}
+
+void Rename(db::Connection& conn, const char* table, const char* from, const char* to) {
+  TryExec(conn, std::string("ALTER TABLE ") + table + " RENAME COLUMN " + from + " TO " + to);
+}
+
+// Older layouts kept the VAT amount in vatAmntREAL: that column becomes
+// vatAmnt with its values, instead of a new empty one beside it.
+void AddVatAmount(db::Connection& conn, const char* table) {
+  if (conn.columnExists(table, "vatAmntREAL")) {
+    Rename(conn, table, "vatAmntREAL", "vatAmnt");
+    if (conn.columnExists(table, "vatAmnt")) return;
+  }
+  Add(conn, table, "vatAmnt REAL");
+}
+
+template <typename Step>
+void RunStep(db::Connection& conn, MigrationReport& report, int number, const char* guardTable,
+             const char* guardColumn, bool inTransaction, Step&& step) {
+  if (conn.columnExists(guardTable, guardColumn)) return;
+  report.stepsRun.push_back(number);
+  if (!inTransaction) {
+    step();
+    return;
+  }
+  db::Transaction tx(conn, false);
+  step();
+  tx.commit();
+}
+
+void MigrateFinancial(db::Connection& conn, MigrationReport& report) {
+  std::string ident, year;
+  {
+    auto st = conn.prepare("SELECT * FROM Algemeen");
+    int identCol = -1, yearCol = -1;
+    for (int i = 0; i < st.columnCount(); ++i) {
+      if (EqualsNoCase(st.columnName(i), "companyIdent")) identCol = i;
+      if (EqualsNoCase(st.columnName(i), "fiscalYear")) yearCol = i;
+    }
+    if (identCol < 0 || yearCol < 0) throw db::Error(1, "Algemeen without companyIdent or fiscalYear");
+    if (st.step()) {
+      ident = st.getOptText(identCol).value_or("");
+      year = st.getOptText(yearCol).value_or("");
+    }
+  }
+  if (ident.empty()) ident = "001";
+
+  RunStep(conn, report, 1, "Adressen", "companyIdent", true, [&] {
+    for (const char* t : {"Adressen", "Relaties", "Bankrekeningen", "Logboek", "Grootboek", "Basics", "BTWcodes",
+                          "Perioden", "Subadministratie", "Subadmregel", "Dagboek", "Transacties", "Transactieregels",
+                          "BTWdetails"})
+      AddAndSet(conn, t, "companyIdent", ident);
+    for (const char* t : {"Adressen", "Relaties", "Bankrekeningen", "Logboek", "Perioden", "Subadministratie",
+                          "Subadmregel", "Dagboek", "Transacties", "Transactieregels", "BTWdetails", "Grootboek"})
+      AddAndSet(conn, t, "fiscalYear", year);
+  });
+  RunStep(conn, report, 2, "BTWcodes", "fiscalYear", false, [&] {
+    AddAndSet(conn, "Basics", "fiscalYear", year);
+    AddAndSet(conn, "BTWcodes", "fiscalYear", year);
+  });
+  RunStep(conn, report, 3, "Transactieregels", "vatAmnt", true, [&] {
+    AddVatAmount(conn, "Transactieregels");
+    Add(conn, "Transactieregels", "vatAmntTp TEXT");
+  });
+  RunStep(conn, report, 4, "Algemeen", "sourceFileName", true, [&] { Add(conn, "Algemeen", "sourceFileName TEXT"); });
+  RunStep(conn, report, 5, "Subadmregel", "vatAmnt", true, [&] {
+    AddVatAmount(conn, "Subadmregel");
+    Add(conn, "Subadmregel", "vatAmntTp TEXT");
+    Rename(conn, "Transactieregels", "vatAmntREAL", "vatAmnt");
+    Rename(conn, "Transactieregels", "curAmntREAL", "curAmnt");
+    Rename(conn, "Subadmregel", "curAmntREAL", "curAmnt");
+  });
+  RunStep(conn, report, 6, "Algemeen", "RGSVersion", true, [&] {
+    Add(conn, "Algemeen", "RGSVersion TEXT");
+    Add(conn, "Algemeen", "Commercenr TEXT");
+    Add(conn, "Relaties", "opBalDesc REAL");
+    Add(conn, "Relaties", "opBalTp TEXT");
+    Add(conn, "Relaties", "clBalDesc REAL");
+    Add(conn, "Relaties", "clBalTp TEXT");
+    Add(conn, "Transactieregels", "Settdate TEXT");
+    Add(conn, "Transactieregels", "offsetBankAccNr TEXT");
+  });
+  RunStep(conn, report, 7, "Transactieregels", "amntOriginalSign", true,
+          [&] { Add(conn, "Transactieregels", "amntOriginalSign TEXT"); });
+  RunStep(conn, report, 8, "Grootboek", "CUSTOMmap1", true, [&] { Add(conn, "Grootboek", "CUSTOMmap1 TEXT"); });
+}
+
+}  // namespace
+
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType) {
+  MigrationReport report;
+  CreateTableSet(file, TableSetKind::Financial, false);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return report;
+  db::Connection conn;
+  if (!OpenForTask(file, conn)) return report;
+  report.opened = true;
+  // A failure outside the passed-over statements ends the migration quietly:
+  // the steps done stay, the step under way is rolled back.
+  try {
+    if (EqualsNoCase(mainType, "FIN")) {
+      MigrateFinancial(conn, report);
+    } else if (EqualsNoCase(mainType, "SAL")) {
+      RunStep(conn, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
+              [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
+    }
+  } catch (const db::Error&) {
+  }
+  return report;
+}
+
+void ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
+                        std::string_view newValue) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  db::Connection conn;
+  if (!OpenForTask(file, conn)) return;
+  try {
+    std::vector<std::string> tables;
+    {
+      auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' ORDER BY rowid");
+      while (st.step()) tables.push_back(st.getText(0));
+    }
+    std::vector<std::string> withColumn;
+    for (const auto& t : tables)
+      if (conn.columnExists(t, column)) withColumn.push_back(t);
+    if (withColumn.empty()) return;
+    const auto col = db::quoteIdent(column);
+    db::Transaction tx(conn);
+    for (const auto& t : withColumn) {
+      try {
+        conn.execute("UPDATE " + db::quoteIdent(t) + " SET " + col + " = ?1 WHERE " + col + " = ?2", newValue,
+                     oldValue);
+      } catch (const db::Error&) {
+      }
+    }
+    tx.commit();
+  } catch (const db::Error&) {
+  }
+}
+
+}  // namespace sorvex::database
+
+namespace DeclaratiesADF {
+
+void UPDATEadfDB() {
+  sorvex::database::MigrateWorkingDatabase(sorvex::database::WorkingDatabaseFile(), sADFmainType.get());
+}
+
+bool bBestaatKOLOM(const std::string& table, const std::string& column) {
+  sorvex::db::Connection conn;
+  if (!sorvex::database::OpenForTask(sorvex::database::WorkingDatabaseFile(), conn)) return false;
+  return conn.columnExists(table, column);
+}
+
+void UPDATEinALLtables(const std::string& column, const std::string& oldValue, const std::string& newValue) {
+  sorvex::database::ReplaceInAllTables(sorvex::database::WorkingDatabaseFile(), column, oldValue, newValue);
+}
+
+std::string sGetcompanyIdent() {
+  if (bOPTIONmultiple.load() && !bMultipleOpgedeeld.load()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "SVX%03lld", static_cast<long long>(iADFfileCurrent.load()));
+    return buf;
+  }
+  return "ONB";
+}
+
+}  // namespace DeclaratiesADF

@@ -1,0 +1,42 @@
+#pragma once
+// Bringing a working database written by an older version up to the current
+// layout in place, and the operations on company identifiers and columns
+// that go with it. The migration has no version number: each group of
+// columns is added when one guard column of the group is missing.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::database {
+
+struct MigrationReport {
+  bool opened = false;
+  std::vector<int> stepsRun;  // numbers of the steps whose guard column was missing
+};
+
+// Creates the missing financial tables, then runs the steps of the main kind
+// ("FIN": 1 to 8, "SAL": 9, any case). Statements that fail inside a step
+// (a column that is there already) are passed over; anything else ends the
+// migration quietly, keeping the steps done before. Only the table creation
+// may throw (a file that is not a database).
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType);
+
+// Sets column to newValue in every row holding exactly oldValue, in every
+// table of the database that has the column, in one transaction.
+void ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
+                        std::string_view newValue);
+
+}  // namespace sorvex::database
+
+namespace DeclaratiesADF {
+
+// The migration of data.sqlite in the data folder for sADFmainType.
+void UPDATEadfDB();
+// Whether a table of data.sqlite has the column (names ignoring case).
+bool bBestaatKOLOM(const std::string& table, const std::string& column);
+void UPDATEinALLtables(const std::string& column, const std::string& oldValue, const std::string& newValue);
+// The company identifier for an input file that carries none.
+std::string sGetcompanyIdent();
+
+}  // namespace DeclaratiesADF

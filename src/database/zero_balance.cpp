@@ -1,0 +1,53 @@
+#include "database/zero_balance.h"
+
+#include "core/db.h"
+
+namespace sorvex::database {
+
+TaskOutcome DeleteZeroBalanceAccounts(const std::filesystem::path& file, bool openingBalanceOnly,
+                                      TaskControl& control) {
+  db::Connection conn;
+  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
+  return RunTask(control, [&] {
+    CancelScope scope(conn, control);
+    conn.exec("PRAGMA temp_store = MEMORY");
+    control.iUITVcount = 0;
+    control.iUITVtotaal = 0;
+    db::Transaction tx(conn);
+    conn.exec("DROP TABLE IF EXISTS temp.zero_accounts");
+    // A plain sum: amounts are stored positive, so only accounts whose lines
+    // are all zero qualify; a group of NULL amounts has no sum.
+    conn.exec(
+        "CREATE TEMP TABLE zero_accounts AS SELECT accID, fiscalYear, companyIdent FROM Transactieregels "
+        "GROUP BY fiscalYear, companyIdent, accID HAVING sum(amnt) = 0");
+    const auto accounts = conn.queryInt("SELECT count(*) FROM temp.zero_accounts");
+    control.iUITVtotaal = accounts;
+    const char* inZero = "(accID, fiscalYear, companyIdent) IN (SELECT accID, fiscalYear, companyIdent FROM temp.zero_accounts)";
+    if (openingBalanceOnly) {
+      conn.exec(std::string("DELETE FROM Transactieregels WHERE jrnID = '*BB*' AND ") + inZero);
+      // An account that still has lines keeps its ledger row.
+      conn.exec(
+          "DELETE FROM temp.zero_accounts WHERE (accID, fiscalYear, companyIdent) IN "
+          "(SELECT accID, fiscalYear, companyIdent FROM Transactieregels)");
+    } else {
+      conn.exec(std::string("DELETE FROM Transactieregels WHERE ") + inZero);
+    }
+    conn.exec(std::string("DELETE FROM Grootboek WHERE ") + inZero);
+    conn.exec("DROP TABLE temp.zero_accounts");
+    ThrowIfCancelled(control);
+    tx.commit();
+    control.iUITVcount = accounts;
+    return TaskOutcome{TaskEnd::Completed, {}, accounts};
+  });
+}
+
+}  // namespace sorvex::database
+
+namespace DeclaratiesADF {
+
+sorvex::database::TaskOutcome FunctieDELETEaccID(bool bAlleenBeginbalans, sorvex::database::TaskControl& control) {
+  return sorvex::database::DeleteZeroBalanceAccounts(sorvex::database::WorkingDatabaseFile(), bAlleenBeginbalans,
+                                                     control);
+}
+
+}  // namespace DeclaratiesADF
