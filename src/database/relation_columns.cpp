@@ -50,13 +50,18 @@ void TuneConnection(db::Connection& conn) {
   }
 }
 
+// base: the batch's lines; tx_unique: for the transactions of lines without
+// a relation of their own, the single relation that the transaction's lines
+// (all of them, not only the batch's) name, else the empty code. The batch
+// drives the joins (CROSS JOIN fixes the order), so no query scans the table.
 std::string RelationQuery(std::string_view column) {
-  return "WITH base AS (SELECT t.rowid AS rid, t.custSupID, t.jrnID, t.Trnr, t.companyIdent, t.fiscalYear "
-         "FROM temp.temp_ids AS i JOIN Transactieregels AS t ON t.rowid = i.rowid), "
-         "tx_keys AS (SELECT DISTINCT jrnID, Trnr, companyIdent, fiscalYear FROM base), "
+  return "WITH base AS MATERIALIZED (SELECT t.rowid AS rid, t.custSupID, t.jrnID, t.Trnr, t.companyIdent, "
+         "t.fiscalYear FROM temp.temp_ids AS i CROSS JOIN Transactieregels AS t ON t.rowid = i.rowid), "
+         "tx_keys AS (SELECT DISTINCT jrnID, Trnr, companyIdent, fiscalYear FROM base "
+         "WHERE coalesce(custSupID, '') = ''), "
          "tx_unique AS (SELECT k.jrnID, k.Trnr, k.companyIdent, k.fiscalYear, "
-         "CASE WHEN count(DISTINCT nullif(a.custSupID, '')) = 1 THEN max(nullif(a.custSupID, '')) ELSE '' END "
-         "AS fallbackCustSupID FROM tx_keys AS k JOIN Transactieregels AS a ON a.jrnID = k.jrnID "
+         "CASE WHEN min(nullif(a.custSupID, '')) = max(nullif(a.custSupID, '')) THEN min(nullif(a.custSupID, '')) "
+         "ELSE '' END AS fallbackCustSupID FROM tx_keys AS k CROSS JOIN Transactieregels AS a ON a.jrnID = k.jrnID "
          "AND a.Trnr = k.Trnr AND a.companyIdent = k.companyIdent AND a.fiscalYear = k.fiscalYear "
          "GROUP BY k.jrnID, k.Trnr, k.companyIdent, k.fiscalYear) "
          "SELECT b.rid AS rowid, r." +

@@ -125,7 +125,7 @@ TaskOutcome Rebuild(db::Connection& conn, FillKind kind, FillMode mode, TaskCont
     from = last + 1;
   }
   // The old table goes only when the copy holds every line.
-  if (conn.queryInt("SELECT count(*) FROM NewTRAN") != total)
+  if (copied != total)
     throw db::Error(1, "De kopie van Transactieregels is onvolledig.");
 
   const auto indexes = IndexStatements(conn);
