@@ -38,12 +38,7 @@ TaskOutcome UpdateCountriesToIso2(const std::filesystem::path& file, const std::
   } catch (const db::Error& e) {
     return {TaskEnd::Failed, std::string("Kan countryalias.sqlite niet openen: ") + e.what(), 0};
   }
-  db::Connection conn;
-  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
-  return RunTask(control, [&] {
-    CancelScope scope(conn, control);
-    control.iUITVcount = 0;
-    control.iUITVtotaal = 0;
+  return RunOnDatabase(file, control, [&](db::Connection& conn) {
     auto lookup = aliases.prepare("SELECT ISO2 FROM countryalias WHERE alias = ?1 LIMIT 1");
     auto update = conn.prepare("UPDATE Adressen SET country = ?1 WHERE rowid = ?2");
     const char* where = "FROM Adressen WHERE country IS NOT NULL AND Trim(country) <> '' AND Length(Trim(country)) <> 2";

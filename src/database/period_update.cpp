@@ -25,12 +25,7 @@ std::string PeriodExpression(std::string_view choice) {
 }  // namespace
 
 TaskOutcome UpdatePeriods(const std::filesystem::path& file, std::string_view choice, TaskControl& control) {
-  db::Connection conn;
-  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
-  return RunTask(control, [&] {
-    CancelScope scope(conn, control);
-    control.iUITVcount = 0;
-    control.iUITVtotaal = 0;
+  return RunOnDatabase(file, control, [&](db::Connection& conn) {
     db::Transaction tx(conn);
     const auto expr = PeriodExpression(choice);
     // A date the database cannot read gives NULL, which becomes "00" like a

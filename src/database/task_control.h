@@ -10,11 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/db.h"
 #include "core/guarded.h"
-
-namespace sorvex::db {
-class Connection;
-}
 
 namespace sorvex::database {
 
@@ -83,6 +80,21 @@ TaskOutcome RunTask(const TaskControl& control, Body&& body) {
   } catch (...) {
     return OutcomeOfException(control, std::current_exception());
   }
+}
+
+// Opens the database file for a task, resets the counters and runs
+// body(connection) with cancelling on; NotOpened when the file cannot be
+// opened (nothing is created).
+template <typename Body>
+TaskOutcome RunOnDatabase(const std::filesystem::path& file, TaskControl& control, Body&& body) {
+  db::Connection conn;
+  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
+  control.iUITVcount = 0;
+  control.iUITVtotaal = 0;
+  return RunTask(control, [&] {
+    CancelScope scope(conn, control);
+    return body(conn);
+  });
 }
 
 }  // namespace sorvex::database

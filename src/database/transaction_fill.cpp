@@ -101,8 +101,6 @@ std::vector<std::string> IndexStatements(db::Connection& conn) {
 TaskOutcome Rebuild(db::Connection& conn, FillKind kind, FillMode mode, TaskControl& control) {
   const auto spec = SpecOf(kind);
   const auto keys = KeyColumns(mode);
-  control.iUITVcount = 0;
-  control.iUITVtotaal = 0;
   const auto total = conn.queryInt("SELECT count(*) FROM Transactieregels");
   control.iUITVtotaal = total;
 
@@ -156,22 +154,20 @@ FillMode FillModeFromChoice(std::string_view choice) {
 
 TaskOutcome FillPerTransaction(const std::filesystem::path& file, FillKind kind, FillMode mode, bool compact,
                                TaskControl& control) {
-  db::Connection conn;
-  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
-  auto outcome = RunTask(control, [&] {
-    CancelScope scope(conn, control);
-    conn.exec("PRAGMA cache_size = -200000");
+  return RunOnDatabase(file, control, [&](db::Connection& conn) {
     conn.exec("PRAGMA temp_store = MEMORY");
-    return Rebuild(conn, kind, mode, control);
-  });
-  if (outcome.ok() && compact) {
-    try {
-      conn.exec("VACUUM");
-    } catch (const db::Error& e) {
-      outcome.error = e.what();
+    auto outcome = Rebuild(conn, kind, mode, control);
+    if (compact) {
+      // The fill-in stands; a compaction that fails or is cancelled only
+      // leaves the file larger.
+      try {
+        conn.exec("VACUUM");
+      } catch (const db::Error& e) {
+        if (!control.CancelRequested()) outcome.error = e.what();
+      }
     }
-  }
-  return outcome;
+    return outcome;
+  });
 }
 
 }  // namespace sorvex::database

@@ -6,13 +6,8 @@ namespace sorvex::database {
 
 TaskOutcome DeleteZeroBalanceAccounts(const std::filesystem::path& file, bool openingBalanceOnly,
                                       TaskControl& control) {
-  db::Connection conn;
-  if (!OpenForTask(file, conn)) return {TaskEnd::NotOpened, {}, 0};
-  return RunTask(control, [&] {
-    CancelScope scope(conn, control);
+  return RunOnDatabase(file, control, [&](db::Connection& conn) {
     conn.exec("PRAGMA temp_store = MEMORY");
-    control.iUITVcount = 0;
-    control.iUITVtotaal = 0;
     db::Transaction tx(conn);
     conn.exec("DROP TABLE IF EXISTS temp.zero_accounts");
     // A plain sum: amounts are stored positive, so only accounts whose lines
