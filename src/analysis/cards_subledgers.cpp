@@ -32,8 +32,9 @@ Built Course(Context& cx, const char* rgsPrefix) {
   // through the account index.
   q << " FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, SUM(s) AS s "
        "FROM "
-    << LineCube(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB '" +
-                std::string(rgsPrefix) + "*')" + MainFilter(kT, FilterForm::And))
+    << LineSums(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB '" +
+                    std::string(rgsPrefix) + "*')" + MainFilter(kT, FilterForm::And),
+                LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " WHERE g.leadReference GLOB '" << rgsPrefix
     << "*' GROUP BY a.accID";

@@ -53,9 +53,8 @@ void FinishRiskLines(Query& q) {
 // mutations of accounts it does not hold.
 Built TrialBalanceVsMutations(Context&) {
   Query q;
-  q << "WITH mut AS (SELECT accID, companyIdent, fiscalYear, ROUND(SUM(tb), 2) AS saldoMut FROM "
-    << LineCube(MainFilter(kT, FilterForm::Where))
-    << " GROUP BY accID, companyIdent, fiscalYear) "
+  q << "WITH mut AS (SELECT accID, companyIdent, fiscalYear, ROUND(tb, 2) AS saldoMut FROM "
+    << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Account, true) << ") "
        "SELECT k.accID AS accID, k.accDesc AS omschrijvingKoBa, g.accDesc AS omschrijvingGB, "
        "g.accTp AS accTp, k.AmtCurrent AS saldoKoBa, m.saldoMut AS saldoMut, "
        "ROUND(COALESCE(k.AmtCurrent,0) - COALESCE(m.saldoMut,0), 2) AS verschil, "
@@ -77,9 +76,8 @@ Built TrialBalanceVsMutations(Context&) {
 // balance, the lines of one period.
 Built PreviousYearVsOpening(Context& cx) {
   Query q;
-  q << "WITH bb AS (SELECT accID, companyIdent, fiscalYear, ROUND(SUM(tb), 2) AS opening FROM "
-    << LineCube(" WHERE periodNumber = ?" + MainFilter(kT, FilterForm::And))
-    << " GROUP BY accID, companyIdent, fiscalYear), "
+  q << "WITH bb AS (SELECT accID, companyIdent, fiscalYear, ROUND(tb, 2) AS opening FROM "
+    << LineSums(" WHERE periodNumber = ?" + MainFilter(kT, FilterForm::And), LineDetail::Account, true) << "), "
        "keys AS (SELECT accID, companyIdent, fiscalYear FROM bb UNION "
        "SELECT accID, companyIdent, fiscalYear FROM Kolommenbalans) "
        "SELECT x.accID AS accID, k.accDesc AS omschrijvingKoBa, g.accDesc AS omschrijvingGB, "
@@ -100,13 +98,17 @@ Built PreviousYearVsOpening(Context& cx) {
 Built MappingByJournal(Context& cx) {
   const std::string pattern = cx.in.sMappingnr + "%";
   const std::string mapped = " WHERE k.CUSTOMmap1 IS NOT NULL AND k.CUSTOMmap1 LIKE ?";
+  // Only the lines of accounts the code can take are summed.
+  const std::string lines = LineSums(
+      " WHERE accID IN (SELECT accID FROM Kolommenbalans WHERE CUSTOMmap1 IS NOT NULL AND CUSTOMmap1 LIKE ?)",
+      LineDetail::Journal);
   std::vector<std::optional<std::string>> journals;
   {
-    db::Statement st = cx.db.prepare(
-        "SELECT DISTINCT a.jrnID FROM " + LineCube("") + " a INNER JOIN Kolommenbalans k ON " +
-        SameAdministration("k", "a", "accID", "accID") + MainFilter("k", FilterForm::And) + mapped +
-        " ORDER BY a.jrnID");
+    db::Statement st = cx.db.prepare("SELECT DISTINCT a.jrnID FROM " + lines + " a INNER JOIN Kolommenbalans k ON " +
+                                     SameAdministration("k", "a", "accID", "accID") +
+                                     MainFilter("k", FilterForm::And) + mapped + " ORDER BY a.jrnID");
     st.bind(1, pattern);
+    st.bind(2, pattern);
     while (st.step()) journals.push_back(st.getOptText(0));
   }
   Query q;
@@ -123,7 +125,9 @@ Built MappingByJournal(Context& cx) {
     q.letters += 'R';
     q.heads.emplace_back(JournalHead(journals[i].value_or("")));
   }
-  q << ", SUM(a.s) AS Saldo FROM " << LineCube("") << " a INNER JOIN Grootboek g ON "
+  q << ", SUM(a.s) AS Saldo FROM " << lines;
+  q.params.emplace_back(pattern);
+  q << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " INNER JOIN Kolommenbalans k ON "
     << SameAdministration("k", "a", "accID", "accID") << MainFilter("k", FilterForm::And)
     << " WHERE k.CUSTOMmap1 IS NOT NULL AND k.CUSTOMmap1 LIKE ";
@@ -137,9 +141,10 @@ Built MappingByJournal(Context& cx) {
 // 70: classified lines per risk score (no score counts as 0).
 Built RiskScoreSummary(Context&) {
   Query q;
-  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, COUNT(*) AS LinesCount, "
-       "SUM(COALESCE(amnt,0)) AS TotalABSamnt FROM RisicoclassificatieTR "
-       "GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
+  // Counted per stored score in the order of the score index, then merged.
+  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, SUM(n) AS LinesCount, SUM(total) AS TotalABSamnt FROM "
+       "(SELECT RiskScore, COUNT(*) AS n, SUM(COALESCE(amnt,0)) AS total FROM RisicoclassificatieTR "
+       "GROUP BY RiskScore) GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
   q.letters = "CIR";
   return q;
 }
@@ -166,8 +171,12 @@ Built RiskFlagSummary(Context&) {
 
 // 72: the lines of one risk score, tested as the summary groups them.
 Built RiskScoreLines(Context& cx) {
-  Query q = RiskLines("COALESCE(r.RiskScore,0) = ");
+  // No score counts as 0; written so that the score index serves.
+  Query q = RiskLines("(r.RiskScore = ");
   q.bind(cx.in.iRiskScore);
+  q << " OR (r.RiskScore IS NULL AND ";
+  q.bind(cx.in.iRiskScore);
+  q << " = 0))";
   FinishRiskLines(q);
   return q;
 }

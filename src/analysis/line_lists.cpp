@@ -135,7 +135,7 @@ Built ExtendedTrialBalance(Context&) {
        "CASE WHEN g.accTp='B' THEN a.s ELSE 0 END AS BALsaldo "
        "FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, "
        "SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s FROM "
-    << LineCube(MainFilter(kT, FilterForm::Where))
+    << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID");
   q.letters = "CCCCSCIRRRRRRRRR";

@@ -25,9 +25,10 @@ std::string MappingOrder(const std::string& level) {
 
 // The lines summed per account, company and year (and journal) joined with
 // their trial-balance row, which gives the level.
-std::string LinesOnLevels(std::int64_t level, const std::string& select, const std::string& groupBy) {
+std::string LinesOnLevels(std::int64_t level, const std::string& select, const std::string& groupBy,
+                          LineDetail detail) {
   return "SELECT " + MapLevelSql(level) + " AS mapLevel, " + select + " FROM " +
-         LineCube(MainFilter(kT, FilterForm::Where)) + " a INNER JOIN Kolommenbalans k ON " +
+         LineSums(MainFilter(kT, FilterForm::Where), detail) + " a INNER JOIN Kolommenbalans k ON " +
          SameAdministration("k", "a", "accID", "accID") + MainFilter("k", FilterForm::Where) +
          " GROUP BY mapLevel" + groupBy;
 }
@@ -37,7 +38,8 @@ Query Overall(std::int64_t level) {
   q << "WITH MapList AS (SELECT DISTINCT " << MapLevelSql(level) << " AS mapLevel FROM Kolommenbalans k"
     << MainFilter("k", FilterForm::Where) << "), Agg AS ("
     << LinesOnLevels(level,
-                     "SUM(a.n) AS LinesCount, ROUND(SUM(a.d), 2) AS Debet, ROUND(SUM(a.c), 2) AS Credit", "")
+                     "SUM(a.n) AS LinesCount, ROUND(SUM(a.d), 2) AS Debet, ROUND(SUM(a.c), 2) AS Credit", "",
+                     LineDetail::Account)
     << ") SELECT ml.mapLevel AS Mapping, " << MappingName("ml.mapLevel")
     << " AS MappingNaam, COALESCE(a.LinesCount, 0) AS LinesCount, COALESCE(a.Debet, 0) AS Debet, "
        "COALESCE(a.Credit, 0) AS Credit, ROUND(COALESCE(a.Debet,0) - COALESCE(a.Credit,0), 2) AS Saldo "
@@ -77,7 +79,7 @@ Query Spread(sorvex::db::Connection& c, std::int64_t level, bool perJournal) {
   q.heads = {std::nullopt, std::nullopt};
   q << "WITH Base AS ("
     << LinesOnLevels(level, "a." + field + " AS grp, SUM(COALESCE(a.d,0) - COALESCE(a.c,0)) AS Saldo",
-                     ", a." + field)
+                     ", a." + field, perJournal ? LineDetail::Journal : LineDetail::Account)
     << ") SELECT b.mapLevel AS Mapping, " << MappingName("b.mapLevel") << " AS MappingNaam";
   for (size_t i = 0; i < values.size(); ++i) {
     q << ", ROUND(SUM(CASE WHEN b.grp = ";

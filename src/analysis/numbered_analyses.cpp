@@ -46,13 +46,35 @@ Builder FindAnalysis(std::int64_t number) {
 
 bool UsesPeriodList(std::int64_t number) { return number == 7 || number == 30 || number == 31; }
 
-std::string LineCube(std::string_view where) {
+std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanceAmount) {
   const std::string t = "Transactieregels";
-  return "(SELECT accID, companyIdent, fiscalYear, periodNumber, jrnID, COUNT(amnt) AS n, SUM(" +
-         DebitExpr(t) + ") AS d, SUM(" + CreditExpr(t) + ") AS c, SUM(" + SignedExpr(t) +
-         ") AS s, SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb "
-         "FROM Transactieregels" +
-         std::string(where) + " GROUP BY accID, companyIdent, fiscalYear, periodNumber, jrnID)";
+  std::string sums = "COUNT(amnt) AS n, SUM(" + DebitExpr(t) + ") AS d, SUM(" + CreditExpr(t) + ") AS c, SUM(" +
+                     SignedExpr(t) + ") AS s";
+  if (trialBalanceAmount)
+    sums += ", SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb";
+  const std::string keys = "accID, companyIdent, fiscalYear";
+  switch (detail) {
+    case LineDetail::Account:
+      return "(SELECT " + keys + ", " + sums + " FROM Transactieregels" + std::string(where) + " GROUP BY " + keys +
+             ")";
+    case LineDetail::Period:
+      return "(SELECT " + keys + ", periodNumber, " + sums + " FROM Transactieregels" + std::string(where) +
+             " GROUP BY " + keys + ", periodNumber)";
+    case LineDetail::Journal:
+    default:
+      // Grouped in the order of the account index first (the period comes
+      // before the journal there), then per journal over the few sums.
+      return "(SELECT " + keys + ", jrnID, SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s" +
+             std::string(trialBalanceAmount ? ", SUM(tb) AS tb" : "") + " FROM (SELECT " + keys +
+             ", periodNumber, jrnID, " + sums + " FROM Transactieregels" + std::string(where) + " GROUP BY " + keys +
+             ", periodNumber, jrnID) GROUP BY " + keys + ", jrnID)";
+  }
+}
+
+LineDetail DetailFor(std::string_view key) {
+  if (key == "jrnID") return LineDetail::Journal;
+  if (key == "periodNumber") return LineDetail::Period;
+  return LineDetail::Account;
 }
 
 Query AccountPivot(std::string_view key, const std::vector<std::optional<std::string>>& values,
@@ -72,7 +94,7 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
     q.letters += 'R';
     q.heads.push_back(heads[i]);
   }
-  q << ", SUM(a.s) AS Saldo FROM " << LineCube(where) << " a INNER JOIN Grootboek g ON "
+  q << ", SUM(a.s) AS Saldo FROM " << LineSums(where, DetailFor(key)) << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters += 'R';
   q.heads.push_back(std::nullopt);

@@ -70,14 +70,16 @@ Built RiskFlagLines(Context& cx);
 
 // ---- SQL pieces shared by the analyses ----
 
-// The lines summed per account, company, year, period and journal: accID,
-// companyIdent, fiscalYear, periodNumber, jrnID, n (lines with an amount),
-// d, c, s (debit, credit, signed sums) and tb (the trial-balance sum: a
-// marker other than "C" adds). Every aggregate over lines that needs no
-// other field starts from it, so a million lines are read once, in the
-// order of their index, and the joins with the master tables meet only the
-// few sums. `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
-std::string LineCube(std::string_view where);
+// The lines summed per account, company and year (and period or journal):
+// accID, companyIdent, fiscalYear, [periodNumber | jrnID,] n (lines with an
+// amount), d, c, s (debit, credit and signed sums) and, when asked, tb (the
+// trial-balance sum, in which any marker but "C" adds). Aggregates over lines
+// start from these sums: a million lines are read once, in the order of the
+// account index, and the joins with the master tables meet only the sums.
+// `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
+enum class LineDetail { Account, Period, Journal };
+std::string LineSums(std::string_view where, LineDetail detail = LineDetail::Account,
+                     bool trialBalanceAmount = false);
 
 // One row per account code with accID, accDesc and accTp, then one column of
 // signed sums per value of a line field (the key: jrnID, periodNumber,
@@ -85,6 +87,8 @@ std::string LineCube(std::string_view where);
 // bound; the columns get neutral aliases.
 Query AccountPivot(std::string_view key, const std::vector<std::optional<std::string>>& values,
                    const std::vector<std::string>& heads, std::string_view where);
+// The line detail a pivot on `key` needs.
+LineDetail DetailFor(std::string_view key);
 
 // "q.a AS a, q.b AS b, ..." with every name quoted.
 std::string ColumnsOf(std::string_view qualifier, std::initializer_list<std::string_view> names);

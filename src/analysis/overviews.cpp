@@ -18,7 +18,9 @@ Built JournalOverview(Context&) {
   q << "SELECT IFNULL(a.jrnID,'[LEEG]') AS jrnID, IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
        "IFNULL(j.jrnTp,'') AS jrnTp, SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, "
        "SUM(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
-    << LineCube(MainFilter(kT, FilterForm::Where)) << " a LEFT JOIN Dagboek j ON "
+    << "(SELECT jrnID, companyIdent, fiscalYear, SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s FROM "
+    << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Journal)
+    << " GROUP BY jrnID, companyIdent, fiscalYear) a LEFT JOIN Dagboek j ON "
     << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY a.jrnID";
   q.letters = "CSCIRRRS";
   return q;

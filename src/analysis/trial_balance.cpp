@@ -9,7 +9,7 @@ Built TrialBalance(Context&) {
   Query q;
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp, g.leadReference AS RGScode, "
        "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM "
-    << LineCube(MainFilter("Transactieregels", FilterForm::Where)) << " a INNER JOIN Grootboek g ON "
+    << LineSums(MainFilter("Transactieregels", FilterForm::Where)) << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters = "CSCCIRRR";
   return q;
