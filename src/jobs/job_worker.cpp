@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "analysis/analysis_indexes.h"
+#include "analysis/analysis_runner.h"
+#include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -44,6 +47,17 @@ struct ReadState {
   JobOutcome outcome;
   std::string databaseKind;
 };
+
+// The indexes the analyses need, built once over the loaded lines (far
+// cheaper than keeping them up to date during the load). Without them the
+// first analysis builds them.
+void IndexForAnalyses(const std::filesystem::path& database) {
+  try {
+    db::Connection c = analysis::OpenWorkingDatabase(database);
+    analysis::EnsureAnalysisIndexes(c);
+  } catch (const db::Error&) {
+  }
+}
 
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
   ADF::iUniekeCompID = 1;
@@ -123,6 +137,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   ADF::iImportFileCount = static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
   if (st.outcome.databaseReplaced && !engine.AddSummaryFor(st.databaseKind)) st.outcome.end = JobEnd::Failed;
+  if (st.outcome.databaseReplaced && EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalyses(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 
