@@ -119,6 +119,10 @@ std::string SignedExpr(std::string_view t) {
   return "CASE WHEN " + a + ".amntTp='D' THEN " + a + ".amnt ELSE " + a + ".amnt * -1 END";
 }
 
+std::string AmountColumns(std::string_view t) {
+  return DebitExpr(t) + " AS Debet, " + CreditExpr(t) + " AS Credit, " + SignedExpr(t) + " AS Saldo";
+}
+
 std::string SameAdministration(std::string_view a, std::string_view b, std::string_view codeA,
                                std::string_view codeB) {
   const std::string x(a), y(b);

@@ -71,6 +71,8 @@ std::string RepeatText(const std::string& text, std::int64_t count);
 std::string DebitExpr(std::string_view t);
 std::string CreditExpr(std::string_view t);
 std::string SignedExpr(std::string_view t);
+// The three as the columns "Debet", "Credit" and "Saldo".
+std::string AmountColumns(std::string_view t);
 // Join condition on the three keys of an administration.
 std::string SameAdministration(std::string_view a, std::string_view b, std::string_view codeA,
                                std::string_view codeB);

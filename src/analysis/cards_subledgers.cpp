@@ -81,8 +81,7 @@ Built LedgerCards(Context& cx) {
   }
   Query q;
   q << "SELECT Transactieregels.rowid, " << ColumnsOf(kT, {"accID"}) << ", g.accDesc AS accDesc, "
-    << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr"}) << ", " << DebitExpr(kT) << " AS Debet, "
-    << CreditExpr(kT) << " AS Credit, " << SignedExpr(kT) << " AS Saldo, "
+    << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr"}) << ", " << AmountColumns(kT) << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                       "companyIdent", "fiscalYear"})
     << " FROM Transactieregels INNER JOIN Grootboek g ON " << SameAdministration("g", kT, "accID", "accID")
@@ -123,8 +122,8 @@ Built SubledgerLines(Context& cx) {
   const SubledgerChoice choice = ReadSubledgerChoice();
   Query q;
   q << "SELECT " << ColumnsOf("s", {"sbType", "custSupID"}) << ", r.custSupName AS custSupName, "
-    << ColumnsOf("s", {"invRef", "invPurSalTp", "invTp", "invDt", "invDueDt"}) << ", " << DebitExpr("s")
-    << " AS Debet, " << CreditExpr("s") << " AS Credit, " << SignedExpr("s") << " AS Saldo, "
+    << ColumnsOf("s", {"invRef", "invPurSalTp", "invTp", "invDt", "invDueDt"}) << ", " << AmountColumns("s")
+    << ", "
     << ColumnsOf("s", {"jrnID", "nr", "trNr", "trLineNr", "desc", "docRef", "recRef", "matchKeyID", "mutTp",
                        "costID", "prodID", "projID", "artGrpID", "qntityID", "qntity", "curCode", "curAmnt",
                        "vatID", "vatPerc", "companyIdent", "fiscalYear"})

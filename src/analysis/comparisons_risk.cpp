@@ -30,7 +30,7 @@ Query RiskLines(const std::string& condition) {
   Query q;
   q << "SELECT Transactieregels.rowid, "
     << ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) << ", g.accDesc AS accDesc, "
-    << DebitExpr(kT) << " AS Debet, " << CreditExpr(kT) << " AS Credit, " << SignedExpr(kT) << " AS Saldo, "
+    << AmountColumns(kT) << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID"})
     << ", r.RiskScore AS RiskScore, " << ExplanationExpr() << " AS Explanation, "
     << ColumnsOf(kT, {"companyIdent", "fiscalYear"})
@@ -115,16 +115,9 @@ Built MappingByJournal(Context& cx) {
   q.letters = "CSC";
   q.heads = {std::nullopt, std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
-  for (size_t i = 0; i < journals.size(); ++i) {
-    q << ", SUM(CASE WHEN a.jrnID IS ";
-    if (journals[i])
-      q.bind(*journals[i]);
-    else
-      q.bind(db::null);
-    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
-    q.letters += 'R';
-    q.heads.emplace_back(JournalHead(journals[i].value_or("")));
-  }
+  std::vector<std::string> heads;
+  for (const auto& j : journals) heads.push_back(JournalHead(j.value_or("")));
+  AppendPivotColumns(q, "jrnID", journals, heads);
   q << ", SUM(a.s) AS Saldo FROM " << lines;
   q.params.emplace_back(pattern);
   q << " a INNER JOIN Grootboek g ON "

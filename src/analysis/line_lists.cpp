@@ -8,14 +8,10 @@ namespace {
 
 const std::string kT = "Transactieregels";
 
-std::string Amounts(std::string_view t) {
-  return DebitExpr(t) + " AS Debet, " + CreditExpr(t) + " AS Credit, " + SignedExpr(t) + " AS Saldo";
-}
-
 // The columns of the line list of number 9 after the row key.
 std::string SelectorColumns() {
   return ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) + ", g.accDesc AS accDesc, " +
-         Amounts(kT) + ", " +
+         AmountColumns(kT) + ", " +
          ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                         "companyIdent", "fiscalYear"});
 }
@@ -145,7 +141,7 @@ Built ExtendedTrialBalance(Context&) {
 // 13: the lines of one journal.
 Built JournalLines(Context& cx) {
   Query q;
-  q << "SELECT rowid, " << ColumnsOf(kT, {"accID", "periodNumber", "trDt", "Trnr"}) << ", " << Amounts(kT)
+  q << "SELECT rowid, " << ColumnsOf(kT, {"accID", "periodNumber", "trDt", "Trnr"}) << ", " << AmountColumns(kT)
     << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                       "companyIdent", "fiscalYear"})

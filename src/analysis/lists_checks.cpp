@@ -123,8 +123,7 @@ Built SearchTermLines(Context& cx) {
   const std::string pattern = "%" + cx.in.Zoekterm + "%";
   Query q;
   q << "SELECT Transactieregels.rowid, " << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr", "accID"})
-    << ", g.accDesc AS accDesc, " << DebitExpr(kT) << " AS Debet, " << CreditExpr(kT) << " AS Credit, "
-    << SignedExpr(kT) << " AS Saldo, "
+    << ", g.accDesc AS accDesc, " << AmountColumns(kT) << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                       "companyIdent", "fiscalYear"})
     << " FROM Transactieregels LEFT JOIN Grootboek g ON " << SameAdministration("g", kT, "accID", "accID")

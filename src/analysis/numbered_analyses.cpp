@@ -71,6 +71,21 @@ std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanc
   }
 }
 
+void AppendPivotColumns(Query& q, std::string_view key, const std::vector<std::optional<std::string>>& values,
+                        const std::vector<std::string>& heads) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    // IS, so a column of lines without a value (NULL) sums them too.
+    q << ", SUM(CASE WHEN a." << key << " IS ";
+    if (values[i])
+      q.bind(*values[i]);
+    else
+      q.bind(db::null);
+    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.push_back(heads[i]);
+  }
+}
+
 LineDetail DetailFor(std::string_view key) {
   if (key == "jrnID") return LineDetail::Journal;
   if (key == "periodNumber") return LineDetail::Period;
@@ -83,17 +98,7 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
   q.letters = "CSC";
   q.heads = {std::nullopt, std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
-  for (size_t i = 0; i < values.size(); ++i) {
-    // IS, so a column of lines without a value (NULL) sums them too.
-    q << ", SUM(CASE WHEN a." << key << " IS ";
-    if (values[i])
-      q.bind(*values[i]);
-    else
-      q.bind(db::null);
-    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
-    q.letters += 'R';
-    q.heads.push_back(heads[i]);
-  }
+  AppendPivotColumns(q, key, values, heads);
   q << ", SUM(a.s) AS Saldo FROM " << LineSums(where, DetailFor(key)) << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters += 'R';

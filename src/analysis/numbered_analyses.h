@@ -87,6 +87,10 @@ std::string LineSums(std::string_view where, LineDetail detail = LineDetail::Acc
 // bound; the columns get neutral aliases.
 Query AccountPivot(std::string_view key, const std::vector<std::optional<std::string>>& values,
                    const std::vector<std::string>& heads, std::string_view where);
+// Appends one column per value: the signed sums (a.s) of the rows whose
+// a.<key> is the value (bound), with a neutral alias and the head given.
+void AppendPivotColumns(Query& q, std::string_view key, const std::vector<std::optional<std::string>>& values,
+                        const std::vector<std::string>& heads);
 // The line detail a pivot on `key` needs.
 LineDetail DetailFor(std::string_view key);
 

@@ -6,10 +6,6 @@ namespace {
 
 const std::string kT = "Transactieregels";
 
-std::string Amounts(std::string_view t) {
-  return DebitExpr(t) + " AS Debet, " + CreditExpr(t) + " AS Credit, " + SignedExpr(t) + " AS Saldo";
-}
-
 }  // namespace
 
 // 2: one row per journal code; lines of journals missing in Dagboek stay in.
@@ -56,7 +52,7 @@ Built AccountsByJournal(Context& cx) {
 Built LedgerCard(Context& cx) {
   Query q;
   q << "SELECT rowid, " << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "Trnr"}) << ", "
-    << Amounts(kT) << ", "
+    << AmountColumns(kT) << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                       "companyIdent", "fiscalYear"})
     << " FROM Transactieregels WHERE accID = ";
@@ -85,7 +81,7 @@ Built EntryLines(Context& cx) {
   if (!byDocument && cx.in.Trnr.empty()) return std::nullopt;
   Query q;
   q << "SELECT Transactieregels.rowid, " << ColumnsOf(kT, {"jrnID", "periodNumber", "trDt", "accID"})
-    << ", g.accDesc AS accDesc, " << Amounts(kT) << ", "
+    << ", g.accDesc AS accDesc, " << AmountColumns(kT) << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", byDocument ? "Trnr" : "docRef", "desc",
                       "sourceID", "userID", "companyIdent", "fiscalYear"})
     // Left join on all three keys: each line once, also when its account is

@@ -8,13 +8,6 @@
 
 using namespace sorvex::test;
 
-namespace {
-
-const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
-    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
-
-}  // namespace
-
 TEST(CardsSubledgers, LedgerCardsOfSeveralAccounts) {
   LedgerFixture f;
   struct Case {
@@ -23,7 +16,7 @@ TEST(CardsSubledgers, LedgerCardsOfSeveralAccounts) {
   };
   for (const Case& k : {Case{"1000|1300", {"1000", "1300"}}, Case{"4000", {"4000"}}, Case{"", {}},
                         Case{"1000|", {"1000"}}, Case{"7777", {}}}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.accID = k.list;
@@ -47,7 +40,7 @@ TEST(CardsSubledgers, LedgerCardsOfSeveralAccounts) {
 
 TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (std::int64_t n : {30, 31}) {
       DeclaratiesADF::sExtraInfo.set("");
@@ -118,7 +111,7 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
                             {"CU", "ZZZ", "VK", "D", 999},         {"SU", "C001", "*BB*", "C", 80},
                             {"SU", "C001", "IK", "C", 120}};
   };
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (const Case& k : cases) {
       SCOPED_TRACE(k.share);
@@ -169,7 +162,7 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
 
 TEST(CardsSubledgers, SubledgerSummaryUnderTheFilter) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(52);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"sbType", "sbSoort", "sbDesc", "linesCount", "totalDebit",

@@ -10,9 +10,6 @@ using namespace sorvex::test;
 
 namespace {
 
-const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
-    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
-
 // The supplied trial balance of the fixture: account, mapping code, row number.
 const std::vector<std::pair<std::string, Opt>> kTrialBalance = {
     {"1000", "A.10.1"}, {"1100", "A.10.2"}, {"1300", "A.20"}, {"1600", std::nullopt},
@@ -34,7 +31,7 @@ const std::vector<std::string> kComparisonHeads = {"accID", "omschrijvingKoBa", 
 
 TEST(ComparisonsRisk, TrialBalanceAgainstMutations) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(60);
     ASSERT_EQ(ds.sHead, kComparisonHeads);
@@ -90,7 +87,7 @@ TEST(ComparisonsRisk, TrialBalanceAgainstMutations) {
 TEST(ComparisonsRisk, PreviousYearAgainstTheOpeningBalance) {
   LedgerFixture f;
   for (const std::string period : {"0", "", "3"}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.period = period;
@@ -130,7 +127,7 @@ TEST(ComparisonsRisk, MappingCodeAgainstJournals) {
   LedgerFixture f;
   const std::map<std::string, Opt> map(kTrialBalance.begin(), kTrialBalance.end());
   for (const std::string code : {"A.10", "", "a.1"}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.sMappingnr = code;
@@ -215,7 +212,7 @@ TEST(ComparisonsRisk, RiskSummariesAndLines) {
       "jrnID", "periodNumber", "Trnr", "trDt", "accID", "accDesc", "Debet", "Credit", "Saldo", "vatID", "Trdesc",
       "effDate", "custSupID", "docRef", "desc", "sourceID", "userID", "RiskScore", "Explanation", "companyIdent",
       "fiscalYear"};
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (std::int64_t score : {0, 1, 3}) {
       ADFanalyse a = f.Analyse();

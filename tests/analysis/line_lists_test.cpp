@@ -35,9 +35,6 @@ int Weekday(const std::string& date) {
   return tm.tm_wday;
 }
 
-const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
-    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
-
 }  // namespace
 
 TEST(LineLists, SelectorsListEachLineOnce) {
@@ -81,7 +78,7 @@ TEST(LineLists, SelectorsListEachLineOnce) {
       {"two selectors narrow each other", [](ADFanalyse& a) { a.custSupID = "D001"; a.amnt = "100.004"; },
        [](const LedgerLine& l) { return l.cust == "D001" && l.amnt == 100.004; }},
   };
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (const Case& k : cases) {
       SCOPED_TRACE(k.name);
@@ -115,7 +112,7 @@ TEST(LineLists, MappingSelectionUsesTheOverviewsLevels) {
       {"A.1", 2, {}},                    {"A", 2, {}},                     {"A.10.1", 3, {"1000"}},
       {"B", 2, {"4000"}},                {"a", 1, {}},
   };
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (const Case& k : cases) {
       SCOPED_TRACE(k.code + " level " + std::to_string(k.level));
@@ -138,7 +135,7 @@ TEST(LineLists, MappingSelectionUsesTheOverviewsLevels) {
 
 TEST(LineLists, BalancesPerYearAndPerEntity) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (std::int64_t n : {10, 11}) {
       const Dataset ds = f.Analyse().DSanalyse(n);
@@ -175,7 +172,7 @@ TEST(LineLists, ExtendedTrialBalanceSplitsBalanceAndProfitAndLoss) {
     c.exec("UPDATE Grootboek SET accTp = 'X' WHERE accID = '9999'");
   }
   f.lines.push_back({"A1", "2023", "Z1", "KAS", "01", "", "1000", 1.0, "D", std::nullopt, "", std::nullopt, "", "", 0});
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(12);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "fiscalYear", "Period", "accID", "accDesc",
@@ -208,7 +205,7 @@ TEST(LineLists, ExtendedTrialBalanceSplitsBalanceAndProfitAndLoss) {
 
 TEST(LineLists, JournalLines) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     ADFanalyse a = f.Analyse();
     a.jrnID = "KAS";

@@ -11,13 +11,6 @@
 using namespace sorvex;
 using namespace sorvex::test;
 
-namespace {
-
-const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
-    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
-
-}  // namespace
-
 TEST(ListsChecks, RelationListHasOneRowPerRelationCode) {
   LedgerFixture f;
   LedgerFixture::SetFilter({"B'2"}, {});  // not applied to the relation lists
@@ -67,7 +60,7 @@ TEST(ListsChecks, SharedBankAccountsAndTheirRelations) {
 
 TEST(ListsChecks, StatisticsPerCompanyAndAccount) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(17);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "accID", "accDesc", "LinesCount", "DebetCount",
@@ -111,7 +104,7 @@ TEST(ListsChecks, StatisticsPerCompanyAndAccount) {
 
 TEST(ListsChecks, UnbalancedEntriesRoundToCents) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(18);
     ASSERT_EQ(ds.sHead,
@@ -141,7 +134,7 @@ TEST(ListsChecks, UnbalancedEntriesRoundToCents) {
 
 TEST(ListsChecks, PossibleDuplicatesTellNullFromEmpty) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(19);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"companyIdent", "fiscalYear", "jrnID", "JrnDesc", "trDt", "amnt",
@@ -165,7 +158,7 @@ TEST(ListsChecks, PossibleDuplicatesTellNullFromEmpty) {
 
 TEST(ListsChecks, SearchTermLinesIgnoreCaseAndKeepToTheFilter) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (const std::string term : {"huur", "HUUR EXTRA", "Memoriaal"}) {
       ADFanalyse a = f.Analyse();

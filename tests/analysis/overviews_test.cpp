@@ -28,14 +28,11 @@ void ExpectTotals(const std::map<std::string, std::string>& row, const Totals& t
   EXPECT_NEAR(Num(row.at("Saldo")), t.saldo, 1e-6);
 }
 
-const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> kFilters = {
-    {{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
-
 }  // namespace
 
 TEST(Overviews, JournalsKeepLinesWithoutAJournalRow) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(2);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"jrnID", "desc", "jrnTp", "LinesCount", "Debet", "Credit",
@@ -60,7 +57,7 @@ TEST(Overviews, JournalsKeepLinesWithoutAJournalRow) {
 
 TEST(Overviews, RelationsCountLinesOfKnownRelationsOnce) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(3);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "LinesCount", "Debet",
@@ -76,7 +73,7 @@ TEST(Overviews, RelationsCountLinesOfKnownRelationsOnce) {
 
 TEST(Overviews, AccountsAgainstJournals) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(4);
     ASSERT_EQ(ds.colcount, 9);
@@ -107,7 +104,7 @@ TEST(Overviews, LedgerCardTakesOnlyTheRestrictionsThatAreSet) {
   };
   for (const Case& k : {Case{"", "", ""}, Case{"3", "", ""}, Case{"", "KAS", ""}, Case{"", "", "2024"},
                         Case{"01", "", ""}}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.accID = "1000";
@@ -142,7 +139,7 @@ TEST(Overviews, EntryListsEachLineOnceWithItsOwnAccountName) {
   };
   for (const Case& k : {Case{"1", "", 8, "docRef"}, Case{"", "F2", 8, "Trnr"}, Case{"1", "F2", 8, "Trnr"},
                         Case{"X3", "", 2, "docRef"}}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.Trnr = k.trnr;
@@ -175,7 +172,7 @@ TEST(Overviews, EntryListsEachLineOnceWithItsOwnAccountName) {
 
 TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
   LedgerFixture f;
-  for (const auto& [e, y] : kFilters) {
+  for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(7);
     std::set<std::string> periods;
@@ -203,7 +200,7 @@ TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
 TEST(Overviews, AmountsByFirstDigitOfTheAmountTimesHundred) {
   LedgerFixture f;
   for (std::int64_t digit : {0, 1, 5, 7}) {
-    for (const auto& [e, y] : kFilters) {
+    for (const auto& [e, y] : kFilterCases) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.getal = digit;

@@ -79,6 +79,11 @@ class LedgerFixture {
   static std::vector<std::string> filterEntities_, filterYears_;
 };
 
+// Main filters the tests run every analysis under: none, one company, one
+// company and year.
+using FilterCase = std::pair<std::vector<std::string>, std::vector<std::string>>;
+inline const std::vector<FilterCase> kFilterCases = {{{}, {}}, {{"B'2"}, {}}, {{"A1"}, {"2023"}}};
+
 // ---- reading results ----
 
 // Column letters of a result's types ("S" for text).
