@@ -70,6 +70,7 @@ void setSection(const char* status, bool resetCount) {
 void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
   bData = true;
   const Tag t = LookupTag(name);
+  openTags_.push_back(t);
   switch (iXMLfase) {
     case 0:
       if (t == Tag::auditfile) {
@@ -217,6 +218,15 @@ void XMLxaf3::startInRelation(Tag t) {
 
 void XMLxaf3::EndElement(std::string_view name) {
   bData = false;
+  // Expat only reports well-formed ends: the element ending is the last one
+  // opened.
+  Tag ending = Tag::Unknown;
+  if (!openTags_.empty()) {
+    ending = openTags_.back();
+    openTags_.pop_back();
+  } else {
+    ending = LookupTag(name);
+  }
   const Tag field = sXMLtag;
   sXMLtag = Tag::None;
   if (field != Tag::None && field != Tag::Unknown) {
@@ -246,7 +256,7 @@ void XMLxaf3::EndElement(std::string_view name) {
       default: break;
     }
   }
-  endContainer(LookupTag(name));
+  endContainer(ending);
   sDataIN.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/xaf3/xaf3_tags.h"
 #include "formats/xml/financial_rows.h"
@@ -88,6 +89,7 @@ class XMLxaf3 : public xmlimport::XmlAuditReader {
   Tag masterItem_ = Tag::None;  // the basic, vatCode or period being read
 
   Tag sXMLtag = Tag::None;  // the field element whose text is collected
+  std::vector<Tag> openTags_;  // tags of the elements open at this point
   std::string sHulp;
   std::string sStore1, sStore2, sStore3, sStore4, sStore5, sStore6, sStore7;
   std::string sbLineNr_;  // nr of the subledger line, for its VAT rows

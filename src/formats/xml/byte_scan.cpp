@@ -1,5 +1,7 @@
 #include "formats/xml/byte_scan.h"
 
+#include <cstring>
+
 #include "formats/xml/text_encoding.h"
 
 namespace sorvex::xmlimport {
@@ -31,9 +33,30 @@ void MaskQueue::pop() {
   }
 }
 
+namespace {
+
+// A word holds a byte of 128 or more, or one below 32 (a superset of 14..31).
+bool mayNeedMasking(std::uint64_t w) {
+  constexpr std::uint64_t high = 0x8080808080808080ULL, thirtyTwo = 0x2020202020202020ULL;
+  return ((w | ((w - thirtyTwo) & ~w)) & high) != 0;
+}
+
+}  // namespace
+
 void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue) {
   auto* p = reinterpret_cast<unsigned char*>(data);
   for (std::size_t i = 0; i < size; ++i) {
+    // Once armed, and without the option, only high and control bytes
+    // matter: skip plain words whole.
+    if (armed_ && !deleteSpecial_) {
+      while (i + 8 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (mayNeedMasking(w)) break;
+        i += 8;
+      }
+      if (i >= size) break;
+    }
     const unsigned char b = p[i];
     if (b == '?') {
       armed_ = true;

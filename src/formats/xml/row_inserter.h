@@ -30,6 +30,7 @@ class Record {
     return values_[static_cast<std::size_t>(column)];
   }
   bool isSet(int column) const { return (setMask_ & bit(column)) != 0; }
+  std::uint64_t setMask() const { return setMask_; }
   // The value, or the empty text when the column was never set.
   std::string_view get(int column) const {
     return isSet(column) ? std::string_view(values_[static_cast<std::size_t>(column)]) : std::string_view();
@@ -54,6 +55,7 @@ class RowInserter {
  private:
   db::Statement stmt_;
   std::size_t columnCount_ = 0;
+  std::uint64_t boundMask_ = 0;  // parameters that hold a value from the previous row
 };
 
 }  // namespace sorvex::xmlimport

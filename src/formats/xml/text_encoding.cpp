@@ -1,5 +1,8 @@
 #include "formats/xml/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/encoding.h"
 #include "core/text.h"
 
@@ -73,7 +76,17 @@ std::string RepairUtf8(std::string_view text) {
 }
 
 void EnsureUtf8(std::string& text) {
-  if (!IsValidUtf8(text)) text = RepairUtf8(text);
+  // Nearly all text is ASCII: settle that eight bytes at a time.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) break;
+  if (i == text.size()) return;
+  if (!IsValidUtf8(std::string_view(text).substr(i))) text = RepairUtf8(text);
 }
 
 }  // namespace sorvex::xmlimport

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -123,6 +124,13 @@ ParserPtr makeParser(ParserGlue& glue) {
   return p;
 }
 
+bool atEnd(std::FILE* f) {
+  const int c = std::getc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  return false;
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -143,7 +151,8 @@ class Importer {
   const XmlImportRequest& req_;
   RunState run_;
   ReaderFactory factory_;
-  std::vector<char> chunk_;
+  std::vector<char> own_;         // the chunk when no reader parses it
+  const char* chunk_ = nullptr;  // the last chunk, as the parser saw it
   std::size_t chunkLength_ = 0;
   std::int64_t chunkStart_ = 0;
 };
@@ -162,14 +171,21 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   glue.file = &state;
   ParserPtr parser = makeParser(glue);
   state.currentByteIndex = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)); };
+  state.pieceIsVerbatim = [p = parser.get()](std::string_view piece) {
+    int offset = 0, size = 0;
+    const char* context = XML_GetInputContext(p, &offset, &size);
+    if (!context) return true;  // no context kept: trust the position
+    return offset >= 0 && static_cast<std::size_t>(size - offset) >= piece.size() &&
+           std::memcmp(context + offset, piece.data(), piece.size()) == 0;
+  };
   std::unique_ptr<XmlAuditReader> reader = factory_ ? factory_(state) : nullptr;
   glue.reader = reader.get();
 
   db::Transaction tx(run_.DBbf);
   ByteScan scan(run_.options.bDeleteSpecial);
-  chunk_.resize(req_.chunkSize);
   std::int64_t position = 0;
   bool parseOk = true;
+  chunk_ = nullptr;
   chunkLength_ = 0;
   chunkStart_ = 0;
   for (;;) {
@@ -178,24 +194,34 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
     }
-    const std::size_t n = std::fread(chunk_.data(), 1, chunk_.size(), in.get());
-    if (n == 0) {
-      if (std::ferror(in.get())) {
-        tx.rollback();
-        ReportUnreadableFile(req_.sADFtype, file);
-        return FileOutcome::Failed;
-      }
-      break;
+    // The chunk is read straight into expat's buffer and masked there.
+    char* buf = nullptr;
+    if (reader) {
+      buf = static_cast<char*>(XML_GetBuffer(parser.get(), static_cast<int>(req_.chunkSize)));
+      if (!buf) throw std::bad_alloc();
+    } else {
+      own_.resize(req_.chunkSize);
+      buf = own_.data();
     }
+    const std::size_t n = std::fread(buf, 1, req_.chunkSize, in.get());
+    if (std::ferror(in.get())) {
+      tx.rollback();
+      ReportUnreadableFile(req_.sADFtype, file);
+      return FileOutcome::Failed;
+    }
+    if (n == 0) break;
+    chunk_ = buf;
     chunkLength_ = n;
     chunkStart_ = position;
-    scan.scan(chunk_.data(), n, position, state.masks);
+    scan.scan(buf, n, position, state.masks);
     position += static_cast<std::int64_t>(n);
-    if (!reader) continue;
-    if (XML_Parse(parser.get(), chunk_.data(), static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR) {
+    if (reader && XML_ParseBuffer(parser.get(), static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR) {
       parseOk = false;
       break;
     }
+    // Stop at the end without asking expat for another buffer, so the last
+    // chunk stays where it is for the error window of the final call.
+    if (n < req_.chunkSize || atEnd(in.get())) break;
   }
 
   if (reader && parseOk) {
@@ -235,7 +261,7 @@ FileOutcome Importer::failParse(XML_Parser p, const ParserGlue&, const fs::path&
   f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p));
   f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
   const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p));
-  f.window = ErrorWindow(std::string_view(chunk_.data(), chunkLength_), index - chunkStart_);
+  f.window = chunk_ ? ErrorWindow(std::string_view(chunk_, chunkLength_), index - chunkStart_) : std::string();
   ReportParserFailure(req_.sADFtype, f, file);
   return FileOutcome::Failed;
 }

@@ -36,7 +36,18 @@ void RunState::poll() {
 
 void XmlAuditReader::Characters(std::string_view text) {
   if (!bData) return;
-  AppendRestored(sDataIN, text, file_.currentByteIndex(), file_.masks, file_.encoding);
+  const std::int64_t at = file_.currentByteIndex();
+  MaskQueue& masks = file_.masks;
+  // Masked bytes are put back by position, which only holds for text that
+  // stands as such in the file; the text of an entity is reported at the
+  // position of its reference.
+  if (!masks.empty() && masks.frontPosition() < at + static_cast<std::int64_t>(text.size()) &&
+      file_.pieceIsVerbatim && !file_.pieceIsVerbatim(text)) {
+    while (!masks.empty() && masks.frontPosition() < at) masks.pop();
+    sDataIN.append(text);
+    return;
+  }
+  AppendRestored(sDataIN, text, at, masks, file_.encoding);
 }
 
 void XmlAuditReader::finishText() {

@@ -81,6 +81,9 @@ struct FileState {
   MaskQueue masks;                  // sDROP and iDROP of this file
   SourceEncoding encoding = SourceEncoding::Utf8;
   std::function<std::int64_t()> currentByteIndex;  // file position of the event being handled
+  // Whether a piece of text stands as such in the input at the current event
+  // (not a newline the parser normalised, nor the text of an entity).
+  std::function<bool(std::string_view)> pieceIsVerbatim;
 
   FileState(RunState& r, std::filesystem::path file, bool first, std::int64_t number)
       : run(r), fFileInfo(std::move(file)), bFirst(first), fileNumber(number) {}

@@ -84,6 +84,13 @@ TEST_F(XmlImportLoopTest, TextKeepsTheFilesOwnCharactersAsUtf8) {
   }
 }
 
+TEST_F(XmlImportLoopTest, MaskedBytesReturnToTheirOwnPlaceBesideEntitiesAndLineBreaks) {
+  std::string xml = Ledger("x&e;\xC3\xA9t\xC3\xA9\r\n\xC3\xA9&amp;\xC3\xA9");
+  xml.insert(xml.find("<auditfile"), "<!DOCTYPE auditfile [<!ENTITY e \"abcdef\">]>\n");
+  import(xml);
+  EXPECT_EQ(one("SELECT accDesc FROM Grootboek"), "xabcdef\xC3\xA9t\xC3\xA9\n\xC3\xA9&\xC3\xA9");
+}
+
 TEST_F(XmlImportLoopTest, ACharacterSplitOverTwoChunksIsRestoredWhole) {
   const std::string xml = Ledger("Caf\xC3\xA9 \xE2\x82\xAC 5 &amp; \xC3\xA9t\xC3\xA9");
   for (std::size_t size : {1u, 2u, 3u, 7u, 64u, 150u, 151u, 152u, 153u, 4096u}) {
