@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "database/ravavide.h"
 #include "support/temp_dir.h"
+#include "support/xml_check.h"
 
 namespace {
 
@@ -65,6 +66,23 @@ TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE jrnID = '*BB*'"), 2);
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'Type'").value_or(""), "A");
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "1");
+}
+
+TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
+  const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
+  for (const std::string type : {"XAF31", "XAF32"}) {
+    EXPECT_EQ(Run(Quote(in) + " -e " + type + " -o out.xaf"), 0) << type << Err();
+    EXPECT_EQ(Err(), "") << type;
+    const std::string text = ReadFile(dir / "out.xaf");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n", 0), 0u) << type;
+    EXPECT_NE(text.find(type == "XAF31" ? "XAF/3.1" : "XAF/3.2"), std::string::npos) << type;
+    EXPECT_NE(text.find("<linesCount>123</linesCount>"), std::string::npos) << type;
+    EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "") << type;
+  }
+  // The import left the index the writer's journal queries use.
+  sorvex::db::Connection c(data / "data.sqlite", sorvex::db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal'"), 1);
 }
 
 TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {

@@ -65,6 +65,9 @@ inline std::string_view Text(const db::Statement& st, int col) {
   return st.isNull(col) ? std::string_view() : st.getTextView(col);
 }
 
+// Whether a column's text is empty, without turning a number into text.
+bool EmptyText(const db::Statement& st, int col);
+
 // The sections, in document order.
 void WriteHeaderAndCompany(WriteContext& ctx);
 void WriteCustomersSuppliers(WriteContext& ctx);

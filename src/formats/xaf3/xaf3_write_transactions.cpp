@@ -157,7 +157,7 @@ class TransactionWriter {
         dateErrorBlock(ctx_, eff, row, c_, "effDate");
     }
     out.Optional(6, "desc", Text(row, c_.desc));
-    if (!Text(row, c_.amnt).empty()) out.Amount(6, "amnt", row.getDouble(c_.amnt));
+    if (!EmptyText(row, c_.amnt)) out.Amount(6, "amnt", row.getDouble(c_.amnt));
     out.Optional(6, "amntTp", Text(row, c_.amntTp));
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
       if (!ctx_.xaf31 || kReferenceIn31[i]) out.Optional(6, kReferenceFields[i], Text(row, c_.references[i]));
@@ -169,14 +169,14 @@ class TransactionWriter {
         out.Unescaped(7, "vatPerc", FormatNumber(perc, 3, '.', '\0'));
       else
         out.Amount(7, "vatPerc", perc);
-      if (!Text(row, c_.vatAmnt).empty()) {
+      if (!EmptyText(row, c_.vatAmnt)) {
         out.Amount(7, "vatAmnt", row.getDouble(c_.vatAmnt));
         out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
       }
       out.Close(6, "vat");
     }
     const auto curCode = Text(row, c_.curCode);
-    if (!curCode.empty() && !Text(row, c_.curAmnt).empty()) {
+    if (!curCode.empty() && !EmptyText(row, c_.curAmnt)) {
       out.Open(6, "currency");
       out.Element(7, "curCode", curCode);
       out.Amount(7, "curAmnt", row.getDouble(c_.curAmnt));

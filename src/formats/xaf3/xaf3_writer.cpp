@@ -1,5 +1,7 @@
 #include "formats/xaf3/xaf3_writer.h"
 
+#include <sqlite3.h>
+
 #include <optional>
 #include <system_error>
 
@@ -68,6 +70,15 @@ std::string DateErrorMessage(std::string_view stored) {
   return "geen geldige datum (jjjj-mm-dd): " + std::string(stored);
 }
 
+bool EmptyText(const db::Statement& st, int col) {
+  switch (st.columnType(col)) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return false;
+    default: return st.getTextView(col).empty();
+  }
+}
+
 Columns::Columns(const db::Statement& st) {
   const int n = st.columnCount();
   names_.reserve(static_cast<std::size_t>(n));
@@ -113,6 +124,9 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     return false;
   }
   try {
+    // A larger page cache for the lines fetched in journal order; the
+    // writer's memory stays bounded by it, whatever the size of the data.
+    conn->exec("PRAGMA cache_size = -32768");
     // Older working databases lack the index of the per-journal line query.
     database::CreateQueryIndexes(*conn);
   } catch (const db::Error&) {
