@@ -12,6 +12,8 @@
 #include "core/error_report.h"
 #include "database/ravavide.h"
 
+#include "support/bench_workdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,14 +25,7 @@ constexpr int kRelations = 20'000;
 constexpr int kJournals = 20;
 constexpr int kAccounts = 500;
 
-fs::path Workdir() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "sorvex-checks-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return fs::path(tmpl);
-  }();
-  return dir;
-}
+fs::path Workdir() { return sorvex::bench::Workdir("checks-bench"); }
 
 // Builds the template database once per variant.
 fs::path Template(bool dangling) {

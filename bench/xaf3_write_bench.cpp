@@ -19,6 +19,8 @@
 #include "formats/audit_file_import.h"
 #include "formats/xaf3/xaf3_writer.h"
 
+#include "support/bench_workdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,14 +30,7 @@ constexpr int kJournals = 200;
 constexpr int kRelations = 20'000;
 constexpr int kAccounts = 500;
 
-fs::path Workdir() {
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "sorvex-xaf3-write-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    return fs::path(tmpl);
-  }();
-  return dir;
-}
+fs::path Workdir() { return sorvex::bench::Workdir("xaf3-write-bench"); }
 
 // Resident set and its peak in kB; writing "5" to clear_refs starts a new peak.
 long StatusKb(const char* field) {
@@ -164,4 +159,11 @@ BENCHMARK(BM_ReadWrittenXaf32)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(Workdir(), ec);
+  return 0;
+}
