@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_indexes.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -619,6 +620,12 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
 
 TEST_F(Xaf3Writer, TheLineQueryOfAJournalUsesAnIndex) {
   fillComplete();
+  // Also with the analyses' indexes and the statistics they gather.
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+       "INSERT INTO Transactieregels (jrnID, Trnr, nr, accID, amnt, amntTp) "
+       "SELECT 'J' || (i % 50), i / 4, i % 4, 1000 + i % 300, i, 'D' FROM n");
+  analysis::EnsureAnalysisIndexes(conn_);
+  ASSERT_TRUE(conn_.tableExists("sqlite_stat1"));
   ASSERT_TRUE(write());
   // A connection of its own: an EXPLAIN on this one would plan with the
   // schema it read before the writer made the index.
