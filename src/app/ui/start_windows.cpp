@@ -10,6 +10,7 @@
 #include "app/ui/main_menu_hook.h"
 #include "core/platform.h"
 #include "core/update_check.h"
+#include "database/migration.h"
 #include "jobs/ui/job_starters_ui.h"
 
 namespace sorvex::ui {
@@ -37,6 +38,7 @@ int StartWindows(int argc, char** argv) {
   services.openADF = [](QWidget* w) { DECLenFUNCTIES::OpenADF(w); };
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
+  services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
 
   // The late start-up: the main window, made once; closing it ends the run.
   QTimer::singleShot(0, &app, [&app] {
