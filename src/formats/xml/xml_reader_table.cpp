@@ -1,12 +1,14 @@
 // The XML reader of each financial format code. A new format adds its line.
 #include "core/text.h"
 #include "formats/xaf3/xaf3_reader.h"
+#include "formats/xaf4/xaf4_reader.h"
 #include "formats/xml/xml_reader.h"
 
 namespace sorvex::xmlimport {
 
 ReaderFactory XmlReaderFor(std::string_view formatCode) {
   if (EqualsNoCase(formatCode, "30")) return xaf3::MakeXaf3Reader;
+  if (EqualsNoCase(formatCode, "40")) return xaf4::MakeXaf4Reader;
   return {};
 }
 
