@@ -152,6 +152,17 @@ void BM_RelationColumnOfAMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_RelationColumnOfAMillionRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// A changed company identifier followed in every table.
+void BM_CompanyIdentInAllTables(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto file = FreshCopy(state);
+    database::TaskControl control;
+    Check(state, database::ReplaceInAllTables(file, "companyIdent", "A", "B", control));
+  }
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_CompanyIdentInAllTables)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 // The same lines in the layout from before company identifiers, made once.
 const fs::path& OldSource() {
   static const fs::path file = [] {

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <system_error>
 
+#include <sqlite3.h>
+
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -14,13 +16,19 @@ namespace sorvex::database {
 
 namespace {
 
+// A statement that was interrupted by a cancel request ends the run.
+void RethrowInterrupt(const db::Error& e) {
+  if (e.code() == SQLITE_INTERRUPT) throw e;
+}
+
 // A statement of a step that the database refuses (the column is there
 // already, the old column of a rename is absent) is passed over.
 bool TryExec(db::Connection& conn, const std::string& sql) {
   try {
     conn.exec(sql);
     return true;
-  } catch (const db::Error&) {
+  } catch (const db::Error& e) {
+    RethrowInterrupt(e);
     return false;
   }
 }
@@ -31,7 +39,8 @@ void AddAndSet(db::Connection& conn, const char* table, const char* column, cons
   if (!TryExec(conn, std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT")) return;
   try {
     conn.execute(std::string("UPDATE ") + table + " SET " + column + " = ?", value);
-  } catch (const db::Error&) {
+  } catch (const db::Error& e) {
+    RethrowInterrupt(e);
   }
 }
 
@@ -54,8 +63,10 @@ void AddVatAmount(db::Connection& conn, const char* table) {
 }
 
 template <typename Step>
-void RunStep(db::Connection& conn, MigrationReport& report, int number, const char* guardTable,
-             const char* guardColumn, bool inTransaction, Step&& step) {
+void RunStep(db::Connection& conn, TaskControl& control, MigrationReport& report, int number,
+             const char* guardTable, const char* guardColumn, bool inTransaction, Step&& step) {
+  ThrowIfCancelled(control);
+  ++control.iUITVcount;
   if (conn.columnExists(guardTable, guardColumn)) return;
   report.stepsRun.push_back(number);
   if (!inTransaction) {
@@ -67,7 +78,7 @@ void RunStep(db::Connection& conn, MigrationReport& report, int number, const ch
   tx.commit();
 }
 
-void MigrateFinancial(db::Connection& conn, MigrationReport& report) {
+void MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationReport& report) {
   std::string ident, year;
   {
     auto st = conn.prepare("SELECT * FROM Algemeen");
@@ -84,7 +95,7 @@ void MigrateFinancial(db::Connection& conn, MigrationReport& report) {
   }
   if (ident.empty()) ident = "001";
 
-  RunStep(conn, report, 1, "Adressen", "companyIdent", true, [&] {
+  RunStep(conn, control, report, 1, "Adressen", "companyIdent", true, [&] {
     for (const char* t : {"Adressen", "Relaties", "Bankrekeningen", "Logboek", "Grootboek", "Basics", "BTWcodes",
                           "Perioden", "Subadministratie", "Subadmregel", "Dagboek", "Transacties", "Transactieregels",
                           "BTWdetails"})
@@ -93,23 +104,23 @@ void MigrateFinancial(db::Connection& conn, MigrationReport& report) {
                           "Subadmregel", "Dagboek", "Transacties", "Transactieregels", "BTWdetails", "Grootboek"})
       AddAndSet(conn, t, "fiscalYear", year);
   });
-  RunStep(conn, report, 2, "BTWcodes", "fiscalYear", false, [&] {
+  RunStep(conn, control, report, 2, "BTWcodes", "fiscalYear", false, [&] {
     AddAndSet(conn, "Basics", "fiscalYear", year);
     AddAndSet(conn, "BTWcodes", "fiscalYear", year);
   });
-  RunStep(conn, report, 3, "Transactieregels", "vatAmnt", true, [&] {
+  RunStep(conn, control, report, 3, "Transactieregels", "vatAmnt", true, [&] {
     AddVatAmount(conn, "Transactieregels");
     Add(conn, "Transactieregels", "vatAmntTp TEXT");
   });
-  RunStep(conn, report, 4, "Algemeen", "sourceFileName", true, [&] { Add(conn, "Algemeen", "sourceFileName TEXT"); });
-  RunStep(conn, report, 5, "Subadmregel", "vatAmnt", true, [&] {
+  RunStep(conn, control, report, 4, "Algemeen", "sourceFileName", true, [&] { Add(conn, "Algemeen", "sourceFileName TEXT"); });
+  RunStep(conn, control, report, 5, "Subadmregel", "vatAmnt", true, [&] {
     AddVatAmount(conn, "Subadmregel");
     Add(conn, "Subadmregel", "vatAmntTp TEXT");
     Rename(conn, "Transactieregels", "vatAmntREAL", "vatAmnt");
     Rename(conn, "Transactieregels", "curAmntREAL", "curAmnt");
     Rename(conn, "Subadmregel", "curAmntREAL", "curAmnt");
   });
-  RunStep(conn, report, 6, "Algemeen", "RGSVersion", true, [&] {
+  RunStep(conn, control, report, 6, "Algemeen", "RGSVersion", true, [&] {
     Add(conn, "Algemeen", "RGSVersion TEXT");
     Add(conn, "Algemeen", "Commercenr TEXT");
     Add(conn, "Relaties", "opBalDesc REAL");
@@ -119,15 +130,18 @@ void MigrateFinancial(db::Connection& conn, MigrationReport& report) {
     Add(conn, "Transactieregels", "Settdate TEXT");
     Add(conn, "Transactieregels", "offsetBankAccNr TEXT");
   });
-  RunStep(conn, report, 7, "Transactieregels", "amntOriginalSign", true,
+  RunStep(conn, control, report, 7, "Transactieregels", "amntOriginalSign", true,
           [&] { Add(conn, "Transactieregels", "amntOriginalSign TEXT"); });
-  RunStep(conn, report, 8, "Grootboek", "CUSTOMmap1", true, [&] { Add(conn, "Grootboek", "CUSTOMmap1 TEXT"); });
+  RunStep(conn, control, report, 8, "Grootboek", "CUSTOMmap1", true, [&] { Add(conn, "Grootboek", "CUSTOMmap1 TEXT"); });
 }
 
 }  // namespace
 
-MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType) {
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
+                                       TaskControl& control) {
   MigrationReport report;
+  control.iUITVcount = 0;
+  control.iUITVtotaal = EqualsNoCase(mainType, "FIN") ? 8 : EqualsNoCase(mainType, "SAL") ? 1 : 0;
   CreateTableSet(file, TableSetKind::Financial, false);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return report;
@@ -137,24 +151,30 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   // A failure outside the passed-over statements ends the migration quietly:
   // the steps done stay, the step under way is rolled back.
   try {
+    CancelScope scope(conn, control);
     if (EqualsNoCase(mainType, "FIN")) {
-      MigrateFinancial(conn, report);
+      MigrateFinancial(conn, control, report);
     } else if (EqualsNoCase(mainType, "SAL")) {
-      RunStep(conn, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
+      RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
     }
   } catch (const db::Error&) {
+  } catch (const TaskCancelled&) {
   }
+  report.cancelled = control.CancelRequested();
   return report;
 }
 
-void ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
-                        std::string_view newValue) {
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType) {
+  TaskControl control;
+  return MigrateWorkingDatabase(file, mainType, control);
+}
+
+TaskOutcome ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
+                               std::string_view newValue, TaskControl& control) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
-  db::Connection conn;
-  if (!OpenForTask(file, conn)) return;
-  try {
+  if (!std::filesystem::exists(file, ec)) return {TaskEnd::NotOpened, {}, 0};
+  return RunOnDatabase(file, control, [&](db::Connection& conn) {
     std::vector<std::string> tables;
     {
       auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
@@ -164,19 +184,26 @@ void ReplaceInAllTables(const std::filesystem::path& file, std::string_view colu
     std::vector<std::string> withColumn;
     for (const auto& t : tables)
       if (conn.columnExists(t, column)) withColumn.push_back(t);
-    if (withColumn.empty()) return;
+    control.iUITVtotaal = static_cast<std::int64_t>(withColumn.size());
+    if (withColumn.empty()) return TaskOutcome{};
     const auto col = db::quoteIdent(column);
     db::Transaction tx(conn);
+    std::int64_t rows = 0;
     for (const auto& t : withColumn) {
+      // A table that refuses the change keeps its rows; the others change.
       try {
         conn.execute("UPDATE " + db::quoteIdent(t) + " SET " + col + " = ?1 WHERE " + col + " = ?2", newValue,
                      oldValue);
-      } catch (const db::Error&) {
+        rows += conn.changes();
+      } catch (const db::Error& e) {
+        RethrowInterrupt(e);
       }
+      ++control.iUITVcount;
     }
+    ThrowIfCancelled(control);
     tx.commit();
-  } catch (const db::Error&) {
-  }
+    return TaskOutcome{TaskEnd::Completed, {}, rows};
+  });
 }
 
 }  // namespace sorvex::database
@@ -194,7 +221,8 @@ bool bBestaatKOLOM(const std::string& table, const std::string& column) {
 }
 
 void UPDATEinALLtables(const std::string& column, const std::string& oldValue, const std::string& newValue) {
-  sorvex::database::ReplaceInAllTables(sorvex::database::WorkingDatabaseFile(), column, oldValue, newValue);
+  sorvex::database::TaskControl control;
+  sorvex::database::ReplaceInAllTables(sorvex::database::WorkingDatabaseFile(), column, oldValue, newValue, control);
 }
 
 std::string sGetcompanyIdent() {

@@ -8,24 +8,31 @@
 #include <string_view>
 #include <vector>
 
+#include "database/task_control.h"
+
 namespace sorvex::database {
 
 struct MigrationReport {
   bool opened = false;
   std::vector<int> stepsRun;  // numbers of the steps whose guard column was missing
+  bool cancelled = false;     // stopped on request: the steps done stay, the one under way was undone
 };
 
 // Creates the missing financial tables, then runs the steps of the main kind
 // ("FIN": 1 to 8, "SAL": 9, any case). Statements that fail inside a step
 // (a column that is there already) are passed over; anything else ends the
 // migration quietly, keeping the steps done before. Only the table creation
-// may throw (a file that is not a database).
+// may throw (a file that is not a database). Progress: iUITVcount counts
+// the steps looked at out of iUITVtotaal.
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
+                                       TaskControl& control);
 MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType);
 
 // Sets column to newValue in every row holding exactly oldValue, in every
-// table of the database that has the column, in one transaction.
-void ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
-                        std::string_view newValue);
+// table of the database that has the column, in one transaction; a table
+// that refuses keeps its rows. count: the rows changed. Progress: the tables.
+TaskOutcome ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,
+                               std::string_view newValue, TaskControl& control);
 
 }  // namespace sorvex::database
 

@@ -176,6 +176,27 @@ TEST(MigrationTest, ColumnThatExistsAlreadyKeepsItsValues) {
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM Adressen WHERE companyIdent = 'ACME'"), 2);
 }
 
+TEST(MigrationTest, CancelledMigrationStopsBeforeTheNextStep) {
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  LoadFixture(file, "fin_before_company_ident.sql");
+  database::TaskControl control;
+  control.RequestCancel();
+  const auto report = MigrateWorkingDatabase(file, "FIN", control);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.stepsRun.empty());
+  db::Connection c(file);
+  EXPECT_TRUE(c.columnExists("Transactieregels", "vatAmntREAL"));
+  EXPECT_FALSE(c.columnExists("Adressen", "companyIdent"));
+
+  database::TaskControl again;
+  const auto done = MigrateWorkingDatabase(file, "FIN", again);
+  EXPECT_FALSE(done.cancelled);
+  EXPECT_EQ(done.stepsRun.size(), 8u);
+  EXPECT_EQ(again.iUITVcount.load(), 8);
+  EXPECT_EQ(again.iUITVtotaal.load(), 8);
+}
+
 TEST(MigrationTest, OtherKindsGetTheMissingFinancialTablesOnly) {
   struct Case {
     database::TableSetKind kind;
@@ -232,7 +253,12 @@ TEST(MigrationTest, ReplaceInAllTablesChangesExactMatchesEverywhere) {
     for (const char* t : {"Grootboek", "Transactieregels", "DatasetCacheJSON", "\"odd \"\"table\"\"\""})
       c.exec(std::string("INSERT INTO ") + t + " (companyIdent) VALUES ('A'), ('a'), ('B'), ('A')");
   }
-  database::ReplaceInAllTables(file, "companyIdent", "A", "X'Y");
+  database::TaskControl control;
+  const auto outcome = database::ReplaceInAllTables(file, "companyIdent", "A", "X'Y", control);
+  EXPECT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.count, 8);
+  EXPECT_EQ(control.iUITVcount.load(), control.iUITVtotaal.load());
+  EXPECT_EQ(control.iUITVtotaal.load(), 18);  // the 16 financial tables with the column and the two made here
   db::Connection c(file);
   for (const char* t : {"Grootboek", "Transactieregels", "DatasetCacheJSON", "\"odd \"\"table\"\"\""}) {
     SCOPED_TRACE(t);
