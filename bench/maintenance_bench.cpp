@@ -4,7 +4,6 @@
 // country names). Each run works on a fresh copy of the generated file.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "database/table_sets.h"
 #include "database/transaction_fill.h"
 #include "database/zero_balance.h"
+#include "support/bench_workdir.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 using namespace sorvex;
 
 constexpr int kLines = 1000000;
-
-fs::path MakeFolder() {
-  std::string tmpl = (fs::temp_directory_path() / "sorvex-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  return tmpl;
-}
 
 void Generate(const fs::path& file) {
   database::CreateTableSet(file, database::TableSetKind::Financial);
@@ -54,7 +48,7 @@ void Generate(const fs::path& file) {
 
 // The generated database, made once per process.
 const fs::path& Source() {
-  static const fs::path dir = MakeFolder();
+  static const fs::path dir = bench::Workdir("maintenance");
   static const fs::path file = [] {
     const auto f = dir / "source.sqlite";
     Generate(f);
