@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "core/db.h"
 #include "core/error_report.h"
 #include "formats/audit_file_import.h"
+#include "support/bench_workdir.h"
 #include "support/xaf32_generator.h"
 
 namespace {
@@ -24,18 +26,18 @@ double peakRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-fs::path inputFile(const fs::path& dir) {
-  if (const char* given = std::getenv("SORVEX_XAF3_FILE")) return given;
+// The file to read, and whether it was generated here (and is removed after).
+std::pair<fs::path, bool> inputFile(const fs::path& dir) {
+  if (const char* given = std::getenv("SORVEX_XAF3_FILE")) return {given, false};
   const char* lines = std::getenv("SORVEX_XAF3_LINES");
   const fs::path file = dir / "generated.xaf";
   sorvex::bench::GenerateXaf32(file.string(), lines ? std::atoll(lines) : 1000000);
-  return file;
+  return {file, true};
 }
 
 void BM_Xaf3Import(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "sorvex-xaf3-bench";
-  fs::create_directories(dir);
-  const fs::path file = inputFile(dir);
+  const fs::path dir = sorvex::bench::Workdir("xaf3-import-bench");
+  const auto [file, generated] = inputFile(dir);
   const fs::path db = dir / "data.sqlite";
   std::int64_t lines = 0;
   for (auto _ : state) {
@@ -60,6 +62,8 @@ void BM_Xaf3Import(benchmark::State& state) {
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = bytes / 1e6;
   state.counters["peak_RSS_MB"] = peakRssMb();
+  fs::remove(db);
+  if (generated) fs::remove(file);
 }
 BENCHMARK(BM_Xaf3Import)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
