@@ -16,13 +16,13 @@ namespace {
 
 constexpr std::int64_t kChunkLines = 50000;
 
-struct FillSpec {
+struct FillRule {
   std::string_view codeColumn;                // the code whose single value qualifies a group
   std::vector<std::string_view> valueColumns;  // what a qualifying group hands to all its lines
   bool nullKeyIsEmpty;                        // how key fields are compared
 };
 
-FillSpec SpecOf(FillKind kind) {
+FillRule RuleOf(FillKind kind) {
   if (kind == FillKind::Vat) return {"vatID", {"vatID", "vatPerc"}, true};
   return {"custSupID", {"custSupID"}, false};
 }
@@ -44,22 +44,22 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
 // One row per qualifying key, in the order the grouping returns them; where
 // two groups fall on the same key (NULL and empty text counted alike), the
 // first one stays.
-void CollectKeys(db::Connection& conn, const FillSpec& spec, const std::vector<std::string_view>& keys) {
+void CollectKeys(db::Connection& conn, const FillRule& rule, const std::vector<std::string_view>& keys) {
   std::vector<std::string> keyCols, keyExprs, groupBy, valueCols, valueExprs;
   for (size_t i = 0; i < keys.size(); ++i) {
     keyCols.push_back("k" + std::to_string(i));
     const auto col = db::quoteIdent(keys[i]);
-    keyExprs.push_back(spec.nullKeyIsEmpty ? "coalesce(" + col + ", '')" : col);
+    keyExprs.push_back(rule.nullKeyIsEmpty ? "coalesce(" + col + ", '')" : col);
     groupBy.push_back(col);
   }
-  for (size_t i = 0; i < spec.valueColumns.size(); ++i) {
+  for (size_t i = 0; i < rule.valueColumns.size(); ++i) {
     valueCols.push_back("v" + std::to_string(i));
-    valueExprs.push_back(db::quoteIdent(spec.valueColumns[i]));
+    valueExprs.push_back(db::quoteIdent(rule.valueColumns[i]));
   }
   conn.exec("DROP TABLE IF EXISTS temp.fill_keys");
   conn.exec("CREATE TEMP TABLE fill_keys (" + Join(keyCols, ", ") + ", " + Join(valueCols, ", ") +
             ", hit, PRIMARY KEY (" + Join(keyCols, ", ") + "))");
-  const auto code = db::quoteIdent(spec.codeColumn);
+  const auto code = db::quoteIdent(rule.codeColumn);
   conn.exec("INSERT OR IGNORE INTO temp.fill_keys SELECT " + Join(keyExprs, ", ") + ", " + Join(valueExprs, ", ") +
             ", 1 FROM Transactieregels WHERE length(" + code + ") > 0 GROUP BY " + Join(groupBy, ", ") +
             " HAVING count(DISTINCT " + code + ") = 1");
@@ -67,14 +67,14 @@ void CollectKeys(db::Connection& conn, const FillSpec& spec, const std::vector<s
 
 // INSERT ... SELECT of one chunk of lines (rowid from ?1 on, ?2 lines),
 // rowids kept, the values of a qualifying key put in.
-std::string CopyStatement(db::Connection& conn, const FillSpec& spec, const std::vector<std::string_view>& keys) {
+std::string CopyStatement(db::Connection& conn, const FillRule& rule, const std::vector<std::string_view>& keys) {
   std::vector<std::string> targets{"rowid"}, exprs{"t.rowid"};
   for (const auto& c : conn.columns("Transactieregels")) {
     const auto col = db::quoteIdent(c.name);
     targets.push_back(col);
     std::string expr = "t." + col;
-    for (size_t i = 0; i < spec.valueColumns.size(); ++i)
-      if (EqualsNoCase(c.name, spec.valueColumns[i]))
+    for (size_t i = 0; i < rule.valueColumns.size(); ++i)
+      if (EqualsNoCase(c.name, rule.valueColumns[i]))
         expr = "CASE WHEN f.hit IS NULL THEN t." + col + " ELSE f.v" + std::to_string(i) + " END";
     exprs.push_back(expr);
   }
@@ -82,7 +82,7 @@ std::string CopyStatement(db::Connection& conn, const FillSpec& spec, const std:
   for (size_t i = 0; i < keys.size(); ++i) {
     const auto col = "t." + db::quoteIdent(keys[i]);
     const auto k = "f.k" + std::to_string(i);
-    on.push_back(spec.nullKeyIsEmpty ? k + " = coalesce(" + col + ", '')" : k + " IS " + col);
+    on.push_back(rule.nullKeyIsEmpty ? k + " = coalesce(" + col + ", '')" : k + " IS " + col);
   }
   return "INSERT INTO NewTRAN (" + Join(targets, ", ") + ") SELECT " + Join(exprs, ", ") +
          " FROM Transactieregels AS t LEFT JOIN temp.fill_keys AS f ON " + Join(on, " AND ") +
@@ -99,15 +99,15 @@ std::vector<std::string> IndexStatements(db::Connection& conn) {
 }
 
 TaskOutcome Rebuild(db::Connection& conn, FillKind kind, FillMode mode, TaskControl& control) {
-  const auto spec = SpecOf(kind);
+  const auto rule = RuleOf(kind);
   const auto keys = KeyColumns(mode);
   const auto total = conn.queryInt("SELECT count(*) FROM Transactieregels");
   control.iUITVtotaal = total;
 
   db::Transaction tx(conn);
-  CollectKeys(conn, spec, keys);
+  CollectKeys(conn, rule, keys);
   BuildNewTable(conn, "NewTRAN", "Transactieregels");
-  auto copy = conn.prepare(CopyStatement(conn, spec, keys));
+  auto copy = conn.prepare(CopyStatement(conn, rule, keys));
   std::int64_t from = std::numeric_limits<std::int64_t>::min();
   std::int64_t copied = 0;
   for (;;) {
