@@ -5,14 +5,18 @@
 
 #include "core/iso_lists.h"
 #include "core/text.h"
+#include "viewer/code_explanations.h"
+#include "viewer/weekdays.h"
 
 namespace sorvex::viewer {
 
 std::string CodeLookups::CountryName(std::string_view code) { return ISOloader::sISOcountryNAME(code); }
 std::string CodeLookups::CurrencyName(std::string_view code) { return ISOloader::sISOcurNAME(code); }
-std::string CodeLookups::RgsDescription(std::string_view) { return {}; }
-std::string CodeLookups::WeekdayName(std::string_view) { return {}; }
-std::string CodeLookups::PayrollInfo(std::string_view, std::string_view) { return {}; }
+std::string CodeLookups::RgsDescription(std::string_view code) { return DeclaratiesADF::sRGSomschrijvingLoader(code); }
+std::string CodeLookups::WeekdayName(std::string_view text) { return DeclaratiesADF::sDagVanDeWeekFromIso(text); }
+std::string CodeLookups::PayrollInfo(std::string_view tag, std::string_view code) {
+  return DeclaratiesADF::sXASinfo(tag, code);
+}
 
 namespace {
 

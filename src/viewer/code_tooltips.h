@@ -11,9 +11,10 @@
 
 namespace sorvex::viewer {
 
-// The explanation sources the tooltips use. The country and currency names
-// come from the ISO lists; the other three answer "" until the drill-down
-// lookups install theirs with SetCodeLookups.
+// The explanation sources the tooltips use: the ISO lists for country and
+// currency names, the reference databases for RGS descriptions and payroll
+// codes, the calendar for weekdays. Tests install their own with
+// SetCodeLookups.
 class CodeLookups {
  public:
   virtual ~CodeLookups() = default;

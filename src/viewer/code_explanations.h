@@ -1,0 +1,24 @@
+#pragma once
+// Explanations of payroll codes (XASuitleg.sqlite) and descriptions of RGS
+// reference codes (the RGS reference database of the version in use), both
+// read from the resources folder. Pure lookups: every call opens its file
+// read-only and closes it before it returns.
+#include <string>
+#include <string_view>
+
+namespace DeclaratiesADF {
+
+// The explanation of a payroll value: tag "nat" a nationality code, "CAOCd"
+// a collective labour agreement number, any other tag the value of that
+// payroll element ("**" for the element as a whole). "" when there is none
+// or the lookup fails.
+std::string sXASinfo(std::string_view tag, std::string_view value);
+
+// The short description of the deepest level-3, else level-2, reference
+// code with which the code begins (letter case of ASCII letters ignored);
+// "[Geen omschrijving gevonden voor: " + code + "]" when none does. Failures
+// are answered as text: "Fout: kan RGS-database niet openen" or
+// "Databasefout: " + the database's message.
+std::string sRGSomschrijvingLoader(std::string_view code);
+
+}  // namespace DeclaratiesADF
