@@ -1,0 +1,135 @@
+#include "viewer/ledger_chart.h"
+
+#include "analysis/analysis_runner.h"
+#include "core/module_state.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "core/user_notifier.h"
+#include "viewer/drill_windows.h"
+#include "viewer/weekdays.h"
+
+namespace sorvex::viewer {
+
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t bar = text.find('|', start);
+    out.push_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) return out;
+    start = bar + 1;
+  }
+}
+
+// Sums are written without the binary noise of adding cents.
+std::string ChartNumber(double value) { return PlainNumber(RoundHalfAway(value, 6)); }
+
+}  // namespace
+
+std::optional<ChartOptions> ParseChartOptions(std::string_view answer) {
+  const auto f = Fields(answer);
+  if (f.size() != 4) return std::nullopt;
+  ChartOptions o;
+  if (EqualsNoCase(f[0], "trDt")) {
+    o.dateColumn = "trDt";
+  } else if (EqualsNoCase(f[0], "effDate")) {
+    o.dateColumn = "effDate";
+  } else {
+    return std::nullopt;
+  }
+  o.changeSign = EqualsNoCase(f[1], "true");
+  o.trendLine = EqualsNoCase(f[2], "true");
+  o.cumulative = EqualsNoCase(f[3], "true");
+  return o;
+}
+
+std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn) {
+  // The column name comes from the fixed pair; the account is bound.
+  if (dateColumn != "trDt" && dateColumn != "effDate") throw db::Error(1, "unknown date column " + dateColumn);
+  const std::string col = "Transactieregels." + dateColumn;
+  auto st = c.prepare("SELECT " + col + ", SUM(" + analysis::SignedExpr("Transactieregels") +
+                      ") FROM Transactieregels WHERE Transactieregels.accID = ?" +
+                      analysis::MainFilter("Transactieregels", analysis::FilterForm::And) + " GROUP BY " + col +
+                      " ORDER BY " + col);
+  st.bind(1, account);
+  std::vector<DaySum> out;
+  while (st.step()) out.push_back({st.getOptText(0), st.isNull(1) ? 0.0 : st.getDouble(1)});
+  return out;
+}
+
+Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& options) {
+  Dataset table;
+  table.AddHead("Date", kTypeDate);
+  table.AddHead("Data", kTypeAmount);
+  const double sign = options.changeSign ? -1 : 1;
+  CompensatedSum balance;
+  for (const auto& day : sums) {
+    if (!day.date || !ParseIsoDate(*day.date)) throw ChartDataError("date");
+    const double value = day.sum * sign;
+    balance.Add(value);
+    table.AddRow({*day.date, ChartNumber(options.cumulative ? balance.Value() : value)});
+  }
+  if (table.rowcount == 1) {
+    const std::string first = table.GetCell(1, 1);
+    table.AddRow({first.substr(0, 4) + "-12-31", table.GetCell(1, 2)});
+  }
+  return table;
+}
+
+}  // namespace sorvex::viewer
+
+namespace DeclaratiesADF {
+
+using namespace sorvex::viewer;
+
+namespace {
+
+void OpenChart() {
+  if (!Windows()->ShowChart()) sorvex::Notifier().Message(kChartFailure);
+}
+
+}  // namespace
+
+void ShowGraph(const std::string& account, bool fromList) {
+  if (fromList) {
+    Dshare = DsInput.get();
+    OpenChart();
+    return;
+  }
+  sorvex::db::Connection c;
+  try {
+    c = sorvex::analysis::OpenWorkingDatabase(DECLenFUNCTIES::fappDATA / "data.sqlite");
+  } catch (const sorvex::db::Error& e) {
+    // Without data there is nothing to chart; the chart window would show
+    // whatever an earlier chart left behind.
+    sorvex::Notifier().Message(std::string("Databasefout: ") + e.what());
+    return;
+  }
+  // The dialog answers in the shared slot and leaves it alone when closed
+  // without an answer: an empty slot then means no chart.
+  sVALUE.clear();
+  Windows()->AskChartOptions();
+  if (sVALUE.empty()) return;
+  const auto options = ParseChartOptions(sVALUE);
+  if (!options) {
+    sorvex::Notifier().Message(kChartFailure);
+    return;
+  }
+  Dataset table;
+  try {
+    table = BuildLedgerChart(LedgerDaySums(c, account, options->dateColumn), *options);
+  } catch (const std::exception&) {
+    sorvex::Notifier().Message(kChartFailure);
+    return;
+  }
+  c.close();
+  bTrendLineOn = options->trendLine;
+  Dshare = std::make_shared<Dataset>(std::move(table));
+  sInstruct = "1";
+  sWindowName = "Verloop grootboekrekening #" + account + " over de tijd";
+  OpenChart();
+}
+
+}  // namespace DeclaratiesADF

@@ -1,0 +1,56 @@
+#pragma once
+// The course of one ledger account over time: per date the day's balance
+// or the running balance, as the table the chart window draws (columns
+// "Date" and "Data").
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dataset.h"
+#include "core/db.h"
+
+namespace sorvex::viewer {
+
+inline constexpr const char* kChartFailure = "Fout opgetreden. Probeer met andere datuminstelling";
+
+// The answer of the chart options dialog: the date column, "|", then
+// "true"/"false" for changing the sign, the trend line and cumulative.
+struct ChartOptions {
+  std::string dateColumn;  // "trDt" or "effDate"
+  bool changeSign = false;
+  bool trendLine = false;
+  bool cumulative = false;
+};
+// Nothing when the answer does not have that form.
+std::optional<ChartOptions> ParseChartOptions(std::string_view answer);
+
+struct DaySum {
+  std::optional<std::string> date;  // as stored; NULL when the line has none
+  double sum = 0;                   // debit lines positive, the others negative
+};
+
+// The account's lines summed per value of the date column, in date order,
+// under the main filter. Throws db::Error when the query fails.
+std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn);
+
+class ChartDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The chart table of the day sums; a single date gets a second point on 31
+// December of its year. Throws ChartDataError for an empty or unreadable date.
+Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& options);
+
+}  // namespace sorvex::viewer
+
+namespace DeclaratiesADF {
+
+// From the working database (fromList false): asks for the chart options,
+// builds the course of the account and opens the chart window. From the
+// list (true): opens the chart window on the table already in DsInput.
+void ShowGraph(const std::string& account, bool fromList);
+
+}  // namespace DeclaratiesADF

@@ -1,0 +1,28 @@
+#include "viewer/payroll_trip_analyses.h"
+
+#include "core/installable.h"
+
+namespace sorvex::viewer {
+
+Dataset PayrollTripAnalyses::DSanalyseXAS(const ADFanalyse&, std::int64_t) { return {}; }
+Dataset PayrollTripAnalyses::DSxasWerknemer(const ADFanalyse&, const std::string&) { return {}; }
+Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse&, std::int64_t) { return {}; }
+
+Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string&) {
+  Dataset d;
+  d.AddHead("Element", kTypeText);
+  d.AddHead("Inhoud", kTypeText);
+  return d;
+}
+
+namespace {
+Installable<PayrollTripAnalyses>& Slot() {
+  static Installable<PayrollTripAnalyses> s;
+  return s;
+}
+}  // namespace
+
+std::shared_ptr<PayrollTripAnalyses> PayrollTrip() { return Slot().Get(); }
+void SetPayrollTripAnalyses(std::shared_ptr<PayrollTripAnalyses> analyses) { Slot().Set(std::move(analyses)); }
+
+}  // namespace sorvex::viewer
