@@ -28,6 +28,7 @@
 #include "viewer/list_display.h"
 #include "viewer/result_commands.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/drill_down_wiring.h"
 #include "viewer/ui/list_sort_proxy.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer/viewer_opening.h"
@@ -43,7 +44,7 @@ constexpr int kWideResultDelayMs = 1500;
 const QColor kCountFill(247, 253, 213);
 
 ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
-  static ADFWindowDetails::DoubleClickHandler h;
+  static ADFWindowDetails::DoubleClickHandler h = DrillDownDoubleClick;
   return h;
 }
 

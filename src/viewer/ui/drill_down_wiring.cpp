@@ -1,0 +1,87 @@
+#include "viewer/ui/drill_down_wiring.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "core/module_state.h"
+#include "core/user_notifier.h"
+#include "viewer/double_click_drill.h"
+#include "viewer/drill_windows.h"
+#include "viewer/ui/adf_window_details.h"
+#include "viewer/ui/dataset_model.h"
+#include "viewer/web_openers.h"
+
+namespace sorvex::ui {
+
+namespace {
+
+QWidget* ActiveWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+void NotYetAvailable(const char* text) { QMessageBox::information(ActiveWindow(), "Sorvex", text); }
+
+class QtDrillWindows : public viewer::DrillWindows {
+ public:
+  void ShowResultViewer() override {
+    ADFWindowDetails next(ActiveWindow());
+    next.ShowModal();
+  }
+  // The chart options dialog and the chart window come with the viewer's
+  // chart commands; until then the dialog's first choices stand.
+  void AskChartOptions() override { DeclaratiesADF::sVALUE = "effDate|false|false|true"; }
+  bool ShowChart() override {
+    NotYetAvailable("De grafiek is in deze versie nog niet beschikbaar.");
+    return true;
+  }
+  void ShowVatCheck() override { NotYetAvailable("De BTW-nummercontrole is in deze versie nog niet beschikbaar."); }
+};
+
+class DesktopWebPages : public viewer::WebPageOpener {
+ public:
+  void Open(const std::string& url) override {
+    // The engine lets only http and https through; checked once more on the
+    // parsed form the system receives.
+    const QUrl u(QString::fromStdString(url), QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    if (!u.isValid() || (scheme != "http" && scheme != "https") || u.host().isEmpty()) return;
+    QDesktopServices::openUrl(u);
+  }
+};
+
+[[maybe_unused]] const bool kInstalled = (InstallDrillDownWindows(), true);
+
+}  // namespace
+
+void InstallDrillDownWindows() {
+  viewer::SetDrillWindows(std::make_shared<QtDrillWindows>());
+  viewer::SetWebPageOpener(std::make_shared<DesktopWebPages>());
+}
+
+void DrillDownDoubleClick(ADFWindowDetails& viewer, int row, int column) {
+  if (!viewer.DataSetAdd || row < 0 || column < 0) return;
+  viewer::DoubleClick click;
+  click.mainKind = DeclaratiesADF::sADFmainType.get();
+  click.title = viewer.sTitle;
+  click.keptValue = viewer.sShareStore;
+  click.source = viewer.DSbron;
+  click.hasSource = viewer.bDSbron;
+  click.heads = viewer.Model()->Headings();
+  click.column = column;
+  const auto columns = static_cast<std::int64_t>(click.heads.size());
+  click.cell = [&viewer, row, columns](std::int64_t c) -> std::string {
+    if (c < 0 || c >= columns || c >= static_cast<std::int64_t>(viewer.iHead.size())) return {};
+    return viewer::DrillValue(viewer.iHead[static_cast<std::size_t>(c)], viewer.StoredText(row, static_cast<int>(c)));
+  };
+  viewer::DrillActions actions;
+  try {
+    viewer::DrillDown(click, actions);
+  } catch (const std::exception& e) {
+    Notifier().Message(std::string("De details konden niet worden geopend: ") + e.what());
+  }
+}
+
+}  // namespace sorvex::ui
