@@ -4,6 +4,7 @@
 #include "core/module_state.h"
 #include "core/normalisers.h"
 #include "core/text.h"
+#include "database/migration.h"
 #include "formats/xaf3/xaf3_reader.h"
 
 namespace sorvex::xaf3 {
@@ -20,17 +21,6 @@ std::string_view lastChars(std::string_view s, int n) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) --n;
   }
   return s.substr(i);
-}
-
-// Identifier of a file whose company identifier is empty: numbered per file
-// when several files are read as separate administrations.
-std::string identForFileWithoutOne(const ImportOptions& o, std::int64_t fileNumber) {
-  if (o.bOPTIONmultiple && !o.bMultipleOpgedeeld) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "SVX%03lld", static_cast<long long>(fileNumber));
-    return buf;
-  }
-  return "ONB";
 }
 
 }  // namespace
@@ -77,7 +67,7 @@ void XMLxaf3::setCompanyIdent(std::string_view text) {
     std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
     sCompanyID = buf;
   }
-  if (TrimView(sCompanyID).empty()) sCompanyID = identForFileWithoutOne(file_.run.options, file_.fileNumber);
+  if (TrimView(sCompanyID).empty()) sCompanyID = DeclaratiesADF::sGetcompanyIdent();
   DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
 }
 
