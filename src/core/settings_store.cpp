@@ -5,7 +5,7 @@
 
 #include "core/db.h"
 #include "core/module_state.h"
-#include "core/special_folders.h"
+#include "core/user_folders.h"
 #include "core/text.h"
 
 namespace DECLenFUNCTIES {

@@ -68,22 +68,22 @@ Workbook::~Workbook() {
   std::filesystem::remove(temp_, ec);
 }
 
-FormatId Workbook::addFormat(const FormatSpec& spec) {
+FormatId Workbook::addFormat(const FormatSpec& fmt) {
   lxw_format* f = workbook_add_format(wb_);
   if (!f) throw Error("celopmaak kon niet worden aangemaakt");
-  switch (spec.align) {
+  switch (fmt.align) {
     case Align::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
     case Align::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
     case Align::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
     case Align::General: break;
   }
-  if (spec.bold) format_set_bold(f);
-  if (spec.italic) format_set_italic(f);
-  if (spec.wrap) format_set_text_wrap(f);
-  if (!spec.numFormat.empty())
-    format_set_num_format(f, spec.numFormat.c_str());
-  else if (spec.builtinNumFormat > 0)
-    format_set_num_format_index(f, static_cast<std::uint8_t>(spec.builtinNumFormat));
+  if (fmt.bold) format_set_bold(f);
+  if (fmt.italic) format_set_italic(f);
+  if (fmt.wrap) format_set_text_wrap(f);
+  if (!fmt.numFormat.empty())
+    format_set_num_format(f, fmt.numFormat.c_str());
+  else if (fmt.builtinNumFormat > 0)
+    format_set_num_format_index(f, static_cast<std::uint8_t>(fmt.builtinNumFormat));
   formats_.push_back(f);
   return static_cast<FormatId>(formats_.size() - 1);
 }

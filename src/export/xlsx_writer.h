@@ -25,7 +25,7 @@ class Error : public std::runtime_error {
 enum class Align { General, Left, Center, Right };
 
 // What a cell format looks like. Plain data, so a format is copied by
-// copying its spec and changing what differs.
+// copying it and changing what differs.
 struct FormatSpec {
   Align align = Align::General;
   bool bold = false;
@@ -77,7 +77,7 @@ class Workbook {
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
-  FormatId addFormat(const FormatSpec& spec);
+  FormatId addFormat(const FormatSpec& fmt);
   // Throws Error for a name the file format does not allow.
   Sheet& addSheet(std::string_view name);
   // Writes the file and puts it in place of the target (replacing one that

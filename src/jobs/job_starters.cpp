@@ -43,13 +43,13 @@ void RunAndReport(StarterUi& ui) {
 void AskOutputAndRun(StarterUi& ui, const std::string& code) {
   const auto type = ExportDialogFor(code, ADF::bODS.load());
   if (!type) return;
-  FileDialogSpec spec;
-  spec.title = kSaveTitle;
-  spec.typeName = type->typeName;
-  spec.extensions = type->extension;
-  spec.suggestedName = type->suggested;
-  spec.folder = StartFolder("SaveFolder", false);
-  const auto chosen = ui.SaveFile(spec);
+  FileDialogSpec request;
+  request.title = kSaveTitle;
+  request.typeName = type->typeName;
+  request.extensions = type->extension;
+  request.suggestedName = type->suggested;
+  request.folder = StartFolder("SaveFolder", false);
+  const auto chosen = ui.SaveFile(request);
   ADF::fADFfile = std::vector<fs::path>{};
   if (!chosen) return;
   ADF::fADFdb = DF::fappDATA / "data.sqlite";
@@ -76,13 +76,13 @@ void StartImport(StarterUi& ui) {
     chosen = {DF::fOpenAppdirect};
     DF::bOpenAppWithFile = false;
   } else {
-    FileDialogSpec spec;
-    spec.title = kOpenTitle;
-    spec.typeName = "auditfiles";
-    spec.extensions = "adf;xaf;xml;xas;xaa";
-    spec.multiple = ADF::bOPTIONmultiple.load();
-    spec.folder = StartFolder("OpenFolder", true);
-    chosen = ui.OpenFiles(spec);
+    FileDialogSpec request;
+    request.title = kOpenTitle;
+    request.typeName = "auditfiles";
+    request.extensions = "adf;xaf;xml;xas;xaa";
+    request.multiple = ADF::bOPTIONmultiple.load();
+    request.folder = StartFolder("OpenFolder", true);
+    chosen = ui.OpenFiles(request);
   }
   if (chosen.empty()) return;
   DF::SetALGEMEEN("OpenFolder", chosen.front().parent_path().string());

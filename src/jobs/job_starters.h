@@ -41,10 +41,10 @@ class StarterUi {
   // DeclaratiesADF::bMultipleOpgedeeld (unchanged when closed).
   virtual void AskMultipleKind() = 0;
   // The chosen files, none when cancelled.
-  virtual std::vector<std::filesystem::path> OpenFiles(const FileDialogSpec& spec) = 0;
+  virtual std::vector<std::filesystem::path> OpenFiles(const FileDialogSpec& request) = 0;
   // Lets the user reorder or remove entries of DeclaratiesADF::fADFfile.
   virtual void SortFiles() = 0;
-  virtual std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& spec) = 0;
+  virtual std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& request) = 0;
   // The copy of the working database (export code "99").
   virtual void ExportDatabase() = 0;
   // Shows the progress window modally; returns when the job has ended.

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 
 #include "core/settings_store.h"
-#include "core/special_folders.h"
+#include "core/user_folders.h"
 #include "core/working_db_copy.h"
 
 namespace DECLenFUNCTIES {

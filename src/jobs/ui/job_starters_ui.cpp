@@ -22,11 +22,11 @@ QString Native(const std::filesystem::path& p) { return QString::fromStdString(p
 
 }  // namespace
 
-QString NameFilter(const FileDialogSpec& spec) {
+QString NameFilter(const FileDialogSpec& request) {
   QStringList patterns;
-  for (const auto& ext : QString::fromStdString(spec.extensions).split(';', Qt::SkipEmptyParts))
+  for (const auto& ext : QString::fromStdString(request.extensions).split(';', Qt::SkipEmptyParts))
     patterns << "*." + ext.trimmed();
-  return QString::fromStdString(spec.typeName) + " (" + patterns.join(' ') + ")";
+  return QString::fromStdString(request.typeName) + " (" + patterns.join(' ') + ")";
 }
 
 WindowStarterUi::WindowStarterUi(QWidget* hoofdscherm) : main_(hoofdscherm) {}
@@ -68,11 +68,11 @@ void WindowStarterUi::AskMultipleKind() {
     DeclaratiesADF::bMultipleOpgedeeld = false;
 }
 
-std::vector<std::filesystem::path> WindowStarterUi::OpenFiles(const FileDialogSpec& spec) {
-  QFileDialog dialog(main_, QString::fromStdString(spec.title), Native(spec.folder));
+std::vector<std::filesystem::path> WindowStarterUi::OpenFiles(const FileDialogSpec& request) {
+  QFileDialog dialog(main_, QString::fromStdString(request.title), Native(request.folder));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  dialog.setNameFilter(NameFilter(spec));
+  dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog.setNameFilter(NameFilter(request));
   std::vector<std::filesystem::path> out;
   if (dialog.exec() != QDialog::Accepted) return out;
   for (const auto& f : dialog.selectedFiles()) out.emplace_back(f.toStdString());
@@ -84,11 +84,11 @@ void WindowStarterUi::SortFiles() {
   // files are read in the order the open dialog returned them.
 }
 
-std::optional<std::filesystem::path> WindowStarterUi::SaveFile(const FileDialogSpec& spec) {
-  QFileDialog dialog(main_, QString::fromStdString(spec.title), Native(spec.folder));
+std::optional<std::filesystem::path> WindowStarterUi::SaveFile(const FileDialogSpec& request) {
+  QFileDialog dialog(main_, QString::fromStdString(request.title), Native(request.folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(NameFilter(spec));
-  dialog.selectFile(QString::fromStdString(spec.suggestedName));
+  dialog.setNameFilter(NameFilter(request));
+  dialog.selectFile(QString::fromStdString(request.suggestedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }

@@ -18,9 +18,9 @@ class WindowStarterUi : public StarterUi {
   bool RelationTypeChecked() override;
   std::string SelectedExportButton() override;
   void AskMultipleKind() override;
-  std::vector<std::filesystem::path> OpenFiles(const FileDialogSpec& spec) override;
+  std::vector<std::filesystem::path> OpenFiles(const FileDialogSpec& request) override;
   void SortFiles() override;
-  std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& spec) override;
+  std::optional<std::filesystem::path> SaveFile(const FileDialogSpec& request) override;
   void ExportDatabase() override;
   JobOutcome RunJobWindow() override;
   void ShowErrorReport() override;
@@ -31,7 +31,7 @@ class WindowStarterUi : public StarterUi {
 };
 
 // The file-type filter of a dialog: "name (*.a *.b)".
-QString NameFilter(const FileDialogSpec& spec);
+QString NameFilter(const FileDialogSpec& request);
 
 }  // namespace sorvex::jobs::ui
 

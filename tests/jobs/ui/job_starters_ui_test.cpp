@@ -48,13 +48,13 @@ TEST(StarterWindows, MainWindowChoicesAreReadFromItsControls) {
 }
 
 TEST(StarterWindows, DialogFilterHoldsTheFileType) {
-  FileDialogSpec spec;
-  spec.typeName = "auditfiles";
-  spec.extensions = "adf;xaf;xml;xas;xaa";
-  EXPECT_EQ(sorvex::jobs::ui::NameFilter(spec), "auditfiles (*.adf *.xaf *.xml *.xas *.xaa)");
-  spec.typeName = "XLSX/Excel";
-  spec.extensions = "xlsx";
-  EXPECT_EQ(sorvex::jobs::ui::NameFilter(spec), "XLSX/Excel (*.xlsx)");
+  FileDialogSpec request;
+  request.typeName = "auditfiles";
+  request.extensions = "adf;xaf;xml;xas;xaa";
+  EXPECT_EQ(sorvex::jobs::ui::NameFilter(request), "auditfiles (*.adf *.xaf *.xml *.xas *.xaa)");
+  request.typeName = "XLSX/Excel";
+  request.extensions = "xlsx";
+  EXPECT_EQ(sorvex::jobs::ui::NameFilter(request), "XLSX/Excel (*.xlsx)");
 }
 
 }  // namespace
