@@ -35,10 +35,14 @@ void MaskQueue::pop() {
 
 namespace {
 
-// A word holds a byte of 128 or more, or one below 32 (a superset of 14..31).
+// A word holds a byte of 128 or more, or one from 14 to 31. Tabs and line
+// ends, which indent nearly every line of a file, do not count.
 bool mayNeedMasking(std::uint64_t w) {
-  constexpr std::uint64_t high = 0x8080808080808080ULL, thirtyTwo = 0x2020202020202020ULL;
-  return ((w | ((w - thirtyTwo) & ~w)) & high) != 0;
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, high = ones * 0x80, low7 = ones * 0x7F;
+  const std::uint64_t x = w & low7;
+  // Per byte without carries: bit 7 set where 14 <= byte <= 31.
+  const std::uint64_t controls = (ones * (127 + 32) - x) & ~w & (x + ones * (127 - 13));
+  return ((w | controls) & high) != 0;
 }
 
 }  // namespace

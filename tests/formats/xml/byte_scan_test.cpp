@@ -57,6 +57,33 @@ TEST(ByteScan, StaysArmedAcrossChunksAndCountsFromTheFileStart) {
   EXPECT_EQ(queueText(q), "5000000:233 ");
 }
 
+// Plain text is skipped a word at a time once armed: every byte value, at
+// every place in a word, among indentation and text, is still seen.
+TEST(ByteScan, EveryByteIsSeenWhereverItStandsInAWord) {
+  const std::string filler = "\t\t<nr>\r\n  ab\x08\x7F";
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string buf = "?";
+      while (buf.size() < 40) buf += filler;
+      buf.resize(40);
+      buf[1 + at] = static_cast<char>(value);
+      std::string expected = buf;
+      std::string queued;
+      const auto b = static_cast<unsigned char>(value);
+      if (b >= 14 && b <= 31) expected[1 + at] = ' ';
+      if (b >= 128) {
+        expected[1 + at] = ' ';
+        queued = std::to_string(1 + at) + ":" + std::to_string(b) + " ";
+      }
+      MaskQueue q;
+      ByteScan scan(false);
+      scan.scan(buf.data(), buf.size(), 0, q);
+      ASSERT_EQ(buf, expected) << "byte " << value << " at " << at;
+      ASSERT_EQ(queueText(q), queued) << "byte " << value << " at " << at;
+    }
+  }
+}
+
 TEST(AppendRestored, PutsBytesBackAcrossPiecesAndDropsOnesBeforeThePiece) {
   MaskQueue q;
   q.push(2, 0xE9);   // inside an attribute: nobody collects it
