@@ -184,7 +184,7 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   if (!engine.CreateDatabase(false))
     return Failed(err, "De database kon niet aangemaakt worden: " + database.string());
   for (const auto& [file, c] : inputs) {
-    ADF::fADFfile.with([&](auto& f) { f.push_back(file); });
+    ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
     ADF::sADFtype = c;
     engine.fAuditfileIN = {file};
     if (jobs::CallReader(engine, c, false, file.filename().string()) !=
