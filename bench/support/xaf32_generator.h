@@ -62,6 +62,36 @@ inline std::string Cents(std::int64_t c) {
   return s + std::to_string(r);
 }
 
+// The lines of one balanced transaction: each line a random amount on a
+// random side, the last one what balances the others. Counts the totals.
+class BalancedLines {
+ public:
+  explicit BalancedLines(GeneratedXaf& totals) : totals_(totals) {}
+  struct Line {
+    std::int64_t cents;
+    bool debit;
+  };
+  // Line l (from 0) of n; random(k) gives a number below k.
+  template <typename Random>
+  Line next(std::int64_t l, std::int64_t n, Random&& random) {
+    Line line{};
+    if (l + 1 < n) {
+      line.cents = 1 + static_cast<std::int64_t>(random(500000));
+      line.debit = random(2) == 0;
+    } else {
+      line.cents = balance_ >= 0 ? balance_ : -balance_;
+      line.debit = balance_ < 0;
+    }
+    balance_ += line.debit ? line.cents : -line.cents;
+    (line.debit ? totals_.debitCents : totals_.creditCents) += line.cents;
+    return line;
+  }
+
+ private:
+  GeneratedXaf& totals_;
+  std::int64_t balance_ = 0;  // debit minus credit
+};
+
 inline GeneratedXaf GenerateXaf32(const std::string& path, std::int64_t lines) {
   GeneratedXaf g;
   XafWriter w(path);
@@ -130,19 +160,9 @@ inline GeneratedXaf GenerateXaf32(const std::string& path, std::int64_t lines) {
         << "</desc>\n          <periodNumber>" << period << "</periodNumber>\n          <trDt>" << date
         << "</trDt>\n          <amnt>0</amnt>\n          <amntTp>D</amntTp>\n          <sourceID>S" << rnd(20)
         << "</sourceID>\n          <userID>U" << rnd(5) << "</userID>\n";
-      std::int64_t balance = 0;  // debit minus credit
+      BalancedLines amounts(g);
       for (std::int64_t l = 0; l < n; ++l) {
-        std::int64_t cents;
-        bool debit;
-        if (l + 1 < n) {
-          cents = 1 + rnd(500000);
-          debit = rnd(2) == 0;
-        } else {
-          cents = balance >= 0 ? balance : -balance;
-          debit = balance < 0;
-        }
-        balance += debit ? cents : -cents;
-        (debit ? g.debitCents : g.creditCents) += cents;
+        const auto [cents, debit] = amounts.next(l, n, rnd);
         const std::int64_t relation = 1 + rnd(relations);
         w << "          <trLine>\n            <nr>" << (l + 1) << "</nr>\n            <accID>" << (1000 + rnd(accounts) * 10)
           << "</accID>\n            <docRef>D" << trNr << "</docRef>\n            <effDate>" << date

@@ -1,0 +1,77 @@
+#include "support/import_bench.h"
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "formats/audit_file_import.h"
+#include "support/bench_workdir.h"
+
+namespace sorvex::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+void RunImportBench(benchmark::State& state, const ImportBench& bench) {
+  const fs::path dir = Workdir(bench.workdir);
+  fs::path file;
+  GeneratedXaf generated;
+  const bool given = std::getenv(bench.fileVariable.c_str()) != nullptr;
+  if (given) {
+    file = std::getenv(bench.fileVariable.c_str());
+  } else {
+    const char* lines = std::getenv(bench.linesVariable.c_str());
+    file = dir / "generated.xaf";
+    generated = bench.generate(file.string(), lines ? std::atoll(lines) : 1000000);
+  }
+  const fs::path db = dir / "data.sqlite";
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(db);
+    ErrorModule::ResetERROR();
+    state.ResumeTiming();
+    formats::AuditFileImport req;
+    req.database = db;
+    req.files = {file};
+    req.formatCode = bench.formatCode;
+    const auto r = formats::ImportAuditFiles(req);
+    state.PauseTiming();
+    if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load())
+      state.SkipWithError("import reported an error");
+    db::Connection c(db, db::OpenMode::ReadOnly);
+    lines = c.queryInt("SELECT count(*) FROM Transactieregels");
+    if (!given) {
+      const auto cents = [&c](const char* side) {
+        return c.queryInt(std::string("SELECT CAST(round(total(amnt) * 100) AS INTEGER) FROM Transactieregels "
+                                      "WHERE jrnID <> '*BB*' AND amntTp = '") + side + "'");
+      };
+      if (cents("D") != generated.debitCents || cents("C") != generated.creditCents)
+        state.SkipWithError("the imported totals differ from the generated file's");
+    }
+    state.ResumeTiming();
+  }
+  const auto bytes = static_cast<double>(fs::file_size(file));
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["file_MB"] = bytes / 1e6;
+  state.counters["peak_RSS_MB"] = peakRssMb();
+  fs::remove(db);
+  if (!given) fs::remove(file);
+}
+
+}  // namespace sorvex::bench
