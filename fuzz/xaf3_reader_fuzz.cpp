@@ -1,7 +1,7 @@
-// Feeds arbitrary bytes through the streaming import and the XAF 3 reader
-// into an in-memory working database. The first two bytes choose the chunk
-// size (so chunk borders fall everywhere) and the reading options; the rest
-// is the file.
+// Feeds arbitrary bytes through the streaming import and the XAF 3 or the
+// XAF 4.0 reader into an in-memory working database. The first two bytes
+// choose the chunk size (so chunk borders fall everywhere), the reading
+// options and the reader; the rest is the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conn.exec(t.ddl);
   sorvex::xmlimport::XmlImportRequest req;
   req.fAuditfileIN = {inputFile()};
-  req.sADFtype = "30";
+  req.sADFtype = (flags & 64) ? "40" : "30";
   req.chunkSize = chunk;
   req.connection = &conn;
   sorvex::xmlimport::ReadXAF3bf(req);
