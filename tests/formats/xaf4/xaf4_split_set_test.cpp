@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "database/format_recognition.h"
+#include "database/ravavide.h"
 #include "formats/xaf4/xaf4_fixture.h"
 
 namespace sorvex::test {
@@ -97,6 +99,9 @@ TEST_F(Xaf4ImportTest, PublicExampleImportsWithItsTotals) {
   };
   ASSERT_EQ(occurrences("trLine"), 36);
   ASSERT_EQ(occurrences("obLine"), 3);
+  // A reading job recognises the file and finds its reader.
+  EXPECT_EQ(database::RecogniseFile(file).code, "40");
+  EXPECT_TRUE(RAVavide::CanRead("40"));
 
   const auto r = importFiles4({file});
   EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished);
