@@ -169,30 +169,7 @@ void XMLxaf3::lineField(Tag t, std::string_view text) {
 }
 
 void XMLxaf3::lineDetailField(Tag t, std::string_view text) {
-  namespace L = Transactieregels;
-  namespace V = BTWdetails;
-  switch (t) {
-    case Tag::curCode: DBrecLINE.set(L::curCode, text); return;
-    case Tag::curAmnt:
-    case Tag::curAmntREAL: DBrecLINE.set(L::curAmnt, text); return;
-    case Tag::vatID:
-      DBrecLINE.set(L::vatID, text);
-      DBrecOther.set(V::vatID, text);
-      return;
-    case Tag::vatPerc:
-      DBrecLINE.set(L::vatPerc, text);
-      DBrecOther.set(V::vatPerc, text);
-      return;
-    case Tag::vatAmnt:
-      DBrecLINE.set(L::vatAmnt, text);
-      DBrecOther.set(V::vatAmnt, text);
-      return;
-    case Tag::vatAmntTp:
-      DBrecLINE.set(L::vatAmntTp, text);
-      DBrecOther.set(V::vatAmntTp, text);
-      return;
-    default: return;
-  }
+  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther);
 }
 
 }  // namespace sorvex::xaf3

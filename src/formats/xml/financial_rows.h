@@ -90,4 +90,34 @@ struct FinancialInserters {
       perioden, subadministratie, subadmregel, dagboek, transacties, transactieregels, btwdetails;
 };
 
+// Currency and VAT fields of a transaction line, named alike in XAF 3 and
+// XAF 4.0: a VAT field goes to the line and to the line's VAT record.
+template <typename Tag>
+void SetLineCurrencyOrVat(Tag t, std::string_view text, Record& line, Record& vat) {
+  namespace L = Transactieregels;
+  namespace V = BTWdetails;
+  switch (t) {
+    case Tag::curCode: line.set(L::curCode, text); return;
+    case Tag::curAmnt:
+    case Tag::curAmntREAL: line.set(L::curAmnt, text); return;
+    case Tag::vatID:
+      line.set(L::vatID, text);
+      vat.set(V::vatID, text);
+      return;
+    case Tag::vatPerc:
+      line.set(L::vatPerc, text);
+      vat.set(V::vatPerc, text);
+      return;
+    case Tag::vatAmnt:
+      line.set(L::vatAmnt, text);
+      vat.set(V::vatAmnt, text);
+      return;
+    case Tag::vatAmntTp:
+      line.set(L::vatAmntTp, text);
+      vat.set(V::vatAmntTp, text);
+      return;
+    default: return;
+  }
+}
+
 }  // namespace sorvex::xmlimport
