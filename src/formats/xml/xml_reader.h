@@ -18,6 +18,7 @@
 
 #include "core/db.h"
 #include "formats/xml/byte_scan.h"
+#include "formats/xml/row_inserter.h"
 
 namespace sorvex::xmlimport {
 
@@ -36,6 +37,8 @@ struct ImportOptions {
 // Raised inside a handler when the import is to stop; the loop rolls back.
 struct ImportCancelled {};
 
+class RowQueue;
+
 // What lives for one run of the loop, across its files.
 struct RunState {
   db::Connection& DBbf;
@@ -50,6 +53,9 @@ struct RunState {
       : DBbf(conn), options(opts), stop(std::move(token)) {}
   // True when the journal is new for this run (and remembers it).
   bool firstJournal(std::string_view jrnID, std::string_view company, std::string_view year);
+  // Stores a row: through the store thread while the loop runs one, else at
+  // once. Either way the row's RowInserter inserts it.
+  void store(RowInserter& table, const Record& row);
   // Call after every row: polls the cancel token every few thousand rows.
   void rowWritten() {
     if (++rowsSincePoll >= kPollRows) poll();
@@ -58,6 +64,8 @@ struct RunState {
   // The request's token, or a stop of the running job (sorvex::job).
   bool stopRequested() const;
   static constexpr std::int64_t kPollRows = 4096;
+  // The queue to the store thread of the file being read (set by the loop).
+  RowQueue* rows = nullptr;
 
   // One object of T per run, made on first use from the run's connection
   // (prepared statements that every file of the run reuses).
