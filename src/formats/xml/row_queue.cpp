@@ -2,10 +2,11 @@
 
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 namespace sorvex::xmlimport {
 
-RowQueue::RowQueue() : filling_(std::make_unique<Batch>()) {
+RowQueue::RowQueue(std::function<void()> poll) : poll_(std::move(poll)), filling_(std::make_unique<Batch>()) {
   filling_->bytes.reserve(kBatchBytes + 4096);
   filling_->rows.reserve(kBatchRows);
   thread_ = std::thread([this] { storeLoop(); });
@@ -19,11 +20,10 @@ void RowQueue::push(RowInserter& table, const Record& row) {
   b.rows.push_back(Row{&table, mask, b.bytes.size()});
   for (std::uint64_t m = mask; m != 0; m &= m - 1) {
     const std::string_view v = row.get(std::countr_zero(m));
+    if (v.size() > UINT32_MAX) throw std::length_error("row queue: value too long");
     const auto length = static_cast<std::uint32_t>(v.size());
-    const std::size_t at = b.bytes.size();
-    b.bytes.resize(at + sizeof length + v.size());
-    std::memcpy(b.bytes.data() + at, &length, sizeof length);
-    if (!v.empty()) std::memcpy(b.bytes.data() + at + sizeof length, v.data(), v.size());
+    b.bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+    b.bytes.append(v);
   }
   if (b.rows.size() >= kBatchRows || b.bytes.size() >= kBatchBytes) handOver();
 }
@@ -86,6 +86,7 @@ void RowQueue::storeLoop() {
     }
     changed_.notify_all();  // room for the reading thread
     try {
+      if (poll_) poll_();
       storeBatch(*batch);
     } catch (...) {
       std::lock_guard lock(mutex_);

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +26,9 @@ namespace sorvex::xmlimport {
 
 class RowQueue {
  public:
-  RowQueue();
+  // `poll` runs on the store thread before each batch; what it throws (a
+  // cancel) ends the store thread like a store failure.
+  explicit RowQueue(std::function<void()> poll = {});
   // Stops the store thread; rows not stored by then are dropped.
   ~RowQueue();
   RowQueue(const RowQueue&) = delete;
@@ -52,7 +56,7 @@ class RowQueue {
     std::size_t offset;   // of the first value in `bytes`: per set column a length, then the text
   };
   struct Batch {
-    std::vector<char> bytes;
+    std::string bytes;
     std::vector<Row> rows;
     void clear() {
       bytes.clear();
@@ -65,6 +69,7 @@ class RowQueue {
   void handOver();  // queues the batch being filled
   void stopThread(bool drain);
 
+  std::function<void()> poll_;
   std::unique_ptr<Batch> filling_;  // reading thread only
   // Store thread only: one record per table, rebuilt for each row; its
   // buffers keep their size, so storing allocates nothing after the start.

@@ -197,7 +197,9 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   // the store thread ends before the transaction is committed or rolled back
   // (declared after it, so an exception unwinds in that order too).
   std::optional<RowQueue> queue;
-  if (reader) queue.emplace();
+  if (reader) queue.emplace([this] {
+      if (run_.stopRequested()) throw ImportCancelled{};
+    });
   StoreThreadUse use(run_, queue ? &*queue : nullptr);
   // Ends the store thread without storing the rest; a store failure wins
   // over what the reading thread saw after it.
@@ -257,6 +259,8 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   if (!glue.failure && parseOk && queue) {
     try {
       queue->finish();
+      // A cancel that came while the last rows were stored.
+      if (run_.stopRequested()) throw ImportCancelled{};
     } catch (...) {
       glue.failure = std::current_exception();
     }
