@@ -9,7 +9,7 @@ lines=${1:-1000000}
 dir=${TMPDIR:-/tmp}/sorvex-xaf3-write
 export SORVEX_XAF3_WRITE_DIR=$dir
 /usr/bin/time -f "write: %e s (with start-up), peak RSS %M KB" \
-  ./build/bench/xaf3_write_bench --benchmark_filter="BM_WriteXaf32/$lines\$"
+  ./build/bench/xaf3_write_bench --benchmark_filter="BM_WriteXaf32/$lines/"
 file=$dir/out$lines.xaf
 ls -l "$file"
 cat "$file" >/dev/null

@@ -68,7 +68,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     state.PauseTiming();
     if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load() || !summary)
       state.SkipWithError("import reported an error");
-    {
+    if (std::getenv("SORVEX_IMPORT_PHASES")) {
       // The consistency checks once more, alone, to show their share (they
       // find nothing missing the second time, but scan the same).
       db::Connection rw(db, db::OpenMode::ReadWrite);
@@ -96,7 +96,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   state.counters["file_MB"] = bytes / 1e6;
   state.counters["peak_RSS_MB"] = peakRssMb();
   state.counters["read_checks_s"] = readAndChecks;
-  state.counters["checks_s"] = checksAlone;
+  if (checksAlone > 0) state.counters["checks_s"] = checksAlone;
   state.counters["summary_indexes_s"] = summaryAndIndexes;
   fs::remove(db);
   if (!given) fs::remove(file);
