@@ -18,6 +18,11 @@
 #include <set>
 
 #include "app/main_menu_table.h"
+#include "app/ui/hoofdscherm.h"
+#include "core/db.h"
+#include "core/iso_lists.h"
+#include "database/table_sets.h"
+#include "support/temp_dir.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
@@ -230,6 +235,86 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
   EXPECT_EQ(said.messages(), std::vector<std::string>{app::kNotAvailable});
   DatasetCACHE::DatasetCacheDelete();
   DF::fappDATA = oldData;
+}
+
+// The main window with the real bar: the stored settings give the first
+// marks, and loaded payroll data greys out the financial groups at once.
+TEST(MenuBarInMainWindow, MarksFromSettingsAndKindOfTheLoadedData) {
+  test::TempDir dir;
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* v : {"XDG_DATA_HOME", "SORVEX_SETTINGS_KEY"}) {
+    const char* old = std::getenv(v);
+    saved[v] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+  ::setenv("SORVEX_SETTINGS_KEY", "MenuTestKey0123456", 1);
+  const auto data = dir / "share" / "Sorvex";
+  std::filesystem::create_directories(data);
+  {
+    auto c = db::Connection::openEncrypted(data / "main.sqlite", "MenuTestKey0123456");
+    c.exec("CREATE TABLE Algemeen (Tag TEXT,Info TEXT);"
+           "INSERT INTO Algemeen VALUES ('CheckRelations','false'), ('ODS','true'), ('CSVsplit','true');");
+  }
+  ASSERT_EQ(database::CreateTableSet(data / "data.sqlite", database::TableSetKind::Payroll),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(data / "data.sqlite");
+    c.exec("INSERT INTO Generiek VALUES ('Type','S'); INSERT INTO Algemeen (Bljr) VALUES ('2024');"
+           "INSERT INTO Inhoudingsplichtige (Nm) VALUES ('Loon');");
+  }
+  auto notifier = std::make_shared<RecordingNotifier>();
+  SetNotifier(notifier);
+  auto bar = std::make_shared<QtMainMenuBar>();
+  SetMainMenuBar(bar);
+  HoofdschermServices services;
+  services.exeFolder = dir / "bin";
+  services.uptodate = [] { return true; };
+  QPointer<Hoofdscherm> w = Hoofdscherm::Make(services);
+
+  EXPECT_EQ(w->menuBar(), bar->Bar());
+  for (const auto& [item, mark] : std::map<std::string, bool>{{"MIcheckRelaties", true},
+                                                              {"MIopeninbalanceADF", true},
+                                                              {"MuniekeCompanyID", false},
+                                                              {"MperiodeNummer", true},
+                                                              {"MIDBcomprimeren", true},
+                                                              {"MIods", true},
+                                                              {"MIxlsx", false},
+                                                              {"MICSVbestandSplitsen", true},
+                                                              {"MIbijMultipleSortFiles", false}})
+    EXPECT_EQ(bar->Item(item)->isChecked(), mark) << item;
+  EXPECT_EQ(ADF::sADFmainType.get(), "SAL");
+  EXPECT_FALSE(bar->Item("MIAutomatiseren")->isEnabled());
+  EXPECT_FALSE(bar->Item("MIverkennend")->isEnabled());
+  EXPECT_TRUE(bar->Item("MIxasLoonbasis")->isEnabled());
+  EXPECT_TRUE(bar->Item("MIxasBewerkingen")->isEnabled());
+  EXPECT_TRUE(notifier->messages.empty());
+
+  delete w.data();
+  SetMainMenuBar(nullptr);
+  SetNotifier(nullptr);
+  for (auto& [name, value] : saved) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  DF::fappDATA.clear();
+  DF::DBfolderALG.clear();
+  DF::sALGkey.clear();
+  ADF::sRGSversie.clear();
+  ADF::sADFmainType = std::string("FIN");
+  ADF::bCheckRelaties = true;
+  ADF::bUniekeCompanyID = false;
+  ADF::bPeriode = true;
+  ADF::bOBonlyFirstxaf = false;
+  ADF::bODS = false;
+  ADF::ISplitSET = 1000000;
+  DF::bComprimeren = true;
+  DF::bSortADFfiles = false;
+  ISOloader::sLANDISOCODE.clear();
+  ISOloader::sLANDISONAME.clear();
+  ISOloader::sCURISOCODE.clear();
+  ISOloader::sCURISONAME.clear();
 }
 
 // A picture of each menu, for a look by eye: runs only when
