@@ -50,7 +50,8 @@ class QtMainMenuBar::MarkAccess : public app::MenuMarks {
   QtMainMenuBar& bar_;
 };
 
-QtMainMenuBar::QtMainMenuBar(app::MenuServices services) : marks_(std::make_unique<MarkAccess>(*this)) {
+QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
+    : guard_(std::make_unique<QObject>()), marks_(std::make_unique<MarkAccess>(*this)) {
   if (!services.marks) services.marks = marks_.get();
   if (!services.askText) services.askText = AskText;
   if (!services.endProgram) services.endProgram = [] { QCoreApplication::exit(0); };
@@ -78,7 +79,7 @@ void QtMainMenuBar::Install(QMainWindow& window) {
       else
         bar->addMenu(menu);
       // The enabling follows the kind whenever a menu opens.
-      if (!parent) QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { Refresh(); });
+      if (!parent) QObject::connect(menu, &QMenu::aboutToShow, guard_.get(), [this] { Refresh(); });
       menus[row.name] = menu;
       action = menu->menuAction();
     } else if (kind == app::MenuItemKind::Separator) {
@@ -87,7 +88,7 @@ void QtMainMenuBar::Install(QMainWindow& window) {
       action = parent->addAction(Q(row.caption));
       action->setMenuRole(QAction::NoRole);
       action->setCheckable(app::CarriesCheckMark(row.name));
-      QObject::connect(action, &QAction::triggered, action, [this, action] {
+      QObject::connect(action, &QAction::triggered, guard_.get(), [this, action] {
         // Qt flips a checkable item before it reports the choice; the
         // command decides the mark itself, from the state the user saw.
         if (action->isCheckable()) {

@@ -46,6 +46,9 @@ class QtMainMenuBar : public MainMenuHook {
   };
 
   QPointer<QMenuBar> bar_;
+  // Context of every connection to the bar: they end with this object, so
+  // a bar that outlives it runs nothing.
+  std::unique_ptr<QObject> guard_;
   std::vector<Entry> entries_;
   sorvex::app::MenuCommands commands_;
   std::unique_ptr<MarkAccess> marks_;
