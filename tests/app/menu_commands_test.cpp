@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "analysis/numbered_analyses.h"
 #include "app/main_menu_table.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -78,6 +79,23 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
   });
   commands.Run("MixaaPerUur", 1);
   EXPECT_EQ(got, std::vector<std::int64_t>{1});
+}
+
+// Every numbered analysis is either a report of the menu or needs an input
+// the menu cannot give yet: a clicked value (a drill-down in the viewer) or
+// a choice in a dialog still to come.
+TEST(MenuCommands, EveryNumberedAnalysisIsAMenuReportOrNeedsAnInput) {
+  const std::set<std::int64_t> drillDowns = {5, 6, 8, 9, 13, 16, 20, 25, 62, 72, 73};
+  const std::set<std::int64_t> dialogs = {50, 51, 61};
+  std::set<std::int64_t> reports;
+  for (const auto& r : ReportCommands())
+    if (r.operation == ReportOperation::Numbered) reports.insert(r.number);
+  for (std::int64_t n = 0; n <= 200; ++n) {
+    if (!analysis::FindAnalysis(n)) continue;
+    const int places = static_cast<int>(reports.count(n) + drillDowns.count(n) + dialogs.count(n));
+    EXPECT_EQ(places, 1) << n;
+  }
+  EXPECT_EQ(reports.size(), 19u);
 }
 
 // ---- the reports on a real administration ----

@@ -211,22 +211,35 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
   QMainWindow w;
   bar.Install(w);
 
-  std::string title;
+  // The trial balance opens; a double-click on its first account opens the
+  // ledger card on top; both are closed again.
+  std::vector<std::string> titles;
   std::int64_t rows = -1;
+  bool drilled = false;
   QTimer closer;
   closer.setInterval(10);
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (auto* viewer = qobject_cast<ui::ADFWindowDetails*>(QApplication::activeModalWidget())) {
-      closer.stop();
-      title = viewer->windowTitle().toStdString();
+    auto* viewer = qobject_cast<ui::ADFWindowDetails*>(QApplication::activeModalWidget());
+    if (!viewer) return;
+    const std::string title = viewer->windowTitle().toStdString();
+    if (titles.empty() || titles.back() != title) titles.push_back(title);
+    if (!drilled) {
+      drilled = true;
       rows = viewer->DataSetAdd ? viewer->DataSetAdd->rowcount : -1;
-      viewer->close();
+      QTimer::singleShot(0, viewer, [viewer] {
+        ui::DrillDownDoubleClick(*viewer, 0, 0);
+        viewer->close();
+      });
+      return;
     }
+    viewer->close();
   });
   closer.start();
   bar.Item("MIgrootboek")->trigger();
   closer.stop();
-  EXPECT_EQ(title, "Details - Proefsaldi balans");
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Details - Proefsaldi balans");
+  EXPECT_EQ(titles[1].rfind("Details - Grootboekkaart(en) #", 0), 0u) << titles[1];
   ADFanalyse a = fx.Analyse();
   EXPECT_EQ(rows, a.DSanalyse(1).rowcount);
   EXPECT_GT(rows, 0);
