@@ -301,6 +301,8 @@ TEST(MenuBarInMainWindow, MarksFromSettingsAndKindOfTheLoadedData) {
   EXPECT_TRUE(bar->Item("MIxasLoonbasis")->isEnabled());
   EXPECT_TRUE(bar->Item("MIxasBewerkingen")->isEnabled());
   EXPECT_TRUE(notifier->messages.empty());
+  const QByteArray pictures = qgetenv("SORVEX_MENU_SCREENSHOTS");
+  if (!pictures.isEmpty()) w->grab().save(QDir(QString(pictures)).filePath("main_window_payroll.png"));
 
   delete w.data();
   SetMainMenuBar(nullptr);
