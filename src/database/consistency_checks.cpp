@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/error_report.h"
+#include "database/temp_storage.h"
 
 namespace sorvex::database {
 
@@ -80,6 +81,7 @@ std::int64_t runCheck(db::Connection& conn, const Check& c) {
 
 CheckCounts RunConsistencyChecks(db::Connection& conn) {
   CheckCounts counts{};
+  KeepTemporaryDataOnDisk(conn);
   for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
     conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known + "; CREATE TEMP TABLE " + known +
               " (id TEXT PRIMARY KEY) WITHOUT ROWID");
