@@ -421,5 +421,12 @@ TEST_F(Xaf3ReaderTest, PrefixedElementNamesAreRead) {
   EXPECT_FALSE(ErrorModule::bIsError.load());
 }
 
+TEST_F(Xaf3ReaderTest, VersionFromANamespaceEndingInASlash) {
+  std::string xml = Xaf32("");
+  xml.replace(xml.find("XAF/3.2\""), 8, "XAF/3.1/\"");
+  import(xml);
+  EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.1|C1");
+}
+
 }  // namespace
 }  // namespace sorvex::test
