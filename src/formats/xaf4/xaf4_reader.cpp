@@ -90,8 +90,9 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   if (rootName_.empty() && openTags_.empty()) {
     rootName_ = name;
     const auto colon = name.find(':');
-    const char* uri = AttributeValue(
-        attributes, colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon)));
+    const std::string declaration =
+        colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
+    const char* uri = AttributeValue(attributes, declaration);
     rootUri_ = uri ? uri : "";
   }
   scopes_.enter(attributes);

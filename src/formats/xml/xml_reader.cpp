@@ -86,10 +86,11 @@ const char* AttributeValue(const char** attributes, std::string_view name) {
 std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
                                  bool company) {
   const std::string kind = std::string(format) + "-auditfile";
-  if (rootName.empty()) return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ". Er is niets ingelezen.";
+  if (rootName.empty())
+    return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ". Er is niets ingelezen.";
   if (!root)
-    return "Het bestand begint met het element <" + std::string(rootName) + "> in plaats van <auditfile>; het is geen " +
-           kind + ". Er is niets ingelezen.";
+    return "Het bestand begint met het element <" + std::string(rootName) +
+           "> in plaats van <auditfile>; het is geen " + kind + ". Er is niets ingelezen.";
   // Every row of an administration stands in its company; a company without
   // a header before it is still read.
   if (company) return {};

@@ -388,7 +388,8 @@ TEST_F(Xaf3ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
        "<customersSuppliers><customerSupplier><custSupID>1</custSupID></customerSupplier></customersSuppliers>"
        "</company></auditfile></root>",
        "begint met het element <root> in plaats van <auditfile>"},
-      {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>", "bevat geen <company>; het is geen volledige XAF 3"},
+      {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>",
+       "bevat geen <company>; het is geen volledige XAF 3"},
       {"<auditfile xmlns=\"" + ns + "\"></auditfile>", "bevat geen <header> en geen <company>;"},
       {"<auditfile xmlns=\"" + ns + "\">", "bevat geen <header> en geen <company>;"},
       {"<!-- " + ns + " -->", "bevat geen enkel XML-element"},
@@ -408,7 +409,8 @@ TEST_F(Xaf3ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
   // A company without a header before it is still read.
   SetUp();
   newDatabase();
-  const auto r = import("<auditfile xmlns=\"" + ns + "\"><company><companyIdent>C9</companyIdent></company></auditfile>");
+  const auto r =
+      import("<auditfile xmlns=\"" + ns + "\"><company><companyIdent>C9</companyIdent></company></auditfile>");
   EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.2|C9");
 }
