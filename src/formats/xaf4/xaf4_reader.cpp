@@ -131,7 +131,7 @@ std::string XMLxaf4::MissingParts() const {
   if (!rootRead_ && EqualsNoCase(LocalName(rootName_), "auditfile"))
     return "Het hoofdelement <" + rootName_ + "> hoort bij de namespace \"" + rootUri_ +
            "\" en niet bij die van XAF 4.0 (een namespace met \"" + std::string(database::kXaf4Mark) +
-           "\"); het is geen XAF 4.0-auditfile. Er is niets ingelezen.";
+           "\"); het is geen XAF 4.0-auditfile.";
   return DescribeMissingParts("XAF 4.0", rootName_, rootRead_, headerRead_, companyRead_);
 }
 

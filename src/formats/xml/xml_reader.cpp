@@ -87,16 +87,16 @@ std::string DescribeMissingParts(std::string_view format, std::string_view rootN
                                  bool company) {
   const std::string kind = std::string(format) + "-auditfile";
   if (rootName.empty())
-    return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ". Er is niets ingelezen.";
+    return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ".";
   if (!root)
     return "Het bestand begint met het element <" + std::string(rootName) +
-           "> in plaats van <auditfile>; het is geen " + kind + ". Er is niets ingelezen.";
+           "> in plaats van <auditfile>; het is geen " + kind + ".";
   // Every row of an administration stands in its company; a company without
   // a header before it is still read.
   if (company) return {};
   const std::string missing = header ? "geen <company>" : "geen <header> en geen <company>";
   return "Het bestand bevat " + missing + "; het is geen volledige " + std::string(format) +
-         "-auditfile. Er is niets ingelezen.";
+         "-auditfile.";
 }
 
 }  // namespace sorvex::xmlimport

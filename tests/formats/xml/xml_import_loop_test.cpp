@@ -166,7 +166,7 @@ TEST_F(XmlImportLoopTest, ANonAuditXmlFileIsAFailedReadThatStoresNothing) {
   EXPECT_TRUE(job::AbortRequested());
   EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : pagina.xml"));
   EXPECT_THAT(reportRows(), ::testing::Contains("Het bestand begint met het element <html> in plaats van <auditfile>; "
-                                                "het is geen XAF 3-auditfile. Er is niets ingelezen."));
+                                                "het is geen XAF 3-auditfile."));
   EXPECT_EQ(dump().size(), 0u);
 }
 
