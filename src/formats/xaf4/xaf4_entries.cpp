@@ -63,7 +63,7 @@ void XMLxaf4::openingLineField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::nr: DBrecLINE.set(Transactieregels::nr, text); return;
     case Tag::accID: DBrecLINE.set(Transactieregels::accID, TrimView(text)); return;
-    case Tag::amnt: DBrecLINE.set(Transactieregels::amnt, text); return;  // a minus sign stays
+    case Tag::amnt: setAmount(DBrecLINE, Transactieregels::amnt, "amnt", text); return;  // a minus sign stays
     case Tag::amntTp: DBrecLINE.set(Transactieregels::amntTp, text); return;
     default: return;
   }
@@ -234,7 +234,7 @@ void XMLxaf4::lineField(Tag t, std::string_view text) {
     case Tag::effDate: DBrecLINE.set(L::effDate, text); return;
     case Tag::settDate: DBrecLINE.set(L::Settdate, text); return;
     case Tag::desc: DBrecLINE.set(L::desc, text); return;
-    case Tag::amnt: DBrecLINE.set(L::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecLINE, L::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecLINE.set(L::amntTp, text); return;
     case Tag::custSupID:
       if (!TrimView(text).empty()) DBrecLINE.set(L::custSupID, TrimView(text));
@@ -253,7 +253,8 @@ void XMLxaf4::lineField(Tag t, std::string_view text) {
 }
 
 void XMLxaf4::lineDetailField(Tag t, std::string_view text) {
-  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther);
+  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther,
+                       [this](Record& r, int c, std::string_view f, std::string_view v) { setAmount(r, c, f, v); });
 }
 
 // Line amounts are stored without sign: a minus turns the side around. The

@@ -1,0 +1,134 @@
+#include "formats/xml/import_notes.h"
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+
+namespace sorvex::xmlimport {
+
+namespace {
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void heading(std::string_view adfType) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, DeclaratiesADF::sADFsoftware.get());
+}
+
+template <typename Listing>
+void listRows(const Listing& l, std::string_view indent) {
+  for (const auto& entry : l.first) row(std::string(indent) + entry);
+  if (l.count > static_cast<std::int64_t>(l.first.size()))
+    row(std::string(indent) + "... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
+}
+
+}  // namespace
+
+void ImportNotes::Listing::add(std::string entry) {
+  ++count;
+  if (first.size() < kListed) first.push_back(std::move(entry));
+}
+
+void ImportNotes::amount(const AmountReading& reading, std::string_view where, std::string_view field,
+                         std::string_view raw) {
+  if (reading.kind != AmountReading::Kind::Refused && reading.kind != AmountReading::Kind::Repaired) return;
+  std::string entry = std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\"";
+  std::lock_guard lock(mu_);
+  if (reading.kind == AmountReading::Kind::Refused) {
+    refused_.add(entry + " (" + std::string(reading.reason) + ")");
+  } else {
+    repaired_.add(entry + " gelezen als " + reading.text + " (" + std::string(reading.reason) + ")");
+  }
+}
+
+void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns, std::string key) {
+  std::lock_guard lock(mu_);
+  auto it = ignored_.find(table);
+  if (it == ignored_.end()) it = ignored_.emplace(std::string(table), Ignored{std::string(keyColumns), {}}).first;
+  it->second.rows.add(std::move(key));
+}
+
+bool ImportNotes::empty() const {
+  std::lock_guard lock(mu_);
+  return refused_.count == 0 && repaired_.count == 0 && ignored_.empty();
+}
+
+std::int64_t ImportNotes::refusedAmounts() const {
+  std::lock_guard lock(mu_);
+  return refused_.count;
+}
+
+std::int64_t ImportNotes::repairedAmounts() const {
+  std::lock_guard lock(mu_);
+  return repaired_.count;
+}
+
+std::int64_t ImportNotes::ignoredRows(std::string_view table) const {
+  std::lock_guard lock(mu_);
+  const auto it = ignored_.find(table);
+  return it == ignored_.end() ? 0 : it->second.rows.count;
+}
+
+void ImportNotes::Report(std::string_view adfType) const {
+  std::lock_guard lock(mu_);
+  if (refused_.count > 0 || repaired_.count > 0) {
+    heading(adfType);
+    if (refused_.count > 0) {
+      row("Bedragen die geen getal zijn: niet overgenomen, het bedrag is leeg opgeslagen. Aantal: " +
+          std::to_string(refused_.count));
+      listRows(refused_, "  ");
+      row("");
+    }
+    if (repaired_.count > 0) {
+      row("Bedragen die niet met een decimale punt geschreven zijn, overgenomen als getal. Aantal: " +
+          std::to_string(repaired_.count));
+      listRows(repaired_, "  ");
+      row("");
+    }
+    row(ErrorModule::kDashes);
+  }
+  if (!ignored_.empty()) {
+    heading(adfType);
+    row("Rijen niet opgeslagen: hun sleutel kwam al voor, met andere gegevens. De eerste rij is bewaard.");
+    for (const auto& [table, ignored] : ignored_) {
+      row("  " + table + ": " + std::to_string(ignored.rows.count) + " rij(en) genegeerd; sleutel (" +
+          ignored.keyColumns + "):");
+      listRows(ignored.rows, "    ");
+    }
+    row("");
+    row(ErrorModule::kDashes);
+  }
+}
+
+std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore) {
+  if (!conn.tableExists("Transacties")) return 0;
+  // One row per distinct transaction head, then the numbers with more than one.
+  auto st = conn.prepare(
+      "SELECT jrnID, nr, companyIdent, fiscalYear, count(*) FROM ("
+      "SELECT jrnID, nr, companyIdent, fiscalYear, max(rowid) AS last FROM Transacties "
+      "WHERE nr IS NOT NULL AND nr <> '' "
+      "GROUP BY jrnID, nr, companyIdent, fiscalYear, desc, periodNumber, trDt, sourceID, userID, amnt, amntTp) "
+      "GROUP BY jrnID, nr, companyIdent, fiscalYear HAVING count(*) > 1 AND max(last) > ?1 "
+      "ORDER BY 1, 2, 3, 4");
+  st.bind(1, rowidBefore);
+  std::int64_t found = 0;
+  std::vector<std::string> listed;
+  while (st.step()) {
+    if (++found > static_cast<std::int64_t>(ImportNotes::kListed)) continue;
+    listed.push_back("  dagboek " + st.getText(0) + ", transactie " + st.getText(1) + " (bedrijf " + st.getText(2) +
+                     ", boekjaar " + st.getText(3) + "): " + std::to_string(st.getInt(4)) + " verschillende");
+  }
+  if (found == 0) return 0;
+  heading(adfType);
+  row("Transactienummers die in hetzelfde dagboek meer dan eens voorkomen, met een andere datum, omschrijving,");
+  row("periode, bron of gebruiker. Aantal: " + std::to_string(found));
+  for (const auto& l : listed) row(l);
+  if (found > static_cast<std::int64_t>(listed.size()))
+    row("  ... en nog " + std::to_string(found - static_cast<std::int64_t>(listed.size())));
+  row("Alle regels zijn opgeslagen, maar een geschreven auditfile houdt per nummer een transactie (met de gegevens");
+  row("van de eerste).");
+  row("");
+  row(ErrorModule::kDashes);
+  return found;
+}
+
+}  // namespace sorvex::xmlimport
