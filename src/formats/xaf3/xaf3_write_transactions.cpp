@@ -157,7 +157,7 @@ class TransactionWriter {
         dateErrorBlock(ctx_, eff, row, c_, "effDate");
     }
     out.Optional(6, "desc", Text(row, c_.desc));
-    if (!EmptyText(row, c_.amnt)) out.Amount(6, "amnt", row.getDouble(c_.amnt));
+    if (!EmptyText(row, c_.amnt)) writeAmount(6, "amnt", c_.amnt);
     out.Optional(6, "amntTp", Text(row, c_.amntTp));
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
       if (!ctx_.xaf31 || kReferenceIn31[i]) out.Optional(6, kReferenceFields[i], Text(row, c_.references[i]));
@@ -170,7 +170,7 @@ class TransactionWriter {
       else
         out.Amount(7, "vatPerc", perc);
       if (!EmptyText(row, c_.vatAmnt)) {
-        out.Amount(7, "vatAmnt", row.getDouble(c_.vatAmnt));
+        writeAmount(7, "vatAmnt", c_.vatAmnt);
         out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
       }
       out.Close(6, "vat");
@@ -179,10 +179,26 @@ class TransactionWriter {
     if (!curCode.empty() && !EmptyText(row, c_.curAmnt)) {
       out.Open(6, "currency");
       out.Element(7, "curCode", curCode);
-      out.Amount(7, "curAmnt", row.getDouble(c_.curAmnt));
+      writeAmount(7, "curAmnt", c_.curAmnt);
       out.Close(6, "currency");
     }
     out.Close(5, "trLine");
+  }
+
+  // A stored text that is not a number is reported, not written as another
+  // number.
+  void writeAmount(std::int64_t depth, std::string_view tag, int col) {
+    if (const auto v = StoredNumber(lines_, col)) {
+      ctx_.out.Amount(depth, tag, *v);
+      return;
+    }
+    const std::string stored(Text(lines_, col));
+    AddWriteErrorHead(ctx_, kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
+    ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
+    ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(lines_, c_.trnr)) + " / " +
+                             std::string(Text(lines_, c_.jrnID)));
+    ErrorModule::AddERRORrow("Veld                          : " + std::string(tag));
+    ErrorModule::AddERRORrow("");
   }
 
   WriteContext& ctx_;
@@ -205,8 +221,8 @@ void WriteTransactions(WriteContext& ctx) {
   // Every line is written exactly once (under its journal, or under its own
   // journal id), so the count and totals are those of the lines written.
   auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN amntTp = 'D' THEN amnt END), total(CASE WHEN amntTp = 'C' THEN amnt END) "
-      "FROM Transactieregels");
+      "SELECT count(*), total(CASE WHEN amntTp = 'D' AND typeof(amnt) IN ('integer', 'real') THEN amnt END), "
+      "total(CASE WHEN amntTp = 'C' AND typeof(amnt) IN ('integer', 'real') THEN amnt END) FROM Transactieregels");
   totals.step();
   const std::int64_t count = totals.getInt(0);
   const double debit = totals.getDouble(1);
