@@ -71,10 +71,13 @@ AmountReading ReadAmount(std::string_view raw) {
       return {AmountReading::Kind::Repaired, PlainForm(negative, whole, decimals), "decimale komma"};
     }
     std::string plain = PlainForm(negative, whole, decimals);
-    double value = 0;
-    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (r.ec != std::errc() || !std::isfinite(value) || !KeepsEveryDigit(whole, decimals, value))
-      return Refused("meer cijfers dan een bedrag kan bewaren");
+    // Up to 15 digits a double keeps every one; beyond, it is checked.
+    if (plain.size() - (negative ? 1 : 0) - (decimals.empty() ? 0 : 1) > 15) {
+      double value = 0;
+      const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+      if (r.ec != std::errc() || !std::isfinite(value) || !KeepsEveryDigit(whole, decimals, value))
+        return Refused("meer cijfers dan een bedrag kan bewaren");
+    }
     return {AmountReading::Kind::Number, std::move(plain), {}};
   }
 
