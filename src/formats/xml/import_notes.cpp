@@ -44,7 +44,15 @@ void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns
   std::lock_guard lock(mu_);
   auto it = ignored_.find(table);
   if (it == ignored_.end()) it = ignored_.emplace(std::string(table), Ignored{std::string(keyColumns), {}}).first;
-  it->second.rows.add(std::move(key));
+  auto& ignored = it->second;
+  ++ignored.count;
+  for (auto& [k, n] : ignored.keys) {
+    if (k == key) {
+      ++n;
+      return;
+    }
+  }
+  if (ignored.keys.size() < kListed) ignored.keys.emplace_back(std::move(key), 1);
 }
 
 bool ImportNotes::empty() const {
@@ -65,7 +73,7 @@ std::int64_t ImportNotes::repairedAmounts() const {
 std::int64_t ImportNotes::ignoredRows(std::string_view table) const {
   std::lock_guard lock(mu_);
   const auto it = ignored_.find(table);
-  return it == ignored_.end() ? 0 : it->second.rows.count;
+  return it == ignored_.end() ? 0 : it->second.count;
 }
 
 void ImportNotes::Report(std::string_view adfType) const {
@@ -90,9 +98,14 @@ void ImportNotes::Report(std::string_view adfType) const {
     heading(adfType);
     row("Rijen niet opgeslagen: hun sleutel kwam al voor, met andere gegevens. De eerste rij is bewaard.");
     for (const auto& [table, ignored] : ignored_) {
-      row("  " + table + ": " + std::to_string(ignored.rows.count) + " rij(en) genegeerd; sleutel (" +
+      row("  " + table + ": " + std::to_string(ignored.count) + " rij(en) genegeerd; sleutel (" +
           ignored.keyColumns + "):");
-      listRows(ignored.rows, "    ");
+      std::int64_t listed = 0;
+      for (const auto& [key, n] : ignored.keys) {
+        row("    " + key + (n > 1 ? " (" + std::to_string(n) + " keer)" : std::string()));
+        listed += n;
+      }
+      if (ignored.count > listed) row("    ... en nog " + std::to_string(ignored.count - listed) + " met andere sleutels");
     }
     row("");
     row(ErrorModule::kDashes);

@@ -42,9 +42,11 @@ class ImportNotes {
     std::vector<std::string> first;
     void add(std::string entry);
   };
+  // Ignored rows of a table, by key: the first keys with their counts.
   struct Ignored {
     std::string keyColumns;
-    Listing rows;
+    std::int64_t count = 0;
+    std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
   Listing refused_, repaired_;

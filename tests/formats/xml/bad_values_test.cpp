@@ -47,7 +47,11 @@ struct BadFile {
 
 TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
   std::string twelveDuplicates;
-  for (int i = 0; i < 12; ++i) twelveDuplicates += Relation("R1", "Naam " + std::to_string(i));
+  std::string twelveIdsTwice;
+  for (int i = 0; i < 12; ++i) {
+    twelveDuplicates += Relation("R1", "Naam " + std::to_string(i));
+    twelveIdsTwice += Relation("R" + std::to_string(i), "Eerste") + Relation("R" + std::to_string(i), "Tweede");
+  }
   const std::vector<BadFile> cases = {
       // Amounts of transaction lines. The body of a test file starts on line 5.
       {"grouped amount", Xaf32(Line("<amnt>1.234,56</amnt><amntTp>D</amntTp>")), false,
@@ -128,7 +132,11 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
       {"twelve relations with one id",
        Xaf32("<customersSuppliers>" + twelveDuplicates + "</customersSuppliers>"), false,
        "SELECT custSupName FROM Relaties", {"Naam 0"},
-       {"Relaties: 11 rij(en) genegeerd", "    ... en nog 1"}},
+       {"Relaties: 11 rij(en) genegeerd", "    R1 / C1 / 2023 (11 keer)"}},
+      {"twelve ids twice: the first ten keys are listed",
+       Xaf32("<customersSuppliers>" + twelveIdsTwice + "</customersSuppliers>"), false,
+       "SELECT count(*), min(custSupName), max(custSupName) FROM Relaties", {"12|Eerste|Eerste"},
+       {"Relaties: 12 rij(en) genegeerd", "    R9 / C1 / 2023\n    ... en nog 2 met andere sleutels"}},
       {"ledger account twice",
        Xaf32("<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp>"
              "</ledgerAccount><ledgerAccount><accID>1000</accID><accDesc>Bank</accDesc><accTp>B</accTp>"
