@@ -114,21 +114,38 @@ void ImportNotes::Report(std::string_view adfType) const {
 
 std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore) {
   if (!conn.tableExists("Transacties")) return 0;
-  // One row per distinct transaction head, then the numbers with more than one.
+  // The numbers that occur more than once (one pass over the table), then
+  // of those the ones with more than one distinct head (one more pass).
   auto st = conn.prepare(
-      "SELECT jrnID, nr, companyIdent, fiscalYear, count(*) FROM ("
-      "SELECT jrnID, nr, companyIdent, fiscalYear, max(rowid) AS last FROM Transacties "
-      "WHERE nr IS NOT NULL AND nr <> '' "
-      "GROUP BY jrnID, nr, companyIdent, fiscalYear, desc, periodNumber, trDt, sourceID, userID, amnt, amntTp) "
-      "GROUP BY jrnID, nr, companyIdent, fiscalYear HAVING count(*) > 1 AND max(last) > ?1 "
-      "ORDER BY 1, 2, 3, 4");
+      "SELECT k1, nr, k3, k4, count(*) FROM ("
+      "SELECT DISTINCT ifnull(jrnID, '') AS k1, nr, ifnull(companyIdent, '') AS k3, ifnull(fiscalYear, '') AS k4, "
+      "desc, periodNumber, trDt, sourceID, userID, amnt, amntTp FROM Transacties "
+      "WHERE (ifnull(jrnID, ''), nr, ifnull(companyIdent, ''), ifnull(fiscalYear, '')) IN ("
+      "SELECT ifnull(jrnID, ''), nr, ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Transacties "
+      "WHERE nr <> '' GROUP BY 1, 2, 3, 4 HAVING count(*) > 1 AND max(rowid) > ?1)) "
+      "GROUP BY 1, 2, 3, 4 HAVING count(*) > 1 ORDER BY 1, 2, 3, 4");
   st.bind(1, rowidBefore);
   std::int64_t found = 0;
   std::vector<std::string> listed;
-  while (st.step()) {
-    if (++found > static_cast<std::int64_t>(ImportNotes::kListed)) continue;
-    listed.push_back("  dagboek " + st.getText(0) + ", transactie " + st.getText(1) + " (bedrijf " + st.getText(2) +
-                     ", boekjaar " + st.getText(3) + "): " + std::to_string(st.getInt(4)) + " verschillende");
+  {
+    // The sorting of a large table goes to a file, not to memory.
+    conn.exec("PRAGMA temp_store = FILE");
+    struct Restore {
+      db::Connection& c;
+      ~Restore() {
+        try {
+          c.exec("PRAGMA temp_store = DEFAULT");
+        } catch (...) {
+        }
+      }
+    } restore{conn};
+    while (st.step()) {
+      if (++found > static_cast<std::int64_t>(ImportNotes::kListed)) continue;
+      listed.push_back("  dagboek " + st.getText(0) + ", transactie " + st.getText(1) + " (bedrijf " +
+                       st.getText(2) + ", boekjaar " + st.getText(3) + "): " + std::to_string(st.getInt(4)) +
+                       " verschillende");
+    }
+    st.reset();
   }
   if (found == 0) return 0;
   heading(adfType);
