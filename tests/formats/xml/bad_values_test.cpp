@@ -124,6 +124,10 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
       {"the same relation twice loses nothing",
        Xaf32("<customersSuppliers>" + Relation("R1", "Jansen") + Relation("R1", "Jansen") + "</customersSuppliers>"),
        false, "SELECT custSupID, custSupName FROM Relaties", {"R1|Jansen"}, {}, false},
+      {"the same relation with its credit limit written otherwise loses nothing",
+       Xaf32("<customersSuppliers>" + Relation("R1", "Jansen", "<custCreditLimit>100.00</custCreditLimit>") +
+             Relation("R1", "Jansen", "<custCreditLimit>100</custCreditLimit>") + "</customersSuppliers>"),
+       false, "SELECT custCreditLimit FROM Relaties", {"100.0"}, {}, false},
       {"a repeat with fewer fields loses nothing",
        Xaf32("<customersSuppliers>" + Relation("R1", "Jansen", "<eMail>j@x.nl</eMail>") +
              "<customerSupplier><custSupID>R1</custSupID><custSupName>Jansen</custSupName></customerSupplier>"
