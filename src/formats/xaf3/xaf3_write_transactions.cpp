@@ -164,11 +164,14 @@ class TransactionWriter {
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
       out.Open(6, "vat");
       out.Element(7, "vatID", vatID);
-      const double perc = row.isNull(c_.vatPerc) ? 0.0 : row.getDouble(c_.vatPerc);
-      if (ctx_.xaf31)
-        out.Unescaped(7, "vatPerc", FormatNumber(perc, 3, '.', '\0'));
+      // A missing percentage is written as 0.
+      const auto perc = EmptyText(row, c_.vatPerc) ? std::optional<double>(0.0) : StoredNumber(row, c_.vatPerc);
+      if (!perc)
+        reportNoNumber("vatPerc", c_.vatPerc);
+      else if (ctx_.xaf31)
+        out.Unescaped(7, "vatPerc", FormatNumber(*perc, 3, '.', '\0'));
       else
-        out.Amount(7, "vatPerc", perc);
+        out.Amount(7, "vatPerc", *perc);
       if (!EmptyText(row, c_.vatAmnt)) {
         writeAmount(7, "vatAmnt", c_.vatAmnt);
         out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
@@ -188,10 +191,13 @@ class TransactionWriter {
   // A stored text that is not a number is reported, not written as another
   // number.
   void writeAmount(std::int64_t depth, std::string_view tag, int col) {
-    if (const auto v = StoredNumber(lines_, col)) {
+    if (const auto v = StoredNumber(lines_, col))
       ctx_.out.Amount(depth, tag, *v);
-      return;
-    }
+    else
+      reportNoNumber(tag, col);
+  }
+
+  void reportNoNumber(std::string_view tag, int col) {
     const std::string stored(Text(lines_, col));
     AddWriteErrorHead(ctx_, kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
     ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));

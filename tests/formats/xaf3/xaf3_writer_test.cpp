@@ -584,7 +584,7 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
     INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode,
       curAmnt) VALUES
       ('M', 'T1', '1', '2023-01-01', '1.234,56', 'D', 'H', 21, '2,10', 'D', 'USD', 'abc'),
-      ('M', 'T1', '2', '2023-01-01', '12.50', 'C', NULL, NULL, NULL, NULL, NULL, NULL);
+      ('M', 'T1', '2', '2023-01-01', '12.50', 'C', 'L', '9%', NULL, NULL, NULL, NULL);
   )");
   ASSERT_EQ(conn_.queryText("SELECT typeof(amnt) FROM Transactieregels WHERE nr = '1'").value_or(""), "text");
   ASSERT_TRUE(write());
@@ -596,13 +596,14 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
                 "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
                 "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t</trLine>"}))
+                "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
+                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
       << text();
   // The header totals hold the numbers only.
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>12.50</totalCredit>")) << text();
   const std::string report = ErrorModule::ReportText();
-  for (const char* stored : {"1.234,56", "2,10", "abc"})
+  for (const char* stored : {"1.234,56", "2,10", "abc", "9%"})
     EXPECT_NE(report.find(std::string("bedrag is geen getal en is niet geschreven: ") + stored), std::string::npos)
         << report;
   EXPECT_NE(report.find("Veld                          : curAmnt"), std::string::npos) << report;
