@@ -74,6 +74,7 @@ bool EmptyText(const db::Statement& st, int col);
 // none: it is never written as some other number.
 std::optional<double> StoredNumber(const db::Statement& st, int col);
 inline constexpr std::int64_t kAmountErrorNumber = 2;
+inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
 // The sections, in document order.
 void WriteHeaderAndCompany(WriteContext& ctx);

@@ -90,6 +90,8 @@ class TransactionWriter {
         if (!openKey.empty()) ctx_.out.Close(4, "transaction");
         writeHead(trKey);
         openKey = std::move(trKey);
+      } else {
+        checkSameHead(openKey);
       }
       writeLine();
       ADF::iADFcurrent.fetch_add(1);
@@ -116,6 +118,32 @@ class TransactionWriter {
     out.Optional(5, "sourceID", Text(lines_, c_.sourceID));
     if (!ctx_.xaf31) out.Optional(5, "userID", Text(lines_, c_.userID));
     lineCounter_ = 0;
+    for (std::size_t i = 0; i < std::size(head_); ++i) head_[i] = Text(lines_, headColumn(i));
+    headReported_ = false;
+  }
+
+  int headColumn(std::size_t i) const {
+    const int cols[] = {c_.trDesc, c_.periodNumber, c_.trDt, c_.sourceID, c_.userID};
+    return cols[i];
+  }
+
+  // Lines of one number that came from transactions with other heads (the
+  // same number twice in a journal) are written under the first head: a
+  // value that is lost so is said, once per transaction.
+  void checkSameHead(const std::string& key) {
+    if (headReported_) return;
+    for (std::size_t i = 0; i < std::size(head_); ++i) {
+      const std::string_view value = Text(lines_, headColumn(i));
+      if (value.empty() || value == head_[i]) continue;
+      headReported_ = true;
+      AddWriteErrorHead(ctx_, kMergedTransactionNumber,
+                        "transactienummer komt meer dan eens voor met een andere datum, omschrijving, periode, "
+                        "bron of gebruiker: " + key);
+      ErrorModule::AddERRORrow("Transnr./dagboek         : " + key + " / " + std::string(Text(lines_, c_.jrnID)));
+      ErrorModule::AddERRORrow("Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.");
+      ErrorModule::AddERRORrow("");
+      return;
+    }
   }
 
   // trDt, else effDate, else 1 January 1900; a date counts as missing when
@@ -212,6 +240,8 @@ class TransactionWriter {
   LineColumns c_;
   std::int64_t generated_ = 0;    // keys made for lines without a transaction number, over the whole file
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+  std::string head_[5];           // description, period, date, source and user of the open transaction
+  bool headReported_ = false;
 };
 
 std::optional<std::string> optionalText(const db::Statement& st, int col) {

@@ -476,6 +476,15 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   EXPECT_TRUE(hasLine("\t\t\t<linesCount>9</linesCount>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>18.00</totalDebit>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>18.00</totalCredit>"));
+  // The head of b7 is lost under B7, and said so; lines without head values
+  // lose nothing.
+  const auto rows = reportRows();
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "WRITE, ADFTYPE : 32", "Software pakket. : Boekhoudpakket", "",
+                      "Foutcode / naam        : 3  --->  transactienummer komt meer dan eens voor met een andere "
+                      "datum, omschrijving, periode, bron of gebruiker: B7",
+                      "Transnr./dagboek         : B7 / A",
+                      "Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.", ""}));
 }
 
 TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
