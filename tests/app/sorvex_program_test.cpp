@@ -109,7 +109,10 @@ TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) 
                              "xaf32/rxaf_ExactOnline.xaf", "xaf32/XmlAuditfileFinancieel3.2_test.xml"}) {
     SCOPED_TRACE(sample);
     const auto in = sorvex::test::TestData(sample);
-    if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
+    if (!fs::exists(in)) {
+      if (std::getenv("CI")) FAIL() << "missing " << in;
+      GTEST_SKIP() << "no public sample files here";
+    }
     // The first amount of a transaction line becomes a Dutch grouped amount.
     std::string text = ReadFile(in);
     const auto line = text.find("<trLine>");

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "formats/xaf4/xaf4_fixture.h"
 #include "formats/xml/import_fixture.h"
 
@@ -189,6 +191,30 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
     for (const auto& text : c.reported) EXPECT_THAT(report, HasSubstr(text));
     EXPECT_EQ(ErrorModule::bIsError.load(), c.warns) << report;
   }
+}
+
+// The public XAF 4.0 example with one line amount in the Dutch grouped form.
+TEST_F(BadValuesTest, PublicXaf4ExampleWithAGroupedAmount) {
+  const auto sample = TestData("xaf40/pyxaf_example_2024.xaf");
+  if (!std::filesystem::exists(sample)) {
+    if (std::getenv("CI")) FAIL() << "missing " << sample;
+    GTEST_SKIP() << "sample files not present";
+  }
+  std::string text = ReadFile(sample);
+  const auto line = text.find("trLine>");
+  ASSERT_NE(line, std::string::npos);
+  const auto from = text.find("amnt>", line) + 5;
+  const auto to = text.find("</", from);
+  const std::string before = text.substr(from, to - from);
+  text.replace(from, to - from, "1.234,56");
+  import4(text, "example.xaf");
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("amnt: \"1.234,56\""));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  // Every other line keeps its amount; the changed one has none.
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels WHERE amnt IS NULL"), "1");
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels WHERE typeof(amnt) NOT IN ('real', 'integer', 'null')"), "0");
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels WHERE round(amnt, 2) = 1.23"), "0");
+  EXPECT_NE(before, "1.234,56");
 }
 
 }  // namespace
