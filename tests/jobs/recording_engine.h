@@ -66,12 +66,6 @@ class RecordingEngine : public RAVavide {
     }
   }
 
-  // The registrations are undone newest first: a reader replaced twice gets
-  // back the one it had before this object, not the first stub.
-  ~RecordingEngine() override {
-    while (!scoped_.empty()) scoped_.pop_back();
-  }
-
   // Takes a reader out of this build for the life of the object.
   void RemoveReader(const char* code) {
     scoped_.push_back(std::make_shared<database::ScopedReader>(code, nullptr));
