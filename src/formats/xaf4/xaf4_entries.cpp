@@ -126,8 +126,10 @@ void XMLxaf4::journalField(Tag t, std::string_view text) {
 
 // One Dagboek row per journal, company and year of the run: a journal that
 // comes again (in this file or a later part of the set) adds its entries only.
+// Its row is offered to the table all the same, which keeps the first and
+// notes a repeat with other fields.
 void XMLxaf4::endJournal() {
-  if (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar)) {
+  if (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar) || DBrecJRNL.isSet(Dagboek::jrnID)) {
     setCompanyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
     insert(rows_.dagboek, DBrecJRNL);
   }

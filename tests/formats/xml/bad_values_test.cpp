@@ -149,6 +149,21 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
              "</ledgerAccount></generalLedger>"),
        false, "SELECT accID, accDesc FROM Grootboek", {"1000|Kas"},
        {"Grootboek: 1 rij(en) genegeerd; sleutel (accID, companyIdent, fiscalYear):", "    1000 / C1 / 2023"}},
+      {"journal twice with another description",
+       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
+             Transaction("T1", "2023-01-05", "Eerste") + "</journal><journal><jrnID>M</jrnID><desc>Kas</desc>" +
+             Transaction("T2", "2023-01-06", "Tweede") + "</journal></transactions>"),
+       false, "SELECT jrnID, desc, (SELECT count(*) FROM Transactieregels) FROM Dagboek", {"M|Memoriaal|2"},
+       {"Dagboek: 1 rij(en) genegeerd; sleutel (jrnID, companyIdent, fiscalYear):", "    M / C1 / 2023"}},
+      {"journal twice alike loses nothing",
+       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
+             Transaction("T1", "2023-01-05", "Eerste") + "</journal><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
+             Transaction("T2", "2023-01-06", "Tweede") + "</journal></transactions>"),
+       false, "SELECT jrnID, desc FROM Dagboek", {"M|Memoriaal"}, {}, false},
+      {"XAF 4.0 journal twice with another description",
+       Xaf40("<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc></journal>"
+             "<journal><jrnID>M</jrnID><desc>Kas</desc></journal></transactions>"),
+       true, "SELECT jrnID, desc FROM Dagboek", {"M|Memoriaal"}, {"Dagboek: 1 rij(en) genegeerd", "M / C1 / 2024"}},
       {"two addresses of one kind",
        Xaf32("<customersSuppliers>" +
              Relation("R1", "Jansen",
