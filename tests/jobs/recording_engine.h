@@ -66,15 +66,6 @@ class RecordingEngine : public RAVavide {
     }
   }
 
-  // Registrations are undone in reverse order: a removal made after the
-  // stubs gives back the stub it replaced, which the stub's own undoing then
-  // takes away again.
-  ~RecordingEngine() override {
-    while (!scoped_.empty()) scoped_.pop_back();
-  }
-  RecordingEngine(const RecordingEngine&) = delete;
-  RecordingEngine& operator=(const RecordingEngine&) = delete;
-
   // Takes a reader out of this build for the life of the object.
   void RemoveReader(const char* code) {
     scoped_.push_back(std::make_shared<database::ScopedReader>(code, nullptr));
