@@ -60,6 +60,11 @@ class RecordingEngine : public RAVavide {
     }
   }
 
+  // The registrations put back what they replaced: the last one first.
+  ~RecordingEngine() override {
+    while (!scoped_.empty()) scoped_.pop_back();
+  }
+
   // Takes a reader out of this build for the life of the object.
   void RemoveReader(const char* code) {
     scoped_.push_back(std::make_shared<database::ScopedReader>(code, nullptr));
