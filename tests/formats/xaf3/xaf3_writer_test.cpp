@@ -362,8 +362,11 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
        "('1000', 'Kas <1>', 'B', 'L1'), (NULL, NULL, NULL, NULL)");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
-            (std::vector<std::string>{"\t\t\t<ledgerAccount>", "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>",
-                                      "\t\t\t\t<accID>1000</accID>", "\t\t\t\t<accDesc>Kas &lt;1&gt;</accDesc>",
+            // Account number and name are required (and may be empty); the type's codes leave no empty value.
+            (std::vector<std::string>{"\t\t\t<ledgerAccount>", "\t\t\t\t<accID></accID>",
+                                      "\t\t\t\t<accDesc></accDesc>", "\t\t\t</ledgerAccount>",
+                                      "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>1000</accID>",
+                                      "\t\t\t\t<accDesc>Kas &lt;1&gt;</accDesc>",
                                       "\t\t\t\t<accTp>B</accTp>", "\t\t\t\t<leadCode>L1</leadCode>",
                                       "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>200</accID>",
                                       "\t\t\t\t<accDesc> </accDesc>", "\t\t\t\t<accTp>X</accTp>",
@@ -375,8 +378,9 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
             (std::vector<std::string>{"\t\t\t<basics>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicType>02</basicType>",
-                                      "\t\t\t\t\t<basicID>K1</basicID>", "\t\t\t\t</basic>", "\t\t\t\t<basic>",
-                                      "\t\t\t\t</basic>", "\t\t\t</basics>"}));
+                                      "\t\t\t\t\t<basicID>K1</basicID>", "\t\t\t\t\t<basicDesc></basicDesc>",
+                                      "\t\t\t\t</basic>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicID></basicID>",
+                                      "\t\t\t\t\t<basicDesc></basicDesc>", "\t\t\t\t</basic>", "\t\t\t</basics>"}));
 }
 
 TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
@@ -394,7 +398,8 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
             (std::vector<std::string>{"\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>", "\t\t\t\t<vatDesc>21.0</vatDesc>",
                                       "\t\t\t</vatCode>", "\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>",
                                       "\t\t\t\t<vatDesc>9.0</vatDesc>", "\t\t\t</vatCode>", "\t\t\t<vatCode>",
-                                      "\t\t\t\t<vatID>N</vatID>", "\t\t\t</vatCode>"}));
+                                      "\t\t\t\t<vatID>N</vatID>", "\t\t\t\t<vatDesc></vatDesc>",
+                                      "\t\t\t</vatCode>"}));
 
   exec("INSERT INTO BTWcodes (vatID, vatDesc, vatToPayAccID, vatToClaimAccID) VALUES ('L', 'Laag & nul', '1500', "
        "'1510'), (NULL, NULL, NULL, NULL); INSERT INTO Perioden (periodNumber, startDatePeriod, endTimePeriod) "
@@ -405,7 +410,8 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
                                       "\t\t\t\t<vatDesc>Laag &amp; nul</vatDesc>",
                                       "\t\t\t\t<vatToPayAccID>1500</vatToPayAccID>",
                                       "\t\t\t\t<vatToClaimAccID>1510</vatToClaimAccID>", "\t\t\t</vatCode>",
-                                      "\t\t\t<vatCode>", "\t\t\t</vatCode>"}));
+                                      "\t\t\t<vatCode>", "\t\t\t\t<vatID></vatID>", "\t\t\t\t<vatDesc></vatDesc>",
+                                      "\t\t\t</vatCode>"}));
   EXPECT_EQ(between("\t\t<periods>", "\t\t</periods>"),
             (std::vector<std::string>{"\t\t\t<period>", "\t\t\t\t<periodNumber>1</periodNumber>",
                                       "\t\t\t\t<startDatePeriod>31-12-2023</startDatePeriod>",
