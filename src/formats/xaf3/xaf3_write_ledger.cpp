@@ -61,7 +61,8 @@ void WriteGeneralLedger(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   ADF::iADFcurrent.store(0);
-  const OptionalFields accountFields(ledger, kLedgerFields);
+  ctx.NoteProgress();
+  const Fields accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
     accountFields.Write(ctx, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
@@ -75,7 +76,8 @@ void WriteGeneralLedger(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseBASIC);
   ADF::iADFtotal.store(basicCount);
   ADF::iADFcurrent.store(0);
-  const OptionalFields basicFields(basics, kBasicFields);
+  ctx.NoteProgress();
+  const Fields basicFields(basics, kBasicFields);
   bool open = false;
   while (basics.step()) {
     if (!open) out.Open(3, "basics");

@@ -77,6 +77,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseRELA);
   ADF::iADFtotal.store(total);
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"];

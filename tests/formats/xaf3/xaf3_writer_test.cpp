@@ -703,6 +703,41 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
   EXPECT_TRUE(onlyFiles({"data.sqlite", "out.xaf"}));
 }
 
+TEST_F(Xaf3Writer, AFullDiskNamesTheLastLineTheFileHolds) {
+  fillHeader();
+  // Far more than one output buffer of lines.
+  exec("INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+       "INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, amnt, amntTp) "
+       "SELECT 'M', printf('T%05d', i), '1', '2023-01-01', '1000', 'Boekstuk ' || i, i, 'D' FROM n");
+  ASSERT_TRUE(write("32", "full.xaf"));
+  const std::string full = text();
+  ASSERT_GT(full.size(), 800000u);
+  // The bytes after which the file holds k lines: the end of the k-th line.
+  const std::string lineEnd = "</trLine>\r\n";
+  std::vector<std::size_t> ends;
+  for (auto at = full.find(lineEnd); at != std::string::npos; at = full.find(lineEnd, at + 1))
+    ends.push_back(at + lineEnd.size());
+  ASSERT_EQ(ends.size(), 6000u);
+
+  const auto target = dir_ / "out.xaf";
+  for (const std::size_t limit : {ends[0] - 1, ends[0], ends[1999] - 1, ends[1999], ends[1999] + 1,
+                                  ends[5998], ends[5999] - 1, full.size() - 1}) {
+    const auto holds = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), limit) - ends.begin());
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", " + std::to_string(holds) + " lines");
+    ErrorModule::ResetERROR();
+    {
+      test::FileSizeLimit fileLimit(limit);
+      EXPECT_FALSE(write("32", "out.xaf"));
+    }
+    const auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u);
+    EXPECT_EQ(rows[4], "Regel                             : " + std::to_string(holds));
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
 TEST_F(Xaf3Writer, TheEngineReachesTheWriterByItsCodes) {
   fillComplete();
   RAVavide engine;
