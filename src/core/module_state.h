@@ -69,18 +69,18 @@ inline std::string sInstruct;
 inline std::string sWindowName;
 inline Guarded<std::string> sExtraInfo;
 inline Guarded<std::string> sSHARE;
-inline std::string sVALUE;
+inline Guarded<std::string> sVALUE;
 inline std::string sVALUETP;
 inline std::string sHuidig;
 inline std::string sWHERE;
 inline Guarded<Path> Fshare;
 inline bool bTrendLineOn = false;
 
-// Main entity and year filter.
-inline std::string sFILTERentity;
-inline std::string sFILTERyear;
-inline std::string sMainFilter;
-inline std::string sMAINFilterAND;
+// Main entity and year filter: every analysis reads it, also on a worker.
+inline Guarded<std::string> sFILTERentity;
+inline Guarded<std::string> sFILTERyear;
+inline Guarded<std::string> sMainFilter;
+inline Guarded<std::string> sMAINFilterAND;
 
 // Program identity and folders set at start-up.
 inline std::string sRGSversie;

@@ -236,8 +236,9 @@ void ADFWindowDetails::Event_Open() {
   }
 
   ApplyAppearance();
-  sShareStore = DeclaratiesADF::sVALUE;
-  const std::string suffix = viewer::FilterSuffix(DeclaratiesADF::sFILTERentity, DeclaratiesADF::sFILTERyear);
+  sShareStore = DeclaratiesADF::sVALUE.get();
+  const std::string suffix =
+      viewer::FilterSuffix(DeclaratiesADF::sFILTERentity.get(), DeclaratiesADF::sFILTERyear.get());
   if (!viewer::ShowsResult(DeclaratiesADF::sInstruct)) return;
 
   setWindowTitle(Q(viewer::ViewerTitle(DeclaratiesADF::sWindowName, suffix)));

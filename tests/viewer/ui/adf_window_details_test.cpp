@@ -85,7 +85,7 @@ TEST_F(ViewerTest, TitleWithAndWithoutTheMainFilter) {
     EXPECT_EQ(Title(v), "Details - Balans <Filter actief: companyIdent('A1' , 'B2') | fiscalYear(2023)>");
     EXPECT_EQ(v.sTitle, "Balans") << "the report name is kept without the suffix";
   }
-  DeclaratiesADF::sFILTERentity.clear();
+  DeclaratiesADF::sFILTERentity = std::string();
   {
     HandOver(MakeResult({{"accID", 1}}), "Balans");
     DeclaratiesADF::sFILTERyear = "fiscalYear IN (2023)";
