@@ -74,6 +74,9 @@ inline std::string sVALUETP;
 inline std::string sHuidig;
 inline std::string sWHERE;
 inline Guarded<Path> Fshare;
+// The level of the mapping overview just computed: the viewer that shows it
+// takes it (and leaves 0) so that its drill-down cuts codes the same way.
+inline std::atomic<std::int64_t> iShareMappingLevel{0};
 inline bool bTrendLineOn = false;
 
 // Main entity and year filter: every analysis reads it, also on a worker.

@@ -237,6 +237,7 @@ void ADFWindowDetails::Event_Open() {
 
   ApplyAppearance();
   sShareStore = DeclaratiesADF::sVALUE.get();
+  iMappingLevelStore = DeclaratiesADF::iShareMappingLevel.exchange(0);
   const std::string suffix =
       viewer::FilterSuffix(DeclaratiesADF::sFILTERentity.get(), DeclaratiesADF::sFILTERyear.get());
   if (!viewer::ShowsResult(DeclaratiesADF::sInstruct)) return;
@@ -380,6 +381,8 @@ void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::
   DeclaratiesADF::Dshare = std::move(result);
   DeclaratiesADF::sInstruct = "1";
   DeclaratiesADF::sWindowName = name;
+  // Sums, searches and filters keep the rows of this result, and so its level.
+  DeclaratiesADF::iShareMappingLevel.store(iMappingLevelStore);
   ADFWindowDetails next(this);
   next.ShowModal();
 }

@@ -18,7 +18,9 @@
 #include "core/settings_store.h"
 #include "support/settings_fixture.h"
 #include "viewer/code_tooltips.h"
+#include "viewer/drill_test_support.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/drill_down_wiring.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer_test_support.h"
 
@@ -580,6 +582,40 @@ TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
   v.LBdetails_ContextualMenuAction(menu.actions()[1]);  // cancelled: nothing opens
   EXPECT_EQ(prompts, (std::vector<std::string>{"Geef filter voor veld accID:", "Geef zoekterm op :"}));
   ADFWindowDetails::SetTextAsker(nullptr);
+}
+
+TEST_F(ViewerTest, AMappingOverviewDrillsAtItsOwnLevelAlsoFromItsFilteredRows) {
+  HandOver(MakeResult({{"Mapping", 4}, {"MappingNaam", 1}, {"LinesCount", 5}}, {{"4000", "Huur", "10"}}),
+           "Mappingsoverzicht");
+  DeclaratiesADF::iShareMappingLevel = 2;  // as the overview leaves it
+  std::vector<sorvex::test::AnalysisCall> calls;
+  {
+    sorvex::test::DrillRecorders recorders;
+    ADFWindowDetails overview;
+    EXPECT_EQ(overview.iMappingLevelStore, 2);
+    EXPECT_EQ(DeclaratiesADF::iShareMappingLevel.load(), 0);  // taken
+    ShowAndSettle(overview);
+    sorvex::ui::DrillDownDoubleClick(overview, 0, 0);
+    WhenViewerOpens([&](ADFWindowDetails& filtered) {
+      EXPECT_EQ(filtered.iMappingLevelStore, 2);
+      sorvex::ui::DrillDownDoubleClick(filtered, 0, 0);
+    });
+    overview.QuickFilterdataSet("4000", 0);
+    // A viewer of another result does not inherit it.
+    HandOver(MakeResult({{"Mapping", 4}}, {{"4000"}}), "Lijst");
+    ADFWindowDetails other;
+    EXPECT_EQ(other.iMappingLevelStore, 0);
+    ShowAndSettle(other);
+    sorvex::ui::DrillDownDoubleClick(other, 0, 0);
+    calls = recorders.calls;
+  }
+  sorvex::ui::InstallDrillDownWindows();
+  ASSERT_EQ(calls.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(calls[i].number, 9);
+    EXPECT_EQ(calls[i].inputs.sMappingnr, "4000");
+    EXPECT_EQ(calls[i].inputs.iMappingLevel, i < 2 ? 2 : 0) << i;
+  }
 }
 
 TEST_F(ViewerTest, ViewersAreSeparateInstances) {
