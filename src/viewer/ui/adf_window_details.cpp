@@ -57,7 +57,8 @@ std::string AskWithInputDialog(QWidget* parent, const std::string& prompt) {
   bool ok = false;
   const QString answer = QInputDialog::getText(parent, "Input dialoog", QString::fromStdString(prompt),
                                                QLineEdit::Normal, QString(), &ok);
-  return ok ? answer.trimmed().toStdString() : std::string();
+  // Used as typed, blanks included: only a cancel or an empty answer is empty.
+  return ok ? answer.toStdString() : std::string();
 }
 
 ADFWindowDetails::TextAsker& AskerHook() {
