@@ -9,6 +9,7 @@
 #include "analysis/adf_analyse.h"
 #include "core/module_state.h"
 #include "formats/xml/import_fixture.h"
+#include "support/ledger_fixture.h"
 
 namespace sorvex::test {
 namespace {
@@ -51,9 +52,9 @@ std::string AsTsv(const Dataset& ds, bool rowTags) {
 class Probe : public XmlImportTest {
  protected:
   // Runs the probe; answers the exit status, with its output in out.
-  int Run(const std::string& args) {
+  int Run(const std::string& args, const std::string& environment = "") {
     const std::string cmd = "env HOME=" + Quote(dir_.path()) + " XDG_CONFIG_HOME=" + Quote(dir_ / "config") + " " +
-                            Quote(SORVEX_PROBE) + " " + args + " >" + Quote(dir_ / "out.txt") + " 2>" +
+                            environment + " " + Quote(SORVEX_PROBE) + " " + args + " >" + Quote(dir_ / "out.txt") + " 2>" +
                             Quote(dir_ / "err.txt");
     const int status = std::system(cmd.c_str());
     out = ReadFile(dir_ / "out.txt");
@@ -139,6 +140,57 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find("sorvex-probe: "), std::string::npos);
   }
+}
+
+// Mapping overviews need the settings database (its key from the
+// environment, as the program takes it); texts with tabs, line breaks and
+// backslashes stay on one line.
+TEST_F(Probe, MappingOverviewsFiltersInputsAndEscapedTexts) {
+  LedgerFixture f;
+  {
+    auto c = f.Open();
+    c.exec("INSERT INTO Transactieregels (Trnr, jrnID, periodNumber, accID, amnt, amntTp, desc, companyIdent, "
+           "fiscalYear) VALUES ('X1', 'TAB', '1', '1000', 5, 'D', 'a' || char(9) || 'b\\c' || char(10) || 'd', "
+           "'A1', '2023')");
+  }
+  const std::string db = "--db " + Quote(f.data()) + " ";
+  const std::string key = "SORVEX_SETTINGS_KEY=" + DECLenFUNCTIES::sALGkey;
+  struct Case {
+    std::string args;
+    std::function<Dataset(ADFanalyse&)> engine;
+    std::vector<std::string> entities, years;
+    bool rowTags = false;
+  };
+  const std::vector<Case> cases = {
+      {db + "DSanalyseMapping 1 iMappingLevel=2", [](ADFanalyse& a) {
+         a.iMappingLevel = 2;
+         return a.DSanalyseMapping(1);
+       }},
+      {"--entity A1 --year 2023 --settings " + Quote(f.settings()) + " " + db + "DSanalyseMapping 3", [](ADFanalyse& a) { return a.DSanalyseMapping(3); },
+       {"A1"}, {"2023"}},
+      {db + "--rowtags DSanalyse 9 sMappingnr=A iMappingLevel=1", [](ADFanalyse& a) {
+         a.sMappingnr = "A";
+         a.iMappingLevel = 1;
+         return a.DSanalyse(9);
+       }, {}, {}, true},
+      {db + "DSanalyse 13 jrnID=TAB", [](ADFanalyse& a) {
+         a.jrnID = "TAB";
+         return a.DSanalyse(13);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // Without --settings the one beside the working database.
+    ASSERT_EQ(Run(c.args, key), 0) << err;
+    LedgerFixture::SetFilter(c.entities, c.years);
+    DeclaratiesADF::sExtraInfo = std::string();
+    ADFanalyse a = f.Analyse();
+    const Dataset want = c.engine(a);
+    ASSERT_GT(want.rowcount, 0);
+    EXPECT_EQ(out, AsTsv(want, c.rowTags));
+  }
+  EXPECT_NE(out.find("a\\tb\\\\c\\nd"), std::string::npos) << out;
+  LedgerFixture::SetFilter({}, {});
 }
 
 }  // namespace
