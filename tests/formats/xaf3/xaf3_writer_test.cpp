@@ -331,6 +331,7 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
       ('R1', 'C', 'NL01 & 02', NULL, 'A', '2023'), ('R1', 'C', NULL, 'BIC', 'A', '2023'),
       ('R1', 'C', 'DE02', NULL, 'B', '2023'), ('X''Y', 'C', NULL, NULL, NULL, ''),
       ('X''Y', 'C', '', 'B2', NULL, NULL);
+    INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B');
   )");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<customersSuppliers>", "\t\t</customersSuppliers>"),
@@ -340,7 +341,7 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t<supplierLimit>-5.5</supplierLimit>", "\t\t\t\t<streetAddress>",
                 "\t\t\t\t\t<city>Straatplaats A</city>", "\t\t\t\t</streetAddress>", "\t\t\t\t<postalAddress>",
                 "\t\t\t\t\t<city>Postplaats A</city>", "\t\t\t\t</postalAddress>", "\t\t\t\t<bankAccount>",
-                "\t\t\t\t\t<bankIdCd>BIC</bankIdCd>", "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>",
+                "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>BIC</bankIdCd>", "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>",
                 "\t\t\t\t\t<bankAccNr>NL01 &amp; 02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>R1</custSupID>",
                 "\t\t\t\t<custSupName>Twee</custSupName>",
@@ -349,11 +350,14 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t\t<bankAccNr>DE02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>X&apos;Y</custSupID>", "\t\t\t\t<streetAddress>",
                 "\t\t\t\t\t<city>Apostrof</city>", "\t\t\t\t</streetAddress>",
-                // The schemas require the number: an empty stored one is written.
+                // The schemas require the number and allow it empty: it is always written.
                 "\t\t\t\t<bankAccount>", "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>B2</bankIdCd>",
-                "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
+                "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>", "\t\t\t\t\t<bankAccNr></bankAccNr>",
+                "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
+  const auto schema = test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
+  if (fs::exists(schema)) EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
 }
 
 TEST_F(Xaf3Writer, LedgerAndBasics) {
