@@ -29,6 +29,12 @@ class RecordingEngine : public RAVavide {
     return true;
   };
 
+  // Registrations are undone newest first: a later one for the same code
+  // puts back the earlier one, which must still be in place.
+  ~RecordingEngine() override {
+    while (!scoped_.empty()) scoped_.pop_back();
+  }
+
   RecordingEngine() {
     const std::vector<std::pair<const char*, const char*>> readers = {
         {"10", "ReadADF"}, {"20", "ReadXAF3bf"}, {"30", "ReadXAF3bf"}, {"40", "ReadXAF3bf"},
@@ -58,11 +64,6 @@ class RecordingEngine : public RAVavide {
             return play(c);
           }));
     }
-  }
-
-  // The registrations put back what they replaced: the last one first.
-  ~RecordingEngine() override {
-    while (!scoped_.empty()) scoped_.pop_back();
   }
 
   // Takes a reader out of this build for the life of the object.
