@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/import_fixture.h"
@@ -172,7 +173,10 @@ TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
 TEST_F(Xaf3RoundTrip, RequiredElementsStayWhenTheirValueIsEmpty) {
   const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
   const fs::path schema31 = TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
-  if (!fs::exists(schema32) || !fs::exists(schema31)) GTEST_SKIP() << "schemas not present";
+  if (!fs::exists(schema32) || !fs::exists(schema31)) {
+    if (std::getenv("CI")) FAIL() << "schemas not present";
+    GTEST_SKIP() << "schemas not present";
+  }
   // Valid as it stands: these elements are required but may be empty.
   const std::string body =
       "<generalLedger><ledgerAccount><accID/><accDesc/><accTp>B</accTp></ledgerAccount>"

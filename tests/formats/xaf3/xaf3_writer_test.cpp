@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -357,7 +358,10 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
   const auto schema = test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
-  if (fs::exists(schema)) EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
+  if (fs::exists(schema))
+    EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
+  else
+    EXPECT_FALSE(std::getenv("CI")) << "schema not present";
 }
 
 TEST_F(Xaf3Writer, LedgerAndBasics) {
