@@ -266,5 +266,15 @@ TEST_F(ClairReader, AFailureWhileReadingStoresNothingOfTheFile) {
   EXPECT_EQ(r[11], std::string(78, '-'));
 }
 
+TEST_F(ClairReader, ACancelledReadStoresNothing) {
+  std::vector<std::string> records{kHeader};
+  for (int n = 0; n < 5000; ++n) records.push_back(LineRecord({{L::kAccount, "1000"}, {L::kDebit, "1,00"}}));
+  job::RequestCancel();
+  EXPECT_FALSE(read(records));
+  EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_TRUE(reportHas("De import is afgebroken door de gebruiker; de gegevens van dit bestand zijn niet opgeslagen."));
+  EXPECT_EQ(one("SELECT (SELECT count(*) FROM Algemeen) + (SELECT count(*) FROM Transactieregels)"), "0");
+}
+
 }  // namespace
 }  // namespace sorvex::test

@@ -200,6 +200,15 @@ TEST_F(ClairWriter, FailuresEndTheWriteWithTheirBlock) {
   EXPECT_FALSE(fs::exists(dir_ / "out.adf"));
 }
 
+TEST_F(ClairWriter, ACancelledWriteLeavesNoFile) {
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+       "INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp) SELECT 'V', '1', i, 'D' FROM n");
+  job::RequestCancel();
+  EXPECT_FALSE(writeFile());
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
+}
+
 TEST_F(ClairWriter, SampleFileReadsBackTheSame) {
   const auto file = TestData("clair/synthetic_CLAIR1.00.00.adf");
   if (!fs::exists(file)) {
