@@ -7,8 +7,6 @@ namespace sorvex::filters {
 
 namespace {
 
-using sorvex::EqualsNoCase;
-
 const std::vector<FilterTable> kFinancial = {
     {"Mutaties", "Transactieregels"}, {"Relaties", "Relaties"},       {"Adressen", "Adressen"},
     {"Bankrekeningen", "Bankrekeningen"}, {"Subadm. details", "Subadmregel"}, {"BTW details", "BTWdetails"},

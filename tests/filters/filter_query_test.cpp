@@ -170,6 +170,16 @@ TEST_F(FilterQueryTest, ConditionsSelectTheLinesAHandCountGives) {
   }
 }
 
+TEST_F(FilterQueryTest, AsManyPickedValuesAsThePickerOffers) {
+  // The value picker lists up to 30000 values; all of them bind.
+  std::string values;
+  for (int i = 0; i < 30000; ++i) values += (i ? "|" : "") + std::to_string(20000 + i);
+  values += "|1100";
+  FilterDefinition d = Lines({"accID"});
+  d.conditions = {{"accID", "gelijk aan", values}};
+  EXPECT_EQ(Tags(d), (std::set<std::string>{"3", "4"}));
+}
+
 TEST_F(FilterQueryTest, ValuesNeverEnterTheStatementText) {
   FilterDefinition d = Lines({"accID"});
   d.conditions = {{"desc", "bevat", "Huur'x"}, {"accID", "gelijk aan", "A1|B2|C3"}, {"amnt", "groter dan", "55"}};
