@@ -9,6 +9,8 @@
 #include <map>
 
 #include "jobs/data_folder_lock.h"
+#include "support/file_checksum.h"
+#include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,36 +22,6 @@ using sorvex::test::WriteFile;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// A small XAF 3.2 file: two accounts, one journal, one transaction of two lines.
-std::string Xaf32(const std::string& company) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
- <header><fiscalYear>2024</fiscalYear><startDate>2024-01-01</startDate><endDate>2024-12-31</endDate>
-  <curCode>EUR</curCode><dateCreated>2025-01-15</dateCreated><softwareDesc>Proef</softwareDesc>
-  <softwareVersion>1</softwareVersion></header>
- <company><companyIdent>K1</companyIdent><companyName>)" +
-         company + R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
-  <taxRegIdent>NL001</taxRegIdent>
-  <generalLedger>
-   <ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>
-   <ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount>
-  </generalLedger>
-  <transactions><linesCount>2</linesCount><totalDebit>12.50</totalDebit><totalCredit>12.50</totalCredit>
-   <journal><jrnID>KAS</jrnID><desc>Kasboek</desc><jrnTp>C</jrnTp>
-    <transaction><nr>1</nr><desc>Verkoop</desc><periodNumber>1</periodNumber><trDt>2024-01-05</trDt>
-     <amnt>12.50</amnt><amntTp>D</amntTp>
-     <trLine><nr>1</nr><accID>1000</accID><docRef>A1</docRef><effDate>2024-01-05</effDate>
-      <desc>Kas</desc><amnt>12.50</amnt><amntTp>D</amntTp></trLine>
-     <trLine><nr>2</nr><accID>8000</accID><docRef>A1</docRef><effDate>2024-01-05</effDate>
-      <desc>Omzet</desc><amnt>12.50</amnt><amntTp>C</amntTp></trLine>
-    </transaction>
-   </journal>
-  </transactions>
- </company>
-</auditfile>
-)";
-}
-
 class WorkingDatabaseSafety : public ::testing::Test {
  protected:
   TempDir dir;
@@ -57,7 +29,7 @@ class WorkingDatabaseSafety : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(data);
-    WriteFile(dir / "good.xaf", Xaf32("Oud BV"));
+    WriteFile(dir / "good.xaf", sorvex::test::SmallXaf32("Oud BV"));
     ASSERT_EQ(Run("good.xaf -e DBASE -o loaded.sqlite"), 0) << Err();
     loaded = ReadFile(data / "data.sqlite");
     ASSERT_NE(loaded.find("Oud BV"), std::string::npos);
@@ -72,12 +44,14 @@ class WorkingDatabaseSafety : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Err() { return ReadFile(dir / "err.txt"); }
-  // Every file of the data folder with its bytes (the lock file aside).
+  // Every file of the data folder with the checksum of its bytes (the lock
+  // file aside).
   std::map<std::string, std::string> DataFolder() {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(data))
       if (e.path() != sorvex::jobs::DataFolderLockFile(data))
-        files[e.path().filename().string()] = fs::is_regular_file(e.path()) ? ReadFile(e.path()) : "<folder>";
+        files[e.path().filename().string()] =
+            fs::is_regular_file(e.path()) ? sorvex::test::FileChecksum(e.path()) : "<folder>";
     return files;
   }
   std::map<std::string, std::string> before;
@@ -86,7 +60,7 @@ class WorkingDatabaseSafety : public ::testing::Test {
 
 TEST_F(WorkingDatabaseSafety, BrokenFileLeavesTheLoadedAdministrationByteForByte) {
   before = DataFolder();
-  std::string broken = Xaf32("Nieuw BV");
+  std::string broken = sorvex::test::SmallXaf32("Nieuw BV");
   const auto at = broken.find("</trLine>");
   broken.replace(at, 9, "</trLien>");
   WriteFile(dir / "broken.xaf", broken);
@@ -100,7 +74,7 @@ TEST_F(WorkingDatabaseSafety, BrokenFileLeavesTheLoadedAdministrationByteForByte
 }
 
 TEST_F(WorkingDatabaseSafety, UnusableOutputIsRefusedBeforeAnythingIsRead) {
-  WriteFile(dir / "other.xaf", Xaf32("Nieuw BV"));
+  WriteFile(dir / "other.xaf", sorvex::test::SmallXaf32("Nieuw BV"));
   fs::create_directories(dir / "map");
   before = DataFolder();
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -113,11 +87,11 @@ TEST_F(WorkingDatabaseSafety, UnusableOutputIsRefusedBeforeAnythingIsRead) {
     EXPECT_NE(Err().find(message), std::string::npos) << args << ": " << Err();
     EXPECT_EQ(DataFolder(), before) << args;
   }
-  EXPECT_EQ(ReadFile(dir / "other.xaf"), Xaf32("Nieuw BV"));
+  EXPECT_EQ(ReadFile(dir / "other.xaf"), sorvex::test::SmallXaf32("Nieuw BV"));
 }
 
 TEST_F(WorkingDatabaseSafety, SecondConversionOnTheDataFolderStopsWithAMessage) {
-  WriteFile(dir / "other.xaf", Xaf32("Nieuw BV"));
+  WriteFile(dir / "other.xaf", sorvex::test::SmallXaf32("Nieuw BV"));
   before = DataFolder();
   {
     const sorvex::jobs::DataFolderLock running(data);  // this process is the first job
