@@ -141,7 +141,10 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   ADF::iImportFileCount = static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
   if (st.fresh) {
+    const size_t rowsBefore = ErrorModule::Rows().size();
     if (!engine.AddSummaryFor(st.databaseKind)) {
+      if (ErrorModule::Rows().size() == rowsBefore)
+        ReportFailure(kRead, "De samenvatting van de inlees-actie kon niet in de database worden opgeslagen.");
       st.outcome.end = JobEnd::Failed;
       return;
     }

@@ -297,6 +297,32 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReportAndKeepsTheWorkingDatabase) {
   }
 }
 
+TEST_F(JobWorker, NewDatabaseThatCannotBeFinishedIsDropped) {
+  // The summary fails (it reports its own block) ...
+  engine->codeOf = {{"a.xaf", "30"}};
+  engine->summarySucceeds = false;
+  Read({"/in/a.xaf"}, true);
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_EQ(Working(), kPrevious);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(endedBeforeLastTimerOn);
+
+  // ... or the new database cannot take the working one's place.
+  SetUp();
+  engine->codeOf = {{"a.xaf", "30"}};
+  std::filesystem::remove(data / "data.sqlite");
+  std::filesystem::create_directories(data / "data.sqlite");
+  sorvex::test::WriteFile(data / "data.sqlite" / "in the way", "x");
+  Read({"/in/a.xaf"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.end, JobEnd::Failed);
+  EXPECT_FALSE(outcome.databaseReplaced);
+  EXPECT_TRUE(ReportHas("De nieuwe werkdatabase kon niet in de plaats van"));
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(data / "data.sqlite"));
+  EXPECT_TRUE(endedBeforeLastTimerOn);
+}
+
 TEST_F(JobWorker, NewDatabaseIsBuiltBesideTheWorkingOneAndLeftoversOfKilledJobsGo) {
   engine->codeOf = {{"a.xaf", "30"}};
   sorvex::test::WriteFile(data / ".data.sqlite.99999.new", "left by a killed job");

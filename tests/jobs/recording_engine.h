@@ -23,6 +23,7 @@ class RecordingEngine : public RAVavide {
   std::map<std::string, std::string> codeOf;  // file name -> recognised code ("00" when absent)
   bool deleteSucceeds = true;
   bool createSucceeds = true;
+  bool summarySucceeds = true;
   // Plays the reader or writer (named as in the calls); returns its result.
   // The default sets a phase and the finished flag and succeeds.
   std::function<bool(const std::string& what)> play = [](const std::string&) {
@@ -91,10 +92,10 @@ class RecordingEngine : public RAVavide {
   bool CreateDatabaseXAS() override { return Create("CreateTableSet SAL"); }
   bool CreateDatabaseXAA() override { return Create("CreateTableSet POS"); }
   bool CreateDatabaseXAR() override { return Create("CreateTableSet RIT"); }
-  bool AddGenerikData() override { return Record("AddSummary FIN"); }
-  bool AddGenerikDataXAS() override { return Record("AddSummary SAL"); }
-  bool AddGenerikDataPOS() override { return Record("AddSummary POS"); }
-  bool AddGenerikDataRIT() override { return Record("AddSummary RIT"); }
+  bool AddGenerikData() override { return Record("AddSummary FIN") && summarySucceeds; }
+  bool AddGenerikDataXAS() override { return Record("AddSummary SAL") && summarySucceeds; }
+  bool AddGenerikDataPOS() override { return Record("AddSummary POS") && summarySucceeds; }
+  bool AddGenerikDataRIT() override { return Record("AddSummary RIT") && summarySucceeds; }
 
  private:
   bool Record(const std::string& c) {

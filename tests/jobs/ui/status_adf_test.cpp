@@ -261,6 +261,8 @@ TEST_F(ProgressWindow, EveryFailureClosesTheWindowWithoutAnEndState) {
       {"delete fails", [](RecordingEngine& e) { e.deleteSucceeds = false; }},
       {"table set fails", [](RecordingEngine& e) { e.createSucceeds = false; }},
       {"reader fails", [](RecordingEngine& e) { e.play = [](const std::string&) { return false; }; }},
+      {"summary fails", [](RecordingEngine& e) { e.summarySucceeds = false; }},
+      {"second file of another kind", [](RecordingEngine& e) { e.codeOf["b.xas"] = "XAS"; }},
       {"another job holds the data folder", [](RecordingEngine&) {}},
       {"output folder missing", [](RecordingEngine&) {}, true},
   };
@@ -273,6 +275,8 @@ TEST_F(ProgressWindow, EveryFailureClosesTheWindowWithoutAnEndState) {
     if (c.name == "another job holds the data folder") other.emplace(dir / "data");
     if (c.write)
       sorvex::test::DescribeWrite("32", dir / "missing" / "out.xaf");
+    else if (c.name == "second file of another kind")
+      Read({"/in/a.xaf", "/in/b.xas"}, false);
     else
       Read({"/in/a.xaf"});
     auto w = Open();
