@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +28,23 @@ void RemoveWithSideFiles(const fs::path& file) {
     p += side;
     fs::remove(p, ec);
   }
+}
+
+// Whether a write to the database never finished: a rollback journal that
+// still holds its header, or a write-ahead log with content. An emptied or
+// zeroed journal (other journal modes) is harmless and goes with the file.
+bool Unfinished(const fs::path& database) {
+  static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  std::error_code ec;
+  auto wal = database;
+  wal += "-wal";
+  if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) return true;
+  auto journal = database;
+  journal += "-journal";
+  std::ifstream in(journal, std::ios::binary);
+  unsigned char head[8] = {};
+  return in && in.read(reinterpret_cast<char*>(head), sizeof head) &&
+         std::memcmp(head, kJournalMagic, sizeof head) == 0;
 }
 
 // Zero when the file's content reached the disk.
@@ -59,18 +77,18 @@ std::string NewWorkingDatabase::Commit() {
     Discard();
     return "De nieuwe werkdatabase is niet aangemaakt: " + path_.string();
   }
-  // A journal here would belong to a write that never finished.
-  for (const char* side : kSideFiles) {
-    auto p = path_;
-    p += side;
-    if (fs::exists(p, ec)) {
-      Discard();
-      return "De nieuwe werkdatabase is niet volledig weggeschreven: " + path_.string();
-    }
+  if (Unfinished(path_)) {
+    Discard();
+    return "De nieuwe werkdatabase is niet volledig weggeschreven: " + path_.string();
   }
   if (const int e = Sync(path_, O_RDONLY); e != 0) {
     Discard();
     return "De nieuwe werkdatabase kon niet worden weggeschreven: " + std::string(std::strerror(e));
+  }
+  for (const char* side : kSideFiles) {
+    auto p = path_;
+    p += side;
+    fs::remove(p, ec);
   }
   fs::rename(path_, target_, ec);
   if (ec) {
