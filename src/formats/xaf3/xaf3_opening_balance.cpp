@@ -66,7 +66,7 @@ void XMLxaf3::openingLineField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::nr: DBrecLINE.set(Transactieregels::nr, text); return;
     case Tag::accID: DBrecLINE.set(Transactieregels::accID, TrimView(text)); return;
-    case Tag::amnt: DBrecLINE.set(Transactieregels::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecLINE, Transactieregels::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecLINE.set(Transactieregels::amntTp, text); return;
     default: return;
   }

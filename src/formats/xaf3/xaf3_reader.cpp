@@ -373,7 +373,11 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 13:
       if (t == Tag::journal) {
-        if (hasJRNL_ && file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar)) {
+        // A journal that comes again adds its transactions only. Its row is
+        // offered to the table all the same, which keeps the first and notes
+        // a repeat with other fields.
+        if (hasJRNL_ && (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar) ||
+                         DBrecJRNL.isSet(Dagboek::jrnID))) {
           setCompanyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
           insert(rows_.dagboek, DBrecJRNL);
         }

@@ -3,6 +3,7 @@
 // writer, the error-report identity of the job, and reading columns of a
 // result by name.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,13 @@ inline std::string_view Text(const db::Statement& st, int col) {
 
 // Whether a column's text is empty, without turning a number into text.
 bool EmptyText(const db::Statement& st, int col);
+
+// The number a column holds: a stored number, or a text that is a decimal
+// number. Any other text (stored by an older reader or another program) has
+// none: it is never written as some other number.
+std::optional<double> StoredNumber(const db::Statement& st, int col);
+inline constexpr std::int64_t kAmountErrorNumber = 2;
+inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
 // The sections, in document order.
 void WriteHeaderAndCompany(WriteContext& ctx);

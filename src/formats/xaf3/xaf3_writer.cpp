@@ -5,9 +5,11 @@
 #include <optional>
 #include <system_error>
 
+#include "core/amount_text.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/number_text.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "database/format_registry.h"
@@ -68,6 +70,19 @@ void AddWriteErrorHead(std::string_view adfType, std::string_view software, std:
 
 std::string DateErrorMessage(std::string_view stored) {
   return "geen geldige datum (jjjj-mm-dd): " + std::string(stored);
+}
+
+std::optional<double> StoredNumber(const db::Statement& st, int col) {
+  switch (st.columnType(col)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return st.getDouble(col);
+    case SQLITE_TEXT: {
+      const AmountReading a = ReadAmount(st.getTextView(col));
+      if (a.kind != AmountReading::Kind::Number) return std::nullopt;
+      return ReadNumber(a.text);
+    }
+    default: return std::nullopt;
+  }
 }
 
 bool EmptyText(const db::Statement& st, int col) {

@@ -84,3 +84,21 @@ const char* AttributeValue(const char** attributes, std::string_view name) {
 }
 
 }  // namespace sorvex::xmlimport
+
+namespace sorvex::xmlimport {
+
+void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, std::string_view text) {
+  const AmountReading a = ReadAmount(text);
+  using Kind = AmountReading::Kind;
+  if (a.kind == Kind::Number || a.kind == Kind::Repaired)
+    row.set(column, a.text);
+  else
+    row.unset(column);
+  if (a.kind == Kind::Refused || a.kind == Kind::Repaired) {
+    std::string where = "Bestand " + file_.fFileInfo.filename().string();
+    if (file_.currentLine) where += ", regel " + std::to_string(file_.currentLine());
+    file_.run.notes.amount(a, where, field, text);
+  }
+}
+
+}  // namespace sorvex::xmlimport

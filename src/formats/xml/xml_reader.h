@@ -12,12 +12,15 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/db.h"
 #include "formats/xml/byte_scan.h"
+#include "formats/xml/import_notes.h"
+#include "formats/xml/row_inserter.h"
 
 namespace sorvex::xmlimport {
 
@@ -45,6 +48,8 @@ struct RunState {
   // so each company and year of a split set keeps its own journal names.
   std::unordered_set<std::string> journalsWritten;
   std::int64_t rowsSincePoll = 0;
+  // Amounts and rows not taken as the files gave them; reported at the end.
+  ImportNotes notes;
 
   RunState(db::Connection& conn, ImportOptions opts, std::stop_token token)
       : DBbf(conn), options(opts), stop(std::move(token)) {}
@@ -60,11 +65,17 @@ struct RunState {
   static constexpr std::int64_t kPollRows = 4096;
 
   // One object of T per run, made on first use from the run's connection
-  // (prepared statements that every file of the run reuses).
+  // (prepared statements that every file of the run reuses) and, when T
+  // takes them, the run's notes.
   template <typename T>
   T& shared() {
     auto& slot = shared_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>(DBbf);
+    if (!slot) {
+      if constexpr (std::is_constructible_v<T, db::Connection&, ImportNotes*>)
+        slot = std::make_shared<T>(DBbf, &notes);
+      else
+        slot = std::make_shared<T>(DBbf);
+    }
     return *static_cast<T*>(slot.get());
   }
 
@@ -81,6 +92,7 @@ struct FileState {
   MaskQueue masks;                  // sDROP and iDROP of this file
   SourceEncoding encoding = SourceEncoding::Utf8;
   std::function<std::int64_t()> currentByteIndex;  // file position of the event being handled
+  std::function<std::int64_t()> currentLine;       // line of the event being handled (from 1)
   // Whether a piece of text stands as such in the input at the current event
   // (not a newline the parser normalised, nor the text of an entity).
   std::function<bool(std::string_view)> pieceIsVerbatim;
@@ -109,6 +121,10 @@ class XmlAuditReader {
   // The collected text made ready for use: valid UTF-8 and, with the option
   // to delete special characters, "?#/\&*" turned into spaces.
   void finishText();
+  // Stores an amount (or other decimal number) field in its number column,
+  // read by ReadAmount: a refused text leaves the column empty (NULL), and
+  // what is refused or repaired is noted with the file and line.
+  void setAmount(Record& row, int column, std::string_view field, std::string_view text);
 
   FileState& file_;
   bool bData = false;

@@ -476,6 +476,15 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   EXPECT_TRUE(hasLine("\t\t\t<linesCount>9</linesCount>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>18.00</totalDebit>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>18.00</totalCredit>"));
+  // The head of b7 is lost under B7, and said so; lines without head values
+  // lose nothing.
+  const auto rows = reportRows();
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "WRITE, ADFTYPE : 32", "Software pakket. : Boekhoudpakket", "",
+                      "Foutcode / naam        : 3  --->  transactienummer komt meer dan eens voor met een andere "
+                      "datum, omschrijving, periode, bron of gebruiker: B7",
+                      "Transnr./dagboek         : B7 / A",
+                      "Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.", ""}));
 }
 
 TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
@@ -574,6 +583,40 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
   EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-01");
   EXPECT_EQ(rows[6], "Transnr./dagboek         : T1 / M");
   EXPECT_EQ(rows[7], "Soort datum.                 : effDate");
+}
+
+TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) {
+  fillHeader();
+  // Texts in the number columns, as an older import or another program left them.
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode,
+      curAmnt) VALUES
+      ('M', 'T1', '1', '2023-01-01', '1.234,56', 'D', 'H', 21, '2,10', 'D', 'USD', 'abc'),
+      ('M', 'T1', '2', '2023-01-01', '12.50', 'C', 'L', '9%', NULL, NULL, NULL, NULL);
+  )");
+  ASSERT_EQ(conn_.queryText("SELECT typeof(amnt) FROM Transactieregels WHERE nr = '1'").value_or(""), "text");
+  ASSERT_TRUE(write());
+  EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
+            (std::vector<std::string>{
+                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>H</vatID>",
+                "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
+                "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
+                "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
+                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
+                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
+      << text();
+  // The header totals hold the numbers only.
+  EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
+  EXPECT_TRUE(hasLine("\t\t\t<totalCredit>12.50</totalCredit>")) << text();
+  const std::string report = ErrorModule::ReportText();
+  for (const char* stored : {"1.234,56", "2,10", "abc", "9%"})
+    EXPECT_NE(report.find(std::string("bedrag is geen getal en is niet geschreven: ") + stored), std::string::npos)
+        << report;
+  EXPECT_NE(report.find("Veld                          : curAmnt"), std::string::npos) << report;
+  EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
 TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
