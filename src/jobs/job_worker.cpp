@@ -12,6 +12,7 @@
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/text.h"
+#include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
@@ -111,6 +112,12 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
         st.outcome.end = JobEnd::Failed;
         return;
       }
+    }
+    if (!recognised && database::IsUtf16File(engine.fAuditfileIN.front())) {
+      // Not an unknown kind of file: tell how to make it readable.
+      ReportFailure(kRead, std::string(database::kUtf16NotRead) + " Bestand: " + name);
+      st.outcome.end = JobEnd::Failed;
+      break;
     }
     if (!recognised) {
       ADF::bADFklaar.store(true, std::memory_order_release);

@@ -11,7 +11,7 @@ void XMLxaf3::startInSubledger(Tag t) {
   if (t == Tag::sbLine) {
     DBrecSbLine.clear();
     hasSbLine_ = true;
-    DBrecSbLine.set(Subadmregel::sbType, sStore1);
+    DBrecSbLine.set(Subadmregel::sbType, sbType_);
     sbLineNr_.clear();
     iXMLfase = 18;
   } else {
@@ -23,7 +23,7 @@ void XMLxaf3::subledgerField(Tag t, std::string_view text) {
   namespace S = Subadministratie;
   switch (t) {
     case Tag::sbType:
-      sStore1 = text;
+      sbType_ = text;
       DBrecSubadm.set(S::sbType, text);
       return;
     case Tag::sbDesc: DBrecSubadm.set(S::sbDesc, text); return;
@@ -40,7 +40,7 @@ void XMLxaf3::startInSubledgerLine(Tag t) {
   } else if (t == Tag::vat) {
     DBrecOther.clear();
     hasOther_ = true;
-    DBrecOther.set(BTWdetails::jrnID, sStore1);
+    DBrecOther.set(BTWdetails::jrnID, sbType_);
     DBrecOther.set(BTWdetails::nr, sbLineNr_);
     DBrecOther.set(BTWdetails::Soort, "S");
     iXMLfase = 19;

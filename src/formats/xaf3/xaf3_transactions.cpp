@@ -38,7 +38,7 @@ void XMLxaf3::startInJournal(Tag t) {
     DBrecSubadm.clear();
     hasSubadm_ = true;
     DBrecSubadm.set(Subadministratie::sbSoort, "C");
-    sStore1.clear();
+    sbType_.clear();
     iXMLfase = 17;
   } else {
     recordTag(t);

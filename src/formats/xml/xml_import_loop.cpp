@@ -257,6 +257,14 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     tx.rollback();
     return failParse(parser.get(), glue, file);
   }
+  if (reader) {
+    const std::string missing = reader->MissingParts();
+    if (!missing.empty()) {
+      tx.rollback();
+      ReportUnreadableContent(req_.sADFtype, missing, file);
+      return FileOutcome::Failed;
+    }
+  }
 
   tx.commit();
   if (!reader || !reader->bEndTag) ReportMissingEndTag(req_.sADFtype, file);
@@ -281,6 +289,9 @@ FileOutcome Importer::failHandler(const ParserGlue& glue, const fs::path& file) 
   std::string message;
   try {
     std::rethrow_exception(glue.failure);
+  } catch (const UnreadableContent& e) {
+    ReportUnreadableContent(req_.sADFtype, e.what(), file);
+    return FileOutcome::Failed;
   } catch (const db::Error& e) {
     code = e.code();
     message = e.what();

@@ -83,6 +83,22 @@ const char* AttributeValue(const char** attributes, std::string_view name) {
   return nullptr;
 }
 
+std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
+                                 bool company) {
+  const std::string kind = std::string(format) + "-auditfile";
+  if (rootName.empty())
+    return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ".";
+  if (!root)
+    return "Het bestand begint met het element <" + std::string(rootName) +
+           "> in plaats van <auditfile>; het is geen " + kind + ".";
+  // Every row of an administration stands in its company; a company without
+  // a header before it is still read.
+  if (company) return {};
+  const std::string missing = header ? "geen <company>" : "geen <header> en geen <company>";
+  return "Het bestand bevat " + missing + "; het is geen volledige " + std::string(format) +
+         "-auditfile.";
+}
+
 }  // namespace sorvex::xmlimport
 
 namespace sorvex::xmlimport {

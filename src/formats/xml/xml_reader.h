@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ struct ImportOptions {
 
 // Raised inside a handler when the import is to stop; the loop rolls back.
 struct ImportCancelled {};
+
+// Raised inside a handler when the file cannot be read as its format (such
+// as an element prefix that no namespace declaration binds): the loop rolls
+// the file back and reports the message as it stands.
+struct UnreadableContent : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // What lives for one run of the loop, across its files.
 struct RunState {
@@ -116,6 +124,12 @@ class XmlAuditReader {
 
   bool bEndTag = false;  // the file's root element has been closed
 
+  // Asked after the last event of a file that parsed: what the file lacks to
+  // be an audit file of the reader's format, as a message for the user
+  // (empty when it lacks nothing). A file that lacks something is a failed
+  // read.
+  virtual std::string MissingParts() const { return {}; }
+
  protected:
   explicit XmlAuditReader(FileState& file) : file_(file) {}
   // The collected text made ready for use: valid UTF-8 and, with the option
@@ -141,6 +155,14 @@ ReaderFactory XmlReaderFor(std::string_view formatCode);
 // The whole-number part of the number a text begins with (after blanks and a
 // sign), 0 when it begins with none: "12.7" gives 12, "abc" gives 0.
 std::int64_t LeadingWholeNumber(std::string_view text);
+
+// What an audit file lacks, in words for the user: `rootName` is the name of
+// the file's first element (empty when it has none); `root` tells whether it
+// was the format's root element, `header` and `company` whether those were
+// met in it. Empty when nothing is missing (a company without a header is
+// read; a file without a company holds no administration).
+std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
+                                 bool company);
 
 // The element name without its namespace prefix.
 std::string_view LocalName(std::string_view name);
