@@ -16,49 +16,14 @@
 #include "core/number_text.h"
 #include "database/table_sets.h"
 #include "export/journal_line_table.h"
+#include "support/csv_records.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Fields = std::vector<std::string>;
-
-// Records of a CSV text as a reader that honours quotes sees them.
-std::vector<Fields> ParseCsv(const std::string& t) {
-  std::vector<Fields> out;
-  Fields rec;
-  std::string f;
-  bool quoted = false, any = false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < t.size() && t[i + 1] == '"') {
-        f += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        f += c;
-      }
-    } else if (c == '"') {
-      quoted = any = true;
-    } else if (c == ',') {
-      rec.push_back(f);
-      f.clear();
-    } else if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
-      rec.push_back(f);
-      out.push_back(rec);
-      rec.clear();
-      f.clear();
-      ++i;
-    } else {
-      f += c;
-    }
-  }
-  EXPECT_TRUE(f.empty() && rec.empty()) << "text after the last CR LF";
-  return out;
-}
+using Fields = CsvRecord;
 
 class CsvJournalExport : public ::testing::Test {
  protected:
