@@ -12,9 +12,9 @@
 #include "export/xlsx_journal_export.h"
 #include "support/bench_workdir.h"
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 constexpr int kLines = 1'000'000;
 
 double PeakMegabytes() {
@@ -73,4 +73,12 @@ void BM_XlsxJournal1M(benchmark::State& state) {
 
 BENCHMARK(BM_CsvJournal1M)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_XlsxJournal1M)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_MAIN();
+
+// The working database and exports take some 400 MB: removed afterwards.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(sorvex::bench::Workdir("flat_export"), ec);
+}
