@@ -3,12 +3,15 @@
 // writer, the error-report identity of the job, and reading columns of a
 // result by name.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/db.h"
+#include "core/staged_file.h"
 #include "formats/xml/xml_line_writer.h"
 
 namespace sorvex::xaf3 {
@@ -25,6 +28,22 @@ inline constexpr std::string_view kSchema32 = "XmlAuditfileFinancieel3.2.xsd";
 // The custSupID under which the company's own addresses are stored.
 inline constexpr std::string_view kCompanyAddressID = "****";
 
+// How far the rows got in the file. The output is buffered, so a write
+// failure shows only when a buffer goes out, rows after the one that failed;
+// the report names the row count of the last row whose bytes the file holds.
+class RowsReached {
+ public:
+  // After a row: `produced` bytes so far, `count` the progress counter then.
+  void Mark(std::uint64_t produced, std::uint64_t onDisk, std::int64_t count);
+  // The count of the last row whose bytes all lie within `onDisk`.
+  std::int64_t Reached(std::uint64_t onDisk);
+
+ private:
+  void Drop(std::uint64_t onDisk);
+  std::deque<std::pair<std::uint64_t, std::int64_t>> marks_;  // rows not yet known to be in the file
+  std::int64_t reached_ = 0;
+};
+
 struct WriteContext {
   db::Connection& conn;
   xmlwrite::XmlLineWriter& out;
@@ -34,9 +53,14 @@ struct WriteContext {
   // several line references) and writes VAT percentages with three decimals.
   bool xaf31 = false;
   std::int64_t rowsSincePoll = 0;
+  const StagedFile* file = nullptr;
+  RowsReached reached;
 
-  // After every row: looks for a stop request every few thousand rows.
+  // After every row: notes how far the output got; looks for a stop request
+  // every few thousand rows.
   void RowDone();
+  // Notes how far the output got (also where the progress counter restarts).
+  void NoteProgress();
 };
 
 // The first four rows of a write error block; sets ErrorModule::bIsError.
