@@ -124,6 +124,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseRELA);
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'"));
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"], name = cols["custSupName"], eMail = cols["eMail"],

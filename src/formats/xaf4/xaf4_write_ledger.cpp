@@ -9,12 +9,15 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
+// An element the schema requires, and allows empty, is written also when
+// its value is empty (the file stays valid); the others only with a value.
 struct Field {
   const char* column;
   const char* tag;
+  bool required = false;
 };
 
-// Each listed column of the current row as an element, when not empty.
+// Each listed column of the current row as an element.
 template <std::size_t N>
 class OptionalFields {
  public:
@@ -23,7 +26,12 @@ class OptionalFields {
     for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[fields[i].column];
   }
   void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth) const {
-    for (std::size_t i = 0; i < N; ++i) ctx.Optional(depth, fields_[i].tag, Text(row, cols_[i]));
+    for (std::size_t i = 0; i < N; ++i) {
+      if (fields_[i].required)
+        ctx.Element(depth, fields_[i].tag, Text(row, cols_[i]));
+      else
+        ctx.Optional(depth, fields_[i].tag, Text(row, cols_[i]));
+    }
   }
 
  private:
@@ -31,13 +39,14 @@ class OptionalFields {
   int cols_[N];
 };
 
+// accTp is required too, but its codes leave no empty value.
 constexpr Field kLedgerFields[] = {
-    {"accID", "accID"}, {"accDesc", "accDesc"}, {"accTp", "accTp"}, {"leadReference", "RGScode"}};
-constexpr Field kVatFields[] = {{"vatID", "vatID"},
-                                {"vatDesc", "vatDesc"},
+    {"accID", "accID", true}, {"accDesc", "accDesc", true}, {"accTp", "accTp"}, {"leadReference", "RGScode"}};
+constexpr Field kVatFields[] = {{"vatID", "vatID", true},
+                                {"vatDesc", "vatDesc", true},
                                 {"vatToPayAccID", "vatToPayAccID"},
                                 {"vatToClaimAccID", "vatToClaimAccID"}};
-constexpr Field kDerivedVatFields[] = {{"vatID", "vatID"}, {"vatDesc", "vatDesc"}};
+constexpr Field kDerivedVatFields[] = {{"vatID", "vatID", true}, {"vatDesc", "vatDesc", true}};
 constexpr Field kPeriodFields[] = {
     {"periodNumber", "periodNumber"}, {"startDatePeriod", "startDatePeriod"}, {"endDatePeriod", "endDatePeriod"}};
 
@@ -66,6 +75,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
   const OptionalFields fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");

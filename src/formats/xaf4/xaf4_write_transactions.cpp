@@ -267,6 +267,7 @@ void WriteTransactions(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
   ADF::iADFtotal.store(count);
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
   out.Amount(3, "totalDebit", debit);
   out.Amount(3, "totalCredit", credit);
 

@@ -27,7 +27,8 @@ const char* kWriteFailureText =
 
 constexpr std::int64_t kPostalAddressNumber = 4;
 
-std::string regelRow() { return "Regel                             : " + std::to_string(ADF::iADFcurrent.load()); }
+std::string regelRow(std::int64_t row) { return "Regel                             : " + std::to_string(row); }
+std::string regelRow() { return regelRow(ADF::iADFcurrent.load()); }
 
 // The schema qualifies every element, so the XAF 4.0 namespace is the
 // default one: a file whose elements carry no namespace is not XAF 4.0.
@@ -95,6 +96,7 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
     file.emplace(output);
     out.emplace(*file, xmlwrite::XmlEncoding::Utf8);
     ctx.emplace(WriteContext{{*conn, *out, adfType, software, false}, {}, 0});
+    ctx->file = &*file;
 
     out->Declaration();
     writeRootTag(*out);
@@ -109,8 +111,10 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
     out->Close(0, "auditfile");
     file->Commit();
   } catch (const StagedFileError& e) {
+    // The output is buffered: the row reached is the last one the file holds.
+    const std::string regel = ctx && file ? regelRow(ctx->reached.Reached(file->bytesOnDisk())) : regelRow();
     file.reset();
-    failure(e.errorNumber(), e.what(), {regelRow(), "", kWriteFailureText, ""});
+    failure(e.errorNumber(), e.what(), {regel, "", kWriteFailureText, ""});
     return false;
   } catch (const job::Stopped&) {
     // Cancelled: the staged file goes, the target stays as it was.

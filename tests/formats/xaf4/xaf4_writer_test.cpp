@@ -363,3 +363,54 @@ TEST_F(Xaf4Writer, VatCodesFromTheLinesWhenNoTableAndNoEmptySections) {
             (std::vector<std::string>{"\t\t\t<vatCode>", "\t\t\t\t<vatID>V21</vatID>", "\t\t\t\t<vatDesc>21.0</vatDesc>",
                                       "\t\t\t</vatCode>"}));
 }
+
+TEST_F(Xaf4Writer, LedgerAccountsInTextOrderWithTheirRequiredElements) {
+  fillHeader();
+  exec(R"(INSERT INTO Grootboek (accID, accDesc, accTp, leadReference) VALUES
+    ('9', 'Negen', 'B', ''), ('200', 'Tweehonderd', 'P', 'WBedOvpUit'), ('1000', NULL, 'B', NULL),
+    ('10', 'Tien', 'B', ' '), (NULL, NULL, NULL, NULL);)");
+  ASSERT_TRUE(write());
+  EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
+            (std::vector<std::string>{
+                "\t\t\t<ledgerAccount>", "\t\t\t\t<accID></accID>", "\t\t\t\t<accDesc></accDesc>",
+                "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>10</accID>",
+                "\t\t\t\t<accDesc>Tien</accDesc>", "\t\t\t\t<accTp>B</accTp>", "\t\t\t\t<RGScode> </RGScode>",
+                "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>1000</accID>",
+                "\t\t\t\t<accDesc></accDesc>", "\t\t\t\t<accTp>B</accTp>", "\t\t\t</ledgerAccount>",
+                "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>200</accID>", "\t\t\t\t<accDesc>Tweehonderd</accDesc>",
+                "\t\t\t\t<accTp>P</accTp>", "\t\t\t\t<RGScode>WBedOvpUit</RGScode>", "\t\t\t</ledgerAccount>",
+                "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>9</accID>", "\t\t\t\t<accDesc>Negen</accDesc>",
+                "\t\t\t\t<accTp>B</accTp>", "\t\t\t</ledgerAccount>"}));
+}
+
+// A relation number of two administrations: each relation gets the
+// addresses of its own administration, found by a bound value.
+TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
+  fillHeader();
+  ASSERT_TRUE(write());
+  EXPECT_EQ(between("\t\t<customersSuppliers>", "\t\t</customersSuppliers>"), std::vector<std::string>{});
+  exec(R"(
+    INSERT INTO Relaties (custSupID, CUSTstatus, custSupName, taxRegistrationCountry, custSupTp, opBalDesc,
+      clBalDesc, companyIdent, fiscalYear) VALUES
+      ('R''1', 'C', 'Een', 'BEL', 'X', 12.5, NULL, 'A', '2023'), ('R''1', 'C', 'Twee', 'de', NULL, NULL, 0, 'B', '2023'),
+      ('R3', 'c', 'Niet', NULL, NULL, NULL, NULL, NULL, NULL);
+    INSERT INTO Adressen (custSupID, ADRESsoort, ADRESstatus, city, companyIdent, fiscalYear) VALUES
+      ('R''1', 'S', 'C', 'Plaats A', 'A', '2023'), ('R''1', 'S', 'C', 'Plaats B', 'B', '2023'),
+      ('R''1', 'S', 'C', 'Ander jaar', 'B', '2024'), ('R''1', 'P', 'X', 'Niet', 'A', '2023');)");
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(write());
+  EXPECT_EQ(between("\t\t<customersSuppliers>", "\t\t</customersSuppliers>"),
+            (std::vector<std::string>{
+                "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>R&apos;1</custSupID>",
+                "\t\t\t\t<custSupName>Een</custSupName>", "\t\t\t\t<opBalDesc>12.50</opBalDesc>",
+                "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats A</city>", "\t\t\t\t</streetAddress>",
+                "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>R&apos;1</custSupID>",
+                "\t\t\t\t<custSupName>Twee</custSupName>", "\t\t\t\t<taxRegistrationCountry>de</taxRegistrationCountry>",
+                "\t\t\t\t<clBalDesc>0.00</clBalDesc>", "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats B</city>",
+                "\t\t\t\t</streetAddress>", "\t\t\t</customerSupplier>"}));
+  const auto rows = reportRows();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[3],
+            "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
+  EXPECT_EQ(rows[4], "Eerste waarde                 : X");
+}
