@@ -10,6 +10,7 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "database/ravavide.h"
 #include "database/table_sets.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -413,4 +414,15 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
   EXPECT_EQ(rows[3],
             "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
   EXPECT_EQ(rows[4], "Eerste waarde                 : X");
+}
+
+TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
+  fillComplete();
+  RAVavide engine;
+  engine.fDatabase = db_;
+  engine.fAuditfileOUT = dir_ / "engine.xaf";
+  ADF::sADFtype = std::string("40");
+  EXPECT_TRUE(engine.WriteFormat("40"));
+  EXPECT_EQ(test::XmlWellFormedErrors(engine.fAuditfileOUT), "");
+  EXPECT_TRUE(reportRows().empty());
 }
