@@ -168,6 +168,28 @@ TEST_F(Xaf2ReaderTest, ElementNamesInAnyCaseAndTheVariantSpellings) {
   EXPECT_EQ(one("SELECT custSupID, fiscalYear FROM Relaties"), "9|2022");
 }
 
+TEST_F(Xaf2ReaderTest, SpecialCharactersBecomeSpacesWhenAsked) {
+  DeclaratiesADF::bDeleteSpecial = true;
+  read(Xaf20("<customersSuppliers><customerSupplier><custSupID>1</custSupID><companyName>A#B&amp;C</companyName>"
+             "</customerSupplier></customersSuppliers>" +
+             Transactions("<transaction><transactionID>1</transactionID>" +
+                          Line("<effectiveDate>2023/01/05</effectiveDate>") + "</transaction>")));
+  DeclaratiesADF::bDeleteSpecial = false;
+  EXPECT_EQ(one("SELECT custSupName FROM Relaties WHERE custSupID = '1'"), "A B amp;C");
+  EXPECT_EQ(one("SELECT effDate FROM Transactieregels"), "");
+}
+
+TEST_F(Xaf2ReaderTest, AFileCutOffKeepsTheRowsThatClosedAndWarns) {
+  const std::string full =
+      Xaf20(Transactions("<transaction><transactionID>1</transactionID>" + Line("") + Line("") + "</transaction>"));
+  const auto r = read(full.substr(0, full.find("</transaction>")));
+  EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_EQ(count("Algemeen"), 1);
+  EXPECT_EQ(count("Transactieregels"), 2);
+  EXPECT_EQ(count("Transacties"), 0);
+}
+
 TEST_F(Xaf2ReaderTest, AFileWithoutAuditfileRootIsAFailedRead) {
   const auto r = read("<?xml version=\"1.0\"?><notes><header><companyID>X</companyID></header></notes>");
   EXPECT_NE(r.outcome, xmlimport::XmlImportOutcome::Finished);
