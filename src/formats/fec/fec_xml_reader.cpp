@@ -53,7 +53,7 @@ std::unique_ptr<XmlAuditReader> MakeFecXmlReader(FileState& file) {
 }
 
 void XMLfecXML::insert(RowInserter& table, const Record& row) {
-  table.insert(row);
+  file_.run.store(table, row);
   file_.run.rowWritten();
 }
 

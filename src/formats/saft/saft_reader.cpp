@@ -48,7 +48,7 @@ void XMLsaft::recordTag(Tag t) {
 }
 
 void XMLsaft::insert(RowInserter& table, const Record& row) {
-  table.insert(row);
+  file_.run.store(table, row);
   file_.run.rowWritten();
 }
 

@@ -72,7 +72,7 @@ void XMLxaf2::recordTag(Tag t) {
 }
 
 void XMLxaf2::insert(RowInserter& table, const Record& row) {
-  table.insert(row);
+  file_.run.store(table, row);
   file_.run.rowWritten();
 }
 
