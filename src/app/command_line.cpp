@@ -215,18 +215,20 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     ADF::bMultipleOpgedeeld = false;
   }
 
+  // Each file is an administration of its own, numbered from 1 as in the
+  // window's job: the generated company identifiers depend on it. A failure
+  // before the first read names the first file's format.
+  ADF::iUniekeCompID = 1;
+  ADF::iADFfileCount = static_cast<std::int64_t>(inputs.size());
+  std::int64_t number = 0;
+  ADF::sADFtype = inputs.front().second;
+
   ADF::fADFfile = std::vector<fs::path>{};
   ADF::sADFmainType = std::string(jobs::kKindFIN);
-  ADF::sADFtype = inputs.front().second;
   if (!engine.Deletedatabase())
     return Failed(err, "De database kon niet verwijderd worden: " + database.string());
   if (!engine.CreateDatabase(false))
     return Failed(err, "De database kon niet aangemaakt worden: " + database.string());
-  // Each file is an administration of its own, numbered from 1 as in the
-  // window's job: the generated company identifiers depend on it.
-  ADF::iUniekeCompID = 1;
-  ADF::iADFfileCount = static_cast<std::int64_t>(inputs.size());
-  std::int64_t number = 0;
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
     ADF::iADFfileCurrent = ++number;
