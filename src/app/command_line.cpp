@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "core/working_db_copy.h"
+#include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
@@ -103,20 +104,11 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec1 && !ec2 && ca == cb;
 }
 
-constexpr const char* kNotRecognised = "werd niet herkend als een auditfile";
-
 // Why a file of the input folder is not read: the report names every one.
 std::string SkipReason(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "kan niet gelezen worden";
-  char head[2] = {};
-  in.read(head, 2);
-  const bool utf16 = in.gcount() == 2 && ((head[0] == '\xFF' && head[1] == '\xFE') ||
-                                          (head[0] == '\xFE' && head[1] == '\xFF') ||
-                                          (head[0] == '<' && head[1] == '\0') || (head[0] == '\0' && head[1] == '<'));
-  if (utf16)
-    return "is een UTF-16-bestand; Sorvex leest geen UTF-16. Sla het bestand op als UTF-8 en zet het opnieuw om";
-  return kNotRecognised;
+  if (!std::ifstream(file, std::ios::binary)) return "Het bestand kan niet gelezen worden.";
+  if (database::IsUtf16File(file)) return std::string(database::kUtf16NotRead);
+  return "Bestand werd niet herkend als een auditfile!";
 }
 
 // The output itself, or a temporary file of it left beside it, lies in the
@@ -186,12 +178,10 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   if (cl.form == CommandLine::Form::File) {
     if (!fs::is_regular_file(input, ec)) return Failed(err, "Het bestand bestaat niet: " + input.string());
     const std::string c = recognise(input);
-    if (EqualsNoCase(c, jobs::kCodeUnknown)) {
-      const std::string reason = SkipReason(input);
-      return Failed(err, reason == kNotRecognised
-                             ? std::string("Bestand werd niet herkend als een auditfile! ") + input.string()
-                             : "Het bestand " + input.string() + " " + reason + ".");
-    }
+    if (EqualsNoCase(c, jobs::kCodeUnknown) && database::IsUtf16File(input))
+      return Failed(err, std::string(database::kUtf16NotRead) + " Bestand: " + input.string());
+    if (EqualsNoCase(c, jobs::kCodeUnknown))
+      return Failed(err, std::string("Bestand werd niet herkend als een auditfile! ") + input.string());
     if (!readable(c)) return Failed(err, unsupported(input, c));
     inputs.emplace_back(input, c);
   } else {
@@ -202,7 +192,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
       if (IsOutputOrItsTemporary(item.path(), output)) continue;
       const std::string c = recognise(item.path());
       if (EqualsNoCase(c, jobs::kCodeUnknown)) {
-        ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() + " " + SkipReason(item.path()) + ".");
+        ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() + ". " + SkipReason(item.path()));
         ErrorModule::bIsError = true;
         continue;
       }

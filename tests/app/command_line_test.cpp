@@ -163,6 +163,7 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   engine->codeOf["in.adf"] = "10";
   engine->RemoveReader("10");
   for (auto f : {"in.xaf", "v4.xaf", "notes.txt", "in.adf"}) sorvex::test::WriteFile(dir / f, "x");
+  sorvex::test::WriteFile(dir / "wide.xaf", std::string("\xFE\xFF\0<\0?\0x", 8));
   const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
   struct Case {
     std::string text;
@@ -172,6 +173,8 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   };
   const std::vector<Case> cases = {
       {(dir / "notes.txt").string() + " -e XAF32 -o " + out, 1, "niet herkend", {"GetTypeADF notes.txt"}},
+      {(dir / "wide.xaf").string() + " -e XAF32 -o " + out, 1, "UTF-16; Sorvex leest geen UTF-16-bestanden",
+       {"GetTypeADF wide.xaf"}},
       {(dir / "gone.xaf").string() + " -e XAF32 -o " + out, 1, "bestaat niet", {}},
       {(dir / "v4.xaf").string() + " -e XAF32 -o " + out, 1, "(40)", {"GetTypeADF v4.xaf"}},
       {in + " -e XAF20 -o " + out, 1, "Uitvoertype XAF20 wordt nog niet ondersteund", {}},
@@ -297,12 +300,12 @@ TEST_F(Conversion, FolderFormNamesEverySkippedFileAndNeverReadsItsOwnOutput) {
   for (int run = 1; run <= 2; ++run) {
     EXPECT_EQ(Run(text), 3) << run << err.str();
     const std::string e = err.str();
-    EXPECT_NE(e.find("Overgeslagen: " + (folder / "wide.xml").string() + " is een UTF-16-bestand"),
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "wide.xml").string() + ". Dit bestand is opgeslagen als UTF-16"),
               std::string::npos) << e;
-    EXPECT_NE(e.find("Overgeslagen: " + (folder / "gone.xaf").string() + " kan niet gelezen worden."),
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "gone.xaf").string() + ". Het bestand kan niet gelezen worden."),
               std::string::npos) << e;
     // Root reads any file; then it is at least not an audit file.
-    EXPECT_NE(e.find("Overgeslagen: " + (folder / "locked.xaf").string() + " "), std::string::npos) << e;
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "locked.xaf").string() + ". "), std::string::npos) << e;
     EXPECT_EQ(e.find("sub"), std::string::npos) << e;
     EXPECT_EQ(e.find("out.xaf"), std::string::npos) << e;
     const auto rows = ErrorModule::Rows();

@@ -101,7 +101,7 @@ TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
   WriteFile(dir / "in" / "readme.txt", "not an audit file");
   // The text file is named as skipped: the conversion ends with warnings.
   EXPECT_EQ(Run("in -e dbase -m all.sqlite"), 3) << Err();
-  EXPECT_NE(Err().find("readme.txt werd niet herkend als een auditfile."), std::string::npos) << Err();
+  EXPECT_NE(Err().find("readme.txt. Bestand werd niet herkend als een auditfile!"), std::string::npos) << Err();
   sorvex::db::Connection c(dir / "all.sqlite", sorvex::db::OpenMode::ReadOnly);
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "2");
   EXPECT_EQ(c.queryInt("SELECT count(DISTINCT companyIdent || '/' || fiscalYear) FROM Transactieregels"), 2);
@@ -145,11 +145,11 @@ TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
       {"missing input", "gone.xaf -e XAF32 -o out.xaf", 1, "Het bestand bestaat niet: ", Both, false},
       {"not an audit file", "notes.txt -e XAF32 -o out.xaf", 1, "Bestand werd niet herkend als een auditfile! ",
        Both, false},
-      {"UTF-16 file", "wide.xaf -e XAF32 -o out.xaf", 1, "wide.xaf is een UTF-16-bestand; Sorvex leest geen UTF-16.",
+      {"UTF-16 file", "wide.xaf -e XAF32 -o out.xaf", 1, "Dit bestand is opgeslagen als UTF-16; Sorvex leest geen UTF-16-bestanden.",
        Both, false},
       {"missing folder", "nofolder -e XAF32 -m out.xaf", 1, "De map bestaat niet: ", Both, false},
       {"folder with skipped files", "mixed -e XAF32 -m out.xaf", 3,
-       "Overgeslagen: " + (dir / "mixed" / "wide.xaf").string() + " is een UTF-16-bestand", SettingsOnly, true},
+       "Overgeslagen: " + (dir / "mixed" / "wide.xaf").string() + ". Dit bestand is opgeslagen als UTF-16", SettingsOnly, true},
       {"full disk", "good.xaf -e XAF32 -o out.xaf", 1, "--- FOUTMELDING(EN) / ERROR(S) ---", SettingsOnly, false,
        "", "trap '' XFSZ; ulimit -f 40; "},
       {"wrong settings key", "good.xaf -e XAF32 -o out.xaf", 3,
@@ -175,13 +175,42 @@ TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
     EXPECT_EQ(Run(c.args, c.env, c.before), c.exit) << c.name << "\n" << Err();
     EXPECT_NE(Err().find(c.message), std::string::npos) << c.name << "\n" << Err();
     EXPECT_EQ(Err().find("terminate"), std::string::npos) << c.name;
-    EXPECT_EQ(contents(mainFile), settingsBefore) << c.name;
-    if (c.keep == Both) EXPECT_EQ(ReadFile(this->data / "data.sqlite"), data) << c.name;
+    // Compared whole, without printing the bytes.
+    EXPECT_TRUE(contents(mainFile) == settingsBefore) << c.name;
+    if (c.keep == Both) EXPECT_TRUE(ReadFile(this->data / "data.sqlite") == data) << c.name;
     EXPECT_EQ(fs::exists(dir / "out.xaf"), c.output) << c.name;
     // No temporary file of a half-written output stays behind.
     for (const auto& item : fs::directory_iterator(dir.path()))
       EXPECT_NE(item.path().extension(), ".tmp") << c.name << ": " << item.path();
     if (c.output) EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "") << c.name;
+  }
+}
+
+TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) {
+  if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
+  for (const char* sample : {"xaf31/rxaf_osFinancials.xaf", "xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+                             "xaf32/rxaf_ExactOnline.xaf", "xaf32/XmlAuditfileFinancieel3.2_test.xml"}) {
+    SCOPED_TRACE(sample);
+    const auto in = sorvex::test::TestData(sample);
+    if (!fs::exists(in)) {
+      if (std::getenv("CI")) FAIL() << "missing " << in;
+      GTEST_SKIP() << "no public sample files here";
+    }
+    // The first amount of a transaction line becomes a Dutch grouped amount.
+    std::string text = ReadFile(in);
+    const auto line = text.find("<trLine>");
+    ASSERT_NE(line, std::string::npos);
+    const auto from = text.find("<amnt>", line) + 6;
+    text.replace(from, text.find("</amnt>", from) - from, "1.234,56");
+    WriteFile(dir / "changed.xaf", text);
+
+    EXPECT_EQ(Run("changed.xaf -e XAF32 -o out.xaf"), 3) << Err();
+    EXPECT_NE(Err().find("amnt: \"1.234,56\""), std::string::npos) << Err();
+    const std::string out = ReadFile(dir / "out.xaf");
+    EXPECT_NE(out.find("</auditfile>"), std::string::npos);
+    EXPECT_EQ(out.find(">1.23<"), std::string::npos);
+    EXPECT_EQ(out.find("1.234"), std::string::npos);
+    EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "");
   }
 }
 
