@@ -167,7 +167,8 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     std::vector<fs::path> guarded{database, input};
     std::error_code listErr;
     if (cl.form == CommandLine::Form::Folder)
-      for (const auto& item : fs::directory_iterator(input, listErr)) guarded.push_back(item.path());
+      for (const auto& item : fs::directory_iterator(input, listErr))
+        if (!IsOutputOrItsTemporary(item.path(), output)) guarded.push_back(item.path());
     if (const std::string problem = OutputTargetProblem(output, guarded); !problem.empty())
       return Failed(err, problem);
   }

@@ -8,7 +8,7 @@
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "database/ravavide.h"
-#include "small_audit_file.h"
+#include "company_audit_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -55,7 +55,7 @@ class RealConversion : public ::testing::Test {
 };
 
 std::string Company(const std::string& ident, const std::string& year) {
-  return sorvex::test::SmallAuditFile(ident, year);
+  return sorvex::test::CompanyAuditFile(ident, year);
 }
 
 TEST_F(RealConversion, EveryFileOfAFolderIsAnAdministrationOfItsOwn) {

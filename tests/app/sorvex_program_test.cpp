@@ -8,7 +8,7 @@
 
 #include "core/db.h"
 #include "database/ravavide.h"
-#include "small_audit_file.h"
+#include "company_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/xml_check.h"
 
@@ -114,7 +114,7 @@ TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
 // that must stay as it was.
 TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
   if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
-  WriteFile(dir / "good.xaf", sorvex::test::SmallAuditFile("C1", "2023"));
+  WriteFile(dir / "good.xaf", sorvex::test::CompanyAuditFile("C1", "2023"));
   WriteFile(dir / "notes.txt", "not an audit file");
   WriteFile(dir / "wide.xaf", std::string("\xFF\xFE<\0a\0u\0d\0", 10));
   fs::create_directories(dir / "mixed");
@@ -150,7 +150,7 @@ TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
       {"missing folder", "nofolder -e XAF32 -m out.xaf", 1, "De map bestaat niet: ", Both, false},
       {"folder with skipped files", "mixed -e XAF32 -m out.xaf", 3,
        "Overgeslagen: " + (dir / "mixed" / "wide.xaf").string() + ". Dit bestand is opgeslagen als UTF-16", SettingsOnly, true},
-      {"full disk", "good.xaf -e XAF32 -o out.xaf", 1, "--- FOUTMELDING(EN) / ERROR(S) ---", SettingsOnly, false,
+      {"full disk", "good.xaf -e XAF32 -o out.xaf", 1, "--- FOUTMELDING(EN) / ERROR(S) ---", Both, false,
        "", "trap '' XFSZ; ulimit -f 40; "},
       {"wrong settings key", "good.xaf -e XAF32 -o out.xaf", 3,
        "De instellingen konden niet worden geopend (" + mainFile.string() + ")", SettingsOnly, true, otherKey},

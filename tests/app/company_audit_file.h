@@ -7,7 +7,7 @@
 
 namespace sorvex::test {
 
-inline std::string SmallAuditFile(const std::string& companyIdent, const std::string& year) {
+inline std::string CompanyAuditFile(const std::string& companyIdent, const std::string& year) {
   std::string lines;
   for (const char* line : {"<nr>1</nr><accID>1000</accID><amnt>10.00</amnt><amntTp>D</amntTp>",
                            "<nr>2</nr><accID>8000</accID><amnt>10.00</amnt><amntTp>C</amntTp>"})
