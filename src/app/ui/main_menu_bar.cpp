@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/main_menu_table.h"
+#include "app/ui/choice_dialogs.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 
@@ -55,6 +56,9 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   if (!services.marks) services.marks = marks_.get();
   if (!services.askText) services.askText = AskText;
   if (!services.endProgram) services.endProgram = [] { QCoreApplication::exit(0); };
+  if (!services.askSubledgerKind) services.askSubledgerKind = sorvex::ui::AskSubledgerKind;
+  if (!services.askMappingLevel) services.askMappingLevel = sorvex::ui::AskMappingLevel;
+  if (!services.askOpeningPeriod) services.askOpeningPeriod = sorvex::ui::AskOpeningPeriod;
   app::AddMenuHandlers(commands_, services);
 }
 
