@@ -82,4 +82,25 @@ std::int64_t MappingLevelFromAnswer(std::string_view answer) {
   return value;
 }
 
+TwoOptionRequest ParseTwoOptionRequest(std::string_view request) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (fields.size() < 3) {
+    const auto bar = request.find('|', start);
+    fields.emplace_back(request.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  fields.resize(3);
+  return {fields[0], fields[1], fields[2]};
+}
+
+std::string TwoOptionAnswer(bool first) { return first ? "1" : "2"; }
+
+std::string PeriodKindAnswer(bool effectiveDate, bool month) {
+  std::string answer = effectiveDate ? "E" : "T";
+  answer += month ? "M" : "W";
+  return answer;
+}
+
 }  // namespace sorvex::app

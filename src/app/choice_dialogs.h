@@ -60,4 +60,20 @@ class MappingLevelChoice {
 // The level a caller takes from an answer: its leading number, 0 for none.
 std::int64_t MappingLevelFromAnswer(std::string_view answer);
 
+// ---- two options ----
+
+// A request "title|first option|second option"; fields beyond the third
+// are ignored, missing ones are empty.
+struct TwoOptionRequest {
+  std::string title, first, second;
+};
+TwoOptionRequest ParseTwoOptionRequest(std::string_view request);
+// "1" or "2".
+std::string TwoOptionAnswer(bool first);
+
+// ---- period kind ----
+
+// "EM", "EW", "TM" or "TW": the date (effDate or trDt), then month or week.
+std::string PeriodKindAnswer(bool effectiveDate, bool month);
+
 }  // namespace sorvex::app

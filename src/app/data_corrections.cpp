@@ -6,6 +6,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
+#include "core/module_state.h"
 #include "database/import_summary.h"
 
 namespace sorvex::app {
@@ -106,6 +107,76 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::Failed;
   }
   c.close();
+  user.Message(std::string(correction.success));
+  DatasetCACHE::DatasetCacheDelete();
+  return CorrectionOutcome::Done;
+}
+
+const std::vector<TaskCorrection>& TaskCorrections() {
+  static const std::vector<TaskCorrection> corrections{
+      {"MENUrelatiecodeTransactie", TaskGuard::Xaf23Silent,
+       "Hiermee worden bij alle mutatieregels van een transactie een relatiecode toegevoegd als deze maar 1 keer "
+       "voorkomt per transactie. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt doorgaan?",
+       "Verrijken op basis van|Op basis TransID|Op basis TransID en docRef", 50,
+       "Succesvol alle relatiecodes toegevoegd"},
+      {"MENUbtwVerrijk", TaskGuard::Xaf23WithMessage,
+       "Hiermee worden bij alle mutatieregels van een transactie een BTW-code toegevoegd als deze maar 1 keer "
+       "voorkomt per transactie. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt doorgaan?",
+       "Verrijken op basis van|Op basis TransID|Op basis TransID en docRef", 51,
+       "Succesvol alle BTW-codes toegevoegd"},
+      {"MIperiodeNRupdate", TaskGuard::None,
+       "Hiermee worden bij alle mutatieregels de periodenummers aangepast. Dit kan niet ongedaan gemaakt worden. "
+       "Weet u zeker dat u wilt doorgaan?",
+       "", 52, "Succesvol alle periodes aangepast toegevoegd"},
+  };
+  return corrections;
+}
+
+const TaskCorrection* FindTaskCorrection(std::string_view item) {
+  for (const auto& c : TaskCorrections())
+    if (c.item == item) return &c;
+  return nullptr;
+}
+
+CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std::filesystem::path& data,
+                                    UserNotifier& user, const CorrectionDialogs& dialogs) {
+  if (correction.guard != TaskGuard::None) {
+    std::string type;
+    try {
+      if (!std::filesystem::exists(data)) return CorrectionOutcome::NoDatabase;
+      // The guard's statement is done and the connection closed before the
+      // task rebuilds the line table.
+      db::Connection c(data, db::OpenMode::ReadOnly);
+      try {
+        type = FirstFileType(c);
+      } catch (const std::exception&) {
+        // No header table: not XAF 2/3 data.
+      }
+    } catch (const std::exception&) {
+      return CorrectionOutcome::NoDatabase;
+    }
+    const char first = type.empty() ? '\0' : type.front();
+    if (first != '1' && first != '2' && first != '3') {
+      if (correction.guard == TaskGuard::Xaf23WithMessage)
+        user.Message("Deze functie is alleen voor XAF 2/3 bestanden bedoeld.");
+      return CorrectionOutcome::WrongKind;
+    }
+    if (first == '1') user.Message("Deze functie werkt niet altijd voor ADF bestanden. U kunt wel verder.");
+  }
+  if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+
+  std::string answer;
+  if (correction.request.empty()) {
+    DeclaratiesADF::sSHARE = std::string();
+    if (dialogs.periodKind) answer = dialogs.periodKind();
+  } else if (dialogs.twoOption) {
+    answer = dialogs.twoOption(std::string(correction.request));
+  }
+  DeclaratiesADF::sSHARE = answer;
+  if (answer.empty()) return CorrectionOutcome::Declined;
+
+  DECLenFUNCTIES::iTaskprogressBar = correction.taskCode;
+  if (!dialogs.runTask || !dialogs.runTask()) return CorrectionOutcome::Failed;
   user.Message(std::string(correction.success));
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;

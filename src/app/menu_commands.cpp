@@ -36,7 +36,9 @@ const InputReportCommand* FindInputReport(std::string_view item) {
 }
 
 bool Built(std::string_view item) {
-  if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item)) return true;
+  if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item) ||
+      FindTaskCorrection(item))
+    return true;
   for (auto name : kOtherCommands)
     if (name == item) return true;
   return false;
@@ -191,6 +193,12 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (const DataCorrection* correction = FindDataCorrection(name)) {
       commands.Bind(item, [correction](std::int64_t) {
         RunDataCorrection(*correction, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier());
+        return false;
+      });
+    } else if (const TaskCorrection* task = FindTaskCorrection(name)) {
+      const CorrectionDialogs dialogs{services.askTwoOption, services.askPeriodKind, services.runTask};
+      commands.Bind(item, [task, dialogs](std::int64_t) {
+        RunTaskCorrection(*task, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), dialogs);
         return false;
       });
     } else if (IsOnOffSwitch(name)) {

@@ -42,6 +42,11 @@ struct MenuServices {
   std::function<std::string()> askSubledgerKind;  // "CU|all", "SU|bb", ...
   std::function<std::string()> askMappingLevel;   // "1" to "5"
   std::function<std::string()> askOpeningPeriod;  // a period number as stored
+  std::function<std::string(const std::string& request)> askTwoOption;  // "1", "2" or ""
+  std::function<std::string()> askPeriodKind;                           // "EM" ... or ""
+  // Runs the task window for the code in iTaskprogressBar; true when the
+  // task completed.
+  std::function<bool()> runTask;
 };
 
 // Binds a command to every leaf item of the menu bar.

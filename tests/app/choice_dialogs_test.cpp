@@ -103,3 +103,30 @@ TEST(MappingLevelChoice, StartsAtTwoAndStopsAtBothEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TwoOptionChoice, RequestFieldsAndAnswers) {
+  struct Case {
+    std::string request, title, first, second;
+  };
+  for (const auto& c : std::vector<Case>{{"T|A|B", "T", "A", "B"},
+                                         {"T|A|B|C|D", "T", "A", "B"},
+                                         {"|A|", "", "A", ""},
+                                         {" T | A |B", " T ", " A ", "B"},
+                                         {"T|A", "T", "A", ""},
+                                         {"", "", "", ""}}) {
+    const auto r = sorvex::app::ParseTwoOptionRequest(c.request);
+    EXPECT_EQ(r.title, c.title) << c.request;
+    EXPECT_EQ(r.first, c.first) << c.request;
+    EXPECT_EQ(r.second, c.second) << c.request;
+  }
+  EXPECT_EQ(sorvex::app::TwoOptionAnswer(true), "1");
+  EXPECT_EQ(sorvex::app::TwoOptionAnswer(false), "2");
+  EXPECT_EQ(sorvex::app::PeriodKindAnswer(true, true), "EM");
+  EXPECT_EQ(sorvex::app::PeriodKindAnswer(true, false), "EW");
+  EXPECT_EQ(sorvex::app::PeriodKindAnswer(false, true), "TM");
+  EXPECT_EQ(sorvex::app::PeriodKindAnswer(false, false), "TW");
+}
+
+}  // namespace

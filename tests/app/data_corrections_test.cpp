@@ -190,3 +190,95 @@ TEST_F(Corrections, ARefusedStatementLeavesEverythingAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TaskRun {
+  std::vector<std::string> requests;
+  int periodAsks = 0;
+  std::vector<std::pair<std::int64_t, std::string>> tasks;  // code, sSHARE at the start
+};
+
+TEST_F(Corrections, TaskCorrectionsGuardAskAndRunTheirTask) {
+  struct Case {
+    std::string item, type, answer;
+    bool taskCompletes;
+    CorrectionOutcome outcome;
+    std::vector<std::string> said;  // messages, success last
+    std::int64_t task;              // 0: no task ran
+  };
+  const std::string warn = "Deze functie werkt niet altijd voor ADF bestanden. U kunt wel verder.";
+  const std::string xafOnly = "Deze functie is alleen voor XAF 2/3 bestanden bedoeld.";
+  const std::string rel = "Succesvol alle relatiecodes toegevoegd";
+  const std::string vat = "Succesvol alle BTW-codes toegevoegd";
+  const std::string per = "Succesvol alle periodes aangepast toegevoegd";
+  using O = CorrectionOutcome;
+  const std::vector<Case> cases = {
+      {"MENUrelatiecodeTransactie", "3.2", "1", true, O::Done, {rel}, 50},
+      {"MENUrelatiecodeTransactie", "2.0", "2", true, O::Done, {rel}, 50},
+      {"MENUrelatiecodeTransactie", "1.0", "1", true, O::Done, {warn, rel}, 50},
+      {"MENUrelatiecodeTransactie", "40", "1", true, O::WrongKind, {}, 0},
+      {"MENUrelatiecodeTransactie", "3.1", "", true, O::Declined, {}, 0},
+      {"MENUrelatiecodeTransactie", "3.1", "1", false, O::Failed, {}, 50},
+      {"MENUbtwVerrijk", "3.1", "2", true, O::Done, {vat}, 51},
+      {"MENUbtwVerrijk", "40", "1", true, O::WrongKind, {xafOnly}, 0},
+      {"MENUbtwVerrijk", "", "1", true, O::WrongKind, {xafOnly}, 0},
+      {"MENUbtwVerrijk", "1.0", "", true, O::Declined, {warn}, 0},
+      {"MIperiodeNRupdate", "40", "TW", true, O::Done, {per}, 52},
+      {"MIperiodeNRupdate", "40", "", true, O::Declined, {}, 0},
+      {"MIperiodeNRupdate", "40", "EM", false, O::Failed, {}, 52},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item + " " + c.type + " " + c.answer);
+    SetType(c.type);
+    Dataset d;
+    DatasetCACHE::SaveDatasetToCacheAsJSON(&d, "PSB", "", "", "");
+    TaskRun run;
+    CorrectionDialogs dialogs;
+    dialogs.twoOption = [&](const std::string& request) {
+      run.requests.push_back(request);
+      return c.answer;
+    };
+    dialogs.periodKind = [&] {
+      ++run.periodAsks;
+      EXPECT_EQ(DeclaratiesADF::sSHARE.get(), "");
+      return c.answer;
+    };
+    dialogs.runTask = [&] {
+      run.tasks.emplace_back(DF::iTaskprogressBar.load(), DeclaratiesADF::sSHARE.get());
+      return c.taskCompletes;
+    };
+    DeclaratiesADF::sSHARE = std::string("oud");
+    RecordingNotifier user;
+    const TaskCorrection* t = FindTaskCorrection(c.item);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(RunTaskCorrection(*t, file(), user, dialogs), c.outcome);
+    EXPECT_EQ(user.messages, c.said);
+    const bool asked = c.outcome != O::WrongKind;
+    EXPECT_EQ(user.questions.size(), asked ? 1u : 0u);
+    if (c.task) {
+      ASSERT_EQ(run.tasks.size(), 1u);
+      EXPECT_EQ(run.tasks[0], std::make_pair(c.task, c.answer));
+    } else {
+      EXPECT_TRUE(run.tasks.empty());
+    }
+    if (asked && c.item == "MIperiodeNRupdate") {
+      EXPECT_EQ(run.periodAsks, 1);
+    } else if (asked) {
+      EXPECT_EQ(run.requests,
+                std::vector<std::string>{"Verrijken op basis van|Op basis TransID|Op basis TransID en docRef"});
+    }
+    EXPECT_EQ(DatasetCACHE::DatasetCacheJSONExists("PSB"), c.outcome != O::Done);
+  }
+  // The period rebuild needs no working database of its own.
+  RecordingNotifier user;
+  CorrectionDialogs dialogs{nullptr, [] { return std::string("EM"); }, [] { return true; }};
+  EXPECT_EQ(RunTaskCorrection(*FindTaskCorrection("MIperiodeNRupdate"), dir_.path() / "geen.sqlite", user, dialogs),
+            CorrectionOutcome::Done);
+  RecordingNotifier none;
+  EXPECT_EQ(RunTaskCorrection(*FindTaskCorrection("MENUbtwVerrijk"), dir_.path() / "geen.sqlite", none, dialogs),
+            CorrectionOutcome::NoDatabase);
+  EXPECT_TRUE(none.messages.empty());
+}
+
+}  // namespace

@@ -140,6 +140,52 @@ WindowPeriodeBB::WindowPeriodeBB(QWidget* parent) : QDialog(parent) {
   if (PMperiode->count() > 0) PMperiode->setCurrentIndex(0);
 }
 
+WindowSoortkeuze::WindowSoortkeuze(QWidget* parent) : QDialog(parent) {
+  FixedDialog(*this, "Wijze van verrijken", 343, 182);
+  GroupBox1 = new QGroupBox(QStringLiteral("Wijze van verrijken"), this);
+  GroupBox1->setGeometry(9, 11, 324, 127);
+  RBoptie1 = new QRadioButton(QStringLiteral("Op basis TransID"), GroupBox1);
+  RBoptie1->setGeometry(12, 36, 285, 20);
+  RBoptie1->setChecked(true);
+  RBoptie2 = new QRadioButton(QStringLiteral("Op basis TransID en docRef"), GroupBox1);
+  RBoptie2->setGeometry(12, 68, 285, 20);
+  PBok = OkButton(*this, 120, 150, 103, 22);
+  connect(PBok, &QPushButton::clicked, this, [this] {
+    ADF::sSHARE = app::TwoOptionAnswer(RBoptie1->isChecked());
+    accept();
+  });
+  const auto request = app::ParseTwoOptionRequest(ADF::sSHARE.get());
+  setWindowTitle(Q(request.title));
+  GroupBox1->setTitle(Q(request.title));
+  RBoptie1->setText(Q(request.first));
+  RBoptie2->setText(Q(request.second));
+  ADF::sSHARE = std::string();
+}
+
+WindowSoortPeriode::WindowSoortPeriode(QWidget* parent) : QDialog(parent) {
+  FixedDialog(*this, "Soort periode", 353, 378);
+  auto* dates = new QGroupBox(QStringLiteral("Op basis van soort datum: effDate of trDt"), this);
+  dates->setGeometry(9, 11, 324, 127);
+  RBeffectief = new QRadioButton(QStringLiteral("effDate"), dates);
+  RBeffectief->setGeometry(12, 36, 285, 20);
+  RBeffectief->setChecked(true);
+  RBtrdate = new QRadioButton(QStringLiteral("trDt"), dates);
+  RBtrdate->setGeometry(12, 68, 285, 20);
+  auto* kinds = new QGroupBox(QStringLiteral("Soort periode"), this);
+  kinds->setGeometry(9, 150, 324, 127);
+  RBmaand = new QRadioButton(QStringLiteral("maand"), kinds);
+  RBmaand->setGeometry(12, 36, 285, 20);
+  RBmaand->setChecked(true);
+  RBweek = new QRadioButton(QStringLiteral("week"), kinds);
+  RBweek->setGeometry(12, 68, 285, 20);
+  PBok = OkButton(*this, 118, 311, 103, 22);
+  // Opening leaves sSHARE alone: the caller empties it beforehand.
+  connect(PBok, &QPushButton::clicked, this, [this] {
+    ADF::sSHARE = app::PeriodKindAnswer(RBeffectief->isChecked(), RBmaand->isChecked());
+    accept();
+  });
+}
+
 namespace {
 
 template <typename Dialog>
@@ -157,5 +203,10 @@ std::string AskWith() {
 std::string AskSubledgerKind() { return AskWith<WindowSoortSubledger>(); }
 std::string AskMappingLevel() { return AskWith<WindowSoortNiveau>(); }
 std::string AskOpeningPeriod() { return AskWith<WindowPeriodeBB>(); }
+std::string AskPeriodKind() { return AskWith<WindowSoortPeriode>(); }
+std::string AskTwoOption(const std::string& request) {
+  ADF::sSHARE = request;
+  return AskWith<WindowSoortkeuze>();
+}
 
 }  // namespace sorvex::ui

@@ -7,6 +7,7 @@
 #include "app/choice_dialogs.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -53,9 +54,35 @@ class WindowPeriodeBB : public QDialog {
   QPushButton* PBok = nullptr;
 };
 
+// "Wijze van verrijken": one of two options, title and captions from the
+// request left in sSHARE.
+class WindowSoortkeuze : public QDialog {
+ public:
+  explicit WindowSoortkeuze(QWidget* parent = nullptr);
+
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton* RBoptie1 = nullptr;
+  QRadioButton* RBoptie2 = nullptr;
+  QPushButton* PBok = nullptr;
+};
+
+// "Soort periode": the date and the kind of period of a rebuild.
+class WindowSoortPeriode : public QDialog {
+ public:
+  explicit WindowSoortPeriode(QWidget* parent = nullptr);
+
+  QRadioButton* RBeffectief = nullptr;
+  QRadioButton* RBtrdate = nullptr;
+  QRadioButton* RBmaand = nullptr;
+  QRadioButton* RBweek = nullptr;
+  QPushButton* PBok = nullptr;
+};
+
 // Show the dialog modally and give its answer ("" when none).
 std::string AskSubledgerKind();
 std::string AskMappingLevel();
 std::string AskOpeningPeriod();
+std::string AskTwoOption(const std::string& request);
+std::string AskPeriodKind();
 
 }  // namespace sorvex::ui

@@ -11,6 +11,7 @@
 
 #include "app/main_menu_table.h"
 #include "app/ui/choice_dialogs.h"
+#include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 
@@ -59,6 +60,12 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   if (!services.askSubledgerKind) services.askSubledgerKind = sorvex::ui::AskSubledgerKind;
   if (!services.askMappingLevel) services.askMappingLevel = sorvex::ui::AskMappingLevel;
   if (!services.askOpeningPeriod) services.askOpeningPeriod = sorvex::ui::AskOpeningPeriod;
+  if (!services.askTwoOption) services.askTwoOption = sorvex::ui::AskTwoOption;
+  if (!services.askPeriodKind) services.askPeriodKind = sorvex::ui::AskPeriodKind;
+  if (!services.runTask)
+    services.runTask = [] {
+      return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
+    };
   app::AddMenuHandlers(commands_, services);
 }
 

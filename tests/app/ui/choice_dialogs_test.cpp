@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,6 +162,66 @@ TEST_F(ChoiceDialogs, OpeningBalancePeriodOffersThePeriodsWithTheFirstChosen) {
                            EXPECT_EQ(d.PMperiode->count(), 0);
                            d.PBok->click();
                          }),
+            "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TwoOptionDialog, ShowsTheRequestAndAnswersOneTwoOrNothing) {
+  using W = ui::WindowSoortkeuze;
+  EXPECT_EQ(AskAndAct<W>([] { return ui::AskTwoOption("Verrijken op basis van|Op basis TransID|Op basis TransID en docRef|extra"); },
+                         [](W& d) {
+                           EXPECT_EQ(ADF::sSHARE.get(), "");
+                           EXPECT_EQ(d.windowTitle(), "Verrijken op basis van");
+                           EXPECT_EQ(d.GroupBox1->title(), "Verrijken op basis van");
+                           EXPECT_EQ(d.RBoptie1->text(), "Op basis TransID");
+                           EXPECT_EQ(d.RBoptie2->text(), "Op basis TransID en docRef");
+                           EXPECT_TRUE(d.RBoptie1->isChecked());
+                           d.PBok->click();
+                         }),
+            "1");
+  EXPECT_EQ(AskAndAct<W>([] { return ui::AskTwoOption("T|A|B"); },
+                         [](W& d) {
+                           d.RBoptie2->setChecked(true);
+                           d.PBok->click();
+                         }),
+            "2");
+  EXPECT_EQ(AskAndAct<W>([] { return ui::AskTwoOption("T|A|B"); },
+                         [](W& d) {
+                           EXPECT_TRUE(d.RBoptie1->isChecked());
+                           d.RBoptie2->setChecked(true);
+                           d.close();
+                         }),
+            "");
+}
+
+TEST(PeriodKindDialog, AnswersDateAndKindAndNothingWhenClosed) {
+  using W = ui::WindowSoortPeriode;
+  EXPECT_EQ(AskAndAct<W>(ui::AskPeriodKind, [](W& d) {
+              EXPECT_EQ(d.windowTitle(), "Soort periode");
+              d.PBok->click();
+            }),
+            "EM");
+  EXPECT_EQ(AskAndAct<W>(ui::AskPeriodKind, [](W& d) {
+              d.RBtrdate->setChecked(true);
+              d.RBweek->setChecked(true);
+              d.PBok->click();
+            }),
+            "TW");
+  EXPECT_EQ(AskAndAct<W>(ui::AskPeriodKind, [](W& d) {
+              EXPECT_TRUE(d.RBeffectief->isChecked());
+              EXPECT_TRUE(d.RBmaand->isChecked());
+              d.RBweek->setChecked(true);
+              d.PBok->click();
+            }),
+            "EW");
+  ADF::sSHARE = std::string();
+  EXPECT_EQ(AskAndAct<W>(ui::AskPeriodKind, [](W& d) {
+              d.RBtrdate->setChecked(true);
+              d.close();
+            }),
             "");
 }
 
