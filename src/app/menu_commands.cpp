@@ -4,6 +4,7 @@
 
 #include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
+#include "app/database_copy_import.h"
 #include "app/main_menu_table.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
@@ -21,6 +22,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIcheckRelaties", "MIopeninbalanceADF", "MuniekeCompanyID",       "MperiodeNummer",
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
+    "MexportDatabase", "MimportDatabase",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -214,6 +216,21 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "MIsetExcelSplit") {
       commands.Bind(item, [ask = services.askText](std::int64_t) {
         if (ask) SetExcelSplit(ask, Notifier());
+        return false;
+      });
+    } else if (name == "MexportDatabase") {
+      commands.Bind(item, [exportDb = services.exportDatabase](std::int64_t) {
+        if (exportDb) exportDb();
+        return false;
+      });
+    } else if (name == "MimportDatabase") {
+      commands.Bind(item, [services](std::int64_t) {
+        const std::string chosen = Ask(services.chooseDatabaseCopy);
+        if (chosen.empty()) return false;
+        if (ImportDatabaseCopy(chosen, DECLenFUNCTIES::fappDATA, Notifier()) == CopyImportOutcome::Imported) {
+          ADF::fADFdb = DECLenFUNCTIES::fappDATA / "data.sqlite";
+          if (services.refreshMainWindow) services.refreshMainWindow();
+        }
         return false;
       });
     } else if (name == "MIexit") {

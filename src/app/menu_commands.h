@@ -47,6 +47,12 @@ struct MenuServices {
   // Runs the task window for the code in iTaskprogressBar; true when the
   // task completed.
   std::function<bool()> runTask;
+  // The database copies: the export with its own save dialog; the file
+  // chosen for an import ("" when cancelled); the main window's refresh
+  // once another working database is in place.
+  std::function<void()> exportDatabase;
+  std::function<std::string()> chooseDatabaseCopy;
+  std::function<void()> refreshMainWindow;
 };
 
 // Binds a command to every leaf item of the menu bar.

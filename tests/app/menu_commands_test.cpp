@@ -53,7 +53,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
   for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIgrbkaart", "MIsmartFilter", "MIadfINFO",
-                           "MexportDatabase", "MIxasLoonstaat", "MixaaPerUur", "InfoM", "MIzoektermen"})
+                           "MIxasLoonstaat", "MixaaPerUur", "InfoM", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
@@ -62,7 +62,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 12,
+                TaskCorrections().size() + 14,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
@@ -11,6 +14,10 @@
 
 #include "app/main_menu_table.h"
 #include "app/ui/choice_dialogs.h"
+#include "app/ui/hoofdscherm.h"
+#include "core/settings_store.h"
+#include "core/ui/export_db.h"
+#include "core/user_folders.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -33,6 +40,20 @@ std::string AskText(const std::string& prompt, const std::string& start) {
   const QString answer = QInputDialog::getText(ActiveWindow(), QApplication::applicationName(), Q(prompt),
                                                QLineEdit::Normal, Q(start), &ok);
   return ok ? answer.trimmed().toStdString() : std::string();
+}
+
+// The open dialog of the database import; remembers the chosen folder.
+std::string ChooseDatabaseCopy() {
+  QString start = QString::fromStdString(DECLenFUNCTIES::sGetALGEMEEN("OpenFolder"));
+  if (start.isEmpty() || !QDir(start).exists()) {
+    auto docs = sorvex::platform::DocumentsFolder();
+    start = docs ? QString::fromStdString(docs->string()) : QDir::homePath();
+  }
+  const QString file = QFileDialog::getOpenFileName(ActiveWindow(), QStringLiteral("Selecteer een Sorvex database"),
+                                                    start, QStringLiteral("Sorvex database (*.ADB *.adb)"));
+  if (file.isEmpty()) return {};
+  DECLenFUNCTIES::SetALGEMEEN("OpenFolder", QDir::toNativeSeparators(QFileInfo(file).absolutePath()).toStdString());
+  return QDir::toNativeSeparators(file).toStdString();
 }
 
 }  // namespace
@@ -62,6 +83,13 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   if (!services.askOpeningPeriod) services.askOpeningPeriod = sorvex::ui::AskOpeningPeriod;
   if (!services.askTwoOption) services.askTwoOption = sorvex::ui::AskTwoOption;
   if (!services.askPeriodKind) services.askPeriodKind = sorvex::ui::AskPeriodKind;
+  if (!services.exportDatabase) services.exportDatabase = [] { DECLenFUNCTIES::ExportDB(ActiveWindow()); };
+  if (!services.chooseDatabaseCopy) services.chooseDatabaseCopy = ChooseDatabaseCopy;
+  if (!services.refreshMainWindow)
+    services.refreshMainWindow = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<Hoofdscherm*>(w)) main->updateFileOpen();
+    };
   if (!services.runTask)
     services.runTask = [] {
       return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
