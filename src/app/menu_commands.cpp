@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/audit_file_merge.h"
 #include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
@@ -22,7 +23,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIcheckRelaties", "MIopeninbalanceADF", "MuniekeCompanyID",       "MperiodeNummer",
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
-    "MexportDatabase", "MimportDatabase",
+    "MexportDatabase", "MimportDatabase", "MIadfMERGE",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -231,6 +232,11 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
           ADF::fADFdb = DECLenFUNCTIES::fappDATA / "data.sqlite";
           if (services.refreshMainWindow) services.refreshMainWindow();
         }
+        return false;
+      });
+    } else if (name == "MIadfMERGE") {
+      commands.Bind(item, [refresh = services.refreshMainWindow](std::int64_t) {
+        MergeAuditFiles(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), refresh);
         return false;
       });
     } else if (name == "MIexit") {
