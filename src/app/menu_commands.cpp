@@ -23,7 +23,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIcheckRelaties", "MIopeninbalanceADF", "MuniekeCompanyID",       "MperiodeNummer",
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
-    "MexportDatabase", "MimportDatabase", "MIadfMERGE",
+    "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -232,6 +232,13 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
           ADF::fADFdb = DECLenFUNCTIES::fappDATA / "data.sqlite";
           if (services.refreshMainWindow) services.refreshMainWindow();
         }
+        return false;
+      });
+    } else if (name == "MIfecFlat") {
+      commands.Bind(item, [run = services.runExportJob](std::int64_t) {
+        // The FEC flat file; the menu does not look at the main window's
+        // export choice.
+        if (run) run("96");
         return false;
       });
     } else if (name == "MIadfMERGE") {

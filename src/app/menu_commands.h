@@ -53,6 +53,8 @@ struct MenuServices {
   std::function<void()> exportDatabase;
   std::function<std::string()> chooseDatabaseCopy;
   std::function<void()> refreshMainWindow;
+  // An export job of the format code: save dialog, job window, error report.
+  std::function<void(const std::string& code)> runExportJob;
 };
 
 // Binds a command to every leaf item of the menu bar.

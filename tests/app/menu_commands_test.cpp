@@ -62,7 +62,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 15,
+                TaskCorrections().size() + 16,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
@@ -77,6 +77,14 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
   AddMenuHandlers(commands, services);
   EXPECT_EQ(commands.Run("MIexit", 0), std::optional<bool>(false));
   EXPECT_EQ(ends, 1);
+
+  std::vector<std::string> jobs;
+  MenuServices exporting;
+  exporting.runExportJob = [&](const std::string& code) { jobs.push_back(code); };
+  MenuCommands withExport;
+  AddMenuHandlers(withExport, exporting);
+  EXPECT_EQ(withExport.Run("MIfecFlat", 0), std::optional<bool>(false));
+  EXPECT_EQ(jobs, std::vector<std::string>{"96"});
 
   std::vector<std::int64_t> got;
   commands.Bind("MixaaPerUur", [&](std::int64_t i) {

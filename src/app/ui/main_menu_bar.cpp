@@ -17,6 +17,8 @@
 #include "app/ui/hoofdscherm.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
+#include "jobs/job_starters.h"
+#include "jobs/ui/job_starters_ui.h"
 #include "core/user_folders.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
@@ -89,6 +91,14 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     services.refreshMainWindow = [] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* main = dynamic_cast<Hoofdscherm*>(w)) main->updateFileOpen();
+    };
+  if (!services.runExportJob)
+    services.runExportJob = [](const std::string& code) {
+      QWidget* main = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<Hoofdscherm*>(w)) main = w;
+      sorvex::jobs::ui::WindowStarterUi ui(main);
+      sorvex::jobs::StartExportJob(ui, code);
     };
   if (!services.runTask)
     services.runTask = [] {
