@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +16,7 @@
 #include "app/ui/hoofdscherm.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
+#include "core/ui/text_input_window.h"
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
 #include "core/user_folders.h"
@@ -38,10 +38,7 @@ QWidget* ActiveWindow() {
 }
 
 std::string AskText(const std::string& prompt, const std::string& start) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(ActiveWindow(), QApplication::applicationName(), Q(prompt),
-                                               QLineEdit::Normal, Q(start), &ok);
-  return ok ? answer.trimmed().toStdString() : std::string();
+  return sorvex::ui::AskTextInput(prompt, start);
 }
 
 // The open dialog of the database import; remembers the chosen folder.
