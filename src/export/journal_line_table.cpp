@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/amount_text.h"
 #include "core/number_text.h"
 
 namespace sorvex::flat {
@@ -67,10 +68,8 @@ std::string amountText(const db::Statement& st, char point) {
   const int type = st.columnType(kAmnt);
   if (type == SQLITE_NULL) return {};
   if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return FormatNumber(st.getDouble(kAmnt), 2, point, '\0');
-  const std::string t(trim(text(st, kAmnt)));
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (!t.empty() && end == t.c_str() + t.size()) return FormatNumber(v, 2, point, '\0');
+  const AmountReading reading = ReadAmount(text(st, kAmnt));
+  if (reading.kind == AmountReading::Kind::Number) return FormatNumber(std::strtod(reading.text.c_str(), nullptr), 2, point, '\0');
   return std::string(text(st, kAmnt));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/amount_text.h"
 #include "core/number_text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
@@ -208,8 +209,12 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
         const Value& v = row[c];
         if (v.text.empty()) continue;
         bool ok = true;
-        if (v.kind == CellKind::Number) {
+        if (v.kind == CellKind::Number && ReadAmount(v.text).kind == AmountReading::Kind::Number) {
           ok = sheet->writeNumber(r, c, ReadNumber(v.text), f.amount);
+        } else if (v.kind == CellKind::Number) {
+          // A stored text that is no number (an older working database) is
+          // shown as it is, never as another number.
+          ok = sheet->writeString(r, c, v.text, f.text);
         } else if (v.kind == CellKind::Date) {
           int y, m, d;
           dateParts(v.text, y, m, d);

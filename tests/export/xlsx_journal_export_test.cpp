@@ -93,7 +93,9 @@ TEST_F(XlsxJournalExport, SheetsHeaderCellsAndInformation) {
     INSERT INTO Transactieregels (jrnID, Trnr, trDt, accID, effDate, qntity, desc, amnt, amntTp, custSupID,
       companyIdent, fiscalYear) VALUES
       ('V', 'T1', '2024-03-31', '8000', 'onbekend', 3, 'omzet', 1234.5, 'C', 'K1', 'A', '2024'),
-      ('V', 'T2', '2024-04-01', '8000', '', NULL, '', 10, 'D', 'K9', 'A', '2024');
+      ('V', 'T2', '2024-04-01', '8000', '', NULL, '', 10, 'D', 'K9', 'A', '2024'),
+      ('V', 'T3', '2024-04-02', '8000', '', NULL, '', '1.234,56', 'D', '', 'A', '2024'),
+      ('V', 'T4', '2024-04-02', '8000', '', NULL, '', 'NaN', 'D', '', 'A', '2024');
   )");
   const fs::path out = base_ / "uit.xlsx";
   ASSERT_TRUE(flat::WriteXlsxJournal(database(), out, 1000000)) << ErrorModule::ReportText();
@@ -123,7 +125,12 @@ TEST_F(XlsxJournalExport, SheetsHeaderCellsAndInformation) {
   EXPECT_EQ(cell(m, 2, 15), "<none>");       // an empty value writes no cell
   EXPECT_EQ(cell(m, 2, 22), "10");
   EXPECT_EQ(cell(m, 2, 34), "<none>");       // K9 is no current relation
-  EXPECT_EQ(cell(m, 3, 0), "<none>");
+  // Stored texts that are no numbers stay as they are, never another number.
+  EXPECT_EQ(cell(m, 3, 22), "1.234,56");
+  EXPECT_FALSE(m.at(Ref(3, 22)).isNumber);
+  EXPECT_EQ(cell(m, 4, 22), "NaN");
+  EXPECT_FALSE(m.at(Ref(4, 22)).isNumber);
+  EXPECT_EQ(cell(m, 5, 0), "<none>");
 
   const auto& i = x.sheets[1];
   EXPECT_EQ(cell(i, 0, 0), "Auditfile info");
