@@ -1,6 +1,7 @@
 // Header, general ledger, and customers and suppliers.
 #include <optional>
 
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
@@ -109,24 +110,36 @@ struct AddressColumns {
 };
 
 // One address element. The schema takes either one address line, or the
-// street with its number; city, postal code and country are required.
-void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c) {
+// street with its number; city, postal code and country are required. A
+// postal address has no place for a number extension or property: those are
+// named in the error report rather than dropped without a word.
+void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
+                  std::string_view custSupID) {
   auto& out = ctx.out;
+  const bool postal = tag[0] == 'p';
   const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
   out.Open(3, tag);
-  if (get(c.number).empty() && get(c.numberExtension).empty()) {
+  if (get(c.number).empty() && (postal || get(c.numberExtension).empty())) {
     out.ElementOrEmptyTag(4, "address", get(c.streetname));
   } else {
     out.Element(4, "streetname", get(c.streetname));
     out.Element(4, "number", get(c.number));
-    out.Optional(4, "numberExtension", get(c.numberExtension));
+    if (!postal) out.Optional(4, "numberExtension", get(c.numberExtension));
   }
-  out.Optional(4, "property", get(c.property));
+  if (!postal) out.Optional(4, "property", get(c.property));
   out.Element(4, "city", get(c.city));
   out.Element(4, "postalCode", get(c.postalCode));
   out.Optional(4, "region", get(c.region));
   out.Element(4, "country", get(c.country));
   out.Close(3, tag);
+  if (postal && (!get(c.numberExtension).empty() || !get(c.property).empty())) {
+    xaf3::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
+                                    "geschreven");
+    ErrorModule::AddERRORrow("Relatie                        : " + std::string(custSupID));
+    ErrorModule::AddERRORrow("Toevoeging / pand         : " + std::string(get(c.numberExtension)) + " / " +
+                             std::string(get(c.property)));
+    ErrorModule::AddERRORrow("");
+  }
 }
 
 std::string_view relationType(std::string_view stored) {
@@ -178,9 +191,9 @@ void WriteRelations(WriteContext& ctx) {
       addresses.bind(4, std::string(kind));
       const bool found = addresses.step();
       if (kind[0] == 'S')
-        writeAddress(ctx, "streetAddress", found ? &addresses : nullptr, ac);
+        writeAddress(ctx, "streetAddress", found ? &addresses : nullptr, ac, Text(relations, custSupID));
       else if (found)
-        writeAddress(ctx, "postalAddress", &addresses, ac);
+        writeAddress(ctx, "postalAddress", &addresses, ac, Text(relations, custSupID));
     }
     addresses.reset();
     for (std::size_t i = 0; i < std::size(contacts); ++i) out.Optional(3, contactTags[i], Text(relations, contacts[i]));
