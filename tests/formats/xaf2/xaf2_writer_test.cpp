@@ -166,6 +166,15 @@ class Xaf2Writer : public XmlImportTest {
     return out;
   }
 
+  // Reads the written file into a new working database and returns what it
+  // holds, in the same shape.
+  Written reimport(const fs::path& written) {
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importFiles({written}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    return expected();
+  }
+
   static void expectSame(const Written& want, const Written& got, const std::string& what) {
     EXPECT_EQ(want.totals, got.totals) << what;
     EXPECT_EQ(want.lines, got.lines) << what;
@@ -214,6 +223,7 @@ TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
     const Written want = expected();
     EXPECT_FALSE(want.lines.empty()) << s.file;
     expectSame(want, readWritten(out), s.file);
+    expectSame(want, reimport(out), std::string(s.file) + " read again");
   }
 }
 
@@ -238,7 +248,8 @@ TEST_F(Xaf2Writer, MarkupApostrophesAndTextsBeyondLatin1AreKept) {
   ASSERT_EQ(import(Xaf32(body)).outcome, xmlimport::XmlImportOutcome::Finished);
   const auto out = writeXaf2();
   EXPECT_EQ(XmlSchemaErrors(out, schema()), "");
-  expectSame(expected(), readWritten(out), "special characters");
+  const Written want = expected();
+  expectSame(want, readWritten(out), "special characters");
   EXPECT_EQ(XmlElementTexts(out, "companyName").at(1), "Caf\xC3\xA9 & Zn \xE2\x82\xAC <'>");
   EXPECT_EQ(XmlElementTexts(out, "accountDesc"), std::vector<std::string>{"Kas \xC5\x93 \xF0\x9F\x98\x80 'x'"});
 
@@ -249,6 +260,7 @@ TEST_F(Xaf2Writer, MarkupApostrophesAndTextsBeyondLatin1AreKept) {
   EXPECT_EQ(bytes.find("\xC3\xA9"), std::string::npos);
   EXPECT_NE(bytes.find("\t\t\t<journalID>M&amp;&apos;</journalID>\r\n"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 14), "</auditfile>\r\n");
+  expectSame(want, reimport(out), "special characters read again");
 }
 
 TEST_F(Xaf2Writer, EveryLineOnceUnderItsOwnCompanyAndYearWithMatchingTotals) {
