@@ -171,8 +171,35 @@ class Xaf2Writer : public XmlImportTest {
   Written reimport(const fs::path& written) {
     newDatabase();
     ErrorModule::ResetERROR();
-    EXPECT_EQ(importFiles({written}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    formats::AuditFileImport req;
+    req.database = database();
+    req.files = {written};
+    req.formatCode = "20";
+    EXPECT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
     return expected();
+  }
+
+  // What the reader makes of values on purpose: a one-digit period gets a
+  // leading zero, a relation type other than C or D becomes B.
+  static Written asReadAgain(Written w) {
+    const auto field = [](std::string& row, int index) -> std::pair<std::size_t, std::size_t> {
+      std::size_t from = 0;
+      for (int i = 0; i < index; ++i) from = row.find('|', from) + 1;
+      return {from, row.find('|', from) - from};
+    };
+    for (auto& row : w.lines) {
+      const auto [at, n] = field(row, 3);
+      if (n == 1) row.insert(at, "0");
+    }
+    for (auto& row : w.relations) {
+      const auto [at, n] = field(row, 1);
+      const std::string type = row.substr(at, n);
+      if (type != "C" && type != "D") row.replace(at, n, "B");
+    }
+    std::sort(w.lines.begin(), w.lines.end());
+    std::sort(w.relations.begin(), w.relations.end());
+    return w;
   }
 
   static void expectSame(const Written& want, const Written& got, const std::string& what) {
@@ -223,7 +250,7 @@ TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
     const Written want = expected();
     EXPECT_FALSE(want.lines.empty()) << s.file;
     expectSame(want, readWritten(out), s.file);
-    expectSame(want, reimport(out), std::string(s.file) + " read again");
+    expectSame(asReadAgain(want), asReadAgain(reimport(out)), std::string(s.file) + " read again");
   }
 }
 
@@ -260,7 +287,7 @@ TEST_F(Xaf2Writer, MarkupApostrophesAndTextsBeyondLatin1AreKept) {
   EXPECT_EQ(bytes.find("\xC3\xA9"), std::string::npos);
   EXPECT_NE(bytes.find("\t\t\t<journalID>M&amp;&apos;</journalID>\r\n"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 14), "</auditfile>\r\n");
-  expectSame(want, reimport(out), "special characters read again");
+  expectSame(asReadAgain(want), asReadAgain(reimport(out)), "special characters read again");
 }
 
 TEST_F(Xaf2Writer, EveryLineOnceUnderItsOwnCompanyAndYearWithMatchingTotals) {
