@@ -102,7 +102,6 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"XAR", true, "Het inlezen van dit bestandsformaat (XAR) wordt nog niet ondersteund."},
       {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},
-      {"20", false, "Het wegschrijven naar dit bestandsformaat (20) wordt nog niet ondersteund."},
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
