@@ -1,4 +1,6 @@
 #include "database/format_registry.h"
+#include "export/csv_journal_export.h"
+#include "export/xlsx_journal_export.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/fec/fec_flat_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
@@ -16,6 +18,8 @@ void RegisterBuiltInFormats(FormatRegistry& registry) {
   xaf4::RegisterXaf4Writer(registry);
   clair::RegisterClair(registry);
   fec::RegisterFecFlatWriter(registry);
+  flat::RegisterCsvJournalWriter(registry);
+  flat::RegisterXlsxJournalWriter(registry);
 }
 
 }  // namespace sorvex::database

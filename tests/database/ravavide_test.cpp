@@ -106,6 +106,8 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
+  // The spreadsheet code stays unbuilt for its ODS branch only.
+  DeclaratiesADF::bODS = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ErrorModule::ResetERROR();
@@ -117,6 +119,7 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
     EXPECT_TRUE(reportHas("Software pakket. : Pakket 1"));
     EXPECT_TRUE(reportHas(c.expected));
   }
+  DeclaratiesADF::bODS = false;
   DeclaratiesADF::sADFsoftware.set("");
 }
 
