@@ -22,6 +22,7 @@
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
 #include "viewer/drill_test_support.h"
+#include "viewer/ui/drill_down_wiring.h"
 
 namespace {
 
@@ -184,10 +185,12 @@ TEST_F(PickerWindow, LedgerCardOnlyAfterARealChoice) {
       bar.Item("MIgrbkaart")->trigger();
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    ASSERT_EQ(rec.windows->shown.size(), c.viewers) << c.name;
+    EXPECT_EQ(rec.windows->shown.size(), c.viewers) << c.name;
     for (const auto& s : rec.windows->shown) EXPECT_EQ(s.title, "Grootboekkaart(en) #1000") << c.name;
     EXPECT_TRUE(said.messages().empty()) << c.name;
   }
+  // The recorders leave the engine's plain windows behind.
+  ui::InstallDrillDownWindows();
 }
 
 TEST_F(PickerWindow, InfoShowsTheSameWindowWithoutWaiting) {
