@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/account_picker.h"
 #include "app/audit_file_merge.h"
 #include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
@@ -10,6 +11,8 @@
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "viewer/drill_openers.h"
+#include "viewer/ledger_chart.h"
 #include "viewer/opener_pattern.h"
 
 namespace sorvex::app {
@@ -24,6 +27,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
+    "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -250,6 +254,22 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [end = services.endProgram](std::int64_t) {
         if (end) end();
         return false;
+      });
+    } else if (name == "MIgrbkaart") {
+      commands.Bind(item, [pick = services.showAccountPicker](std::int64_t) {
+        if (auto account = PickAccount(pick)) ADF::ShowLedger(*account, "", "");
+        return true;
+      });
+    } else if (name == "MIverloopGRBgrafisch") {
+      // The index of the item plays no part.
+      commands.Bind(item, [pick = services.showAccountPicker](std::int64_t) {
+        if (auto account = PickAccount(pick)) ADF::ShowGraph(*account, false);
+        return true;
+      });
+    } else if (name == "InfoM") {
+      commands.Bind(item, [show = services.showAbout](std::int64_t) {
+        if (show) show();
+        return true;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

@@ -55,6 +55,10 @@ struct MenuServices {
   std::function<void()> refreshMainWindow;
   // An export job of the format code: save dialog, job window, error report.
   std::function<void(const std::string& code)> runExportJob;
+  // The account picker, shown modally (answers in sHuidig), and the about
+  // window, shown without waiting.
+  std::function<void()> showAccountPicker;
+  std::function<void()> showAbout;
 };
 
 // Binds a command to every leaf item of the menu bar.

@@ -14,6 +14,8 @@
 #include "app/main_menu_table.h"
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
+#include "app/ui/info_window.h"
+#include "app/ui/window_select_grootboek.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
@@ -101,6 +103,8 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     services.runTask = [] {
       return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
     };
+  if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
+  if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
   app::AddMenuHandlers(commands_, services);
 }
 

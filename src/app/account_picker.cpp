@@ -1,0 +1,68 @@
+#include "app/account_picker.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/db.h"
+#include "core/module_state.h"
+
+namespace sorvex::app {
+
+namespace {
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+}  // namespace
+
+AccountFilter BuildAccountFilter(const std::array<std::string, 3>& cells) {
+  static constexpr const char* kColumns[] = {"accID", "accDesc", "accTp"};
+  AccountFilter f;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].empty()) continue;
+    f.where += f.where.empty() ? "WHERE " : " AND ";
+    f.where += std::string(kColumns[i]) + " LIKE ?";
+    // Typed text is taken as it is, spaces included.
+    f.values.push_back("%" + cells[i] + "%");
+  }
+  return f;
+}
+
+std::optional<std::vector<AccountRow>> LoadAccounts(const std::filesystem::path& dataFile,
+                                                    const AccountFilter& filter) {
+  db::Connection c;
+  try {
+    c = db::Connection(dataFile, db::OpenMode::ReadOnly);
+  } catch (const db::Error&) {
+    return std::nullopt;
+  }
+  std::vector<AccountRow> rows;
+  try {
+    auto st = c.prepare("SELECT accID, accDesc, accTp FROM Grootboek " + filter.where);
+    for (std::size_t i = 0; i < filter.values.size(); ++i) st.bind(static_cast<int>(i) + 1, filter.values[i]);
+    while (st.step()) rows.push_back({st.getText(0), st.getText(1), st.getText(2)});
+  } catch (const db::Error&) {
+    // No ledger table (or an unreadable one): the picker shows no accounts.
+    return std::vector<AccountRow>{};
+  }
+  return rows;
+}
+
+void AnswerPicked(const std::optional<std::string>& firstSelectedCell) {
+  DeclaratiesADF::sHuidig = firstSelectedCell.value_or(std::string());
+}
+
+void AnswerCancelled() { DeclaratiesADF::sHuidig = kPickerCancelled; }
+
+std::optional<std::string> PickAccount(const std::function<void()>& showPicker) {
+  DeclaratiesADF::sHuidig.clear();
+  if (showPicker) showPicker();
+  const std::string answer = DeclaratiesADF::sHuidig;
+  if (answer.empty() || SameTextIgnoringCase(answer, kPickerCancelled)) return std::nullopt;
+  return answer;
+}
+
+}  // namespace sorvex::app
