@@ -25,6 +25,11 @@ void SetAnalyseFactory(AnalyseFactory factory) {
   gFactory = std::move(factory);
 }
 
+AnalyseFactory CurrentAnalyseFactory() {
+  std::lock_guard lock(gFactoryMu);
+  return gFactory;
+}
+
 std::unique_ptr<ADFanalyse> NewAnalyse() {
   AnalyseFactory factory;
   {

@@ -18,6 +18,8 @@ namespace sorvex::viewer {
 using AnalyseFactory = std::function<std::unique_ptr<ADFanalyse>()>;
 // An empty function puts the plain analysis service back.
 void SetAnalyseFactory(AnalyseFactory factory);
+// The factory installed now (empty when the plain one is in use).
+AnalyseFactory CurrentAnalyseFactory();
 
 // The amounts of a shown list that begin with a digit, counted: heads "amnt"
 // (text) and "LinesCount" (whole number), the most frequent first, equal

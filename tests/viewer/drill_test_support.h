@@ -107,10 +107,13 @@ class RecordingWindows : public viewer::DrillWindows {
 };
 
 // Installs recording windows, analyses and payroll analyses for one test
-// and puts the plain ones back afterwards.
+// and puts back afterwards what was installed before, newest first.
 class DrillRecorders {
  public:
-  explicit DrillRecorders(bool failingAnalyses = false) {
+  explicit DrillRecorders(bool failingAnalyses = false)
+      : previousWindows_(viewer::Windows()),
+        previousPayroll_(viewer::PayrollTrip()),
+        previousFactory_(viewer::CurrentAnalyseFactory()) {
     viewer::SetDrillWindows(windows);
     viewer::SetPayrollTripAnalyses(payroll);
     viewer::SetAnalyseFactory([this, failingAnalyses] {
@@ -118,9 +121,9 @@ class DrillRecorders {
     });
   }
   ~DrillRecorders() {
-    viewer::SetDrillWindows(nullptr);
-    viewer::SetPayrollTripAnalyses(nullptr);
-    viewer::SetAnalyseFactory(nullptr);
+    viewer::SetAnalyseFactory(std::move(previousFactory_));
+    viewer::SetPayrollTripAnalyses(std::move(previousPayroll_));
+    viewer::SetDrillWindows(std::move(previousWindows_));
   }
   DrillRecorders(const DrillRecorders&) = delete;
   DrillRecorders& operator=(const DrillRecorders&) = delete;
@@ -128,6 +131,11 @@ class DrillRecorders {
   std::shared_ptr<RecordingWindows> windows = std::make_shared<RecordingWindows>();
   std::shared_ptr<RecordingPayroll> payroll = std::make_shared<RecordingPayroll>();
   std::vector<AnalysisCall> calls;
+
+ private:
+  std::shared_ptr<viewer::DrillWindows> previousWindows_;
+  std::shared_ptr<viewer::PayrollTripAnalyses> previousPayroll_;
+  viewer::AnalyseFactory previousFactory_;
 };
 
 }  // namespace sorvex::test
