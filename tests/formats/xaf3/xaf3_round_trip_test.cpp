@@ -7,6 +7,7 @@
 
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/import_fixture.h"
+#include "support/test_data.h"
 #include "support/xml_check.h"
 
 namespace sorvex::test {
@@ -139,7 +140,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
   };
   for (const auto& s : samples) {
     const auto file = TestData(s.file);
-    if (!fs::exists(file)) GTEST_SKIP() << "sample files not present";
+    SORVEX_NEED_TEST_DATA(file);
     const std::string what = std::string(s.file) + " as " + s.code;
     const auto [before, after] = roundTrip(file, s.code, s.schema);
     EXPECT_FALSE(before.lines.empty()) << what;
@@ -148,7 +149,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
 }
 
 TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
-  if (!fs::exists(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"))) GTEST_SKIP() << "schemas not present";
+  SORVEX_NEED_TEST_DATA(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"));
   const std::string name = "Caf\xC3\xA9 & Zn \xE2\x82\xAC <\"'>";
   const std::string body =
       "<customersSuppliers><customerSupplier><custSupID>R&amp;1</custSupID><custSupName>" +
