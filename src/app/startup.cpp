@@ -7,6 +7,7 @@
 
 #include "app/settings_database.h"
 #include "app/settings_key.h"
+#include "app/settings_switches.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/settings_store.h"
@@ -63,11 +64,9 @@ StartupSettings ApplySettings() {
   v = get("ODS");
   ADF::bODS = !v.empty() && !is(v, "false");
   v = get("EXCELSPLIT");
-  if (!v.empty()) {
-    // A part size of 0 or less would never let a part fill up.
-    const double n = ReadNumber(v);
-    if (n >= 1 && n < 9.2e18) ADF::ISplitSET = static_cast<std::int64_t>(n);
-  }
+  // A size outside the range the menu accepts (0 or less would never let a
+  // part fill up) is brought into it here, before any writer sees it.
+  if (!v.empty()) ADF::ISplitSET = StoredSplitSize(v);
   DF::bComprimeren = !is(get("DBcompress"), "false");
   DF::bSortADFfiles = is(get("SortADFfiles"), "true");
 

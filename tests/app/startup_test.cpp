@@ -65,7 +65,7 @@ TEST(Startup, SettingsDefaultsAndStoredValues) {
   EXPECT_EQ(s.lastExport, "");
 
   for (auto [k, v] : {std::pair{"CheckRelations", "false"}, {"UniekeCompanyID", "TRUE"}, {"PrefixPeriode", "False"},
-                      {"OnlyFirstOB", "nee"}, {"ODS", "ja"}, {"EXCELSPLIT", "5000.9"}, {"DBcompress", "false"},
+                      {"OnlyFirstOB", "nee"}, {"ODS", "ja"}, {"EXCELSPLIT", "500000.9"}, {"DBcompress", "false"},
                       {"SortADFfiles", "true"}, {"CSVsplit", "true"}, {"LASTEXPORT", "40"}})
     DECLenFUNCTIES::SetALGEMEEN(k, v);
   s = sorvex::app::ApplySettings();
@@ -74,15 +74,16 @@ TEST(Startup, SettingsDefaultsAndStoredValues) {
   EXPECT_FALSE(ADF::bPeriode.load());
   EXPECT_FALSE(ADF::bOBonlyFirstxaf.load());
   EXPECT_TRUE(ADF::bODS.load());
-  EXPECT_EQ(ADF::ISplitSET.load(), 5000);
+  EXPECT_EQ(ADF::ISplitSET.load(), 500000);
   EXPECT_FALSE(DECLenFUNCTIES::bComprimeren.load());
   EXPECT_TRUE(DECLenFUNCTIES::bSortADFfiles.load());
   EXPECT_TRUE(s.csvSplit);
   EXPECT_EQ(s.lastExport, "40");
 
+  // A stored size no writer could use is clamped.
   DECLenFUNCTIES::SetALGEMEEN("EXCELSPLIT", "geen getal");
   sorvex::app::ApplySettings();
-  EXPECT_EQ(ADF::ISplitSET.load(), 5000);
+  EXPECT_EQ(ADF::ISplitSET.load(), 100000);
 
   // Back to the defaults for the tests that follow.
   for (auto k : {"CheckRelations", "UniekeCompanyID", "PrefixPeriode", "OnlyFirstOB", "ODS", "DBcompress",

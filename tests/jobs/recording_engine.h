@@ -29,6 +29,12 @@ class RecordingEngine : public RAVavide {
     return true;
   };
 
+  // Registrations are undone newest first: a later one for the same code
+  // puts back the earlier one, which must still be in place.
+  ~RecordingEngine() override {
+    while (!scoped_.empty()) scoped_.pop_back();
+  }
+
   RecordingEngine() {
     const std::vector<std::pair<const char*, const char*>> readers = {
         {"10", "ReadADF"}, {"20", "ReadXAF3bf"}, {"30", "ReadXAF3bf"}, {"40", "ReadXAF3bf"},

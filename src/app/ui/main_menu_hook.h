@@ -1,6 +1,6 @@
 #pragma once
 // Where the menu bar meets the start-up and the main window. The menu bar is
-// made elsewhere; until it exists the hook does nothing.
+// made in main_menu_bar.*; until it is set the hook does nothing.
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -16,6 +16,6 @@ class MainMenuHook {
   virtual void Refresh() = 0;
 };
 
-// The hook in force; a hook that does nothing until one is set.
+// The hook in force; one that does nothing until the menu bar is set.
 MainMenuHook& MainMenuBar();
 void SetMainMenuBar(std::shared_ptr<MainMenuHook> hook);

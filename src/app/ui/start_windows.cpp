@@ -7,6 +7,7 @@
 #include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
 #include "app/ui/hoofdscherm.h"
+#include "app/ui/main_menu_bar.h"
 #include "app/ui/main_menu_hook.h"
 #include "core/platform.h"
 #include "core/update_check.h"
@@ -29,9 +30,8 @@ int StartWindows(int argc, char** argv) {
   SetNotifier(std::make_shared<DialogNotifier>());
   platform::darkMode = ShowsDarkAppearance();
 
-  // The menu bar is installed through this hook once it is built; until then
-  // the main window has none.
-  SetMainMenuBar(nullptr);
+  // The one menu bar; the main window installs it while it is laid out.
+  SetMainMenuBar(std::make_shared<QtMainMenuBar>());
 
   auto& services = Hoofdscherm::DefaultServices();
   services.exeFolder = app::ExecutableFolder();

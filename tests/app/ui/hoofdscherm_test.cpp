@@ -292,7 +292,7 @@ TEST_F(StartTest, StoredSettingsReachStateMenuAndExportChoice) {
                   {"CheckRelations", "false"},
                   {"UniekeCompanyID", "TRUE"},
                   {"ODS", "true"},
-                  {"EXCELSPLIT", "2500.7"},
+                  {"EXCELSPLIT", "250000.7"},
                   {"CSVsplit", "true"},
                   {"LASTEXPORT", "40"}});
   Hoofdscherm* w = Start();
@@ -302,7 +302,7 @@ TEST_F(StartTest, StoredSettingsReachStateMenuAndExportChoice) {
   EXPECT_TRUE(ADF::bODS);
   EXPECT_TRUE(menu_->checks["MIods"]);
   EXPECT_EQ(menu_->checks.count("MIxlsx"), 0u);
-  EXPECT_EQ(ADF::ISplitSET, 2500);
+  EXPECT_EQ(ADF::ISplitSET, 250000);
   EXPECT_TRUE(menu_->checks["MICSVbestandSplitsen"]);
   EXPECT_EQ(w->SelectedExportRadio(), "RBxaf40");
   EXPECT_EQ(DF::sGetALGEMEEN("Progversion"), "2.15a");

@@ -1,0 +1,72 @@
+#pragma once
+// The commands of the main menu, bound to the menu items by item name. The
+// window's menu bar runs the command of a chosen item through Run; items
+// whose function is not built yet tell the user so.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings_switches.h"
+
+namespace sorvex::app {
+
+inline constexpr const char* kNotAvailable = "Deze functie is in deze versie nog niet beschikbaar.";
+
+// A command gets the index of the chosen item (0 for items without one)
+// and answers whether it handled the choice; nothing depends on the answer.
+using MenuHandler = std::function<bool(std::int64_t index)>;
+
+class MenuCommands {
+ public:
+  // Registers the handler under the name; a later one replaces it.
+  void Bind(std::string name, MenuHandler handler);
+  bool Bound(std::string_view name) const;
+  std::vector<std::string> Names() const;
+  // Runs the handler of the name; nothing when none is bound.
+  std::optional<bool> Run(std::string_view name, std::int64_t index) const;
+
+ private:
+  std::map<std::string, MenuHandler, std::less<>> handlers_;
+};
+
+// What the commands need of the window around them.
+struct MenuServices {
+  MenuMarks* marks = nullptr;   // the check marks of the menu bar
+  TextAsker askText;            // a one-line text; "" when cancelled
+  std::function<void()> endProgram;
+};
+
+// Binds a command to every leaf item of the menu bar.
+void AddMenuHandlers(MenuCommands& commands, const MenuServices& services);
+
+// The leaf items whose command only shows kNotAvailable, in the order of
+// the bar.
+std::vector<std::string_view> NotAvailableItems();
+
+// ---- the reports ----
+
+enum class ReportOperation { Numbered, Basics };
+
+struct ReportCommand {
+  std::string_view item;
+  ReportOperation operation;
+  std::int64_t number;
+  std::string_view title;
+  std::string_view cacheKey;  // "": computed on every request
+};
+
+// The reports the menu runs, in the order of the menu.
+const std::vector<ReportCommand>& ReportCommands();
+
+// Runs the report and shows its result in a new result viewer. A report
+// with a cache key shows its stored result while no main filter is set,
+// and stores a fresh unfiltered result; a stored result that cannot be read
+// back is computed again, and a failed analysis (a table without columns) is
+// never stored.
+void RunReport(const ReportCommand& report);
+
+}  // namespace sorvex::app

@@ -1,0 +1,133 @@
+#include "app/ui/main_menu_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <exception>
+#include <map>
+
+#include "app/main_menu_table.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
+
+namespace app = sorvex::app;
+
+namespace {
+
+constexpr const char* kIndexProperty = "menuIndex";
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QWidget* ActiveWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+std::string AskText(const std::string& prompt, const std::string& start) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(ActiveWindow(), QApplication::applicationName(), Q(prompt),
+                                               QLineEdit::Normal, Q(start), &ok);
+  return ok ? answer.trimmed().toStdString() : std::string();
+}
+
+}  // namespace
+
+class QtMainMenuBar::MarkAccess : public app::MenuMarks {
+ public:
+  explicit MarkAccess(QtMainMenuBar& bar) : bar_(bar) {}
+  bool Checked(std::string_view item) const override {
+    QAction* a = bar_.Item(item);
+    return a && a->isChecked();
+  }
+  void SetChecked(std::string_view item, bool checked) override {
+    if (QAction* a = bar_.Item(item)) a->setChecked(checked);
+  }
+
+ private:
+  QtMainMenuBar& bar_;
+};
+
+QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
+    : guard_(std::make_unique<QObject>()), marks_(std::make_unique<MarkAccess>(*this)) {
+  if (!services.marks) services.marks = marks_.get();
+  if (!services.askText) services.askText = AskText;
+  if (!services.endProgram) services.endProgram = [] { QCoreApplication::exit(0); };
+  app::AddMenuHandlers(commands_, services);
+}
+
+QtMainMenuBar::~QtMainMenuBar() = default;
+
+app::MenuMarks& QtMainMenuBar::Marks() { return *marks_; }
+
+void QtMainMenuBar::Install(QMainWindow& window) {
+  auto* bar = new QMenuBar(&window);
+  bar->setObjectName("MainMenuBar");
+  entries_.clear();
+  std::map<std::string_view, QMenu*> menus;
+  for (const auto& row : app::MainMenuItems()) {
+    const auto kind = app::KindOf(row);
+    QAction* action = nullptr;
+    QMenu* parent = row.parent.empty() ? nullptr : menus.at(row.parent);
+    if (kind == app::MenuItemKind::TopMenu || kind == app::MenuItemKind::Submenu) {
+      auto* menu = new QMenu(Q(row.caption), parent ? static_cast<QWidget*>(parent) : bar);
+      menu->setObjectName(Q(row.name));
+      if (parent)
+        parent->addMenu(menu);
+      else
+        bar->addMenu(menu);
+      // The enabling follows the kind whenever a menu opens.
+      if (!parent) QObject::connect(menu, &QMenu::aboutToShow, guard_.get(), [this] { Refresh(); });
+      menus[row.name] = menu;
+      action = menu->menuAction();
+    } else if (kind == app::MenuItemKind::Separator) {
+      action = parent->addSeparator();
+    } else {
+      action = parent->addAction(Q(row.caption));
+      action->setMenuRole(QAction::NoRole);
+      action->setCheckable(app::CarriesCheckMark(row.name));
+      QObject::connect(action, &QAction::triggered, guard_.get(), [this, action] {
+        // Qt flips a checkable item before it reports the choice; the
+        // command decides the mark itself, from the state the user saw.
+        if (action->isCheckable()) {
+          const bool blocked = action->blockSignals(true);
+          action->setChecked(!action->isChecked());
+          action->blockSignals(blocked);
+        }
+        Dispatch(action);
+      });
+    }
+    action->setObjectName(Q(row.name));
+    if (app::HasIndex(row)) action->setProperty(kIndexProperty, QVariant::fromValue<qlonglong>(row.index));
+    entries_.push_back({std::string(row.name), row.index, action});
+  }
+  window.setMenuBar(bar);
+  bar_ = bar;
+  Refresh();
+}
+
+QAction* QtMainMenuBar::Item(std::string_view name, std::optional<std::int64_t> index) const {
+  for (const auto& e : entries_)
+    if (e.name == name && (!index || e.index == *index)) return e.action;
+  return nullptr;
+}
+
+void QtMainMenuBar::SetChecked(const std::string& item, bool checked) { marks_->SetChecked(item, checked); }
+
+void QtMainMenuBar::Refresh() {
+  for (const auto& e : entries_)
+    if (e.action) e.action->setEnabled(true);
+  for (const auto& s : app::EnablingFor(DeclaratiesADF::sADFmainType.get()))
+    if (QAction* a = Item(s.item)) a->setEnabled(s.enabled);
+}
+
+void QtMainMenuBar::Dispatch(QAction* item) {
+  const QVariant index = item->property(kIndexProperty);
+  try {
+    commands_.Run(item->objectName().toStdString(), index.isValid() ? index.toLongLong() : 0);
+  } catch (const std::exception& e) {
+    sorvex::Notifier().Message(std::string("De opdracht kon niet worden uitgevoerd: ") + e.what());
+  }
+}
