@@ -66,12 +66,6 @@ class RecordingEngine : public RAVavide {
     }
   }
 
-  // Registrations restore what they replaced, so they are undone newest
-  // first: otherwise an older one would put back a stub of this object.
-  ~RecordingEngine() override {
-    while (!scoped_.empty()) scoped_.pop_back();
-  }
-
   // Takes a reader out of this build for the life of the object.
   void RemoveReader(const char* code) {
     scoped_.push_back(std::make_shared<database::ScopedReader>(code, nullptr));
