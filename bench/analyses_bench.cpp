@@ -190,8 +190,8 @@ void Run(benchmark::State& state, const std::function<void(ADFanalyse&)>& set,
   for (auto _ : state) {
     ADFanalyse a;
     a.fDatabase = Database();
-    DeclaratiesADF::sFILTERentity.clear();
-    DeclaratiesADF::sFILTERyear.clear();
+    DeclaratiesADF::sFILTERentity = std::string();
+    DeclaratiesADF::sFILTERyear = std::string();
     set(a);
     const Dataset ds = call(a);
     if (ds.colcount == 0) state.SkipWithError("empty result");

@@ -16,6 +16,8 @@ target_compile_definitions(sqlcipher
   PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0
           SQLITE_ENABLE_COLUMN_METADATA SQLITE_ENABLE_FTS5 SQLITE_ENABLE_MATH_FUNCTIONS
           SQLITE_OMIT_LOAD_EXTENSION
+          # A double-quoted name that is no column is an error, never a text.
+          SQLITE_DQS=0
           # The engine never prints: no cipher log on stderr.
           SQLCIPHER_OMIT_DEFAULT_LOGGING)
 target_compile_options(sqlcipher PRIVATE -w -O2)

@@ -70,11 +70,13 @@ std::vector<std::string> PeriodList(db::Connection& c) {
 
 std::string MainFilter(std::string_view qualifier, FilterForm form) {
   const std::string q(qualifier);
+  const std::string entity = DeclaratiesADF::sFILTERentity.get();
+  const std::string year = DeclaratiesADF::sFILTERyear.get();
   std::string condition;
-  if (!DeclaratiesADF::sFILTERentity.empty()) condition = q + "." + DeclaratiesADF::sFILTERentity;
-  if (!DeclaratiesADF::sFILTERyear.empty()) {
+  if (!entity.empty()) condition = q + "." + entity;
+  if (!year.empty()) {
     if (!condition.empty()) condition += " AND ";
-    condition += q + "." + DeclaratiesADF::sFILTERyear;
+    condition += q + "." + year;
   }
   if (condition.empty()) return {};
   // The same spacing as FilterUPDATE, so both give the same text.

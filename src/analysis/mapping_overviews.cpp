@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
@@ -108,7 +110,9 @@ Dataset ADFanalyse::DSanalyseMapping(std::int64_t overview) {
     DeclaratiesADF::FilterUPDATE();
     const Query q = overview == 1 ? Overall(iMappingLevel) : Spread(c, iMappingLevel, overview == 3);
     AttachSettings(c);
-    return RunQuery(c, q);
+    Dataset result = RunQuery(c, q);
+    DeclaratiesADF::iShareMappingLevel.store(std::max<std::int64_t>(iMappingLevel, 1));
+    return result;
   } catch (const std::exception&) {
     return Dataset{};
   }

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "core/working_db_copy.h"
+#include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
@@ -157,6 +158,8 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   if (cl.form == CommandLine::Form::File) {
     if (!fs::is_regular_file(input, ec)) return Failed(err, "Het bestand bestaat niet: " + input.string());
     const std::string c = recognise(input);
+    if (EqualsNoCase(c, jobs::kCodeUnknown) && database::IsUtf16File(input))
+      return Failed(err, std::string(database::kUtf16NotRead) + " Bestand: " + input.string());
     if (EqualsNoCase(c, jobs::kCodeUnknown))
       return Failed(err, std::string("Bestand werd niet herkend als een auditfile! ") + input.string());
     if (!readable(c)) return Failed(err, unsupported(input, c));

@@ -38,7 +38,7 @@ Dataset Compute(const ReportCommand& report, ADFanalyse& a) {
   return report.operation == ReportOperation::Basics ? a.DSbasics(report.number) : a.DSanalyse(report.number);
 }
 
-bool NoMainFilter() { return ADF::sFILTERyear.empty() && ADF::sFILTERentity.empty(); }
+bool NoMainFilter() { return ADF::sFILTERyear.get().empty() && ADF::sFILTERentity.get().empty(); }
 
 MenuHandler NotAvailable() {
   return [](std::int64_t) {

@@ -5,17 +5,19 @@
 namespace DeclaratiesADF {
 
 void FilterUPDATE() {
-  sMainFilter.clear();
-  sMAINFilterAND.clear();
-  if (!sFILTERentity.empty()) sMainFilter = " WHERE Transactieregels." + sFILTERentity;
-  if (!sFILTERyear.empty()) {
-    if (!sMainFilter.empty())
-      sMainFilter += " AND Transactieregels." + sFILTERyear;
+  const std::string entity = sFILTERentity.get();
+  const std::string year = sFILTERyear.get();
+  std::string where;
+  if (!entity.empty()) where = " WHERE Transactieregels." + entity;
+  if (!year.empty()) {
+    if (!where.empty())
+      where += " AND Transactieregels." + year;
     else
-      sMainFilter = " WHERE Transactieregels." + sFILTERyear;
+      where = " WHERE Transactieregels." + year;
   }
   // Drop the leading " WHERE" but keep the blank after it.
-  if (!sMainFilter.empty()) sMAINFilterAND = " AND " + sMainFilter.substr(6);
+  sMAINFilterAND = where.empty() ? std::string() : " AND " + where.substr(6);
+  sMainFilter = std::move(where);
 }
 
 std::string BuildInCondition(const std::string& column, const std::vector<std::string>& values) {

@@ -69,18 +69,21 @@ inline std::string sInstruct;
 inline std::string sWindowName;
 inline Guarded<std::string> sExtraInfo;
 inline Guarded<std::string> sSHARE;
-inline std::string sVALUE;
+inline Guarded<std::string> sVALUE;
 inline std::string sVALUETP;
 inline std::string sHuidig;
 inline std::string sWHERE;
 inline Guarded<Path> Fshare;
+// The level of the mapping overview just computed: the viewer that shows it
+// takes it (and leaves 0) so that its drill-down cuts codes the same way.
+inline std::atomic<std::int64_t> iShareMappingLevel{0};
 inline bool bTrendLineOn = false;
 
-// Main entity and year filter.
-inline std::string sFILTERentity;
-inline std::string sFILTERyear;
-inline std::string sMainFilter;
-inline std::string sMAINFilterAND;
+// Main entity and year filter: every analysis reads it, also on a worker.
+inline Guarded<std::string> sFILTERentity;
+inline Guarded<std::string> sFILTERyear;
+inline Guarded<std::string> sMainFilter;
+inline Guarded<std::string> sMAINFilterAND;
 
 // Program identity and folders set at start-up.
 inline std::string sRGSversie;

@@ -65,6 +65,9 @@ class StagedFile {
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& stagingPath() const { return staging_; }
   std::uint64_t bytesWritten() const { return written_ + used_; }
+  // Of those, the bytes the file holds (the rest still waits in the buffer);
+  // after a failure, how far the file got.
+  std::uint64_t bytesOnDisk() const { return written_; }
 
  private:
   void AppendSlow(std::string_view bytes);

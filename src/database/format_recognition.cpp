@@ -38,6 +38,8 @@ bool containsNs(std::string_view hay, std::string_view path) {
 
 }  // namespace
 
+bool HoldsXaf4Mark(std::string_view text) { return contains(text, kXaf4Mark); }
+
 Recognition RecogniseSample(std::string_view s) {
   if (s.size() >= 12 && findAscii(s.substr(0, 12), "CLAIR1.00.00") == 0) return {"10", "FIN"};
   if (contains(s, "<auditfileVersion>CLAIR2")) return {"20", "FIN"};
@@ -47,7 +49,7 @@ Recognition RecogniseSample(std::string_view s) {
     return {"20", "FIN"};
   if (containsNs(s, "/XAF/3.")) return {"30", "FIN"};
   // Anywhere but at the very first byte.
-  if (findAscii(s, "structures/XmlauditfileXAF_4.0", 1) != std::string_view::npos) return {"40", "FIN"};
+  if (findAscii(s, kXaf4Mark, 1) != std::string_view::npos) return {"40", "FIN"};
   if (contains(s, "StandardAuditFile")) return {"saft", "FIN"};
   if (contains(s, "<comptabilite")) return {"fecxml", "FIN"};
 
@@ -73,6 +75,20 @@ Recognition RecogniseFile(const std::filesystem::path& file) {
   sample.resize(static_cast<std::size_t>(in.gcount()));
   if (in.bad()) return {"00", ""};
   return RecogniseSample(sample);
+}
+
+bool LooksLikeUtf16(std::string_view s) {
+  const auto starts = [&](std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; };
+  using namespace std::string_view_literals;
+  return starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv) || starts("<\0?\0"sv) || starts("\0<\0?"sv);
+}
+
+bool IsUtf16File(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  char head[4] = {};
+  in.read(head, sizeof head);
+  return LooksLikeUtf16(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
 
 }  // namespace sorvex::database

@@ -10,6 +10,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "jobs/job_codes.h"
 
@@ -107,6 +108,12 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
         st.outcome.end = JobEnd::Failed;
         return;
       }
+    }
+    if (!recognised && database::IsUtf16File(engine.fAuditfileIN.front())) {
+      // Not an unknown kind of file: tell how to make it readable.
+      ReportFailure(kRead, std::string(database::kUtf16NotRead) + " Bestand: " + name);
+      st.outcome.end = JobEnd::Failed;
+      break;
     }
     if (!recognised) {
       ADF::bADFklaar.store(true, std::memory_order_release);

@@ -47,7 +47,9 @@ void DrillActions::ShowXAAdetails(const std::string& v, const std::string& c) {
 void DrillActions::ShowFeestdagTransactions(const std::string& d, const std::string& c, const std::string& h) {
   DeclaratiesADF::ShowFeestdagTransactions(d, c, h);
 }
-void DrillActions::ShowMAPPING(const std::string& v) { DeclaratiesADF::ShowMAPPING(v); }
+void DrillActions::ShowMAPPING(const std::string& v, std::int64_t level) {
+  DeclaratiesADF::ShowMAPPING(v, level);
+}
 void DrillActions::ShowGENTransactionDTL(const std::string& k, const std::string& v) {
   DeclaratiesADF::ShowGENTransactionDTL(k, v);
 }
@@ -111,7 +113,7 @@ void Financial(const Click& k, DrillActions& a) {
     }
   }
   if (k.Head("amnt") && has) a.ShowAMNT(k.value);
-  if (k.Head("Mapping") && has) a.ShowMAPPING(k.value);
+  if (k.Head("Mapping") && has) a.ShowMAPPING(k.value, k.in.mappingLevel);
   if (k.Head("RGScode") && has) a.ShowRGStransactions(k.value);
   if (k.Head("Saldo") && has && EqualsNoCase(k.firstHead, "custSupID") && !k.first.empty()) {
     if (EqualsNoCase(FirstChars(k.in.title, 16), "Subadministratie")) {

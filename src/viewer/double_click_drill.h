@@ -27,6 +27,7 @@ struct DoubleClick {
   std::string keptValue;  // sVALUE as it was when the viewer opened
   std::shared_ptr<Dataset> source;  // the result this one was derived from
   bool hasSource = false;
+  std::int64_t mappingLevel = 0;  // of the mapping overview shown; 0 when unknown
   std::vector<std::string> heads;  // of the list's columns
   std::int64_t column = 0;         // from 0
   // The drill value of the clicked row's cell in a column (from 0); "" for
@@ -58,7 +59,7 @@ class DrillActions {
   virtual void ShowXAAdetails(const std::string& value, const std::string& column);
   virtual void ShowFeestdagTransactions(const std::string& date, const std::string& dateColumn,
                                         const std::string& holiday);
-  virtual void ShowMAPPING(const std::string& code);
+  virtual void ShowMAPPING(const std::string& code, std::int64_t level);
   virtual void ShowGENTransactionDTL(const std::string& kind, const std::string& value);
   // The VAT-number check on the number put in sSHARE.
   virtual void ShowVatCheck();

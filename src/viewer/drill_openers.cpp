@@ -157,8 +157,11 @@ void ShowFeestdagTransactions(const std::string& date, const std::string& dateCo
                "Boekingen op " + holiday + " (" + date + ")  van " + dateColumn);
 }
 
-void ShowMAPPING(const std::string& code) {
-  OpenNumbered(9, [&](ADFanalyse& a) { a.sMappingnr = code; }, "Boekingen met MAPPING: " + code);
+void ShowMAPPING(const std::string& code, std::int64_t level) {
+  OpenNumbered(9, [&](ADFanalyse& a) {
+    a.sMappingnr = code;
+    a.iMappingLevel = level;
+  }, "Boekingen met MAPPING: " + code);
 }
 
 void ShowGENTransactionDTL(const std::string& kind, const std::string& value) {

@@ -52,7 +52,10 @@ void ShowRGStransactions(const std::string& code);
 void ShowZoekterm(const std::string& term);
 // Lines whose date in the date column ("trDt" or "effDate") is the holiday.
 void ShowFeestdagTransactions(const std::string& date, const std::string& dateColumn, const std::string& holiday);
-void ShowMAPPING(const std::string& code);
+// Lines of the accounts whose mapping code, cut at the level of the overview
+// it comes from, is the code; level 0 when unknown: then the code's own
+// depth counts.
+void ShowMAPPING(const std::string& code, std::int64_t level = 0);
 // Kind "RISKSC": lines with a risk score; "RISKFL": lines with a risk flag set.
 void ShowGENTransactionDTL(const std::string& kind, const std::string& value);
 

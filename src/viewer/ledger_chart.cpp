@@ -109,10 +109,11 @@ void ShowGraph(const std::string& account, bool fromList) {
   }
   // The dialog answers in the shared slot and leaves it alone when closed
   // without an answer: an empty slot then means no chart.
-  sVALUE.clear();
+  sVALUE = std::string();
   Windows()->AskChartOptions();
-  if (sVALUE.empty()) return;
-  const auto options = ParseChartOptions(sVALUE);
+  const std::string answer = sVALUE.get();
+  if (answer.empty()) return;
+  const auto options = ParseChartOptions(answer);
   if (!options) {
     sorvex::Notifier().Message(kChartFailure);
     return;

@@ -132,8 +132,8 @@ TEST(AnalysisRunner, MainFilterOnLinesIsTheTextFilterUpdateLeaves) {
       {{}, {}}, {{"A"}, {}}, {{}, {"2024"}}, {{"A", "O'B"}, {"2023", "2024"}}};
   for (const auto& [e, y] : cases) {
     LedgerFixture::SetFilter(e, y);
-    EXPECT_EQ(analysis::MainFilter("Transactieregels", FilterForm::Where), DeclaratiesADF::sMainFilter);
-    EXPECT_EQ(analysis::MainFilter("Transactieregels", FilterForm::And), DeclaratiesADF::sMAINFilterAND);
+    EXPECT_EQ(analysis::MainFilter("Transactieregels", FilterForm::Where), DeclaratiesADF::sMainFilter.get());
+    EXPECT_EQ(analysis::MainFilter("Transactieregels", FilterForm::And), DeclaratiesADF::sMAINFilterAND.get());
   }
   LedgerFixture::SetFilter({"A"}, {"2024"});
   EXPECT_EQ(analysis::MainFilter("k", FilterForm::Where),

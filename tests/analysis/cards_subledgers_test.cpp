@@ -116,7 +116,7 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
     for (const Case& k : cases) {
       SCOPED_TRACE(k.share);
       DeclaratiesADF::sSHARE.set(k.share);
-      DeclaratiesADF::sVALUE.clear();
+      DeclaratiesADF::sVALUE = std::string();
       std::map<std::string, std::array<double, 4>> expected;  // lines, debit, credit, saldo
       std::size_t lineCount = 0;
       for (std::size_t ci = 0; ci < 2; ++ci)
@@ -133,7 +133,7 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
           }
         }
       const Dataset saldo = f.Analyse().DSanalyse(50);
-      EXPECT_EQ(DeclaratiesADF::sVALUE, k.share);
+      EXPECT_EQ(DeclaratiesADF::sVALUE.get(), k.share);
       ASSERT_EQ(saldo.sHead, (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "LinesCount", "Debet",
                                                         "Credit", "Saldo"}));
       EXPECT_EQ(Letters(saldo), "CSCIRRR");

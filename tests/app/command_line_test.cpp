@@ -134,6 +134,7 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   engine->codeOf["in.adf"] = "10";
   engine->RemoveReader("10");
   for (auto f : {"in.xaf", "v4.xaf", "notes.txt", "in.adf"}) sorvex::test::WriteFile(dir / f, "x");
+  sorvex::test::WriteFile(dir / "wide.xaf", std::string("\xFE\xFF\0<\0?\0x", 8));
   const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
   struct Case {
     std::string text;
@@ -143,6 +144,8 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   };
   const std::vector<Case> cases = {
       {(dir / "notes.txt").string() + " -e XAF32 -o " + out, 1, "niet herkend", {"GetTypeADF notes.txt"}},
+      {(dir / "wide.xaf").string() + " -e XAF32 -o " + out, 1, "UTF-16; Sorvex leest geen UTF-16-bestanden",
+       {"GetTypeADF wide.xaf"}},
       {(dir / "gone.xaf").string() + " -e XAF32 -o " + out, 1, "bestaat niet", {}},
       {(dir / "v4.xaf").string() + " -e XAF32 -o " + out, 1, "(40)", {"GetTypeADF v4.xaf"}},
       {in + " -e XAF20 -o " + out, 1, "Uitvoertype XAF20 wordt nog niet ondersteund", {}},

@@ -105,4 +105,32 @@ TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
   EXPECT_TRUE(fs::path(first).is_absolute()) << first;
 }
 
+TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) {
+  if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
+  for (const char* sample : {"xaf31/rxaf_osFinancials.xaf", "xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+                             "xaf32/rxaf_ExactOnline.xaf", "xaf32/XmlAuditfileFinancieel3.2_test.xml"}) {
+    SCOPED_TRACE(sample);
+    const auto in = sorvex::test::TestData(sample);
+    if (!fs::exists(in)) {
+      if (std::getenv("CI")) FAIL() << "missing " << in;
+      GTEST_SKIP() << "no public sample files here";
+    }
+    // The first amount of a transaction line becomes a Dutch grouped amount.
+    std::string text = ReadFile(in);
+    const auto line = text.find("<trLine>");
+    ASSERT_NE(line, std::string::npos);
+    const auto from = text.find("<amnt>", line) + 6;
+    text.replace(from, text.find("</amnt>", from) - from, "1.234,56");
+    WriteFile(dir / "changed.xaf", text);
+
+    EXPECT_EQ(Run("changed.xaf -e XAF32 -o out.xaf"), 3) << Err();
+    EXPECT_NE(Err().find("amnt: \"1.234,56\""), std::string::npos) << Err();
+    const std::string out = ReadFile(dir / "out.xaf");
+    EXPECT_NE(out.find("</auditfile>"), std::string::npos);
+    EXPECT_EQ(out.find(">1.23<"), std::string::npos);
+    EXPECT_EQ(out.find("1.234"), std::string::npos);
+    EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "");
+  }
+}
+
 }  // namespace

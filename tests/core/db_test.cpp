@@ -110,6 +110,22 @@ TEST(Db, QuotingDoublesTheQuoteCharacter) {
   EXPECT_TRUE(c.tableExists("we\"ird name"));
 }
 
+// A double-quoted name is always a name: one that names no column is an
+// error, never silently a text (a sort on a missing column would not sort).
+TEST(Db, ADoubleQuotedNameThatNamesNoColumnIsAnError) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('b'), ('a')");
+  EXPECT_EQ(c.queryText("SELECT group_concat(\"x\", '') FROM (SELECT x FROM t ORDER BY \"x\")").value_or(""), "ab");
+  for (const std::string sql : {"SELECT \"nope\" FROM t", "SELECT x FROM t ORDER BY \"nope\"",
+                                "SELECT x FROM t WHERE x = \"a\"", "INSERT INTO t VALUES (\"a\")",
+                                "CREATE INDEX i ON t (\"nope\")", "SELECT x FROM t GROUP BY \"nope\""}) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(c.exec(sql), db::Error);
+  }
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM t"), 2);
+}
+
 TEST(Db, EncryptedDatabaseIsUnreadableWithoutTheKey) {
   test::TempDir dir;
   const auto file = dir / "main.sqlite";

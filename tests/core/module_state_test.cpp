@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <type_traits>
+
 TEST(ModuleState, FilterUpdateBuildsBothFragments) {
   using namespace DeclaratiesADF;
   const std::string E = "companyIdent IN ('A' , 'B')", Y = "fiscalYear IN ('2024')";
@@ -18,11 +24,11 @@ TEST(ModuleState, FilterUpdateBuildsBothFragments) {
     sFILTERyear = k.y;
     FilterUPDATE();
     FilterUPDATE();
-    EXPECT_EQ(sMainFilter, k.main);
-    EXPECT_EQ(sMAINFilterAND, k.andf);
+    EXPECT_EQ(sMainFilter.get(), k.main);
+    EXPECT_EQ(sMAINFilterAND.get(), k.andf);
   }
-  sFILTERentity.clear();
-  sFILTERyear.clear();
+  sFILTERentity = std::string();
+  sFILTERyear = std::string();
   FilterUPDATE();
 }
 
@@ -36,4 +42,57 @@ TEST(ModuleState, InitialValues) {
   EXPECT_EQ(DeclaratiesADF::sADFmainType.get(), "FIN");
   EXPECT_TRUE(DeclaratiesADF::bMultipleOpgedeeld);
   EXPECT_TRUE(DECLenFUNCTIES::bComprimeren);
+}
+
+// Every analysis reads the main filter and the hand-over text, and the task
+// window runs analyses on a worker while the user can change the filter: the
+// texts are read and written whole, under their own lock (make tsan checks it).
+TEST(ModuleState, FilterAndHandOverTextsAreReadWholeWhileAnotherThreadSetsThem) {
+  using namespace DeclaratiesADF;
+  using Text = sorvex::Guarded<std::string>;
+  static_assert(std::is_same_v<decltype(sFILTERentity), Text> && std::is_same_v<decltype(sFILTERyear), Text> &&
+                std::is_same_v<decltype(sMainFilter), Text> && std::is_same_v<decltype(sMAINFilterAND), Text> &&
+                std::is_same_v<decltype(sVALUE), Text>);
+  // Long enough to live outside the string object itself.
+  const std::vector<std::string> entities = {"", BuildInCondition("companyIdent", {"Eerste administratie BV", "X"}),
+                                             BuildInCondition("companyIdent", {"Tweede administratie met lange naam"})};
+  const std::vector<std::string> years = {"", BuildInCondition("fiscalYear", {"2023", "2024", "2025"})};
+  const std::vector<std::string> values = {"CU|bb|1|een lange keuze uit de dialoog", "SU|eb|2"};
+  std::set<std::string> wheres, ands;
+  for (const auto& e : entities) {
+    for (const auto& y : years) {
+      sFILTERentity = e;
+      sFILTERyear = y;
+      FilterUPDATE();
+      wheres.insert(sMainFilter.get());
+      ands.insert(sMAINFilterAND.get());
+    }
+  }
+  sVALUE = values[0];
+  std::atomic<bool> stop{false};
+  std::atomic<long> torn{0}, reads{0};
+  std::thread worker([&] {
+    while (!stop.load()) {
+      if (!wheres.count(sMainFilter.get())) ++torn;
+      if (!ands.count(sMAINFilterAND.get())) ++torn;
+      const std::string e = sFILTERentity.get();
+      if (std::find(entities.begin(), entities.end(), e) == entities.end()) ++torn;
+      const std::string v = sVALUE.get();
+      if (v != values[0] && v != values[1]) ++torn;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 20000 || reads.load() < 1000; ++i) {
+    sFILTERentity = entities[static_cast<std::size_t>(i) % entities.size()];
+    sFILTERyear = years[static_cast<std::size_t>(i / 3) % years.size()];
+    FilterUPDATE();
+    sVALUE = values[static_cast<std::size_t>(i) % 2];
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(torn.load(), 0);
+  sFILTERentity = std::string();
+  sFILTERyear = std::string();
+  sVALUE = std::string();
+  FilterUPDATE();
 }

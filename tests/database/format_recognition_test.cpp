@@ -116,3 +116,57 @@ TEST(FormatRecognition, PublicSampleFiles) {
     EXPECT_EQ(database::RecogniseFile(path).code, s.code);
   }
 }
+
+TEST(FormatRecognition, Utf16IsToldApartFromAnUnknownFile) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string head;
+    bool utf16;
+  };
+  const Case cases[] = {
+      {utf16le(kXaf32), true},           // little-endian with its mark
+      {"\xFE\xFF\0<\0?"s, true},         // big-endian with its mark
+      {"<\0?\0x\0m\0l\0"s, true},         // little-endian without a mark
+      {"\0<\0?\0x\0m"s, true},             // big-endian without a mark
+      {kXaf32, false},
+      {"\xEF\xBB\xBF" + kXaf32, false},  // UTF-8 with its mark
+      {"\xFF"s, false},
+      {"<\0"s, false},
+      {"", false},
+  };
+  test::TempDir dir;
+  int i = 0;
+  for (const auto& c : cases) {
+    const auto file = dir / ("f" + std::to_string(i++));
+    test::WriteFile(file, c.head);
+    EXPECT_EQ(database::LooksLikeUtf16(c.head), c.utf16) << i;
+    EXPECT_EQ(database::IsUtf16File(file), c.utf16) << i;
+  }
+  EXPECT_FALSE(database::IsUtf16File(dir / "missing"));
+}
+
+// The reader takes a namespace for XAF 4.0's by the same mark that
+// recognition looks for in the file's head.
+TEST(FormatRecognition, Xaf4NamespaceRuleIsTheRecognitionRule) {
+  const std::string published =
+      "http://www.odb.belastingdienst.nl/Belastingdienst/BCPP/1.1/structures/XmlauditfileXAF_4.0";
+  struct Case {
+    std::string uri;
+    bool xaf4;
+  };
+  const Case cases[] = {
+      {published, true},
+      {published + "/", true},
+      {"HTTP://WWW.ODB.BELASTINGDIENST.NL/Belastingdienst/BCPP/1.1/STRUCTURES/xmlauditfilexaf_4.0", true},
+      {"urn:x:structures/XmlauditfileXAF_4.0:extra", true},
+      {"http://www.auditfiles.nl/XAF/3.2", false},
+      {"structures/XmlauditfileXAF_4", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(database::HoldsXaf4Mark(c.uri), c.xaf4) << c.uri;
+    // Written as a file's namespace, recognition says the same.
+    const auto r = database::RecogniseSample("<auditfile xmlns=\"" + c.uri + "\">");
+    EXPECT_EQ(r.code == "40", c.xaf4) << c.uri;
+  }
+}

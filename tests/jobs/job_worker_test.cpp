@@ -8,6 +8,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "jobs/recording_engine.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -124,6 +125,20 @@ TEST_F(JobWorker, FormatThisBuildCannotReadLeavesTheWorkingDatabaseAlone) {
   EXPECT_EQ(Run().end, JobEnd::Failed);
   EXPECT_EQ(engine->calls, Calls{"GetTypeADF loon.xas"});
   EXPECT_TRUE(ReportHas("(XAS) wordt nog niet ondersteund"));
+}
+
+TEST_F(JobWorker, Utf16FileIsRefusedWithHowToConvertIt) {
+  sorvex::test::TempDir dir;
+  const auto wide = dir / "wide.xaf";
+  sorvex::test::WriteFile(wide, std::string("\xFF\xFE<\0?\0x\0m\0l\0", 12));
+  Read({wide}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(engine->calls, Calls{"GetTypeADF wide.xaf"});
+  EXPECT_EQ(outcome.end, JobEnd::Failed);
+  EXPECT_FALSE(outcome.databaseReplaced);
+  EXPECT_TRUE(ReportHas("UTF-16"));
+  EXPECT_TRUE(ReportHas("iconv -f UTF-16 -t UTF-8"));
+  EXPECT_TRUE(ReportHas("wide.xaf"));
 }
 
 TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {

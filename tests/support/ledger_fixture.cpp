@@ -250,7 +250,7 @@ LedgerFixture::LedgerFixture() : data_(dir_ / "data.sqlite"), settings_(dir_ / "
 LedgerFixture::~LedgerFixture() {
   SetFilter({}, {});
   DeclaratiesADF::sSHARE.set("");
-  DeclaratiesADF::sVALUE.clear();
+  DeclaratiesADF::sVALUE = std::string();
   DeclaratiesADF::sExtraInfo.set("");
   DECLenFUNCTIES::DBfolderALG.clear();
   DECLenFUNCTIES::sALGkey.clear();

@@ -49,7 +49,9 @@ class RecordingActions : public DrillActions {
   void ShowFeestdagTransactions(const std::string& d, const std::string& c, const std::string& h) override {
     Note("ShowFeestdagTransactions(" + d + "," + c + "," + h + ")");
   }
-  void ShowMAPPING(const std::string& v) override { Note("ShowMAPPING(" + v + ")"); }
+  void ShowMAPPING(const std::string& v, std::int64_t level) override {
+    Note("ShowMAPPING(" + v + "," + std::to_string(level) + ")");
+  }
   void ShowGENTransactionDTL(const std::string& k, const std::string& v) override {
     Note("ShowGENTransactionDTL(" + k + "," + v + ")");
   }
@@ -117,7 +119,7 @@ TEST(DoubleClickDrill, FinancialRules) {
       {"FIN", "x", {"Getal", "Freq. IST"}, {"7", "12"}, 0, {"ShowGetalfreqentie(7,false)"}},
       {"FIN", "x", {"Getal"}, {"7.9"}, 0, {"ShowGetalfreqentie(7,false)"}},
       {"FIN", "x", {"amnt", "LinesCount"}, {"-1234.5", "3"}, 0, {"ShowAMNT(-1234.5)"}},
-      {"FIN", "x", {"Mapping"}, {"[ONBEKEND]"}, 0, {"ShowMAPPING([ONBEKEND])"}},
+      {"FIN", "x", {"Mapping"}, {"[ONBEKEND]"}, 0, {"ShowMAPPING([ONBEKEND],0)"}},
       {"FIN", "x", {"RGScode"}, {"[Leeg]"}, 0, {"ShowRGStransactions([Leeg])"}},
       {"FIN", "Relaties", {"custSupID", "custSupName", "Saldo"}, {"D001", "Klant", "12.5"}, 2,
        {"ShowRELATIONmutation(D001)"}},

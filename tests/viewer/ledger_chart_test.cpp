@@ -91,8 +91,8 @@ class ChartDatabase : public ::testing::Test {
   void SetUp() override {
     oldData_ = DECLenFUNCTIES::fappDATA;
     DECLenFUNCTIES::fappDATA = dir_.path();
-    DeclaratiesADF::sFILTERentity.clear();
-    DeclaratiesADF::sFILTERyear.clear();
+    DeclaratiesADF::sFILTERentity = std::string();
+    DeclaratiesADF::sFILTERyear = std::string();
     DeclaratiesADF::bTrendLineOn = false;
     ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
               database::CreateOutcome::Complete);
@@ -108,8 +108,8 @@ class ChartDatabase : public ::testing::Test {
   }
   void TearDown() override {
     DECLenFUNCTIES::fappDATA = oldData_;
-    DeclaratiesADF::sFILTERentity.clear();
-    DeclaratiesADF::sFILTERyear.clear();
+    DeclaratiesADF::sFILTERentity = std::string();
+    DeclaratiesADF::sFILTERyear = std::string();
   }
   TempDir dir_;
   std::filesystem::path oldData_;

@@ -381,5 +381,6 @@ void Hoofdscherm::RBspecial_Action() { ADF::bDeleteSpecial = RBspecial->isChecke
 
 void Hoofdscherm::BevelBfilter_Action() {
   if (services_.mainFilterWindow) services_.mainFilterWindow(this);
-  LBfilteractief->setText(QString::fromStdString(app::FilterLabelText(ADF::sFILTERentity, ADF::sFILTERyear)));
+  LBfilteractief->setText(
+      QString::fromStdString(app::FilterLabelText(ADF::sFILTERentity.get(), ADF::sFILTERyear.get())));
 }

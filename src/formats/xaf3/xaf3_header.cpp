@@ -30,7 +30,11 @@ void XMLxaf3::ensureHeader() {
   if (hasHeader_) return;
   hasHeader_ = true;
   DBrecHeader.clear();
-  DBrecHeader.set(Algemeen::ADFtype, lastChars(sHulp, 3));
+  // The version ends the namespace; a "/" after it is no part of it (the
+  // file is recognised as XAF 3 all the same).
+  std::string_view ns = sHulp;
+  while (!ns.empty() && ns.back() == '/') ns.remove_suffix(1);
+  DBrecHeader.set(Algemeen::ADFtype, lastChars(ns, 3));
   DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
 }
 

@@ -41,8 +41,8 @@ void XMLxaf3::startInOpeningBalance(Tag t) {
     iXMLfase = 11;
   } else if (t == Tag::obSubledgers) {
     // The lines take the type of the obSubledger they stand in; none before
-    // the first type (the store last held a date).
-    sStore1.clear();
+    // the first type.
+    sbType_.clear();
     newOpeningSubledgerLine();
     iXMLfase = 20;
   } else {
@@ -66,7 +66,7 @@ void XMLxaf3::openingLineField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::nr: DBrecLINE.set(Transactieregels::nr, text); return;
     case Tag::accID: DBrecLINE.set(Transactieregels::accID, TrimView(text)); return;
-    case Tag::amnt: DBrecLINE.set(Transactieregels::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecLINE, Transactieregels::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecLINE.set(Transactieregels::amntTp, text); return;
     default: return;
   }
@@ -80,7 +80,7 @@ void XMLxaf3::newOpeningSubledgerLine() {
 void XMLxaf3::openingSubledgerField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::sbType:
-      sStore1 = text;
+      sbType_ = text;
       DBrecSbLine.set(Subadmregel::sbType, text);
       return;
     case Tag::jrnID: return;  // every opening-balance line is booked in "*BB*"

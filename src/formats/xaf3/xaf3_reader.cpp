@@ -70,10 +70,13 @@ void setSection(const char* status, bool resetCount) {
 void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
   bData = true;
   const Tag t = LookupTag(name);
+  if (rootName_.empty() && openTags_.empty()) rootName_ = name;
   openTags_.push_back(t);
   switch (iXMLfase) {
     case 0:
       if (t == Tag::auditfile) {
+        // Only as the root element is it the audit file's.
+        rootRead_ = rootRead_ || openTags_.size() == 1;
         // The default namespace names the version; a prefixed root names it
         // in the declaration of its own prefix.
         const char* ns = AttributeValue(attributes, "xmlns");
@@ -89,9 +92,11 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
       return;
     case 1:
       if (t == Tag::header) {
+        headerRead_ = true;
         ensureHeader();
         iXMLfase = 2;
       } else if (t == Tag::company) {
+        companyRead_ = true;
         iXMLfase = 3;
       }
       return;
@@ -126,6 +131,10 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
     case 18: startInSubledgerLine(t); return;
     default: return;
   }
+}
+
+std::string XMLxaf3::MissingParts() const {
+  return DescribeMissingParts("XAF 3", rootName_, rootRead_, headerRead_, companyRead_);
 }
 
 void XMLxaf3::startInCompany(Tag t) {
@@ -166,6 +175,9 @@ void XMLxaf3::startInMasterList(Tag t) {
       DBrecCS.clear();
       hasCS_ = true;
       DBrecCS.set(Relaties::CUSTstatus, "C");
+      // A relation's address, bank account and change log take this
+      // relation's id, never the one before.
+      sStore1.clear();
       iXMLfase = 6;
       return;
     case Tag::ledgerAccount:
@@ -373,7 +385,11 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 13:
       if (t == Tag::journal) {
-        if (hasJRNL_ && file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar)) {
+        // A journal that comes again adds its transactions only. Its row is
+        // offered to the table all the same, which keeps the first and notes
+        // a repeat with other fields.
+        if (hasJRNL_ && (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar) ||
+                         DBrecJRNL.isSet(Dagboek::jrnID))) {
           setCompanyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
           insert(rows_.dagboek, DBrecJRNL);
         }
@@ -440,7 +456,7 @@ void XMLxaf3::endContainer(Tag t) {
         if (DBrecSbLine.get(Subadmregel::trNr).empty()) DBrecSbLine.set(Subadmregel::trNr, "*");
         insert(rows_.subadmregel, DBrecSbLine);
         newOpeningSubledgerLine();
-        DBrecSbLine.set(Subadmregel::sbType, sStore1);
+        DBrecSbLine.set(Subadmregel::sbType, sbType_);
       } else if (t == Tag::obSubledgers) {
         iXMLfase = 10;
       }

@@ -25,6 +25,7 @@ class XMLxaf3 : public xmlimport::XmlAuditReader {
 
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
+  std::string MissingParts() const override;
 
   // The phase of the element tree (0 outside the root element).
   int iXMLfase = 0;
@@ -93,8 +94,17 @@ class XMLxaf3 : public xmlimport::XmlAuditReader {
   std::string sHulp;
   std::string sStore1, sStore2, sStore3, sStore4, sStore5, sStore6, sStore7;
   std::string sbLineNr_;  // nr of the subledger line, for its VAT rows
+  // The type of the subledger being read. A store of its own: the opening
+  // balance keeps its date in sStore1 while its subledgers are read.
+  std::string sbType_;
   std::string sCompanyID, sJaar, sStartDataADF;
   bool laterPartOfSet_ = false;  // a later file of a set read as one administration
+
+  // What the file turned out to hold, for MissingParts.
+  std::string rootName_;     // the first element's name as written
+  bool rootRead_ = false;    // it was the auditfile element
+  bool headerRead_ = false;  // a header in it
+  bool companyRead_ = false; // a company in it
 };
 
 // The factory the import loop uses for the format code "30".

@@ -24,8 +24,8 @@ void XMLxaf3::relationField(Tag t, std::string_view text) {
     case Tag::relationshipID: DBrecCS.set(Relaties::relationshipID, text); return;
     case Tag::custSupTp: DBrecCS.set(Relaties::custSupTp, text); return;
     case Tag::custSupGrpID: DBrecCS.set(Relaties::custSupGrpID, text); return;
-    case Tag::custCreditLimit: DBrecCS.set(Relaties::custCreditLimit, text); return;
-    case Tag::supplierLimit: DBrecCS.set(Relaties::supplierLimit, text); return;
+    case Tag::custCreditLimit: setAmount(DBrecCS, Relaties::custCreditLimit, "custCreditLimit", text); return;
+    case Tag::supplierLimit: setAmount(DBrecCS, Relaties::supplierLimit, "supplierLimit", text); return;
     default: return;
   }
 }

@@ -11,7 +11,7 @@ void XMLxaf3::startInSubledger(Tag t) {
   if (t == Tag::sbLine) {
     DBrecSbLine.clear();
     hasSbLine_ = true;
-    DBrecSbLine.set(Subadmregel::sbType, sStore1);
+    DBrecSbLine.set(Subadmregel::sbType, sbType_);
     sbLineNr_.clear();
     iXMLfase = 18;
   } else {
@@ -23,13 +23,13 @@ void XMLxaf3::subledgerField(Tag t, std::string_view text) {
   namespace S = Subadministratie;
   switch (t) {
     case Tag::sbType:
-      sStore1 = text;
+      sbType_ = text;
       DBrecSubadm.set(S::sbType, text);
       return;
     case Tag::sbDesc: DBrecSubadm.set(S::sbDesc, text); return;
     case Tag::linesCount: DBrecSubadm.set(S::linesCount, text); return;
-    case Tag::totalDebit: DBrecSubadm.set(S::totalDebit, text); return;
-    case Tag::totalCredit: DBrecSubadm.set(S::totalCredit, text); return;
+    case Tag::totalDebit: setAmount(DBrecSubadm, S::totalDebit, "totalDebit", text); return;
+    case Tag::totalCredit: setAmount(DBrecSubadm, S::totalCredit, "totalCredit", text); return;
     default: return;
   }
 }
@@ -40,7 +40,7 @@ void XMLxaf3::startInSubledgerLine(Tag t) {
   } else if (t == Tag::vat) {
     DBrecOther.clear();
     hasOther_ = true;
-    DBrecOther.set(BTWdetails::jrnID, sStore1);
+    DBrecOther.set(BTWdetails::jrnID, sbType_);
     DBrecOther.set(BTWdetails::nr, sbLineNr_);
     DBrecOther.set(BTWdetails::Soort, "S");
     iXMLfase = 19;
@@ -54,21 +54,21 @@ void XMLxaf3::subledgerLineField(Tag t, std::string_view text, bool inDetail) {
   namespace V = BTWdetails;
   switch (t) {
     case Tag::curCode: DBrecSbLine.set(L::curCode, text); return;
-    case Tag::curAmnt: DBrecSbLine.set(L::curAmnt, text); return;
+    case Tag::curAmnt: setAmount(DBrecSbLine, L::curAmnt, "curAmnt", text); return;
     case Tag::vatID:
       DBrecSbLine.set(L::vatID, text);
       if (inDetail) DBrecOther.set(V::vatID, text);
       return;
     case Tag::vatPerc:
-      DBrecSbLine.set(L::vatPerc, text);
-      if (inDetail) DBrecOther.set(V::vatPerc, text);
+      setAmount(DBrecSbLine, L::vatPerc, "vatPerc", text);
+      if (inDetail) CopyColumn(DBrecSbLine, L::vatPerc, DBrecOther, V::vatPerc);
       return;
     // Inside the line's vat they belong to the VAT row alone.
     case Tag::vatAmnt:
       if (inDetail)
-        DBrecOther.set(V::vatAmnt, text);
+        setAmount(DBrecOther, V::vatAmnt, "vatAmnt", text);
       else
-        DBrecSbLine.set(L::vatAmnt, text);
+        setAmount(DBrecSbLine, L::vatAmnt, "vatAmnt", text);
       return;
     case Tag::vatAmntTp:
       if (inDetail)
@@ -91,7 +91,7 @@ void XMLxaf3::subledgerLineField(Tag t, std::string_view text, bool inDetail) {
       if (!TrimView(text).empty()) DBrecSbLine.set(L::custSupID, TrimView(text));
       return;
     case Tag::desc: DBrecSbLine.set(L::desc, text); return;
-    case Tag::amnt: DBrecSbLine.set(L::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecSbLine, L::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecSbLine.set(L::amntTp, text); return;
     case Tag::docRef: DBrecSbLine.set(L::docRef, text); return;
     case Tag::recRef: DBrecSbLine.set(L::recRef, text); return;
@@ -107,7 +107,7 @@ void XMLxaf3::subledgerLineField(Tag t, std::string_view text, bool inDetail) {
     case Tag::projID: DBrecSbLine.set(L::projID, text); return;
     case Tag::artGrpID: DBrecSbLine.set(L::artGrpID, text); return;
     case Tag::qntityID: DBrecSbLine.set(L::qntityID, text); return;
-    case Tag::qntity: DBrecSbLine.set(L::qntity, text); return;
+    case Tag::qntity: setAmount(DBrecSbLine, L::qntity, "qntity", text); return;
     default: return;
   }
 }

@@ -38,7 +38,7 @@ void XMLxaf3::startInJournal(Tag t) {
     DBrecSubadm.clear();
     hasSubadm_ = true;
     DBrecSubadm.set(Subadministratie::sbSoort, "C");
-    sStore1.clear();
+    sbType_.clear();
     iXMLfase = 17;
   } else {
     recordTag(t);
@@ -103,7 +103,7 @@ void XMLxaf3::transactionField(Tag t, std::string_view text) {
       sStore3 = text;
       DBrecTRAN.set(Transacties::trDt, text);
       return;
-    case Tag::amnt: DBrecTRAN.set(Transacties::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecTRAN, Transacties::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecTRAN.set(Transacties::amntTp, text); return;
     case Tag::sourceID:
       sStore4 = text;
@@ -147,7 +147,7 @@ void XMLxaf3::lineField(Tag t, std::string_view text) {
     case Tag::docRef: DBrecLINE.set(L::docRef, text); return;
     case Tag::effDate: DBrecLINE.set(L::effDate, text); return;
     case Tag::desc: DBrecLINE.set(L::desc, text); return;
-    case Tag::amnt: DBrecLINE.set(L::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecLINE, L::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecLINE.set(L::amntTp, text); return;
     case Tag::recRef: DBrecLINE.set(L::recRef, text); return;
     case Tag::matchKeyID: DBrecLINE.set(L::matchKeyID, text); return;
@@ -161,7 +161,7 @@ void XMLxaf3::lineField(Tag t, std::string_view text) {
     case Tag::artGrpID: DBrecLINE.set(L::artGrpID, text); return;
     case Tag::workCostArrRef: DBrecLINE.set(L::workCostArrRef, text); return;
     case Tag::qntityID: DBrecLINE.set(L::qntityID, text); return;
-    case Tag::qntity: DBrecLINE.set(L::qntity, text); return;
+    case Tag::qntity: setAmount(DBrecLINE, L::qntity, "qntity", text); return;
     case Tag::bankAccNr: DBrecLINE.set(L::bankAccNr, text); return;
     case Tag::bankIdCd: DBrecLINE.set(L::bankIdCd, text); return;
     default: return;
@@ -169,7 +169,8 @@ void XMLxaf3::lineField(Tag t, std::string_view text) {
 }
 
 void XMLxaf3::lineDetailField(Tag t, std::string_view text) {
-  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther);
+  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther,
+                       [this](Record& r, int c, std::string_view f, std::string_view v) { setAmount(r, c, f, v); });
 }
 
 }  // namespace sorvex::xaf3

@@ -3,11 +3,15 @@
 // writer, the error-report identity of the job, and reading columns of a
 // result by name.
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/db.h"
+#include "core/staged_file.h"
 #include "formats/xml/xml_line_writer.h"
 
 namespace sorvex::xaf3 {
@@ -24,6 +28,22 @@ inline constexpr std::string_view kSchema32 = "XmlAuditfileFinancieel3.2.xsd";
 // The custSupID under which the company's own addresses are stored.
 inline constexpr std::string_view kCompanyAddressID = "****";
 
+// How far the rows got in the file. The output is buffered, so a write
+// failure shows only when a buffer goes out, rows after the one that failed;
+// the report names the row count of the last row whose bytes the file holds.
+class RowsReached {
+ public:
+  // After a row: `produced` bytes so far, `count` the progress counter then.
+  void Mark(std::uint64_t produced, std::uint64_t onDisk, std::int64_t count);
+  // The count of the last row whose bytes all lie within `onDisk`.
+  std::int64_t Reached(std::uint64_t onDisk);
+
+ private:
+  void Drop(std::uint64_t onDisk);
+  std::deque<std::pair<std::uint64_t, std::int64_t>> marks_;  // rows not yet known to be in the file
+  std::int64_t reached_ = 0;
+};
+
 struct WriteContext {
   db::Connection& conn;
   xmlwrite::XmlLineWriter& out;
@@ -33,9 +53,14 @@ struct WriteContext {
   // several line references) and writes VAT percentages with three decimals.
   bool xaf31 = false;
   std::int64_t rowsSincePoll = 0;
+  const StagedFile* file = nullptr;
+  RowsReached reached;
 
-  // After every row: looks for a stop request every few thousand rows.
+  // After every row: notes how far the output got; looks for a stop request
+  // every few thousand rows.
   void RowDone();
+  // Notes how far the output got (also where the progress counter restarts).
+  void NoteProgress();
 };
 
 // The first four rows of a write error block; sets ErrorModule::bIsError.
@@ -67,6 +92,13 @@ inline std::string_view Text(const db::Statement& st, int col) {
 
 // Whether a column's text is empty, without turning a number into text.
 bool EmptyText(const db::Statement& st, int col);
+
+// The number a column holds: a stored number, or a text that is a decimal
+// number. Any other text (stored by an older reader or another program) has
+// none: it is never written as some other number.
+std::optional<double> StoredNumber(const db::Statement& st, int col);
+inline constexpr std::int64_t kAmountErrorNumber = 2;
+inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
 // The sections, in document order.
 void WriteHeaderAndCompany(WriteContext& ctx);

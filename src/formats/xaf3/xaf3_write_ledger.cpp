@@ -9,32 +9,47 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-// Each optional element of the listed columns, for the current row.
+// An element from the column of the same name. An element both schemas
+// require, and allow empty, is written also when its value is empty (the
+// file stays valid); the others only when they have a value.
+struct Field {
+  const char* name;
+  bool required = false;
+};
+
+// The elements of the listed columns, for the current row.
 template <std::size_t N>
-class OptionalFields {
+class Fields {
  public:
-  OptionalFields(const db::Statement& st, const char* const (&names)[N]) : names_(names) {
+  Fields(const db::Statement& st, const Field (&fields)[N]) : fields_(fields) {
     const Columns cols(st);
-    for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[names[i]];
+    for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[fields[i].name];
   }
   // The first `count` fields only, when given.
   void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth, std::size_t count = N) const {
-    for (std::size_t i = 0; i < count && i < N; ++i) ctx.out.Optional(depth, names_[i], Text(row, cols_[i]));
+    for (std::size_t i = 0; i < count && i < N; ++i) {
+      if (fields_[i].required)
+        ctx.out.Element(depth, fields_[i].name, Text(row, cols_[i]));
+      else
+        ctx.out.Optional(depth, fields_[i].name, Text(row, cols_[i]));
+    }
   }
 
  private:
-  const char* const (&names_)[N];
+  const Field (&fields_)[N];
   int cols_[N];
 };
 
-constexpr const char* kLedgerFields[] = {"accID",           "accDesc",       "accTp",       "leadCode",
-                                         "leadDescription", "leadReference", "leadCrossRef"};
+// accTp and basicType are required too, but their codes leave no empty value.
+constexpr Field kLedgerFields[] = {{"accID", true},     {"accDesc", true},         {"accTp"},       {"leadCode"},
+                                   {"leadDescription"}, {"leadReference"}, {"leadCrossRef"}};
 constexpr std::size_t kLedgerFields31 = 3;  // XAF 3.1 has no lead codes
-constexpr const char* kBasicFields[] = {"basicType", "basicID", "basicDesc"};
-constexpr const char* kVatFields[] = {"vatID", "vatDesc", "vatToPayAccID", "vatToClaimAccID"};
-constexpr const char* kDerivedVatFields[] = {"vatID", "vatDesc"};
-constexpr const char* kPeriodFields[] = {"periodNumber",  "periodDesc",    "startDatePeriod",
-                                         "startTimePeriod", "endDatePeriod", "endTimePeriod"};
+constexpr Field kBasicFields[] = {{"basicType"}, {"basicID", true}, {"basicDesc", true}};
+constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
+constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
+// The period number and dates are required but cannot be empty.
+constexpr Field kPeriodFields[] = {{"periodNumber"},    {"periodDesc"},    {"startDatePeriod"},
+                                   {"startTimePeriod"}, {"endDatePeriod"}, {"endTimePeriod"}};
 
 }  // namespace
 
@@ -46,7 +61,8 @@ void WriteGeneralLedger(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   ADF::iADFcurrent.store(0);
-  const OptionalFields accountFields(ledger, kLedgerFields);
+  ctx.NoteProgress();
+  const Fields accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
     accountFields.Write(ctx, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
@@ -60,7 +76,8 @@ void WriteGeneralLedger(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseBASIC);
   ADF::iADFtotal.store(basicCount);
   ADF::iADFcurrent.store(0);
-  const OptionalFields basicFields(basics, kBasicFields);
+  ctx.NoteProgress();
+  const Fields basicFields(basics, kBasicFields);
   bool open = false;
   while (basics.step()) {
     if (!open) out.Open(3, "basics");
@@ -88,7 +105,7 @@ void WriteVatCodes(WriteContext& ctx) {
     out.Close(2, "vatCodes");
   };
   auto table = ctx.conn.prepare("SELECT * FROM BTWcodes");
-  const OptionalFields tableFields(table, kVatFields);
+  const Fields tableFields(table, kVatFields);
   if (table.step()) {
     writeAll(table, tableFields);
     return;
@@ -97,14 +114,14 @@ void WriteVatCodes(WriteContext& ctx) {
   // and percentage, with the percentage as description.
   auto derived =
       ctx.conn.prepare("SELECT DISTINCT vatID, vatPerc AS vatDesc FROM Transactieregels WHERE vatID <> ''");
-  const OptionalFields derivedFields(derived, kDerivedVatFields);
+  const Fields derivedFields(derived, kDerivedVatFields);
   if (derived.step()) writeAll(derived, derivedFields);
 }
 
 void WritePeriods(WriteContext& ctx) {
   auto& out = ctx.out;
   auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  const OptionalFields fields(periods, kPeriodFields);
+  const Fields fields(periods, kPeriodFields);
   if (!periods.step()) return;
   out.Open(2, "periods");
   do {

@@ -49,8 +49,8 @@ class RelationDetails {
     banks_.bindAll(custSupID, company, year);
     while (banks_.step()) {
       ctx.out.Open(4, "bankAccount");
-      // Both schemas require the number: an empty one stays in, as stored.
-      if (!banks_.isNull(bankAccNr_)) ctx.out.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
+      // Both schemas require the number and allow it empty: it is always written.
+      ctx.out.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
       ctx.out.Optional(5, "bankIdCd", Text(banks_, bankIdCd_));
       ctx.out.Close(4, "bankAccount");
       ctx.RowDone();
@@ -77,6 +77,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseRELA);
   ADF::iADFtotal.store(total);
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"];

@@ -90,6 +90,8 @@ class TransactionWriter {
         if (!openKey.empty()) ctx_.out.Close(4, "transaction");
         writeHead(trKey);
         openKey = std::move(trKey);
+      } else {
+        checkSameHead(openKey);
       }
       writeLine();
       ADF::iADFcurrent.fetch_add(1);
@@ -116,6 +118,32 @@ class TransactionWriter {
     out.Optional(5, "sourceID", Text(lines_, c_.sourceID));
     if (!ctx_.xaf31) out.Optional(5, "userID", Text(lines_, c_.userID));
     lineCounter_ = 0;
+    for (std::size_t i = 0; i < std::size(head_); ++i) head_[i] = Text(lines_, headColumn(i));
+    headReported_ = false;
+  }
+
+  int headColumn(std::size_t i) const {
+    const int cols[] = {c_.trDesc, c_.periodNumber, c_.trDt, c_.sourceID, c_.userID};
+    return cols[i];
+  }
+
+  // Lines of one number that came from transactions with other heads (the
+  // same number twice in a journal) are written under the first head: a
+  // value that is lost so is said, once per transaction.
+  void checkSameHead(const std::string& key) {
+    if (headReported_) return;
+    for (std::size_t i = 0; i < std::size(head_); ++i) {
+      const std::string_view value = Text(lines_, headColumn(i));
+      if (value.empty() || value == head_[i]) continue;
+      headReported_ = true;
+      AddWriteErrorHead(ctx_, kMergedTransactionNumber,
+                        "transactienummer komt meer dan eens voor met een andere datum, omschrijving, periode, "
+                        "bron of gebruiker: " + key);
+      ErrorModule::AddERRORrow("Transnr./dagboek         : " + key + " / " + std::string(Text(lines_, c_.jrnID)));
+      ErrorModule::AddERRORrow("Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.");
+      ErrorModule::AddERRORrow("");
+      return;
+    }
   }
 
   // trDt, else effDate, else 1 January 1900; a date counts as missing when
@@ -157,20 +185,23 @@ class TransactionWriter {
         dateErrorBlock(ctx_, eff, row, c_, "effDate");
     }
     out.Optional(6, "desc", Text(row, c_.desc));
-    if (!EmptyText(row, c_.amnt)) out.Amount(6, "amnt", row.getDouble(c_.amnt));
+    if (!EmptyText(row, c_.amnt)) writeAmount(6, "amnt", c_.amnt);
     out.Optional(6, "amntTp", Text(row, c_.amntTp));
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
       if (!ctx_.xaf31 || kReferenceIn31[i]) out.Optional(6, kReferenceFields[i], Text(row, c_.references[i]));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
       out.Open(6, "vat");
       out.Element(7, "vatID", vatID);
-      const double perc = row.isNull(c_.vatPerc) ? 0.0 : row.getDouble(c_.vatPerc);
-      if (ctx_.xaf31)
-        out.Unescaped(7, "vatPerc", FormatNumber(perc, 3, '.', '\0'));
+      // A missing percentage is written as 0.
+      const auto perc = EmptyText(row, c_.vatPerc) ? std::optional<double>(0.0) : StoredNumber(row, c_.vatPerc);
+      if (!perc)
+        reportNoNumber("vatPerc", c_.vatPerc);
+      else if (ctx_.xaf31)
+        out.Unescaped(7, "vatPerc", FormatNumber(*perc, 3, '.', '\0'));
       else
-        out.Amount(7, "vatPerc", perc);
+        out.Amount(7, "vatPerc", *perc);
       if (!EmptyText(row, c_.vatAmnt)) {
-        out.Amount(7, "vatAmnt", row.getDouble(c_.vatAmnt));
+        writeAmount(7, "vatAmnt", c_.vatAmnt);
         out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
       }
       out.Close(6, "vat");
@@ -179,10 +210,29 @@ class TransactionWriter {
     if (!curCode.empty() && !EmptyText(row, c_.curAmnt)) {
       out.Open(6, "currency");
       out.Element(7, "curCode", curCode);
-      out.Amount(7, "curAmnt", row.getDouble(c_.curAmnt));
+      writeAmount(7, "curAmnt", c_.curAmnt);
       out.Close(6, "currency");
     }
     out.Close(5, "trLine");
+  }
+
+  // A stored text that is not a number is reported, not written as another
+  // number.
+  void writeAmount(std::int64_t depth, std::string_view tag, int col) {
+    if (const auto v = StoredNumber(lines_, col))
+      ctx_.out.Amount(depth, tag, *v);
+    else
+      reportNoNumber(tag, col);
+  }
+
+  void reportNoNumber(std::string_view tag, int col) {
+    const std::string stored(Text(lines_, col));
+    AddWriteErrorHead(ctx_, kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
+    ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
+    ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(lines_, c_.trnr)) + " / " +
+                             std::string(Text(lines_, c_.jrnID)));
+    ErrorModule::AddERRORrow("Veld                          : " + std::string(tag));
+    ErrorModule::AddERRORrow("");
   }
 
   WriteContext& ctx_;
@@ -190,6 +240,8 @@ class TransactionWriter {
   LineColumns c_;
   std::int64_t generated_ = 0;    // keys made for lines without a transaction number, over the whole file
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+  std::string head_[5];           // description, period, date, source and user of the open transaction
+  bool headReported_ = false;
 };
 
 std::optional<std::string> optionalText(const db::Statement& st, int col) {
@@ -205,8 +257,8 @@ void WriteTransactions(WriteContext& ctx) {
   // Every line is written exactly once (under its journal, or under its own
   // journal id), so the count and totals are those of the lines written.
   auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN amntTp = 'D' THEN amnt END), total(CASE WHEN amntTp = 'C' THEN amnt END) "
-      "FROM Transactieregels");
+      "SELECT count(*), total(CASE WHEN amntTp = 'D' AND typeof(amnt) IN ('integer', 'real') THEN amnt END), "
+      "total(CASE WHEN amntTp = 'C' AND typeof(amnt) IN ('integer', 'real') THEN amnt END) FROM Transactieregels");
   totals.step();
   const std::int64_t count = totals.getInt(0);
   const double debit = totals.getDouble(1);
@@ -216,6 +268,7 @@ void WriteTransactions(WriteContext& ctx) {
   ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
   ADF::iADFtotal.store(count);
   ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
   out.Amount(3, "totalDebit", debit);
   out.Amount(3, "totalCredit", credit);
 

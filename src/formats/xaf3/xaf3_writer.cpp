@@ -5,9 +5,11 @@
 #include <optional>
 #include <system_error>
 
+#include "core/amount_text.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/number_text.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "database/format_registry.h"
@@ -29,7 +31,8 @@ const char* kWriteFailureText =
     "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
     "op te slaan.";
 
-std::string regelRow() { return "Regel                             : " + std::to_string(ADF::iADFcurrent.load()); }
+std::string regelRow(std::int64_t row) { return "Regel                             : " + std::to_string(row); }
+std::string regelRow() { return regelRow(ADF::iADFcurrent.load()); }
 
 void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
   const auto q = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
@@ -52,7 +55,32 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
+void RowsReached::Drop(std::uint64_t onDisk) {
+  while (!marks_.empty() && marks_.front().first <= onDisk) {
+    reached_ = marks_.front().second;
+    marks_.pop_front();
+  }
+}
+
+void RowsReached::Mark(std::uint64_t produced, std::uint64_t onDisk, std::int64_t count) {
+  if (!marks_.empty() && marks_.back().first == produced)
+    marks_.back().second = count;
+  else
+    marks_.emplace_back(produced, count);
+  Drop(onDisk);
+}
+
+std::int64_t RowsReached::Reached(std::uint64_t onDisk) {
+  Drop(onDisk);
+  return reached_;
+}
+
+void WriteContext::NoteProgress() {
+  if (file) reached.Mark(file->bytesWritten(), file->bytesOnDisk(), ADF::iADFcurrent.load(std::memory_order_relaxed));
+}
+
 void WriteContext::RowDone() {
+  NoteProgress();
   if (++rowsSincePoll < kPollRows) return;
   rowsSincePoll = 0;
   job::ThrowIfStopped();
@@ -68,6 +96,19 @@ void AddWriteErrorHead(std::string_view adfType, std::string_view software, std:
 
 std::string DateErrorMessage(std::string_view stored) {
   return "geen geldige datum (jjjj-mm-dd): " + std::string(stored);
+}
+
+std::optional<double> StoredNumber(const db::Statement& st, int col) {
+  switch (st.columnType(col)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return st.getDouble(col);
+    case SQLITE_TEXT: {
+      const AmountReading a = ReadAmount(st.getTextView(col));
+      if (a.kind != AmountReading::Kind::Number) return std::nullopt;
+      return ReadNumber(a.text);
+    }
+    default: return std::nullopt;
+  }
 }
 
 bool EmptyText(const db::Statement& st, int col) {
@@ -143,6 +184,7 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     file.emplace(output, std::vector<std::filesystem::path>{database});
     out.emplace(*file, xmlwrite::XmlEncoding::Latin1);
     ctx.emplace(WriteContext{*conn, *out, adfType, software, v31});
+    ctx->file = &*file;
 
     out->Declaration();
     writeRootTag(*out, v31);
@@ -157,8 +199,9 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     out->Close(0, "auditfile");
     file->Commit();
   } catch (const StagedFileError& e) {
+    const std::string regel = ctx && file ? regelRow(ctx->reached.Reached(file->bytesOnDisk())) : regelRow();
     file.reset();
-    failure(e.errorNumber(), e.what(), {regelRow(), "", kWriteFailureText, ""});
+    failure(e.errorNumber(), e.what(), {regel, "", kWriteFailureText, ""});
     return false;
   } catch (const job::Stopped&) {
     // Cancelled: the staged file goes, the target stays as it was.

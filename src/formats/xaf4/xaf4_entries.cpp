@@ -63,7 +63,7 @@ void XMLxaf4::openingLineField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::nr: DBrecLINE.set(Transactieregels::nr, text); return;
     case Tag::accID: DBrecLINE.set(Transactieregels::accID, TrimView(text)); return;
-    case Tag::amnt: DBrecLINE.set(Transactieregels::amnt, text); return;  // a minus sign stays
+    case Tag::amnt: setAmount(DBrecLINE, Transactieregels::amnt, "amnt", text); return;  // a minus sign stays
     case Tag::amntTp: DBrecLINE.set(Transactieregels::amntTp, text); return;
     default: return;
   }
@@ -126,8 +126,10 @@ void XMLxaf4::journalField(Tag t, std::string_view text) {
 
 // One Dagboek row per journal, company and year of the run: a journal that
 // comes again (in this file or a later part of the set) adds its entries only.
+// Its row is offered to the table all the same, which keeps the first and
+// notes a repeat with other fields.
 void XMLxaf4::endJournal() {
-  if (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar)) {
+  if (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar) || DBrecJRNL.isSet(Dagboek::jrnID)) {
     setCompanyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
     insert(rows_.dagboek, DBrecJRNL);
   }
@@ -234,7 +236,7 @@ void XMLxaf4::lineField(Tag t, std::string_view text) {
     case Tag::effDate: DBrecLINE.set(L::effDate, text); return;
     case Tag::settDate: DBrecLINE.set(L::Settdate, text); return;
     case Tag::desc: DBrecLINE.set(L::desc, text); return;
-    case Tag::amnt: DBrecLINE.set(L::amnt, text); return;
+    case Tag::amnt: setAmount(DBrecLINE, L::amnt, "amnt", text); return;
     case Tag::amntTp: DBrecLINE.set(L::amntTp, text); return;
     case Tag::custSupID:
       if (!TrimView(text).empty()) DBrecLINE.set(L::custSupID, TrimView(text));
@@ -253,7 +255,8 @@ void XMLxaf4::lineField(Tag t, std::string_view text) {
 }
 
 void XMLxaf4::lineDetailField(Tag t, std::string_view text) {
-  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther);
+  SetLineCurrencyOrVat(t, text, DBrecLINE, DBrecOther,
+                       [this](Record& r, int c, std::string_view f, std::string_view v) { setAmount(r, c, f, v); });
 }
 
 // Line amounts are stored without sign: a minus turns the side around. The

@@ -107,9 +107,9 @@ void XMLxaf4::relationField(Tag t, std::string_view text) {
     case Tag::taxRegistrationCountry: DBrecCS.set(Relaties::taxRegistrationCountry, text); return;
     case Tag::taxRegIdent: DBrecCS.set(Relaties::taxRegIdent, text); return;
     case Tag::custSupTp: DBrecCS.set(Relaties::custSupTp, text); return;
-    case Tag::opBalDesc: DBrecCS.set(Relaties::opBalDesc, text); return;
+    case Tag::opBalDesc: setAmount(DBrecCS, Relaties::opBalDesc, "opBalDesc", text); return;
     case Tag::opBalTp: DBrecCS.set(Relaties::opBalTp, text); return;
-    case Tag::clBalDesc: DBrecCS.set(Relaties::clBalDesc, text); return;
+    case Tag::clBalDesc: setAmount(DBrecCS, Relaties::clBalDesc, "clBalDesc", text); return;
     case Tag::clBalTp: DBrecCS.set(Relaties::clBalTp, text); return;
     default: return;
   }

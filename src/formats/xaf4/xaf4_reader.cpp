@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "core/module_state.h"
+#include "core/text.h"
 #include "core/text_utilities.h"
+#include "database/format_recognition.h"
 
 namespace sorvex::xaf4 {
 
@@ -43,7 +45,7 @@ Tag XMLxaf4::tagOf(std::string_view name) const {
     case NameSpace::Unbound: break;
   }
   const std::string prefix(name.substr(0, name.find(':')));
-  throw std::runtime_error("Het element <" + std::string(name) + "> gebruikt het voorvoegsel \"" + prefix +
+  throw UnreadableContent("Het element <" + std::string(name) + "> gebruikt het voorvoegsel \"" + prefix +
                            "\", maar het bestand declareert dat voorvoegsel niet (xmlns:" + prefix +
                            "). Het bestand is daarom niet te lezen.");
 }
@@ -85,6 +87,14 @@ void setSection(const char* status, bool resetCount) {
 
 void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   bData = true;
+  if (rootName_.empty() && openTags_.empty()) {
+    rootName_ = name;
+    const auto colon = name.find(':');
+    const std::string declaration =
+        colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
+    const char* uri = AttributeValue(attributes, declaration);
+    rootUri_ = uri ? uri : "";
+  }
   scopes_.enter(attributes);
   const Tag t = tagOf(name);
   openTags_.push_back(t);
@@ -92,6 +102,8 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   switch (iXMLfase) {
     case kOutside:
       if (t == Tag::auditfile) {
+        // Only as the root element is it the audit file's.
+        rootRead_ = rootRead_ || openTags_.size() == 1;
         bEndTag = false;
         iXMLfase = kAuditfile;
       }
@@ -115,14 +127,24 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   }
 }
 
+std::string XMLxaf4::MissingParts() const {
+  if (!rootRead_ && EqualsNoCase(LocalName(rootName_), "auditfile"))
+    return "Het hoofdelement <" + rootName_ + "> hoort bij de namespace \"" + rootUri_ +
+           "\" en niet bij die van XAF 4.0 (een namespace met \"" + std::string(database::kXaf4Mark) +
+           "\"); het is geen XAF 4.0-auditfile.";
+  return DescribeMissingParts("XAF 4.0", rootName_, rootRead_, headerRead_, companyRead_);
+}
+
 void XMLxaf4::startInAuditfile(Tag t) {
   if (t == Tag::header) {
+    headerRead_ = true;
     DBrecHeader.clear();
     hasHeader_ = true;
     DBrecHeader.set(Algemeen::ADFtype, "40");
     DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
     iXMLfase = kHeader;
   } else if (t == Tag::company) {
+    companyRead_ = true;
     iXMLfase = kCompany;
   }
 }

@@ -48,6 +48,7 @@ class XMLxaf4 : public xmlimport::XmlAuditReader {
 
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
+  std::string MissingParts() const override;
 
   int iXMLfase = kOutside;
 
@@ -113,6 +114,13 @@ class XMLxaf4 : public xmlimport::XmlAuditReader {
   std::string sStore1, sStore2, sStore3, sStore4, sStore5, sStore6, sStore7;
   std::string sCompanyID, sJaar, sStartDataADF;
   bool laterPartOfSet_ = false;  // a later file of a set read as one administration
+
+  // What the file turned out to hold, for MissingParts.
+  std::string rootName_;     // the first element's name as written
+  std::string rootUri_;      // the namespace it declared for itself
+  bool rootRead_ = false;    // it was XAF 4.0's auditfile
+  bool headerRead_ = false;  // a header in it
+  bool companyRead_ = false; // a company in it
 };
 
 // The factory the import loop uses for the format code "40".

@@ -1,14 +1,11 @@
 #include "formats/xaf4/xaf4_tags.h"
 
-#include "core/text.h"
+#include "database/format_recognition.h"
 #include "formats/xml/name_table.h"
 
 namespace sorvex::xaf4 {
 
-bool IsXaf4Namespace(std::string_view uri) {
-  constexpr std::string_view kMark = "structures/XmlauditfileXAF_4.0";
-  return uri.size() >= kMark.size() && EqualsNoCase(uri.substr(uri.size() - kMark.size()), kMark);
-}
+bool IsXaf4Namespace(std::string_view uri) { return database::HoldsXaf4Mark(uri); }
 
 Tag LookupTag(std::string_view localName) {
 #define SVX_TAG_ENTRY(name) {#name, Tag::name},

@@ -10,9 +10,9 @@ namespace sorvex::xaf4 {
 inline constexpr std::string_view kNamespace =
     "http://www.odb.belastingdienst.nl/Belastingdienst/BCPP/1.1/structures/XmlauditfileXAF_4.0";
 
-// True for the XAF 4.0 namespace: a name that ends in the segments by which
-// a file is recognised as XAF 4.0 (any case), so that every file recognised
-// as one is also read as one.
+// True for the XAF 4.0 namespace: one that holds the mark by which a file is
+// recognised as XAF 4.0 (any case), so that every file recognised as one is
+// also read as one.
 bool IsXaf4Namespace(std::string_view uri);
 
 #define SVX_XAF4_TAGS(X)                                                                                  \

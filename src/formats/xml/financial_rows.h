@@ -83,34 +83,44 @@ SVX_TABLE(BTWdetails, BTWdetails, SVX_BTWDETAILS)
 #undef SVX_NAME_ITEM
 #undef SVX_ENUM_ITEM
 
-// Prepared inserts of the financial tables, made once per import run.
+// Prepared inserts of the financial tables, made once per import run; rows
+// the tables ignore with other values than the stored ones go to `notes`.
 struct FinancialInserters {
-  explicit FinancialInserters(db::Connection& conn);
+  explicit FinancialInserters(db::Connection& conn, ImportNotes* notes = nullptr);
   RowInserter algemeen, adressen, relaties, bankrekeningen, logboek, grootboek, basics, btwcodes,
       perioden, subadministratie, subadmregel, dagboek, transacties, transactieregels, btwdetails;
 };
 
+// The VAT record takes the line's value of a column, or none.
+inline void CopyColumn(const Record& from, int fromCol, Record& to, int toCol) {
+  if (from.isSet(fromCol))
+    to.set(toCol, from.get(fromCol));
+  else
+    to.unset(toCol);
+}
+
 // Currency and VAT fields of a transaction line, named alike in XAF 3 and
 // XAF 4.0: a VAT field goes to the line and to the line's VAT record.
-template <typename Tag>
-void SetLineCurrencyOrVat(Tag t, std::string_view text, Record& line, Record& vat) {
+// `number(record, column, field, text)` stores a number field.
+template <typename Tag, typename SetNumber>
+void SetLineCurrencyOrVat(Tag t, std::string_view text, Record& line, Record& vat, SetNumber&& number) {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
   switch (t) {
     case Tag::curCode: line.set(L::curCode, text); return;
-    case Tag::curAmnt:
-    case Tag::curAmntREAL: line.set(L::curAmnt, text); return;
+    case Tag::curAmnt: number(line, L::curAmnt, "curAmnt", text); return;
+    case Tag::curAmntREAL: number(line, L::curAmnt, "curAmntREAL", text); return;
     case Tag::vatID:
       line.set(L::vatID, text);
       vat.set(V::vatID, text);
       return;
     case Tag::vatPerc:
-      line.set(L::vatPerc, text);
-      vat.set(V::vatPerc, text);
+      number(line, L::vatPerc, "vatPerc", text);
+      CopyColumn(line, L::vatPerc, vat, V::vatPerc);
       return;
     case Tag::vatAmnt:
-      line.set(L::vatAmnt, text);
-      vat.set(V::vatAmnt, text);
+      number(line, L::vatAmnt, "vatAmnt", text);
+      CopyColumn(line, L::vatAmnt, vat, V::vatAmnt);
       return;
     case Tag::vatAmntTp:
       line.set(L::vatAmntTp, text);

@@ -127,6 +127,16 @@ void ReportStoreFailure(std::string_view adfType, const std::exception& e, const
   ReportStoreFailure(adfType, dbError ? dbError->code() : 0, e.what(), file);
 }
 
+void ReportUnreadableContent(std::string_view adfType, std::string_view message, const std::filesystem::path& file) {
+  heading(adfType);
+  row(message);
+  row("");
+  row("De import is afgebroken; de gegevens van dit bestand zijn niet opgeslagen.");
+  row("");
+  fileRow(file);
+  row(ErrorModule::kDashes);
+}
+
 void ReportCancelled(std::string_view adfType, const std::filesystem::path& file) {
   heading(adfType);
   row("De import is afgebroken door de gebruiker; de gegevens van dit bestand zijn niet opgeslagen.");

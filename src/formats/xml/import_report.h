@@ -30,6 +30,9 @@ void ReportDatabaseNotOpened(std::string_view adfType, const std::filesystem::pa
 void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,
                         const std::filesystem::path& file);
 void ReportStoreFailure(std::string_view adfType, const std::exception& e, const std::filesystem::path& file);
+// A file that parsed but is not an audit file of its format, or one that
+// the reader refused: `message` says why.
+void ReportUnreadableContent(std::string_view adfType, std::string_view message, const std::filesystem::path& file);
 void ReportCancelled(std::string_view adfType, const std::filesystem::path& file);
 
 std::string Base64(std::string_view bytes);

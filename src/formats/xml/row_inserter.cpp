@@ -2,12 +2,39 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sorvex::xmlimport {
 
-RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns)
-    : columnCount_(columns.size()) {
+namespace {
+
+// Columns of the table's first unique key (constraint or primary key).
+std::vector<std::string> UniqueKey(db::Connection& conn, std::string_view table) {
+  auto list = conn.prepare("SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 1 ORDER BY seq DESC");
+  list.bind(1, table);
+  while (list.step()) {
+    std::vector<std::string> key;
+    auto info = conn.prepare("SELECT name FROM pragma_index_info(?1) ORDER BY seqno");
+    info.bind(1, list.getText(0));
+    while (info.step()) key.push_back(info.getText(0));
+    if (!key.empty()) return key;
+  }
+  return {};
+}
+
+void Bind(sqlite3_stmt* st, int param, const Record& record, int col) {
+  const int rc = record.isSet(col) ? sqlite3_bind_text64(st, param, record.get(col).data(), record.get(col).size(),
+                                                         SQLITE_STATIC, SQLITE_UTF8)
+                                   : sqlite3_bind_null(st, param);
+  if (rc != SQLITE_OK) throw db::Error(rc, sqlite3_errmsg(sqlite3_db_handle(st)));
+}
+
+}  // namespace
+
+RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
+                         ImportNotes* notes)
+    : columnCount_(columns.size()), table_(table), notes_(notes) {
   if (columns.empty() || columns.size() > 64) throw std::invalid_argument("row inserter: 1 to 64 columns");
   std::string sql = "INSERT OR IGNORE INTO " + db::quoteIdent(table) + " (";
   std::string marks;
@@ -18,9 +45,31 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
     }
     sql += db::quoteIdent(columns[i]);
     marks += '?';
+    columns_.emplace_back(columns[i]);
   }
   sql += ") VALUES (" + marks + ")";
   stmt_ = conn.prepare(sql);
+  if (!notes_) return;
+
+  // A refused row is looked up by its key; it is a loss only when no stored
+  // row holds every value it has (a later part of a set repeats its master
+  // data alike).
+  std::string same = "SELECT 1 FROM " + db::quoteIdent(table) + " WHERE 1";
+  for (const auto& name : UniqueKey(conn, table)) {
+    const auto it = std::find(columns_.begin(), columns_.end(), name);
+    if (it == columns_.end()) continue;
+    const int pos = static_cast<int>(it - columns_.begin());
+    keyColumns_.push_back(pos);
+    if (!keyNames_.empty()) keyNames_ += ", ";
+    keyNames_ += name;
+    same += " AND " + db::quoteIdent(name) + " = ?" + std::to_string(pos + 1);
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (std::find(keyColumns_.begin(), keyColumns_.end(), static_cast<int>(i)) != keyColumns_.end()) continue;
+    const std::string p = "?" + std::to_string(i + 1);
+    same += " AND (" + p + " IS NULL OR " + db::quoteIdent(columns_[i]) + " IS " + p + ")";
+  }
+  same_ = conn.prepare(same + " LIMIT 1");
 }
 
 void RowInserter::insert(const Record& record) {
@@ -46,7 +95,35 @@ void RowInserter::insert(const Record& record) {
     sqlite3_reset(st);
     throw db::Error(rc, msg);
   }
+  // Read on the connection that ran the insert, right after it.
+  const bool stored = sqlite3_changes(sqlite3_db_handle(st)) > 0;
   sqlite3_reset(st);
+  if (!stored && notes_) refused(record);
+}
+
+bool RowInserter::storedAlike(const Record& record) {
+  sqlite3_stmt* st = same_.handle();
+  for (std::size_t i = 0; i < columnCount_; ++i) Bind(st, static_cast<int>(i) + 1, record, static_cast<int>(i));
+  const int rc = sqlite3_step(st);
+  const bool found = rc == SQLITE_ROW;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    std::string msg = sqlite3_errmsg(sqlite3_db_handle(st));
+    sqlite3_reset(st);
+    throw db::Error(rc, msg);
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return found;
+}
+
+void RowInserter::refused(const Record& record) {
+  if (storedAlike(record)) return;
+  std::string key;
+  for (const int col : keyColumns_) {
+    if (!key.empty()) key += " / ";
+    key += record.get(col);
+  }
+  notes_->ignoredRow(table_, keyNames_, std::move(key));
 }
 
 }  // namespace sorvex::xmlimport

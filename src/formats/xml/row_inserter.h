@@ -2,7 +2,8 @@
 // One row of a table as the readers fill it: column values by position, all
 // as text; a column never set is stored as NULL, as if it were left out of the
 // insert. Each table gets one prepared INSERT OR IGNORE, reused for every row:
-// a row refused by the table's unique key is simply missing.
+// a row refused by the table's unique key is not stored; when it differs from
+// the stored row it is counted in the run's notes.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "formats/xml/import_notes.h"
 
 namespace sorvex::xmlimport {
 
@@ -24,6 +26,8 @@ class Record {
     values_[static_cast<std::size_t>(column)].assign(value.data(), value.size());
     setMask_ |= bit(column);
   }
+  // Leaves the column out again: it is stored as NULL.
+  void unset(int column) { setMask_ &= ~bit(column); }
   // Marks the column set and hands out its buffer for filling in place.
   std::string& slot(int column) {
     setMask_ |= bit(column);
@@ -46,15 +50,27 @@ class Record {
 class RowInserter {
  public:
   RowInserter() = default;
-  RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns);
-  // Inserts the record; a row the table refuses is ignored. Other database
+  // With `notes`, a refused row that differs from the stored row of its key
+  // is counted there.
+  RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
+              ImportNotes* notes = nullptr);
+  // Inserts the record; a row the table refuses is not stored. Other database
   // failures throw db::Error.
   void insert(const Record& record);
   Record newRecord() const { return Record(columnCount_); }
 
  private:
+  void refused(const Record& record);
+  bool storedAlike(const Record& record);
+
   db::Statement stmt_;
   std::size_t columnCount_ = 0;
+  std::string table_;
+  std::vector<std::string> columns_;
+  ImportNotes* notes_ = nullptr;
+  std::vector<int> keyColumns_;  // positions of the columns of the table's first unique key
+  std::string keyNames_;
+  db::Statement same_;           // is a row with the record's values stored?
   std::uint64_t boundMask_ = 0;  // parameters that hold a value from the previous row
 };
 

@@ -140,9 +140,17 @@ enum class FileOutcome { Committed, Failed, Cancelled };
 class Importer {
  public:
   Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts)
-      : req_(req), run_(conn, opts, req.stop), factory_(XmlReaderFor(req.sADFtype)) {}
+      : req_(req), run_(conn, opts, req.stop), factory_(XmlReaderFor(req.sADFtype)) {
+    if (conn.tableExists("Transacties"))
+      transactionsBefore_ = conn.queryInt("SELECT ifnull(max(rowid), 0) FROM Transacties");
+  }
 
   FileOutcome readFile(const fs::path& file, bool first);
+  // After the last file: what was not taken as the files gave it.
+  void reportNotes() {
+    run_.notes.Report(req_.sADFtype);
+    ReportRepeatedTransactions(run_.DBbf, req_.sADFtype, transactionsBefore_);
+  }
 
  private:
   FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file);
@@ -155,6 +163,7 @@ class Importer {
   const char* chunk_ = nullptr;  // the last chunk, as the parser saw it
   std::size_t chunkLength_ = 0;
   std::int64_t chunkStart_ = 0;
+  std::int64_t transactionsBefore_ = 0;  // rows of Transacties before this run
 };
 
 FileOutcome Importer::readFile(const fs::path& file, bool first) {
@@ -171,6 +180,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   glue.file = &state;
   ParserPtr parser = makeParser(glue);
   state.currentByteIndex = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)); };
+  state.currentLine = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)); };
   state.pieceIsVerbatim = [p = parser.get()](std::string_view piece) {
     int offset = 0, size = 0;
     const char* context = XML_GetInputContext(p, &offset, &size);
@@ -247,6 +257,14 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     tx.rollback();
     return failParse(parser.get(), glue, file);
   }
+  if (reader) {
+    const std::string missing = reader->MissingParts();
+    if (!missing.empty()) {
+      tx.rollback();
+      ReportUnreadableContent(req_.sADFtype, missing, file);
+      return FileOutcome::Failed;
+    }
+  }
 
   tx.commit();
   if (!reader || !reader->bEndTag) ReportMissingEndTag(req_.sADFtype, file);
@@ -271,6 +289,9 @@ FileOutcome Importer::failHandler(const ParserGlue& glue, const fs::path& file) 
   std::string message;
   try {
     std::rethrow_exception(glue.failure);
+  } catch (const UnreadableContent& e) {
+    ReportUnreadableContent(req_.sADFtype, e.what(), file);
+    return FileOutcome::Failed;
   } catch (const db::Error& e) {
     code = e.code();
     message = e.what();
@@ -354,6 +375,7 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
       }
       ++result.filesCommitted;
     }
+    if (outcome == XmlImportOutcome::Finished) importer.reportNotes();
   } catch (const std::exception& e) {
     // Preparing the inserts or opening a transaction failed.
     ReportStoreFailure(req.sADFtype, e, files.empty() ? fs::path() : files.front());

@@ -83,4 +83,38 @@ const char* AttributeValue(const char** attributes, std::string_view name) {
   return nullptr;
 }
 
+std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
+                                 bool company) {
+  const std::string kind = std::string(format) + "-auditfile";
+  if (rootName.empty())
+    return "Het bestand bevat geen enkel XML-element; het is geen " + kind + ".";
+  if (!root)
+    return "Het bestand begint met het element <" + std::string(rootName) +
+           "> in plaats van <auditfile>; het is geen " + kind + ".";
+  // Every row of an administration stands in its company; a company without
+  // a header before it is still read.
+  if (company) return {};
+  const std::string missing = header ? "geen <company>" : "geen <header> en geen <company>";
+  return "Het bestand bevat " + missing + "; het is geen volledige " + std::string(format) +
+         "-auditfile.";
+}
+
+}  // namespace sorvex::xmlimport
+
+namespace sorvex::xmlimport {
+
+void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, std::string_view text) {
+  const AmountReading a = ReadAmount(text);
+  using Kind = AmountReading::Kind;
+  if (a.kind == Kind::Number || a.kind == Kind::Repaired)
+    row.set(column, a.text);
+  else
+    row.unset(column);
+  if (a.kind == Kind::Refused || a.kind == Kind::Repaired) {
+    std::string where = "Bestand " + file_.fFileInfo.filename().string();
+    if (file_.currentLine) where += ", regel " + std::to_string(file_.currentLine());
+    file_.run.notes.amount(a, where, field, text);
+  }
+}
+
 }  // namespace sorvex::xmlimport

@@ -9,15 +9,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/db.h"
 #include "formats/xml/byte_scan.h"
+#include "formats/xml/import_notes.h"
+#include "formats/xml/row_inserter.h"
 
 namespace sorvex::xmlimport {
 
@@ -36,6 +40,13 @@ struct ImportOptions {
 // Raised inside a handler when the import is to stop; the loop rolls back.
 struct ImportCancelled {};
 
+// Raised inside a handler when the file cannot be read as its format (such
+// as an element prefix that no namespace declaration binds): the loop rolls
+// the file back and reports the message as it stands.
+struct UnreadableContent : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // What lives for one run of the loop, across its files.
 struct RunState {
   db::Connection& DBbf;
@@ -45,6 +56,8 @@ struct RunState {
   // so each company and year of a split set keeps its own journal names.
   std::unordered_set<std::string> journalsWritten;
   std::int64_t rowsSincePoll = 0;
+  // Amounts and rows not taken as the files gave them; reported at the end.
+  ImportNotes notes;
 
   RunState(db::Connection& conn, ImportOptions opts, std::stop_token token)
       : DBbf(conn), options(opts), stop(std::move(token)) {}
@@ -60,11 +73,17 @@ struct RunState {
   static constexpr std::int64_t kPollRows = 4096;
 
   // One object of T per run, made on first use from the run's connection
-  // (prepared statements that every file of the run reuses).
+  // (prepared statements that every file of the run reuses) and, when T
+  // takes them, the run's notes.
   template <typename T>
   T& shared() {
     auto& slot = shared_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>(DBbf);
+    if (!slot) {
+      if constexpr (std::is_constructible_v<T, db::Connection&, ImportNotes*>)
+        slot = std::make_shared<T>(DBbf, &notes);
+      else
+        slot = std::make_shared<T>(DBbf);
+    }
     return *static_cast<T*>(slot.get());
   }
 
@@ -81,6 +100,7 @@ struct FileState {
   MaskQueue masks;                  // sDROP and iDROP of this file
   SourceEncoding encoding = SourceEncoding::Utf8;
   std::function<std::int64_t()> currentByteIndex;  // file position of the event being handled
+  std::function<std::int64_t()> currentLine;       // line of the event being handled (from 1)
   // Whether a piece of text stands as such in the input at the current event
   // (not a newline the parser normalised, nor the text of an entity).
   std::function<bool(std::string_view)> pieceIsVerbatim;
@@ -104,11 +124,21 @@ class XmlAuditReader {
 
   bool bEndTag = false;  // the file's root element has been closed
 
+  // Asked after the last event of a file that parsed: what the file lacks to
+  // be an audit file of the reader's format, as a message for the user
+  // (empty when it lacks nothing). A file that lacks something is a failed
+  // read.
+  virtual std::string MissingParts() const { return {}; }
+
  protected:
   explicit XmlAuditReader(FileState& file) : file_(file) {}
   // The collected text made ready for use: valid UTF-8 and, with the option
   // to delete special characters, "?#/\&*" turned into spaces.
   void finishText();
+  // Stores an amount (or other decimal number) field in its number column,
+  // read by ReadAmount: a refused text leaves the column empty (NULL), and
+  // what is refused or repaired is noted with the file and line.
+  void setAmount(Record& row, int column, std::string_view field, std::string_view text);
 
   FileState& file_;
   bool bData = false;
@@ -125,6 +155,14 @@ ReaderFactory XmlReaderFor(std::string_view formatCode);
 // The whole-number part of the number a text begins with (after blanks and a
 // sign), 0 when it begins with none: "12.7" gives 12, "abc" gives 0.
 std::int64_t LeadingWholeNumber(std::string_view text);
+
+// What an audit file lacks, in words for the user: `rootName` is the name of
+// the file's first element (empty when it has none); `root` tells whether it
+// was the format's root element, `header` and `company` whether those were
+// met in it. Empty when nothing is missing (a company without a header is
+// read; a file without a company holds no administration).
+std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
+                                 bool company);
 
 // The element name without its namespace prefix.
 std::string_view LocalName(std::string_view name);

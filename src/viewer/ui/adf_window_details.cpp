@@ -57,7 +57,8 @@ std::string AskWithInputDialog(QWidget* parent, const std::string& prompt) {
   bool ok = false;
   const QString answer = QInputDialog::getText(parent, "Input dialoog", QString::fromStdString(prompt),
                                                QLineEdit::Normal, QString(), &ok);
-  return ok ? answer.trimmed().toStdString() : std::string();
+  // Used as typed, blanks included: only a cancel or an empty answer is empty.
+  return ok ? answer.toStdString() : std::string();
 }
 
 ADFWindowDetails::TextAsker& AskerHook() {
@@ -236,8 +237,10 @@ void ADFWindowDetails::Event_Open() {
   }
 
   ApplyAppearance();
-  sShareStore = DeclaratiesADF::sVALUE;
-  const std::string suffix = viewer::FilterSuffix(DeclaratiesADF::sFILTERentity, DeclaratiesADF::sFILTERyear);
+  sShareStore = DeclaratiesADF::sVALUE.get();
+  iMappingLevelStore = DeclaratiesADF::iShareMappingLevel.exchange(0);
+  const std::string suffix =
+      viewer::FilterSuffix(DeclaratiesADF::sFILTERentity.get(), DeclaratiesADF::sFILTERyear.get());
   if (!viewer::ShowsResult(DeclaratiesADF::sInstruct)) return;
 
   setWindowTitle(Q(viewer::ViewerTitle(DeclaratiesADF::sWindowName, suffix)));
@@ -379,6 +382,8 @@ void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::
   DeclaratiesADF::Dshare = std::move(result);
   DeclaratiesADF::sInstruct = "1";
   DeclaratiesADF::sWindowName = name;
+  // Sums, searches and filters keep the rows of this result, and so its level.
+  DeclaratiesADF::iShareMappingLevel.store(iMappingLevelStore);
   ADFWindowDetails next(this);
   next.ShowModal();
 }

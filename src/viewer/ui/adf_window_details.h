@@ -59,6 +59,7 @@ class ADFWindowDetails : public QDialog {
   std::shared_ptr<Dataset> DSbron;
   bool bDSbron = false;
   std::string sShareStore;
+  std::int64_t iMappingLevelStore = 0;  // of a mapping overview, for its drill-down
   bool bRowtag = false;
   // Paging progress of the list.
   std::int64_t iLastdata() const;

@@ -69,6 +69,7 @@ void DrillDownDoubleClick(ADFWindowDetails& viewer, int row, int column) {
   click.keptValue = viewer.sShareStore;
   click.source = viewer.DSbron;
   click.hasSource = viewer.bDSbron;
+  click.mappingLevel = viewer.iMappingLevelStore;
   click.heads = viewer.Model()->Headings();
   click.column = column;
   const auto columns = static_cast<std::int64_t>(click.heads.size());

@@ -93,8 +93,8 @@ class StartTest : public ::testing::Test {
     DF::fOpenAppdirect.clear();
     ADF::sRGSversie.clear();
     ADF::sADFmainType = std::string("FIN");
-    ADF::sFILTERentity.clear();
-    ADF::sFILTERyear.clear();
+    ADF::sFILTERentity = std::string();
+    ADF::sFILTERyear = std::string();
     ADF::bDeleteSpecial = false;
     ADF::bCheckRelaties = true;
     ADF::bUniekeCompanyID = false;

@@ -60,18 +60,25 @@ TEST_F(Xaf3ReaderTest, RelationsWithAddressesBankAccountsAndChangeLog) {
       "</customerSupplier>"
       "<strayElement>niets</strayElement>"
       "<customerSupplier><custSupID>300</custSupID><custSupName>Geen soort</custSupName></customerSupplier>"
+      "<customerSupplier><bankAccount><bankAccNr>NL02</bankAccNr></bankAccount>"
+      "<changeInfo><userID>jan</userID></changeInfo><postalAddress><city>Laat</city></postalAddress>"
+      "<custSupID>400</custSupID></customerSupplier>"
       "</customersSuppliers>"));
   EXPECT_THAT(rows("SELECT custSupID, CUSTstatus, custSupName, custSupTp, custCreditLimit, typeof(custCreditLimit),"
                    " companyIdent, fiscalYear FROM Relaties ORDER BY rowid"),
               ElementsAre("200|C|~|B|~|null|C1|2023", "100|C|Jansen|C|1500.5|real|C1|2023",
-                          "300|C|Geen soort|B|~|null|C1|2023"));
-  // An address before the relation's id gets the id of the relation before
-  // it (none for the first); the second street address is refused.
+                          "300|C|Geen soort|B|~|null|C1|2023", "400|C|~|B|~|null|C1|2023"));
+  // An address, bank account or change before the relation's id gets no id,
+  // never the id of the relation before it; the second street address is
+  // refused.
   EXPECT_THAT(rows("SELECT custSupID, ADRESsoort, streetname, city, country, fiscalYear FROM Adressen ORDER BY rowid"),
-              ElementsAre("|S|~|Vroeg|~|2023", "100|S|Dorp|~|NL|2023", "100|P|~|Gent|BE|2023"));
-  EXPECT_EQ(one("SELECT * FROM Bankrekeningen"), "100|C|NL01BANK0123|BANKNL2A|C1|2023");
-  EXPECT_EQ(one("SELECT * FROM Logboek"), "100|REL|piet|2023-05-01T10:00:00|nieuw|C1|~");
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 3);
+              ElementsAre("|S|~|Vroeg|~|2023", "100|S|Dorp|~|NL|2023", "100|P|~|Gent|BE|2023",
+                          "|P|~|Laat|~|2023"));
+  EXPECT_THAT(rows("SELECT * FROM Bankrekeningen ORDER BY rowid"),
+              ElementsAre("100|C|NL01BANK0123|BANKNL2A|C1|2023", "|C|NL02|~|C1|2023"));
+  EXPECT_THAT(rows("SELECT * FROM Logboek ORDER BY rowid"),
+              ElementsAre("100|REL|piet|2023-05-01T10:00:00|nieuw|C1|~", "|REL|jan|~|~|C1|~"));
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
 }
 
 TEST_F(Xaf3ReaderTest, LedgerAccountsBasicsVatCodesAndPeriods) {
@@ -304,6 +311,37 @@ TEST_F(Xaf3ReaderTest, OpeningBalanceSubledgersAreReadFlat) {
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 1);
 }
 
+// The subledger types of the opening balance never take the place of its
+// dates, whether the subledgers stand before or after the lines.
+TEST_F(Xaf3ReaderTest, OpeningBalanceSubledgersLeaveTheDatesAlone) {
+  const std::string subledgers =
+      "<obSubledgers><obSubledger><sbType>CU</sbType><obSbLine><nr>1</nr></obSbLine></obSubledger>"
+      "<obSubledger><sbType>SU</sbType><obSbLine><nr>2</nr></obSbLine></obSubledger></obSubledgers>";
+  const std::string lines =
+      "<obLine><nr>1</nr><accID>1300</accID><amnt>50</amnt><amntTp>D</amntTp></obLine>"
+      "<obLine><nr>2</nr><accID>1600</accID><amnt>50</amnt><amntTp>C</amntTp></obLine>";
+  struct Case {
+    std::string body;
+    const char* transaction;  // trDt of the Transacties row
+  };
+  const Case cases[] = {
+      {subledgers + lines, "2023-01-01"},
+      {lines + subledgers, "2023-01-01"},
+      {subledgers, "2022-12-31"},  // no line: the opening-balance date
+  };
+  for (const auto& c : cases) {
+    newDatabase();
+    import(Xaf32("<openingBalance><opBalDate>2022-12-31</opBalDate>" + c.body + "</openingBalance>"));
+    if (c.body.find("<obLine>") != std::string::npos) {
+      EXPECT_THAT(rows("SELECT nr, trDt, effDate FROM Transactieregels ORDER BY rowid"),
+                  ElementsAre("1|2022-12-31|2022-12-31", "2|2023-01-01|2023-01-01"))
+          << c.body;
+    }
+    EXPECT_EQ(one("SELECT trDt FROM Transacties"), c.transaction) << c.body;
+    EXPECT_THAT(rows("SELECT sbType, nr FROM Subadmregel ORDER BY rowid"), ElementsAre("CU|1", "SU|2")) << c.body;
+  }
+}
+
 TEST_F(Xaf3ReaderTest, IndentedAndOneLineFilesGiveTheSameRows) {
   const std::string body =
       "<customersSuppliers><customerSupplier><custSupID>1</custSupID><custSupName>A</custSupName>"
@@ -336,12 +374,60 @@ TEST_F(Xaf3ReaderTest, DeleteSpecialTurnsSpecialCharactersIntoSpaces) {
   EXPECT_EQ(one("SELECT companyName FROM Algemeen"), "Test BV");
 }
 
+// A file that only mentions the XAF 3 namespace, or lacks the parts of an
+// audit file, is a failed read: nothing of it stays and the report says why.
+TEST_F(Xaf3ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
+  const std::string ns = "http://www.auditfiles.nl/XAF/3.2";
+  const std::string header = "<header><fiscalYear>2023</fiscalYear><startDate>2023-01-01</startDate></header>";
+  const struct {
+    std::string xml;
+    const char* message;
+  } cases[] = {
+      {"<root><x>" + ns + "</x></root>", "begint met het element <root> in plaats van <auditfile>; het is geen XAF 3"},
+      {"<root xmlns=\"" + ns + "\"><auditfile>" + header + "<company><companyIdent>1</companyIdent>"
+       "<customersSuppliers><customerSupplier><custSupID>1</custSupID></customerSupplier></customersSuppliers>"
+       "</company></auditfile></root>",
+       "begint met het element <root> in plaats van <auditfile>"},
+      {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>",
+       "bevat geen <company>; het is geen volledige XAF 3"},
+      {"<auditfile xmlns=\"" + ns + "\"></auditfile>", "bevat geen <header> en geen <company>;"},
+      {"<auditfile xmlns=\"" + ns + "\">", "bevat geen <header> en geen <company>;"},
+      {"<!-- " + ns + " -->", "bevat geen enkel XML-element"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    newDatabase();
+    const auto r = import("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.xml + "\n", "vreemd.xaf");
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Failed) << c.xml;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << c.xml;
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.xml << "\n" << report;
+    EXPECT_NE(report.find("Bestand               : vreemd.xaf"), std::string::npos) << report;
+    EXPECT_TRUE(dump().empty()) << c.xml;
+  }
+
+  // A company without a header before it is still read.
+  SetUp();
+  newDatabase();
+  const auto r =
+      import("<auditfile xmlns=\"" + ns + "\"><company><companyIdent>C9</companyIdent></company></auditfile>");
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.2|C9");
+}
+
 TEST_F(Xaf3ReaderTest, PrefixedElementNamesAreRead) {
   import("<?xml version=\"1.0\"?><x:auditfile xmlns:x=\"http://www.auditfiles.nl/XAF/3.2\"><x:header>"
          "<x:fiscalYear>2023</x:fiscalYear></x:header><x:COMPANY><x:companyIdent>C</x:companyIdent>"
          "</x:COMPANY></x:auditfile>");
   EXPECT_EQ(one("SELECT ADFtype, fiscalYear, companyIdent FROM Algemeen"), "3.2|2023|C");
   EXPECT_FALSE(ErrorModule::bIsError.load());
+}
+
+TEST_F(Xaf3ReaderTest, VersionFromANamespaceEndingInASlash) {
+  std::string xml = Xaf32("");
+  xml.replace(xml.find("XAF/3.2\""), 8, "XAF/3.1/\"");
+  import(xml);
+  EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.1|C1");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/import_fixture.h"
@@ -168,6 +169,38 @@ TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
   expectSame(before, after, "special characters");
   ASSERT_EQ(after.relations.size(), 1u);
   EXPECT_EQ(after.relations[0].substr(0, after.relations[0].find('|', 4)), "R&1|" + name);
+}
+
+TEST_F(Xaf3RoundTrip, RequiredElementsStayWhenTheirValueIsEmpty) {
+  const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
+  const fs::path schema31 = TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
+  if (!fs::exists(schema32) || !fs::exists(schema31)) {
+    if (std::getenv("CI")) FAIL() << "schemas not present";
+    GTEST_SKIP() << "schemas not present";
+  }
+  // Valid as it stands: these elements are required but may be empty.
+  const std::string body =
+      "<generalLedger><ledgerAccount><accID/><accDesc/><accTp>B</accTp></ledgerAccount>"
+      "<ledgerAccount><accID>1000</accID><accDesc></accDesc><accTp>B</accTp></ledgerAccount>"
+      "<basics><basic><basicType>02</basicType><basicID/><basicDesc/></basic></basics></generalLedger>"
+      "<vatCodes><vatCode><vatID>V0</vatID><vatDesc/></vatCode><vatCode><vatID/><vatDesc>Leeg</vatDesc></vatCode>"
+      "</vatCodes>"
+      "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
+      "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>" +
+      Journal("M", "<transaction><nr>T1</nr><periodNumber>1</periodNumber><trDt>2023-01-05</trDt>"
+                   "<trLine><nr>1</nr><accID>1000</accID><docRef/><effDate>2023-01-05</effDate>"
+                   "<amnt>12.34</amnt><amntTp>D</amntTp></trLine></transaction>");
+  const auto input = write("empty-required.xaf", Xaf32(body));
+  ASSERT_EQ(XmlSchemaErrors(input, schema32), "");
+  for (const auto& [code, schema] : {std::pair{std::string("32"), schema32}, std::pair{std::string("31"), schema31}}) {
+    const auto [before, after] = roundTrip(input, code, schema);
+    expectSame(before, after, "empty required elements as " + code);
+    const auto written = dir_ / ("written" + code + ".xaf");
+    EXPECT_EQ(XmlElementTexts(written, "vatDesc"), (std::vector<std::string>{"", "Leeg"})) << code;
+    EXPECT_EQ(XmlElementTexts(written, "vatID"), (std::vector<std::string>{"V0", ""})) << code;
+    EXPECT_EQ(XmlElementTexts(written, "accDesc"), (std::vector<std::string>{"", ""})) << code;
+    EXPECT_EQ(XmlElementTexts(written, "basicDesc"), (std::vector<std::string>{""})) << code;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -333,6 +334,7 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
       ('R1', 'C', 'NL01 & 02', NULL, 'A', '2023'), ('R1', 'C', NULL, 'BIC', 'A', '2023'),
       ('R1', 'C', 'DE02', NULL, 'B', '2023'), ('X''Y', 'C', NULL, NULL, NULL, ''),
       ('X''Y', 'C', '', 'B2', NULL, NULL);
+    INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B');
   )");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<customersSuppliers>", "\t\t</customersSuppliers>"),
@@ -342,7 +344,7 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t<supplierLimit>-5.5</supplierLimit>", "\t\t\t\t<streetAddress>",
                 "\t\t\t\t\t<city>Straatplaats A</city>", "\t\t\t\t</streetAddress>", "\t\t\t\t<postalAddress>",
                 "\t\t\t\t\t<city>Postplaats A</city>", "\t\t\t\t</postalAddress>", "\t\t\t\t<bankAccount>",
-                "\t\t\t\t\t<bankIdCd>BIC</bankIdCd>", "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>",
+                "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>BIC</bankIdCd>", "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>",
                 "\t\t\t\t\t<bankAccNr>NL01 &amp; 02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>R1</custSupID>",
                 "\t\t\t\t<custSupName>Twee</custSupName>",
@@ -351,11 +353,17 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t\t<bankAccNr>DE02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>X&apos;Y</custSupID>", "\t\t\t\t<streetAddress>",
                 "\t\t\t\t\t<city>Apostrof</city>", "\t\t\t\t</streetAddress>",
-                // The schemas require the number: an empty stored one is written.
+                // The schemas require the number and allow it empty: it is always written.
                 "\t\t\t\t<bankAccount>", "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>B2</bankIdCd>",
-                "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
+                "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>", "\t\t\t\t\t<bankAccNr></bankAccNr>",
+                "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>", "\t\t\t<customerSupplier>",
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
+  const auto schema = test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
+  if (fs::exists(schema))
+    EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
+  else
+    EXPECT_FALSE(std::getenv("CI")) << "schema not present";
 }
 
 TEST_F(Xaf3Writer, LedgerAndBasics) {
@@ -364,8 +372,11 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
        "('1000', 'Kas <1>', 'B', 'L1'), (NULL, NULL, NULL, NULL)");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
-            (std::vector<std::string>{"\t\t\t<ledgerAccount>", "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>",
-                                      "\t\t\t\t<accID>1000</accID>", "\t\t\t\t<accDesc>Kas &lt;1&gt;</accDesc>",
+            // Account number and name are required (and may be empty); the type's codes leave no empty value.
+            (std::vector<std::string>{"\t\t\t<ledgerAccount>", "\t\t\t\t<accID></accID>",
+                                      "\t\t\t\t<accDesc></accDesc>", "\t\t\t</ledgerAccount>",
+                                      "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>1000</accID>",
+                                      "\t\t\t\t<accDesc>Kas &lt;1&gt;</accDesc>",
                                       "\t\t\t\t<accTp>B</accTp>", "\t\t\t\t<leadCode>L1</leadCode>",
                                       "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>200</accID>",
                                       "\t\t\t\t<accDesc> </accDesc>", "\t\t\t\t<accTp>X</accTp>",
@@ -377,8 +388,9 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
             (std::vector<std::string>{"\t\t\t<basics>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicType>02</basicType>",
-                                      "\t\t\t\t\t<basicID>K1</basicID>", "\t\t\t\t</basic>", "\t\t\t\t<basic>",
-                                      "\t\t\t\t</basic>", "\t\t\t</basics>"}));
+                                      "\t\t\t\t\t<basicID>K1</basicID>", "\t\t\t\t\t<basicDesc></basicDesc>",
+                                      "\t\t\t\t</basic>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicID></basicID>",
+                                      "\t\t\t\t\t<basicDesc></basicDesc>", "\t\t\t\t</basic>", "\t\t\t</basics>"}));
 }
 
 TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
@@ -396,7 +408,8 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
             (std::vector<std::string>{"\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>", "\t\t\t\t<vatDesc>21.0</vatDesc>",
                                       "\t\t\t</vatCode>", "\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>",
                                       "\t\t\t\t<vatDesc>9.0</vatDesc>", "\t\t\t</vatCode>", "\t\t\t<vatCode>",
-                                      "\t\t\t\t<vatID>N</vatID>", "\t\t\t</vatCode>"}));
+                                      "\t\t\t\t<vatID>N</vatID>", "\t\t\t\t<vatDesc></vatDesc>",
+                                      "\t\t\t</vatCode>"}));
 
   exec("INSERT INTO BTWcodes (vatID, vatDesc, vatToPayAccID, vatToClaimAccID) VALUES ('L', 'Laag & nul', '1500', "
        "'1510'), (NULL, NULL, NULL, NULL); INSERT INTO Perioden (periodNumber, startDatePeriod, endTimePeriod) "
@@ -407,7 +420,8 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
                                       "\t\t\t\t<vatDesc>Laag &amp; nul</vatDesc>",
                                       "\t\t\t\t<vatToPayAccID>1500</vatToPayAccID>",
                                       "\t\t\t\t<vatToClaimAccID>1510</vatToClaimAccID>", "\t\t\t</vatCode>",
-                                      "\t\t\t<vatCode>", "\t\t\t</vatCode>"}));
+                                      "\t\t\t<vatCode>", "\t\t\t\t<vatID></vatID>", "\t\t\t\t<vatDesc></vatDesc>",
+                                      "\t\t\t</vatCode>"}));
   EXPECT_EQ(between("\t\t<periods>", "\t\t</periods>"),
             (std::vector<std::string>{"\t\t\t<period>", "\t\t\t\t<periodNumber>1</periodNumber>",
                                       "\t\t\t\t<startDatePeriod>31-12-2023</startDatePeriod>",
@@ -478,6 +492,15 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   EXPECT_TRUE(hasLine("\t\t\t<linesCount>9</linesCount>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>18.00</totalDebit>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>18.00</totalCredit>"));
+  // The head of b7 is lost under B7, and said so; lines without head values
+  // lose nothing.
+  const auto rows = reportRows();
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "WRITE, ADFTYPE : 32", "Software pakket. : Boekhoudpakket", "",
+                      "Foutcode / naam        : 3  --->  transactienummer komt meer dan eens voor met een andere "
+                      "datum, omschrijving, periode, bron of gebruiker: B7",
+                      "Transnr./dagboek         : B7 / A",
+                      "Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.", ""}));
 }
 
 TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
@@ -576,6 +599,40 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
   EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-01");
   EXPECT_EQ(rows[6], "Transnr./dagboek         : T1 / M");
   EXPECT_EQ(rows[7], "Soort datum.                 : effDate");
+}
+
+TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) {
+  fillHeader();
+  // Texts in the number columns, as an older import or another program left them.
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode,
+      curAmnt) VALUES
+      ('M', 'T1', '1', '2023-01-01', '1.234,56', 'D', 'H', 21, '2,10', 'D', 'USD', 'abc'),
+      ('M', 'T1', '2', '2023-01-01', '12.50', 'C', 'L', '9%', NULL, NULL, NULL, NULL);
+  )");
+  ASSERT_EQ(conn_.queryText("SELECT typeof(amnt) FROM Transactieregels WHERE nr = '1'").value_or(""), "text");
+  ASSERT_TRUE(write());
+  EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
+            (std::vector<std::string>{
+                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>H</vatID>",
+                "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
+                "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
+                "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
+                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
+                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
+      << text();
+  // The header totals hold the numbers only.
+  EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
+  EXPECT_TRUE(hasLine("\t\t\t<totalCredit>12.50</totalCredit>")) << text();
+  const std::string report = ErrorModule::ReportText();
+  for (const char* stored : {"1.234,56", "2,10", "abc", "9%"})
+    EXPECT_NE(report.find(std::string("bedrag is geen getal en is niet geschreven: ") + stored), std::string::npos)
+        << report;
+  EXPECT_NE(report.find("Veld                          : curAmnt"), std::string::npos) << report;
+  EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
 TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
@@ -697,6 +754,41 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
 
   EXPECT_EQ(test::ReadFile(target), "vorige versie");
   EXPECT_TRUE(onlyFiles({"data.sqlite", "out.xaf"}));
+}
+
+TEST_F(Xaf3Writer, AFullDiskNamesTheLastLineTheFileHolds) {
+  fillHeader();
+  // Far more than one output buffer of lines.
+  exec("INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+       "INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, amnt, amntTp) "
+       "SELECT 'M', printf('T%05d', i), '1', '2023-01-01', '1000', 'Boekstuk ' || i, i, 'D' FROM n");
+  ASSERT_TRUE(write("32", "full.xaf"));
+  const std::string full = text();
+  ASSERT_GT(full.size(), 800000u);
+  // The bytes after which the file holds k lines: the end of the k-th line.
+  const std::string lineEnd = "</trLine>\r\n";
+  std::vector<std::size_t> ends;
+  for (auto at = full.find(lineEnd); at != std::string::npos; at = full.find(lineEnd, at + 1))
+    ends.push_back(at + lineEnd.size());
+  ASSERT_EQ(ends.size(), 6000u);
+
+  const auto target = dir_ / "out.xaf";
+  for (const std::size_t limit : {ends[0] - 1, ends[0], ends[1999] - 1, ends[1999], ends[1999] + 1,
+                                  ends[5998], ends[5999] - 1, full.size() - 1}) {
+    const auto holds = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), limit) - ends.begin());
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", " + std::to_string(holds) + " lines");
+    ErrorModule::ResetERROR();
+    {
+      test::FileSizeLimit fileLimit(limit);
+      EXPECT_FALSE(write("32", "out.xaf"));
+    }
+    const auto rows = reportRows();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u);
+    EXPECT_EQ(rows[4], "Regel                             : " + std::to_string(holds));
+    EXPECT_FALSE(fs::exists(target));
+  }
 }
 
 TEST_F(Xaf3Writer, TheEngineReachesTheWriterByItsCodes) {

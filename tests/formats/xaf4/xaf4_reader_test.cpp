@@ -137,6 +137,11 @@ TEST_F(Xaf4ReaderTest, PrefixesDeclarationsAndLetterCaseGiveTheSameRows) {
   const std::string company = std::regex_replace(redeclared.substr(from, to - from), std::regex("<(/?)a:"), "<$1b:");
   redeclared.replace(from, to - from, company);
   redeclared.replace(redeclared.find("<b:company>"), 11, "<b:company xmlns:b=\"" + ns + "\">");
+  // Namespaces that hold the mark by which the file is recognised as XAF 4.0.
+  std::string slash = plain;
+  slash.replace(slash.find(ns), ns.size(), ns + "/");
+  std::string longer = WithPrefix(plain, "n");
+  longer.replace(longer.find(ns), ns.size(), "urn:" + ns + ":2024");
   std::string https = WithPrefix(plain, "xaf");
   https.replace(https.find("\"http://"), 8, "\"HTTPS://");
   // A default namespace of another format does not touch prefixed names.
@@ -152,6 +157,8 @@ TEST_F(Xaf4ReaderTest, PrefixesDeclarationsAndLetterCaseGiveTheSameRows) {
       {"prefix redeclared inside", redeclared},
       {"https, prefix xaf", https},
       {"other default namespace", otherDefault},
+      {"namespace ending in a slash", slash},
+      {"mark inside a longer namespace", longer},
       {"names in capitals", UpperCaseNames(plain)},
   };
   for (const auto& v : variants) {
@@ -182,7 +189,46 @@ TEST_F(Xaf4ReaderTest, AnUndeclaredPrefixStopsTheFileWithAReport) {
   EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
   EXPECT_TRUE(ErrorModule::bIsError.load());
   EXPECT_NE(ErrorModule::ReportText().find("voorvoegsel \"x\""), std::string::npos) << ErrorModule::ReportText();
+  // Reported as a file that cannot be read, not as a failure to store.
+  EXPECT_EQ(ErrorModule::ReportText().find("Bij het opslaan"), std::string::npos) << ErrorModule::ReportText();
   EXPECT_EQ(count("Algemeen"), 0);
+}
+
+// A file of which nothing can be read as XAF 4.0 is a failed read: its rows
+// are rolled back and the report says what the file lacks.
+TEST_F(Xaf4ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
+  const std::string ns = kXaf4Ns;
+  const std::string header = "<header><fiscalYear>2024</fiscalYear></header>";
+  const struct {
+    std::string xml;
+    std::string message;
+  } cases[] = {
+      {"<auditfile xmlns=\"urn:xaf:4.0\">" + header + "<company><Commercenr>1</Commercenr></company></auditfile>",
+       "Het hoofdelement <auditfile> hoort bij de namespace \"urn:xaf:4.0\" en niet bij die van XAF 4.0"},
+      {"<p:auditfile xmlns:p=\"urn:anders\" xmlns=\"" + ns + "\"><header/><company/></p:auditfile>",
+       "Het hoofdelement <p:auditfile> hoort bij de namespace \"urn:anders\""},
+      {"<root><x>" + ns + "</x></root>", "begint met het element <root> in plaats van <auditfile>"},
+      {"<root xmlns=\"" + ns + "\"><auditfile>" + header + "<company><Commercenr>1</Commercenr>"
+       "<customersSuppliers><customerSupplier><custSupID>1</custSupID></customerSupplier></customersSuppliers>"
+       "</company></auditfile></root>",
+       "begint met het element <root> in plaats van <auditfile>"},
+      {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>", "bevat geen <company>;"},
+      {"<auditfile xmlns=\"" + ns + "\"></auditfile>", "bevat geen <header> en geen <company>;"},
+      {"<auditfile xmlns=\"" + ns + "\">", "bevat geen <header> en geen <company>;"},
+      {"<!-- " + ns + " -->", "bevat geen enkel XML-element"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    newDatabase();
+    const auto r = import4("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.xml + "\n", "vreemd.xaf");
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Failed) << c.xml;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << c.xml;
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.xml << "\n" << report;
+    EXPECT_NE(report.find("Bestand               : vreemd.xaf"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Bij het opslaan"), std::string::npos) << report;
+    EXPECT_TRUE(dump().empty()) << c.xml;
+  }
 }
 
 TEST_F(Xaf4ReaderTest, CompanyIdentifiers) {

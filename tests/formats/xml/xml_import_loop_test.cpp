@@ -159,11 +159,14 @@ TEST_F(XmlImportLoopTest, AnInvalidByteStopsTheImportWithTheParsersReport) {
   EXPECT_EQ(rows[13], std::string(78, '-'));
 }
 
-TEST_F(XmlImportLoopTest, ANonAuditXmlFileIsReportedAndStoresNothing) {
+TEST_F(XmlImportLoopTest, ANonAuditXmlFileIsAFailedReadThatStoresNothing) {
   const auto r = import("<?xml version=\"1.0\"?><html><body><p>Hallo</p></body></html>", "pagina.xml");
-  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
   EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(job::AbortRequested());
   EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : pagina.xml"));
+  EXPECT_THAT(reportRows(), ::testing::Contains("Het bestand begint met het element <html> in plaats van <auditfile>; "
+                                                "het is geen XAF 3-auditfile."));
   EXPECT_EQ(dump().size(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,7 +19,9 @@
 #include "core/settings_store.h"
 #include "support/settings_fixture.h"
 #include "viewer/code_tooltips.h"
+#include "viewer/drill_test_support.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/drill_down_wiring.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer_test_support.h"
 
@@ -85,7 +88,7 @@ TEST_F(ViewerTest, TitleWithAndWithoutTheMainFilter) {
     EXPECT_EQ(Title(v), "Details - Balans <Filter actief: companyIdent('A1' , 'B2') | fiscalYear(2023)>");
     EXPECT_EQ(v.sTitle, "Balans") << "the report name is kept without the suffix";
   }
-  DeclaratiesADF::sFILTERentity.clear();
+  DeclaratiesADF::sFILTERentity = std::string();
   {
     HandOver(MakeResult({{"accID", 1}}), "Balans");
     DeclaratiesADF::sFILTERyear = "fiscalYear IN (2023)";
@@ -580,6 +583,126 @@ TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
   v.LBdetails_ContextualMenuAction(menu.actions()[1]);  // cancelled: nothing opens
   EXPECT_EQ(prompts, (std::vector<std::string>{"Geef filter voor veld accID:", "Geef zoekterm op :"}));
   ADFWindowDetails::SetTextAsker(nullptr);
+}
+
+namespace {
+
+// Answers the next text question of the viewer's own dialog: OK with the
+// text, or cancel.
+void AnswerInputDialog(const QString& text, bool ok) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [text, ok, poll] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) {
+      QTimer::singleShot(5, *poll);
+      return;
+    }
+    EXPECT_EQ(dialog->windowTitle(), "Input dialoog");
+    dialog->setTextValue(text);
+    if (ok)
+      dialog->accept();
+    else
+      dialog->reject();
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+// While it lives, closes any viewer that opens on top and notes its title
+// and row count.
+class ViewerWatch {
+ public:
+  ViewerWatch() {
+    auto on = on_;
+    auto seen = seen_;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [on, seen, poll] {
+      if (!*on) return;
+      auto* top = qobject_cast<ADFWindowDetails*>(QApplication::activeModalWidget());
+      if (top && top->isVisible()) {
+        seen->push_back(top->windowTitle().toStdString() + " / " + std::to_string(top->DataSetAdd->rowcount));
+        top->close();
+      }
+      QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+  }
+  ~ViewerWatch() { *on_ = false; }
+  const std::vector<std::string>& seen() const { return *seen_; }
+
+ private:
+  std::shared_ptr<bool> on_ = std::make_shared<bool>(true);
+  std::shared_ptr<std::vector<std::string>> seen_ = std::make_shared<std::vector<std::string>>();
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, TheSearchTermIsUsedExactlyAsTyped) {
+  HandOver(MakeResult({{"desc", 1}}, {{"Huur kantoor"}, {"Huurkantoor"}, {"kantoor "}, {"Kantoor  Huur"}}), "Lijst");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {}, CellPoint(v, 0, 0));
+  QMenu menu;
+  const QPoint p = CellPoint(v, 0, 0);
+  v.LBdetails_ConstructContextualMenu(&menu, p.x(), p.y());
+  QAction* search = menu.actions()[1];
+  ASSERT_EQ(search->text(), "Zoek");
+
+  struct Case {
+    QString typed;
+    bool ok;
+    std::vector<std::string> opened;
+  };
+  const std::vector<Case> cases = {
+      {" kantoor", true, {"Details - Zoek op  kantoor / 1"}},
+      {"kantoor ", true, {"Details - Zoek op kantoor  / 2"}},
+      {"kantoor", true, {"Details - Zoek op kantoor / 4"}},
+      // Blanks only are an answer too.
+      {"  ", true, {"Details - Zoek op    / 1"}},
+      {"", true, {}},
+      {"kantoor", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed.toStdString() + "'" + (c.ok ? "" : ", cancelled"));
+    ViewerWatch watch;
+    AnswerInputDialog(c.typed, c.ok);
+    v.LBdetails_ContextualMenuAction(search);
+    QTest::qWait(30);
+    EXPECT_EQ(watch.seen(), c.opened);
+  }
+}
+
+TEST_F(ViewerTest, AMappingOverviewDrillsAtItsOwnLevelAlsoFromItsFilteredRows) {
+  HandOver(MakeResult({{"Mapping", 4}, {"MappingNaam", 1}, {"LinesCount", 5}}, {{"4000", "Huur", "10"}}),
+           "Mappingsoverzicht");
+  DeclaratiesADF::iShareMappingLevel = 2;  // as the overview leaves it
+  std::vector<sorvex::test::AnalysisCall> calls;
+  {
+    sorvex::test::DrillRecorders recorders;
+    ADFWindowDetails overview;
+    EXPECT_EQ(overview.iMappingLevelStore, 2);
+    EXPECT_EQ(DeclaratiesADF::iShareMappingLevel.load(), 0);  // taken
+    ShowAndSettle(overview);
+    sorvex::ui::DrillDownDoubleClick(overview, 0, 0);
+    WhenViewerOpens([&](ADFWindowDetails& filtered) {
+      EXPECT_EQ(filtered.iMappingLevelStore, 2);
+      sorvex::ui::DrillDownDoubleClick(filtered, 0, 0);
+    });
+    overview.QuickFilterdataSet("4000", 0);
+    // A viewer of another result does not inherit it.
+    HandOver(MakeResult({{"Mapping", 4}}, {{"4000"}}), "Lijst");
+    ADFWindowDetails other;
+    EXPECT_EQ(other.iMappingLevelStore, 0);
+    ShowAndSettle(other);
+    sorvex::ui::DrillDownDoubleClick(other, 0, 0);
+    calls = recorders.calls;
+  }
+  sorvex::ui::InstallDrillDownWindows();
+  ASSERT_EQ(calls.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(calls[i].number, 9);
+    EXPECT_EQ(calls[i].inputs.sMappingnr, "4000");
+    EXPECT_EQ(calls[i].inputs.iMappingLevel, i < 2 ? 2 : 0) << i;
+  }
 }
 
 TEST_F(ViewerTest, ViewersAreSeparateInstances) {

@@ -34,9 +34,9 @@ inline void HandOver(std::shared_ptr<Dataset> result, const std::string& name, c
   DeclaratiesADF::sWindowName = name;
   DeclaratiesADF::sInstruct = instruct;
   DeclaratiesADF::sExtraInfo = std::string();
-  DeclaratiesADF::sVALUE.clear();
-  DeclaratiesADF::sFILTERentity.clear();
-  DeclaratiesADF::sFILTERyear.clear();
+  DeclaratiesADF::sVALUE = std::string();
+  DeclaratiesADF::sFILTERentity = std::string();
+  DeclaratiesADF::sFILTERyear = std::string();
   DeclaratiesADF::DsInput = nullptr;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// The one reading of an amount (or other decimal number) from an input file.
+// A file's amount is a decimal number with a decimal point; what is not is
+// either repaired (a plain decimal comma, an exponent) or refused, and the
+// reader says so: a value is never changed without a word.
+#include <string>
+#include <string_view>
+
+namespace sorvex {
+
+struct AmountReading {
+  enum class Kind {
+    Empty,     // nothing but blanks: no value
+    Number,    // a decimal number; `text` is its plain form
+    Repaired,  // read as `text`, but written otherwise in the file
+    Refused,   // not a number that can be taken: no value is stored
+  };
+  Kind kind = Kind::Empty;
+  // The number as stored: an optional "-", digits, optionally "." and
+  // digits ("12,50" gives "12.50", "+.5" gives "0.5"). Empty unless the kind
+  // is Number or Repaired.
+  std::string text;
+  // Why a value was repaired or refused (Dutch, for the error report).
+  std::string_view reason;
+};
+
+// Blanks around the text are ignored. Accepted as they stand: an optional
+// sign, digits with an optional "." and decimals. Repaired: one decimal
+// comma followed by one or two digits and nothing else ("12,50"); exponent
+// notation with a result below 10^15. Refused: everything else, among which
+// grouping separators ("1.234,56", "1,234.56"), a comma followed by three
+// digits ("1,234": thousands or decimals?), "NaN", "abc", numbers out of
+// range ("1e309") and numbers with more digits than a stored number keeps.
+AmountReading ReadAmount(std::string_view raw);
+
+}  // namespace sorvex

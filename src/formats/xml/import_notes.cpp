@@ -1,0 +1,164 @@
+#include "formats/xml/import_notes.h"
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+
+namespace sorvex::xmlimport {
+
+namespace {
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void heading(std::string_view adfType) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, DeclaratiesADF::sADFsoftware.get());
+}
+
+template <typename Listing>
+void listRows(const Listing& l, std::string_view indent) {
+  for (const auto& entry : l.first) row(std::string(indent) + entry);
+  if (l.count > static_cast<std::int64_t>(l.first.size()))
+    row(std::string(indent) + "... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
+}
+
+}  // namespace
+
+void ImportNotes::Listing::add(std::string entry) {
+  ++count;
+  if (first.size() < kListed) first.push_back(std::move(entry));
+}
+
+void ImportNotes::amount(const AmountReading& reading, std::string_view where, std::string_view field,
+                         std::string_view raw) {
+  if (reading.kind != AmountReading::Kind::Refused && reading.kind != AmountReading::Kind::Repaired) return;
+  std::string entry = std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\"";
+  std::lock_guard lock(mu_);
+  if (reading.kind == AmountReading::Kind::Refused) {
+    refused_.add(entry + " (" + std::string(reading.reason) + ")");
+  } else {
+    repaired_.add(entry + " gelezen als " + reading.text + " (" + std::string(reading.reason) + ")");
+  }
+}
+
+void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns, std::string key) {
+  std::lock_guard lock(mu_);
+  auto it = ignored_.find(table);
+  if (it == ignored_.end()) it = ignored_.emplace(std::string(table), Ignored{std::string(keyColumns), {}}).first;
+  auto& ignored = it->second;
+  ++ignored.count;
+  for (auto& [k, n] : ignored.keys) {
+    if (k == key) {
+      ++n;
+      return;
+    }
+  }
+  if (ignored.keys.size() < kListed) ignored.keys.emplace_back(std::move(key), 1);
+}
+
+bool ImportNotes::empty() const {
+  std::lock_guard lock(mu_);
+  return refused_.count == 0 && repaired_.count == 0 && ignored_.empty();
+}
+
+std::int64_t ImportNotes::refusedAmounts() const {
+  std::lock_guard lock(mu_);
+  return refused_.count;
+}
+
+std::int64_t ImportNotes::repairedAmounts() const {
+  std::lock_guard lock(mu_);
+  return repaired_.count;
+}
+
+std::int64_t ImportNotes::ignoredRows(std::string_view table) const {
+  std::lock_guard lock(mu_);
+  const auto it = ignored_.find(table);
+  return it == ignored_.end() ? 0 : it->second.count;
+}
+
+void ImportNotes::Report(std::string_view adfType) const {
+  std::lock_guard lock(mu_);
+  if (refused_.count > 0 || repaired_.count > 0) {
+    heading(adfType);
+    if (refused_.count > 0) {
+      row("Bedragen die geen getal zijn: niet overgenomen, het bedrag is leeg opgeslagen. Aantal: " +
+          std::to_string(refused_.count));
+      listRows(refused_, "  ");
+      row("");
+    }
+    if (repaired_.count > 0) {
+      row("Bedragen die niet met een decimale punt geschreven zijn, overgenomen als getal. Aantal: " +
+          std::to_string(repaired_.count));
+      listRows(repaired_, "  ");
+      row("");
+    }
+    row(ErrorModule::kDashes);
+  }
+  if (!ignored_.empty()) {
+    heading(adfType);
+    row("Rijen niet opgeslagen: hun sleutel kwam al voor, met andere gegevens. De eerste rij is bewaard.");
+    for (const auto& [table, ignored] : ignored_) {
+      row("  " + table + ": " + std::to_string(ignored.count) + " rij(en) genegeerd; sleutel (" +
+          ignored.keyColumns + "):");
+      std::int64_t listed = 0;
+      for (const auto& [key, n] : ignored.keys) {
+        row("    " + key + (n > 1 ? " (" + std::to_string(n) + " keer)" : std::string()));
+        listed += n;
+      }
+      if (ignored.count > listed) row("    ... en nog " + std::to_string(ignored.count - listed) + " met andere sleutels");
+    }
+    row("");
+    row(ErrorModule::kDashes);
+  }
+}
+
+std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore) {
+  if (!conn.tableExists("Transacties")) return 0;
+  // The numbers that occur more than once (one pass over the table), then
+  // of those the ones with more than one distinct head (one more pass).
+  auto st = conn.prepare(
+      "SELECT k1, nr, k3, k4, count(*) FROM ("
+      "SELECT DISTINCT ifnull(jrnID, '') AS k1, nr, ifnull(companyIdent, '') AS k3, ifnull(fiscalYear, '') AS k4, "
+      "desc, periodNumber, trDt, sourceID, userID, amnt, amntTp FROM Transacties "
+      "WHERE (ifnull(jrnID, ''), nr, ifnull(companyIdent, ''), ifnull(fiscalYear, '')) IN ("
+      "SELECT ifnull(jrnID, ''), nr, ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Transacties "
+      "WHERE nr <> '' GROUP BY 1, 2, 3, 4 HAVING count(*) > 1 AND max(rowid) > ?1)) "
+      "GROUP BY 1, 2, 3, 4 HAVING count(*) > 1 ORDER BY 1, 2, 3, 4");
+  st.bind(1, rowidBefore);
+  std::int64_t found = 0;
+  std::vector<std::string> listed;
+  {
+    // The sorting of a large table goes to a file, not to memory.
+    conn.exec("PRAGMA temp_store = FILE");
+    struct Restore {
+      db::Connection& c;
+      ~Restore() {
+        try {
+          c.exec("PRAGMA temp_store = DEFAULT");
+        } catch (...) {
+        }
+      }
+    } restore{conn};
+    while (st.step()) {
+      if (++found > static_cast<std::int64_t>(ImportNotes::kListed)) continue;
+      listed.push_back("  dagboek " + st.getText(0) + ", transactie " + st.getText(1) + " (bedrijf " +
+                       st.getText(2) + ", boekjaar " + st.getText(3) + "): " + std::to_string(st.getInt(4)) +
+                       " verschillende");
+    }
+    st.reset();
+  }
+  if (found == 0) return 0;
+  heading(adfType);
+  row("Transactienummers die in hetzelfde dagboek meer dan eens voorkomen, met een andere datum, omschrijving,");
+  row("periode, bron of gebruiker. Aantal: " + std::to_string(found));
+  for (const auto& l : listed) row(l);
+  if (found > static_cast<std::int64_t>(listed.size()))
+    row("  ... en nog " + std::to_string(found - static_cast<std::int64_t>(listed.size())));
+  row("Alle regels zijn opgeslagen, maar een geschreven auditfile houdt per nummer een transactie (met de gegevens");
+  row("van de eerste).");
+  row("");
+  row(ErrorModule::kDashes);
+  return found;
+}
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,63 @@
+#pragma once
+// What an import run took otherwise than the file gave it: amounts that are
+// not decimal numbers (refused or repaired) and rows a table ignored because
+// their key was already stored with other values. Collected while the files
+// are read, from any thread that inserts, and reported once at the end of
+// the run; a run with notes ends with warnings.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/amount_text.h"
+#include "core/db.h"
+
+namespace sorvex::xmlimport {
+
+class ImportNotes {
+ public:
+  // Entries listed per kind; the rest are only counted.
+  static constexpr std::size_t kListed = 10;
+
+  // An amount that was not taken as it stood. `where` names the file and
+  // line, `field` the element.
+  void amount(const AmountReading& reading, std::string_view where, std::string_view field, std::string_view raw);
+  // A row `table` ignored: its key (`key`) was stored before with other values.
+  void ignoredRow(std::string_view table, std::string_view keyColumns, std::string key);
+
+  bool empty() const;
+  std::int64_t refusedAmounts() const;
+  std::int64_t repairedAmounts() const;
+  std::int64_t ignoredRows(std::string_view table) const;
+
+  // Adds the blocks to the error report (and sets bIsError) when there is
+  // anything to say.
+  void Report(std::string_view adfType) const;
+
+ private:
+  struct Listing {
+    std::int64_t count = 0;
+    std::vector<std::string> first;
+    void add(std::string entry);
+  };
+  // Ignored rows of a table, by key: the first keys with their counts.
+  struct Ignored {
+    std::string keyColumns;
+    std::int64_t count = 0;
+    std::vector<std::pair<std::string, std::int64_t>> keys;
+  };
+  mutable std::mutex mu_;
+  Listing refused_, repaired_;
+  std::map<std::string, Ignored, std::less<>> ignored_;
+};
+
+// Transactions of one journal, company and year that share their number but
+// differ in date, description, period, source or user: a written audit file
+// keeps one transaction per number. Only groups holding a row after
+// `rowidBefore` (this run's rows) are reported. Returns the number of such
+// transaction numbers.
+std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore);
+
+}  // namespace sorvex::xmlimport

@@ -1,0 +1,66 @@
+#include "core/amount_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace sorvex;
+using Kind = AmountReading::Kind;
+
+TEST(AmountText, TakesDecimalNumbersAndRefusesOrRepairsTheRest) {
+  struct Case {
+    std::string raw;
+    Kind kind;
+    std::string text;  // the stored form
+  };
+  const std::vector<Case> cases = {
+      // As they stand.
+      {"1234.56", Kind::Number, "1234.56"},
+      {"-12.50", Kind::Number, "-12.50"},
+      {"+3", Kind::Number, "3"},
+      {" \t100.00\n", Kind::Number, "100.00"},
+      {"007.10", Kind::Number, "7.10"},
+      {".5", Kind::Number, "0.5"},
+      {"-.5", Kind::Number, "-0.5"},
+      {"5.", Kind::Number, "5"},
+      {"-0.00", Kind::Number, "-0.00"},
+      {"12.345", Kind::Number, "12.345"},
+      {"9999999999999.99", Kind::Number, "9999999999999.99"},  // 15 digits: kept exactly
+      {"", Kind::Empty, ""},
+      {"   ", Kind::Empty, ""},
+      // A plain decimal comma with one or two decimals.
+      {"12,50", Kind::Repaired, "12.50"},
+      {"-0,5", Kind::Repaired, "-0.5"},
+      {"7,1", Kind::Repaired, "7.1"},
+      // Exponents below 10^15.
+      {"1.5E2", Kind::Repaired, "150"},
+      {"-2e-2", Kind::Repaired, "-0.02"},
+      // Refused: no guess at what was meant.
+      {"1.234,56", Kind::Refused, ""},
+      {"1,234.56", Kind::Refused, ""},
+      {"1.234.567", Kind::Refused, ""},
+      {"1,234", Kind::Refused, ""},
+      {",50", Kind::Refused, ""},
+      {"12,", Kind::Refused, ""},
+      {"1 234", Kind::Refused, ""},
+      {"abc", Kind::Refused, ""},
+      {"12abc", Kind::Refused, ""},
+      {"NaN", Kind::Refused, ""},
+      {"inf", Kind::Refused, ""},
+      {"-", Kind::Refused, ""},
+      {".", Kind::Refused, ""},
+      {"1e309", Kind::Refused, ""},
+      {"1e15", Kind::Refused, ""},
+      {"1e", Kind::Refused, ""},
+      {"€ 12.50", Kind::Refused, ""},
+      {"12345678901234567.89", Kind::Refused, ""},  // more digits than a double keeps
+      {"0.30000000000000001", Kind::Refused, ""},
+  };
+  for (const auto& c : cases) {
+    const AmountReading a = ReadAmount(c.raw);
+    EXPECT_EQ(a.kind, c.kind) << '"' << c.raw << '"';
+    EXPECT_EQ(a.text, c.text) << '"' << c.raw << '"';
+    EXPECT_EQ(a.reason.empty(), c.kind == Kind::Number || c.kind == Kind::Empty) << '"' << c.raw << '"';
+  }
+}

@@ -1,0 +1,197 @@
+// The probe prints what the engine computes: the same table, cell for cell.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "analysis/adf_analyse.h"
+#include "core/module_state.h"
+#include "formats/xml/import_fixture.h"
+#include "support/ledger_fixture.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string Escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The table as the probe must print it.
+std::string AsTsv(const Dataset& ds, bool rowTags) {
+  std::string out;
+  for (std::int64_t c = 1; c <= ds.colcount; ++c)
+    out += (c > 1 ? "\t" : "") + Escaped(ds.GetHead(c)) + ":" + std::to_string(ds.GetType(c));
+  out += '\n';
+  for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
+    if (rowTags) out += Escaped(std::string(ds.sRowtag[static_cast<std::size_t>(r - 1)])) + "\t";
+    for (std::int64_t c = 1; c <= ds.colcount; ++c) out += (c > 1 ? "\t" : "") + Escaped(ds.GetCell(r, c));
+    out += '\n';
+  }
+  return out + "#extra\t" + Escaped(DeclaratiesADF::sExtraInfo.get()) + "\n";
+}
+
+class Probe : public XmlImportTest {
+ protected:
+  // Runs the probe; answers the exit status, with its output in out.
+  int Run(const std::string& args, const std::string& environment = "") {
+    const std::string cmd = "env HOME=" + Quote(dir_.path()) + " XDG_CONFIG_HOME=" + Quote(dir_ / "config") + " " +
+                            environment + " " + Quote(SORVEX_PROBE) + " " + args + " >" + Quote(dir_ / "out.txt") + " 2>" +
+                            Quote(dir_ / "err.txt");
+    const int status = std::system(cmd.c_str());
+    out = ReadFile(dir_ / "out.txt");
+    err = ReadFile(dir_ / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void TearDown() override {
+    DeclaratiesADF::sFILTERentity = std::string();
+    DeclaratiesADF::sFILTERyear = std::string();
+    DeclaratiesADF::FilterUPDATE();
+    DeclaratiesADF::sExtraInfo = std::string();
+  }
+  std::string out, err;
+};
+
+TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
+  const fs::path sample = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  if (!fs::exists(sample)) {
+    if (std::getenv("CI")) FAIL() << "sample files not present: " << sample;
+    GTEST_SKIP() << "sample files not present";
+  }
+  ASSERT_EQ(importFiles({sample}).outcome, xmlimport::XmlImportOutcome::Finished);
+  const std::string company = one("SELECT companyIdent FROM Algemeen");
+  const std::string account = one("SELECT accID FROM Transactieregels GROUP BY accID ORDER BY count(*) DESC");
+  const std::string relation = one("SELECT custSupID FROM Relaties ORDER BY custSupID");
+  const std::string db = "--db " + Quote(database()) + " ";
+
+  struct Case {
+    std::string args;
+    std::function<Dataset(ADFanalyse&)> engine;
+    std::vector<std::string> entities;
+    bool rowTags = false;
+    std::int64_t minRows = 1;
+  };
+  const std::vector<Case> cases = {
+      {db + "DSanalyse 1", [](ADFanalyse& a) { return a.DSanalyse(1); }, {}, false, 10},
+      {"--entity " + Quote(company) + " " + db + "DSanalyse 1", [](ADFanalyse& a) { return a.DSanalyse(1); },
+       {company}, false, 10},
+      {"--entity elders " + db + "DSanalyse 1", [](ADFanalyse& a) { return a.DSanalyse(1); }, {"elders"}, false, 0},
+      {db + "--rowtags DSanalyse 5 accID=" + Quote(account),
+       [&](ADFanalyse& a) {
+         a.accID = account;
+         return a.DSanalyse(5);
+       },
+       {}, true, 2},
+      {db + "DSbasics 1", [](ADFanalyse& a) { return a.DSbasics(1); }, {}, false, 0},
+      {db + "DSrelationDetails " + Quote(relation), [&](ADFanalyse& a) { return a.DSrelationDetails(relation); },
+       {}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(Run(c.args), 0) << err;
+    DeclaratiesADF::sFILTERentity =
+        c.entities.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", c.entities);
+    DeclaratiesADF::FilterUPDATE();
+    DeclaratiesADF::sExtraInfo = std::string();
+    ADFanalyse a;
+    a.fDatabase = database();
+    const Dataset want = c.engine(a);
+    ASSERT_GT(want.colcount, 0);
+    EXPECT_GE(want.rowcount, c.minRows);
+    EXPECT_EQ(out, AsTsv(want, c.rowTags));
+  }
+  // The trial balance's first line: its heads with their type codes.
+  ASSERT_EQ(Run(db + "DSanalyse 1"), 0);
+  EXPECT_EQ(out.substr(0, out.find('\n')).find(":4\t") != std::string::npos, true) << out.substr(0, 200);
+
+  // Wrong calls say so and print no table.
+  struct Wrong {
+    std::string args;
+    int status;
+  };
+  for (const auto& w : std::vector<Wrong>{{"DSanalyse 1", 2},
+                                          {db + "DSanalyse", 2},
+                                          {db + "DSanalyse een", 2},
+                                          {db + "DSanalyse 1 onbekend=1", 2},
+                                          {db + "DSanalyse 1 iMappingLevel=twee", 2},
+                                          {db + "Proefsaldi 1", 2},
+                                          {"--db " + Quote(dir_ / "geen.sqlite") + " DSanalyse 1", 2},
+                                          {db + "DSanalyse 999", 1}}) {
+    SCOPED_TRACE(w.args);
+    EXPECT_EQ(Run(w.args), w.status);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("sorvex-probe: "), std::string::npos);
+  }
+}
+
+// Mapping overviews need the settings database (its key from the
+// environment, as the program takes it); texts with tabs, line breaks and
+// backslashes stay on one line.
+TEST_F(Probe, MappingOverviewsFiltersInputsAndEscapedTexts) {
+  LedgerFixture f;
+  {
+    auto c = f.Open();
+    c.exec("INSERT INTO Transactieregels (Trnr, jrnID, periodNumber, accID, amnt, amntTp, desc, companyIdent, "
+           "fiscalYear) VALUES ('X1', 'TAB', '1', '1000', 5, 'D', 'a' || char(9) || 'b\\c' || char(10) || 'd', "
+           "'A1', '2023')");
+  }
+  const std::string db = "--db " + Quote(f.data()) + " ";
+  const std::string key = "SORVEX_SETTINGS_KEY=" + DECLenFUNCTIES::sALGkey;
+  struct Case {
+    std::string args;
+    std::function<Dataset(ADFanalyse&)> engine;
+    std::vector<std::string> entities, years;
+    bool rowTags = false;
+  };
+  const std::vector<Case> cases = {
+      {db + "DSanalyseMapping 1 iMappingLevel=2", [](ADFanalyse& a) {
+         a.iMappingLevel = 2;
+         return a.DSanalyseMapping(1);
+       }},
+      {"--entity A1 --year 2023 --settings " + Quote(f.settings()) + " " + db + "DSanalyseMapping 3", [](ADFanalyse& a) { return a.DSanalyseMapping(3); },
+       {"A1"}, {"2023"}},
+      {db + "--rowtags DSanalyse 9 sMappingnr=A iMappingLevel=1", [](ADFanalyse& a) {
+         a.sMappingnr = "A";
+         a.iMappingLevel = 1;
+         return a.DSanalyse(9);
+       }, {}, {}, true},
+      {db + "DSanalyse 13 jrnID=TAB", [](ADFanalyse& a) {
+         a.jrnID = "TAB";
+         return a.DSanalyse(13);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // Without --settings the one beside the working database.
+    ASSERT_EQ(Run(c.args, key), 0) << err;
+    LedgerFixture::SetFilter(c.entities, c.years);
+    DeclaratiesADF::sExtraInfo = std::string();
+    ADFanalyse a = f.Analyse();
+    const Dataset want = c.engine(a);
+    ASSERT_GT(want.rowcount, 0);
+    EXPECT_EQ(out, AsTsv(want, c.rowTags));
+  }
+  EXPECT_NE(out.find("a\\tb\\\\c\\nd"), std::string::npos) << out;
+  LedgerFixture::SetFilter({}, {});
+}
+
+}  // namespace
+}  // namespace sorvex::test

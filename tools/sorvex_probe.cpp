@@ -1,0 +1,202 @@
+// sorvex-probe: runs one analysis operation on a working database and prints
+// its result table as TSV, so that scripts can check results from outside.
+//
+//   sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]...
+//                [--year YEAR]... [--rowtags] <operation> <number|code> [input=value]...
+//
+// Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
+// DSrelationDetails <custSupID>. Inputs are the analysis object's properties
+// by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
+//
+// Output: one line of heads as name:type, one line per row (with --rowtags
+// the row's tag first), and last a line "#extra" TAB the extra-info text.
+// Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
+// Exit status: 0 a result; 1 no result (the operation failed); 2 bad arguments.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/adf_analyse.h"
+#include "app/settings_key.h"
+#include "core/dataset.h"
+#include "core/module_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
+    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails> <nummer|code> [invoer=waarde]...\n";
+
+std::string Escaped(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool SetInput(ADFanalyse& a, const std::string& name, const std::string& value) {
+  const std::map<std::string, std::string ADFanalyse::*> texts = {
+      {"accID", &ADFanalyse::accID},           {"Trnr", &ADFanalyse::Trnr},
+      {"docRef", &ADFanalyse::docRef},         {"amnt", &ADFanalyse::amnt},
+      {"custSupID", &ADFanalyse::custSupID},   {"dayofweek", &ADFanalyse::dayofweek},
+      {"period", &ADFanalyse::period},         {"jrnID", &ADFanalyse::jrnID},
+      {"FiscalYear", &ADFanalyse::FiscalYear}, {"bankAccNr", &ADFanalyse::bankAccNr},
+      {"XASlooncomp", &ADFanalyse::XASlooncomp}, {"XASwknrNR", &ADFanalyse::XASwknrNR},
+      {"rgsCode", &ADFanalyse::rgsCode},       {"Zoekterm", &ADFanalyse::Zoekterm},
+      {"uur", &ADFanalyse::uur},               {"empID", &ADFanalyse::empID},
+      {"registerID", &ADFanalyse::registerID}, {"artID", &ADFanalyse::artID},
+      {"artGroupID", &ADFanalyse::artGroupID}, {"sMappingnr", &ADFanalyse::sMappingnr},
+      {"sFlag", &ADFanalyse::sFlag}};
+  const std::map<std::string, std::int64_t ADFanalyse::*> numbers = {
+      {"getal", &ADFanalyse::getal}, {"iMappingLevel", &ADFanalyse::iMappingLevel},
+      {"iRiskScore", &ADFanalyse::iRiskScore}};
+  if (auto t = texts.find(name); t != texts.end()) {
+    a.*(t->second) = value;
+    return true;
+  }
+  if (auto n = numbers.find(name); n != numbers.end()) {
+    try {
+      std::size_t used = 0;
+      a.*(n->second) = std::stoll(value, &used);
+      return used == value.size();
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (name == "sZoektermen") {
+    a.sZoektermen.push_back(value);
+    return true;
+  }
+  return false;
+}
+
+void Print(const Dataset& ds, bool rowTags) {
+  std::string line;
+  for (std::int64_t c = 1; c <= ds.colcount; ++c) {
+    if (c > 1) line += '\t';
+    line += Escaped(ds.GetHead(c)) + ":" + std::to_string(ds.GetType(c));
+  }
+  std::cout << line << '\n';
+  for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
+    line.clear();
+    if (rowTags) {
+      const auto i = static_cast<std::size_t>(r - 1);
+      line += Escaped(ds.bRowtag && i < ds.sRowtag.size() ? ds.sRowtag[i] : std::string_view()) + '\t';
+    }
+    for (std::int64_t c = 1; c <= ds.colcount; ++c) {
+      if (c > 1) line += '\t';
+      line += Escaped(ds.Cell(r, c));
+    }
+    std::cout << line << '\n';
+  }
+  std::cout << "#extra\t" << Escaped(DeclaratiesADF::sExtraInfo.get()) << '\n';
+}
+
+int Usage(const std::string& problem) {
+  std::cerr << "sorvex-probe: " << problem << '\n' << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  fs::path database, settings;
+  std::vector<std::string> entities, years;
+  bool rowTags = false;
+  std::size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    const std::string& option = args[i];
+    if (option == "--rowtags") {
+      rowTags = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage(option + " zonder waarde");
+    const std::string& value = args[++i];
+    if (option == "--db")
+      database = value;
+    else if (option == "--settings")
+      settings = value;
+    else if (option == "--entity")
+      entities.push_back(value);
+    else if (option == "--year")
+      years.push_back(value);
+    else
+      return Usage("onbekende optie " + option);
+  }
+  if (database.empty()) return Usage("--db ontbreekt");
+  if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
+  if (args.size() - i < 2) return Usage("bewerking of nummer ontbreekt");
+  const std::string operation = args[i++];
+  const std::string subject = args[i++];
+
+  ADFanalyse a;
+  a.fDatabase = database;
+  for (; i < args.size(); ++i) {
+    const auto eq = args[i].find('=');
+    if (eq == std::string::npos || !SetInput(a, args[i].substr(0, eq), args[i].substr(eq + 1)))
+      return Usage("onbekende invoer " + args[i]);
+  }
+
+  // The mapping names live in the settings database beside the data.
+  if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
+    settings = database.parent_path() / "main.sqlite";
+  DECLenFUNCTIES::DBfolderALG = settings;
+  DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+  DeclaratiesADF::sFILTERentity =
+      entities.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", entities);
+  DeclaratiesADF::sFILTERyear = years.empty() ? std::string() : DeclaratiesADF::BuildInCondition("fiscalYear", years);
+  DeclaratiesADF::FilterUPDATE();
+
+  const auto number = [&](std::int64_t& n) {
+    try {
+      std::size_t used = 0;
+      n = std::stoll(subject, &used);
+      return used == subject.size();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  Dataset result;
+  try {
+    std::int64_t n = 0;
+    if (operation == "DSrelationDetails") {
+      result = a.DSrelationDetails(subject);
+    } else if (!number(n)) {
+      return Usage("geen nummer: " + subject);
+    } else if (operation == "DSanalyse") {
+      result = a.DSanalyse(n);
+    } else if (operation == "DSbasics") {
+      result = a.DSbasics(n);
+    } else if (operation == "DSanalyseMapping") {
+      result = a.DSanalyseMapping(n);
+    } else {
+      return Usage("onbekende bewerking " + operation);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "sorvex-probe: " << e.what() << '\n';
+    return 1;
+  }
+  if (result.colcount == 0) {
+    std::cerr << "sorvex-probe: geen resultaat\n";
+    return 1;
+  }
+  Print(result, rowTags);
+  return std::cout.good() ? 0 : 1;
+}
