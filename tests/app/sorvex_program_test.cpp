@@ -111,10 +111,7 @@ TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) 
                              "xaf32/rxaf_ExactOnline.xaf", "xaf32/XmlAuditfileFinancieel3.2_test.xml"}) {
     SCOPED_TRACE(sample);
     const auto in = sorvex::test::TestData(sample);
-    if (!fs::exists(in)) {
-      if (std::getenv("CI")) FAIL() << "missing " << in;
-      GTEST_SKIP() << "no public sample files here";
-    }
+    SORVEX_NEED_TEST_DATA(in);
     // The first amount of a transaction line becomes a Dutch grouped amount.
     std::string text = ReadFile(in);
     const auto line = text.find("<trLine>");

@@ -174,10 +174,8 @@ TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
 TEST_F(Xaf3RoundTrip, RequiredElementsStayWhenTheirValueIsEmpty) {
   const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
   const fs::path schema31 = TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
-  if (!fs::exists(schema32) || !fs::exists(schema31)) {
-    if (std::getenv("CI")) FAIL() << "schemas not present";
-    GTEST_SKIP() << "schemas not present";
-  }
+  SORVEX_NEED_TEST_DATA(schema32);
+  SORVEX_NEED_TEST_DATA(schema31);
   // Valid as it stands: these elements are required but may be empty.
   const std::string body =
       "<generalLedger><ledgerAccount><accID/><accDesc/><accTp>B</accTp></ledgerAccount>"

@@ -360,10 +360,8 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
   const auto schema = test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
-  if (fs::exists(schema))
-    EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
-  else
-    EXPECT_FALSE(std::getenv("CI")) << "schema not present";
+  SORVEX_NEED_TEST_DATA(schema);
+  EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
 }
 
 TEST_F(Xaf3Writer, LedgerAndBasics) {
