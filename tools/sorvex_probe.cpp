@@ -7,6 +7,10 @@
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
 // DSrelationDetails <custSupID>. Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
+// filter <table> and pivot <table> run a filter or pivot definition (table as
+// the filter dialog names it) with the inputs kind=FIN|SAL|POS|RIT,
+// field=NAME (repeatable, filter), where=FIELD|OPERATOR|VALUE (repeatable),
+// saldo=1, accdetails=1, row=, col=, value=, op= (pivot).
 //
 // Output: one line of heads as name:type, one line per row (with --rowtags
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
@@ -26,6 +30,8 @@
 #include "app/settings_key.h"
 #include "core/dataset.h"
 #include "core/module_state.h"
+#include "filters/filter_definition.h"
+#include "filters/filter_query.h"
 
 namespace {
 
@@ -33,7 +39,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
-    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails> <nummer|code> [invoer=waarde]...\n";
+    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
+    "[invoer=waarde]...\n";
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -84,6 +91,35 @@ bool SetInput(ADFanalyse& a, const std::string& name, const std::string& value) 
     return true;
   }
   return false;
+}
+
+bool SetFilterInput(sorvex::filters::FilterDefinition& d, const std::string& name, const std::string& value) {
+  if (name == "kind") {
+    d.mainType = value;
+  } else if (name == "field") {
+    d.fields.push_back(value);
+  } else if (name == "where") {
+    // The value is everything after the second bar, so it may hold bars itself.
+    const auto a = value.find('|');
+    const auto b = a == std::string::npos ? a : value.find('|', a + 1);
+    if (b == std::string::npos) return false;
+    d.conditions.push_back({value.substr(0, a), value.substr(a + 1, b - a - 1), value.substr(b + 1)});
+  } else if (name == "saldo") {
+    d.amt2saldo = value == "1";
+  } else if (name == "accdetails") {
+    d.accIDdetails = value == "1";
+  } else if (name == "row") {
+    d.rowField = value;
+  } else if (name == "col") {
+    d.colField = value;
+  } else if (name == "value") {
+    d.valueField = value;
+  } else if (name == "op") {
+    d.operation = value;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void Print(const Dataset& ds, bool rowTags) {
@@ -145,6 +181,27 @@ int main(int argc, char** argv) {
   if (args.size() - i < 2) return Usage("bewerking of nummer ontbreekt");
   const std::string operation = args[i++];
   const std::string subject = args[i++];
+
+  if (operation == "filter" || operation == "pivot") {
+    sorvex::filters::FilterDefinition d;
+    d.mainType = "FIN";
+    d.pivot = operation == "pivot";
+    for (; i < args.size(); ++i) {
+      const auto eq = args[i].find('=');
+      if (eq == std::string::npos || !SetFilterInput(d, args[i].substr(0, eq), args[i].substr(eq + 1)))
+        return Usage("onbekende invoer " + args[i]);
+    }
+    // The table goes through the kind's list, as the filter dialog's choice does.
+    d.table = sorvex::filters::FilterTableFor(d.mainType, subject).value_or(subject);
+    sorvex::database::TaskControl control;
+    const sorvex::filters::FilterQueryOutcome out = sorvex::filters::RunFilterQuery(database, d, control);
+    if (!out.ok()) {
+      std::cerr << "sorvex-probe: " << (out.error.empty() ? "geen resultaat" : out.error) << '\n';
+      return 1;
+    }
+    Print(*out.table, rowTags);
+    return std::cout.good() ? 0 : 1;
+  }
 
   ADFanalyse a;
   a.fDatabase = database;

@@ -10,13 +10,16 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "core/working_db_copy.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
+#include "jobs/new_working_database.h"
 
 namespace sorvex::app {
 
@@ -135,6 +138,19 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   ErrorModule::ResetERROR();
   job::BeginJob();
   engine.fDatabase = database;
+  // One job at a time per data folder, held until the conversion has ended.
+  const jobs::DataFolderLock lock(database.parent_path());
+  if (!lock.held()) return Failed(err, lock.problem());
+  jobs::NewWorkingDatabase::RemoveLeftovers(database);
+  {
+    // The output is checked before anything is read.
+    std::vector<fs::path> guarded{database, input};
+    std::error_code listErr;
+    if (cl.form == CommandLine::Form::Folder)
+      for (const auto& item : fs::directory_iterator(input, listErr)) guarded.push_back(item.path());
+    if (const std::string problem = OutputTargetProblem(output, guarded); !problem.empty())
+      return Failed(err, problem);
+  }
 
   const bool copyDatabase = type->code.empty();
   const std::string code(type->code);
@@ -182,10 +198,14 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
 
   ADF::fADFfile = std::vector<fs::path>{};
   ADF::sADFmainType = std::string(jobs::kKindFIN);
+  // Read into a new database beside the working one; it takes the working
+  // one's place only once everything was read.
+  jobs::NewWorkingDatabase fresh(database);
+  engine.fDatabase = fresh.path();
   if (!engine.Deletedatabase())
-    return Failed(err, "De database kon niet verwijderd worden: " + database.string());
+    return Failed(err, "De database kon niet verwijderd worden: " + fresh.path().string());
   if (!engine.CreateDatabase(false))
-    return Failed(err, "De database kon niet aangemaakt worden: " + database.string());
+    return Failed(err, "De database kon niet aangemaakt worden: " + fresh.path().string());
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
     ADF::sADFtype = c;
@@ -196,6 +216,8 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   }
   ADF::iImportFileCount = 0;
   if (!engine.AddGenerikData()) return Failed(err, "");
+  engine.fDatabase = database;
+  if (const std::string problem = fresh.Commit(); !problem.empty()) return Failed(err, problem);
 
   if (copyDatabase) {
     const auto copy = CopyWorkingDatabase(database, output);

@@ -1,4 +1,6 @@
 #include "database/format_registry.h"
+#include "formats/clair/clair_reader.h"
+#include "formats/fec/fec_flat_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/xml_readers_registration.h"
 
@@ -10,6 +12,8 @@ namespace sorvex::database {
 void RegisterBuiltInFormats(FormatRegistry& registry) {
   xmlimport::RegisterXmlReaders(registry);  // XAF 3.x (and the other XML formats as they arrive)
   xaf3::RegisterXaf3Writer(registry);
+  clair::RegisterClair(registry);
+  fec::RegisterFecFlatWriter(registry);
 }
 
 }  // namespace sorvex::database

@@ -98,7 +98,7 @@ void StartImport(StarterUi& ui) {
 
   SetDescriptor(ui, kRead);
   ADF::bOPTIONaddrelationType = ui.RelationTypeChecked();
-  // The working database stays until the job has recognised the input.
+  // The working database stays until the job has read the input.
   ADF::fADFdb = DF::fappDATA / "data.sqlite";
   RunAndReport(ui);
 }

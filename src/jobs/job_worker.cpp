@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
@@ -9,10 +10,13 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "core/text.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
+#include "jobs/new_working_database.h"
 
 namespace sorvex::jobs {
 
@@ -47,6 +51,9 @@ CallResult Call(std::string_view action, const std::string& unfinished, F&& call
 struct ReadState {
   JobOutcome outcome;
   std::string databaseKind;
+  // The new working database the read fills; it replaces the current one
+  // only when the read has succeeded.
+  std::optional<NewWorkingDatabase> fresh;
 };
 
 // The indexes the analyses need, built once over the loaded lines (far
@@ -64,12 +71,8 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   ADF::iUniekeCompID = 1;
   const auto count = ADF::fADFfile.with([](auto& f) { return f.size(); });
   ADF::iADFfileCount = static_cast<std::int64_t>(count);
-  if (count == 0) {
-    // Every file was removed from the list: nothing to read, but the window
-    // must still learn that the job has ended.
-    timerOn();
-    return;
-  }
+  // Every file removed from the list: nothing to read.
+  if (count == 0) return;
   const bool oneAdministration = ADF::bMultipleOpgedeeld.load();
   size_t i = 0;
   for (; i < count; ++i) {
@@ -87,13 +90,15 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     const bool recognised = !EqualsNoCase(code, kCodeUnknown);
 
     if (i == 0 && recognised) {
-      // Only now that the input is known to be an audit file that this build
-      // reads may the previous working database go.
+      // Only an audit file that this build reads gets a new working
+      // database; the current one stays until the read has succeeded.
       if (!RAVavide::CanRead(code)) {
         ReportFailure(kRead, "Het inlezen van dit bestandsformaat (" + code + ") wordt nog niet ondersteund.");
         st.outcome.end = JobEnd::Failed;
         return;
       }
+      st.fresh.emplace(engine.fDatabase);
+      engine.fDatabase = st.fresh->path();
       if (!engine.Deletedatabase()) {
         ReportFailure(kRead,
                       "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te "
@@ -102,7 +107,6 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
         return;
       }
       st.databaseKind = ADF::sADFmainType.get();
-      st.outcome.databaseReplaced = true;
       if (!engine.CreateTableSetFor(st.databaseKind)) {
         ReportFailure(kRead, "De database kon niet aangemaakt worden: " + engine.fDatabase.string());
         st.outcome.end = JobEnd::Failed;
@@ -127,7 +131,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       ReportFailure(kRead, "Het bestand " + name + " is een ander soort auditfile (" + code +
                                ") dan het eerste bestand en is niet ingelezen.");
       st.outcome.end = JobEnd::Failed;
-      break;
+      return;
     }
 
     ADF::bADFklaar.store(false);
@@ -143,8 +147,24 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   }
   ADF::iImportFileCount = static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
-  if (st.outcome.databaseReplaced && !engine.AddSummaryFor(st.databaseKind)) st.outcome.end = JobEnd::Failed;
-  if (st.outcome.databaseReplaced && EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalyses(engine.fDatabase);
+  if (st.fresh) {
+    const size_t rowsBefore = ErrorModule::Rows().size();
+    if (!engine.AddSummaryFor(st.databaseKind)) {
+      if (ErrorModule::Rows().size() == rowsBefore)
+        ReportFailure(kRead, "De samenvatting van de inlees-actie kon niet in de database worden opgeslagen.");
+      st.outcome.end = JobEnd::Failed;
+      return;
+    }
+    if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalyses(engine.fDatabase);
+    if (job::StopRequested()) return;
+    engine.fDatabase = st.fresh->target();
+    if (const std::string problem = st.fresh->Commit(); !problem.empty()) {
+      ReportFailure(kRead, problem);
+      st.outcome.end = JobEnd::Failed;
+      return;
+    }
+    st.outcome.databaseReplaced = true;
+  }
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 
@@ -154,6 +174,13 @@ void WriteJob(RAVavide& engine, const std::function<void()>& timerOn, JobOutcome
   timerOn();
   if (files.empty()) {
     ReportFailure(kWrite, "Geen uitvoerbestand gekozen.");
+    outcome.end = JobEnd::Failed;
+    return;
+  }
+  // Refused before the writer opens anything: a folder, a device, the
+  // working database itself, a folder that is not there.
+  if (const std::string problem = OutputTargetProblem(files.front(), {engine.fDatabase}); !problem.empty()) {
+    ReportFailure(kWrite, problem);
     outcome.end = JobEnd::Failed;
     return;
   }
@@ -186,12 +213,22 @@ JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn) 
   ReadState st;
   const std::string action = ADF::sADFactie.get();
   const bool reading = EqualsNoCase(action, kRead);
+  std::optional<DataFolderLock> lock;
   try {
     engine.fDatabase = ADF::fADFdb.get();
-    if (reading)
-      ReadJob(engine, switchTimerOn, st);
-    else if (EqualsNoCase(action, kWrite))
-      WriteJob(engine, switchTimerOn, st.outcome);
+    if (reading || EqualsNoCase(action, kWrite)) {
+      // One job at a time per data folder, held until the job has ended.
+      lock.emplace(engine.fDatabase.parent_path());
+      if (!lock->held()) {
+        ReportFailure(reading ? kRead : kWrite, lock->problem());
+        st.outcome.end = JobEnd::Failed;
+      } else if (reading) {
+        NewWorkingDatabase::RemoveLeftovers(engine.fDatabase);
+        ReadJob(engine, switchTimerOn, st);
+      } else {
+        WriteJob(engine, switchTimerOn, st.outcome);
+      }
+    }
   } catch (const job::Stopped&) {
     // Handled below like a request seen between two calls.
   } catch (const std::exception& e) {
@@ -208,14 +245,17 @@ JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn) 
     else if (job::AbortRequested())
       st.outcome.end = JobEnd::Failed;
   }
-  if (reading && st.outcome.end == JobEnd::Cancelled && st.outcome.databaseReplaced) {
-    // A cancelled import leaves no partly filled working database behind.
-    try {
-      engine.Deletedatabase();
-    } catch (...) {
-    }
+  if (st.fresh && !st.outcome.databaseReplaced) {
+    // A failed or cancelled import leaves the working database as it was.
+    st.fresh->Discard();
+    engine.fDatabase = st.fresh->target();
   }
+  st.fresh.reset();
+  lock.reset();
   ADF::bADFklaar.store(true, std::memory_order_release);
+  // Every end, also one before the first reader or writer, reaches the
+  // window through its timer.
+  switchTimerOn();
   return st.outcome;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The job worker: carries out the import or export that the job descriptor
 // (DeclaratiesADF) describes, on the progress window's worker thread. It
-// orders the input files, recognises their format, replaces the working
-// database by an empty table set once the first file is recognised, calls
-// the readers or the writer of the engine object and writes the import
-// summary. It shows nothing: the window's timer polls the job's module
-// properties.
+// holds the data folder's lock, orders the input files, recognises their
+// format, reads them into a new working database beside the current one
+// (which it replaces only when the read has succeeded), calls the readers
+// or the writer of the engine object and writes the import summary. It
+// shows nothing: the window's timer polls the job's module properties.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,14 +25,16 @@ enum class JobEnd {
 
 struct JobOutcome {
   JobEnd end = JobEnd::Nothing;
-  bool databaseReplaced = false;  // the working database was deleted and created anew
+  bool databaseReplaced = false;  // the newly read database took the place of the working database
 };
 
 // Runs the job on a fresh engine object. switchTimerOn is called where the
 // progress window's poll timer is to start (before every reader and writer,
 // and on an unrecognised file). The caller clears the stop requests
 // (job::BeginJob) before it starts the worker. At the very end, after the
-// summary, DeclaratiesADF::bADFklaar is set (release) once; nothing is thrown.
+// summary, DeclaratiesADF::bADFklaar is set (release) and switchTimerOn is
+// called once more, whatever way the job ended; nothing is thrown.
+// A write job's output target is checked before the writer runs.
 JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn);
 
 // How one call of a reader or writer ended.

@@ -184,6 +184,7 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   EXPECT_EQ(DeclaratiesADF::fADFfile.get().size(), 2u);
   EXPECT_FALSE(DeclaratiesADF::bMultipleOpgedeeld.load());
   EXPECT_TRUE(DeclaratiesADF::bOPTIONmultiple.load());
+  const std::string loaded = Previous();
 
   engine->codeOf["z.xaf"] = "XAS";
   sorvex::test::WriteFile(folder / "z.xaf", "x");
@@ -194,7 +195,7 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   std::filesystem::create_directories(dir / "empty");
   EXPECT_EQ(Run((dir / "empty").string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 1);
   EXPECT_NE(err.str().find("Geen auditfiles"), std::string::npos);
-  EXPECT_EQ(Previous(), "previous administration");
+  EXPECT_EQ(Previous(), loaded);
 }
 
 TEST_F(Conversion, FailuresAndReportedErrorsGiveNonZeroExit) {

@@ -99,7 +99,7 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
     const char* expected;
   };
   const Case cases[] = {
-      {"10", true, "Het inlezen van dit bestandsformaat (10) wordt nog niet ondersteund."},
+      {"XAR", true, "Het inlezen van dit bestandsformaat (XAR) wordt nog niet ondersteund."},
       {"fecxml", true, "Het inlezen van dit bestandsformaat (fecxml) wordt nog niet ondersteund."},
       {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},

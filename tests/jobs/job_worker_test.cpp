@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "jobs/data_folder_lock.h"
 #include "jobs/recording_engine.h"
 #include "support/temp_dir.h"
 
@@ -17,15 +18,24 @@ using sorvex::test::RecordingEngine;
 using Calls = std::vector<std::string>;
 namespace ADF = DeclaratiesADF;
 
+constexpr const char* kPrevious = "previous administration, byte for byte";
+
 class JobWorker : public ::testing::Test {
  protected:
+  sorvex::test::TempDir dir;
+  std::filesystem::path data = dir / "data";
   std::unique_ptr<RecordingEngine> engine;
   int timerOn = 0;
+  bool endedBeforeLastTimerOn = false;
 
   void SetUp() override {
     engine.reset();
     engine = std::make_unique<RecordingEngine>();
     timerOn = 0;
+    endedBeforeLastTimerOn = false;
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    sorvex::test::WriteFile(data / "data.sqlite", kPrevious);
     ErrorModule::ResetERROR();
     sorvex::job::BeginJob();
     ADF::bADFklaar = false;
@@ -35,16 +45,29 @@ class JobWorker : public ::testing::Test {
     ADF::bOPTIONaddrelationType = false;
     ADF::bODS = false;
     DECLenFUNCTIES::bSortADFfiles = false;
-    ADF::fADFdb = std::filesystem::path("/data/data.sqlite");
+    ADF::fADFdb = data / "data.sqlite";
   }
   void TearDown() override { sorvex::job::BeginJob(); }
 
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration) {
     sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
-  void Write(const std::string& code) { sorvex::test::DescribeWrite(code); }
+  void Write(const std::string& code) { sorvex::test::DescribeWrite(code, dir / "out.x"); }
   sorvex::jobs::JobOutcome Run() {
-    return sorvex::jobs::RunJob(*engine, [this] { ++timerOn; });
+    return sorvex::jobs::RunJob(*engine, [this] {
+      ++timerOn;
+      endedBeforeLastTimerOn = ADF::bADFklaar.load();
+    });
+  }
+  std::string Working() { return sorvex::test::ReadFile(data / "data.sqlite"); }
+  // Files in the data folder besides the working database and the lock.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(data)) {
+      const auto n = e.path().filename().string();
+      if (n != "data.sqlite" && e.path() != sorvex::jobs::DataFolderLockFile(data)) names.push_back(n);
+    }
+    return names;
   }
   static bool ReportHas(const std::string& text) {
     for (const auto& r : ErrorModule::Rows())
@@ -63,7 +86,10 @@ TEST_F(JobWorker, OneAdministrationIsReadInNameOrderUnlessTheUserOrderedIt) {
   EXPECT_EQ(ADF::iImportFileCount.load(), 0);
   EXPECT_EQ(ADF::fADFfile.get().front().filename(), "A.xaf");  // the list itself is sorted
   EXPECT_EQ(ADF::iADFfileCount.load(), 3);
-  EXPECT_EQ(engine->fDatabase, "/data/data.sqlite");
+  EXPECT_EQ(engine->fDatabase, data / "data.sqlite");
+  EXPECT_TRUE(outcome.databaseReplaced);
+  EXPECT_EQ(Working(), "CreateTableSet FIN");  // the new database took the old one's place
+  EXPECT_TRUE(Leftovers().empty());
 
   SetUp();
   engine->codeOf = {{"b.xaf", "30"}};
@@ -92,7 +118,8 @@ TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
   EXPECT_EQ(ADF::iImportFileCount.load(), 2);
   EXPECT_EQ(outcome.end, JobEnd::Completed);
   EXPECT_TRUE(outcome.databaseReplaced);
-  EXPECT_EQ(timerOn, 2);
+  EXPECT_EQ(timerOn, 3);  // each reader, and the end
+  EXPECT_TRUE(endedBeforeLastTimerOn);
   EXPECT_TRUE(ADF::bADFklaar.load());
 }
 
@@ -105,6 +132,8 @@ TEST_F(JobWorker, UnrecognisedFileEndsReadingAndKeepsWhatWasRead) {
   EXPECT_EQ(ADF::iImportFileCount.load(), 1);
   EXPECT_EQ(ADF::sADFtype.get(), "00");
   EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
+  EXPECT_TRUE(outcome.databaseReplaced);  // what the first pass read is kept
+  EXPECT_EQ(Working(), "CreateTableSet FIN");
 }
 
 TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
@@ -114,8 +143,9 @@ TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
   EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
   EXPECT_FALSE(outcome.databaseReplaced);
   EXPECT_TRUE(ADF::bADFklaar.load());
-  EXPECT_EQ(timerOn, 1);
+  EXPECT_EQ(timerOn, 2);
   EXPECT_FALSE(ErrorModule::bIsError.load());
+  EXPECT_EQ(Working(), kPrevious);
 }
 
 TEST_F(JobWorker, FormatThisBuildCannotReadLeavesTheWorkingDatabaseAlone) {
@@ -146,8 +176,9 @@ TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {
   Read({"/in/a.xaf", "/in/loon.xas"}, false);
   const auto outcome = Run();
   EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                  "GetTypeADF loon.xas", "AddSummary FIN"}));
+                                  "GetTypeADF loon.xas"}));
   EXPECT_EQ(outcome.end, JobEnd::Failed);
+  EXPECT_EQ(Working(), kPrevious);
   EXPECT_EQ(ADF::sADFmainType.get(), "FIN");
   EXPECT_TRUE(ReportHas("loon.xas"));
   EXPECT_TRUE(ErrorModule::bIsError.load());
@@ -212,20 +243,23 @@ TEST_F(JobWorker, WriterDispatchByExportCode) {
     const auto outcome = Run();
     EXPECT_EQ(engine->calls, Calls{c.call}) << c.code;
     EXPECT_EQ(statusAtCall, c.startPhase ? "START" : "TRAN") << c.code;
-    EXPECT_EQ(engine->fAuditfileOUT, "/out/file.x");
+    EXPECT_EQ(engine->fAuditfileOUT, dir / "out.x");
     EXPECT_EQ(outcome.end, JobEnd::Completed) << c.code;
-    EXPECT_EQ(timerOn, 1);
+    EXPECT_EQ(timerOn, 2);
   }
 }
 
-TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
+TEST_F(JobWorker, EveryFailureEndsTheJobWithAReportAndKeepsTheWorkingDatabase) {
   struct Case {
     std::string name;
     std::function<void(RecordingEngine&)> arrange;
     std::string reportText;
+    bool secondFileRead = false;
   };
   const std::vector<Case> cases = {
       {"delete fails", [](RecordingEngine& e) { e.deleteSucceeds = false; }, "De database kon niet verwijderd worden"},
+      {"table set fails", [](RecordingEngine& e) { e.createSucceeds = false; }, "De database kon niet aangemaakt"},
+      {"format not in this build", [](RecordingEngine& e) { e.RemoveReader("30"); }, "(30) wordt nog niet ondersteund"},
       {"reader throws",
        [](RecordingEngine& e) {
          e.play = [](const std::string&) -> bool { throw std::runtime_error("kapot bestand"); };
@@ -243,6 +277,15 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
          };
        },
        "XML fout"},
+      {"second file breaks",
+       [](RecordingEngine& e) {
+         e.play = [](const std::string& what) {
+           if (what != "ReadXAF3bf b.xaf") return true;
+           ErrorModule::AddFailureBlock("READ", "30", "", 1, "eindtag ontbreekt");
+           return false;
+         };
+       },
+       "eindtag ontbreekt", true},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -251,14 +294,119 @@ TEST_F(JobWorker, EveryFailureEndsTheJobWithAReport) {
     Read({"/in/a.xaf", "/in/b.xaf"}, false);
     const auto outcome = Run();
     EXPECT_EQ(outcome.end, JobEnd::Failed) << c.name;
+    EXPECT_FALSE(outcome.databaseReplaced) << c.name;
     EXPECT_TRUE(ReportHas(c.reportText)) << c.name;
     EXPECT_TRUE(ErrorModule::bIsError.load()) << c.name;
     EXPECT_TRUE(ADF::bADFklaar.load()) << c.name;
+    // The window hears of the end, also when no reader ever started.
+    EXPECT_TRUE(endedBeforeLastTimerOn) << c.name;
+    EXPECT_EQ(Working(), kPrevious) << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+    EXPECT_EQ(engine->fDatabase, data / "data.sqlite") << c.name;
     for (const auto& call : engine->calls) {
       EXPECT_EQ(call.find("AddSummary"), std::string::npos) << c.name;
-      EXPECT_NE(call, "ReadXAF3bf b.xaf") << c.name;
+      if (!c.secondFileRead) EXPECT_NE(call, "ReadXAF3bf b.xaf") << c.name;
       if (c.name == "delete fails") EXPECT_EQ(call.find("CreateTableSet"), std::string::npos);
     }
+  }
+}
+
+TEST_F(JobWorker, NewDatabaseThatCannotBeFinishedIsDropped) {
+  // The summary fails (it reports its own block) ...
+  engine->codeOf = {{"a.xaf", "30"}};
+  engine->summarySucceeds = false;
+  Read({"/in/a.xaf"}, true);
+  EXPECT_EQ(Run().end, JobEnd::Failed);
+  EXPECT_EQ(Working(), kPrevious);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(endedBeforeLastTimerOn);
+
+  // ... or the new database cannot take the working one's place.
+  SetUp();
+  engine->codeOf = {{"a.xaf", "30"}};
+  std::filesystem::remove(data / "data.sqlite");
+  std::filesystem::create_directories(data / "data.sqlite");
+  sorvex::test::WriteFile(data / "data.sqlite" / "in the way", "x");
+  Read({"/in/a.xaf"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.end, JobEnd::Failed);
+  EXPECT_FALSE(outcome.databaseReplaced);
+  EXPECT_TRUE(ReportHas("De nieuwe werkdatabase kon niet in de plaats van"));
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(data / "data.sqlite"));
+  EXPECT_TRUE(endedBeforeLastTimerOn);
+}
+
+TEST_F(JobWorker, NewDatabaseIsBuiltBesideTheWorkingOneAndLeftoversOfKilledJobsGo) {
+  engine->codeOf = {{"a.xaf", "30"}};
+  sorvex::test::WriteFile(data / ".data.sqlite.99999.new", "left by a killed job");
+  sorvex::test::WriteFile(data / ".data.sqlite.99999.new-journal", "its journal");
+  sorvex::test::WriteFile(data / "data.sqlite-journal", "journal of the replaced database");
+  sorvex::test::WriteFile(data / "other.swap", "a parked copy");
+  std::filesystem::path readInto;
+  std::string workingDuringRead;
+  engine->play = [&](const std::string&) {
+    readInto = engine->fDatabase;
+    workingDuringRead = Working();
+    ADF::bADFklaar = true;
+    return true;
+  };
+  Read({"/in/a.xaf"}, true);
+  EXPECT_EQ(Run().end, JobEnd::Completed);
+  EXPECT_EQ(readInto.parent_path(), data);
+  EXPECT_NE(readInto.filename(), "data.sqlite");
+  EXPECT_EQ(workingDuringRead, kPrevious);
+  EXPECT_EQ(Working(), "CreateTableSet FIN");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"other.swap"});
+}
+
+TEST_F(JobWorker, SecondJobOnTheSameDataFolderIsRefused) {
+  engine->codeOf = {{"a.xaf", "30"}};
+  bool lockedDuringRead = false;
+  engine->play = [&](const std::string&) {
+    lockedDuringRead = !sorvex::jobs::DataFolderLock(data).held();
+    ADF::bADFklaar = true;
+    return true;
+  };
+  Read({"/in/a.xaf"}, true);
+  EXPECT_EQ(Run().end, JobEnd::Completed);
+  EXPECT_TRUE(lockedDuringRead);
+
+  for (bool reading : {true, false}) {
+    SetUp();
+    engine->codeOf = {{"a.xaf", "30"}};
+    const sorvex::jobs::DataFolderLock first(data);  // another job runs
+    ASSERT_TRUE(first.held());
+    if (reading)
+      Read({"/in/a.xaf"}, true);
+    else
+      Write("32");
+    const auto outcome = Run();
+    EXPECT_EQ(outcome.end, JobEnd::Failed);
+    EXPECT_TRUE(engine->calls.empty());
+    EXPECT_TRUE(ReportHas("Er loopt al een andere import of conversie met de gegevensmap"));
+    EXPECT_TRUE(endedBeforeLastTimerOn);
+    EXPECT_EQ(Working(), kPrevious);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.x"));
+  }
+}
+
+TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
+  std::filesystem::create_directories(dir / "map");
+  const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+      {dir / "missing" / "out.xaf", "De map voor het uitvoerbestand bestaat niet"},
+      {dir / "map", "Het uitvoerbestand is een map"},
+      {data / "data.sqlite", "ook een invoerbestand"},
+  };
+  for (const auto& [target, message] : cases) {
+    SetUp();
+    sorvex::test::DescribeWrite("32", target);
+    const auto outcome = Run();
+    EXPECT_EQ(outcome.end, JobEnd::Failed) << target;
+    EXPECT_TRUE(engine->calls.empty()) << target;
+    EXPECT_TRUE(ReportHas(message)) << target;
+    EXPECT_TRUE(endedBeforeLastTimerOn) << target;
+    EXPECT_EQ(Working(), kPrevious) << target;
   }
 }
 
@@ -286,7 +434,7 @@ TEST_F(JobWorker, WriterFailuresEndTheJob) {
   EXPECT_TRUE(ReportHas("wordt nog niet ondersteund"));
 }
 
-TEST_F(JobWorker, CancelledImportRemovesItsDatabaseAndReportsNothing) {
+TEST_F(JobWorker, CancelledImportDropsItsNewDatabaseAndReportsNothing) {
   for (bool viaThrow : {false, true}) {
     SetUp();
     engine->codeOf = {{"a.xaf", "30"}, {"b.xaf", "30"}};
@@ -299,8 +447,11 @@ TEST_F(JobWorker, CancelledImportRemovesItsDatabaseAndReportsNothing) {
     Read({"/in/a.xaf", "/in/b.xaf"}, false);
     const auto outcome = Run();
     EXPECT_EQ(outcome.end, JobEnd::Cancelled);
-    EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN",
-                                    "ReadXAF3bf a.xaf", "Deletedatabase"}));
+    EXPECT_EQ(engine->calls,
+              (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf"}));
+    EXPECT_FALSE(outcome.databaseReplaced);
+    EXPECT_EQ(Working(), kPrevious);  // the previous administration stays loaded
+    EXPECT_TRUE(Leftovers().empty());
     EXPECT_FALSE(ErrorModule::bIsError.load());
     EXPECT_TRUE(ADF::bADFklaar.load());
   }

@@ -3,6 +3,7 @@
 // sets and summaries are overridden, and every reader and writer of the
 // format registry is replaced by a recording stub for the life of the object.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,8 @@ class RecordingEngine : public RAVavide {
   std::vector<std::string> calls;
   std::map<std::string, std::string> codeOf;  // file name -> recognised code ("00" when absent)
   bool deleteSucceeds = true;
+  bool createSucceeds = true;
+  bool summarySucceeds = true;
   // Plays the reader or writer (named as in the calls); returns its result.
   // The default sets a phase and the finished flag and succeeds.
   std::function<bool(const std::string& what)> play = [](const std::string&) {
@@ -91,33 +94,42 @@ class RecordingEngine : public RAVavide {
     calls.push_back("Deletedatabase");
     return deleteSucceeds;
   }
-  bool CreateDatabase(bool) override { return Record("CreateTableSet FIN"); }
-  bool CreateDatabaseXAS() override { return Record("CreateTableSet SAL"); }
-  bool CreateDatabaseXAA() override { return Record("CreateTableSet POS"); }
-  bool CreateDatabaseXAR() override { return Record("CreateTableSet RIT"); }
-  bool AddGenerikData() override { return Record("AddSummary FIN"); }
-  bool AddGenerikDataXAS() override { return Record("AddSummary SAL"); }
-  bool AddGenerikDataPOS() override { return Record("AddSummary POS"); }
-  bool AddGenerikDataRIT() override { return Record("AddSummary RIT"); }
+  bool CreateDatabase(bool) override { return Create("CreateTableSet FIN"); }
+  bool CreateDatabaseXAS() override { return Create("CreateTableSet SAL"); }
+  bool CreateDatabaseXAA() override { return Create("CreateTableSet POS"); }
+  bool CreateDatabaseXAR() override { return Create("CreateTableSet RIT"); }
+  bool AddGenerikData() override { return Record("AddSummary FIN") && summarySucceeds; }
+  bool AddGenerikDataXAS() override { return Record("AddSummary SAL") && summarySucceeds; }
+  bool AddGenerikDataPOS() override { return Record("AddSummary POS") && summarySucceeds; }
+  bool AddGenerikDataRIT() override { return Record("AddSummary RIT") && summarySucceeds; }
 
  private:
   bool Record(const std::string& c) {
     calls.push_back(c);
     return true;
   }
+  // The table set leaves a file behind, as the real one does, where its
+  // folder exists; its content names the set.
+  bool Create(const std::string& c) {
+    calls.push_back(c);
+    if (!createSucceeds) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(fDatabase.parent_path(), ec)) std::ofstream(fDatabase) << c;
+    return true;
+  }
   std::vector<std::shared_ptr<void>> scoped_;
 };
 
-// Job descriptors of a read job and of a write job (to "/out/file.x").
+// Job descriptors of a read job and of a write job.
 inline void DescribeRead(std::vector<std::filesystem::path> files, bool oneAdministration) {
   DeclaratiesADF::sADFactie = std::string("READ");
   DeclaratiesADF::fADFfile = std::move(files);
   DeclaratiesADF::bMultipleOpgedeeld = oneAdministration;
 }
-inline void DescribeWrite(const std::string& exportCode) {
+inline void DescribeWrite(const std::string& exportCode, const std::filesystem::path& target) {
   DeclaratiesADF::sADFactie = std::string("WRITE");
   DeclaratiesADF::sADFtype = exportCode;
-  DeclaratiesADF::fADFfile = std::vector<std::filesystem::path>{"/out/file.x"};
+  DeclaratiesADF::fADFfile = std::vector<std::filesystem::path>{target};
 }
 
 }  // namespace sorvex::test

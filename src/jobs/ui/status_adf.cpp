@@ -110,7 +110,9 @@ void StatusADF::ADFtimer_Action() {
   s.fileCurrent = ADF::iADFfileCurrent.load();
   s.fileCount = ADF::iADFfileCount.load();
 
-  const TickAction action = ApplyDisplayRules(s, view_);
+  TickAction action = ApplyDisplayRules(s, view_);
+  // A finished job whose code no display rule knows still ends the window.
+  if (action == TickAction::None && s.finished) action = TickAction::CloseFinished;
   if (action == TickAction::CloseFinished || action == TickAction::CloseUnrecognised) {
     ADF::sADFstatus = std::string();
     ADFtimer->stop();
@@ -146,7 +148,13 @@ void StatusADF::PBannuleren_Action() {
 
 void StatusADF::WorkerDone() {
   if (ThreadADF.joinable()) ThreadADF.join();
-  if (cancelling_) CloseWindow();
+  // A job that failed or had nothing to do shows no end state: the window
+  // goes at once and the starter shows the report. Any other end comes
+  // through the timer, which the worker switched on last.
+  if (cancelling_ || outcome_.end == JobEnd::Failed || outcome_.end == JobEnd::Nothing)
+    CloseWindow();
+  else
+    SwitchTimerOn();
 }
 
 void StatusADF::CloseWindow() {

@@ -21,12 +21,18 @@
 #include "app/ui/panel_shapes.h"
 #include "app/ui/updatebeschikbaar.h"
 #include "core/db.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
 #include "core/iso_lists.h"
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/user_notifier.h"
+#include "database/ravavide.h"
 #include "database/table_sets.h"
+#include "jobs/job_worker.h"
+#include "support/file_checksum.h"
+#include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -561,3 +567,42 @@ TEST_F(StartTest, NothingNewShowsNothingAndStopsTheTimer) {
 }
 
 #include "hoofdscherm_test.moc"
+
+TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  std::string broken = test::SmallXaf32("Nieuw BV");
+  broken.replace(broken.find("</trLine>"), 9, "</trLien>");
+  test::WriteFile(dir_ / "broken.xaf", broken);
+  test::WriteFile(dir_ / "good.xaf", test::SmallXaf32("Nieuw BV"));
+  // The open button runs a real read job of the chosen file, without its window.
+  std::filesystem::path chosen;
+  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::vector<std::filesystem::path>{chosen};
+    ADF::bMultipleOpgedeeld = true;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    outcome = jobs::RunJob(engine, [] {}).end;
+  };
+  Hoofdscherm* w = Start();
+  const std::string before = test::FileChecksum(DataFolder() / "data.sqlite");
+
+  chosen = dir_ / "broken.xaf";
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(outcome, jobs::JobEnd::Failed);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_EQ(test::FileChecksum(DataFolder() / "data.sqlite"), before);
+  EXPECT_EQ(w->LBcurrentSoort->text(), "Financiele auditfile :");
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+  EXPECT_TRUE(w->PBexport->isEnabled());
+
+  chosen = dir_ / "good.xaf";
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(outcome, jobs::JobEnd::Completed);
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Nieuw BV (K1)  2024");
+  EXPECT_TRUE(w->PBexport->isEnabled());
+}

@@ -9,13 +9,16 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "jobs/data_folder_lock.h"
 #include "jobs/recording_engine.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ void Phase(const char* status, std::int64_t current, std::int64_t total) {
 
 class ProgressWindow : public ::testing::Test {
  protected:
+  sorvex::test::TempDir dir;
   std::unique_ptr<RecordingEngine> engine = std::make_unique<RecordingEngine>();
   RecordingEngine* calls = engine.get();
   std::shared_ptr<sorvex::RecordingNotifier> notifier = std::make_shared<sorvex::RecordingNotifier>();
@@ -69,7 +73,9 @@ class ProgressWindow : public ::testing::Test {
     ADF::iADFSCRxtop = 0;
     ADF::iADFfileCurrent = 1;
     ADF::iADFfileCount = 1;
-    ADF::fADFdb = std::filesystem::path("/data/data.sqlite");
+    std::filesystem::create_directories(dir / "data");
+    sorvex::test::WriteFile(dir / "data" / "data.sqlite", "previous administration");
+    ADF::fADFdb = dir / "data" / "data.sqlite";
   }
   void TearDown() override {
     sorvex::SetNotifier(nullptr);
@@ -78,7 +84,8 @@ class ProgressWindow : public ::testing::Test {
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration = true) {
     sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
-  void Write(const std::string& code) { sorvex::test::DescribeWrite(code); }
+  void Write(const std::string& code) { sorvex::test::DescribeWrite(code, dir / "out.x"); }
+  std::string Working() { return sorvex::test::ReadFile(dir / "data" / "data.sqlite"); }
   std::unique_ptr<StatusADF> Open(sorvex::jobs::ui::StatusTimings t = {60, 150, 100}) {
     auto w = std::make_unique<StatusADF>(nullptr, std::move(engine), t);
     w->open();
@@ -215,7 +222,7 @@ TEST_F(ProgressWindow, UnrecognisedFileClosesTheWindowAndSaysSo) {
   EXPECT_EQ(calls->calls, std::vector<std::string>{"GetTypeADF notes.txt"});
 }
 
-TEST_F(ProgressWindow, CancelStopsTheWorkerAndRemovesThePartlyReadDatabase) {
+TEST_F(ProgressWindow, CancelStopsTheWorkerAndKeepsThePreviousDatabase) {
   engine->codeOf = {{"a.xaf", "30"}};
   engine->play = [](const std::string&) {
     Phase("TRAN", 1, 100);
@@ -228,7 +235,8 @@ TEST_F(ProgressWindow, CancelStopsTheWorkerAndRemovesThePartlyReadDatabase) {
   QTest::mouseClick(w->PBannuleren, Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
   EXPECT_EQ(w->Outcome().end, JobEnd::Cancelled);
-  EXPECT_EQ(calls->calls.back(), "Deletedatabase");
+  EXPECT_EQ(calls->calls.back(), "ReadXAF3bf a.xaf");
+  EXPECT_EQ(Working(), "previous administration");
   EXPECT_FALSE(ErrorModule::bIsError.load());
   EXPECT_TRUE(notifier->messages.empty());
 }
@@ -240,6 +248,52 @@ TEST_F(ProgressWindow, FailingWriterEndsTheJobLikeAnyOther) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
   EXPECT_EQ(w->Outcome().end, JobEnd::Failed);
   EXPECT_TRUE(ErrorModule::bIsError.load());
+}
+
+TEST_F(ProgressWindow, EveryFailureClosesTheWindowWithoutAnEndState) {
+  struct Case {
+    std::string name;
+    std::function<void(RecordingEngine&)> arrange;
+    bool write = false;
+  };
+  const std::vector<Case> cases = {
+      {"format not in this build", [](RecordingEngine& e) { e.RemoveReader("30"); }},
+      {"delete fails", [](RecordingEngine& e) { e.deleteSucceeds = false; }},
+      {"table set fails", [](RecordingEngine& e) { e.createSucceeds = false; }},
+      {"reader fails", [](RecordingEngine& e) { e.play = [](const std::string&) { return false; }; }},
+      {"summary fails", [](RecordingEngine& e) { e.summarySucceeds = false; }},
+      {"second file of another kind", [](RecordingEngine& e) { e.codeOf["b.xas"] = "XAS"; }},
+      {"another job holds the data folder", [](RecordingEngine&) {}},
+      {"output folder missing", [](RecordingEngine&) {}, true},
+  };
+  for (const auto& c : cases) {
+    engine = std::make_unique<RecordingEngine>();
+    SetUp();
+    engine->codeOf = {{"a.xaf", "30"}};
+    c.arrange(*engine);
+    std::optional<sorvex::jobs::DataFolderLock> other;
+    if (c.name == "another job holds the data folder") other.emplace(dir / "data");
+    if (c.write)
+      sorvex::test::DescribeWrite("32", dir / "missing" / "out.xaf");
+    else if (c.name == "second file of another kind")
+      Read({"/in/a.xaf", "/in/b.xas"}, false);
+    else
+      Read({"/in/a.xaf"});
+    auto w = Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000)) << c.name;
+    EXPECT_EQ(w->Outcome().end, JobEnd::Failed) << c.name;
+    EXPECT_NE(w->LBstatinfo->text(), "Klaar") << c.name;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << c.name;  // the starter shows the report
+    EXPECT_EQ(Working(), "previous administration") << c.name;
+  }
+}
+
+TEST_F(ProgressWindow, EmptyFileListClosesTheWindow) {
+  Read({});
+  auto w = Open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+  EXPECT_EQ(w->Outcome().end, JobEnd::Nothing);
+  EXPECT_FALSE(ErrorModule::bIsError.load());
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// Turns a filter or pivot definition into one SELECT on the working
+// database: table and field names are checked against the kind's tables and
+// the table's columns and quoted; every value is a bound parameter.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "database/task_control.h"
+#include "filters/filter_definition.h"
+
+namespace sorvex::filters {
+
+// A definition that cannot be run; what() is a Dutch text for the user.
+class FilterRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A parameter with the type SQLite gave it (pivot column values keep theirs,
+// so a number column compares as a number).
+struct BoundValue {
+  enum class Kind { Text, Integer, Real, Null } kind = Kind::Text;
+  std::string text;
+  std::int64_t integer = 0;
+  double real = 0;
+};
+
+struct FilterStatement {
+  std::string sql;
+  std::vector<BoundValue> params;  // in placeholder order
+  // One letter per result column except the row identifier: "R" amount,
+  // "I" whole number, "D" date, "C" code, "S" text.
+  std::string letters;
+  bool rowidColumn = false;  // the last column is the line's rowid
+};
+
+// In pivot mode the column values are read first on the same connection.
+// Throws FilterRefused for a definition that may not run, db::Error when a
+// query fails, database::TaskCancelled on a cancel.
+FilterStatement BuildFilterStatement(db::Connection& conn, const FilterDefinition& def,
+                                     const database::TaskControl* control = nullptr);
+
+void BindAll(db::Statement& st, const std::vector<BoundValue>& params);
+
+// The pivot aggregates at most this many column values.
+inline constexpr std::size_t kPivotColumnLimit = 255;
+
+}  // namespace sorvex::filters

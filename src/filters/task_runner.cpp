@@ -1,0 +1,221 @@
+#include "filters/task_runner.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "database/period_update.h"
+#include "database/relation_columns.h"
+#include "database/transaction_fill.h"
+#include "filters/filter_query.h"
+
+namespace sorvex::filters {
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+using database::TaskEnd;
+using database::TaskOutcome;
+
+constexpr TaskSpec kTasks[] = {
+    {1, "Bezig met ophalen data uit database", 1, ProgressSource::Window},
+    {2, "Bezig met exporteren naar ODS/Excel", 1, ProgressSource::WindowVsJob},
+    {50, "Relatiescodes aanvullen", 1, ProgressSource::Window},
+    {51, "BTW-codes aanvullen", 1, ProgressSource::Window},
+    {52, "Periodes updaten", 1, ProgressSource::None},
+    {60, "Risicoclassificatie berekenen", 1, ProgressSource::Job},
+    {70, "Opbouwen details per werknemer en periode", 1, ProgressSource::Job},
+    {80, "Importeren regels Excel", 1, ProgressSource::JobWithFile},
+    {81, "Importeren regels CSV", 1, ProgressSource::JobWithFile},
+    {82, "Importeren en converteren naar database", 1, ProgressSource::Job},
+    {90, "Transacties doorlopen op zoektermen", 1, ProgressSource::JobWithTerm},
+    {91, "Transacties doorlopen op zoektermen", 1, ProgressSource::JobWithTerm},
+    {92, "", 0, ProgressSource::WindowWithAction},
+};
+
+// Tasks that change the working database: a cancel is confirmed to the user.
+bool ChangesData(std::int64_t code) {
+  return code == 50 || code == 51 || code == 52 || code == 60 || code == 80 || code == 81 || code == 82;
+}
+
+TaskOutcome RunFilter(TaskState& s) {
+  FilterQueryOutcome out = RunFilterQuery(database::WorkingDatabaseFile(), s.filter, s.control, &s.iUITVfase);
+  if (out.ok()) ADF::Dshare = out.table;
+  return out;
+}
+
+// The relation column of a shown result: sSHARE holds the clicked column's
+// position, "|" and a field of Relaties.
+TaskOutcome RunRelationColumn(TaskState& s) {
+  const std::string share = ADF::sSHARE.get();
+  const std::size_t bar = share.find('|');
+  const std::string first = share.substr(0, bar);
+  const std::string field = bar == std::string::npos ? std::string() : share.substr(bar + 1);
+  ADF::sSHARE = field;
+  std::int64_t position = 0;
+  try {
+    position = static_cast<std::int64_t>(std::stod(first));
+  } catch (const std::exception&) {
+    position = 0;
+  }
+  database::RelationColumnOutcome out = ADF::ADDrelatiesGEN(ADF::Dshare.get(), position + 1, field, "", s.control);
+  if (out.ok()) ADF::Dshare = out.table;
+  return out;
+}
+
+std::map<std::int64_t, TaskBody>& Bodies() {
+  static std::map<std::int64_t, TaskBody> bodies = {
+      {1, RunFilter},
+      {50, [](TaskState& s) { return ADF::FunctieRelatiesUitvullen(s.control); }},
+      {51, [](TaskState& s) { return ADF::FunctieBTWUitvullen(s.control); }},
+      {52, [](TaskState& s) { return ADF::FunctiePERIODENupdate(s.control); }},
+      {92, RunRelationColumn},
+  };
+  return bodies;
+}
+
+std::mutex& BodiesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+TaskBody BodyFor(std::int64_t code) {
+  std::lock_guard lock(BodiesMutex());
+  const auto it = Bodies().find(code);
+  return it == Bodies().end() ? TaskBody() : it->second;
+}
+
+std::string Quoted(std::string_view caption) { return "\"" + std::string(caption) + "\""; }
+
+std::string Describe(const TaskSpec& spec) {
+  return spec.caption.empty() ? "De taak" : "De taak " + Quoted(spec.caption);
+}
+
+TaskResult Report(const TaskSpec& spec, const TaskOutcome& out) {
+  TaskResult r{out.end, {}};
+  switch (out.end) {
+    case TaskEnd::Completed:
+      break;
+    case TaskEnd::Cancelled:
+      if (ChangesData(spec.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";
+      break;
+    case TaskEnd::NotOpened:
+      r.message = "De werkdatabase (data.sqlite) kon niet worden geopend; er is niets uitgevoerd.";
+      break;
+    case TaskEnd::Failed:
+      r.message = spec.code == 1 ? "Het filter kon niet worden uitgevoerd: " + out.error
+                                 : Describe(spec) + " is mislukt: " + out.error;
+      break;
+  }
+  return r;
+}
+
+void SetProgress(TaskView& view, std::int64_t a, std::int64_t b) {
+  view.status = std::to_string(a) + " / " + std::to_string(b);
+  // Nothing to count yet shows an empty bar.
+  view.bar = b > 0 ? std::clamp(static_cast<double>(a) / static_cast<double>(b) * 100.0, 0.0, 100.0) : 0.0;
+}
+
+}  // namespace
+
+std::optional<TaskSpec> FindTask(std::int64_t code) {
+  for (const TaskSpec& t : kTasks)
+    if (t.code == code) return t;
+  return std::nullopt;
+}
+
+TaskBody InstallTaskBody(std::int64_t code, TaskBody body) {
+  std::lock_guard lock(BodiesMutex());
+  TaskBody& slot = Bodies()[code];
+  TaskBody previous = std::move(slot);
+  slot = std::move(body);
+  if (!slot) Bodies().erase(code);
+  return previous;
+}
+
+std::string OpenTask(std::int64_t code, TaskState& state) {
+  const auto spec = FindTask(code);
+  if (!spec || spec->caption.empty()) return {};
+  state.iUITVfase = spec->phaseAtOpen;
+  if (code == 80 || code == 81) ADF::sADFstatus = std::string("EXL");
+  return std::string(spec->caption);
+}
+
+TaskResult RunTaskCode(std::int64_t code, TaskState& state) {
+  TaskResult result;
+  const auto spec = FindTask(code);
+  if (!spec) {
+    result = {TaskEnd::Failed, "Onbekende taak (code " + std::to_string(code) + "): er is niets uitgevoerd."};
+  } else if (const TaskBody body = BodyFor(code); !body) {
+    result = {TaskEnd::Failed, Describe(*spec) + " is in deze versie nog niet beschikbaar; er is niets uitgevoerd."};
+  } else if (state.control.CancelRequested()) {
+    result = Report(*spec, {TaskEnd::Cancelled, {}, 0});
+  } else {
+    // The filter sets its own phase once its statement has run; the Excel
+    // import waits in phase 1 until its workbook is open.
+    if (code != 1 && code != 80) state.iUITVfase = 2;
+    try {
+      result = Report(*spec, body(state));
+    } catch (const std::exception& e) {
+      result = {TaskEnd::Failed, Describe(*spec) + " is onverwacht afgebroken: " + e.what()};
+    } catch (...) {
+      result = {TaskEnd::Failed, Describe(*spec) + " is onverwacht afgebroken."};
+    }
+  }
+  state.iUITVfase = 3;
+  return result;
+}
+
+bool TaskTick(std::int64_t code, TaskState& state, std::int64_t secondsOpen, TaskView& view) {
+  const std::int64_t phase = state.iUITVfase.load();
+  if (phase == 3) return true;
+  if (phase == 1) {
+    if (code != 80) return false;
+    view.caption = "Openen Excel bestand, even geduld....";
+    if (EqualsNoCase(ADF::sADFstatus.get(), "MUT")) {
+      std::int64_t expected = 1;
+      if (state.iUITVfase.compare_exchange_strong(expected, 2)) view.caption = "Importeren regels Excel";
+      return false;
+    }
+    view.bar = std::clamp(static_cast<double>(secondsOpen) / 60.0 * 100.0, 0.0, 100.0);
+    return false;
+  }
+  if (phase != 2) return false;
+  const auto spec = FindTask(code);
+  if (!spec) return false;
+  const std::int64_t count = state.control.iUITVcount.load();
+  const std::int64_t total = state.control.iUITVtotaal.load();
+  const std::int64_t current = ADF::iADFcurrent.load();
+  const std::int64_t jobTotal = ADF::iADFtotal.load();
+  switch (spec->progress) {
+    case ProgressSource::None:
+      break;
+    case ProgressSource::Window:
+      SetProgress(view, count, total);
+      break;
+    case ProgressSource::WindowVsJob:
+      SetProgress(view, current, total);
+      break;
+    case ProgressSource::Job:
+      SetProgress(view, current, jobTotal);
+      break;
+    case ProgressSource::JobWithFile:
+      SetProgress(view, current, jobTotal);
+      view.files = "Bestand : " + ADF::sSHARE.get();
+      break;
+    case ProgressSource::JobWithTerm:
+      view.caption = "Transacties doorlopen op zoektermen, huidige term : " + ADF::sSHARE.get();
+      SetProgress(view, current, jobTotal);
+      break;
+    case ProgressSource::WindowWithAction:
+      view.caption = state.control.sActie.get() + ADF::sSHARE.get();
+      SetProgress(view, count, total);
+      break;
+  }
+  return false;
+}
+
+}  // namespace sorvex::filters

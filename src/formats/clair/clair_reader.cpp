@@ -1,0 +1,499 @@
+#include "formats/clair/clair_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "core/amount_text.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/normalisers.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "core/text_utilities.h"
+#include "database/format_registry.h"
+#include "database/migration.h"
+#include "database/ravavide.h"
+#include "formats/clair/clair_text.h"
+#include "formats/clair/clair_writer.h"
+#include "formats/xml/financial_rows.h"
+#include "formats/xml/import_report.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::clair {
+
+namespace ADF = DeclaratiesADF;
+namespace fs = std::filesystem;
+using xmlimport::Record;
+
+namespace {
+
+constexpr std::int64_t kPollLines = 4096;
+
+// A failure to read the input file, with the system's error number.
+class ReadFailure : public std::runtime_error {
+ public:
+  ReadFailure(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// The file's lines without their endings (CR LF, LF or a lone CR).
+class LineSource {
+ public:
+  explicit LineSource(const fs::path& file) : in_(std::fopen(file.c_str(), "rb")), buf_(1 << 16) {}
+  ~LineSource() {
+    if (in_) std::fclose(in_);
+  }
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+  bool opened() const { return in_ != nullptr; }
+
+  bool next(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == len_ && !fill()) return any;
+      any = true;
+      const char* from = buf_.data() + pos_;
+      const char* end = buf_.data() + len_;
+      const char* stop = from;
+      while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
+      line.append(from, static_cast<std::size_t>(stop - from));
+      pos_ = static_cast<std::size_t>(stop - buf_.data());
+      if (stop == end) continue;
+      ++pos_;
+      if (*stop == '\r') {
+        if (pos_ == len_) fill();
+        if (pos_ < len_ && buf_[pos_] == '\n') ++pos_;
+      }
+      return true;
+    }
+  }
+
+ private:
+  bool fill() {
+    len_ = std::fread(buf_.data(), 1, buf_.size(), in_);
+    pos_ = 0;
+    if (len_ == 0 && std::ferror(in_)) throw ReadFailure(errno, std::strerror(errno));
+    return len_ > 0;
+  }
+
+  std::FILE* in_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0, len_ = 0;
+};
+
+// Entries in the order their keys first appear; keys compare ignoring case.
+template <typename Entry>
+class FirstSeen {
+ public:
+  template <typename Make>
+  void offer(const std::string& key, Make&& make) {
+    auto [it, added] = index_.try_emplace(ToLowerUtf8(key), entries_.size());
+    if (added) entries_.push_back(make());
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+struct Journal {
+  std::string code, desc;
+};
+struct Account {
+  std::string id, type, lead, desc;
+};
+struct Relation {
+  std::string id, kind, tax, name, street, postal, city, country;
+};
+
+std::string without(std::string_view text, std::string_view drop) {
+  std::string out;
+  for (char c : text)
+    if (drop.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void reportFailure(std::string_view adfType, int number, std::string_view message, std::int64_t lineNo,
+                   const std::string& line) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
+  row("Foutcode / naam        : " + std::to_string(number) + "  --->  " + std::string(message));
+  row("Regel                             : " + std::to_string(lineNo));
+  row("");
+  row("Regel met fout leesbaar en als base64:");
+  row(DECLenFUNCTIES::sCleanUFT8(line));
+  row("");
+  row(xmlimport::Base64(line));
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+void reportShortLines(std::string_view adfType, const std::string& list) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
+  row("Er zijn regels in de auditfile die minder lang zijn dan. verwacht. Mogelijk");
+  row("kunnen er fouten in de auditfile zitten.");
+  row("");
+  row("De volgende regel(s) zijn mogelijk onjuist      : ");
+  row(list);
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+class FlatReader {
+ public:
+  FlatReader(db::Connection& conn, const fs::path& file, bool addRelationType)
+      : conn_(conn), file_(file), addRelationType_(addRelationType), ins_(conn, &notes_) {
+    periods_ = ADF::bPeriode.load();
+    line_ = ins_.transactieregels.newRecord();
+  }
+
+  // False when the line is no header of this format.
+  bool header(const FlatLine& l);
+  void journalLine(const FlatLine& l, std::int64_t lineNo);
+  void storeMasterData();
+  void repairMonthFirstDates(std::int64_t rowidBefore);
+  bool monthFirst() const { return monthFirst_; }
+  const xmlimport::ImportNotes& notes() const { return notes_; }
+
+ private:
+  double amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, bool& refused);
+  std::string relationID(const std::string& kind, const std::string& id) const {
+    return addRelationType_ ? ADF::sRelatiesoort(kind) + id : id;
+  }
+
+  db::Connection& conn_;
+  fs::path file_;
+  bool addRelationType_;
+  bool periods_ = true;
+  bool monthFirst_ = false;
+  xmlimport::ImportNotes notes_;
+  xmlimport::FinancialInserters ins_;
+  Record line_;
+  std::string company_, year_, journal_;
+  FirstSeen<Journal> journals_;
+  FirstSeen<Account> accounts_;
+  FirstSeen<Relation> relations_;
+};
+
+bool FlatReader::header(const FlatLine& l) {
+  if (l.length() < kVersionMark.size() || !EqualsNoCase(l.chars(1, kVersionMark.size()), kVersionMark))
+    return false;
+  namespace H = header;
+  company_ = l.field(H::kCompanyIdent);
+  if (ADF::bUniekeCompanyID.load()) {
+    const std::string n = std::to_string(ADF::iUniekeCompID.fetch_add(1));
+    company_ = std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
+  }
+  if (company_.empty()) company_ = ADF::sGetcompanyIdent();
+
+  const std::string yearField = l.field(H::kFiscalYear);
+  const std::string four = yearField.substr(0, 4);
+  const bool isYear = four.size() == 4 && four.find_first_not_of("0123456789") == std::string::npos;
+  year_ = isYear ? four : std::string();
+
+  const std::string software = l.field(H::kSoftware);
+  ADF::sADFsoftware = software;
+  const std::string count = l.field(H::kLineCount);
+  const double total = ReadNumber(count);
+  ADF::iADFtotal.store(total > 0 && total < 9e18 ? static_cast<std::int64_t>(total) : 0);
+  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+
+  if (!l.field(Field{H::kStreet.start, H::kStreet.width + H::kCity.width}).empty()) {
+    namespace A = xmlimport::Adressen;
+    Record a = ins_.adressen.newRecord();
+    a.set(A::custSupID, kCompanyAddressID);
+    a.set(A::ADRESsoort, "S");
+    a.set(A::ADRESstatus, "C");
+    a.set(A::streetname, l.field(H::kStreet));
+    a.set(A::city, l.field(H::kCity));
+    a.set(A::companyIdent, company_);
+    ins_.adressen.insert(a);
+  }
+
+  namespace G = xmlimport::Algemeen;
+  Record g = ins_.algemeen.newRecord();
+  g.set(G::ADFtype, "1.0");
+  g.set(G::sourceFileName, file_.filename().string());
+  g.set(G::softwareDesc, software);
+  g.set(G::companyIdent, company_);
+  if (isYear) {
+    g.set(G::fiscalYear, year_);
+    g.set(G::startDate, year_ + "-01-01");
+    g.set(G::endDate, year_ + "-12-31");
+  }
+  g.set(G::taxRegIdent, l.field(H::kTaxRegIdent));
+  g.set(G::companyName, l.field(H::kCompanyName));
+  bool ignored = false;  // the creation date takes no part in the month-first repair
+  g.set(G::dateCreated, FileDateToStored(l.field(H::kDateCreated), ignored));
+  g.set(G::curCode, "EUR");
+  ins_.algemeen.insert(g);
+  return true;
+}
+
+double FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo,
+                              bool& refused) {
+  const std::string raw = l.field(f);
+  std::string text = FileAmountText(raw);
+  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+  const AmountReading a = ReadAmount(text);
+  if (a.kind == AmountReading::Kind::Refused) {
+    notes_.amount(a, "regel " + std::to_string(lineNo), name, raw);
+    refused = true;
+    return 0;
+  }
+  if (a.kind == AmountReading::Kind::Repaired) notes_.amount(a, "regel " + std::to_string(lineNo), name, raw);
+  return a.kind == AmountReading::Kind::Empty ? 0 : ReadNumber(a.text);
+}
+
+void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
+  namespace L = line;
+  namespace T = xmlimport::Transactieregels;
+  const std::string code = l.field(L::kJournal);
+  const std::string journalDesc = l.field(L::kJournalDesc);
+  if (!code.empty()) {
+    journal_ = code;
+    journals_.offer(code, [&] { return Journal{code, journalDesc}; });
+  } else {
+    journal_ = std::string(kUnknownJournal);
+    journals_.offer(journal_, [&] {
+      return Journal{journal_, journalDesc.empty() ? std::string(kUnknownJournalDesc) : journalDesc};
+    });
+  }
+  const std::string account = l.field(L::kAccount);
+  accounts_.offer(account, [&] {
+    return Account{account, l.field(L::kAccountType), l.field(L::kLeadCode), l.field(L::kAccountDesc)};
+  });
+  const std::string relation = l.field(L::kRelation);
+  const std::string kind = l.field(L::kRelationKind);
+  if (!relation.empty()) {
+    relations_.offer(relation, [&] {
+      return Relation{relation,
+                      kind,
+                      without(l.field(L::kRelationTax), "."),
+                      l.field(L::kRelationName),
+                      l.field(L::kRelationStreet),
+                      l.field(L::kRelationPostal),
+                      l.field(L::kRelationCity),
+                      l.field(L::kRelationCountry)};
+    });
+  }
+
+  Record& r = line_;
+  r.clear();
+  r.set(T::jrnID, journal_);
+  r.set(T::Trnr, l.field(L::kTransaction));
+  const std::string period = l.field(L::kPeriod);
+  r.set(T::periodNumber, periods_ ? ADF::sPeriode(period) : period);
+  const std::string effDate = FileDateToStored(l.field(L::kEffDate), monthFirst_);
+  const std::string trDt = FileDateToStored(l.field(L::kDate), monthFirst_);
+  r.set(T::trDt, trDt.empty() ? effDate : trDt);
+  r.set(T::sourceID, "");
+  r.set(T::userID, "");
+  r.set(T::nr, l.field(L::kLineNumber));
+  r.set(T::accID, account);
+  r.set(T::effDate, effDate);
+  r.set(T::docRef, l.field(L::kDocRef));
+  r.set(T::costID, l.field(L::kCostCentre));
+  r.set(T::prodID, l.field(L::kProduct));
+  r.set(T::desc, l.field(L::kDescription));
+  r.set(T::curCode, l.field(L::kCurrency));
+  r.set(T::vatID, l.field(L::kVat));
+  r.set(T::custSupID, relation.empty() ? relation : relationID(kind, relation));
+  bool refused = false;
+  const double net = amountSide(l, L::kDebit, "debetbedrag", lineNo, refused) -
+                     amountSide(l, L::kCredit, "creditbedrag", lineNo, refused);
+  r.set(T::amntTp, net >= 0 ? "D" : "C");
+  if (!refused) r.set(T::amnt, StoredAmount(net));
+  r.set(T::amntOriginalSign, "P");
+  r.set(T::companyIdent, company_);
+  r.set(T::fiscalYear, year_);
+  ins_.transactieregels.insert(r);
+}
+
+void FlatReader::storeMasterData() {
+  ADF::sADFstatus = std::string(jobs::kPhaseGRB);
+  {
+    namespace G = xmlimport::Grootboek;
+    Record g = ins_.grootboek.newRecord();
+    for (const auto& a : accounts_.entries()) {
+      g.clear();
+      g.set(G::accID, a.id);
+      g.set(G::accDesc, a.desc);
+      g.set(G::accTp, ADF::sGrootboeksoort(a.type));
+      g.set(G::leadCode, a.lead);
+      g.set(G::companyIdent, company_);
+      g.set(G::fiscalYear, year_);
+      ins_.grootboek.insert(g);
+    }
+  }
+  {
+    namespace D = xmlimport::Dagboek;
+    Record d = ins_.dagboek.newRecord();
+    for (const auto& j : journals_.entries()) {
+      d.clear();
+      d.set(D::jrnID, j.code);
+      d.set(D::desc, j.desc);
+      d.set(D::jrnTp, ADF::sDagboektype(j.desc));
+      d.set(D::companyIdent, company_);
+      d.set(D::fiscalYear, year_);
+      ins_.dagboek.insert(d);
+    }
+  }
+  ADF::sADFstatus = std::string(jobs::kPhaseREL);
+  namespace R = xmlimport::Relaties;
+  namespace A = xmlimport::Adressen;
+  Record rel = ins_.relaties.newRecord();
+  Record adr = ins_.adressen.newRecord();
+  for (const auto& e : relations_.entries()) {
+    const std::string id = relationID(e.kind, e.id);
+    rel.clear();
+    rel.set(R::custSupID, id);
+    rel.set(R::CUSTstatus, "C");
+    rel.set(R::custSupName, e.name);
+    rel.set(R::taxRegIdent, without(e.tax, ". "));
+    rel.set(R::custSupTp, ADF::sRelatiesoort(e.kind));
+    rel.set(R::companyIdent, company_);
+    rel.set(R::fiscalYear, year_);
+    ins_.relaties.insert(rel);
+    adr.clear();
+    adr.set(A::custSupID, id);
+    adr.set(A::ADRESsoort, "S");
+    adr.set(A::ADRESstatus, "C");
+    adr.set(A::streetname, e.street);
+    adr.set(A::city, e.city);
+    adr.set(A::postalCode, e.postal);
+    adr.set(A::country, ADF::sLand(e.country));
+    adr.set(A::companyIdent, company_);
+    adr.set(A::fiscalYear, year_);
+    ins_.adressen.insert(adr);
+  }
+}
+
+void FlatReader::repairMonthFirstDates(std::int64_t rowidBefore) {
+  if (!monthFirst_) return;
+  // Day and month change places in the dates of this file's lines only.
+  for (const char* column : {"trDt", "effDate"}) {
+    const std::string c = db::quoteIdent(column);
+    conn_.execute("UPDATE Transactieregels SET " + c + " = substr(" + c + ", 1, 5) || substr(" + c + ", 9, 2) || substr(" +
+                      c + ", 5, 3) WHERE rowid > ?1 AND length(" + c + ") = 10",
+                  rowidBefore);
+  }
+}
+
+}  // namespace
+
+FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool addRelationType) {
+  const std::string adfType = ADF::sADFtype.get();
+  FlatReadResult result;
+  const auto fail = [&]() {
+    job::RequestAbort();
+    return result;
+  };
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) {
+    xmlimport::ReportMissingFile(adfType, file);
+    return fail();
+  }
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(database, db::OpenMode::ReadWrite);
+    if (!conn->tableExists("Transactieregels")) throw db::Error(1, "de tabel Transactieregels ontbreekt");
+  } catch (const db::Error& e) {
+    xmlimport::ReportDatabaseNotOpened(adfType, database, e.what());
+    return fail();
+  }
+
+  std::int64_t lineNo = 0;
+  std::string current;
+  std::string shortLines;
+  bool monthFirst = false;
+  try {
+    LineSource in(file);
+    if (!in.opened()) {
+      const int number = errno;
+      reportFailure(adfType, number, std::strerror(number), 0, std::string());
+      return fail();
+    }
+    db::Transaction tx(*conn);
+    const std::int64_t rowidBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels");
+    FlatReader reader(*conn, file, addRelationType);
+    std::string bytes;
+    while (in.next(bytes)) {
+      ++lineNo;
+      // A byte-order mark is no part of the version mark.
+      if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+      const FlatLine l(bytes);
+      current = l.text();
+      if (lineNo == 1) {
+        if (!reader.header(l)) {
+          tx.rollback();
+          xmlimport::ReportUnreadableContent(
+              adfType, "De eerste regel begint niet met \"" + std::string(kVersionMark) + "\": dit is geen CLAIR-auditfile.",
+              file);
+          return fail();
+        }
+        continue;
+      }
+      if (l.length() < kShortLine) shortLines += std::to_string(lineNo) + " | ";
+      reader.journalLine(l, lineNo);
+      ADF::iADFcurrent.store(lineNo - 1);
+      if (lineNo % kPollLines == 0 && job::StopRequested()) {
+        tx.rollback();
+        xmlimport::ReportCancelled(adfType, file);
+        return result;
+      }
+    }
+    if (lineNo == 0) {
+      tx.rollback();
+      xmlimport::ReportUnreadableContent(adfType, "Het bestand is leeg: dit is geen CLAIR-auditfile.", file);
+      return fail();
+    }
+    reader.storeMasterData();
+    reader.repairMonthFirstDates(rowidBefore);
+    tx.commit();
+    monthFirst = reader.monthFirst();
+    reader.notes().Report(adfType);
+  } catch (const ReadFailure& e) {
+    reportFailure(adfType, e.number(), e.what(), lineNo, current);
+    return fail();
+  } catch (const db::Error& e) {
+    reportFailure(adfType, e.code(), e.what(), lineNo, current);
+    return fail();
+  } catch (const std::exception& e) {
+    reportFailure(adfType, 0, e.what(), lineNo, current);
+    return fail();
+  }
+  conn.reset();
+  if (!shortLines.empty()) reportShortLines(adfType, shortLines);
+  result.ok = true;
+  result.monthFirst = monthFirst;
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return result;
+}
+
+void RegisterClair(database::FormatRegistry& registry) {
+  registry.SetReader(database::readcode::kADF, [](RAVavide& engine, const database::ReadRequest& request) {
+    engine.bUSAdateADF = false;
+    const auto r = ReadFlatFile(engine.fDatabase, engine.fAuditfileIN.empty() ? fs::path() : engine.fAuditfileIN[0],
+                                request.addRelationType);
+    engine.bUSAdateADF = r.monthFirst;
+    return r.ok;
+  });
+  registry.SetWriter(database::writecode::kADF,
+                     [](RAVavide& engine, std::string_view) { return WriteFlatFile(engine.fDatabase, engine.fAuditfileOUT); });
+}
+
+}  // namespace sorvex::clair

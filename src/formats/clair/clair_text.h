@@ -1,0 +1,61 @@
+#pragma once
+// Taking a flat audit file's line apart by character positions, the file's
+// own date and amount forms, and laying fields down again for the writer.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/clair/clair_layout.h"
+
+namespace sorvex::clair {
+
+// One line of the file as characters. The bytes are taken as UTF-8 when they
+// are valid UTF-8, otherwise as windows-1252 (one byte, one character); NUL
+// characters (the writer's padding) become spaces. Characters outside ASCII
+// are kept: they count as one position each.
+class FlatLine {
+ public:
+  FlatLine() = default;
+  explicit FlatLine(std::string_view bytes);
+
+  // Number of characters.
+  std::size_t length() const { return starts_.size(); }
+  // The field's characters, trimmed of surrounding blanks; empty or cut short
+  // when the line ends inside it.
+  std::string field(Field f) const;
+  // Characters from..from+count-1 (1-based), untrimmed.
+  std::string chars(std::size_t from, std::size_t count) const;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;                // UTF-8
+  std::vector<std::size_t> starts_;  // byte offset of every character
+};
+
+// A file's date (day, month, year: "05-01-2023", "5-1-23", "05012023") in
+// the stored form "yyyy-mm-dd". A month part above 12 sets `monthFirst`: the
+// file writes its dates month first and the caller swaps them afterwards.
+std::string FileDateToStored(std::string_view trimmed, bool& monthFirst);
+
+// A file's amount with its grouping removed and a decimal comma: "1.234,56"
+// and "1,234.56" give "1234,56"; a whole number is in cents ("12345" gives
+// "123,45"); a text that is no number comes back unchanged.
+std::string FileAmountText(std::string_view trimmed);
+
+// ---- writing ----
+
+// Appends `text` cut or filled with spaces to `width` characters. Carriage
+// returns, line feeds and NUL become spaces, so a record never splits; a
+// byte that is not UTF-8 becomes "?".
+void PutField(std::string& record, std::string_view text, std::size_t width);
+// The stored date "yyyy-mm-dd" as "dd-mm-yyyy"; nothing when it is no date.
+std::optional<std::string> DateForm(std::string_view stored);
+// The magnitude of an amount with two decimals and a decimal comma.
+std::string AmountForm(double value);
+// A stored amount as the reader gives it back: at least two, at most four
+// decimals, a decimal point, no sign.
+std::string StoredAmount(double magnitude);
+
+}  // namespace sorvex::clair

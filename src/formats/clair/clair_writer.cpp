@@ -1,0 +1,369 @@
+#include "formats/clair/clair_writer.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/staged_file.h"
+#include "core/text.h"
+#include "core/text_utilities.h"
+#include "formats/clair/clair_layout.h"
+#include "formats/clair/clair_text.h"
+#include "formats/clair/flat_line_query.h"
+#include "formats/xml/import_report.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::clair {
+
+namespace ADF = DeclaratiesADF;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kPollRows = 4096;
+
+const char* kWriteFailureText =
+    "Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
+    "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
+    "op te slaan.";
+
+// A value that cannot be laid down in its field; the write stops.
+class FieldError : public std::runtime_error {
+ public:
+  FieldError(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+constexpr int kDateError = 1;
+constexpr int kAmountError = 2;
+constexpr int kWidthError = 3;
+
+struct RelationBlock {
+  std::string kind, tax, name, street, postal, city, country;
+};
+
+// Relations by their identifier, first the one of the same company and year.
+class Relations {
+ public:
+  void add(std::string_view id, std::string_view company, std::string_view year, RelationBlock block) {
+    own_.try_emplace(key(id, company, year), blocks_.size());
+    any_.try_emplace(std::string(id), blocks_.size());
+    blocks_.push_back(std::move(block));
+  }
+  const RelationBlock* find(std::string_view id, std::string_view company, std::string_view year) const {
+    if (auto it = own_.find(key(id, company, year)); it != own_.end()) return &blocks_[it->second];
+    if (auto it = any_.find(std::string(id)); it != any_.end()) return &blocks_[it->second];
+    return nullptr;
+  }
+
+ private:
+  static std::string key(std::string_view id, std::string_view company, std::string_view year) {
+    std::string k(id);
+    k += '\x1f';
+    k += company;
+    k += '\x1f';
+    k += year;
+    return k;
+  }
+  std::vector<RelationBlock> blocks_;
+  std::unordered_map<std::string, std::size_t> own_, any_;
+};
+
+void putDate(std::string& record, std::string_view stored, std::string_view what) {
+  if (stored.empty()) {
+    PutField(record, "", line::kDate.width);
+    return;
+  }
+  const auto form = DateForm(stored);
+  if (!form) throw FieldError(kDateError, std::string(what) + " is geen geldige datum (jjjj-mm-dd): " + std::string(stored));
+  PutField(record, *form, line::kDate.width);
+}
+
+// An amount text that does not fit is refused, never cut.
+void putAmountText(std::string& record, const std::string& text, std::size_t width, std::string_view what) {
+  if (text.size() > width)
+    throw FieldError(kWidthError, std::string(what) + " " + text + " is breder dan het veld (" + std::to_string(width) +
+                                      " tekens)");
+  PutField(record, text, width);
+}
+
+double amountOf(const db::Statement& st, int column, std::string_view what) {
+  const auto v = Amount(st, column);
+  if (!v) throw FieldError(kAmountError, std::string(what) + " is geen getal: " + std::string(Text(st, column)));
+  return *v;
+}
+
+std::string oneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+class Writer {
+ public:
+  Writer(db::Connection& conn, StagedFile& out) : conn_(conn), out_(out) {}
+  void header();
+  void relations();
+  void lines();
+  const std::string& record() const { return record_; }
+  std::int64_t written() const { return written_; }
+
+ private:
+  void emit();
+
+  db::Connection& conn_;
+  StagedFile& out_;
+  std::string record_;
+  Relations relations_;
+  std::int64_t written_ = 0;
+};
+
+void Writer::emit() {
+  out_.Append(record_);
+  // The line's buffer: the record, then NUL bytes to its fixed size. A record
+  // whose characters take more bytes than that is written whole.
+  if (record_.size() < kLineBufferBytes) out_.Append(std::string(kLineBufferBytes - record_.size(), '\0'));
+  out_.Append(kLineEnd);
+}
+
+void Writer::header() {
+  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::iADFcurrent.store(0);
+  ADF::iADFtotal.store(0);
+  namespace H = header;
+  record_.assign(kVersionMark);
+  auto g = conn_.prepare(
+      "SELECT softwareDesc, softwareVersion, companyIdent, fiscalYear, taxRegIdent, companyName, dateCreated "
+      "FROM Algemeen ORDER BY rowid LIMIT 1");
+  const bool hasRow = g.step();
+  const auto text = [&](int c) { return hasRow ? std::string(Text(g, c)) : std::string(); };
+  PutField(record_, text(0) + " " + text(1), H::kSoftware.width);
+  PutField(record_, text(2), H::kCompanyIdent.width);
+  PutField(record_, text(3), H::kFiscalYear.width);
+  PutField(record_, text(4), H::kTaxRegIdent.width);
+  PutField(record_, text(5), H::kCompanyName.width);
+  const std::string created = text(6);
+  g.reset();
+
+  auto a = conn_.prepare("SELECT streetname, city FROM Adressen WHERE custSupID = ?1 AND ADRESsoort = 'S' ORDER BY rowid LIMIT 1");
+  a.bind(1, kCompanyAddressID);
+  const bool hasAddress = a.step();
+  PutField(record_, hasAddress ? Text(a, 0) : "", H::kStreet.width);
+  PutField(record_, hasAddress ? Text(a, 1) : "", H::kCity.width);
+  a.reset();
+
+  putAmountText(record_, std::to_string(conn_.queryInt("SELECT count(amnt) FROM Transactieregels")),
+                H::kLineCount.width, "Het aantal regels");
+  if (created.empty()) {
+    PutField(record_, "", H::kDateCreated.width);
+  } else {
+    const auto form = DateForm(created);
+    if (!form) throw FieldError(kDateError, "De aanmaakdatum is geen geldige datum (jjjj-mm-dd): " + created);
+    PutField(record_, *form, H::kDateCreated.width);
+  }
+  putAmountText(record_, AmountForm(conn_.queryDouble("SELECT total(amnt) FROM Transactieregels WHERE amntTp = 'D'")),
+                H::kDebitTotal.width, "Het debettotaal");
+  putAmountText(record_, AmountForm(conn_.queryDouble("SELECT total(amnt) FROM Transactieregels WHERE amntTp = 'C'")),
+                H::kCreditTotal.width, "Het credittotaal");
+  emit();
+}
+
+void Writer::relations() {
+  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+  ADF::iADFcurrent.store(0);
+  ADF::iADFtotal.store(conn_.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'"));
+  auto r = conn_.prepare(
+      "SELECT custSupID, custSupTp, taxRegIdent, custSupName, companyIdent, fiscalYear FROM Relaties "
+      "WHERE CUSTstatus = 'C' ORDER BY rowid");
+  auto a = conn_.prepare(
+      "SELECT streetname, number, numberExtension, postalCode, city, country FROM Adressen "
+      "WHERE ADRESstatus = 'C' AND ADRESsoort = 'S' AND custSupID = ?1 "
+      "ORDER BY (companyIdent IS ?2 AND fiscalYear IS ?3) DESC, rowid LIMIT 1");
+  std::int64_t n = 0;
+  while (r.step()) {
+    RelationBlock b;
+    const std::string_view tp = Text(r, 1);
+    b.kind = EqualsNoCase(tp, "S") ? "C" : EqualsNoCase(tp, "C") ? "D" : std::string(tp);
+    b.tax = Text(r, 2);
+    b.name = Text(r, 3);
+    a.bind(1, Text(r, 0));
+    if (r.isNull(4)) a.bind(2, db::Null{}); else a.bind(2, Text(r, 4));
+    if (r.isNull(5)) a.bind(3, db::Null{}); else a.bind(3, Text(r, 5));
+    if (a.step()) {
+      b.street = Trim(std::string(Text(a, 0)) + " " + std::string(Text(a, 1)) + std::string(Text(a, 2)));
+      b.postal = Text(a, 3);
+      b.city = Text(a, 4);
+      b.country = Text(a, 5);
+    }
+    a.reset();
+    relations_.add(Text(r, 0), Text(r, 4), Text(r, 5), std::move(b));
+    ADF::iADFcurrent.store(++n);
+    if (n % kPollRows == 0) job::ThrowIfStopped();
+  }
+}
+
+void Writer::lines() {
+  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  ADF::iADFtotal.store(conn_.queryInt(kJournalLineCount));
+  ADF::iADFcurrent.store(0);
+  namespace L = line;
+  auto st = conn_.prepare(kJournalLineQuery);
+  while (st.step()) {
+    record_.clear();
+    const auto put = [&](int column, Field f) { PutField(record_, Text(st, column), f.width); };
+    put(col::jrnID, L::kJournal);
+    put(col::journalDesc, L::kJournalDesc);
+    put(col::periodNumber, L::kPeriod);
+    put(col::Trnr, L::kTransaction);
+    put(col::nr, L::kLineNumber);
+    PutField(record_, "", L::kFiller1.width);
+    putDate(record_, Text(st, col::trDt), "De transactiedatum");
+    put(col::accID, L::kAccount);
+    put(col::accTp, L::kAccountType);
+    put(col::leadCode, L::kLeadCode);
+    put(col::accDesc, L::kAccountDesc);
+    const std::string_view eff = Text(st, col::effDate);
+    std::string effTight;
+    for (char c : eff)
+      if (c != ' ') effTight += c;
+    putDate(record_, effTight == "--" ? std::string_view() : eff, "De boekdatum");
+    put(col::docRef, L::kDocRef);
+    PutField(record_, "", L::kFiller2.width);
+    put(col::costID, L::kCostCentre);
+    put(col::projID, L::kProject);
+    put(col::prodID, L::kProduct);
+    PutField(record_, oneLine(Text(st, col::lineDesc)), L::kDescription.width);
+
+    double amount = amountOf(st, col::amnt, "Het bedrag");
+    bool debit = EqualsNoCase(Text(st, col::amntTp), "D");
+    if (amount < 0) {
+      // The file's amounts have no sign: a negative amount is one on the other side.
+      amount = -amount;
+      debit = !debit;
+    }
+    const std::string value = AmountForm(amount);
+    putAmountText(record_, debit ? value : std::string(kZeroAmount), L::kDebit.width, "Het bedrag");
+    putAmountText(record_, debit ? std::string(kZeroAmount) : value, L::kCredit.width, "Het bedrag");
+    put(col::vatID, L::kVat);
+    put(col::curCode, L::kCurrency);
+    const double cur = amountOf(st, col::curAmnt, "Het valutabedrag");
+    // Without an amount there is no rate: the unit rate stands for it.
+    const std::string rate = cur > 0 && amount != 0 ? AmountForm(cur / amount) : std::string(kUnitRate);
+    putAmountText(record_, rate, L::kRate.width, "De valutakoers");
+    put(col::custSupID, L::kRelation);
+    const RelationBlock* b = relations_.find(Text(st, col::custSupID), Text(st, col::companyIdent), Text(st, col::fiscalYear));
+    PutField(record_, b ? b->kind : "", L::kRelationKind.width);
+    PutField(record_, b ? b->tax : "", L::kRelationTax.width);
+    PutField(record_, b ? b->name : "", L::kRelationName.width);
+    PutField(record_, b ? b->street : "", L::kRelationStreet.width);
+    PutField(record_, b ? b->postal : "", L::kRelationPostal.width);
+    PutField(record_, b ? b->city : "", L::kRelationCity.width);
+    PutField(record_, b ? b->country : "", L::kRelationCountry.width);
+    emit();
+    ADF::iADFcurrent.store(++written_);
+    if (written_ % kPollRows == 0) job::ThrowIfStopped();
+  }
+}
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void head(std::string_view adfType, std::string_view software, std::int64_t number, std::string_view message,
+          std::int64_t lines) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("WRITE", adfType, software);
+  row("Foutcode / naam        : " + std::to_string(number) + "  --->  " + std::string(message));
+  row("Regel                             : " + std::to_string(lines));
+  row("");
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+bool WriteFlatFile(const fs::path& database, const fs::path& output) {
+  const std::string adfType = ADF::sADFtype.get();
+  const std::string software = ADF::sADFsoftware.get();
+  const auto stopped = [&](std::int64_t number, std::string_view message, std::string_view why) {
+    head(adfType, software, number, message, 0);
+    row(why);
+    row("");
+    row(ErrorModule::kDashes);
+    return false;
+  };
+  std::error_code ec;
+  if (database.empty() || !fs::is_regular_file(database, ec))
+    return stopped(0, "de werkdatabase bestaat niet: " + database.string(),
+                   "Er is geen auditfile ingelezen om weg te schrijven.");
+  if (sameFile(database, output))
+    return stopped(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
+                   "Kies een andere naam voor het uitvoerbestand.");
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(database, db::OpenMode::ReadOnly);
+  } catch (const db::Error& e) {
+    return stopped(e.code(), e.what(), "De werkdatabase kon niet geopend worden: " + database.string());
+  }
+
+  std::optional<StagedFile> file;
+  std::optional<Writer> writer;
+  const auto lines = [&] { return writer ? writer->written() : 0; };
+  const auto other = [&](std::int64_t number, std::string_view message) {
+    file.reset();
+    std::string buffer = writer ? writer->record() : std::string();
+    if (buffer.size() < kLineBufferBytes) buffer.append(kLineBufferBytes - buffer.size(), '\0');
+    head(adfType, software, number, message, lines());
+    row("Regel met fout leesbaar en als base64:");
+    row(DECLenFUNCTIES::sCleanUFT8(buffer));
+    row("");
+    row(xmlimport::Base64(buffer));
+    row("");
+    row(ErrorModule::kDashes);
+    return false;
+  };
+  try {
+    file.emplace(output);
+    writer.emplace(*conn, *file);
+    writer->header();
+    writer->relations();
+    writer->lines();
+    file->Commit();
+  } catch (const StagedFileError& e) {
+    file.reset();
+    head(adfType, software, e.errorNumber(), e.what(), lines());
+    row(kWriteFailureText);
+    row("");
+    row(ErrorModule::kDashes);
+    return false;
+  } catch (const job::Stopped&) {
+    return false;  // the staged file goes; the target stays as it was
+  } catch (const FieldError& e) {
+    return other(e.number(), e.what());
+  } catch (const db::Error& e) {
+    return other(e.code(), e.what());
+  } catch (const std::exception& e) {
+    return other(0, e.what());
+  }
+  conn.reset();
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return true;
+}
+
+}  // namespace sorvex::clair

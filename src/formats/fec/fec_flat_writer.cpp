@@ -1,0 +1,165 @@
+#include "formats/fec/fec_flat_writer.h"
+
+#include <optional>
+
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/number_text.h"
+#include "core/staged_file.h"
+#include "database/format_registry.h"
+#include "database/ravavide.h"
+#include "formats/clair/flat_line_query.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::fec {
+
+namespace ADF = DeclaratiesADF;
+namespace fs = std::filesystem;
+namespace col = clair::col;
+using clair::Text;
+
+namespace {
+
+constexpr std::int64_t kPollRows = 4096;
+
+const char* kWriteFailureText =
+    "Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
+    "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
+    "op te slaan.";
+
+std::string withoutDashes(std::string_view date) {
+  std::string out;
+  for (char c : date)
+    if (c != '-') out += c;
+  return FieldValue(out);
+}
+
+void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
+
+void block(std::string_view adfType, std::string_view software, std::int64_t number, std::string_view message,
+           std::int64_t lines, std::string_view why) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("WRITE", adfType, software);
+  row("Foutcode / naam        : " + std::to_string(number) + "  --->  " + std::string(message));
+  row("Regel                             : " + std::to_string(lines));
+  row("");
+  row(why);
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+class AmountError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string amount(const db::Statement& st, int column, std::string_view what) {
+  const auto v = clair::Amount(st, column);
+  if (!v) throw AmountError(std::string(what) + " is geen getal: " + std::string(Text(st, column)));
+  return AmountForCsv(*v);
+}
+
+}  // namespace
+
+std::string FieldValue(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+bool WriteFecFlat(const fs::path& database, const fs::path& output) {
+  const std::string adfType = ADF::sADFtype.get();
+  const std::string software = ADF::sADFsoftware.get();
+  std::error_code ec;
+  if (database.empty() || !fs::is_regular_file(database, ec)) {
+    block(adfType, software, 0, "de werkdatabase bestaat niet: " + database.string(), 0,
+          "Er is geen auditfile ingelezen om weg te schrijven.");
+    return false;
+  }
+  if (sameFile(database, output)) {
+    block(adfType, software, 0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(), 0,
+          "Kies een andere naam voor het uitvoerbestand.");
+    return false;
+  }
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(database, db::OpenMode::ReadOnly);
+  } catch (const db::Error& e) {
+    block(adfType, software, e.code(), e.what(), 0, "De werkdatabase kon niet geopend worden: " + database.string());
+    return false;
+  }
+  std::int64_t written = 0;
+  const char* unfinished = "Het schrijven van het FEC-bestand is afgebroken; er is geen bestand aangemaakt.";
+  try {
+    StagedFile file(output);
+    auto st = conn->prepare(clair::kJournalLineQuery);
+    const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
+    ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+    file.Append(kHeaderLine);
+    file.Append("\r\n");
+    ADF::iADFtotal.store(total);
+    ADF::iADFcurrent.store(0);
+    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    std::string line;
+    while (st.step()) {
+      line.clear();
+      const auto field = [&](std::string_view value) {
+        line += FieldValue(value);
+        line += '|';
+      };
+      field(Text(st, col::jrnID));
+      field(Text(st, col::journalDesc));
+      field(Text(st, col::Trnr));
+      const std::string date = withoutDashes(Text(st, col::trDt));
+      line += date + '|';
+      field(Text(st, col::accID));
+      field(Text(st, col::accDesc));
+      field(Text(st, col::custSupID));
+      line += '|';  // CompAuxLib
+      field(Text(st, col::docRef));
+      line += withoutDashes(Text(st, col::effDate)) + '|';
+      field(Text(st, col::lineDesc));
+      line += amount(st, col::amnt, "Het bedrag") + '|';
+      field(Text(st, col::amntTp));
+      line += "||";  // EcritureLet, DateLet
+      line += date + '|';
+      line += amount(st, col::curAmnt, "Het valutabedrag") + '|';
+      line += FieldValue(Text(st, col::curCode));
+      line += "\r\n";
+      file.Append(line);
+      ADF::iADFcurrent.store(++written);
+      if (written % kPollRows == 0) job::ThrowIfStopped();
+    }
+    st.reset();
+    file.Commit();
+  } catch (const StagedFileError& e) {
+    block(adfType, software, e.errorNumber(), e.what(), written, kWriteFailureText);
+    return false;
+  } catch (const job::Stopped&) {
+    return false;
+  } catch (const db::Error& e) {
+    block(adfType, software, e.code(), e.what(), written, unfinished);
+    return false;
+  } catch (const std::exception& e) {
+    block(adfType, software, 0, e.what(), written, unfinished);
+    return false;
+  }
+  conn.reset();
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return true;
+}
+
+void RegisterFecFlatWriter(database::FormatRegistry& registry) {
+  registry.SetWriter(database::writecode::kFECflat, [](RAVavide& engine, std::string_view) {
+    return WriteFecFlat(engine.fDatabase, engine.fAuditfileOUT);
+  });
+}
+
+}  // namespace sorvex::fec

@@ -1,0 +1,125 @@
+#include "jobs/new_working_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace sorvex::jobs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSuffix = ".new";
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+std::string Prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+
+void RemoveWithSideFiles(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  for (const char* side : kSideFiles) {
+    auto p = file;
+    p += side;
+    fs::remove(p, ec);
+  }
+}
+
+// Whether a write to the database never finished: a rollback journal that
+// still holds its header, or a write-ahead log with content. An emptied or
+// zeroed journal (other journal modes) is harmless and goes with the file.
+bool Unfinished(const fs::path& database) {
+  static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  std::error_code ec;
+  auto wal = database;
+  wal += "-wal";
+  if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) return true;
+  auto journal = database;
+  journal += "-journal";
+  std::ifstream in(journal, std::ios::binary);
+  unsigned char head[8] = {};
+  return in && in.read(reinterpret_cast<char*>(head), sizeof head) &&
+         std::memcmp(head, kJournalMagic, sizeof head) == 0;
+}
+
+// Zero when the file's content reached the disk.
+int Sync(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+
+}  // namespace
+
+NewWorkingDatabase::NewWorkingDatabase(fs::path target)
+    : target_(std::move(target)),
+      path_(target_.parent_path() / (Prefix(target_) + std::to_string(::getpid()) + kSuffix)) {}
+
+NewWorkingDatabase::~NewWorkingDatabase() {
+  if (!done_) Discard();
+}
+
+void NewWorkingDatabase::Discard() {
+  RemoveWithSideFiles(path_);
+  done_ = true;
+}
+
+std::string NewWorkingDatabase::Commit() {
+  std::error_code ec;
+  if (!fs::is_regular_file(path_, ec)) {
+    Discard();
+    return "De nieuwe werkdatabase is niet aangemaakt: " + path_.string();
+  }
+  if (Unfinished(path_)) {
+    Discard();
+    return "De nieuwe werkdatabase is niet volledig weggeschreven: " + path_.string();
+  }
+  if (const int e = Sync(path_, O_RDONLY); e != 0) {
+    Discard();
+    return "De nieuwe werkdatabase kon niet worden weggeschreven: " + std::string(std::strerror(e));
+  }
+  for (const char* side : kSideFiles) {
+    auto p = path_;
+    p += side;
+    fs::remove(p, ec);
+  }
+  fs::rename(path_, target_, ec);
+  if (ec) {
+    Discard();
+    return "De nieuwe werkdatabase kon niet in de plaats van " + target_.string() +
+           " gezet worden: " + ec.message();
+  }
+  done_ = true;
+  // A journal of the replaced database must not be played into the new one.
+  for (const char* side : kSideFiles) {
+    auto p = target_;
+    p += side;
+    fs::remove(p, ec);
+  }
+  Sync(target_.parent_path().empty() ? fs::path(".") : target_.parent_path(), O_RDONLY | O_DIRECTORY);
+  return {};
+}
+
+void NewWorkingDatabase::RemoveLeftovers(const fs::path& target) {
+  const std::string prefix = Prefix(target);
+  const std::string suffix = kSuffix;
+  std::error_code ec;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::vector<fs::path> stale;
+  for (const auto& item : fs::directory_iterator(folder, ec)) {
+    const std::string name = item.path().filename().string();
+    if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      stale.push_back(item.path());
+  }
+  for (const auto& file : stale) RemoveWithSideFiles(file);
+}
+
+}  // namespace sorvex::jobs

@@ -1,0 +1,280 @@
+// Reading flat audit files into the working database.
+#include "formats/clair/clair_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text_utilities.h"
+#include "formats/clair/clair_fixture.h"
+#include "formats/xml/import_report.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace H = clair::header;
+namespace L = clair::line;
+using clair::ReadFlatFile;
+
+const std::string kHeader = HeaderRecord({{H::kSoftware, "Boekhouding"},
+                                          {H::kCompanyIdent, "ADM1"},
+                                          {H::kFiscalYear, "2023"},
+                                          {H::kTaxRegIdent, "NL001B01"},
+                                          {H::kCompanyName, "Firma"},
+                                          {H::kLineCount, "3"},
+                                          {H::kDateCreated, "15-01-2024"}});
+
+class ClairReader : public ClairTest {
+ protected:
+  bool read(const std::vector<std::string>& lines, bool addRelationType = false) {
+    return ReadFlatFile(database(), write("in.adf", File(lines)), addRelationType).ok;
+  }
+  // Transactieregels as the reader fills them, in file order.
+  std::vector<std::string> lines() const {
+    return rows("SELECT jrnID, Trnr, periodNumber, trDt, nr, accID, effDate, docRef, costID, prodID, desc, curCode, "
+                "vatID, custSupID, amnt, amntTp, amntOriginalSign, sourceID, userID, companyIdent, fiscalYear "
+                "FROM Transactieregels ORDER BY rowid");
+  }
+};
+
+TEST_F(ClairReader, SampleFileImportsWithItsLinesAndTotals) {
+  const auto file = TestData("clair/synthetic_CLAIR1.00.00.adf");
+  if (!std::filesystem::exists(file)) {
+    if (std::getenv("CI")) FAIL() << "test data missing";
+    GTEST_SKIP() << "test data missing";
+  }
+  const auto r = ReadFlatFile(database(), file, false);
+  ASSERT_TRUE(r.ok) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_EQ(DeclaratiesADF::sADFsoftware.get(), "Sorvex-synthetic fixture");
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
+  EXPECT_EQ(one("SELECT count(*), sum(CASE amntTp WHEN 'D' THEN amnt END), sum(CASE amntTp WHEN 'C' THEN amnt END) "
+                "FROM Transactieregels"),
+            "4|1210.0|1210.0");
+  EXPECT_EQ(one("SELECT ADFtype, sourceFileName, softwareDesc, companyIdent, fiscalYear, startDate, endDate, "
+                "taxRegIdent, companyName, dateCreated, curCode FROM Algemeen"),
+            "1.0|synthetic_CLAIR1.00.00.adf|Sorvex-synthetic fixture|ADM01|2024|2024-01-01|2024-12-31|"
+            "NL001234567B01|Voorbeeld Handel B.V.|2025-01-15|EUR");
+  EXPECT_EQ(rows("SELECT custSupID, ADRESsoort, ADRESstatus, streetname, city, country, companyIdent, fiscalYear "
+                 "FROM Adressen ORDER BY rowid"),
+            (std::vector<std::string>{"****|S|C|Hoofdstraat 1|Utrecht|~|ADM01|~",
+                                      "D001|S|C|Kerkstraat 2|Amsterdam|NL|ADM01|2024"}));
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[0], "VRK|1|01|2024-01-05|1|1300|2024-01-05|F2024-001|||Factuur F2024-001|EUR||D001|1210.0|D|P|||ADM01|2024");
+  EXPECT_EQ(l[1], "VRK|1|01|2024-01-05|2|8000|2024-01-05|F2024-001|KP01||Factuur F2024-001|EUR|H21|D001|1000.0|C|P|||ADM01|2024");
+  EXPECT_EQ(l[3], "MEM|2|00|2024-01-01|1|1100|2024-01-01|BEGIN|||Beginbalans|EUR|||0.0|D|P|||ADM01|2024");
+  EXPECT_EQ(rows("SELECT jrnID, desc, jrnTp FROM Dagboek ORDER BY rowid"),
+            (std::vector<std::string>{"VRK|Verkoopboek|S", "MEM|Memoriaal|M"}));
+  EXPECT_EQ(rows("SELECT accID, accDesc, accTp, leadCode FROM Grootboek ORDER BY rowid"),
+            (std::vector<std::string>{"1300|Debiteuren|B|130", "8000|Omzet hoog|P|800", "1800|Te betalen btw|B|180",
+                                      "1100|Bank|B|110"}));
+  EXPECT_EQ(one("SELECT custSupID, CUSTstatus, custSupName, taxRegIdent, custSupTp FROM Relaties"),
+            "D001|C|Klant Een|NL999999999B01|C");
+}
+
+TEST_F(ClairReader, WhatIsNoFlatAuditFileIsAFailureAndStoresNothing) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"eleven characters", "CLAIR1.00.0\r\n" + LineRecord({})},
+      {"other version", "CLAIR2.00.00" + kHeader.substr(12) + "\r\n" + LineRecord({})},
+      {"xml", "<?xml version=\"1.0\"?>\r\n<auditfile/>\r\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const auto r = ReadFlatFile(database(), write("x.adf", c.bytes), false);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << c.name;
+    EXPECT_TRUE(job::AbortRequested()) << c.name;
+    EXPECT_FALSE(DeclaratiesADF::bADFklaar.load()) << c.name;
+    EXPECT_EQ(one("SELECT (SELECT count(*) FROM Algemeen) + (SELECT count(*) FROM Transactieregels)"), "0") << c.name;
+  }
+  SetUp();
+  EXPECT_FALSE(ReadFlatFile(database(), dir_ / "missing.adf", false).ok);
+  EXPECT_TRUE(reportHas("Het bestand bestaat niet of is geen bestand. Er is niets ingelezen."));
+  SetUp();
+  EXPECT_FALSE(ReadFlatFile(dir_ / "nothing" / "data.sqlite", write("in.adf", File({kHeader})), false).ok);
+  EXPECT_TRUE(reportHas("De werkdatabase kon niet worden geopend. Er is niets ingelezen."));
+}
+
+TEST_F(ClairReader, LowerCaseMarkAndHeaderOnly) {
+  std::string header = kHeader;
+  header.replace(0, 5, "clair");
+  ASSERT_TRUE(read({header}));
+  EXPECT_EQ(one("SELECT count(*) FROM Algemeen"), "1");
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), "0");
+  EXPECT_EQ(one("SELECT (SELECT count(*) FROM Grootboek) + (SELECT count(*) FROM Dagboek) + (SELECT count(*) FROM "
+                "Relaties) + (SELECT count(*) FROM Adressen)"),
+            "0");
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+}
+
+TEST_F(ClairReader, CompanyIdentAndFiscalYear) {
+  struct Case {
+    std::string ident, year;
+    bool unique;
+    std::string company, fiscal;
+  };
+  const std::vector<Case> cases = {
+      {"ADM1", "2023", false, "ADM1", "2023|2023-01-01|2023-12-31"},
+      {"ADM1", "2023/2024", false, "ADM1", "2023|2023-01-01|2023-12-31"},
+      {"ADM1", "FY23", false, "ADM1", "~|~|~"},
+      {"", "2023", false, "ONB", "2023|2023-01-01|2023-12-31"},
+      {"ADM1", "2023", true, "0001", "2023|2023-01-01|2023-12-31"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    DeclaratiesADF::bUniekeCompanyID = c.unique;
+    ASSERT_TRUE(read({HeaderRecord({{H::kCompanyIdent, c.ident}, {H::kFiscalYear, c.year}}),
+                      LineRecord({{L::kAccount, "1000"}})}));
+    EXPECT_EQ(one("SELECT companyIdent FROM Algemeen"), c.company) << c.ident;
+    EXPECT_EQ(one("SELECT fiscalYear, startDate, endDate FROM Algemeen"), c.fiscal) << c.year;
+    EXPECT_EQ(one("SELECT companyIdent FROM Transactieregels"), c.company);
+    if (c.unique) EXPECT_EQ(DeclaratiesADF::iUniekeCompID.load(), 2);
+  }
+  DeclaratiesADF::bUniekeCompanyID = false;
+}
+
+TEST_F(ClairReader, AmountsAndSides) {
+  struct Case {
+    std::string debit, credit, amnt, tp;
+  };
+  const std::vector<Case> cases = {
+      {"1.234,56", "0,00", "1234.56", "D"}, {"0,00", "1,234.56", "1234.56", "C"}, {"100,00", "100,00", "0.0", "D"},
+      {"12345", "", "123.45", "D"},         {"0,125", "0,00", "0.125", "D"},      {"", "", "0.0", "D"},
+      {"-10,00", "0,00", "10.0", "C"},      {"0,00", "0,00", "0.0", "D"},
+  };
+  std::vector<std::string> records{kHeader};
+  for (const auto& c : cases) records.push_back(LineRecord({{L::kDebit, c.debit}, {L::kCredit, c.credit}}));
+  ASSERT_TRUE(read(records));
+  const auto got = rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid");
+  ASSERT_EQ(got.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(got[i], cases[i].amnt + "|" + cases[i].tp) << cases[i].debit << " / " << cases[i].credit;
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+}
+
+TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
+  ASSERT_TRUE(read({kHeader, LineRecord({{L::kDebit, "12,3x"}}), LineRecord({{L::kDebit, "5,00"}})}));
+  EXPECT_EQ(rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid"),
+            (std::vector<std::string>{"~|D", "5.0|D"}));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto text = ErrorModule::ReportText();
+  EXPECT_NE(text.find("regel 2, debetbedrag: \"12,3x\""), std::string::npos) << text;
+}
+
+TEST_F(ClairReader, MasterDataComesFromTheFirstLineOfEachKey) {
+  ASSERT_TRUE(read(
+      {kHeader,
+       LineRecord({{L::kJournalDesc, ""}, {L::kAccount, "1000"}, {L::kAccountType, "Balan"}, {L::kAccountDesc, "Kas"},
+                   {L::kRelation, "100"}, {L::kRelationKind, "D"}, {L::kRelationTax, "NL12.34.567 B01"},
+                   {L::kRelationName, "Klant"}, {L::kRelationCountry, "Nederland"}}),
+       LineRecord({{L::kJournalDesc, "Memoriaal"}, {L::kAccount, "1000"}, {L::kAccountType, "W&V"},
+                   {L::kAccountDesc, "Anders"}, {L::kRelation, "100"}, {L::kRelationKind, "C"},
+                   {L::kRelationName, "Ander"}}),
+       LineRecord({{L::kJournal, "ING1"}, {L::kJournalDesc, "ING zakelijk"}, {L::kAccount, "8000"},
+                   {L::kAccountType, "X"}, {L::kRelation, "200"}, {L::kRelationCountry, "Atlantis"}}),
+       LineRecord({{L::kJournal, "ing1"}, {L::kJournalDesc, "Kas"}, {L::kAccount, ""}}),
+       LineRecord({{L::kJournal, "B23"}, {L::kJournalDesc, "Beginbalans 2023"}, {L::kAccount, ""}})},
+      true));
+  EXPECT_EQ(rows("SELECT jrnID, desc, jrnTp FROM Dagboek ORDER BY rowid"),
+            (std::vector<std::string>{"UNKNOWN|Onbekend / geen dagboek omschrijving|Z", "ING1|ING zakelijk|B",
+                                      "B23|Beginbalans 2023|O"}));
+  EXPECT_EQ(rows("SELECT accID, accDesc, accTp FROM Grootboek ORDER BY rowid"),
+            (std::vector<std::string>{"1000|Kas|B", "8000||X", "||"}));
+  EXPECT_EQ(rows("SELECT custSupID, custSupName, taxRegIdent, custSupTp FROM Relaties ORDER BY rowid"),
+            (std::vector<std::string>{"C100|Klant|NL1234567B01|C", "B200|||B"}));
+  EXPECT_EQ(rows("SELECT custSupID, country FROM Adressen WHERE custSupID <> '****' ORDER BY rowid"),
+            (std::vector<std::string>{"C100|NL", "B200|Atlantis"}));
+  EXPECT_EQ(rows("SELECT jrnID, custSupID FROM Transactieregels ORDER BY rowid"),
+            (std::vector<std::string>{"UNKNOWN|C100", "UNKNOWN|S100", "ING1|B200", "ing1|", "B23|"}));
+}
+
+TEST_F(ClairReader, ShortLinesAreStoredAndNamedInAWarning) {
+  std::vector<std::string> records{kHeader};
+  for (int n = 2; n <= 10; ++n) {
+    std::string r = LineRecord({{L::kAccount, "1000"}, {L::kDebit, "1,00"}});
+    if (n == 7) r.resize(clair::kShortLine - 1);
+    if (n == 8) r.resize(clair::kShortLine);
+    if (n == 9) r.clear();
+    records.push_back(r);
+  }
+  ASSERT_TRUE(read(records));
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), "9");
+  EXPECT_EQ(rows("SELECT jrnID, amnt, amntTp FROM Transactieregels WHERE accID = ''"),
+            (std::vector<std::string>{"UNKNOWN|0.0|D"}));
+  EXPECT_EQ(report(), (std::vector<std::string>{
+                          "READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
+                          "Er zijn regels in de auditfile die minder lang zijn dan. verwacht. Mogelijk",
+                          "kunnen er fouten in de auditfile zitten.", "",
+                          "De volgende regel(s) zijn mogelijk onjuist      : ", "7 | 9 | ", "",
+                          std::string(78, '-')}));
+}
+
+TEST_F(ClairReader, MonthFirstDatesAreSwappedOnThisFilesLinesOnly) {
+  ASSERT_TRUE(read({kHeader, LineRecord({{L::kDate, "01-05-2023"}, {L::kEffDate, "01-05-2023"}})}));
+  for (const std::string date : {"01252023", "01-25-2023"}) {
+    ASSERT_TRUE(ReadFlatFile(database(),
+                             write("us.adf", File({kHeader, LineRecord({{L::kDate, date}, {L::kEffDate, "02-01-2023"}}),
+                                                   LineRecord({{L::kDate, ""}, {L::kEffDate, "03-04-2023"}})})),
+                             false)
+                    .monthFirst)
+        << date;
+  }
+  EXPECT_EQ(rows("SELECT trDt, effDate FROM Transactieregels ORDER BY rowid"),
+            (std::vector<std::string>{"2023-05-01|2023-05-01", "2023-01-25|2023-02-01", "2023-03-04|2023-03-04",
+                                      "2023-01-25|2023-02-01", "2023-03-04|2023-03-04"}));
+  EXPECT_EQ(one("SELECT dateCreated FROM Algemeen ORDER BY rowid DESC"), "2024-01-15");
+}
+
+TEST_F(ClairReader, PeriodsAndNulPadding) {
+  const std::vector<std::pair<std::string, std::string>> periods = {{"P3", "03"}, {"3", "03"}, {"", "00"}, {"012", "012"}};
+  std::vector<std::string> records{kHeader + std::string(236, '\0')};
+  for (const auto& [in, out] : periods)
+    records.push_back(LineRecord({{L::kPeriod, in}, {L::kRelation, "R1"}, {L::kRelationCountry, "BE"}}) +
+                      std::string(14, '\0'));
+  ASSERT_TRUE(read(records));
+  const auto got = rows("SELECT periodNumber, custSupID FROM Transactieregels ORDER BY rowid");
+  for (std::size_t i = 0; i < periods.size(); ++i) EXPECT_EQ(got.at(i), periods[i].second + "|R1");
+  EXPECT_EQ(one("SELECT country FROM Adressen WHERE custSupID = 'R1'"), "BE");
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+}
+
+TEST_F(ClairReader, AFailureWhileReadingStoresNothingOfTheFile) {
+  {
+    db::Connection c(database());
+    c.exec("CREATE TRIGGER refuse BEFORE INSERT ON Transactieregels WHEN NEW.Trnr = 'BAD' "
+           "BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
+  }
+  std::vector<std::string> records{kHeader};
+  for (int n = 2; n <= 6; ++n) records.push_back(LineRecord({{L::kTransaction, n == 5 ? "BAD" : "OK"}}));
+  EXPECT_FALSE(read(records));
+  EXPECT_TRUE(job::AbortRequested());
+  EXPECT_EQ(one("SELECT (SELECT count(*) FROM Algemeen) + (SELECT count(*) FROM Transactieregels)"), "0");
+  const auto r = report();
+  ASSERT_EQ(r.size(), 12u) << ErrorModule::ReportText();
+  EXPECT_EQ(r[0], "READ, ADFTYPE : 10");
+  EXPECT_EQ(r[3].rfind("Foutcode / naam        : ", 0), 0u);
+  EXPECT_NE(r[3].find("  --->  geweigerd"), std::string::npos);
+  EXPECT_EQ(r[4], "Regel                             : 5");
+  EXPECT_EQ(r[6], "Regel met fout leesbaar en als base64:");
+  EXPECT_EQ(r[7], records[4]);
+  EXPECT_EQ(r[9], xmlimport::Base64(records[4]));
+  EXPECT_EQ(r[11], std::string(78, '-'));
+}
+
+TEST_F(ClairReader, ACancelledReadStoresNothing) {
+  std::vector<std::string> records{kHeader};
+  for (int n = 0; n < 5000; ++n) records.push_back(LineRecord({{L::kAccount, "1000"}, {L::kDebit, "1,00"}}));
+  job::RequestCancel();
+  EXPECT_FALSE(read(records));
+  EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_TRUE(reportHas("De import is afgebroken door de gebruiker; de gegevens van dit bestand zijn niet opgeslagen."));
+  EXPECT_EQ(one("SELECT (SELECT count(*) FROM Algemeen) + (SELECT count(*) FROM Transactieregels)"), "0");
+}
+
+}  // namespace
+}  // namespace sorvex::test

@@ -1,0 +1,96 @@
+// Writing the journal lines as a French FEC flat file.
+#include "formats/fec/fec_flat_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "formats/clair/clair_fixture.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FecFlatWriter : public ClairTest {
+ protected:
+  void SetUp() override {
+    ClairTest::SetUp();
+    DeclaratiesADF::sADFtype = std::string("96");
+  }
+  void exec(const std::string& sql) {
+    db::Connection c(database());
+    c.exec(sql);
+  }
+  bool writeFile() {
+    out_ = dir_ / "out.txt";
+    return fec::WriteFecFlat(database(), out_);
+  }
+  std::vector<std::string> fileLines() const {
+    const std::string t = ReadFile(out_);
+    std::vector<std::string> out;
+    for (std::size_t from = 0; from < t.size();) {
+      const auto end = t.find("\r\n", from);
+      if (end == std::string::npos) {
+        out.push_back(t.substr(from) + "<no CR LF>");
+        break;
+      }
+      out.push_back(t.substr(from, end - from));
+      from = end + 2;
+    }
+    return out;
+  }
+  fs::path out_;
+};
+
+TEST_F(FecFlatWriter, HeaderAndOneLinePerJournalLine) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Ventes | France');
+    INSERT INTO Grootboek (accID, accDesc) VALUES ('411', 'Clients'), ('706', 'Prestations');
+    INSERT INTO Transactieregels (jrnID, Trnr, trDt, accID, custSupID, docRef, effDate, desc, amnt, amntTp, curAmnt,
+      curCode) VALUES
+      ('V', 'T1', '2024-03-31', '411', 'C1', 'F1', '2024-03-30', 'deux' || char(13, 10) || 'lignes', 1234.5, 'D', NULL, 'EUR'),
+      ('V', 'T1', '2024-03-31', '706', NULL, 'F1', '', 'a|b' || char(10) || 'c' || char(13), 1234.5, 'C', 99.999, 'USD'),
+      ('X', 'T2', '31/03/2024', '999', '', '', NULL, NULL, 0, 'C', -3, NULL);
+  )");
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
+  EXPECT_EQ(fileLines(), (std::vector<std::string>{
+                             std::string(fec::kHeaderLine),
+                             "V|Ventes   France|T1|20240331|411|Clients|C1||F1|20240330|deux  lignes|1234,50|D|||20240331|0,00|EUR",
+                             "V|Ventes   France|T1|20240331|706|Prestations|||F1||a b c |1234,50|C|||20240331|100,00|USD",
+                             "X||T2|31/03/2024|999|||||||0,00|C|||31/03/2024|-3,00|"}));
+  for (const auto& l : fileLines()) EXPECT_EQ(std::count(l.begin(), l.end(), '|'), 17) << l;
+}
+
+TEST_F(FecFlatWriter, EmptyDatabaseAndFailures) {
+  ASSERT_TRUE(writeFile());
+  EXPECT_EQ(ReadFile(out_), std::string(fec::kHeaderLine) + "\r\n");
+
+  SetUp();
+  out_ = dir_ / "no folder" / "out.txt";
+  EXPECT_FALSE(fec::WriteFecFlat(database(), out_));
+  const auto r = report();
+  ASSERT_EQ(r.size(), 9u) << ErrorModule::ReportText();
+  EXPECT_EQ(r[0], "WRITE, ADFTYPE : 96");
+  EXPECT_EQ(r[4], "Regel                             : 0");
+  EXPECT_EQ(r[6].rfind("Er is een fout ontstaan bij het schrijven naar het outputbestand.", 0), 0u);
+
+  SetUp();
+  fs::remove(dir_ / "out.txt");
+  exec("INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp) VALUES ('V', '1', 1, 'D'), ('V', '1', 'veel', 'C')");
+  EXPECT_FALSE(writeFile());
+  EXPECT_FALSE(fs::exists(out_));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_NE(ErrorModule::ReportText().find("Het bedrag is geen getal: veel"), std::string::npos);
+
+  SetUp();
+  EXPECT_FALSE(fec::WriteFecFlat(dir_ / "none.sqlite", dir_ / "o.txt"));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_FALSE(fs::exists(dir_ / "o.txt"));
+}
+
+}  // namespace
+}  // namespace sorvex::test
