@@ -30,7 +30,15 @@ constexpr int kJournals = 200;
 constexpr int kRelations = 20'000;
 constexpr int kAccounts = 500;
 
-fs::path Workdir() { return sorvex::bench::Workdir("xaf3-write-bench"); }
+const char* KeptDir() { return std::getenv("SORVEX_XAF3_WRITE_DIR"); }
+
+fs::path Workdir() {
+  if (const char* kept = KeptDir()) {
+    fs::create_directories(kept);
+    return kept;
+  }
+  return sorvex::bench::Workdir("xaf3-write-bench");
+}
 
 // Resident set and its peak in kB; writing "5" to clear_refs starts a new peak.
 long StatusKb(const char* field) {
@@ -164,6 +172,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  fs::remove_all(Workdir(), ec);
+  if (!KeptDir()) fs::remove_all(Workdir(), ec);
   return 0;
 }

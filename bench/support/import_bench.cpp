@@ -2,11 +2,14 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/db.h"
 #include "core/error_report.h"
+#include "database/consistency_checks.h"
+#include "database/ravavide.h"
 #include "formats/audit_file_import.h"
 #include "support/bench_workdir.h"
 
@@ -15,6 +18,10 @@ namespace sorvex::bench {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 double peakRssMb() {
   rusage u{};
@@ -38,6 +45,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   }
   const fs::path db = dir / "data.sqlite";
   std::int64_t lines = 0;
+  double readAndChecks = 0, summaryAndIndexes = 0, checksAlone = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(db);
@@ -47,10 +55,27 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     req.database = db;
     req.files = {file};
     req.formatCode = bench.formatCode;
+    auto start = Clock::now();
     const auto r = formats::ImportAuditFiles(req);
+    readAndChecks = Seconds(start);
+    // What the job does next, before the user sees the data: the import
+    // summary and the indexes of later queries.
+    start = Clock::now();
+    RAVavide engine;
+    engine.fDatabase = db;
+    const bool summary = engine.AddGenerikData();
+    summaryAndIndexes = Seconds(start);
     state.PauseTiming();
-    if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load())
+    if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load() || !summary)
       state.SkipWithError("import reported an error");
+    if (std::getenv("SORVEX_IMPORT_PHASES")) {
+      // The consistency checks once more, alone, to show their share (they
+      // find nothing missing the second time, but scan the same).
+      db::Connection rw(db, db::OpenMode::ReadWrite);
+      start = Clock::now();
+      database::RunConsistencyChecks(rw);
+      checksAlone = Seconds(start);
+    }
     db::Connection c(db, db::OpenMode::ReadOnly);
     lines = c.queryInt("SELECT count(*) FROM Transactieregels");
     if (!given) {
@@ -70,6 +95,9 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = bytes / 1e6;
   state.counters["peak_RSS_MB"] = peakRssMb();
+  state.counters["read_checks_s"] = readAndChecks;
+  if (checksAlone > 0) state.counters["checks_s"] = checksAlone;
+  state.counters["summary_indexes_s"] = summaryAndIndexes;
   fs::remove(db);
   if (!given) fs::remove(file);
 }

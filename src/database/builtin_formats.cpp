@@ -2,6 +2,7 @@
 #include "formats/clair/clair_reader.h"
 #include "formats/fec/fec_flat_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
+#include "formats/xaf4/xaf4_writer.h"
 #include "formats/xml/xml_readers_registration.h"
 
 namespace sorvex::database {
@@ -12,6 +13,7 @@ namespace sorvex::database {
 void RegisterBuiltInFormats(FormatRegistry& registry) {
   xmlimport::RegisterXmlReaders(registry);  // XAF 3.x (and the other XML formats as they arrive)
   xaf3::RegisterXaf3Writer(registry);
+  xaf4::RegisterXaf4Writer(registry);
   clair::RegisterClair(registry);
   fec::RegisterFecFlatWriter(registry);
 }

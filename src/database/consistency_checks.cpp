@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/error_report.h"
+#include "database/temp_storage.h"
 
 namespace sorvex::database {
 
@@ -30,12 +31,27 @@ constexpr const char* kAccountInsert =
     "INSERT INTO main.Grootboek (accID, accDesc, accTp, fiscalYear, companyIdent) "
     "SELECT id, '**** MISSING ACCOUNT NAME ****', 'B', fy, ci FROM missing";
 
+// The transaction lines are by far the largest table: they are scanned once,
+// for the lines that miss any of their three masters, and the checks of
+// those lines run over that (usually empty) selection. Its checks only see
+// the masters as they were before any check (the checks between them add
+// to other masters), so the selection holds every line they can find.
+constexpr const char* kSuspectLines = "temp.svx_suspect_lines";
+constexpr const char* kSelectSuspectLines =
+    "CREATE TEMP TABLE svx_suspect_lines AS SELECT t.custSupID AS custSupID, t.jrnID AS jrnID, t.accID AS accID, "
+    "t.fiscalYear AS fiscalYear, t.companyIdent AS companyIdent FROM main.Transactieregels AS t WHERE "
+    "(t.custSupID IS NOT NULL AND t.custSupID <> '' AND "
+    "NOT EXISTS (SELECT 1 FROM temp.svx_known_rel AS k WHERE k.id = t.custSupID)) OR "
+    "(t.jrnID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM temp.svx_known_jrn AS k WHERE k.id = t.jrnID)) OR "
+    "(t.accID IS NOT NULL AND t.accID <> '' AND "
+    "NOT EXISTS (SELECT 1 FROM temp.svx_known_acc AS k WHERE k.id = t.accID))";
+
 constexpr Check kChecks[] = {
-    {"Transactieregels", "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
-    {"Subadmregel", "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
-    {"Transactieregels", "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
-    {"Subadmregel", "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
-    {"Transactieregels", "accID", "Grootboek", "svx_known_acc", true, kAccountInsert},
+    {kSuspectLines, "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
+    {"main.Subadmregel", "custSupID", "Relaties", "svx_known_rel", true, kRelationInsert},
+    {kSuspectLines, "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
+    {"main.Subadmregel", "jrnID", "Dagboek", "svx_known_jrn", false, kJournalInsert},
+    {kSuspectLines, "accID", "Grootboek", "svx_known_acc", true, kAccountInsert},
 };
 
 void fillKnown(db::Connection& conn, const Check& c, std::int64_t fromRowid) {
@@ -51,7 +67,7 @@ std::int64_t runCheck(db::Connection& conn, const Check& c) {
   // empty on another gives one placeholder instead of a key clash.
   std::string sql = std::string("WITH missing AS (SELECT DISTINCT CAST(t.") + col + " AS TEXT) AS id, " +
                     "ifnull(CAST(t.fiscalYear AS TEXT), '') AS fy, ifnull(CAST(t.companyIdent AS TEXT), '') AS ci " +
-                    "FROM main." + c.source + " AS t WHERE t." + col + " IS NOT NULL" +
+                    "FROM " + c.source + " AS t WHERE t." + col + " IS NOT NULL" +
                     (c.skipEmpty ? " AND t." + col + " <> ''" : std::string()) + " AND NOT EXISTS (SELECT 1 FROM temp." +
                     c.known + " AS k WHERE k.id = t." + col + ")) " + c.placeholder;
   conn.exec(sql);
@@ -65,16 +81,19 @@ std::int64_t runCheck(db::Connection& conn, const Check& c) {
 
 CheckCounts RunConsistencyChecks(db::Connection& conn) {
   CheckCounts counts{};
+  KeepTemporaryDataOnDisk(conn);
   for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
     conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known + "; CREATE TEMP TABLE " + known +
               " (id TEXT PRIMARY KEY) WITHOUT ROWID");
+  conn.exec("DROP TABLE IF EXISTS temp.svx_suspect_lines");
   db::Transaction tx(conn);
   fillKnown(conn, kChecks[0], 0);
   fillKnown(conn, kChecks[2], 0);
   fillKnown(conn, kChecks[4], 0);
+  conn.exec(kSelectSuspectLines);
   for (std::size_t i = 0; i < std::size(kChecks); ++i) counts[i] = runCheck(conn, kChecks[i]);
   tx.commit();
-  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
+  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc", "svx_suspect_lines"})
     conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known);
   return counts;
 }

@@ -1,6 +1,7 @@
 #include "database/query_indexes.h"
 
 #include "core/db.h"
+#include "database/temp_storage.h"
 
 namespace sorvex::database {
 
@@ -20,6 +21,7 @@ constexpr QueryIndex kIndexes[] = {
 }  // namespace
 
 void CreateQueryIndexes(db::Connection& conn) {
+  KeepTemporaryDataOnDisk(conn);
   for (const auto& index : kIndexes) {
     // The columns must all exist, or the statement fails.
     if (conn.tableExists(index.table)) conn.exec(index.ddl);

@@ -103,7 +103,7 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"fecxml", true, "Het inlezen van dit bestandsformaat (fecxml) wordt nog niet ondersteund."},
       {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},
-      {"40", false, "Het wegschrijven naar dit bestandsformaat (40) wordt nog niet ondersteund."},
+      {"20", false, "Het wegschrijven naar dit bestandsformaat (20) wordt nog niet ondersteund."},
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };

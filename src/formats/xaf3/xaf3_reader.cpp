@@ -43,7 +43,7 @@ void XMLxaf3::recordTag(Tag t) {
 }
 
 void XMLxaf3::insert(RowInserter& table, const Record& row) {
-  table.insert(row);
+  file_.run.store(table, row);
   file_.run.rowWritten();
 }
 

@@ -56,7 +56,7 @@ void XMLxaf4::recordTag(Tag t) {
 }
 
 void XMLxaf4::insert(RowInserter& table, const Record& row) {
-  table.insert(row);
+  file_.run.store(table, row);
   file_.run.rowWritten();
 }
 

@@ -13,6 +13,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "formats/xml/import_report.h"
+#include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
 #include "formats/xml/xml_reader.h"
 
@@ -137,6 +138,16 @@ struct FileCloser {
 
 enum class FileOutcome { Committed, Failed, Cancelled };
 
+// Points the run at the store thread of the file being read, for as long as
+// the file is read.
+struct StoreThreadUse {
+  RunState& run;
+  StoreThreadUse(RunState& r, RowQueue* queue) : run(r) { run.rows = queue; }
+  ~StoreThreadUse() { run.rows = nullptr; }
+  StoreThreadUse(const StoreThreadUse&) = delete;
+  StoreThreadUse& operator=(const StoreThreadUse&) = delete;
+};
+
 class Importer {
  public:
   Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts)
@@ -192,6 +203,18 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   glue.reader = reader.get();
 
   db::Transaction tx(run_.DBbf);
+  // The reader's rows are stored on a second thread while expat reads on;
+  // the store thread ends before the transaction is committed or rolled back
+  // (declared after it, so an exception unwinds in that order too).
+  std::optional<RowQueue> queue;
+  if (reader) queue.emplace([this] {
+      if (run_.stopRequested()) throw ImportCancelled{};
+    });
+  StoreThreadUse use(run_, queue ? &*queue : nullptr);
+  // Ends the store thread without storing the rest; a store failure wins
+  // over what the reading thread saw after it.
+  const auto stopStore = [&queue] { return queue ? queue->abandon() : std::exception_ptr(); };
+
   ByteScan scan(run_.options.bDeleteSpecial);
   std::int64_t position = 0;
   bool parseOk = true;
@@ -200,6 +223,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   chunkStart_ = 0;
   for (;;) {
     if (run_.stopRequested()) {
+      stopStore();
       tx.rollback();
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
@@ -215,6 +239,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     }
     const std::size_t n = std::fread(buf, 1, req_.chunkSize, in.get());
     if (std::ferror(in.get())) {
+      stopStore();
       tx.rollback();
       ReportUnreadableFile(req_.sADFtype, file);
       return FileOutcome::Failed;
@@ -240,6 +265,18 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     if (XML_Parse(parser.get(), "", 0, XML_TRUE) == XML_STATUS_ERROR) {
       if (glue.failure || reader->bEndTag) parseOk = false;
     }
+  }
+  if (!glue.failure && parseOk && queue) {
+    try {
+      queue->finish();
+      // A cancel that came while the last rows were stored.
+      if (run_.stopRequested()) throw ImportCancelled{};
+    } catch (...) {
+      glue.failure = std::current_exception();
+    }
+  }
+  if (glue.failure || !parseOk) {
+    if (const std::exception_ptr stored = stopStore()) glue.failure = stored;
   }
   if (glue.failure) {
     try {

@@ -82,8 +82,9 @@ void AppendEncoded(std::string& out, std::string_view utf8, XmlEncoding encoding
 }
 
 void XmlLineWriter::Indent(std::int64_t depth) {
+  // The tabs of sTabs, appended in place: this runs for every line written.
   line_.clear();
-  line_ += sTabs(depth);
+  if (depth > 0) line_.append(static_cast<std::size_t>(depth), '\t');
 }
 
 void XmlLineWriter::StartTag(std::string_view tag) {
@@ -157,7 +158,21 @@ void XmlLineWriter::Amount(std::int64_t depth, std::string_view tag, double valu
 }
 
 void XmlLineWriter::Date(std::int64_t depth, std::string_view tag, const CalendarDate& date) {
-  Unescaped(depth, tag, IsoDateText(date));
+  // IsoDateText's form, without building a text per date for the usual years.
+  if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+    Unescaped(depth, tag, IsoDateText(date));
+    return;
+  }
+  char buf[10] = {static_cast<char>('0' + date.year / 1000),      static_cast<char>('0' + date.year / 100 % 10),
+                  static_cast<char>('0' + date.year / 10 % 10),   static_cast<char>('0' + date.year % 10),
+                  '-',
+                  static_cast<char>('0' + date.month / 10),       static_cast<char>('0' + date.month % 10),
+                  '-',
+                  static_cast<char>('0' + date.day / 10),         static_cast<char>('0' + date.day % 10)};
+  Indent(depth);
+  StartTag(tag);
+  line_.append(buf, sizeof buf);
+  EndTagLine(tag);
 }
 
 }  // namespace sorvex::xmlwrite

@@ -5,6 +5,7 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
 
 namespace sorvex::xmlimport {
@@ -25,6 +26,13 @@ bool RunState::firstJournal(std::string_view jrnID, std::string_view company, st
   key.reserve(jrnID.size() + company.size() + year.size() + 2);
   key.append(jrnID).append(1, '\x1f').append(company).append(1, '\x1f').append(year);
   return journalsWritten.insert(std::move(key)).second;
+}
+
+void RunState::store(RowInserter& table, const Record& row) {
+  if (rows)
+    rows->push(table, row);
+  else
+    table.insert(row);
 }
 
 bool RunState::stopRequested() const { return stop.stop_requested() || job::StopRequested(); }

@@ -47,6 +47,8 @@ struct UnreadableContent : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class RowQueue;
+
 // What lives for one run of the loop, across its files.
 struct RunState {
   db::Connection& DBbf;
@@ -63,6 +65,9 @@ struct RunState {
       : DBbf(conn), options(opts), stop(std::move(token)) {}
   // True when the journal is new for this run (and remembers it).
   bool firstJournal(std::string_view jrnID, std::string_view company, std::string_view year);
+  // Stores a row: through the store thread while the loop runs one, else at
+  // once. Either way the row's RowInserter inserts it.
+  void store(RowInserter& table, const Record& row);
   // Call after every row: polls the cancel token every few thousand rows.
   void rowWritten() {
     if (++rowsSincePoll >= kPollRows) poll();
@@ -71,6 +76,8 @@ struct RunState {
   // The request's token, or a stop of the running job (sorvex::job).
   bool stopRequested() const;
   static constexpr std::int64_t kPollRows = 4096;
+  // The queue to the store thread of the file being read (set by the loop).
+  RowQueue* rows = nullptr;
 
   // One object of T per run, made on first use from the run's connection
   // (prepared statements that every file of the run reuses) and, when T

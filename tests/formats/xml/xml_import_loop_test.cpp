@@ -234,6 +234,29 @@ TEST_F(XmlImportLoopTest, AStoreFailureIsReportedAndRolledBack) {
   EXPECT_THAT(report, ::testing::Contains("Bestand               : kas.xaf"));
 }
 
+TEST_F(XmlImportLoopTest, AStoreFailureAfterManyRowsStopsTheReadingAndRollsBack) {
+  // The failing line lies several batches of rows into the file, and the
+  // file goes on long after it.
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "<trLine><nr>" + std::to_string(i) + "</nr><amnt>1</amnt></trLine>";
+  ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(database());
+    c.exec("CREATE TRIGGER kapot BEFORE INSERT ON Transactieregels WHEN NEW.nr = '3000' "
+           "BEGIN SELECT RAISE(ABORT, 'schijf vol'); END");
+  }
+  const auto r = import(Xaf32(Journal("M", "<transaction><nr>1</nr>" + lines + "</transaction>")), "groot.xaf");
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(count("Transactieregels"), 0);
+  EXPECT_EQ(count("Dagboek"), 0);
+  EXPECT_TRUE(job::AbortRequested());
+  const auto report = reportRows();
+  ASSERT_GT(report.size(), 3u);
+  EXPECT_THAT(report[3], HasSubstr("schijf vol"));
+  EXPECT_THAT(report, ::testing::Contains("Bestand               : groot.xaf"));
+}
+
 TEST_F(XmlImportLoopTest, CancellingRollsBackTheFileBeingRead) {
   std::string lines;
   for (int i = 0; i < 5000; ++i) lines += "<trLine><nr>" + std::to_string(i) + "</nr><amnt>1</amnt></trLine>";

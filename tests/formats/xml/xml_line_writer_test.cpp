@@ -78,3 +78,24 @@ TEST(XmlLineWriter, WritesIndentedCrLfLinesThatReadBackAsTheOriginal) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0], "Caf\xC3\xA9 & \xE2\x82\xAC <x>");
 }
+
+TEST(XmlLineWriter, DatesAreWrittenAsIsoDateTextAtEveryWidth) {
+  const std::vector<CalendarDate> dates = {{2023, 1, 31}, {0, 1, 1},     {7, 12, 9},    {999, 10, 10},
+                                           {9999, 12, 31}, {10000, 1, 1}, {-1, 1, 1},   {1900, 0, 0},
+                                           {2024, 99, 99}, {2024, 100, 1}, {2024, 1, 100}};
+  test::TempDir dir;
+  const auto file = dir / "d.xml";
+  std::string want;
+  {
+    StagedFile out(file);
+    XmlLineWriter w(out, XmlEncoding::Utf8);
+    for (const auto& d : dates) {
+      w.Date(2, "d", d);
+      want += "\t\t<d>" + IsoDateText(d) + "</d>\r\n";
+    }
+    w.Date(0, "d", dates[0]);
+    want += "<d>2023-01-31</d>\r\n";
+    out.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(file), want);
+}

@@ -1,0 +1,208 @@
+// Reading an audit file, writing it as XAF 4.0 and reading the result gives
+// the same lines, relations, accounts and journals; the written files are
+// valid against the official schema.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "formats/xaf4/xaf4_fixture.h"
+#include "formats/xaf4/xaf4_writer.h"
+#include "support/xml_check.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The columns as a select list, NULL and empty alike: an element the file
+// leaves out and one it writes empty mean the same.
+std::string columns(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* n : names) out += std::string(out.empty() ? "" : ", ") + "ifnull(" + n + ", '')";
+  return out;
+}
+
+// Per line everything an XAF 4.0 line carries.
+const std::string kLines =
+    "SELECT " +
+    columns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate", "Settdate",
+             "Trdesc", "desc", "CAST(periodNumber AS INTEGER)", "sourceID", "userID", "docRef", "custSupID",
+             "invRef", "receivingDocRef", "shipDocRef", "costID", "prodID", "projID", "workCostArrRef",
+             "bankAccNr", "offsetBankAccNr", "vatID", "printf('%.2f', vatPerc)", "printf('%.2f', vatAmnt)",
+             "vatAmntTp", "curCode", "printf('%.2f', curAmnt)"}) +
+    " FROM Transactieregels";
+constexpr const char* kTotals =
+    "SELECT count(*), printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
+    "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels";
+
+class Xaf4RoundTrip : public Xaf4ImportTest {
+ protected:
+  struct Tables {
+    std::vector<std::string> lines, totals, relations, addresses, accounts, journals, vat, periods, header;
+  };
+
+  Tables tables() const {
+    const auto sorted = [&](const std::string& sql) {
+      auto r = rows(sql);
+      std::sort(r.begin(), r.end());
+      return r;
+    };
+    const auto select = [](std::initializer_list<const char*> names, const char* from) {
+      return "SELECT " + columns(names) + " FROM " + from;
+    };
+    return {sorted(kLines),
+            rows(kTotals),
+            // The readers give a relation without type the type B; the writer
+            // leaves out types XAF 4.0 lacks and cuts names to its 50 characters.
+            sorted(select({"custSupID", "substr(custSupName, 1, 50)", "eMail", "commerceNr", "taxRegistrationCountry",
+                           "taxRegIdent", "CASE WHEN custSupTp IN ('B', 'C', 'S') THEN custSupTp ELSE 'B' END",
+                           "printf('%.2f', opBalDesc)", "opBalTp", "printf('%.2f', clBalDesc)", "clBalTp"},
+                          "Relaties")),
+            // XAF 4.0 has street addresses only.
+            sorted(select({"custSupID", "streetname", "number", "numberExtension", "city", "postalCode", "country"},
+                          "Adressen WHERE ADRESsoort = 'S'")),
+            sorted(select({"accID", "accDesc", "accTp", "leadReference"}, "Grootboek")),
+            sorted(select({"jrnID", "desc", "jrnTp", "offsetAccID"}, "Dagboek")),
+            sorted(select({"vatID", "vatDesc", "vatToPayAccID", "vatToClaimAccID"}, "BTWcodes")),
+            sorted(select({"periodNumber", "startDatePeriod", "endDatePeriod"}, "Perioden")),
+            // A company without a two-letter country is written as NL.
+            rows(select({"fiscalYear", "startDate", "endDate", "curCode", "dateCreated", "softwareDesc",
+                         "softwareVersion", "RGSVersion", "Commercenr", "companyName",
+                         "CASE WHEN length(taxRegistrationCountry) = 2 THEN taxRegistrationCountry ELSE 'NL' END",
+                         "taxRegIdent"},
+                        "Algemeen"))};
+  }
+
+  // Imports `input` (code "40" or the XAF 3 reader), writes it as XAF 4.0,
+  // checks it against the schema, imports the result; returns the tables of
+  // both imports and the written file.
+  std::pair<Tables, Tables> roundTrip(const fs::path& input, bool xaf4Input, const std::string& what,
+                                      const std::vector<std::string>& reported = {}, bool valid = true) {
+    newDatabase();
+    const auto first = xaf4Input ? importFiles4({input}) : importFiles({input});
+    EXPECT_EQ(first.outcome, xmlimport::XmlImportOutcome::Finished) << what;
+    const Tables before = tables();
+
+    written_ = dir_ / "written40.xaf";
+    DeclaratiesADF::sADFtype = std::string("40");
+    ErrorModule::ResetERROR();
+    EXPECT_TRUE(xaf4::WriteXAF4(database(), written_, "40")) << ErrorModule::ReportText();
+    // What the schema cannot hold is said, and nothing else.
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_EQ(ErrorModule::bIsError.load(), !reported.empty()) << what << report;
+    for (const auto& r : reported) EXPECT_NE(report.find(r), std::string::npos) << what << r << report;
+    if (valid)
+      EXPECT_EQ(XmlSchemaErrors(written_, TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")), "") << what;
+    else
+      EXPECT_EQ(XmlWellFormedErrors(written_), "") << what;
+
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const auto second = importFiles4({written_});
+    EXPECT_EQ(second.outcome, xmlimport::XmlImportOutcome::Finished) << what << ErrorModule::ReportText();
+    return {before, tables()};
+  }
+
+  static void expectSame(const Tables& a, const Tables& b, const std::string& what) {
+    EXPECT_EQ(a.totals, b.totals) << what;
+    EXPECT_EQ(a.lines, b.lines) << what;
+    EXPECT_EQ(a.relations, b.relations) << what;
+    EXPECT_EQ(a.addresses, b.addresses) << what;
+    EXPECT_EQ(a.accounts, b.accounts) << what;
+    EXPECT_EQ(a.journals, b.journals) << what;
+    EXPECT_EQ(a.vat, b.vat) << what;
+    EXPECT_EQ(a.periods, b.periods) << what;
+    EXPECT_EQ(a.header, b.header) << what;
+  }
+
+  fs::path written_;
+};
+
+TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
+  struct Sample {
+    const char* file;
+    bool xaf4;
+    std::vector<std::string> reported;
+    bool valid = true;
+  };
+  const Sample samples[] = {
+      {"xaf40/pyxaf_example_2024.xaf", true, {}},
+      {"xaf32/rxaf_ExactOnline.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven"}},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false, {"postadres(sen) niet geschreven"}},
+      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", false,
+       {"1 waarde(n) van custSupName langer dan 50 tekens: ingekort", "postadres(sen) niet geschreven"}},
+      // Two of its lines have no side, which XAF 4.0 requires: the writer
+      // makes none up, so the file cannot be valid. Its cash debtor has the
+      // XAF 3.1 type D.
+      {"xaf31/rxaf_osFinancials.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S"}, false},
+  };
+  if (!fs::exists(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")) && !std::getenv("CI"))
+    GTEST_SKIP() << "sample files not present";
+  for (const auto& s : samples) {
+    const auto file = TestData(s.file);
+    const auto [before, after] = roundTrip(file, s.xaf4, s.file, s.reported, s.valid);
+    EXPECT_FALSE(before.lines.empty()) << s.file;
+    expectSame(before, after, s.file);
+  }
+}
+
+
+// Markup characters, an apostrophe and text beyond ASCII in every free text
+// field of every section.
+TEST_F(Xaf4RoundTrip, TextsWithMarkupAndBeyondAsciiComeBackAsStored) {
+  if (!fs::exists(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")) && !std::getenv("CI"))
+    GTEST_SKIP() << "schema not present";
+  // As it stands in the file, and as the reader stores it.
+  const std::string x = "&amp; &lt;O&apos;Br\xC3\xAB\xE2\x82\xAC&gt;";
+  const std::string stored = "& <O'Br\xC3\xAB\xE2\x82\xAC>";
+  const auto e = [&](const std::string& tag, const std::string& suffix = "") {
+    return "<" + tag + ">" + x + suffix + "</" + tag + ">";
+  };
+  const std::string address = "<streetAddress>" + e("streetname") + "<number>1&amp;2</number>" +
+                              "<numberExtension>" + x + "</numberExtension>" + e("city") +
+                              "<postalCode>&lt;&apos;&amp;\xC3\xAB</postalCode><country>NL</country></streetAddress>";
+  const std::string body =
+      address + "<customersSuppliers><customerSupplier>" + e("custSupID") + e("custSupName") + e("eMail") +
+      e("commerceNr") + "<taxRegistrationCountry>BE</taxRegistrationCountry>" + "<taxRegIdent>&amp;&lt;'\xC3\xAB</taxRegIdent>" +
+      "<custSupTp>C</custSupTp><opBalDesc>12.50</opBalDesc><opBalTp>D</opBalTp>" + address +
+      "</customerSupplier></customersSuppliers>"
+      "<generalLedger><ledgerAccount>" + e("accID") + e("accDesc") + "<accTp>B</accTp>" + e("RGScode") +
+      "</ledgerAccount></generalLedger>"
+      "<vatCodes><vatCode>" + e("vatID") + e("vatDesc") + e("vatToPayAccID") + e("vatToClaimAccID") +
+      "</vatCode></vatCodes>"
+      "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2024-01-01</startDatePeriod>"
+      "<endDatePeriod>2024-01-31</endDatePeriod></period></periods>"
+      "<transactions><linesCount>1</linesCount><totalDebit>10.00</totalDebit><totalCredit>0.00</totalCredit>"
+      "<journal>" + e("jrnID") + e("desc") + "<jrnTp>M</jrnTp>" + e("offsetAccID") +
+      "<transaction>" + e("nr") + e("desc") + "<periodNumber>1</periodNumber><trDt>2024-01-05</trDt>" +
+      e("Source") + e("User") +
+      "<trLine>" + e("nr") + e("accID") + e("docRef") + "<effDate>2024-01-05</effDate>"
+      "<settDate>2024-02-05</settDate>" + e("desc") + "<amnt>10.00</amnt><amntTp>D</amntTp>" +
+      e("custSupID") + e("invRef") + e("receivingDocRef") + e("shipDocRef") + e("cost") + e("product") +
+      e("project") + e("workCostArrRef") + e("bankAccNr") + e("offsetBankAccNr") + "<vat>" + e("vatID") +
+      "<vatPerc>21.00</vatPerc><vatAmnt>2.10</vatAmnt><vatAmntTp>D</vatAmntTp></vat>"
+      "<currency><curCode>USD</curCode><curAmnt>11.00</curAmnt></currency>"
+      "</trLine></transaction></journal></transactions>";
+  std::string file = Xaf40(body, x);
+  // Free texts of the header too.
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    file.replace(file.find(from), from.size(), to);
+  };
+  replace("<softwareDesc>Boekhouder</softwareDesc>", e("softwareDesc"));
+  replace("<softwareVersion>8.0</softwareVersion>", "<softwareVersion>&amp;&lt;'\xC3\xAB</softwareVersion>");
+  replace("<RGSVersion>3.7</RGSVersion>", "<RGSVersion>&lt;3.7&amp;'\xC3\xAB</RGSVersion>");
+  replace("<companyName>Test BV</companyName>", e("companyName"));
+  replace("<taxRegIdent>NL001B01</taxRegIdent>", "<taxRegIdent>&amp;&lt;'\xC3\xAB</taxRegIdent>");
+
+  const auto input = write("special.xaf", file);
+  const auto [before, after] = roundTrip(input, true, "special characters");
+  expectSame(before, after, "special characters");
+  ASSERT_EQ(before.lines.size(), 1u);
+  // The texts arrived as stored in the first place.
+  EXPECT_NE(before.lines[0].find(stored + "|" + stored), std::string::npos) << before.lines[0];
+  EXPECT_NE(after.accounts[0].find(stored), std::string::npos) << after.accounts[0];
+  EXPECT_EQ(XmlElementTexts(written_, "companyName"), std::vector<std::string>{stored});
+}
+
+}  // namespace
+}  // namespace sorvex::test
