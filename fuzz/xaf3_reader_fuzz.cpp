@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes through the streaming import and the XAF 3 or the
-// XAF 4.0 reader into an in-memory working database. The first two bytes
+// Feeds arbitrary bytes through the streaming import and one of the XML
+// readers (XAF 3, XAF 4.0, XAF 2.0, SAF-T) into an in-memory working database. The first two bytes
 // choose the chunk size (so chunk borders fall everywhere), the reading
 // options and the reader; the rest is the file.
 #include <unistd.h>
@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     conn.exec(t.ddl);
   sorvex::xmlimport::XmlImportRequest req;
   req.fAuditfileIN = {inputFile()};
-  req.sADFtype = (flags & 64) ? "40" : "30";
+  // The top two bits choose the reader.
+  static constexpr const char* kCodes[] = {"30", "40", "20", "saft"};
+  req.sADFtype = kCodes[(flags >> 6) & 3];
   req.chunkSize = chunk;
   req.connection = &conn;
   sorvex::xmlimport::ReadXAF3bf(req);

@@ -1,12 +1,14 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/startup.h"
+#include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -105,15 +107,31 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return !ec1 && !ec2 && ca == cb;
 }
 
+// Why a file of the input folder is not read: the report names every one.
+std::string SkipReason(const fs::path& file) {
+  if (!std::ifstream(file, std::ios::binary)) return "Het bestand kan niet gelezen worden.";
+  if (database::IsUtf16File(file)) return std::string(database::kUtf16NotRead);
+  return "Bestand werd niet herkend als een auditfile!";
+}
+
+// The output itself, or a temporary file of it left beside it, lies in the
+// input folder when a conversion writes there: never an input.
+bool IsOutputOrItsTemporary(const fs::path& item, const fs::path& output) {
+  if (SameFile(item, output)) return true;
+  const std::string name = item.filename().string();
+  const std::string prefix = "." + output.filename().string() + ".";
+  return name.size() > prefix.size() + 4 && SameFile(item.parent_path(), output.parent_path()) &&
+         name.compare(0, prefix.size(), prefix) == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
 int Failed(std::ostream& err, const std::string& message) {
   if (!message.empty()) err << message << "\n";
   if (ErrorModule::bIsError.load()) err << ErrorModule::ReportText();
   return kExitFailed;
 }
 
-}  // namespace
-
-int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& err) {
+// The conversion itself; action tells the job boundary which part ran.
+int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::string_view& action) {
   if (cl.form == CommandLine::Form::None || cl.input.empty() || cl.output.empty()) {
     err << kUsage << "\n";
     return kExitUsage;
@@ -136,6 +154,8 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   }
 
   ErrorModule::ResetERROR();
+  ADF::sADFtype = std::string();
+  ADF::sADFsoftware = std::string();
   job::BeginJob();
   engine.fDatabase = database;
   // One job at a time per data folder, held until the conversion has ended.
@@ -147,7 +167,8 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     std::vector<fs::path> guarded{database, input};
     std::error_code listErr;
     if (cl.form == CommandLine::Form::Folder)
-      for (const auto& item : fs::directory_iterator(input, listErr)) guarded.push_back(item.path());
+      for (const auto& item : fs::directory_iterator(input, listErr))
+        if (!IsOutputOrItsTemporary(item.path(), output)) guarded.push_back(item.path());
     if (const std::string problem = OutputTargetProblem(output, guarded); !problem.empty())
       return Failed(err, problem);
   }
@@ -185,8 +206,13 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     for (const auto& item : fs::directory_iterator(input, ec)) {
       std::error_code ignore;
       if (item.is_directory(ignore)) continue;
+      if (IsOutputOrItsTemporary(item.path(), output)) continue;
       const std::string c = recognise(item.path());
-      if (EqualsNoCase(c, jobs::kCodeUnknown)) continue;
+      if (EqualsNoCase(c, jobs::kCodeUnknown)) {
+        ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() + ". " + SkipReason(item.path()));
+        ErrorModule::bIsError = true;
+        continue;
+      }
       if (!readable(c)) return Failed(err, unsupported(item.path(), c));
       inputs.emplace_back(item.path(), c);
     }
@@ -195,6 +221,14 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     ADF::bOPTIONmultiple = true;
     ADF::bMultipleOpgedeeld = false;
   }
+
+  // Each file is an administration of its own, numbered from 1 as in the
+  // window's job: the generated company identifiers depend on it. A failure
+  // before the first read names the first file's format.
+  ADF::iUniekeCompID = 1;
+  ADF::iADFfileCount = static_cast<std::int64_t>(inputs.size());
+  std::int64_t number = 0;
+  ADF::sADFtype = inputs.front().second;
 
   ADF::fADFfile = std::vector<fs::path>{};
   ADF::sADFmainType = std::string(jobs::kKindFIN);
@@ -208,6 +242,7 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
     return Failed(err, "De database kon niet aangemaakt worden: " + fresh.path().string());
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
+    ADF::iADFfileCurrent = ++number;
     ADF::sADFtype = c;
     engine.fAuditfileIN = {file};
     if (jobs::CallReader(engine, c, false, file.filename().string()) !=
@@ -219,6 +254,7 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   engine.fDatabase = database;
   if (const std::string problem = fresh.Commit(); !problem.empty()) return Failed(err, problem);
 
+  action = jobs::kWrite;
   if (copyDatabase) {
     const auto copy = CopyWorkingDatabase(database, output);
     if (copy.outcome == DbCopyResult::Outcome::NoSource)
@@ -236,15 +272,74 @@ int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& er
   return kExitOk;
 }
 
+}  // namespace
+
+int CommandlineExecute(const CommandLine& cl, RAVavide& engine, std::ostream& err) {
+  std::string_view action = jobs::kRead;
+  try {
+    return Convert(cl, engine, err, action);
+  } catch (const std::exception& e) {
+    // A failure no reader or writer caught (a full disk under the working
+    // database, say) ends the conversion here, once, with its report.
+    const auto* dbError = dynamic_cast<const db::Error*>(&e);
+    ErrorModule::AddFailureBlock(action, ADF::sADFtype.get(), ADF::sADFsoftware.get(),
+                                 dbError ? dbError->code() : 0, e.what());
+    return Failed(err, std::string("De omzetting is afgebroken: ") + e.what());
+  }
+}
+
+namespace {
+
+// Start-up messages go where the conversion's own messages go.
+class StreamNotifier : public UserNotifier {
+ public:
+  explicit StreamNotifier(std::ostream& out) : out_(out) {}
+  void Message(const std::string& text) override { out_ << text << "\n"; }
+  bool Confirm(const std::string& question) override {
+    out_ << question << " (nee)\n";
+    return false;
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// A lone text without options or markers: meant as a file to open.
+bool NamesAFile(const std::string& text) {
+  if (text.empty() || text.front() == '-') return false;
+  const std::string padded = " " + text + " ";
+  for (const char* marker : {" -e ", " -o ", " -m "})
+    if (FindNoCase(padded, marker) != std::string::npos) return false;
+  return true;
+}
+
+}  // namespace
+
 int RunCommandLine(std::string_view text, std::ostream& err) {
   const CommandLine cl = ParseCommandLine(text);
   if (cl.form == CommandLine::Form::None) {
+    const std::string lone = Trim(text);
+    std::error_code ec;
+    if (NamesAFile(lone) && !fs::exists(lone, ec)) {
+      err << "Het bestand bestaat niet: " << lone << "\n";
+      return kExitFailed;
+    }
     err << kUsage << "\n";
     return kExitUsage;
   }
-  if (!PrepareProgram(ExecutableFolder(), Notifier()).ok) return kExitFailed;
+  StreamNotifier notifier(err);
+  Startup start;
+  try {
+    start = PrepareProgram(ExecutableFolder(), notifier);
+  } catch (const std::exception& e) {
+    err << "Sorvex kon niet starten: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  if (!start.ok) return kExitFailed;
   RAVavide engine;
-  return CommandlineExecute(cl, engine, err);
+  const int status = CommandlineExecute(cl, engine, err);
+  // Stored settings that were not used are a warning, even after success.
+  return status == kExitOk && start.settingsDefaulted ? kExitWithErrors : status;
 }
 
 }  // namespace sorvex::app

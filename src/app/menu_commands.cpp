@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "app/audit_file_merge.h"
+#include "app/choice_dialogs.h"
+#include "app/data_corrections.h"
+#include "app/database_copy_import.h"
 #include "app/main_menu_table.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
@@ -19,6 +23,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIcheckRelaties", "MIopeninbalanceADF", "MuniekeCompanyID",       "MperiodeNummer",
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
+    "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -27,16 +32,33 @@ const ReportCommand* FindReport(std::string_view item) {
   return nullptr;
 }
 
+const InputReportCommand* FindInputReport(std::string_view item) {
+  for (const auto& r : InputReportCommands())
+    if (r.item == item) return &r;
+  return nullptr;
+}
+
 bool Built(std::string_view item) {
-  if (FindReport(item)) return true;
+  if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item) ||
+      FindTaskCorrection(item))
+    return true;
   for (auto name : kOtherCommands)
     if (name == item) return true;
   return false;
 }
 
-Dataset Compute(const ReportCommand& report, ADFanalyse& a) {
-  return report.operation == ReportOperation::Basics ? a.DSbasics(report.number) : a.DSanalyse(report.number);
+Dataset Compute(ReportOperation operation, std::int64_t number, ADFanalyse& a) {
+  switch (operation) {
+    case ReportOperation::Basics: return a.DSbasics(number);
+    case ReportOperation::Mapping: return a.DSanalyseMapping(number);
+    case ReportOperation::Numbered: break;
+  }
+  return a.DSanalyse(number);
 }
+
+Dataset Compute(const ReportCommand& report, ADFanalyse& a) { return Compute(report.operation, report.number, a); }
+
+std::string Ask(const std::function<std::string()>& ask) { return ask ? ask() : std::string(); }
 
 bool NoMainFilter() { return ADF::sFILTERyear.get().empty() && ADF::sFILTERentity.get().empty(); }
 
@@ -115,6 +137,42 @@ void RunReport(const ReportCommand& report) {
   viewer::OpenResult(run, std::string(report.title));
 }
 
+const std::vector<InputReportCommand>& InputReportCommands() {
+  using enum ReportOperation;
+  using enum ReportInput;
+  static const std::vector<InputReportCommand> reports{
+      {"MIfinADFvergAANSbeginbalans", OpeningPeriod, Numbered, 61, "Vergelijk kolommenbalans met beginbalans"},
+      {"MIfinADFverglMapping", MappingLevel, Mapping, 1, "Mappingsoverzicht"},
+      {"MImappingPerEntiteit", MappingLevel, Mapping, 2, "Mappingsoverzicht per entiteit"},
+      {"MImappingDGB", MappingLevel, Mapping, 3, "Mappingsoverzicht versus dagboek"},
+      {"MIsubADMdebsaldo", SubledgerKind, Numbered, 50, "Subadministratie (saldo) - "},
+      {"MIsubADMdetails", SubledgerKind, Numbered, 51, "Subadministratie (details) - "},
+  };
+  return reports;
+}
+
+void RunInputReport(const InputReportCommand& report, const MenuServices& services) {
+  auto a = viewer::NewAnalyse();
+  std::string title(report.title);
+  switch (report.input) {
+    case ReportInput::SubledgerKind: {
+      const std::string answer = Ask(services.askSubledgerKind);
+      // The analysis reads the answer from the hand-over slot itself.
+      ADF::sSHARE = answer;
+      if (answer.empty()) return;
+      title += answer.substr(0, answer.find('|'));
+      break;
+    }
+    case ReportInput::MappingLevel:
+      a->iMappingLevel = MappingLevelFromAnswer(Ask(services.askMappingLevel));
+      break;
+    case ReportInput::OpeningPeriod:
+      a->period = Ask(services.askOpeningPeriod);
+      break;
+  }
+  viewer::OpenResult([&] { return Compute(report.operation, report.number, *a); }, title);
+}
+
 std::vector<std::string_view> NotAvailableItems() {
   std::vector<std::string_view> out;
   for (auto name : LeafItemNames())
@@ -130,6 +188,22 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
         RunReport(*report);
         return true;
       });
+    } else if (const InputReportCommand* asking = FindInputReport(name)) {
+      commands.Bind(item, [asking, services](std::int64_t) {
+        RunInputReport(*asking, services);
+        return true;
+      });
+    } else if (const DataCorrection* correction = FindDataCorrection(name)) {
+      commands.Bind(item, [correction](std::int64_t) {
+        RunDataCorrection(*correction, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier());
+        return false;
+      });
+    } else if (const TaskCorrection* task = FindTaskCorrection(name)) {
+      const CorrectionDialogs dialogs{services.askTwoOption, services.askPeriodKind, services.runTask};
+      commands.Bind(item, [task, dialogs](std::int64_t) {
+        RunTaskCorrection(*task, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), dialogs);
+        return false;
+      });
     } else if (IsOnOffSwitch(name)) {
       commands.Bind(item, [item, marks = services.marks](std::int64_t) {
         if (marks) ToggleSetting(item, *marks);
@@ -143,6 +217,33 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "MIsetExcelSplit") {
       commands.Bind(item, [ask = services.askText](std::int64_t) {
         if (ask) SetExcelSplit(ask, Notifier());
+        return false;
+      });
+    } else if (name == "MexportDatabase") {
+      commands.Bind(item, [exportDb = services.exportDatabase](std::int64_t) {
+        if (exportDb) exportDb();
+        return false;
+      });
+    } else if (name == "MimportDatabase") {
+      commands.Bind(item, [services](std::int64_t) {
+        const std::string chosen = Ask(services.chooseDatabaseCopy);
+        if (chosen.empty()) return false;
+        if (ImportDatabaseCopy(chosen, DECLenFUNCTIES::fappDATA, Notifier()) == CopyImportOutcome::Imported) {
+          ADF::fADFdb = DECLenFUNCTIES::fappDATA / "data.sqlite";
+          if (services.refreshMainWindow) services.refreshMainWindow();
+        }
+        return false;
+      });
+    } else if (name == "MIfecFlat") {
+      commands.Bind(item, [run = services.runExportJob](std::int64_t) {
+        // The FEC flat file; the menu does not look at the main window's
+        // export choice.
+        if (run) run("96");
+        return false;
+      });
+    } else if (name == "MIadfMERGE") {
+      commands.Bind(item, [refresh = services.refreshMainWindow](std::int64_t) {
+        MergeAuditFiles(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), refresh);
         return false;
       });
     } else if (name == "MIexit") {

@@ -38,6 +38,23 @@ struct MenuServices {
   MenuMarks* marks = nullptr;   // the check marks of the menu bar
   TextAsker askText;            // a one-line text; "" when cancelled
   std::function<void()> endProgram;
+  // The choice dialogs; each answers "" when nothing was chosen.
+  std::function<std::string()> askSubledgerKind;  // "CU|all", "SU|bb", ...
+  std::function<std::string()> askMappingLevel;   // "1" to "5"
+  std::function<std::string()> askOpeningPeriod;  // a period number as stored
+  std::function<std::string(const std::string& request)> askTwoOption;  // "1", "2" or ""
+  std::function<std::string()> askPeriodKind;                           // "EM" ... or ""
+  // Runs the task window for the code in iTaskprogressBar; true when the
+  // task completed.
+  std::function<bool()> runTask;
+  // The database copies: the export with its own save dialog; the file
+  // chosen for an import ("" when cancelled); the main window's refresh
+  // once another working database is in place.
+  std::function<void()> exportDatabase;
+  std::function<std::string()> chooseDatabaseCopy;
+  std::function<void()> refreshMainWindow;
+  // An export job of the format code: save dialog, job window, error report.
+  std::function<void(const std::string& code)> runExportJob;
 };
 
 // Binds a command to every leaf item of the menu bar.
@@ -49,7 +66,7 @@ std::vector<std::string_view> NotAvailableItems();
 
 // ---- the reports ----
 
-enum class ReportOperation { Numbered, Basics };
+enum class ReportOperation { Numbered, Basics, Mapping };
 
 struct ReportCommand {
   std::string_view item;
@@ -68,5 +85,25 @@ const std::vector<ReportCommand>& ReportCommands();
 // back is computed again, and a failed analysis (a table without columns) is
 // never stored.
 void RunReport(const ReportCommand& report);
+
+// ---- the reports that ask first ----
+
+enum class ReportInput { SubledgerKind, MappingLevel, OpeningPeriod };
+
+struct InputReportCommand {
+  std::string_view item;
+  ReportInput input;
+  ReportOperation operation;
+  std::int64_t number;
+  std::string_view title;  // the subledger reports add the chosen kind
+};
+
+const std::vector<InputReportCommand>& InputReportCommands();
+
+// Asks through the service, then runs the report with the answer: a
+// subledger report without a chosen kind ends without a viewer; the
+// mapping overviews take a missing level as 0 (cut at level 1), the
+// opening-balance comparison a missing period as empty.
+void RunInputReport(const InputReportCommand& report, const MenuServices& services);
 
 }  // namespace sorvex::app

@@ -51,16 +51,14 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
     }
   }
 
+  // A wrong key, a damaged file or something else under the name: not
+  // opened, and nothing below may write to it.
   db::Connection conn;
-  try {
-    conn = db::Connection::openEncrypted(file, key, db::OpenMode::ReadWrite);
-  } catch (const db::Error&) {
-    return out;
-  }
-  out.opened = true;
-
   std::string marks;
   try {
+    conn = db::Connection::openEncrypted(file, key, db::OpenMode::ReadWrite);
+    // The file is small; a truncated one must not be "repaired" by adding tables.
+    if (!EqualsNoCase(conn.queryText("PRAGMA quick_check").value_or(""), "ok")) return out;
     auto st = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
     while (st.step()) {
       const std::string name = st.getText(0);
@@ -70,6 +68,7 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
   } catch (const db::Error&) {
     return out;
   }
+  out.opened = true;
 
   bool missing = false;
   for (const auto& t : SettingsTables()) missing |= marks.find(t.mark) == std::string::npos;

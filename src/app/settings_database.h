@@ -21,7 +21,8 @@ const std::array<SettingsTable, 8>& SettingsTables();
 struct SettingsPreparation {
   // The missing file could not be created: start-up must stop.
   bool creationFailed = false;
-  // The file opened with the key (false for a wrong key or damage).
+  // The file opened with the key and passed a quick check (false for a
+  // wrong key, damage, or a folder in its place).
   bool opened = false;
   // "Progversion" as stored, "" when absent.
   std::string storedVersion;

@@ -76,6 +76,12 @@ StartupSettings ApplySettings() {
   return out;
 }
 
+std::string SettingsUnavailableMessage(const std::filesystem::path& file) {
+  return "De instellingen konden niet worden geopend (" + file.string() +
+         "): de sleutel past niet of het bestand is beschadigd. Sorvex gebruikt nu de standaardinstellingen; "
+         "het bestand wordt niet gewijzigd.";
+}
+
 Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier) {
   namespace DF = DECLenFUNCTIES;
   Startup out;
@@ -90,8 +96,14 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   DF::DBfolderALG = folder / "main.sqlite";
   DeclaratiesADF::fSWAPfolder = folder;
 
+  DF::bSettingsUnavailable = false;
   const auto prep = PrepareSettingsDatabase(DF::DBfolderALG, DF::sALGkey, notifier);
   if (prep.creationFailed) return out;
+  if (!prep.opened) {
+    DF::bSettingsUnavailable = true;
+    out.settingsDefaulted = true;
+    notifier.Message(SettingsUnavailableMessage(DF::DBfolderALG));
+  }
   if (prep.opened && !EqualsNoCase(prep.storedVersion, DF::sProgvers)) {
     const std::string stored = prep.storedVersion.empty() ? DF::sProgvers : prep.storedVersion;
     DF::Updatebegeleider(stored);

@@ -33,8 +33,14 @@ StartupSettings ApplySettings();
 
 struct Startup {
   bool ok = false;  // false: main.sqlite could not be created (the user was told)
+  // main.sqlite exists but could not be opened: the defaults are in force
+  // for this run (the user was told) and the file is left untouched.
+  bool settingsDefaulted = false;
   StartupSettings settings;
 };
+
+// What the user is told when main.sqlite cannot be opened.
+std::string SettingsUnavailableMessage(const std::filesystem::path& file);
 
 // Sets the version texts and the key, finds and creates the data folder,
 // prepares main.sqlite, walks and stores the program version and applies

@@ -57,6 +57,7 @@ void replaceRows(Fill&& fill) {
 }  // namespace
 
 sorvex::db::Connection OpenSettingsDatabase() {
+  if (bSettingsUnavailable.load()) throw sorvex::db::Error(1, "de instellingendatabase kon niet worden geopend");
   if (DBfolderALG.empty()) throw sorvex::db::Error(1, "geen instellingendatabase ingesteld");
   if (sALGkey.empty()) throw sorvex::db::Error(1, "geen sleutel voor de instellingendatabase");
   return sorvex::db::Connection::openEncrypted(DBfolderALG, sALGkey, sorvex::db::OpenMode::ReadWrite);

@@ -2,6 +2,7 @@
 // Settings and remembered form values, one text row each in main.sqlite.
 // Every call opens and closes its own connection: nothing is cached, so a
 // read always returns what was last written.
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,8 +11,14 @@
 
 namespace DECLenFUNCTIES {
 
+// Set for the run when main.sqlite could not be opened at start-up (wrong
+// key, damaged file): the program goes on with default settings and never
+// opens, and so never changes, that file.
+inline std::atomic<bool> bSettingsUnavailable{false};
+
 // A connection to main.sqlite (DBfolderALG with sALGkey), never creating the
-// file. Throws sorvex::db::Error when there is no file, no key or a wrong key.
+// file. Throws sorvex::db::Error when there is no file, no key or a wrong key,
+// or when the settings are unavailable for this run.
 sorvex::db::Connection OpenSettingsDatabase();
 
 // The value under the tag, or "" (missing, duplicate rows, or no database).

@@ -6,6 +6,9 @@
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include "core/db.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "jobs/recording_engine.h"
@@ -52,6 +55,32 @@ TEST(CommandLine, ParsingOfBothForms) {
     EXPECT_EQ(cl.outputType, c.type) << c.text;
     EXPECT_EQ(cl.output, c.output) << c.text;
   }
+}
+
+TEST(CommandLine, TextsThatHoldNoConversionTouchNothing) {
+  TempDir dir;
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  struct Case {
+    std::string text;
+    int exit;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {(dir / "missing.xaf").string(), 1, "Het bestand bestaat niet: " + (dir / "missing.xaf").string() + "\n"},
+      {"my files/missing.xaf", 1, "Het bestand bestaat niet: my files/missing.xaf\n"},
+      {"-h", 2, sorvex::app::kUsage},
+      {"--help", 2, sorvex::app::kUsage},
+      {dir.path().string(), 2, sorvex::app::kUsage},
+      {(dir / "in.xaf").string() + " -e XAF32", 2, sorvex::app::kUsage},
+      {(dir / "in.xaf").string() + " -o out.xaf", 2, sorvex::app::kUsage},
+      {"missing.xaf -e XAF32", 2, sorvex::app::kUsage},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(sorvex::app::RunCommandLine(c.text, err), c.exit) << c.text;
+    EXPECT_EQ(err.str().substr(0, c.message.size()), c.message) << c.text;
+  }
+  EXPECT_EQ(sorvex::test::ReadFile(dir / "in.xaf"), "x");
 }
 
 TEST(CommandLine, LoneExistingFileIsOpenedNotConverted) {
@@ -168,7 +197,17 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   std::filesystem::create_directories(folder / "sub");
   for (auto f : {"a.xaf", "b.adf", "junk.txt", "sub/c.xaf"}) sorvex::test::WriteFile(folder / f, "x");
   engine->codeOf = {{"a.xaf", "30"}, {"b.adf", "10"}, {"c.xaf", "30"}};
-  EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 0) << err.str();
+  // Each file is an administration of its own, numbered from 1.
+  std::vector<std::int64_t> fileNumbers;
+  engine->play = [&](const std::string& what) {
+    if (what.rfind("Read", 0) == 0) fileNumbers.push_back(DeclaratiesADF::iADFfileCurrent.load());
+    return true;
+  };
+  // The skipped text file is named, so the conversion ends with warnings.
+  EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 3) << err.str();
+  EXPECT_NE(err.str().find("Overgeslagen: " + (folder / "junk.txt").string()), std::string::npos) << err.str();
+  EXPECT_EQ(fileNumbers, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(DeclaratiesADF::iADFfileCount.load(), 2);
   auto& calls = engine->calls;
   const auto firstDelete = std::find(calls.begin(), calls.end(), "Deletedatabase");
   ASSERT_NE(firstDelete, calls.end());
@@ -196,6 +235,93 @@ TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   EXPECT_EQ(Run((dir / "empty").string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 1);
   EXPECT_NE(err.str().find("Geen auditfiles"), std::string::npos);
   EXPECT_EQ(Previous(), loaded);
+}
+
+// Fails with a database error (a full disk, say) at one named step.
+class FailingEngine : public RecordingEngine {
+ public:
+  std::string failAt;
+  std::string GetTypeADF() override {
+    Fail("GetTypeADF");
+    return RecordingEngine::GetTypeADF();
+  }
+  bool Deletedatabase() override {
+    Fail("Deletedatabase");
+    return RecordingEngine::Deletedatabase();
+  }
+  bool CreateDatabase(bool b) override {
+    Fail("CreateDatabase");
+    return RecordingEngine::CreateDatabase(b);
+  }
+  bool AddGenerikData() override {
+    Fail("AddGenerikData");
+    return RecordingEngine::AddGenerikData();
+  }
+
+ private:
+  void Fail(const std::string& step) {
+    if (step == failAt) throw sorvex::db::Error(10, "disk I/O error");
+  }
+};
+
+TEST_F(Conversion, AnEngineExceptionEndsTheConversionOnceWithItsReport) {
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  for (const std::string step : {"GetTypeADF", "Deletedatabase", "CreateDatabase", "AddGenerikData"}) {
+    auto failing = std::make_unique<FailingEngine>();
+    failing->failAt = step;
+    failing->codeOf = {{"in.xaf", "30"}};
+    engine = std::move(failing);
+    EXPECT_EQ(Run((dir / "in.xaf").string() + " -e XAF32 -o " + (dir / "out.xaf").string()), 1) << step;
+    EXPECT_EQ(err.str().rfind("De omzetting is afgebroken: disk I/O error\n", 0), 0u) << step << err.str();
+    const auto rows = ErrorModule::Rows();
+    // Recognition had not given a code yet when it failed.
+    const std::string heading = step == "GetTypeADF" ? "READ, ADFTYPE : " : "READ, ADFTYPE : 30";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), heading), 1) << step;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Foutcode / naam        : 10  --->  disk I/O error"), 1) << step;
+    EXPECT_TRUE(std::none_of(engine->calls.begin(), engine->calls.end(),
+                             [](const std::string& c) { return c.rfind("Write", 0) == 0; }))
+        << step;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.xaf")) << step;
+  }
+}
+
+TEST_F(Conversion, FolderFormNamesEverySkippedFileAndNeverReadsItsOwnOutput) {
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder / "sub");
+  sorvex::test::WriteFile(folder / "good.xaf", "x");
+  sorvex::test::WriteFile(folder / "wide.xml", std::string("\xFF\xFE<\0a\0u\0", 8));
+  sorvex::test::WriteFile(folder / "locked.xaf", "not an audit file");
+  ::chmod((folder / "locked.xaf").c_str(), 0);
+  std::filesystem::create_symlink(dir / "nowhere.xaf", folder / "gone.xaf");
+  // A temporary file that a killed run left beside the output.
+  sorvex::test::WriteFile(folder / ".out.xaf.4242.tmp", "half an audit file");
+  engine->codeOf = {{"good.xaf", "30"}, {"out.xaf", "30"}, {".out.xaf.4242.tmp", "30"}};
+  const std::string text = folder.string() + " -e XAF32 -m " + (folder / "out.xaf").string();
+
+  for (int run = 1; run <= 2; ++run) {
+    EXPECT_EQ(Run(text), 3) << run << err.str();
+    const std::string e = err.str();
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "wide.xml").string() + ". Dit bestand is opgeslagen als UTF-16"),
+              std::string::npos) << e;
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "gone.xaf").string() + ". Het bestand kan niet gelezen worden."),
+              std::string::npos) << e;
+    // Root reads any file; then it is at least not an audit file.
+    EXPECT_NE(e.find("Overgeslagen: " + (folder / "locked.xaf").string() + ". "), std::string::npos) << e;
+    EXPECT_EQ(e.find("sub"), std::string::npos) << e;
+    EXPECT_EQ(e.find("out.xaf"), std::string::npos) << e;
+    const auto rows = ErrorModule::Rows();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Overgeslagen: ", 0) == 0; }),
+              3);
+    Calls reads;
+    for (const auto& c : engine->calls)
+      if (c.rfind("Read", 0) == 0 || c.rfind("GetTypeADF", 0) == 0 && c.find("out.xaf") != std::string::npos)
+        reads.push_back(c);
+    EXPECT_EQ(reads, Calls{"ReadXAF3bf good.xaf"}) << run;
+    EXPECT_EQ(engine->calls.back(), "WriteXAF3 32");
+    // The writer is a stub: put the output where the real one would.
+    sorvex::test::WriteFile(folder / "out.xaf", "<auditfile/>");
+  }
+  ::chmod((folder / "locked.xaf").c_str(), 0600);
 }
 
 TEST_F(Conversion, FailuresAndReportedErrorsGiveNonZeroExit) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "analysis/numbered_analyses.h"
+#include "app/data_corrections.h"
 #include "app/main_menu_table.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -52,12 +53,17 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
   for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIgrbkaart", "MIsmartFilter", "MIadfINFO",
-                           "MexportDatabase", "MIxasLoonstaat", "MixaaPerUur", "InfoM", "MIfinADFverglMapping"})
+                           "MIxasLoonstaat", "MixaaPerUur", "InfoM", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
+  for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
+  for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen"})
     EXPECT_FALSE(missingSet.count(item)) << item;
-  EXPECT_EQ(missing.size() + ReportCommands().size() + 12, 109u);
+  for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
+  EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
+                TaskCorrections().size() + 16,
+            109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
   EXPECT_EQ(said.messages(), std::vector<std::string>(missing.size(), kNotAvailable));
@@ -71,6 +77,14 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
   AddMenuHandlers(commands, services);
   EXPECT_EQ(commands.Run("MIexit", 0), std::optional<bool>(false));
   EXPECT_EQ(ends, 1);
+
+  std::vector<std::string> jobs;
+  MenuServices exporting;
+  exporting.runExportJob = [&](const std::string& code) { jobs.push_back(code); };
+  MenuCommands withExport;
+  AddMenuHandlers(withExport, exporting);
+  EXPECT_EQ(withExport.Run("MIfecFlat", 0), std::optional<bool>(false));
+  EXPECT_EQ(jobs, std::vector<std::string>{"96"});
 
   std::vector<std::int64_t> got;
   commands.Bind("MixaaPerUur", [&](std::int64_t i) {
@@ -242,3 +256,84 @@ TEST_F(Reports, CacheClearingSaysSoOnlyWhenSomethingWasStored) {
 }
 
 }  // namespace
+
+// The reports that ask first: the answer reaches the analysis, the title
+// carries the chosen subledger kind, and no chosen kind opens nothing.
+TEST_F(Reports, ReportsThatAskPassTheAnswerOn) {
+  std::string answer;
+  MenuServices services;
+  int asked = 0;
+  auto give = [&] {
+    ++asked;
+    return answer;
+  };
+  services.askSubledgerKind = give;
+  services.askMappingLevel = give;
+  services.askOpeningPeriod = give;
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+
+  struct Case {
+    std::string item, answer, title;
+    std::function<Dataset(ADFanalyse&)> direct;
+  };
+  const std::vector<Case> cases = {
+      {"MIsubADMdebsaldo", "CU|all", "Subadministratie (saldo) - CU",
+       [](ADFanalyse& a) { return a.DSanalyse(50); }},
+      {"MIsubADMdebsaldo", "SU|bb", "Subadministratie (saldo) - SU",
+       [](ADFanalyse& a) { return a.DSanalyse(50); }},
+      {"MIsubADMdetails", "CU|year", "Subadministratie (details) - CU",
+       [](ADFanalyse& a) { return a.DSanalyse(51); }},
+      {"MIfinADFverglMapping", "3", "Mappingsoverzicht",
+       [](ADFanalyse& a) {
+         a.iMappingLevel = 3;
+         return a.DSanalyseMapping(1);
+       }},
+      {"MImappingPerEntiteit", "", "Mappingsoverzicht per entiteit",
+       [](ADFanalyse& a) {
+         a.iMappingLevel = 0;
+         return a.DSanalyseMapping(2);
+       }},
+      {"MImappingDGB", "5", "Mappingsoverzicht versus dagboek",
+       [](ADFanalyse& a) {
+         a.iMappingLevel = 5;
+         return a.DSanalyseMapping(3);
+       }},
+      {"MIfinADFvergAANSbeginbalans", "01", "Vergelijk kolommenbalans met beginbalans",
+       [](ADFanalyse& a) {
+         a.period = "01";
+         return a.DSanalyse(61);
+       }},
+      {"MIfinADFvergAANSbeginbalans", "", "Vergelijk kolommenbalans met beginbalans",
+       [](ADFanalyse& a) {
+         a.period = "";
+         return a.DSanalyse(61);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item + " " + c.answer);
+    answer = c.answer;
+    asked = 0;
+    windows_->shown.clear();
+    EXPECT_EQ(commands.Run(c.item, 0), std::optional<bool>(true));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(windows_->shown.size(), 1u);
+    EXPECT_EQ(windows_->shown[0].title, c.title);
+    ADFanalyse a = fx_.Analyse();
+    ADF::sSHARE = c.answer;
+    const Dataset direct = c.direct(a);
+    EXPECT_GT(direct.colcount, 0);
+    ASSERT_TRUE(windows_->shown[0].result);
+    EXPECT_EQ(Table(*windows_->shown[0].result), Table(direct));
+  }
+
+  // No kind chosen: no analysis, no viewer, the last result stays.
+  ADF::sWindowName = "vorige";
+  for (const char* item : {"MIsubADMdebsaldo", "MIsubADMdetails"}) {
+    answer.clear();
+    windows_->shown.clear();
+    EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(true));
+    EXPECT_TRUE(windows_->shown.empty()) << item;
+    EXPECT_EQ(ADF::sWindowName, "vorige");
+  }
+}

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "core/db.h"
 #include "database/ravavide.h"
+#include "company_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/xml_check.h"
@@ -27,12 +29,14 @@ class Program : public ::testing::Test {
 
   void SetUp() override { fs::create_directories(data); }
 
-  // Runs sorvex with the arguments; answers the exit status.
-  int Run(const std::string& args) {
-    const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+  // Runs sorvex with the arguments, after the shell commands of `before`
+  // and with the environment settings of `env`; answers the exit status.
+  int Run(const std::string& args, const std::string& env = "", const std::string& before = "") {
+    const std::string cmd = before + "cd " + Quote(dir.path()) +
+                            " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SORVEX_SETTINGS_KEY" +
                             " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " +
-                            args + " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
+                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + env + " " + Quote(SORVEX_PROGRAM) +
+                            " " + args + " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -97,12 +101,91 @@ TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
   fs::copy_file(b, dir / "in" / "b.xml");
   fs::copy_file(a, dir / "in" / "sub" / "not read.xaf");
   WriteFile(dir / "in" / "readme.txt", "not an audit file");
-  EXPECT_EQ(Run("in -e dbase -m all.sqlite"), 0) << Err();
+  // The text file is named as skipped: the conversion ends with warnings.
+  EXPECT_EQ(Run("in -e dbase -m all.sqlite"), 3) << Err();
+  EXPECT_NE(Err().find("readme.txt. Bestand werd niet herkend als een auditfile!"), std::string::npos) << Err();
   sorvex::db::Connection c(dir / "all.sqlite", sorvex::db::OpenMode::ReadOnly);
   EXPECT_EQ(c.queryText("SELECT info FROM Generiek WHERE veld = 'filecount'").value_or(""), "2");
   EXPECT_EQ(c.queryInt("SELECT count(DISTINCT companyIdent || '/' || fiscalYear) FROM Transactieregels"), 2);
   const auto first = c.queryText("SELECT info FROM Generiek WHERE veld = 'sourcefile01'").value_or("");
   EXPECT_TRUE(fs::path(first).is_absolute()) << first;
+}
+
+// What a bad command line, a bad input, a full disk or unusable settings
+// give: the exit status, a message that says what is wrong, and the data
+// that must stay as it was.
+TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
+  if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
+  WriteFile(dir / "good.xaf", sorvex::test::CompanyAuditFile("C1", "2023"));
+  WriteFile(dir / "notes.txt", "not an audit file");
+  WriteFile(dir / "wide.xaf", std::string("\xFF\xFE<\0a\0u\0d\0", 10));
+  fs::create_directories(dir / "mixed");
+  fs::copy_file(dir / "good.xaf", dir / "mixed" / "good.xaf");
+  fs::copy_file(dir / "wide.xaf", dir / "mixed" / "wide.xaf");
+  fs::create_symlink(dir / "nowhere.xaf", dir / "mixed" / "gone.xaf");
+  ASSERT_EQ(Run("good.xaf -e DBASE -o first.sqlite"), 0) << Err();
+  const std::string data = ReadFile(this->data / "data.sqlite"), settings = ReadFile(this->data / "main.sqlite");
+  const auto mainFile = this->data / "main.sqlite";
+
+  enum Keep { Both, SettingsOnly };
+  struct Case {
+    std::string name, args;
+    int exit;
+    std::string message;
+    Keep keep;
+    bool output;  // out.xaf written
+    std::string env, before;
+    std::function<void()> damage = [] {};
+  };
+  const std::string otherKey = "SORVEX_SETTINGS_KEY=NotTheKeyOfThisFile0123";
+  const std::vector<Case> cases = {
+      {"lone missing file", "missing.xaf", 1, "Het bestand bestaat niet: missing.xaf\n", Both, false},
+      {"help", "-h", 2, "Gebruik: sorvex", Both, false},
+      {"no output", "good.xaf -e XAF32", 2, "Gebruik: sorvex", Both, false},
+      {"unknown type", "good.xaf -e XAF99 -o out.xaf", 2, "Onbekend uitvoertype: XAF99.", Both, false},
+      {"empty type", "good.xaf -e -o out.xaf", 2, "Geen uitvoertype opgegeven.", Both, false},
+      {"missing input", "gone.xaf -e XAF32 -o out.xaf", 1, "Het bestand bestaat niet: ", Both, false},
+      {"not an audit file", "notes.txt -e XAF32 -o out.xaf", 1, "Bestand werd niet herkend als een auditfile! ",
+       Both, false},
+      {"UTF-16 file", "wide.xaf -e XAF32 -o out.xaf", 1, "Dit bestand is opgeslagen als UTF-16; Sorvex leest geen UTF-16-bestanden.",
+       Both, false},
+      {"missing folder", "nofolder -e XAF32 -m out.xaf", 1, "De map bestaat niet: ", Both, false},
+      {"folder with skipped files", "mixed -e XAF32 -m out.xaf", 3,
+       "Overgeslagen: " + (dir / "mixed" / "wide.xaf").string() + ". Dit bestand is opgeslagen als UTF-16", SettingsOnly, true},
+      {"full disk", "good.xaf -e XAF32 -o out.xaf", 1, "--- FOUTMELDING(EN) / ERROR(S) ---", Both, false,
+       "", "trap '' XFSZ; ulimit -f 40; "},
+      {"wrong settings key", "good.xaf -e XAF32 -o out.xaf", 3,
+       "De instellingen konden niet worden geopend (" + mainFile.string() + ")", SettingsOnly, true, otherKey},
+      {"truncated settings", "good.xaf -e XAF32 -o out.xaf", 3,
+       "De instellingen konden niet worden geopend (" + mainFile.string() + ")", SettingsOnly, true, "", "",
+       [&] { fs::resize_file(mainFile, 2 * 4096); }},
+      {"folder as settings", "good.xaf -e XAF32 -o out.xaf", 3,
+       "De instellingen konden niet worden geopend (" + mainFile.string() + ")", SettingsOnly, true, "", "",
+       [&] {
+         fs::remove(mainFile);
+         fs::create_directory(mainFile);
+       }},
+  };
+  auto contents = [](const fs::path& p) { return fs::is_directory(p) ? std::string("folder") : ReadFile(p); };
+  for (const auto& c : cases) {
+    fs::remove_all(mainFile);
+    WriteFile(mainFile, settings);
+    WriteFile(this->data / "data.sqlite", data);
+    fs::remove(dir / "out.xaf");
+    c.damage();
+    const std::string settingsBefore = contents(mainFile);
+    EXPECT_EQ(Run(c.args, c.env, c.before), c.exit) << c.name << "\n" << Err();
+    EXPECT_NE(Err().find(c.message), std::string::npos) << c.name << "\n" << Err();
+    EXPECT_EQ(Err().find("terminate"), std::string::npos) << c.name;
+    // Compared whole, without printing the bytes.
+    EXPECT_TRUE(contents(mainFile) == settingsBefore) << c.name;
+    if (c.keep == Both) EXPECT_TRUE(ReadFile(this->data / "data.sqlite") == data) << c.name;
+    EXPECT_EQ(fs::exists(dir / "out.xaf"), c.output) << c.name;
+    // No temporary file of a half-written output stays behind.
+    for (const auto& item : fs::directory_iterator(dir.path()))
+      EXPECT_NE(item.path().extension(), ".tmp") << c.name << ": " << item.path();
+    if (c.output) EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "") << c.name;
+  }
 }
 
 TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) {

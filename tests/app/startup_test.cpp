@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "core/module_state.h"
 #include "core/settings_store.h"
@@ -105,6 +107,82 @@ TEST(Startup, PrepareProgramCreatesTheDataFolderAndStoresTheVersion) {
   EXPECT_TRUE(std::filesystem::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("Progversion"), "2.15a");
   EXPECT_EQ(DECLenFUNCTIES::sProgname, "Sorvex");
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
+TEST(Startup, UnusableSettingsFileGivesDefaultsAWordAndStaysAsItWas) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  sorvex::test::SettingsFixture restore(false);
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  const auto file = dir / "xdg" / "Sorvex" / "main.sqlite";
+  std::string stored;
+  {
+    EnvVar key("SORVEX_SETTINGS_KEY", "TheRightKey0123456789");
+    RecordingNotifier n;
+    ASSERT_TRUE(sorvex::app::PrepareProgram(dir / "bin", n).ok);
+    DECLenFUNCTIES::SetALGEMEEN("ODS", "true");
+    stored = sorvex::test::ReadFile(file);
+    ASSERT_GT(stored.size(), 4 * 4096u);
+  }
+  struct Case {
+    std::string name, key;
+    std::function<void()> damage;
+  };
+  const std::vector<Case> cases = {
+      {"wrong key", "AnotherKey0123456789", [] {}},
+      {"truncated to a few pages", "TheRightKey0123456789",
+       [&] { fs::resize_file(file, 3 * 4096); }},
+      {"truncated inside the first page", "TheRightKey0123456789", [&] { fs::resize_file(file, 100); }},
+      {"a page overwritten", "TheRightKey0123456789",
+       [&] {
+         std::string bytes = sorvex::test::ReadFile(file);
+         std::fill(bytes.begin() + 3 * 4096, bytes.begin() + 4 * 4096, '\0');
+         sorvex::test::WriteFile(file, bytes);
+       }},
+      {"a folder in its place", "TheRightKey0123456789",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+         sorvex::test::WriteFile(file / "inside.txt", "kept");
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(file);
+    sorvex::test::WriteFile(file, stored);
+    c.damage();
+    const auto before = fs::is_directory(file) ? std::string("folder") : sorvex::test::ReadFile(file);
+    EnvVar key("SORVEX_SETTINGS_KEY", c.key);
+    DeclaratiesADF::bODS = true;
+    RecordingNotifier n;
+    const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+    EXPECT_TRUE(s.ok) << c.name;
+    EXPECT_TRUE(s.settingsDefaulted) << c.name;
+    EXPECT_EQ(n.messages, std::vector<std::string>{sorvex::app::SettingsUnavailableMessage(file)}) << c.name;
+    EXPECT_FALSE(DeclaratiesADF::bODS.load()) << c.name;  // the default, not the stored "true"
+    // Nothing the run does reaches the file.
+    DECLenFUNCTIES::SetALGEMEEN("ODS", "false");
+    DECLenFUNCTIES::SetALGEMEEN("OpenFolder", "/tmp");
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("OpenFolder"), "") << c.name;
+    EXPECT_EQ(fs::is_directory(file) ? std::string("folder") : sorvex::test::ReadFile(file), before) << c.name;
+    if (fs::is_directory(file)) EXPECT_EQ(sorvex::test::ReadFile(file / "inside.txt"), "kept");
+  }
+  EXPECT_EQ(sorvex::app::SettingsUnavailableMessage(file).rfind("De instellingen konden niet worden geopend (", 0),
+            0u);
+
+  // The sound file again: its settings are used and it can be written.
+  fs::remove_all(file);
+  sorvex::test::WriteFile(file, stored);
+  EnvVar key("SORVEX_SETTINGS_KEY", "TheRightKey0123456789");
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_FALSE(s.settingsDefaulted);
+  EXPECT_TRUE(n.messages.empty());
+  EXPECT_TRUE(DeclaratiesADF::bODS.load());
+  DECLenFUNCTIES::SetALGEMEEN("OpenFolder", "/tmp");
+  EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("OpenFolder"), "/tmp");
+  DeclaratiesADF::bODS = false;
   DECLenFUNCTIES::fappDATA = oldData;
 }
 

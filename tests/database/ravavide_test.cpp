@@ -100,7 +100,6 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
   };
   const Case cases[] = {
       {"XAR", true, "Het inlezen van dit bestandsformaat (XAR) wordt nog niet ondersteund."},
-      {"fecxml", true, "Het inlezen van dit bestandsformaat (fecxml) wordt nog niet ondersteund."},
       {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},
       {"20", false, "Het wegschrijven naar dit bestandsformaat (20) wordt nog niet ondersteund."},

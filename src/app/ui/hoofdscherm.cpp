@@ -235,7 +235,9 @@ void Hoofdscherm::Event_Open() {
   TimerUpdate->start();
 
   updateFileOpen();
-  app::SyncBuiltInLists(notifier);
+  // The built-in lists live in main.sqlite, which stays untouched when it
+  // could not be opened (the user was told once).
+  if (!start.settingsDefaulted) app::SyncBuiltInLists(notifier);
   AcceptFileDrop(AuditfileFTgroup::All());
   ADF::sRGSversie = app::kRGSVersion;
 

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QInputDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +12,15 @@
 #include <map>
 
 #include "app/main_menu_table.h"
+#include "app/ui/choice_dialogs.h"
+#include "app/ui/hoofdscherm.h"
+#include "core/settings_store.h"
+#include "core/ui/export_db.h"
+#include "core/ui/text_input_window.h"
+#include "jobs/job_starters.h"
+#include "jobs/ui/job_starters_ui.h"
+#include "core/user_folders.h"
+#include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 
@@ -27,10 +38,21 @@ QWidget* ActiveWindow() {
 }
 
 std::string AskText(const std::string& prompt, const std::string& start) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(ActiveWindow(), QApplication::applicationName(), Q(prompt),
-                                               QLineEdit::Normal, Q(start), &ok);
-  return ok ? answer.trimmed().toStdString() : std::string();
+  return sorvex::ui::AskTextInput(prompt, start);
+}
+
+// The open dialog of the database import; remembers the chosen folder.
+std::string ChooseDatabaseCopy() {
+  QString start = QString::fromStdString(DECLenFUNCTIES::sGetALGEMEEN("OpenFolder"));
+  if (start.isEmpty() || !QDir(start).exists()) {
+    auto docs = sorvex::platform::DocumentsFolder();
+    start = docs ? QString::fromStdString(docs->string()) : QDir::homePath();
+  }
+  const QString file = QFileDialog::getOpenFileName(ActiveWindow(), QStringLiteral("Selecteer een Sorvex database"),
+                                                    start, QStringLiteral("Sorvex database (*.ADB *.adb)"));
+  if (file.isEmpty()) return {};
+  DECLenFUNCTIES::SetALGEMEEN("OpenFolder", QDir::toNativeSeparators(QFileInfo(file).absolutePath()).toStdString());
+  return QDir::toNativeSeparators(file).toStdString();
 }
 
 }  // namespace
@@ -55,6 +77,30 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   if (!services.marks) services.marks = marks_.get();
   if (!services.askText) services.askText = AskText;
   if (!services.endProgram) services.endProgram = [] { QCoreApplication::exit(0); };
+  if (!services.askSubledgerKind) services.askSubledgerKind = sorvex::ui::AskSubledgerKind;
+  if (!services.askMappingLevel) services.askMappingLevel = sorvex::ui::AskMappingLevel;
+  if (!services.askOpeningPeriod) services.askOpeningPeriod = sorvex::ui::AskOpeningPeriod;
+  if (!services.askTwoOption) services.askTwoOption = sorvex::ui::AskTwoOption;
+  if (!services.askPeriodKind) services.askPeriodKind = sorvex::ui::AskPeriodKind;
+  if (!services.exportDatabase) services.exportDatabase = [] { DECLenFUNCTIES::ExportDB(ActiveWindow()); };
+  if (!services.chooseDatabaseCopy) services.chooseDatabaseCopy = ChooseDatabaseCopy;
+  if (!services.refreshMainWindow)
+    services.refreshMainWindow = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = dynamic_cast<Hoofdscherm*>(w)) main->updateFileOpen();
+    };
+  if (!services.runExportJob)
+    services.runExportJob = [](const std::string& code) {
+      QWidget* main = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<Hoofdscherm*>(w)) main = w;
+      sorvex::jobs::ui::WindowStarterUi ui(main);
+      sorvex::jobs::StartExportJob(ui, code);
+    };
+  if (!services.runTask)
+    services.runTask = [] {
+      return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
+    };
   app::AddMenuHandlers(commands_, services);
 }
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "database/migration.h"
 #include "formats/xaf3/xaf3_reader.h"
+#include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf3 {
 
@@ -64,14 +65,7 @@ void XMLxaf3::headerField(Tag t, std::string_view text) {
 }
 
 void XMLxaf3::setCompanyIdent(std::string_view text) {
-  sCompanyID = TrimView(text);
-  if (file_.run.options.bUniekeCompanyID) {
-    const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
-    sCompanyID = buf;
-  }
-  if (TrimView(sCompanyID).empty()) sCompanyID = DeclaratiesADF::sGetcompanyIdent();
+  sCompanyID = CompanyIdentRule(text, file_.run.options);
   DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
 }
 

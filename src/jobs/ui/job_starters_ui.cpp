@@ -8,6 +8,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/ui/export_db.h"
+#include "core/ui/input_file_dialogs.h"
 #include "core/ui/window_show_error.h"
 #include "jobs/ui/status_adf.h"
 
@@ -53,19 +54,8 @@ std::string WindowStarterUi::SelectedExportButton() {
 }
 
 void WindowStarterUi::AskMultipleKind() {
-  // Stands in for the choice window "Soort multiple import" until the
-  // choice dialogs are built; closing it leaves the choice as it was.
-  QMessageBox box(QMessageBox::Question, "Soort multiple import", "Soort multiple import", QMessageBox::NoButton,
-                  main_);
-  auto* parts = box.addButton("Opgedeelde auditfiles samenvoegen", QMessageBox::AcceptRole);
-  auto* separate = box.addButton("Meerdere entiteiten / jaren inlezen", QMessageBox::AcceptRole);
-  box.setDefaultButton(parts);
-  box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
-  box.exec();
-  if (box.clickedButton() == parts)
-    DeclaratiesADF::bMultipleOpgedeeld = true;
-  else if (box.clickedButton() == separate)
-    DeclaratiesADF::bMultipleOpgedeeld = false;
+  sorvex::ui::WindowSoortMultipleKeuze window(main_);
+  window.exec();
 }
 
 std::vector<std::filesystem::path> WindowStarterUi::OpenFiles(const FileDialogSpec& request) {
@@ -80,8 +70,8 @@ std::vector<std::filesystem::path> WindowStarterUi::OpenFiles(const FileDialogSp
 }
 
 void WindowStarterUi::SortFiles() {
-  // The file-ordering window arrives with the choice dialogs; until then the
-  // files are read in the order the open dialog returned them.
+  sorvex::ui::WindowSortFiles window(main_);
+  window.exec();
 }
 
 std::optional<std::filesystem::path> WindowStarterUi::SaveFile(const FileDialogSpec& request) {

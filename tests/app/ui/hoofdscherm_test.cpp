@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 
+#include "app/startup.h"
 #include "app/ui/main_menu_hook.h"
 #include "app/ui/panel_shapes.h"
 #include "app/ui/updatebeschikbaar.h"
@@ -95,6 +96,7 @@ class StartTest : public ::testing::Test {
     DF::fappDATA.clear();
     DF::DBfolderALG.clear();
     DF::sALGkey.clear();
+    DF::bSettingsUnavailable = false;
     DF::bOpenAppWithFile = false;
     DF::fOpenAppdirect.clear();
     ADF::sRGSversie.clear();
@@ -348,6 +350,19 @@ TEST_F(StartTest, SettingsDatabaseThatCannotBeCreatedStopsTheStart) {
   EXPECT_TRUE(menu_->checks.empty());
   EXPECT_TRUE(Control("PBexport")->isEnabled());
   EXPECT_EQ(Control<QLabel>("LBcurrentFile")->text(), "geen auditfile geopend");
+}
+
+TEST_F(StartTest, SettingsThatCannotBeOpenedAreSaidOnceAndLeftAlone) {
+  StoredSettings({{"ODS", "true"}, {"LASTEXPORT", "40"}});
+  const auto file = DataFolder() / "main.sqlite";
+  const std::string before = test::ReadFile(file);
+  ::setenv("SORVEX_SETTINGS_KEY", "NotTheKeyOfThisFile0123", 1);
+  Hoofdscherm* w = Start();
+  EXPECT_EQ(notifier_->messages, std::vector<std::string>{app::SettingsUnavailableMessage(file)});
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(ADF::bODS);
+  EXPECT_EQ(w->SelectedExportRadio(), "RB1adf");
+  EXPECT_EQ(test::ReadFile(file), before);
 }
 
 TEST_F(StartTest, DarkAppearanceColoursThePanelAndFooter) {

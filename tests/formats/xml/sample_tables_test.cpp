@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     PublicSamples, SampleTablesTest,
     ::testing::Values(Sample{"xaf32/XmlAuditfileFinancieel3.2_test.xml", "30", "xaf32_test_tables.tsv"},
                       Sample{"xaf40/pyxaf_example_2024.xaf", "40", "xaf40_example_tables.tsv"},
-                      Sample{"xaf31/rxaf_osFinancials.xaf", "30", "xaf31_osfinancials_tables.tsv"}),
+                      Sample{"xaf31/rxaf_osFinancials.xaf", "30", "xaf31_osfinancials_tables.tsv"},
+                      Sample{"xaf20/banana_auditFile_xaf20.xml", "20", "xaf20_banana_tables.tsv"},
+                      Sample{"saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml", "saft",
+                             "saft_no_financial_tables.tsv"}),
     [](const ::testing::TestParamInfo<Sample>& info) {
       std::string name = info.param.expected;
       name = name.substr(0, name.find('.'));

@@ -1,0 +1,103 @@
+#include "app/audit_file_merge.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/dataset_cache.h"
+#include "core/db.h"
+#include "database/import_summary.h"
+
+namespace sorvex::app {
+
+namespace {
+
+constexpr const char* kQuestion =
+    "Hiermee worden auditfiles samengevoegd als ware het één entiteit is. Gebruik dit bijvoorbeeld bij opgedeelde "
+    "auditfiles waar grootboek, relatieschema, dagboeken etc gelijk zijn. Dit kan niet ongedaan gemaakt worden. "
+    "Weet u zeker dat u wilt doorgaan?";
+
+// Master data with (mostly) a uniqueness rule on its key within company and
+// year; the names are fixed, never from data.
+constexpr const char* kMasterTables[] = {"Adressen", "Relaties", "Grootboek", "BTWcodes", "Dagboek"};
+constexpr const char* kEntryTables[] = {"Transacties", "Transactieregels"};
+
+bool IsConstraintRefusal(const db::Error& e) { return (e.code() & 0xff) == SQLITE_CONSTRAINT; }
+
+void Relabel(db::Connection& c, const std::string& table, const std::string& company, const std::string& year) {
+  std::vector<std::int64_t> rows;
+  {
+    auto st = c.prepare("SELECT rowid FROM \"" + table + "\" ORDER BY rowid");
+    while (st.step()) rows.push_back(st.getInt(0));
+  }
+  auto update = c.prepare("UPDATE \"" + table + "\" SET fiscalYear = ?, companyIdent = ? WHERE rowid = ?");
+  auto remove = c.prepare("DELETE FROM \"" + table + "\" WHERE rowid = ?");
+  for (auto rowid : rows) {
+    try {
+      update.bindAll(year, company, rowid);
+      update.run();
+    } catch (const db::Error& e) {
+      update.reset();
+      update.clearBindings();
+      // The kept administration already holds this key: the row goes. Any
+      // other error ends the merge and rolls everything back.
+      if (!IsConstraintRefusal(e)) throw;
+      remove.bindAll(rowid);
+      remove.run();
+    }
+  }
+  c.execute("DELETE FROM \"" + table + "\" WHERE fiscalYear IS NOT ?", year);
+  c.execute("DELETE FROM \"" + table + "\" WHERE companyIdent IS NOT ?", company);
+}
+
+}  // namespace
+
+MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& user,
+                             const std::function<void()>& refresh) {
+  db::Connection c;
+  try {
+    if (!std::filesystem::exists(data)) return MergeOutcome::NoDatabase;
+    c = db::Connection(data, db::OpenMode::ReadWrite);
+  } catch (const std::exception&) {
+    return MergeOutcome::NoDatabase;
+  }
+  if (!user.Confirm(kQuestion)) return MergeOutcome::Declined;
+  try {
+    db::Transaction t(c);
+    std::int64_t keptRow = 0;
+    std::string company, year;
+    {
+      auto st = c.prepare("SELECT rowid, companyIdent, fiscalYear FROM Algemeen ORDER BY rowid LIMIT 1");
+      if (!st.step()) {
+        user.Message("Er is geen administratie geladen om samen te voegen.");
+        return MergeOutcome::NothingToMerge;
+      }
+      keptRow = st.getInt(0);
+      company = st.isNull(1) ? std::string() : st.getText(1);
+      year = st.isNull(2) ? std::string() : st.getText(2);
+    }
+    c.execute("DELETE FROM Algemeen WHERE rowid <> ?", keptRow);
+    for (const char* table : kMasterTables)
+      if (c.tableExists(table)) Relabel(c, table, company, year);
+    for (const char* table : kEntryTables) {
+      if (!c.tableExists(table)) continue;
+      c.execute(std::string("UPDATE ") + table + " SET companyIdent = ?", company);
+      c.execute(std::string("UPDATE ") + table + " SET fiscalYear = ?", year);
+    }
+    database::SetGeneriek(c, "Multiple", "false");
+    t.commit();
+  } catch (const std::exception& e) {
+    user.Message("Het samenvoegen is mislukt; er is niets gewijzigd.\n" + std::string(e.what()));
+    return MergeOutcome::Failed;
+  }
+  c.close();
+  if (refresh) refresh();
+  user.Message("Succesvol auditfiles samengevoegd");
+  DatasetCACHE::DatasetCacheDelete();
+  return MergeOutcome::Merged;
+}
+
+}  // namespace sorvex::app

@@ -1,0 +1,185 @@
+#include "app/data_corrections.h"
+
+#include <exception>
+#include <string>
+
+#include "core/dataset_cache.h"
+#include "core/db.h"
+#include "core/number_text.h"
+#include "core/module_state.h"
+#include "database/import_summary.h"
+
+namespace sorvex::app {
+
+namespace {
+
+constexpr const char* kOnlyFlatFile = "Deze functie is alleen voor ADF bestanden bedoeld.";
+
+// The version marker of the first loaded file; "" when there is none.
+std::string FirstFileType(db::Connection& c) {
+  auto st = c.prepare("SELECT ADFtype FROM Algemeen LIMIT 1");
+  if (!st.step() || st.isNull(0)) return {};
+  return st.getText(0);
+}
+
+void RewriteTotals(db::Connection& c) {
+  auto st = c.prepare(
+      "SELECT COUNT(amnt), SUM(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END), "
+      "SUM(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END) FROM Transactieregels");
+  if (!st.step()) return;
+  const double debit = st.isNull(1) ? 0.0 : st.getDouble(1);
+  const double credit = st.isNull(2) ? 0.0 : st.getDouble(2);
+  st.reset();
+  database::SetGeneriek(c, "totaldebit", AmountForScreen(debit));
+  database::SetGeneriek(c, "totalcredit", AmountForScreen(credit));
+}
+
+}  // namespace
+
+const std::vector<DataCorrection>& DataCorrections() {
+  static const std::vector<DataCorrection> corrections{
+      {"MIcentenNAAReuro", CorrectionGuard::FlatFile,
+       "Hiermee worden alle bedragen gedeeld door 100. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u "
+       "wilt doorgaan?",
+       {"UPDATE Transactieregels SET amnt = amnt / 100"},
+       "Succesvol alle bedragen gedeeld door 100!",
+       true},
+      {"MIUSAtoEURdatumADF", CorrectionGuard::FlatFile,
+       "Hiermee wordt de datum van USA naar NL notatie gebracht. Dit kan ongedaan gemaakt worden door deze "
+       "conversie weer te doen. Weet u zeker dat u wilt doorgaan?",
+       {"UPDATE Transactieregels SET trDt = substr(trDt,1,5)||substr(trDt,9,2)||substr(trDt,5,3)",
+        "UPDATE Transactieregels SET effDate = substr(effDate,1,5)||substr(effDate,9,2)||substr(effDate,5,3)"},
+       "Succesvol datumnotatie aangepast",
+       false},
+      {"MIvoorloopnullen", CorrectionGuard::None,
+       "Hiermee worden voorloopnullen grootboekrekening verwijderd. Dit kan niet ongedaan gemaakt worden. Weet u "
+       "zeker dat u wilt doorgaan?",
+       {"UPDATE Transactieregels SET accID = ltrim(accID, '0')", "UPDATE Grootboek SET accID = ltrim(accID, '0')"},
+       "Succesvol voorloopnullen verwijderd",
+       false},
+      {"MItranIDfill", CorrectionGuard::None,
+       "Hiermee wordt Trnr vervangen door docRef. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt "
+       "doorgaan?",
+       {"UPDATE Transactieregels SET Trnr = docRef"},
+       "Succesvol Trnr vervangen door docRef",
+       false},
+  };
+  return corrections;
+}
+
+const DataCorrection* FindDataCorrection(std::string_view item) {
+  for (const auto& c : DataCorrections())
+    if (c.item == item) return &c;
+  return nullptr;
+}
+
+CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std::filesystem::path& data,
+                                    UserNotifier& user) {
+  db::Connection c;
+  try {
+    if (!std::filesystem::exists(data)) return CorrectionOutcome::NoDatabase;
+    c = db::Connection(data, db::OpenMode::ReadWrite);
+  } catch (const std::exception&) {
+    return CorrectionOutcome::NoDatabase;
+  }
+  if (correction.guard == CorrectionGuard::FlatFile) {
+    std::string type;
+    try {
+      type = FirstFileType(c);
+    } catch (const std::exception&) {
+      // No header table: not a flat audit file either.
+    }
+    if (type != "1.0") {
+      user.Message(kOnlyFlatFile);
+      return CorrectionOutcome::WrongKind;
+    }
+  }
+  if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+  try {
+    // All statements or none: a refusal halfway (two accounts that become
+    // the same number) must not leave the lines changed and the ledger not.
+    db::Transaction t(c);
+    for (auto sql : correction.statements) c.exec(sql);
+    if (correction.rewriteTotals) RewriteTotals(c);
+    t.commit();
+  } catch (const std::exception& e) {
+    user.Message("De aanpassing is mislukt; er is niets gewijzigd.\n" + std::string(e.what()));
+    return CorrectionOutcome::Failed;
+  }
+  c.close();
+  user.Message(std::string(correction.success));
+  DatasetCACHE::DatasetCacheDelete();
+  return CorrectionOutcome::Done;
+}
+
+const std::vector<TaskCorrection>& TaskCorrections() {
+  static const std::vector<TaskCorrection> corrections{
+      {"MENUrelatiecodeTransactie", TaskGuard::Xaf23Silent,
+       "Hiermee worden bij alle mutatieregels van een transactie een relatiecode toegevoegd als deze maar 1 keer "
+       "voorkomt per transactie. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt doorgaan?",
+       "Verrijken op basis van|Op basis TransID|Op basis TransID en docRef", 50,
+       "Succesvol alle relatiecodes toegevoegd"},
+      {"MENUbtwVerrijk", TaskGuard::Xaf23WithMessage,
+       "Hiermee worden bij alle mutatieregels van een transactie een BTW-code toegevoegd als deze maar 1 keer "
+       "voorkomt per transactie. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt doorgaan?",
+       "Verrijken op basis van|Op basis TransID|Op basis TransID en docRef", 51,
+       "Succesvol alle BTW-codes toegevoegd"},
+      {"MIperiodeNRupdate", TaskGuard::None,
+       "Hiermee worden bij alle mutatieregels de periodenummers aangepast. Dit kan niet ongedaan gemaakt worden. "
+       "Weet u zeker dat u wilt doorgaan?",
+       "", 52, "Succesvol alle periodes aangepast toegevoegd"},
+  };
+  return corrections;
+}
+
+const TaskCorrection* FindTaskCorrection(std::string_view item) {
+  for (const auto& c : TaskCorrections())
+    if (c.item == item) return &c;
+  return nullptr;
+}
+
+CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std::filesystem::path& data,
+                                    UserNotifier& user, const CorrectionDialogs& dialogs) {
+  if (correction.guard != TaskGuard::None) {
+    std::string type;
+    try {
+      if (!std::filesystem::exists(data)) return CorrectionOutcome::NoDatabase;
+      // The guard's statement is done and the connection closed before the
+      // task rebuilds the line table.
+      db::Connection c(data, db::OpenMode::ReadOnly);
+      try {
+        type = FirstFileType(c);
+      } catch (const std::exception&) {
+        // No header table: not XAF 2/3 data.
+      }
+    } catch (const std::exception&) {
+      return CorrectionOutcome::NoDatabase;
+    }
+    const char first = type.empty() ? '\0' : type.front();
+    if (first != '1' && first != '2' && first != '3') {
+      if (correction.guard == TaskGuard::Xaf23WithMessage)
+        user.Message("Deze functie is alleen voor XAF 2/3 bestanden bedoeld.");
+      return CorrectionOutcome::WrongKind;
+    }
+    if (first == '1') user.Message("Deze functie werkt niet altijd voor ADF bestanden. U kunt wel verder.");
+  }
+  if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+
+  std::string answer;
+  if (correction.request.empty()) {
+    DeclaratiesADF::sSHARE = std::string();
+    if (dialogs.periodKind) answer = dialogs.periodKind();
+  } else if (dialogs.twoOption) {
+    answer = dialogs.twoOption(std::string(correction.request));
+  }
+  DeclaratiesADF::sSHARE = answer;
+  if (answer.empty()) return CorrectionOutcome::Declined;
+
+  DECLenFUNCTIES::iTaskprogressBar = correction.taskCode;
+  if (!dialogs.runTask || !dialogs.runTask()) return CorrectionOutcome::Failed;
+  user.Message(std::string(correction.success));
+  DatasetCACHE::DatasetCacheDelete();
+  return CorrectionOutcome::Done;
+}
+
+}  // namespace sorvex::app

@@ -1,0 +1,257 @@
+// The element state machine of the FEC XML reader and its field mappings.
+#include "formats/fec/fec_xml_reader.h"
+
+#include <cstdlib>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "formats/xml/line_rules.h"
+#include "formats/xml/name_table.h"
+
+namespace sorvex::fec {
+
+using namespace xmlimport;
+
+namespace {
+
+constexpr std::string_view kCompany = "FEC01";
+
+bool ReadsAsZero(std::string_view amount) {
+  const std::string s(TrimView(amount));
+  return std::strtod(s.c_str(), nullptr) == 0.0;
+}
+
+}  // namespace
+
+XMLfecXML::Tag XMLfecXML::LookupTag(std::string_view name) {
+#define SVX_FEC_NAME(n) {#n, Tag::n},
+  static const NameTable<Tag> table(
+      {
+          SVX_FEC_NAME(comptabilite) SVX_FEC_NAME(exercice) SVX_FEC_NAME(journal) SVX_FEC_NAME(ecriture)
+          SVX_FEC_NAME(ligne) SVX_FEC_NAME(DateCloture) SVX_FEC_NAME(JournalCode) SVX_FEC_NAME(JournalLib)
+          SVX_FEC_NAME(EcritureNum) SVX_FEC_NAME(EcritureLib) SVX_FEC_NAME(EcritureDate) SVX_FEC_NAME(PieceRef)
+          SVX_FEC_NAME(ValidDate) SVX_FEC_NAME(RecordID) SVX_FEC_NAME(CompteNum) SVX_FEC_NAME(CompteLib)
+          SVX_FEC_NAME(CompteAuxNum) SVX_FEC_NAME(CompteAuxLib) SVX_FEC_NAME(Debit) SVX_FEC_NAME(Credit)
+      },
+      Tag::Unknown);
+#undef SVX_FEC_NAME
+  return table.find(name);
+}
+
+XMLfecXML::XMLfecXML(FileState& file, FinancialInserters& rows)
+    : XmlAuditReader(file),
+      rows_(rows),
+      DBrecHeader(Algemeen::kCount),
+      DBrecLedger(Grootboek::kCount),
+      DBrecCS(Relaties::kCount),
+      DBrecJRNL(Dagboek::kCount),
+      DBrecTRAN(Transacties::kCount),
+      DBrecLINE(Transactieregels::kCount) {}
+
+std::unique_ptr<XmlAuditReader> MakeFecXmlReader(FileState& file) {
+  return std::make_unique<XMLfecXML>(file, file.run.shared<FinancialInserters>());
+}
+
+void XMLfecXML::insert(RowInserter& table, const Record& row) {
+  file_.run.store(table, row);
+  file_.run.rowWritten();
+}
+
+void XMLfecXML::companyAndYear(Record& row, int companyCol, int yearCol) const {
+  row.set(companyCol, sCompanyID);
+  row.set(yearCol, sJaar);
+}
+
+std::string XMLfecXML::MissingParts() const {
+  if (rootName_.empty()) return "Het bestand bevat geen enkel XML-element; het is geen FEC-bestand.";
+  if (!rootRead_)
+    return "Het bestand begint met het element <" + rootName_ +
+           "> in plaats van <comptabilite>; het is geen FEC-bestand.";
+  return {};
+}
+
+void XMLfecXML::StartElement(std::string_view name, const char**) {
+  bData = true;
+  const Tag t = LookupTag(name);
+  if (rootName_.empty()) rootName_ = name;
+  switch (iXMLfase) {
+    case 0:
+      if (t == Tag::comptabilite) {
+        rootRead_ = true;
+        bEndTag = false;
+        iXMLfase = 1;
+      }
+      return;
+    case 1:
+      if (t == Tag::exercice) {
+        DBrecHeader.clear();
+        DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
+        sCompanyID = kCompany;
+        DeclaratiesADF::sADFstatus = std::string("TRAN");
+        DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
+        iXMLfase = 2;
+      }
+      return;
+    default: break;
+  }
+  if (iXMLfase == 2 && t == Tag::journal) {
+    DBrecJRNL.clear();
+    sHulp.clear();  // the journal code of this journal only
+    iXMLfase = 3;
+  } else if (iXMLfase == 3 && t == Tag::ecriture) {
+    DBrecTRAN.clear();
+    DBrecTRAN.set(Transacties::jrnID, sHulp);
+    // Each entry hands its lines its own values only.
+    sStore1.clear();
+    sStore4.clear();
+    sStore5.clear();
+    sStore7.clear();
+    iXMLfase = 4;
+  } else if (iXMLfase == 4 && t == Tag::ligne) {
+    namespace L = Transactieregels;
+    DBrecLINE.clear();
+    DBrecLINE.set(L::jrnID, sHulp);
+    DBrecLINE.set(L::Trnr, sStore1);
+    DBrecLINE.set(L::trDt, sStore5);
+    DBrecLINE.set(L::periodNumber, sStore5.size() > 2 ? std::string_view(sStore5).substr(2, 5) : std::string_view());
+    DBrecLINE.set(L::Trdesc, sStore7);
+    DBrecLINE.set(L::docRef, sStore4);
+    hasLedger_ = hasCS_ = false;
+    iXMLfase = 5;
+  } else {
+    sDataIN.clear();
+    sXMLtag = t;
+  }
+}
+
+void XMLfecXML::EndElement(std::string_view name) {
+  bData = false;
+  const Tag t = LookupTag(name);
+  if (iXMLfase <= 1) {
+    if (iXMLfase == 1 && t == Tag::comptabilite) {
+      bEndTag = true;
+      iXMLfase = 0;
+    }
+    sDataIN.clear();
+    return;
+  }
+  if (sXMLtag != Tag::None && sXMLtag != Tag::Unknown) {
+    finishText();
+    field(sXMLtag, sDataIN);
+  }
+  sXMLtag = Tag::None;
+  if (iXMLfase == 2 && t == Tag::exercice) {
+    const std::string_view end = DBrecHeader.get(Algemeen::endDate);
+    if (!end.empty()) DBrecHeader.set(Algemeen::fiscalYear, end.substr(0, 4));
+    DBrecHeader.set(Algemeen::companyIdent, kCompany);
+    insert(rows_.algemeen, DBrecHeader);
+    sJaar = DBrecHeader.get(Algemeen::fiscalYear);
+    iXMLfase = 1;
+  } else if (iXMLfase == 3 && t == Tag::journal) {
+    companyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
+    insert(rows_.dagboek, DBrecJRNL);
+    iXMLfase = 2;
+  } else if (iXMLfase == 4 && t == Tag::ecriture) {
+    sStore7.clear();
+    companyAndYear(DBrecTRAN, Transacties::companyIdent, Transacties::fiscalYear);
+    insert(rows_.transacties, DBrecTRAN);
+    iXMLfase = 3;
+  } else if (iXMLfase == 5 && t == Tag::ligne) {
+    namespace L = Transactieregels;
+    MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
+    companyAndYear(DBrecLINE, L::companyIdent, L::fiscalYear);
+    insert(rows_.transactieregels, DBrecLINE);
+    DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed);
+    iXMLfase = 4;
+  }
+  sDataIN.clear();
+}
+
+void XMLfecXML::field(Tag t, std::string_view text) {
+  namespace L = Transactieregels;
+  switch (iXMLfase) {
+    case 2:
+      if (t == Tag::DateCloture) {
+        DBrecHeader.set(Algemeen::endDate, text);
+        sJaar = text.substr(0, 4);
+      }
+      return;
+    case 3:
+      if (t == Tag::JournalCode) {
+        DBrecJRNL.set(Dagboek::jrnID, text);
+        sHulp = text;
+      } else if (t == Tag::JournalLib) {
+        DBrecJRNL.set(Dagboek::desc, text);
+      }
+      return;
+    case 4:
+      switch (t) {
+        case Tag::EcritureNum:
+          DBrecTRAN.set(Transacties::nr, text);
+          sStore1 = text;
+          return;
+        case Tag::EcritureLib:
+          DBrecTRAN.set(Transacties::desc, text);
+          sStore7 = text;
+          return;
+        case Tag::EcritureDate: DBrecTRAN.set(Transacties::trDt, text); return;
+        case Tag::PieceRef: sStore4 = text; return;
+        case Tag::ValidDate: sStore5 = text; return;
+        default: return;
+      }
+    case 5:
+      switch (t) {
+        case Tag::RecordID: DBrecLINE.set(L::nr, text); return;
+        case Tag::CompteNum: {
+          DBrecLINE.set(L::accID, text);
+          DBrecLedger.clear();
+          DBrecLedger.set(Grootboek::accID, text);
+          companyAndYear(DBrecLedger, Grootboek::companyIdent, Grootboek::fiscalYear);
+          const char first = text.empty() ? '\0' : text.front();
+          DBrecLedger.set(Grootboek::accTp, first >= '1' && first <= '5' ? "B" : "P");
+          hasLedger_ = true;
+          return;
+        }
+        case Tag::CompteLib:
+          // The first description of an account is kept (the table ignores later ones).
+          if (hasLedger_) {
+            DBrecLedger.set(Grootboek::accDesc, text);
+            insert(rows_.grootboek, DBrecLedger);
+            hasLedger_ = false;
+          }
+          return;
+        case Tag::CompteAuxNum:
+          DBrecCS.clear();
+          DBrecCS.set(Relaties::CUSTstatus, "C");
+          DBrecCS.set(Relaties::custSupTp, "B");
+          DBrecCS.set(Relaties::custSupID, text);
+          DBrecLINE.set(L::custSupID, text);
+          hasCS_ = true;
+          return;
+        case Tag::CompteAuxLib:
+          if (hasCS_) {
+            DBrecCS.set(Relaties::custSupName, text);
+            companyAndYear(DBrecCS, Relaties::companyIdent, Relaties::fiscalYear);
+            insert(rows_.relaties, DBrecCS);
+            hasCS_ = false;
+          }
+          return;
+        case Tag::Debit:
+          if (text != "0.00") {
+            setAmount(DBrecLINE, L::amnt, "Debit", text);
+            DBrecLINE.set(L::amntTp, "D");
+          }
+          return;
+        case Tag::Credit:
+          if (!TrimView(text).empty() && !ReadsAsZero(text)) {
+            setAmount(DBrecLINE, L::amnt, "Credit", text);
+            DBrecLINE.set(L::amntTp, "C");
+          }
+          return;
+        default: return;
+      }
+    default: return;
+  }
+}
+
+}  // namespace sorvex::fec

@@ -1,0 +1,52 @@
+#pragma once
+// Reader of the French FEC file in its XML form (class XMLfecXML):
+// comptabilite / exercice / journal / ecriture / ligne, one row per element
+// inserted when it ends; accounts and relations are offered by every line.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "formats/xml/financial_rows.h"
+#include "formats/xml/row_inserter.h"
+#include "formats/xml/xml_reader.h"
+
+namespace sorvex::fec {
+
+using xmlimport::FileState;
+using xmlimport::Record;
+using xmlimport::RowInserter;
+
+class XMLfecXML : public xmlimport::XmlAuditReader {
+ public:
+  XMLfecXML(FileState& file, xmlimport::FinancialInserters& rows);
+
+  void StartElement(std::string_view name, const char** attributes) override;
+  void EndElement(std::string_view name) override;
+  std::string MissingParts() const override;
+
+  int iXMLfase = 0;
+
+ private:
+  enum class Tag : unsigned char {
+    None, Unknown, comptabilite, exercice, journal, ecriture, ligne, DateCloture, JournalCode, JournalLib,
+    EcritureNum, EcritureLib, EcritureDate, PieceRef, ValidDate, RecordID, CompteNum, CompteLib, CompteAuxNum,
+    CompteAuxLib, Debit, Credit,
+  };
+  static Tag LookupTag(std::string_view name);
+  void field(Tag t, std::string_view text);
+  void insert(RowInserter& table, const Record& row);
+  void companyAndYear(Record& row, int companyCol, int yearCol) const;
+
+  xmlimport::FinancialInserters& rows_;
+  Record DBrecHeader, DBrecLedger, DBrecCS, DBrecJRNL, DBrecTRAN, DBrecLINE;
+  bool hasLedger_ = false, hasCS_ = false;
+  Tag sXMLtag = Tag::None;
+  std::string sHulp, sStore1, sStore4, sStore5, sStore7;
+  std::string sCompanyID, sJaar;
+  std::string rootName_;
+  bool rootRead_ = false;
+};
+
+std::unique_ptr<xmlimport::XmlAuditReader> MakeFecXmlReader(FileState& file);
+
+}  // namespace sorvex::fec

@@ -1,0 +1,234 @@
+// XAF 2.0 files read into the financial tables: amounts and their sides, the
+// VAT of a line, journals, relations, the header and split sets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "formats/xml/import_fixture.h"
+
+namespace sorvex::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::string Xaf20(const std::string& body, const std::string& companyID = "C1",
+                  const std::string& extraHeader = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>\n<header>"
+         "<auditfileVersion>CLAIR2.00.00</auditfileVersion><companyID>" + companyID +
+         "</companyID><companyName>Test BV</companyName><companyAddress>Kerkstraat 1</companyAddress>"
+         "<companyCity>Delft</companyCity><fiscalYear>2023</fiscalYear><startDate>2023-01-01</startDate>"
+         "<endDate>2023-12-31</endDate><currencyCode>EUR</currencyCode><dateCreated>2024-01-02</dateCreated>"
+         "<productID>Boekhouder</productID><productVersion>2.1</productVersion>" + extraHeader +
+         "</header>\n" + body + "\n</auditfile>\n";
+}
+
+// One journal "M1" with the transactions given.
+std::string Transactions(const std::string& inner, const std::string& journalHead =
+                                                        "<journalID>M1</journalID><description>Memoriaal</description>") {
+  return "<transactions><numberEntries>1</numberEntries><journal>" + journalHead + inner + "</journal></transactions>";
+}
+
+std::string Line(const std::string& inner) {
+  return "<line><recordID>1</recordID><accountID>1000</accountID>" + inner + "</line>";
+}
+
+class Xaf2ReaderTest : public XmlImportTest {
+ protected:
+  xmlimport::XmlImportResult readFiles(const std::vector<std::filesystem::path>& files) {
+    formats::AuditFileImport req;
+    req.database = database();
+    req.files = files;
+    req.formatCode = "20";
+    return formats::ImportAuditFiles(req);
+  }
+  xmlimport::XmlImportResult read(const std::string& xml) { return readFiles({write("audit.xml", xml)}); }
+};
+
+struct LineCase {
+  const char* inner;     // the line's amount and VAT elements
+  const char* line;      // amnt|amntTp|amntOriginalSign|vatAmnt|vatAmntTp
+  const char* vatRows;   // vatAmnt|vatAmntTp of the BTWdetails rows, ";"-joined
+};
+
+TEST_F(Xaf2ReaderTest, AmountsAndTheirVatGetTheirSides) {
+  const LineCase cases[] = {
+      {"<debitAmount>0.00</debitAmount><creditAmount>12.50</creditAmount>", "12.5|C|P|~|~", ""},
+      {"<debitAmount>12.50</debitAmount><creditAmount>0.00</creditAmount>", "12.5|D|P|~|~", ""},
+      {"<debitAmount>-12.50</debitAmount>", "12.5|C|P|~|~", ""},
+      {"<creditAmount>-5</creditAmount>", "5.0|D|P|~|~", ""},
+      // Both columns written, the credit with a minus: a credit.
+      {"<debitAmount>0.00</debitAmount><creditAmount>-551.82</creditAmount>", "551.82|C|P|~|~", ""},
+      // A negative line with VAT: the VAT stands on the line's corrected side.
+      {"<debitAmount>-12.50</debitAmount><vat><vatAmount>-2.10</vatAmount></vat>", "12.5|C|P|2.1|C", "2.1|C"},
+      {"<debitAmount>12.50</debitAmount><vat><vatAmount>2.10</vatAmount></vat>", "12.5|D|P|2.1|D", "2.1|D"},
+      // VAT before the amount still gets the line's side.
+      {"<vat><vatAmount>2.10</vatAmount></vat><creditAmount>12.50</creditAmount>", "12.5|C|P|2.1|C", "2.1|C"},
+      // A VAT amount of the other sign than its line stands on the other side.
+      {"<debitAmount>12.50</debitAmount><vat><vatAmount>-2.10</vatAmount></vat>", "12.5|D|P|2.1|C", "2.1|C"},
+      {"<debitAmount>0.00</debitAmount><creditAmount>-30.00</creditAmount><vat><vatAmount>2.73</vatAmount></vat>",
+       "30.0|C|P|2.73|D", "2.73|D"},
+      // A zero VAT amount stands on its line's side.
+      {"<debitAmount>0.00</debitAmount><creditAmount>-551.82</creditAmount><vat><vatAmount>0.00</vatAmount></vat>",
+       "551.82|C|P|0.0|C", "0.0|C"},
+      {"<debitAmount>-1.00</debitAmount><vat><vatAmount>-0.00</vatAmount></vat>", "1.0|C|P|0.0|C", "0.0|C"},
+      {"<debitAmount>0.00</debitAmount><creditAmount>-2727.27</creditAmount><vat><vatAmount>-272.73</vatAmount>"
+       "</vat>",
+       "2727.27|C|P|272.73|C", "272.73|C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    newDatabase();
+    ASSERT_EQ(read(Xaf20(Transactions("<transaction><transactionID>1</transactionID>" + Line(c.inner) +
+                                      "</transaction>"))).outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT amnt, amntTp, amntOriginalSign, vatAmnt, vatAmntTp FROM Transactieregels"), c.line);
+    std::string vat;
+    for (const auto& r : rows("SELECT vatAmnt, vatAmntTp FROM BTWdetails ORDER BY rowid")) vat += (vat.empty() ? "" : ";") + r;
+    EXPECT_EQ(vat, c.vatRows);
+  }
+}
+
+TEST_F(Xaf2ReaderTest, LineFieldsAndTransactionValuesGoToEveryLineOfTheirOwnTransaction) {
+  read(Xaf20(Transactions(
+      "<transaction><transactionID> T1 </transactionID><description>Eerste</description><period>3</period>"
+      "<transactionDate>2023-03-01</transactionDate><sourceID>u1</sourceID>" +
+      Line("<custSupID> 100 </custSupID><documentID>F1</documentID><effectiveDate>2023-03-02</effectiveDate>"
+           "<description>Regel</description><debitAmount>10.00</debitAmount><costDesc>K</costDesc>"
+           "<productDesc>P</productDesc><projectDesc>J</projectDesc><vat><vatCode>H</vatCode>"
+           "<vatPercentage>21</vatPercentage></vat><currency><currencyCode>USD</currencyCode>"
+           "<currencyDebitAmount>11.00</currencyDebitAmount><currencyCreditAmount>0.00</currencyCreditAmount>"
+           "</currency>") +
+      "</transaction><transaction><transactionID>T2</transactionID>" +
+      Line("<custSupID>  </custSupID><effectiveDate>2023-3-2</effectiveDate><creditAmount>10.00</creditAmount>") +
+      "</transaction>")));
+  EXPECT_THAT(rows("SELECT Trnr, jrnID, periodNumber, trDt, Trdesc, sourceID, userID, custSupID, docRef, effDate, "
+                   "costID, prodID, projID, curCode, curAmnt, vatID, vatPerc FROM Transactieregels ORDER BY rowid"),
+              ElementsAre(" T1 |M1|03|2023-03-01|Eerste|u1|u1|100|F1|2023-03-02|K|P|J|USD|11.0|H|21.0",
+                          // Nothing of the transaction before it.
+                          "T2|M1||||||~|~||~|~|~|~|~|~|~"));
+  EXPECT_THAT(rows("SELECT nr, jrnID, desc, periodNumber, trDt, sourceID FROM Transacties ORDER BY rowid"),
+              ElementsAre("T1|M1|Eerste|03|2023-03-01|u1", "T2|M1|~|~|~|~"));
+}
+
+TEST_F(Xaf2ReaderTest, JournalsGetTheirIdTypeAndOneRowPerId) {
+  const std::string tr = "<transaction><transactionID>1</transactionID>" + Line("") + "</transaction>";
+  read(Xaf20("<transactions>"
+             "<journal><journalID></journalID><description>Kas</description>" + tr + "</journal>"
+             "<journal><journalID>  </journalID><description>Bank</description>" + tr + "</journal>"
+             "<journal><journalID>BB</journalID><type>Memoriaal</type><description>Beginbalans 2023</description>" +
+             tr + "</journal>"
+             "<journal><journalID>M1</journalID><description>Eerste</description>" + tr + "</journal>"
+             "<journal><journalID>M1</journalID><description>Eerste</description>" + tr + "</journal>"
+             "</transactions>"));
+  EXPECT_THAT(rows("SELECT jrnID, desc, jrnTp FROM Dagboek ORDER BY rowid"),
+              ElementsAre("*EMPTY*|**** MISSING LEDGER NAME ****|B", "|Bank|B", "BB|Beginbalans 2023|O",
+                          "M1|Eerste|Z"));
+  EXPECT_THAT(rows("SELECT jrnID FROM Transactieregels ORDER BY rowid"),
+              ElementsAre("*EMPTY*", "", "BB", "M1", "M1"));
+}
+
+TEST_F(Xaf2ReaderTest, HeaderLedgerRelationsAndVatCodes) {
+  DeclaratiesADF::iADFtotal = 99;
+  read(Xaf20("<generalLedger><ledgerAccount><accountID>1000</accountID><accountDesc>Kas</accountDesc>"
+             "<accountType>Balans</accountType><leadCode>10</leadCode><leadDescription>Liquide</leadDescription>"
+             "</ledgerAccount></generalLedger>"
+             "<customerSuppliers><customerSupplier><custSupID> 100 </custSupID><companyName>Klant</companyName>"
+             "<streetAddress><address>Laan 2</address><city>Gouda</city><country>Nederland</country>"
+             "</streetAddress><postalAddress><city>Gouda</city></postalAddress></customerSupplier>"
+             "<customerSupplier><custSupID>200</custSupID><type>crediteur</type></customerSupplier>"
+             "</customerSuppliers>"
+             "<transactions><numberEntries>abc</numberEntries><journal><journalID>M</journalID>"
+             "<transaction><transactionID>1</transactionID>" +
+             Line("<vat><vatCode>H</vatCode></vat>") + Line("<vat><vatCode>H</vatCode></vat>") +
+             "</transaction></journal></transactions>"));
+  EXPECT_EQ(one("SELECT ADFtype, companyIdent, companyName, fiscalYear, startDate, endDate, curCode, dateCreated, "
+                "softwareDesc, softwareVersion FROM Algemeen"),
+            "2.0|C1|Test BV|2023|2023-01-01|2023-12-31|EUR|2024-01-02|Boekhouder|2.1");
+  EXPECT_EQ(DeclaratiesADF::sADFsoftware.get(), "Boekhouder 2.1");
+  EXPECT_EQ(one("SELECT accID, accDesc, accTp, leadCode, leadDescription, companyIdent, fiscalYear FROM Grootboek"),
+            "1000|Kas|B|10|Liquide|C1|2023");
+  EXPECT_THAT(rows("SELECT custSupID, custSupName, custSupTp FROM Relaties ORDER BY rowid"),
+              ElementsAre("100|Klant|B", "200|~|S"));
+  EXPECT_THAT(rows("SELECT custSupID, ADRESsoort, streetname, city, country, companyIdent, fiscalYear FROM Adressen "
+                   "ORDER BY rowid"),
+              ElementsAre("****|S|Kerkstraat 1|Delft|~|C1|~", " 100 |S|Laan 2|Gouda|NL|C1|2023",
+                          " 100 |P|~|Gouda|~|C1|2023"));
+  EXPECT_THAT(rows("SELECT vatID, companyIdent, fiscalYear FROM BTWcodes"), ElementsAre("H|C1|2023"));
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);
+}
+
+TEST_F(Xaf2ReaderTest, ElementNamesInAnyCaseAndTheVariantSpellings) {
+  read("<AUDITFILE><Header><CompanyID>X</CompanyID><FiscalYear>2022</FiscalYear>"
+       "<SoftwareCompanyName>Maker</SoftwareCompanyName><AuditFileDateCreated>2023-01-01</AuditFileDateCreated>"
+       "</Header><GeneralLedger><LedgerAccount><AccountID>1</AccountID></LedgerAccount></GeneralLedger>"
+       "<CustomersSuppliers><CustomersSupplier><CustSupID>9</CustSupID></CustomersSupplier></CustomersSuppliers>"
+       "</AUDITFILE>");
+  EXPECT_EQ(one("SELECT companyIdent, fiscalYear, companyName, dateCreated FROM Algemeen"), "X|2022|Maker|2023-01-01");
+  EXPECT_EQ(one("SELECT accID, companyIdent FROM Grootboek"), "1|X");
+  EXPECT_EQ(one("SELECT custSupID, fiscalYear FROM Relaties"), "9|2022");
+}
+
+TEST_F(Xaf2ReaderTest, SpecialCharactersBecomeSpacesWhenAsked) {
+  DeclaratiesADF::bDeleteSpecial = true;
+  read(Xaf20("<customersSuppliers><customerSupplier><custSupID>1</custSupID><companyName>A#B&amp;C</companyName>"
+             "</customerSupplier></customersSuppliers>" +
+             Transactions("<transaction><transactionID>1</transactionID>" +
+                          Line("<effectiveDate>2023/01/05</effectiveDate>") + "</transaction>")));
+  DeclaratiesADF::bDeleteSpecial = false;
+  EXPECT_EQ(one("SELECT custSupName FROM Relaties WHERE custSupID = '1'"), "A B amp;C");
+  EXPECT_EQ(one("SELECT effDate FROM Transactieregels"), "");
+}
+
+TEST_F(Xaf2ReaderTest, AFileCutOffKeepsTheRowsThatClosedAndWarns) {
+  const std::string full =
+      Xaf20(Transactions("<transaction><transactionID>1</transactionID>" + Line("") + Line("") + "</transaction>"));
+  const auto r = read(full.substr(0, full.find("</transaction>")));
+  EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_EQ(count("Algemeen"), 1);
+  EXPECT_EQ(count("Transactieregels"), 2);
+  EXPECT_EQ(count("Transacties"), 0);
+}
+
+TEST_F(Xaf2ReaderTest, AFileWithoutAuditfileRootIsAFailedRead) {
+  const auto r = read("<?xml version=\"1.0\"?><notes><header><companyID>X</companyID></header></notes>");
+  EXPECT_NE(r.outcome, xmlimport::XmlImportOutcome::Finished);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_NE(ErrorModule::ReportText().find("<notes>"), std::string::npos) << ErrorModule::ReportText();
+}
+
+TEST_F(Xaf2ReaderTest, SplitSetSkipsLaterRelationsAndOpeningBalancesWhenAsked) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  DeclaratiesADF::bCheckRelaties = false;
+  DeclaratiesADF::bOBonlyFirstxaf = true;
+  const auto part = [](const std::string& id) {
+    return Xaf20("<customersSuppliers><customerSupplier><custSupID>" + id +
+                 "</custSupID><streetAddress><city>Gouda</city></streetAddress></customerSupplier>"
+                 "</customersSuppliers>" +
+                 Transactions("<transaction><transactionID>" + id + "</transactionID>" +
+                              Line("<description>Opening balance - 2023</description>") +
+                              Line("<description>Opening balance</description>") + "</transaction>"));
+  };
+  readFiles({write("deel1.xml", part("1")), write("deel2.xml", part("2"))});
+  DeclaratiesADF::bOBonlyFirstxaf = false;
+  EXPECT_EQ(count("Algemeen"), 1);
+  EXPECT_THAT(rows("SELECT custSupID FROM Relaties"), ElementsAre("1"));
+  EXPECT_THAT(rows("SELECT custSupID FROM Adressen WHERE custSupID <> '****'"), ElementsAre("1"));
+  EXPECT_THAT(rows("SELECT Trnr, desc FROM Transactieregels ORDER BY rowid"),
+              ElementsAre("1|Opening balance - 2023", "1|Opening balance", "2|Opening balance"));
+  EXPECT_EQ(count("Transacties"), 2);
+}
+
+TEST_F(Xaf2ReaderTest, GeneratedCompanyIdentsNumberTheFilesOfAJob) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  DeclaratiesADF::bUniekeCompanyID = true;
+  DeclaratiesADF::iUniekeCompID = 1;
+  const auto part = Xaf20(Transactions("<transaction><transactionID>1</transactionID>" + Line("") + "</transaction>"));
+  readFiles({write("deel1.xml", part), write("deel2.xml", part)});
+  DeclaratiesADF::bUniekeCompanyID = false;
+  EXPECT_THAT(rows("SELECT companyIdent FROM Algemeen"), ElementsAre("0001"));
+  EXPECT_THAT(rows("SELECT companyIdent FROM Transactieregels ORDER BY rowid"), ElementsAre("0001", "0002"));
+}
+
+}  // namespace
+}  // namespace sorvex::test
