@@ -1,6 +1,9 @@
 #include "database/format_registry.h"
+#include "export/csv_journal_export.h"
+#include "export/xlsx_journal_export.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/fec/fec_flat_writer.h"
+#include "formats/xaf2/xaf2_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xaf4/xaf4_writer.h"
 #include "formats/xml/xml_readers_registration.h"
@@ -13,9 +16,12 @@ namespace sorvex::database {
 void RegisterBuiltInFormats(FormatRegistry& registry) {
   xmlimport::RegisterXmlReaders(registry);  // XAF 3.x (and the other XML formats as they arrive)
   xaf3::RegisterXaf3Writer(registry);
+  xaf2::RegisterXaf2Writer(registry);
   xaf4::RegisterXaf4Writer(registry);
   clair::RegisterClair(registry);
   fec::RegisterFecFlatWriter(registry);
+  flat::RegisterCsvJournalWriter(registry);
+  flat::RegisterXlsxJournalWriter(registry);
 }
 
 }  // namespace sorvex::database

@@ -90,6 +90,17 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal'"), 1);
 }
 
+TEST_F(Program, ConvertsAnXaf3FileToXaf20) {
+  const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
+  EXPECT_EQ(Run(Quote(in) + " -e XAF20 -o out.xaf"), 0) << Err();
+  EXPECT_EQ(Err(), "");
+  const std::string text = ReadFile(dir / "out.xaf");
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<auditfile>\r\n", 0), 0u);
+  EXPECT_NE(text.find("<numberEntries>123</numberEntries>"), std::string::npos);
+  EXPECT_EQ(sorvex::test::XmlWellFormedErrors(dir / "out.xaf"), "");
+}
+
 TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
   const auto a = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
   const auto b = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");

@@ -102,10 +102,11 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"XAR", true, "Het inlezen van dit bestandsformaat (XAR) wordt nog niet ondersteund."},
       {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},
-      {"20", false, "Het wegschrijven naar dit bestandsformaat (20) wordt nog niet ondersteund."},
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
+  // The spreadsheet code stays unbuilt for its ODS branch only.
+  DeclaratiesADF::bODS = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ErrorModule::ResetERROR();
@@ -117,6 +118,7 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
     EXPECT_TRUE(reportHas("Software pakket. : Pakket 1"));
     EXPECT_TRUE(reportHas(c.expected));
   }
+  DeclaratiesADF::bODS = false;
   DeclaratiesADF::sADFsoftware.set("");
 }
 

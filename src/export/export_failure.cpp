@@ -1,0 +1,67 @@
+#include "export/export_failure.h"
+
+#include <string>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+
+namespace sorvex::flat {
+
+namespace ADF = DeclaratiesADF;
+
+namespace {
+
+void row(const std::string& text) { ErrorModule::AddERRORrow(text); }
+
+void flags() {
+  ErrorModule::bIsError.store(true);
+  ADF::bADFklaar.store(true, std::memory_order_release);
+}
+
+void heading(std::int64_t errorNumber, std::string_view message) {
+  ErrorModule::AddBlockHeading("WRITE", ADF::sADFtype.get(), ADF::sADFsoftware.get());
+  row("Foutcode / naam        : " + std::to_string(errorNumber) + "  --->  " + std::string(message));
+  row("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
+}
+
+}  // namespace
+
+void AddOutputFailure(std::int64_t errorNumber, std::string_view message) {
+  flags();
+  heading(errorNumber, message);
+  row("");
+  row("Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
+      "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
+      "op te slaan.");
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+void AddMissingObjectFailure(std::int64_t errorNumber, std::string_view message, std::string_view statement,
+                             std::int64_t lineCount) {
+  flags();
+  heading(errorNumber, message);
+  row("Laatste SQL opvraag   : " + std::string(statement));
+  row("Aantal regels                : " + std::to_string(lineCount));
+  row("");
+  row("Er is een fout ontstaan bij het schrijven naar het outputbestand. Meldt deze fout bij Varnoko Software.");
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+void AddGeneralFailure(const SheetPosition& at) {
+  flags();
+  row("WRITE, EXCEL");
+  row("");
+  row("SQL                             : " + std::string(at.statement));
+  row("Regel / kolom              : " + std::to_string(at.row) + "    /   " + std::to_string(at.cell));
+  row("Totale regels              : " + std::to_string(ADF::iADFtotal.load()));
+  row("Splitinstelling              : " + std::to_string(at.splitLimit) + "   /   " + std::to_string(at.part));
+  row("Status                          : " + ADF::sADFstatus.get());
+  row("");
+  row("Onbekende fout");
+  row("");
+  row(ErrorModule::kDashes);
+}
+
+}  // namespace sorvex::flat

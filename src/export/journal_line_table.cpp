@@ -1,0 +1,160 @@
+#include "export/journal_line_table.h"
+
+#include <cctype>
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+#include "core/amount_text.h"
+#include "core/number_text.h"
+
+namespace sorvex::flat {
+
+#define SVX_FLAT_FROM                                                                                    \
+  " FROM Transactieregels t"                                                                              \
+  " JOIN Dagboek d ON d.jrnID = t.jrnID AND d.companyIdent = t.companyIdent AND d.fiscalYear = t.fiscalYear" \
+  " JOIN Grootboek g ON g.accID = t.accID AND g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear"
+
+const std::string_view kSelection =
+    "SELECT t.jrnID, d.desc, d.jrnTp, t.periodNumber, t.Trnr, t.Trdesc, t.trDt, t.sourceID, t.userID, t.nr, "
+    "t.accID, g.accDesc, g.accTp, g.leadCode, g.leadReference, t.effDate, t.docRef, t.costID, t.projID, t.prodID, "
+    "t.qntity, t.desc, t.amnt, t.amntTp, t.vatID, t.curCode, t.bankAccNr, t.invRef, t.orderRef, t.receivingDocRef, "
+    "t.shipDocRef, t.custSupID, t.companyIdent, t.fiscalYear" SVX_FLAT_FROM " ORDER BY t.rowid";
+
+const std::string_view kSelectionCount = "SELECT count(*)" SVX_FLAT_FROM;
+
+#undef SVX_FLAT_FROM
+
+// One row per current relation: each address kind is unique per relation,
+// so the joins never repeat a relation.
+const std::string_view kRelationQuery =
+    "SELECT r.custSupID, r.companyIdent, r.fiscalYear, r.custSupTp, r.custSupName, "
+    "s.streetname, s.number, s.numberExtension, s.postalCode, s.city, s.country, "
+    "p.streetname, p.number, p.numberExtension, p.postalCode, p.city, p.country, "
+    "r.telephone, r.fax, r.eMail, r.website, r.contact, r.taxRegIdent, r.commerceNr, r.custCreditLimit, "
+    "r.supplierLimit FROM Relaties r "
+    "LEFT JOIN Adressen s ON s.custSupID = r.custSupID AND s.companyIdent = r.companyIdent AND "
+    "s.fiscalYear = r.fiscalYear AND s.ADRESsoort = 'S' AND s.ADRESstatus = 'C' "
+    "LEFT JOIN Adressen p ON p.custSupID = r.custSupID AND p.companyIdent = r.companyIdent AND "
+    "p.fiscalYear = r.fiscalYear AND p.ADRESsoort = 'P' AND p.ADRESstatus = 'C' "
+    "WHERE r.CUSTstatus = 'C' ORDER BY r.rowid";
+
+const std::string_view kCompanyQuery = "SELECT companyIdent, fiscalYear, companyName FROM Algemeen ORDER BY rowid";
+
+namespace {
+
+std::string_view text(const db::Statement& st, int column) {
+  return st.isNull(column) ? std::string_view() : st.getTextView(column);
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Selection columns (kSelection).
+enum Sel : int { kAmnt = 22, kAmntTp = 23, kVatID = 24, kCustSupID = 31, kCompanyIdent = 32, kFiscalYear = 33 };
+
+// The amount with two decimals; a stored text that is no number stays as it is.
+std::string amountText(const db::Statement& st, char point) {
+  const int type = st.columnType(kAmnt);
+  if (type == SQLITE_NULL) return {};
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return FormatNumber(st.getDouble(kAmnt), 2, point, '\0');
+  const AmountReading reading = ReadAmount(text(st, kAmnt));
+  if (reading.kind == AmountReading::Kind::Number) return FormatNumber(std::strtod(reading.text.c_str(), nullptr), 2, point, '\0');
+  return std::string(text(st, kAmnt));
+}
+
+}  // namespace
+
+std::string AddressText(std::string_view street, std::string_view number, std::string_view extension) {
+  std::string out(street);
+  out += ' ';
+  out += number;
+  out += extension;
+  return std::string(trim(out));
+}
+
+void RelationDirectory::Fill(db::Connection& conn) {
+  entries_.clear();
+  auto st = conn.prepare(kRelationQuery);
+  while (st.step()) {
+    Key key{lower(text(st, 0)), lower(text(st, 1)), lower(text(st, 2))};
+    if (entries_.count(key)) continue;
+    RelationValues v;
+    auto& t = v.text;
+    t[0] = text(st, 3);
+    t[1] = text(st, 4);
+    t[2] = AddressText(text(st, 5), text(st, 6), text(st, 7));
+    t[3] = text(st, 8);
+    t[4] = text(st, 9);
+    t[5] = text(st, 10);
+    t[6] = AddressText(text(st, 11), text(st, 12), text(st, 13));
+    for (int i = 7; i < 19; ++i) t[i] = text(st, i + 7);
+    entries_.emplace(std::move(key), std::move(v));
+  }
+}
+
+const RelationValues* RelationDirectory::Lookup(std::string_view custSupID, std::string_view companyIdent,
+                                                std::string_view fiscalYear) const {
+  const auto it = entries_.find(Key{lower(custSupID), lower(companyIdent), lower(fiscalYear)});
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+void CompanyNames::Fill(db::Connection& conn) {
+  names_.clear();
+  auto st = conn.prepare(kCompanyQuery);
+  while (st.step()) Add(text(st, 0), text(st, 1), text(st, 2));
+}
+
+void CompanyNames::Add(std::string_view companyIdent, std::string_view fiscalYear, std::string_view name) {
+  names_.emplace(std::make_pair(lower(companyIdent), lower(fiscalYear)), std::string(name));
+}
+
+std::string_view CompanyNames::Lookup(std::string_view companyIdent, std::string_view fiscalYear) const {
+  const auto it = names_.find(std::make_pair(lower(companyIdent), lower(fiscalYear)));
+  return it == names_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void RowBuilder::Build(const db::Statement& st, Row& row) const {
+  for (std::size_t i = 0; i < kColumnCount; ++i) row[i].kind = kColumns[i].kind;
+  for (int i = 0; i < kDebet; ++i) row[i].text = text(st, i);
+
+  const std::string amount = amountText(st, point_);
+  const std::string zero = FormatNumber(0, 2, point_, '\0');
+  const bool debit = text(st, kAmntTp) == "D" || text(st, kAmntTp) == "d";
+  row[kDebet].text = debit ? amount : zero;
+  row[kCredit].text = debit ? zero : amount;
+  if (debit || amount.empty())
+    row[kSaldo].text = amount;
+  else if (amount.front() == '-')
+    row[kSaldo].text = amount.substr(1);
+  else
+    row[kSaldo].text = "-" + amount;
+
+  for (int i = 0; i < 8; ++i) row[kSaldo + 1 + i].text = text(st, kVatID + i);
+
+  const RelationValues* rel = relations_.Lookup(text(st, kCustSupID), text(st, kCompanyIdent), text(st, kFiscalYear));
+  for (std::size_t i = 0; i < kRelationValueCount; ++i) {
+    Value& v = row[kFirstRelationValue + i];
+    if (rel) {
+      v.text = rel->text[i];
+    } else {
+      v.text.clear();
+      v.kind = CellKind::Text;  // no relation: the limits are no numbers either
+    }
+  }
+  row[52].text = text(st, kCompanyIdent);
+  row[53].text = text(st, kFiscalYear);
+  row[kCompanyName].text = companies_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
+}
+
+}  // namespace sorvex::flat

@@ -1,0 +1,207 @@
+// Header, general ledger, and customers and suppliers.
+#include <optional>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "core/stored_date.h"
+#include "core/text.h"
+#include "formats/xaf2/xaf2_write_sections.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::xaf2 {
+
+namespace ADF = DeclaratiesADF;
+using xaf3::Columns;
+using xaf3::Text;
+
+namespace {
+
+// A stored date as yyyy-mm-dd, or the empty form when it reads as none.
+void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored) {
+  if (const auto d = ReadStoredDate(stored))
+    ctx.out.Date(2, tag, *d);
+  else
+    ctx.out.Element(2, tag, "");
+}
+
+// The company's own street address, of the company and year of the header.
+struct CompanyAddress {
+  std::string street, city, postalCode;
+};
+
+CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::string_view year) {
+  auto st = ctx.conn.prepare(
+      "SELECT streetname, city, postalCode FROM Adressen WHERE custSupID = ?1 AND ADRESsoort = 'S' "
+      "ORDER BY (ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3) DESC, rowid");
+  st.bind(1, std::string(xaf3::kCompanyAddressID));
+  st.bind(2, std::string(company));
+  st.bind(3, std::string(year));
+  CompanyAddress a;
+  if (st.step()) a = {std::string(Text(st, 0)), std::string(Text(st, 1)), std::string(Text(st, 2))};
+  return a;
+}
+
+}  // namespace
+
+std::string WriteHeader(WriteContext& ctx) {
+  auto& out = ctx.out;
+  auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
+  const Columns c(head);
+  const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
+            fiscalYear = c["fiscalYear"], startDate = c["startDate"], endDate = c["endDate"], curCode = c["curCode"],
+            dateCreated = c["dateCreated"], softwareDesc = c["softwareDesc"],
+            softwareVersion = c["softwareVersion"], adfType = c["ADFtype"];
+  // Without a header row every element is still written, empty.
+  const bool any = head.step();
+  const auto get = [&](int col) { return any ? std::string(Text(head, col)) : std::string(); };
+
+  out.Open(1, "header");
+  out.Line(2, "<auditfileVersion>CLAIR2.00.00</auditfileVersion>");
+  out.Element(2, "companyID", get(companyIdent));
+  out.Element(2, "taxRegistrationNr", get(taxRegIdent));
+  out.Element(2, "companyName", get(companyName));
+  const CompanyAddress address = companyAddress(ctx, get(companyIdent), get(fiscalYear));
+  out.Element(2, "companyAddress", address.street);
+  out.Element(2, "companyCity", address.city);
+  out.Element(2, "companyPostalCode", address.postalCode);
+  out.Element(2, "fiscalYear", get(fiscalYear));
+  headerDate(ctx, "startDate", get(startDate));
+  headerDate(ctx, "endDate", get(endDate));
+  out.Element(2, "currencyCode", get(curCode));
+  headerDate(ctx, "dateCreated", get(dateCreated));
+  out.Element(2, "productID", get(softwareDesc));
+  out.Element(2, "productVersion", get(softwareVersion));
+  out.Close(1, "header");
+  return get(adfType);
+}
+
+void WriteLedgerAccounts(WriteContext& ctx) {
+  auto& out = ctx.out;
+  out.Open(1, "generalLedger");
+  // The schema requires the taxonomy element; the working database keeps none.
+  out.Element(2, "taxonomy", "");
+  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
+  auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
+  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  ctx.NoteProgress();
+  const Columns c(ledger);
+  const int cols[] = {c["accID"], c["accDesc"], c["accTp"], c["leadCode"], c["leadDescription"]};
+  const char* tags[] = {"accountID", "accountDesc", "accountType", "leadCode", "leadDescription"};
+  while (ledger.step()) {
+    out.Open(2, "ledgerAccount");
+    for (std::size_t i = 0; i < std::size(cols); ++i) out.Element(3, tags[i], Text(ledger, cols[i]));
+    out.Close(2, "ledgerAccount");
+    ADF::iADFcurrent.fetch_add(1);
+    ctx.RowDone();
+  }
+  out.Close(1, "generalLedger");
+}
+
+namespace {
+
+struct AddressColumns {
+  explicit AddressColumns(const db::Statement& st) {
+    const Columns c(st);
+    streetname = c["streetname"], number = c["number"], numberExtension = c["numberExtension"];
+    property = c["property"], city = c["city"], postalCode = c["postalCode"], region = c["region"];
+    country = c["country"];
+  }
+  int streetname, number, numberExtension, property, city, postalCode, region, country;
+};
+
+// One address element. The schema takes either one address line, or the
+// street with its number; city, postal code and country are required. A
+// postal address has no place for a number extension or property: those are
+// named in the error report rather than dropped without a word.
+void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
+                  std::string_view custSupID) {
+  auto& out = ctx.out;
+  const bool postal = tag[0] == 'p';
+  const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
+  out.Open(3, tag);
+  if (get(c.number).empty() && (postal || get(c.numberExtension).empty())) {
+    out.ElementOrEmptyTag(4, "address", get(c.streetname));
+  } else {
+    out.Element(4, "streetname", get(c.streetname));
+    out.Element(4, "number", get(c.number));
+    if (!postal) out.Optional(4, "numberExtension", get(c.numberExtension));
+  }
+  if (!postal) out.Optional(4, "property", get(c.property));
+  out.Element(4, "city", get(c.city));
+  out.Element(4, "postalCode", get(c.postalCode));
+  out.Optional(4, "region", get(c.region));
+  out.Element(4, "country", get(c.country));
+  out.Close(3, tag);
+  if (postal && (!get(c.numberExtension).empty() || !get(c.property).empty())) {
+    xaf3::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
+                                    "geschreven");
+    ErrorModule::AddERRORrow("Relatie                        : " + std::string(custSupID));
+    ErrorModule::AddERRORrow("Toevoeging / pand         : " + std::string(get(c.numberExtension)) + " / " +
+                             std::string(get(c.property)));
+    ErrorModule::AddERRORrow("");
+  }
+}
+
+std::string_view relationType(std::string_view stored) {
+  if (EqualsNoCase(stored, "S")) return "C";
+  if (EqualsNoCase(stored, "C")) return "D";
+  return stored;
+}
+
+}  // namespace
+
+void WriteRelations(WriteContext& ctx) {
+  auto& out = ctx.out;
+  auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
+  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+  const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
+  ADF::iADFtotal.store(total);
+  ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
+  // The schema allows no empty section.
+  if (total == 0) return;
+  // A relation's addresses are those of its own company and year.
+  auto addresses = ctx.conn.prepare(
+      "SELECT * FROM Adressen WHERE ADRESstatus = 'C' AND custSupID IS ?1 AND ifnull(companyIdent, '') = ?2 "
+      "AND ifnull(fiscalYear, '') = ?3 AND upper(ifnull(ADRESsoort, '')) = ?4 ORDER BY rowid LIMIT 1");
+  const AddressColumns ac(addresses);
+  const Columns c(relations);
+  const int custSupID = c["custSupID"], custSupTp = c["custSupTp"], taxRegIdent = c["taxRegIdent"],
+            custSupName = c["custSupName"], contact = c["contact"], company = c["companyIdent"],
+            year = c["fiscalYear"];
+  const int contacts[] = {c["telephone"], c["fax"], c["eMail"], c["website"]};
+  const char* contactTags[] = {"telephone", "fax", "eMail", "website"};
+
+  out.Open(1, "customersSuppliers");
+  while (relations.step()) {
+    out.Open(2, "customerSupplier");
+    out.Element(3, "custSupID", Text(relations, custSupID));
+    out.Element(3, "type", relationType(Text(relations, custSupTp)));
+    out.Optional(3, "taxRegistrationNr", Text(relations, taxRegIdent));
+    out.Element(3, "companyName", Text(relations, custSupName));
+    out.Optional(3, "contact", Text(relations, contact));
+    // One street address (required by the schema, empty when none is
+    // stored) and at most one postal address.
+    for (const char* kind : {"S", "P"}) {
+      addresses.reset();
+      addresses.bind(1, relations.isNull(custSupID) ? std::optional<std::string>()
+                                                    : std::optional<std::string>(Text(relations, custSupID)));
+      addresses.bind(2, std::string(Text(relations, company)));
+      addresses.bind(3, std::string(Text(relations, year)));
+      addresses.bind(4, std::string(kind));
+      const bool found = addresses.step();
+      if (kind[0] == 'S')
+        writeAddress(ctx, "streetAddress", found ? &addresses : nullptr, ac, Text(relations, custSupID));
+      else if (found)
+        writeAddress(ctx, "postalAddress", &addresses, ac, Text(relations, custSupID));
+    }
+    addresses.reset();
+    for (std::size_t i = 0; i < std::size(contacts); ++i) out.Optional(3, contactTags[i], Text(relations, contacts[i]));
+    out.Close(2, "customerSupplier");
+    ADF::iADFcurrent.fetch_add(1);
+    ctx.RowDone();
+  }
+  out.Close(1, "customersSuppliers");
+}
+
+}  // namespace sorvex::xaf2

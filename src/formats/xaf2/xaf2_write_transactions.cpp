@@ -1,0 +1,279 @@
+// Totals, journals, transactions and their lines.
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "core/stored_date.h"
+#include "core/text.h"
+#include "formats/xaf2/xaf2_write_sections.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::xaf2 {
+
+namespace ADF = DeclaratiesADF;
+using xaf3::Columns;
+using xaf3::EmptyText;
+using xaf3::StoredNumber;
+using xaf3::Text;
+
+namespace {
+
+// Lines of one journal of one company and year, so that a journal code
+// shared by several companies or years writes each line once.
+constexpr const char* kLinesByNumber =
+    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
+    "ORDER BY Trnr, nr";
+constexpr const char* kLinesByDocument =
+    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
+    "ORDER BY docRef, nr";
+
+// Lines whose journal has no Dagboek row of their company and year: they are
+// written under a journal of their own rather than dropped.
+constexpr const char* kOrphanQuery =
+    "SELECT DISTINCT t.jrnID, ifnull(t.companyIdent, ''), ifnull(t.fiscalYear, '') FROM Transactieregels AS t "
+    "WHERE NOT EXISTS (SELECT 1 FROM Dagboek AS d WHERE d.jrnID IS t.jrnID "
+    "AND ifnull(d.companyIdent, '') = ifnull(t.companyIdent, '') "
+    "AND ifnull(d.fiscalYear, '') = ifnull(t.fiscalYear, '')) ORDER BY 1, 2, 3";
+
+struct Totals {
+  std::int64_t count = 0;
+  double debit = 0, credit = 0;
+};
+
+// Every line is written once, with debitAmount when its side is "D" (any
+// case) and creditAmount otherwise. The totals take the same side rule and
+// the same reading of the stored amount as the lines, so they add up to what
+// the file holds.
+Totals lineTotals(WriteContext& ctx) {
+  auto st = ctx.conn.prepare("SELECT amnt, amntTp FROM Transactieregels");
+  Totals t;
+  while (st.step()) {
+    ++t.count;
+    const auto v = st.isNull(0) ? std::optional<double>() : StoredNumber(st, 0);
+    if (!v) continue;
+    (EqualsNoCase(Text(st, 1), "D") ? t.debit : t.credit) += *v;
+  }
+  return t;
+}
+
+using JournalKey = std::tuple<std::optional<std::string>, std::string, std::string>;
+
+std::optional<std::string> optionalText(const db::Statement& st, int col) {
+  if (st.isNull(col)) return std::nullopt;
+  return std::string(st.getTextView(col));
+}
+
+struct LineColumns {
+  explicit LineColumns(const db::Statement& st) {
+    const Columns c(st);
+    trnr = c["Trnr"], jrnID = c["jrnID"], trDesc = c["Trdesc"], periodNumber = c["periodNumber"];
+    trDt = c["trDt"], effDate = c["effDate"], sourceID = c["sourceID"];
+    trDtNumber = c["svx_trDtNumber"], effDateNumber = c["svx_effDateNumber"];
+    nr = c["nr"], accID = c["accID"], custSupID = c["custSupID"], docRef = c["docRef"], desc = c["desc"];
+    amnt = c["amnt"], amntTp = c["amntTp"], costID = c["costID"], prodID = c["prodID"], projID = c["projID"];
+    vatID = c["vatID"], vatPerc = c["vatPerc"], curCode = c["curCode"], curAmnt = c["curAmnt"];
+  }
+  int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, trDtNumber, effDateNumber;
+  int nr, accID, custSupID, docRef, desc, amnt, amntTp, costID, prodID, projID, vatID, vatPerc, curCode, curAmnt;
+};
+
+class TransactionWriter {
+ public:
+  TransactionWriter(WriteContext& ctx, bool byDocument)
+      : ctx_(ctx),
+        byDocument_(byDocument),
+        lines_(ctx.conn.prepare(byDocument ? kLinesByDocument : kLinesByNumber)),
+        c_(lines_) {}
+
+  void WriteJournalLines(const JournalKey& key) {
+    lines_.reset();
+    lines_.bind(1, std::get<0>(key));
+    lines_.bind(2, std::get<1>(key));
+    lines_.bind(3, std::get<2>(key));
+    std::string openKey;
+    bool open = false;
+    while (lines_.step()) {
+      std::string trKey(Text(lines_, byDocument_ ? c_.docRef : c_.trnr));
+      if (byDocument_ && trKey.empty()) trKey = generatedKey();
+      if (!open || !EqualsNoCase(trKey, openKey)) {
+        if (open) ctx_.out.Close(3, "transaction");
+        writeHead(trKey);
+        openKey = std::move(trKey);
+        open = true;
+      }
+      writeLine();
+      ADF::iADFcurrent.fetch_add(1);
+      ctx_.RowDone();
+    }
+    lines_.reset();
+    if (open) ctx_.out.Close(3, "transaction");
+  }
+
+ private:
+  std::string generatedKey() {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "*%06lld*", static_cast<long long>(++generated_));
+    return buf;
+  }
+
+  void writeHead(const std::string& key) {
+    auto& out = ctx_.out;
+    out.Open(3, "transaction");
+    out.Element(4, "transactionID", key);
+    out.Element(4, "description", Text(lines_, c_.trDesc));
+    out.ElementOrEmptyTag(4, "period", Text(lines_, c_.periodNumber));
+    writeTransactionDate();
+    out.Optional(4, "sourceID", Text(lines_, c_.sourceID));
+    lineCounter_ = 0;
+  }
+
+  void writeTransactionDate() {
+    std::string_view source;
+    if (!lines_.isNull(c_.trDt) && lines_.getInt(c_.trDtNumber) != 0)
+      source = Text(lines_, c_.trDt);
+    else if (!lines_.isNull(c_.effDateNumber) && lines_.getInt(c_.effDateNumber) != 0)
+      source = Text(lines_, c_.effDate);
+    else {
+      ctx_.out.Line(4, "<transactionDate>1900-01-01</transactionDate>");
+      return;
+    }
+    if (const auto d = ReadStoredDate(source))
+      ctx_.out.Date(4, "transactionDate", *d);
+    else
+      reportDate(source, "trDt");
+  }
+
+  void writeLine() {
+    auto& out = ctx_.out;
+    const auto& row = lines_;
+    out.Open(4, "line");
+    if (const auto nr = Text(row, c_.nr); !nr.empty())
+      out.Element(5, "recordID", nr);
+    else
+      out.Element(5, "recordID", std::to_string(++lineCounter_));
+    out.ElementOrEmptyTag(5, "accountID", Text(row, c_.accID));
+    out.Optional(5, "custSupID", Text(row, c_.custSupID));
+    out.Optional(5, "documentID", Text(row, c_.docRef));
+    if (const auto eff = Text(row, c_.effDate); !eff.empty()) {
+      if (const auto d = ReadStoredDate(eff))
+        out.Date(5, "effectiveDate", *d);
+      else
+        reportDate(eff, "effDate");
+    }
+    out.Optional(5, "description", Text(row, c_.desc));
+    const bool debit = EqualsNoCase(Text(row, c_.amntTp), "D");
+    writeAmount(5, debit ? "debitAmount" : "creditAmount", c_.amnt);
+    out.Optional(5, "costDesc", Text(row, c_.costID));
+    out.Optional(5, "productDesc", Text(row, c_.prodID));
+    out.Optional(5, "projectDesc", Text(row, c_.projID));
+    if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
+      out.Open(5, "vat");
+      out.Element(6, "vatCode", vatID);
+      writeAmount(6, "vatPercentage", c_.vatPerc);
+      out.Close(5, "vat");
+    }
+    // The schema wants an amount in every currency element.
+    if (const auto curCode = Text(row, c_.curCode); !curCode.empty() && !EmptyText(row, c_.curAmnt)) {
+      out.Open(5, "currency");
+      out.Element(6, "currencyCode", curCode);
+      writeAmount(6, debit ? "currencyDebitAmount" : "currencyCreditAmount", c_.curAmnt);
+      out.Close(5, "currency");
+    }
+    out.Close(4, "line");
+  }
+
+  // A NULL is written as zero; a stored text that is no number is reported
+  // and not written as some other number.
+  void writeAmount(std::int64_t depth, std::string_view tag, int col) {
+    const auto v = lines_.isNull(col) ? std::optional<double>(0.0) : StoredNumber(lines_, col);
+    if (v) {
+      ctx_.out.Amount(depth, tag, *v);
+      return;
+    }
+    const std::string stored(Text(lines_, col));
+    xaf3::AddWriteErrorHead(ctx_, xaf3::kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
+    lineRows(tag);
+  }
+
+  void reportDate(std::string_view stored, std::string_view kind) {
+    xaf3::AddWriteErrorHead(ctx_, xaf3::kDateErrorNumber, xaf3::DateErrorMessage(stored));
+    lineRows(kind);
+  }
+
+  void lineRows(std::string_view field) {
+    ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
+    ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(lines_, c_.trnr)) + " / " +
+                             std::string(Text(lines_, c_.jrnID)));
+    ErrorModule::AddERRORrow("Veld                          : " + std::string(field));
+    ErrorModule::AddERRORrow("");
+  }
+
+  WriteContext& ctx_;
+  bool byDocument_;
+  db::Statement lines_;
+  LineColumns c_;
+  std::int64_t generated_ = 0;    // keys made for lines without a document reference, over the whole file
+  std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+};
+
+// Flat-file data is grouped by document reference unless every line has a
+// transaction number.
+bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
+  if (adfType != "1.0") return false;
+  return ctx.conn.queryInt("SELECT count(Trnr) FROM Transactieregels WHERE Trnr <> ''") !=
+         ctx.conn.queryInt("SELECT count(accID) FROM Transactieregels");
+}
+
+}  // namespace
+
+void WriteJournals(WriteContext& ctx, const std::string& adfType) {
+  auto& out = ctx.out;
+  out.Open(1, "transactions");
+  const Totals totals = lineTotals(ctx);
+  out.Unescaped(2, "numberEntries", std::to_string(totals.count));
+  ADF::iADFtotal.store(totals.count);
+  ADF::iADFcurrent.store(0);
+  ctx.NoteProgress();
+  out.Amount(2, "totalDebit", totals.debit);
+  out.Amount(2, "totalCredit", totals.credit);
+
+  TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
+  auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");
+  const Columns jc(journals);
+  const int jrnID = jc["jrnID"], desc = jc["desc"], jrnTp = jc["jrnTp"], company = jc["companyIdent"],
+            year = jc["fiscalYear"];
+  std::set<JournalKey> written;
+  while (journals.step()) {
+    JournalKey key{optionalText(journals, jrnID), std::string(Text(journals, company)),
+                   std::string(Text(journals, year))};
+    // A second row of the same journal would write its lines twice.
+    if (!written.insert(key).second) continue;
+    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    out.Open(2, "journal");
+    out.Element(3, "journalID", Text(journals, jrnID));
+    out.Element(3, "description", Text(journals, desc));
+    out.Element(3, "type", Text(journals, jrnTp));
+    writer.WriteJournalLines(key);
+    out.Close(2, "journal");
+    ctx.RowDone();
+  }
+
+  auto orphans = ctx.conn.prepare(kOrphanQuery);
+  while (orphans.step()) {
+    JournalKey key{optionalText(orphans, 0), std::string(Text(orphans, 1)), std::string(Text(orphans, 2))};
+    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    out.Open(2, "journal");
+    out.Element(3, "journalID", Text(orphans, 0));
+    out.Element(3, "description", "");
+    writer.WriteJournalLines(key);
+    out.Close(2, "journal");
+    ctx.RowDone();
+  }
+}
+
+}  // namespace sorvex::xaf2

@@ -1,0 +1,285 @@
+// The journal lines as comma-separated text, in one file or in part files.
+#include "export/csv_journal_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/number_text.h"
+#include "database/table_sets.h"
+#include "export/journal_line_table.h"
+#include "support/csv_records.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Fields = CsvRecord;
+
+class CsvJournalExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeclaratiesADF::sADFtype = std::string("97");
+    DeclaratiesADF::sADFsoftware = std::string("Testpakket");
+    DeclaratiesADF::bADFklaar = false;
+    job::BeginJob();
+    ErrorModule::ResetERROR();
+    headRows_ = ErrorModule::Rows().size();
+    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+  }
+  void TearDown() override { job::BeginJob(); }
+  fs::path database() const { return base_ / "data.sqlite"; }
+  void exec(const std::string& sql) const {
+    db::Connection c(database());
+    c.exec(sql);
+  }
+  // n journal lines of 1.00 .. n.00, alternately debit and credit.
+  void lines(int n) const {
+    exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('M', 'Memo', 'C', '2024');"
+         "INSERT INTO Grootboek (accID, accDesc, companyIdent, fiscalYear) VALUES ('1000', 'Kas', 'C', '2024');");
+    db::Connection c(database());
+    c.exec("BEGIN");
+    auto st = c.prepare(
+        "INSERT INTO Transactieregels (jrnID, accID, Trnr, amnt, amntTp, companyIdent, fiscalYear) "
+        "VALUES ('M', '1000', ?, ?, ?, 'C', '2024')");
+    for (int i = 1; i <= n; ++i) {
+      st.bindAll(std::to_string(i), static_cast<double>(i), i % 2 ? "D" : "C");
+      st.run();
+      st.reset();
+    }
+    c.exec("COMMIT");
+  }
+  bool write(const flat::CsvOptions& o = {}) {
+    out_ = base_ / "export.csv";
+    return flat::WriteCsvJournal(database(), out_, o);
+  }
+  std::vector<std::string> report() const {
+    const auto all = ErrorModule::Rows();
+    return {all.begin() + static_cast<std::ptrdiff_t>(headRows_), all.end()};
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(base_))
+      if (e.path().filename() != "data.sqlite") out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  TempDir dir_;
+  fs::path base_ = dir_.path();
+  fs::path out_;
+  std::size_t headRows_ = 0;
+};
+
+TEST_F(CsvJournalExport, OneQuotedRecordPerLineWithDutchAmounts) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc, jrnTp, companyIdent, fiscalYear) VALUES ('V', 'Verkoop', 'S', 'A', '2024');
+    INSERT INTO Grootboek (accID, accDesc, accTp, leadCode, leadReference, companyIdent, fiscalYear)
+      VALUES ('1300', 'Debiteuren', 'B', 'L1', 'BVorDebHad', 'A', '2024'), ('8000', 'Omzet', 'P', '', NULL, 'A', '2024');
+    INSERT INTO Relaties (custSupID, CUSTstatus, custSupName, custSupTp, telephone, commerceNr, custCreditLimit,
+      supplierLimit, companyIdent, fiscalYear) VALUES
+      ('K1', 'C', 'Klant "Een"; BV', 'C', '010-1', '123', 5000.5, NULL, 'A', '2024'),
+      ('K2', 'O', 'Oude klant', 'C', '', '', NULL, NULL, 'A', '2024');
+    INSERT INTO Adressen (custSupID, ADRESsoort, ADRESstatus, streetname, number, numberExtension, city, postalCode,
+      country, companyIdent, fiscalYear) VALUES
+      ('K1', 'S', 'C', 'Kerkstraat', '12', 'a', 'Delft', '2611 AA', 'NL', 'A', '2024'),
+      ('K1', 'P', 'C', '', '', '', 'Delft', '2600 AB', 'NL', 'A', '2024');
+    INSERT INTO Transactieregels (jrnID, periodNumber, Trnr, Trdesc, trDt, nr, accID, effDate, docRef, qntity, desc,
+      amnt, amntTp, vatID, curCode, custSupID, companyIdent, fiscalYear) VALUES
+      ('V', '3', 'T1', 'Factuur', '2024-03-31', '1', '1300', '2024-03-30', 'F1', 2.5,
+       'regel, met "aanhalingstekens"; en' || char(13, 10) || 'een regeleinde', 12.5, 'D', 'H', 'EUR', 'K1', 'A', '2024'),
+      ('V', '3', 'T1', 'Factuur', '2024-03-31', '2', '8000', '', '', NULL, 'omzet', 250.75, 'C', '', 'EUR', 'K2', 'A', '2024'),
+      ('V', '3', 'T2', '', '2024-03-31', '1', '8000', '', '', NULL, '', NULL, 'C', '', '', '', 'A', '2024'),
+      ('V', '3', 'T2', '', '2024-03-31', '2', '1300', '', '', NULL, '', 7, 'd', '', '', 'k1', 'A', '2024'),
+      ('X', '3', 'T3', '', '2024-03-31', '1', '8000', '', '', NULL, 'geen dagboek', 1, 'D', '', '', '', 'A', '2024');
+  )");
+  ASSERT_TRUE(write()) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
+  EXPECT_EQ(files(), Fields{"export.csv"});
+
+  const std::string text = ReadFile(out_);
+  const std::string header = text.substr(0, text.find("\r\n"));
+  EXPECT_EQ(header, flat::CsvHeaderLine());
+  EXPECT_EQ(header.rfind("DagboekID,DagboekNM,DagboekST,Periode,", 0), 0u);
+  EXPECT_TRUE(header.ends_with(",KvKNR,RelLIMdb,RelLIMcr,companyIdent,fiscalYear")) << header;
+  EXPECT_EQ(text.find('"'), text.find("\r\n") + 2) << "the header is not quoted";
+
+  const auto recs = ParseCsv(text);
+  ASSERT_EQ(recs.size(), 5u);
+  for (const auto& r : recs) EXPECT_EQ(r.size(), 54u);
+  const Fields rel1{"C", "Klant \"Een\"; BV", "Kerkstraat 12a", "2611 AA", "Delft", "NL", "", "2600 AB",
+                    "Delft", "NL", "010-1", "", "", "", "", "", "123", "5000.5", ""};
+  const Fields none(19, "");
+  auto expect = [](Fields head, Fields mid, const Fields& rel, Fields tail) {
+    head.insert(head.end(), mid.begin(), mid.end());
+    head.insert(head.end(), rel.begin(), rel.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  EXPECT_EQ(recs[1], expect({"V", "Verkoop", "S", "3", "T1", "Factuur", "2024-03-31", "", "", "1", "1300", "Debiteuren",
+                             "B", "L1", "BVorDebHad", "2024-03-30", "F1", "", "", "", "2.5",
+                             "regel, met \"aanhalingstekens\"; en\r\neen regeleinde"},
+                            {"12,50", "0,00", "12,50", "H", "EUR", "", "", "", "", "", "K1"}, rel1, {"A", "2024"}));
+  EXPECT_EQ(recs[2], expect({"V", "Verkoop", "S", "3", "T1", "Factuur", "2024-03-31", "", "", "2", "8000", "Omzet", "P",
+                             "", "", "", "", "", "", "", "", "omzet"},
+                            {"0,00", "250,75", "-250,75", "", "EUR", "", "", "", "", "", "K2"}, none, {"A", "2024"}));
+  // An empty amount keeps its line; a lower-case d is debit; keys ignore case.
+  EXPECT_EQ(Fields(recs[3].begin() + 22, recs[3].begin() + 25), (Fields{"0,00", "", ""}));
+  EXPECT_EQ(Fields(recs[4].begin() + 22, recs[4].begin() + 25), (Fields{"7,00", "0,00", "7,00"}));
+  EXPECT_EQ(recs[4][33], "C");
+  EXPECT_EQ(recs[4][34], "Klant \"Een\"; BV");
+}
+
+TEST_F(CsvJournalExport, RelationKeysAreNotJoinedTexts) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', '3', '2024'), ('M', '23', '2024');
+    INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1', '3', '2024'), ('1', '23', '2024');
+    INSERT INTO Relaties (custSupID, CUSTstatus, custSupName, companyIdent, fiscalYear) VALUES
+      ('1', 'C', 'Een in 23', '23', '2024'), ('12', 'C', 'Twaalf in 3', '3', '2024');
+    INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp, custSupID, companyIdent, fiscalYear) VALUES
+      ('M', '1', 1, 'D', '12', '3', '2024'), ('M', '1', 1, 'D', '1', '23', '2024'), ('M', '1', 1, 'D', '123', '', '2024');
+  )");
+  exec("INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', '', '2024');"
+       "INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1', '', '2024');");
+  ASSERT_TRUE(write()) << ErrorModule::ReportText();
+  const auto recs = ParseCsv(ReadFile(out_));
+  ASSERT_EQ(recs.size(), 4u);
+  EXPECT_EQ(recs[1][34], "Twaalf in 3");
+  EXPECT_EQ(recs[2][34], "Een in 23");
+  EXPECT_EQ(recs[3][34], "");
+}
+
+TEST_F(CsvJournalExport, TotalsEqualTheWorkingDatabase) {
+  lines(250);
+  exec("UPDATE Transactieregels SET amnt = amnt + 0.125 WHERE rowid % 7 = 0");
+  ASSERT_TRUE(write());
+  double debit = 0, credit = 0, saldo = 0;
+  const auto recs = ParseCsv(ReadFile(out_));
+  ASSERT_EQ(recs.size(), 251u);
+  for (std::size_t i = 1; i < recs.size(); ++i) {
+    debit += ReadNumber(std::string(recs[i][22]).replace(recs[i][22].find(','), 1, "."));
+    credit += ReadNumber(std::string(recs[i][23]).replace(recs[i][23].find(','), 1, "."));
+    saldo += ReadNumber(std::string(recs[i][24]).replace(recs[i][24].find(','), 1, "."));
+  }
+  db::Connection c(database());
+  auto st = c.prepare(
+      "SELECT total(round(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END, 2)), "
+      "total(round(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END, 2)) FROM Transactieregels");
+  ASSERT_TRUE(st.step());
+  EXPECT_NEAR(debit, st.getDouble(0), 0.001);
+  EXPECT_NEAR(credit, st.getDouble(1), 0.001);
+  EXPECT_NEAR(saldo, st.getDouble(0) - st.getDouble(1), 0.001);
+}
+
+TEST_F(CsvJournalExport, PartFilesAroundTheLimit) {
+  struct Case {
+    int lines;
+    std::int64_t limit;
+    std::vector<int> parts;
+  };
+  const Case cases[] = {
+      {250, 100, {100, 100, 50}}, {99, 100, {99}},         {100, 100, {100}},       {101, 100, {100, 1}},
+      {200, 100, {100, 100}},     {201, 100, {100, 100, 1}}, {3, 0, {1, 1, 1}},     {2, -5, {1, 1}},
+      {0, 100, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines, limit " + std::to_string(c.limit));
+    base_ = dir_ / ("limit " + std::to_string(c.limit) + " lines " + std::to_string(c.lines));
+    fs::create_directories(base_);
+    SetUp();
+    lines(c.lines);
+    ASSERT_TRUE(write({true, c.limit})) << ErrorModule::ReportText();
+    Fields expectedNames;
+    for (std::size_t p = 1; p <= c.parts.size(); ++p) {
+      char n[32];
+      std::snprintf(n, sizeof n, "export_%03zu.CSV", p);
+      expectedNames.push_back(n);
+    }
+    ASSERT_EQ(files(), expectedNames);
+    int next = 1;
+    for (std::size_t p = 0; p < c.parts.size(); ++p) {
+      const auto recs = ParseCsv(ReadFile(base_ / expectedNames[p]));
+      ASSERT_EQ(recs.size(), static_cast<std::size_t>(c.parts[p]) + 1);
+      EXPECT_EQ(recs[0][0], "DagboekID");
+      for (std::size_t r = 1; r < recs.size(); ++r) EXPECT_EQ(recs[r][4], std::to_string(next++));
+    }
+    EXPECT_EQ(next, c.lines + 1) << "every line once, in order";
+  }
+}
+
+TEST_F(CsvJournalExport, WithoutSplitOneFileWhateverTheLimit) {
+  lines(5);
+  ASSERT_TRUE(write({false, 2}));
+  EXPECT_EQ(files(), Fields{"export.csv"});
+  EXPECT_EQ(ParseCsv(ReadFile(out_)).size(), 6u);
+}
+
+TEST(CsvJournalParts, NamesAndLimits) {
+  EXPECT_EQ(flat::PartFileName("/d/export.csv", 1, ".CSV"), fs::path("/d/export_001.CSV"));
+  EXPECT_EQ(flat::PartFileName("/d/Journaal 2023.CSV", 12, ".CSV"), fs::path("/d/Journaal 2023_012.CSV"));
+  EXPECT_EQ(flat::PartFileName("/d/a.Csv.csv", 1000, ".CSV"), fs::path("/d/a.csv_1000.CSV"));
+  EXPECT_EQ(flat::PartFileName("/d/uit", 2, ".XLSX"), fs::path("/d/uit_002.XLSX"));
+  EXPECT_EQ(flat::ClampedSplitLimit(0), 1);
+  EXPECT_EQ(flat::ClampedSplitLimit(-3), 1);
+  EXPECT_EQ(flat::ClampedSplitLimit(1048575), 1048575);
+  EXPECT_EQ(flat::ClampedSplitLimit(1048576), 1048575);
+  std::string f;
+  flat::AppendCsvField(f, "a\"b,c;d\ne");
+  EXPECT_EQ(f, "\"a\"\"b,c;d\ne\"");
+}
+
+TEST_F(CsvJournalExport, FailuresEndWithTheirBlockAndNoFile) {
+  // A working database without the journal tables.
+  fs::remove(database());
+  { db::Connection c(database()); c.exec("CREATE TABLE Iets (a)"); }
+  EXPECT_FALSE(write());
+  auto r = report();
+  ASSERT_EQ(r.size(), 11u) << ErrorModule::ReportText();
+  EXPECT_EQ(r[0], "WRITE, ADFTYPE : 97");
+  EXPECT_EQ(r[1], "Software pakket. : Testpakket");
+  EXPECT_EQ(r[3].rfind("Foutcode / naam        : 1  --->  ", 0), 0u) << r[3];
+  EXPECT_EQ(r[4], "Regel                             : 0");
+  EXPECT_EQ(r[5], "Laatste SQL opvraag   : " + std::string(flat::kSelectionCount));
+  EXPECT_EQ(r[6], "Aantal regels                : 0");
+  EXPECT_EQ(r[8], "Er is een fout ontstaan bij het schrijven naar het outputbestand. Meldt deze fout bij Varnoko Software.");
+  EXPECT_EQ(r[10], std::string(78, '-'));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_EQ(files(), Fields{});
+
+  // No working database at all.
+  ErrorModule::ResetERROR();
+  headRows_ = ErrorModule::Rows().size();
+  fs::remove(database());
+  EXPECT_FALSE(write());
+  r = report();
+  ASSERT_EQ(r.size(), 11u);
+  EXPECT_NE(r[3].find("de werkdatabase bestaat niet"), std::string::npos);
+  EXPECT_FALSE(fs::exists(database()));
+
+  // An output folder that does not exist.
+  SetUp();
+  lines(3);
+  EXPECT_FALSE(flat::WriteCsvJournal(database(), base_ / "geen map" / "x.csv", {}));
+  r = report();
+  ASSERT_EQ(r.size(), 9u) << ErrorModule::ReportText();
+  EXPECT_EQ(r[4], "Regel                             : 0");
+  EXPECT_EQ(r[6].rfind("Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak", 0), 0u);
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+}
+
+}  // namespace
+}  // namespace sorvex::test
