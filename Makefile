@@ -1,11 +1,13 @@
 # make test: install what is missing, build, run the tests.
 # make run:  install what is missing, build, start the program (ARGS="..." for the command line).
 # make tsan: the engine tests built with the thread sanitizer in build-tsan (a race fails the run).
+# make asan: the engine tests built with the address and undefined-behaviour
+#            sanitizers in build-asan, run as one process (any finding fails the run).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench tsan clean
+.PHONY: all bootstrap configure build test run bench tsan asan clean
 
 all: build
 
@@ -28,6 +30,12 @@ tsan: bootstrap
 	@cmake -S . -B build-tsan -G Ninja -DSORVEX_TSAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target sorvex_tests
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/tests/sorvex_tests --gtest_brief=1
+
+asan: bootstrap
+	@cmake -S . -B build-asan -G Ninja -DSORVEX_ASAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS) --target sorvex_tests
+	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+	  ./build-asan/tests/sorvex_tests --gtest_brief=1
 
 bench: build
 	@ls $(BUILD_DIR)/bench

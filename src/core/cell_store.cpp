@@ -87,8 +87,11 @@ std::uint64_t CellStore::Append(std::string_view v) {
   }
   if (current_ == SIZE_MAX || blocks_[current_].capacity - blocks_[current_].used < v.size()) {
     // Blocks grow with the table, so a one-row result stays small.
+    // A text longer than the next size still gets a block it fits in.
     std::size_t cap = current_ == SIZE_MAX ? kFirstBlock : blocks_[current_].capacity * 2;
+    while (cap < v.size()) cap *= 2;
     if (cap > kMaxBlock) cap = kMaxBlock;
+    static_assert(kDedicated <= kMaxBlock, "a shared block must hold any text below kDedicated");
     Block b;
     b.data = std::make_unique_for_overwrite<char[]>(cap);
     b.capacity = cap;

@@ -258,8 +258,15 @@ Transaction::Transaction(Connection& c, bool immediate) : conn_(c) {
   conn_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
+// After a full disk or an I/O error SQLite may have rolled the transaction
+// back on its own. A ROLLBACK then fails with "cannot rollback - no
+// transaction is active", which would hide the error that matters.
+namespace {
+bool TransactionActive(const Connection& c) { return c.handle() && sqlite3_get_autocommit(c.handle()) == 0; }
+}  // namespace
+
 Transaction::~Transaction() {
-  if (open_) {
+  if (open_ && TransactionActive(conn_)) {
     try {
       conn_.exec("ROLLBACK");
     } catch (...) {
@@ -268,15 +275,19 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-  conn_.exec("COMMIT");
+  try {
+    conn_.exec("COMMIT");
+  } catch (...) {
+    if (!TransactionActive(conn_)) open_ = false;
+    throw;
+  }
   open_ = false;
 }
 
 void Transaction::rollback() {
-  if (open_) {
-    open_ = false;
-    conn_.exec("ROLLBACK");
-  }
+  if (!open_) return;
+  open_ = false;
+  if (TransactionActive(conn_)) conn_.exec("ROLLBACK");
 }
 
 // ---- quoting ----

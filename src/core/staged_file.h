@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex {
 
@@ -26,10 +27,18 @@ class StagedFileError : public std::runtime_error {
 // The temporary name used beside a target: hidden, with the process id.
 std::filesystem::path StagingPathFor(const std::filesystem::path& target);
 
+// Removes temporary files of `target` left by processes that no longer run
+// (a killed export); files of live processes, this one included, stay.
+void RemoveStaleStagingFiles(const std::filesystem::path& target);
+
 class StagedFile {
  public:
-  // Creates the temporary file; throws StagedFileError when it can't.
+  // Creates the temporary file; throws StagedFileError when it can't, or when
+  // the target is not a file that may be replaced: a folder, a device, a pipe,
+  // or one of `inputs` (the files the writer reads), also through a link.
   explicit StagedFile(std::filesystem::path target, std::size_t bufferSize = 1 << 18);
+  StagedFile(std::filesystem::path target, const std::vector<std::filesystem::path>& inputs,
+             std::size_t bufferSize = 1 << 18);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -65,9 +74,11 @@ class StagedFile {
   void Flush();
   void WriteAll(const char* data, std::size_t size);
   [[noreturn]] void Fail(int errorNumber, const std::string& what);
+  void RefuseUnfitTarget();
 
   std::filesystem::path target_;
   std::filesystem::path staging_;
+  std::vector<std::filesystem::path> inputs_;
   int fd_ = -1;
   std::string buffer_;
   std::size_t capacity_;

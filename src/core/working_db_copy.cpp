@@ -1,11 +1,11 @@
 #include "core/working_db_copy.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "core/settings_store.h"
+#include "core/staged_file.h"
 #include "core/user_notifier.h"
 
 namespace sorvex {
@@ -28,8 +28,17 @@ DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std:
     return {Outcome::SameFile,
             "De werkdatabase kan niet over zichzelf heen gekopieerd worden. Kies een andere bestandsnaam."};
 
-  const auto temp = destination.parent_path() /
-                    ("." + destination.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  // A folder, device or pipe under that name is refused, not replaced, and
+  // the message says what is there.
+  if (std::string problem = OutputTargetProblem(destination, {source}); !problem.empty()) {
+    std::error_code statusError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(destination, statusError)))
+      return {Outcome::CannotReplace, std::move(problem)};
+    return {Outcome::CopyFailed, "Het kopiëren van de database is mislukt: " + problem};
+  }
+
+  RemoveStaleStagingFiles(destination);
+  const auto temp = StagingPathFor(destination);
   std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
     std::error_code ignored;

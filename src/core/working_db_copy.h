@@ -12,7 +12,8 @@ struct DbCopyResult {
     Copied,
     NoSource,       // there is no working database: nothing to do, nothing to say
     SameFile,       // the destination is the working database itself: refused
-    CannotReplace,  // the destination exists and could not be replaced
+    CannotReplace,  // the destination exists and is no file to replace (a folder, device,
+                    // pipe), or could not be replaced
     CopyFailed,     // reading the source or writing the copy failed
   };
   Outcome outcome = Outcome::Copied;

@@ -1,11 +1,12 @@
 #include "export/xlsx_writer.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
 #include <system_error>
 
+#include "core/output_target.h"
+#include "core/staged_file.h"
 #include "core/text.h"
 
 namespace sorvex::xlsx {
@@ -49,8 +50,7 @@ void Sheet::freezePanes(std::uint32_t row, std::uint16_t col) { worksheet_freeze
 // ---- Workbook ----
 
 Workbook::Workbook(std::filesystem::path target, Options options) : target_(std::move(target)) {
-  temp_ = target_.parent_path() /
-          ("." + target_.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  temp_ = StagingPathFor(target_);
   scratch_ = options.scratchFolder.string();
   lxw_workbook_options opt{};
   opt.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
@@ -111,12 +111,18 @@ void Workbook::save() {
     std::filesystem::remove(temp_, ec);
     throw Error("opslaan van " + target_.string() + " mislukt: " + describe(e));
   }
+  // A folder, device or pipe under the target's name is not replaced.
+  if (const std::string problem = OutputTargetProblem(target_); !problem.empty()) {
+    std::filesystem::remove(temp_, ec);
+    throw Error(problem);
+  }
   std::filesystem::rename(temp_, target_, ec);
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp_, ignored);
     throw Error("kan " + target_.string() + " niet overschrijven: " + ec.message());
   }
+  RemoveStaleStagingFiles(target_);
 }
 
 std::filesystem::path PartFileName(const std::filesystem::path& output, std::int64_t part) {

@@ -8,6 +8,7 @@
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/ledger_fixture.h"
+#include "support/test_data.h"
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -17,7 +18,7 @@ using namespace sorvex::test;
 TEST(ImportIndexes, ReadJobIndexesTheLinesForTheAnalyses) {
   TempDir dir;
   const auto file = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "sample file missing";
+  SORVEX_NEED_TEST_DATA(file);
   namespace ADF = DeclaratiesADF;
   ErrorModule::ResetERROR();
   job::BeginJob();

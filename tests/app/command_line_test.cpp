@@ -267,6 +267,8 @@ class FailingEngine : public RecordingEngine {
 TEST_F(Conversion, AnEngineExceptionEndsTheConversionOnceWithItsReport) {
   sorvex::test::WriteFile(dir / "in.xaf", "x");
   for (const std::string step : {"GetTypeADF", "Deletedatabase", "CreateDatabase", "AddGenerikData"}) {
+    // The engine before goes first: registrations are undone newest first.
+    engine.reset();
     auto failing = std::make_unique<FailingEngine>();
     failing->failAt = step;
     failing->codeOf = {{"in.xaf", "30"}};

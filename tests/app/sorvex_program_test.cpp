@@ -10,6 +10,7 @@
 #include "database/ravavide.h"
 #include "company_audit_file.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(Program, UnrecognisedInputFailsAndLeavesTheWorkingDatabaseAsItWas) {
 TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
   const auto in = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
-  if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
+  SORVEX_NEED_TEST_DATA(in);
   WriteFile(data / "data.sqlite", "previous administration");
   EXPECT_EQ(Run(Quote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
   EXPECT_EQ(Err(), "");
@@ -74,7 +75,7 @@ TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
 
 TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
   const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
-  if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
+  SORVEX_NEED_TEST_DATA(in);
   for (const std::string type : {"XAF31", "XAF32"}) {
     EXPECT_EQ(Run(Quote(in) + " -e " + type + " -o out.xaf"), 0) << type << Err();
     EXPECT_EQ(Err(), "") << type;
@@ -104,7 +105,8 @@ TEST_F(Program, FolderFormReadsEveryAuditFileOfTheFolder) {
   const auto a = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
   const auto b = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   if (!RAVavide::CanRead("30")) GTEST_SKIP() << "this build has no XAF 3 reader yet";
-  if (!fs::exists(a) || !fs::exists(b)) GTEST_SKIP() << "no public sample files here";
+  SORVEX_NEED_TEST_DATA(a);
+  SORVEX_NEED_TEST_DATA(b);
   fs::create_directories(dir / "in" / "sub");
   fs::copy_file(a, dir / "in" / "a.xaf");
   fs::copy_file(b, dir / "in" / "b.xml");
@@ -203,10 +205,7 @@ TEST_F(Program, AnAmountThatIsNoNumberIsReportedAndNeverWrittenAsAnotherNumber) 
                              "xaf32/rxaf_ExactOnline.xaf", "xaf32/XmlAuditfileFinancieel3.2_test.xml"}) {
     SCOPED_TRACE(sample);
     const auto in = sorvex::test::TestData(sample);
-    if (!fs::exists(in)) {
-      if (std::getenv("CI")) FAIL() << "missing " << in;
-      GTEST_SKIP() << "no public sample files here";
-    }
+    SORVEX_NEED_TEST_DATA(in);
     // The first amount of a transaction line becomes a Dutch grouped amount.
     std::string text = ReadFile(in);
     const auto line = text.find("<trLine>");

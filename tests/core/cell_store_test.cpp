@@ -74,3 +74,49 @@ TEST(CellStore, ManyCellsCrossChunkAndBlockBorders) {
   EXPECT_EQ(s.back(), std::to_string((n - 1) * 7));
   EXPECT_LT(s.MemoryBytes(), static_cast<size_t>(n) * 24) << "below the 32 bytes of a bare string object";
 }
+
+namespace {
+
+// A text of `length` bytes that differs from its neighbours in every byte.
+std::string CellText(std::size_t index, std::size_t length) {
+  std::string s(length, static_cast<char>('A' + index % 26));
+  for (std::size_t i = 0; i < length; i += 97) s[i] = static_cast<char>('a' + (index + i) % 26);
+  return s;
+}
+
+}  // namespace
+
+TEST(CellStore, TextsAroundEveryBlockSizeKeepTheirBytes) {
+  // Shared blocks grow 4 KiB, 8 KiB, 16 KiB, ...; from 16 KiB a text has a
+  // block of its own. Each row is one table, written in order.
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> lengths;
+  };
+  std::vector<Case> cases;
+  for (std::size_t len : {1u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12000u, 16383u, 16384u, 16385u}) {
+    cases.push_back({"first cell", {len, 3, len}});
+    cases.push_back({"after a small cell", {5, len, len, 7}});
+    cases.push_back({"after a full first block", {4096, len, 1, len}});
+    cases.push_back({"after a nearly full first block", {4000, len, 100, len}});
+  }
+  cases.push_back({"fifty long cells", std::vector<std::size_t>(50, 12000)});
+  cases.push_back({"growing", {1, 4095, 2, 8191, 3, 16383, 4, 16384, 5, 16383, 8193, 4097, 1}});
+  cases.push_back({"shrinking", {16383, 16383, 8193, 8192, 4097, 4096, 4095, 1}});
+
+  for (const Case& c : cases) {
+    CellStore s;
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) s.push_back(CellText(i, c.lengths[i]));
+    ASSERT_EQ(s.size(), c.lengths.size()) << c.name;
+    for (std::size_t i = 0; i < c.lengths.size(); ++i)
+      ASSERT_EQ(s[i], CellText(i, c.lengths[i])) << c.name << ", first length " << c.lengths[0] << ", cell " << i;
+
+    // Overwriting with texts of the same lengths (in place or appended) keeps the rest.
+    CellStore t = s;
+    for (std::size_t i = 0; i < c.lengths.size(); i += 2) t[i] = CellText(i + 1, c.lengths[i] + 1);
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+      const std::string want = i % 2 == 0 ? CellText(i + 1, c.lengths[i] + 1) : CellText(i, c.lengths[i]);
+      ASSERT_EQ(t[i], want) << c.name << ", overwritten, cell " << i;
+    }
+  }
+}

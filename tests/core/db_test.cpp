@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <string>
+
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -40,6 +45,54 @@ TEST(Db, TransactionRollsBackUnlessCommitted) {
     tx.commit();
   }
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM t"), 1);
+}
+
+// A failure that makes SQLite end the transaction itself (a full disk, an I/O
+// error) is the error the caller sees; undoing the transaction afterwards
+// neither fails nor replaces it.
+TEST(Db, RollbackAfterSQLiteEndedTheTransactionKeepsTheFirstError) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (a)");
+  c.execute("INSERT INTO t VALUES (?)", "kept");
+  {
+    db::Transaction tx(c);
+    c.execute("INSERT INTO t VALUES (?)", "dropped");
+    c.exec("ROLLBACK");  // what SQLite does on its own after such a failure
+    EXPECT_NO_THROW(tx.rollback());
+  }
+  {
+    db::Transaction tx(c);
+    c.execute("INSERT INTO t VALUES (?)", "dropped");
+    c.exec("ROLLBACK");
+    EXPECT_THROW(tx.commit(), db::Error) << "nothing was stored";
+    EXPECT_NO_THROW(tx.rollback());
+  }
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM t"), 1);
+
+  // A real full disk: rows far beyond the limit in one transaction.
+  std::string first;
+  int code = 0;
+  {
+    test::FileSizeLimit limit(256 * 1024);
+    db::Connection full(dir / "full.sqlite");
+    full.exec("PRAGMA cache_size = 8");
+    full.exec("CREATE TABLE t (a)");
+    db::Transaction tx(full);
+    try {
+      auto insert = full.prepare("INSERT INTO t VALUES (?)");
+      for (int i = 0; i < 2000; ++i) insert.bind(1, std::string(1000, 'x')).run();
+      tx.commit();
+    } catch (const db::Error& e) {
+      first = e.what();
+      code = e.code() & 0xff;
+      EXPECT_NO_THROW(tx.rollback());
+    }
+  }
+  EXPECT_TRUE(code == SQLITE_FULL || code == SQLITE_IOERR) << code << " " << first;
+  EXPECT_EQ(first.find("no transaction is active"), std::string::npos) << first;
+  db::Connection after(dir / "full.sqlite");
+  EXPECT_EQ(after.queryInt("SELECT count(*) FROM t"), 0);
 }
 
 TEST(Db, QuotingDoublesTheQuoteCharacter) {

@@ -1,5 +1,9 @@
 #include "core/staged_file.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,4 +80,95 @@ TEST(StagedFile, FailuresCarryTheSystemError) {
   }
   EXPECT_EQ(test::ReadFile(target), "old");
   EXPECT_TRUE(onlyFile(dir.path(), "full.xml"));
+}
+
+TEST(StagedFile, RefusesATargetThatIsNotAReplaceableFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "in.xaf", "input");
+  fs::create_directory(dir / "folder");
+  test::WriteFile(dir / "folder" / "keep", "keep");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "device");
+  fs::create_symlink(dir / "in.xaf", dir / "link.xaf");
+  ASSERT_EQ(::link((dir / "in.xaf").c_str(), (dir / "hard.xaf").c_str()), 0);
+
+  struct Case {
+    fs::path target;
+    int errorNumber;
+    const char* part;
+  };
+  const Case cases[] = {
+      {dir / "folder", EISDIR, "is een map"},
+      {dir / "pipe", EEXIST, "geen gewoon bestand"},
+      {dir / "device", EEXIST, "geen gewoon bestand"},
+      {dir / "in.xaf", EEXIST, "ook een invoerbestand"},
+      {dir / "link.xaf", EEXIST, "ook een invoerbestand"},
+      {dir / "hard.xaf", EEXIST, "ook een invoerbestand"},
+      {dir / "folder" / ".." / "in.xaf", EEXIST, "ook een invoerbestand"},
+  };
+  for (const Case& c : cases) {
+    try {
+      StagedFile f(c.target, {dir / "in.xaf"});
+      f.Append("new");
+      f.Commit();
+      ADD_FAILURE() << "written over " << c.target;
+    } catch (const StagedFileError& e) {
+      EXPECT_EQ(e.errorNumber(), c.errorNumber) << c.target;
+      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << c.target << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir / "in.xaf"), "input");
+  EXPECT_EQ(test::ReadFile(dir / "folder" / "keep"), "keep");
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(fs::is_symlink(dir / "device"));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+
+  // Without inputs only the kind of the target counts.
+  {
+    StagedFile f(dir / "hard.xaf");
+    f.Append("new");
+    f.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(dir / "hard.xaf"), "new");
+}
+
+TEST(StagedFile, RefusesATargetThatBecameAPipeWhileWriting) {
+  test::TempDir dir;
+  StagedFile f(dir / "out.xml");
+  f.Append("content");
+  ASSERT_EQ(::mkfifo((dir / "out.xml").c_str(), 0600), 0);
+  EXPECT_THROW(f.Commit(), StagedFileError);
+  EXPECT_TRUE(fs::is_fifo(dir / "out.xml"));
+  EXPECT_TRUE(onlyFile(dir.path(), "out.xml"));
+}
+
+TEST(StagedFile, RemovesTemporaryFilesThatKilledWritersLeft) {
+  test::TempDir dir;
+  // The id of a process that has ended.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getppid());
+
+  const std::vector<std::string> stale = {".out.xml." + dead + ".tmp"};
+  const std::vector<std::string> kept = {
+      ".out.xml." + live + ".tmp",    // a writer that still runs
+      ".other.xml." + dead + ".tmp",  // another target
+      ".out.xml.x" + dead + ".tmp",   // not a process id
+      ".out.xml." + dead + ".tmp.bak",
+      "out.xml." + dead + ".tmp",
+  };
+  for (const auto& n : stale) test::WriteFile(dir / n, "half");
+  for (const auto& n : kept) test::WriteFile(dir / n, "keep");
+  {
+    StagedFile f(dir / "out.xml");
+    f.Append("content");
+    f.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(dir / "out.xml"), "content");
+  for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir / n)) << n;
+  for (const auto& n : kept) EXPECT_EQ(test::ReadFile(dir / n), "keep") << n;
 }

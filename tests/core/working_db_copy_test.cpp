@@ -1,5 +1,9 @@
 #include "core/working_db_copy.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/module_state.h"
@@ -11,7 +15,8 @@
 using sorvex::test::ReadFile;
 using sorvex::test::TempDir;
 using sorvex::test::WriteFile;
-using Outcome = sorvex::DbCopyResult::Outcome;
+using sorvex::DbCopyResult;
+using Outcome = DbCopyResult::Outcome;
 
 namespace {
 
@@ -50,18 +55,39 @@ TEST(WorkingDbCopy, RefusalsAndFailuresLeaveEverythingAsItWas) {
   }
   EXPECT_EQ(ReadFile(dir / "data.sqlite"), "werkdatabase");
 
-  // A destination that cannot be replaced (here: a folder with content).
+  // Destinations that are no file to replace: refused, and the message says
+  // what is there instead of blaming another program.
   std::filesystem::create_directories(dir / "bezet.ADB" / "x");
   WriteFile(dir / "bezet.ADB" / "x" / "f", "keep");
-  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "bezet.ADB");
-  EXPECT_EQ(r.outcome, Outcome::CannotReplace);
-  EXPECT_EQ(r.message, "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?");
+  std::filesystem::create_directory(dir / "leeg.ADB");
+  ASSERT_EQ(::mkfifo((dir / "pijp.ADB").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "apparaat.ADB");
+  struct Refused {
+    const char* name;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"bezet.ADB", "Het uitvoerbestand is een map: "},
+      {"leeg.ADB", "Het uitvoerbestand is een map: "},
+      {"pijp.ADB", "Het uitvoerbestand is geen gewoon bestand (apparaat, pipe of socket): "},
+      {"apparaat.ADB", "Het uitvoerbestand is geen gewoon bestand (apparaat, pipe of socket): "},
+  };
+  DbCopyResult r;
+  for (const Refused& c : refused) {
+    r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / c.name);
+    EXPECT_EQ(r.outcome, Outcome::CannotReplace) << c.name;
+    EXPECT_EQ(r.message, c.message + (dir / c.name).string()) << c.name;
+  }
   EXPECT_EQ(ReadFile(dir / "bezet.ADB" / "x" / "f"), "keep");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "leeg.ADB"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pijp.ADB"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "apparaat.ADB"));
 
   // A folder that does not exist.
   r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "nergens" / "a.ADB");
   EXPECT_EQ(r.outcome, Outcome::CopyFailed);
-  EXPECT_EQ(r.message.rfind("Het kopiëren van de database is mislukt: ", 0), 0u);
+  EXPECT_EQ(r.message, "Het kopiëren van de database is mislukt: De map voor het uitvoerbestand bestaat niet: " +
+                           (dir / "nergens").string());
   EXPECT_EQ(fileCount(dir.path()), 2u);
 
   // No working database: nothing happens.
@@ -93,7 +119,7 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
   std::filesystem::create_directories(out / "bezet.ADB" / "x");
   r = DECLenFUNCTIES::ExportDBTo(out / "bezet.ADB");
   EXPECT_EQ(r.outcome, Outcome::CannotReplace);
-  EXPECT_EQ(messages.back(), "Kan het bestand niet overschrijven. Is deze wellicht geopend in een ander programma?");
+  EXPECT_EQ(messages.back(), "Het uitvoerbestand is een map: " + (out / "bezet.ADB").string());
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), out.path().string());
 
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
@@ -106,4 +132,23 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), (out / "sub").string());
 
   DECLenFUNCTIES::fappDATA.clear();
+}
+
+TEST(WorkingDbCopy, RemovesTheTemporaryFileOfAKilledCopy) {
+  TempDir dir;
+  WriteFile(dir / "data.sqlite", "werkdatabase");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const auto stale = dir / (".kopie.ADB." + std::to_string(child) + ".tmp");
+  const auto live = dir / (".kopie.ADB." + std::to_string(::getppid()) + ".tmp");
+  WriteFile(stale, "half");
+  WriteFile(live, "busy");
+
+  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
+  EXPECT_EQ(r.outcome, Outcome::Copied);
+  EXPECT_EQ(ReadFile(dir / "kopie.ADB"), "werkdatabase");
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_EQ(ReadFile(live), "busy");
 }

@@ -5,6 +5,7 @@
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 using namespace sorvex;
 
@@ -111,7 +112,7 @@ TEST(FormatRecognition, PublicSampleFiles) {
                         Sample{"saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml", "saft"}}) {
     SCOPED_TRACE(s.file);
     const auto path = test::TestData(s.file);
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample files not present";
+    SORVEX_NEED_TEST_DATA(path);
     EXPECT_EQ(database::RecogniseFile(path).code, s.code);
   }
 }

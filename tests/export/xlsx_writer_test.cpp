@@ -1,5 +1,9 @@
 #include "export/xlsx_writer.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
@@ -59,4 +63,39 @@ TEST(XlsxWriter, FailedOrAbandonedWorkbookLeavesNoFile) {
     book.addSheet("x").writeString(0, 0, "never saved");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(XlsxWriter, RefusesAFolderOrPipeAndRemovesTheFileOfAKilledExport) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "map.xlsx");
+  ASSERT_EQ(::mkfifo((dir / "pijp.xlsx").c_str(), 0600), 0);
+  for (const char* name : {"map.xlsx", "pijp.xlsx"}) {
+    xlsx::Workbook book(dir / name);
+    book.addSheet("x").writeString(0, 0, "tekst");
+    try {
+      book.save();
+      ADD_FAILURE() << "saved over " << name;
+    } catch (const xlsx::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Het uitvoerbestand is ", 0), 0u) << e.what();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "map.xlsx"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pijp.xlsx"));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const auto stale = dir / (".c.xlsx." + std::to_string(child) + ".tmp");
+  sorvex::test::WriteFile(stale, "half");
+  {
+    xlsx::Workbook book(dir / "c.xlsx");
+    book.addSheet("x").writeString(0, 0, "tekst");
+    book.save();
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "c.xlsx"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 3u) << "the folder, the pipe and the workbook";
 }

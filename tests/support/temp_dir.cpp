@@ -31,7 +31,9 @@ std::string ReadFile(const std::filesystem::path& file) {
 }
 
 std::filesystem::path TestData(const std::string& relative) {
-  return std::filesystem::path(SORVEX_TESTDATA_DIR) / relative;
+  // The folder found at configure time, unless the environment names another.
+  const char* folder = std::getenv("SORVEX_TESTDATA_DIR");
+  return std::filesystem::path(folder && *folder ? folder : SORVEX_TESTDATA_DIR) / relative;
 }
 
 }  // namespace sorvex::test

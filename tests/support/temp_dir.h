@@ -21,7 +21,8 @@ class TempDir {
 // Writes bytes to a file (fixtures built inside the tests).
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& file);
-// Folder of the public sample files.
+// A public sample file (SORVEX_TESTDATA_DIR in the environment overrides the
+// folder). Tests that need one check it with SORVEX_NEED_TEST_DATA (test_data.h).
 std::filesystem::path TestData(const std::string& relative);
 
 }  // namespace sorvex::test

@@ -10,6 +10,7 @@
 #include "core/module_state.h"
 #include "formats/xml/import_fixture.h"
 #include "support/ledger_fixture.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -72,10 +73,7 @@ class Probe : public XmlImportTest {
 
 TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
   const fs::path sample = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
-  if (!fs::exists(sample)) {
-    if (std::getenv("CI")) FAIL() << "sample files not present: " << sample;
-    GTEST_SKIP() << "sample files not present";
-  }
+  SORVEX_NEED_TEST_DATA(sample);
   ASSERT_EQ(importFiles({sample}).outcome, xmlimport::XmlImportOutcome::Finished);
   const std::string company = one("SELECT companyIdent FROM Algemeen");
   const std::string account = one("SELECT accID FROM Transactieregels GROUP BY accID ORDER BY count(*) DESC");

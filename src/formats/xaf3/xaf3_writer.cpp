@@ -181,7 +181,7 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
   std::optional<xmlwrite::XmlLineWriter> out;
   std::optional<WriteContext> ctx;
   try {
-    file.emplace(output);
+    file.emplace(output, std::vector<std::filesystem::path>{database});
     out.emplace(*file, xmlwrite::XmlEncoding::Latin1);
     ctx.emplace(WriteContext{*conn, *out, adfType, software, v31});
     ctx->file = &*file;

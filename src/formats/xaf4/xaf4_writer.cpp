@@ -93,7 +93,7 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
   std::optional<xmlwrite::XmlLineWriter> out;
   std::optional<WriteContext> ctx;
   try {
-    file.emplace(output);
+    file.emplace(output, std::vector<std::filesystem::path>{database});
     out.emplace(*file, xmlwrite::XmlEncoding::Utf8);
     ctx.emplace(WriteContext{{*conn, *out, adfType, software, false}, {}, 0});
     ctx->file = &*file;

@@ -6,6 +6,7 @@
 #include "core/text_utilities.h"
 #include "formats/clair/clair_fixture.h"
 #include "formats/xml/import_report.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -37,10 +38,7 @@ class ClairReader : public ClairTest {
 
 TEST_F(ClairReader, SampleFileImportsWithItsLinesAndTotals) {
   const auto file = TestData("clair/synthetic_CLAIR1.00.00.adf");
-  if (!std::filesystem::exists(file)) {
-    if (std::getenv("CI")) FAIL() << "test data missing";
-    GTEST_SKIP() << "test data missing";
-  }
+  SORVEX_NEED_TEST_DATA(file);
   const auto r = ReadFlatFile(database(), file, false);
   ASSERT_TRUE(r.ok) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();

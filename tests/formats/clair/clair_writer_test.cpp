@@ -5,6 +5,7 @@
 
 #include "formats/clair/clair_fixture.h"
 #include "formats/clair/clair_reader.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -211,10 +212,7 @@ TEST_F(ClairWriter, ACancelledWriteLeavesNoFile) {
 
 TEST_F(ClairWriter, SampleFileReadsBackTheSame) {
   const auto file = TestData("clair/synthetic_CLAIR1.00.00.adf");
-  if (!fs::exists(file)) {
-    if (std::getenv("CI")) FAIL() << "test data missing";
-    GTEST_SKIP() << "test data missing";
-  }
+  SORVEX_NEED_TEST_DATA(file);
   ASSERT_TRUE(clair::ReadFlatFile(database(), file, false).ok);
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
   const fs::path back = dir_ / "back.sqlite";

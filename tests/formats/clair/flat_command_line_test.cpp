@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "formats/fec/fec_flat_writer.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -50,14 +51,13 @@ class FlatCommandLine : public ::testing::Test {
   std::string Err() { return ReadFile(dir / "err.txt"); }
   fs::path Sample() {
     const auto in = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
-    if (!fs::exists(in) && std::getenv("CI")) ADD_FAILURE() << "test data missing";
     return in;
   }
 };
 
 TEST_F(FlatCommandLine, Xaf32ToAdfAndBack) {
   const auto in = Sample();
-  if (!fs::exists(in)) GTEST_SKIP() << "test data missing";
+  SORVEX_NEED_TEST_DATA(in);
   ASSERT_EQ(Run(Quote(in) + " -e ADF10 -o out.adf"), 0) << Err();
   EXPECT_EQ(Err(), "");
   const std::string bytes = ReadFile(dir / "out.adf");
@@ -88,7 +88,7 @@ TEST_F(FlatCommandLine, Xaf32ToAdfAndBack) {
 
 TEST_F(FlatCommandLine, Xaf32ToFec) {
   const auto in = Sample();
-  if (!fs::exists(in)) GTEST_SKIP() << "test data missing";
+  SORVEX_NEED_TEST_DATA(in);
   ASSERT_EQ(Run(Quote(in) + " -e 96 -o out.txt.fec"), 0) << Err();
   EXPECT_EQ(Err(), "");
   auto lines = Split(ReadFile(dir / "out.txt.fec"), "\r\n");

@@ -8,6 +8,7 @@
 
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/import_fixture.h"
+#include "support/test_data.h"
 #include "support/xml_check.h"
 
 namespace sorvex::test {
@@ -140,7 +141,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
   };
   for (const auto& s : samples) {
     const auto file = TestData(s.file);
-    if (!fs::exists(file)) GTEST_SKIP() << "sample files not present";
+    SORVEX_NEED_TEST_DATA(file);
     const std::string what = std::string(s.file) + " as " + s.code;
     const auto [before, after] = roundTrip(file, s.code, s.schema);
     EXPECT_FALSE(before.lines.empty()) << what;
@@ -149,7 +150,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
 }
 
 TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
-  if (!fs::exists(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"))) GTEST_SKIP() << "schemas not present";
+  SORVEX_NEED_TEST_DATA(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"));
   const std::string name = "Caf\xC3\xA9 & Zn \xE2\x82\xAC <\"'>";
   const std::string body =
       "<customersSuppliers><customerSupplier><custSupID>R&amp;1</custSupID><custSupName>" +
@@ -173,10 +174,8 @@ TEST_F(Xaf3RoundTrip, TextsBeyondAsciiAndMarkupComeBackAsStored) {
 TEST_F(Xaf3RoundTrip, RequiredElementsStayWhenTheirValueIsEmpty) {
   const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
   const fs::path schema31 = TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
-  if (!fs::exists(schema32) || !fs::exists(schema31)) {
-    if (std::getenv("CI")) FAIL() << "schemas not present";
-    GTEST_SKIP() << "schemas not present";
-  }
+  SORVEX_NEED_TEST_DATA(schema32);
+  SORVEX_NEED_TEST_DATA(schema31);
   // Valid as it stands: these elements are required but may be empty.
   const std::string body =
       "<generalLedger><ledgerAccount><accID/><accDesc/><accTp>B</accTp></ledgerAccount>"

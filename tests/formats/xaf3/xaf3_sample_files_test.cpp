@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "formats/xml/import_fixture.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(Xaf3SampleFilesTest, ImportWithoutErrorAndBalance) {
     SetUp();
     newDatabase();
     const auto file = TestData(s.file);
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "sample files not present";
+    SORVEX_NEED_TEST_DATA(file);
     const std::string text = ReadFile(file);
     // The element counts straight from the file, as a check on the table.
     const auto occurrences = [&](const std::string& tag) {

@@ -18,6 +18,7 @@
 #include "database/table_sets.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "support/xml_check.h"
 
 using namespace sorvex;
@@ -200,7 +201,8 @@ TEST_F(Xaf3Writer, VersionsDifferOnlyInTheRootStartTag) {
 }
 
 TEST_F(Xaf3Writer, OutputValidatesAgainstTheOfficialSchemasAndReadsBack) {
-  if (!fs::exists(test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"))) GTEST_SKIP() << "schemas not present";
+  SORVEX_NEED_TEST_DATA(test::TestData("xaf31/AuditfileFinancieelVersie3.1.xsd"));
+  SORVEX_NEED_TEST_DATA(test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"));
   fillComplete();
   ASSERT_TRUE(write("31", "v31.xaf"));
   EXPECT_EQ(test::XmlSchemaErrors(out_, test::TestData("xaf31/AuditfileFinancieelVersie3.1.xsd")), "");
@@ -358,10 +360,8 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t<custSupID></custSupID>", "\t\t\t\t<custSupName>Zonder nummer</custSupName>",
                 "\t\t\t</customerSupplier>"}));
   const auto schema = test::TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
-  if (fs::exists(schema))
-    EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
-  else
-    EXPECT_FALSE(std::getenv("CI")) << "schema not present";
+  SORVEX_NEED_TEST_DATA(schema);
+  EXPECT_EQ(test::XmlSchemaErrors(out_, schema), "");
 }
 
 TEST_F(Xaf3Writer, LedgerAndBasics) {

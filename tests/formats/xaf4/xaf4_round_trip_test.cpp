@@ -8,6 +8,7 @@
 #include "formats/xaf4/xaf4_fixture.h"
 #include "formats/xaf4/xaf4_writer.h"
 #include "support/xml_check.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -136,10 +137,10 @@ TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
       // XAF 3.1 type D.
       {"xaf31/rxaf_osFinancials.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S"}, false},
   };
-  if (!fs::exists(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")) && !std::getenv("CI"))
-    GTEST_SKIP() << "sample files not present";
+  SORVEX_NEED_TEST_DATA(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd"));
   for (const auto& s : samples) {
     const auto file = TestData(s.file);
+    SORVEX_NEED_TEST_DATA(file);
     const auto [before, after] = roundTrip(file, s.xaf4, s.file, s.reported, s.valid);
     EXPECT_FALSE(before.lines.empty()) << s.file;
     expectSame(before, after, s.file);
@@ -150,8 +151,7 @@ TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
 // Markup characters, an apostrophe and text beyond ASCII in every free text
 // field of every section.
 TEST_F(Xaf4RoundTrip, TextsWithMarkupAndBeyondAsciiComeBackAsStored) {
-  if (!fs::exists(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")) && !std::getenv("CI"))
-    GTEST_SKIP() << "schema not present";
+  SORVEX_NEED_TEST_DATA(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd"));
   // As it stands in the file, and as the reader stores it.
   const std::string x = "&amp; &lt;O&apos;Br\xC3\xAB\xE2\x82\xAC&gt;";
   const std::string stored = "& <O'Br\xC3\xAB\xE2\x82\xAC>";

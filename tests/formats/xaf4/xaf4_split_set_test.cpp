@@ -7,6 +7,7 @@
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "formats/xaf4/xaf4_fixture.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(Xaf4SplitSetTest, JournalsOfEveryCompanyAndYearKeepTheirNames) {
 // debit and credit totals.
 TEST_F(Xaf4ImportTest, PublicExampleImportsWithItsTotals) {
   const auto file = TestData("xaf40/pyxaf_example_2024.xaf");
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "sample files not present";
+  SORVEX_NEED_TEST_DATA(file);
   const std::string text = ReadFile(file);
   const auto occurrences = [&](const std::string& tag) {
     const std::regex re("<" + tag + "[ >]");

@@ -15,6 +15,7 @@
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/xml_check.h"
+#include "support/test_data.h"
 
 using namespace sorvex;
 namespace fs = std::filesystem;
@@ -190,7 +191,7 @@ TEST_F(Xaf4Writer, DocumentFrameIsValidAndEndsEveryLineWithCrLf) {
   EXPECT_EQ(ADF::sADFstatus.get(), "TRAN");
   EXPECT_EQ(ADF::iADFtotal.load(), 5);
   EXPECT_EQ(ADF::iADFcurrent.load(), 5);
-  if (!fs::exists(test::TestData(kSchema)) && !std::getenv("CI")) GTEST_SKIP() << "schema not present";
+  SORVEX_NEED_TEST_DATA(test::TestData(kSchema));
   EXPECT_EQ(test::XmlSchemaErrors(out_, test::TestData(kSchema)), "");
 }
 

@@ -9,6 +9,7 @@
 
 #include "formats/xaf4/xaf4_fixture.h"
 #include "formats/xml/import_fixture.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -211,10 +212,7 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
 // The public XAF 4.0 example with one line amount in the Dutch grouped form.
 TEST_F(BadValuesTest, PublicXaf4ExampleWithAGroupedAmount) {
   const auto sample = TestData("xaf40/pyxaf_example_2024.xaf");
-  if (!std::filesystem::exists(sample)) {
-    if (std::getenv("CI")) FAIL() << "missing " << sample;
-    GTEST_SKIP() << "sample files not present";
-  }
+  SORVEX_NEED_TEST_DATA(sample);
   std::string text = ReadFile(sample);
   const auto line = text.find("trLine>");
   ASSERT_NE(line, std::string::npos);

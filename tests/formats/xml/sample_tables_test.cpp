@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "formats/xml/import_fixture.h"
+#include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
@@ -65,10 +66,7 @@ class SampleTablesTest : public XmlImportTest, public ::testing::WithParamInterf
 TEST_P(SampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
   const Sample& s = GetParam();
   const auto file = TestData(s.file);
-  if (!std::filesystem::exists(file)) {
-    if (std::getenv("CI")) FAIL() << "sample file missing: " << file;
-    GTEST_SKIP() << "sample files not present";
-  }
+  SORVEX_NEED_TEST_DATA(file);
   formats::AuditFileImport req;
   req.database = database();
   req.files = {file};
