@@ -20,7 +20,7 @@ namespace ADF = DeclaratiesADF;
 using database::TaskEnd;
 using database::TaskOutcome;
 
-constexpr TaskSpec kTasks[] = {
+constexpr TaskEntry kTasks[] = {
     {1, "Bezig met ophalen data uit database", 1, ProgressSource::Window},
     {2, "Bezig met exporteren naar ODS/Excel", 1, ProgressSource::WindowVsJob},
     {50, "Relatiescodes aanvullen", 1, ProgressSource::Window},
@@ -90,24 +90,24 @@ TaskBody BodyFor(std::int64_t code) {
 
 std::string Quoted(std::string_view caption) { return "\"" + std::string(caption) + "\""; }
 
-std::string Describe(const TaskSpec& spec) {
-  return spec.caption.empty() ? "De taak" : "De taak " + Quoted(spec.caption);
+std::string Describe(const TaskEntry& task) {
+  return task.caption.empty() ? "De taak" : "De taak " + Quoted(task.caption);
 }
 
-TaskResult Report(const TaskSpec& spec, const TaskOutcome& out) {
+TaskResult Report(const TaskEntry& task, const TaskOutcome& out) {
   TaskResult r{out.end, {}};
   switch (out.end) {
     case TaskEnd::Completed:
       break;
     case TaskEnd::Cancelled:
-      if (ChangesData(spec.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";
+      if (ChangesData(task.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";
       break;
     case TaskEnd::NotOpened:
       r.message = "De werkdatabase (data.sqlite) kon niet worden geopend; er is niets uitgevoerd.";
       break;
     case TaskEnd::Failed:
-      r.message = spec.code == 1 ? "Het filter kon niet worden uitgevoerd: " + out.error
-                                 : Describe(spec) + " is mislukt: " + out.error;
+      r.message = task.code == 1 ? "Het filter kon niet worden uitgevoerd: " + out.error
+                                 : Describe(task) + " is mislukt: " + out.error;
       break;
   }
   return r;
@@ -121,8 +121,8 @@ void SetProgress(TaskView& view, std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-std::optional<TaskSpec> FindTask(std::int64_t code) {
-  for (const TaskSpec& t : kTasks)
+std::optional<TaskEntry> FindTask(std::int64_t code) {
+  for (const TaskEntry& t : kTasks)
     if (t.code == code) return t;
   return std::nullopt;
 }
@@ -137,32 +137,32 @@ TaskBody InstallTaskBody(std::int64_t code, TaskBody body) {
 }
 
 std::string OpenTask(std::int64_t code, TaskState& state) {
-  const auto spec = FindTask(code);
-  if (!spec || spec->caption.empty()) return {};
-  state.iUITVfase = spec->phaseAtOpen;
+  const auto task = FindTask(code);
+  if (!task || task->caption.empty()) return {};
+  state.iUITVfase = task->phaseAtOpen;
   if (code == 80 || code == 81) ADF::sADFstatus = std::string("EXL");
-  return std::string(spec->caption);
+  return std::string(task->caption);
 }
 
 TaskResult RunTaskCode(std::int64_t code, TaskState& state) {
   TaskResult result;
-  const auto spec = FindTask(code);
-  if (!spec) {
+  const auto task = FindTask(code);
+  if (!task) {
     result = {TaskEnd::Failed, "Onbekende taak (code " + std::to_string(code) + "): er is niets uitgevoerd."};
   } else if (const TaskBody body = BodyFor(code); !body) {
-    result = {TaskEnd::Failed, Describe(*spec) + " is in deze versie nog niet beschikbaar; er is niets uitgevoerd."};
+    result = {TaskEnd::Failed, Describe(*task) + " is in deze versie nog niet beschikbaar; er is niets uitgevoerd."};
   } else if (state.control.CancelRequested()) {
-    result = Report(*spec, {TaskEnd::Cancelled, {}, 0});
+    result = Report(*task, {TaskEnd::Cancelled, {}, 0});
   } else {
     // The filter sets its own phase once its statement has run; the Excel
     // import waits in phase 1 until its workbook is open.
     if (code != 1 && code != 80) state.iUITVfase = 2;
     try {
-      result = Report(*spec, body(state));
+      result = Report(*task, body(state));
     } catch (const std::exception& e) {
-      result = {TaskEnd::Failed, Describe(*spec) + " is onverwacht afgebroken: " + e.what()};
+      result = {TaskEnd::Failed, Describe(*task) + " is onverwacht afgebroken: " + e.what()};
     } catch (...) {
-      result = {TaskEnd::Failed, Describe(*spec) + " is onverwacht afgebroken."};
+      result = {TaskEnd::Failed, Describe(*task) + " is onverwacht afgebroken."};
     }
   }
   state.iUITVfase = 3;
@@ -184,13 +184,13 @@ bool TaskTick(std::int64_t code, TaskState& state, std::int64_t secondsOpen, Tas
     return false;
   }
   if (phase != 2) return false;
-  const auto spec = FindTask(code);
-  if (!spec) return false;
+  const auto task = FindTask(code);
+  if (!task) return false;
   const std::int64_t count = state.control.iUITVcount.load();
   const std::int64_t total = state.control.iUITVtotaal.load();
   const std::int64_t current = ADF::iADFcurrent.load();
   const std::int64_t jobTotal = ADF::iADFtotal.load();
-  switch (spec->progress) {
+  switch (task->progress) {
     case ProgressSource::None:
       break;
     case ProgressSource::Window:

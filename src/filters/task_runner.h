@@ -25,7 +25,7 @@ enum class ProgressSource {
   WindowWithAction,  // as Window, caption = the step text and the field
 };
 
-struct TaskSpec {
+struct TaskEntry {
   std::int64_t code;
   std::string_view caption;  // empty: none is set
   std::int64_t phaseAtOpen;
@@ -33,7 +33,7 @@ struct TaskSpec {
 };
 
 // The thirteen codes; nullopt for any other.
-std::optional<TaskSpec> FindTask(std::int64_t code);
+std::optional<TaskEntry> FindTask(std::int64_t code);
 
 // The window's own properties, shared by its worker and its timer.
 struct TaskState {

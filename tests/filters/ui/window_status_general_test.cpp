@@ -101,8 +101,8 @@ TEST(WindowStatusGeneralTest, EveryCodeShowsItsProgressAndClosesAtTheEnd) {
     DECLenFUNCTIES::iTaskprogressBar = code;
     WindowSTATUSgeneral w(nullptr, kFast);
     w.show();
-    const auto spec = FindTask(code);
-    if (code != 92) EXPECT_EQ(w.LBtaskDESC->text().toStdString(), spec->caption) << code;
+    const auto task = FindTask(code);
+    if (code != 92) EXPECT_EQ(w.LBtaskDESC->text().toStdString(), task->caption) << code;
     if (code != 52) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return w.LBstatus->text() == "37 / 100"; }, 5000)) << code;
       EXPECT_EQ(w.ProgressBaruitv->value(), 37) << code;
