@@ -10,6 +10,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "database/import_summary.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
 
@@ -65,6 +66,13 @@ MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& us
     return MergeOutcome::NoDatabase;
   }
   if (!user.Confirm(kQuestion)) return MergeOutcome::Declined;
+  // A job on the same data folder could put another working database in
+  // place while this one is being changed: the edit would be lost.
+  const jobs::DataFolderLock lock(data.parent_path().empty() ? std::filesystem::path(".") : data.parent_path());
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return MergeOutcome::Failed;
+  }
   try {
     db::Transaction t(c);
     std::int64_t keptRow = 0;

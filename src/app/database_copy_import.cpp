@@ -9,6 +9,7 @@
 
 #include "core/dataset_cache.h"
 #include "core/db.h"
+#include "jobs/data_folder_lock.h"
 #include "database/table_sets.h"
 
 namespace sorvex::app {
@@ -95,6 +96,12 @@ CopyImportOutcome ImportDatabaseCopy(const fs::path& chosen, const fs::path& dat
   }
   std::error_code ec;
   if (fs::exists(target, ec) && !user.Confirm(kReplace)) return CopyImportOutcome::Declined;
+  // Never replace the working database under a running job.
+  const jobs::DataFolderLock lock(dataFolder);
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return CopyImportOutcome::Failed;
+  }
 
   const fs::path temp = dataFolder / "data.sqlite.import-tmp";
   try {

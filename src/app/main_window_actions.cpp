@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
 
@@ -31,6 +32,13 @@ DeleteResult DeleteWorkingDatabase(const std::filesystem::path& dataFile) {
   DeleteResult r;
   std::error_code ec;
   if (!std::filesystem::exists(dataFile, ec)) return r;
+  // Not while a job reads into or writes from this data folder.
+  const jobs::DataFolderLock lock(dataFile.parent_path().empty() ? std::filesystem::path(".") : dataFile.parent_path());
+  if (!lock.held()) {
+    r.outcome = DeleteResult::Outcome::Failed;
+    r.message = lock.problem();
+    return r;
+  }
   if (std::filesystem::remove(dataFile, ec) && !ec) {
     r.outcome = DeleteResult::Outcome::Deleted;
     return r;

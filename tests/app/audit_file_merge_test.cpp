@@ -1,4 +1,5 @@
 #include "app/audit_file_merge.h"
+#include "jobs/data_folder_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,17 @@ TEST_F(Merge, NoAnswerOrAFailureChangesNothing) {
   RecordingNotifier none;
   EXPECT_EQ(MergeAuditFiles(dir_.path() / "geen.sqlite", none), MergeOutcome::NoDatabase);
   EXPECT_TRUE(none.messages.empty() && none.questions.empty());
+}
+
+TEST_F(Merge, ARunningJobOnTheDataFolderKeepsTheMergeOut) {
+  const Rows before = Snapshot();
+  const jobs::DataFolderLock job(dir_.path());
+  ASSERT_TRUE(job.held());
+  RecordingNotifier user;
+  EXPECT_EQ(MergeAuditFiles(file(), user), MergeOutcome::Failed);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_NE(user.messages[0].find("Er loopt al een andere"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/database_copy_import.h"
+#include "jobs/data_folder_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,16 @@ TEST_F(CopyImport, RefusedFilesLeaveTheLoadedAdministrationAlone) {
   }
   RecordingNotifier self;
   EXPECT_EQ(ImportDatabaseCopy(working(), data_.path(), self), CopyImportOutcome::SameFile);
+  EXPECT_EQ(test::ReadFile(working()), before);
+
+  // A job running on the data folder: the copy waits for another time.
+  const jobs::DataFolderLock job(data_.path());
+  ASSERT_TRUE(job.held());
+  RecordingNotifier busy;
+  busy.answer = true;
+  EXPECT_EQ(ImportDatabaseCopy(copy_ / "kopie.ADB", data_.path(), busy), CopyImportOutcome::Failed);
+  ASSERT_EQ(busy.messages.size(), 1u);
+  EXPECT_NE(busy.messages[0].find("Er loopt al een andere"), std::string::npos) << busy.messages[0];
   EXPECT_EQ(test::ReadFile(working()), before);
 }
 

@@ -7,6 +7,7 @@
 #include "app/settings_database.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "jobs/data_folder_lock.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
@@ -39,8 +40,19 @@ TEST(DeleteWorkingDatabase, Outcomes) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(std::filesystem::exists(dir / "main.sqlite"));
 
-  // A folder that does not let the file go (root may remove anyway).
+  // A job on the data folder keeps the file.
   test::WriteFile(file, "x");
+  {
+    const jobs::DataFolderLock job(dir.path());
+    ASSERT_TRUE(job.held());
+    const auto busy = app::DeleteWorkingDatabase(file);
+    EXPECT_EQ(busy.outcome, app::DeleteResult::Outcome::Failed);
+    EXPECT_NE(busy.message.find("Er loopt al een andere"), std::string::npos) << busy.message;
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
+
+  // A folder that does not let the file go (root may remove anyway); its
+  // lock file is there from the job above.
   ::chmod(dir.path().c_str(), 0500);
   const auto r = app::DeleteWorkingDatabase(file);
   ::chmod(dir.path().c_str(), 0700);
