@@ -9,6 +9,7 @@
 
 #include "core/dataset_cache.h"
 #include "core/db.h"
+#include "core/output_target.h"
 #include "jobs/data_folder_lock.h"
 #include "database/table_sets.h"
 
@@ -63,16 +64,12 @@ Check Inspect(const fs::path& file) {
   return Check::NoAdministration;
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
 
 }  // namespace
 
 CopyImportOutcome ImportDatabaseCopy(const fs::path& chosen, const fs::path& dataFolder, UserNotifier& user) {
   const fs::path target = dataFolder / "data.sqlite";
-  if (SameFile(chosen, target)) {
+  if (IsSameFile(chosen, target)) {
     user.Message(kSameFile);
     return CopyImportOutcome::SameFile;
   }

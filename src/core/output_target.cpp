@@ -8,6 +8,11 @@ namespace sorvex {
 
 namespace fs = std::filesystem;
 
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
 std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::path>& inputs) {
   if (target.empty() || target.filename().empty())
     return "Er is geen naam voor het uitvoerbestand opgegeven.";
@@ -29,8 +34,7 @@ std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::pa
     if (!fs::is_regular_file(targetStatus))
       return "Het uitvoerbestand is geen gewoon bestand (apparaat, pipe of socket): " + target.string();
     for (const fs::path& input : inputs) {
-      std::error_code same;
-      if (fs::equivalent(target, input, same) && !same)
+      if (IsSameFile(target, input))
         return "Het uitvoerbestand is ook een invoerbestand en wordt niet overschreven: " + target.string();
     }
   }

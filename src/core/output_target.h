@@ -13,4 +13,7 @@ namespace sorvex {
 std::string OutputTargetProblem(const std::filesystem::path& target,
                                 const std::vector<std::filesystem::path>& inputs = {});
 
+// True when both paths name one existing file (also through links or "..").
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace sorvex

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -291,10 +292,6 @@ void head(std::string_view adfType, std::string_view software, std::int64_t numb
   row("");
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
 
 }  // namespace
 
@@ -312,7 +309,7 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   if (database.empty() || !fs::is_regular_file(database, ec))
     return stopped(0, "de werkdatabase bestaat niet: " + database.string(),
                    "Er is geen auditfile ingelezen om weg te schrijven.");
-  if (sameFile(database, output))
+  if (IsSameFile(database, output))
     return stopped(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
                    "Kies een andere naam voor het uitvoerbestand.");
   std::optional<db::Connection> conn;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -49,10 +50,6 @@ void block(std::string_view adfType, std::string_view software, std::int64_t num
   row(ErrorModule::kDashes);
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
 
 class AmountError : public std::runtime_error {
  public:
@@ -83,7 +80,7 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
           "Er is geen auditfile ingelezen om weg te schrijven.");
     return false;
   }
-  if (sameFile(database, output)) {
+  if (IsSameFile(database, output)) {
     block(adfType, software, 0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(), 0,
           "Kies een andere naam voor het uitvoerbestand.");
     return false;

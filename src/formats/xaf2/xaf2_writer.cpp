@@ -3,12 +3,12 @@
 #include <optional>
 #include <system_error>
 
+#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
 #include "database/format_registry.h"
-#include "database/query_indexes.h"
 #include "database/ravavide.h"
 #include "formats/xaf2/xaf2_write_sections.h"
 #include "jobs/job_codes.h"
@@ -27,10 +27,6 @@ const char* kAbortedText = "Het schrijven van de auditfile is afgebroken; er is 
 
 std::string regelRow(std::int64_t row) { return "Regel                             : " + std::to_string(row); }
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
 
 }  // namespace
 
@@ -45,31 +41,8 @@ bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::pat
     ADF::bADFklaar.store(true, std::memory_order_release);
   };
 
-  std::error_code ec;
-  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
-    failure(0, "de werkdatabase bestaat niet: " + database.string(),
-            {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
-    return false;
-  }
-  if (sameFile(database, output)) {
-    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
-            {"", "Kies een andere naam voor het uitvoerbestand.", ""});
-    return false;
-  }
-  std::optional<db::Connection> conn;
-  try {
-    conn.emplace(database, db::OpenMode::ReadWrite);
-  } catch (const db::Error& e) {
-    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
-    return false;
-  }
-  try {
-    conn->exec("PRAGMA cache_size = -32768");
-    // Older working databases lack the index of the per-journal line query.
-    database::CreateQueryIndexes(*conn);
-  } catch (const db::Error&) {
-    // A read-only database is still written, only slower.
-  }
+  std::optional<db::Connection> conn = xaf3::OpenDatabaseForWrite(database, output, failure);
+  if (!conn) return false;
 
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
   ADF::iADFcurrent.store(0);

@@ -4,6 +4,9 @@
 // result by name.
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +69,17 @@ struct WriteContext {
 // The first four rows of a write error block; sets ErrorModule::bIsError.
 void AddWriteErrorHead(std::string_view adfType, std::string_view software, std::int64_t errorNumber,
                        std::string_view message);
+// Reports a failure before the file exists: error number, message and the
+// rows that say where.
+using WriteFailure = std::function<void(std::int64_t, std::string_view, std::initializer_list<std::string>)>;
+
+// Opens the working database for an XML writer after checking that it exists
+// and is not the output itself; with a bounded page cache and the index of
+// the per-journal line query. Reports through `failure` and gives nothing
+// when it cannot.
+std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& database,
+                                                   const std::filesystem::path& output, const WriteFailure& failure);
+
 inline void AddWriteErrorHead(const WriteContext& ctx, std::int64_t errorNumber, std::string_view message) {
   AddWriteErrorHead(ctx.adfType, ctx.software, errorNumber, message);
 }

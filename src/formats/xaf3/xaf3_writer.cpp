@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/output_target.h"
 #include "core/amount_text.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -48,12 +49,40 @@ void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
   }
 }
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
 
 }  // namespace
+
+std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& database,
+                                                   const std::filesystem::path& output, const WriteFailure& failure) {
+  std::error_code ec;
+  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
+    failure(0, "de werkdatabase bestaat niet: " + database.string(),
+            {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
+    return std::nullopt;
+  }
+  if (IsSameFile(database, output)) {
+    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
+            {"", "Kies een andere naam voor het uitvoerbestand.", ""});
+    return std::nullopt;
+  }
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(database, db::OpenMode::ReadWrite);
+  } catch (const db::Error& e) {
+    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
+    return std::nullopt;
+  }
+  try {
+    // A larger page cache for the lines fetched in journal order; the
+    // writer's memory stays bounded by it, whatever the size of the data.
+    conn->exec("PRAGMA cache_size = -32768");
+    // Older working databases lack the index of the per-journal line query.
+    database::CreateQueryIndexes(*conn);
+  } catch (const db::Error&) {
+    // A read-only database is still written, only slower.
+  }
+  return conn;
+}
 
 void RowsReached::Drop(std::uint64_t onDisk) {
   while (!marks_.empty() && marks_.front().first <= onDisk) {
@@ -146,33 +175,8 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     failure(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  std::error_code ec;
-  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
-    failure(0, "de werkdatabase bestaat niet: " + database.string(),
-               {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
-    return false;
-  }
-  if (sameFile(database, output)) {
-    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
-               {"", "Kies een andere naam voor het uitvoerbestand.", ""});
-    return false;
-  }
-  std::optional<db::Connection> conn;
-  try {
-    conn.emplace(database, db::OpenMode::ReadWrite);
-  } catch (const db::Error& e) {
-    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
-    return false;
-  }
-  try {
-    // A larger page cache for the lines fetched in journal order; the
-    // writer's memory stays bounded by it, whatever the size of the data.
-    conn->exec("PRAGMA cache_size = -32768");
-    // Older working databases lack the index of the per-journal line query.
-    database::CreateQueryIndexes(*conn);
-  } catch (const db::Error&) {
-    // A read-only database is still written, only slower.
-  }
+  std::optional<db::Connection> conn = OpenDatabaseForWrite(database, output, failure);
+  if (!conn) return false;
 
   // Before the file is made, so a failure to make it reports this job's count.
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);

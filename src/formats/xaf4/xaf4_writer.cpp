@@ -3,13 +3,13 @@
 #include <optional>
 #include <system_error>
 
+#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "database/format_registry.h"
-#include "database/query_indexes.h"
 #include "database/ravavide.h"
 #include "formats/xaf4/xaf4_write_sections.h"
 #include "jobs/job_codes.h"
@@ -39,10 +39,6 @@ void writeRootTag(xmlwrite::XmlLineWriter& out) {
                   q(std::string(ns::kXaf40) + " " + std::string(ns::kSchemaFile)) + ">");
 }
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
 
 }  // namespace
 
@@ -59,32 +55,8 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
     failure(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  std::error_code ec;
-  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
-    failure(0, "de werkdatabase bestaat niet: " + database.string(),
-            {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
-    return false;
-  }
-  if (sameFile(database, output)) {
-    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
-            {"", "Kies een andere naam voor het uitvoerbestand.", ""});
-    return false;
-  }
-  std::optional<db::Connection> conn;
-  try {
-    conn.emplace(database, db::OpenMode::ReadWrite);
-  } catch (const db::Error& e) {
-    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
-    return false;
-  }
-  try {
-    // Bounded page cache for the lines fetched in journal order.
-    conn->exec("PRAGMA cache_size = -32768");
-    // Older working databases lack the index of the per-journal line query.
-    database::CreateQueryIndexes(*conn);
-  } catch (const db::Error&) {
-    // A read-only database is still written, only slower.
-  }
+  std::optional<db::Connection> conn = xaf3::OpenDatabaseForWrite(database, output, failure);
+  if (!conn) return false;
 
   // Before the file is made, so a failure to make it reports this job's count.
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
