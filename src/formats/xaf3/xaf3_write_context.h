@@ -120,6 +120,9 @@ void WriteCustomersSuppliers(WriteContext& ctx);
 void WriteGeneralLedger(WriteContext& ctx);
 void WriteVatCodes(WriteContext& ctx);
 void WritePeriods(WriteContext& ctx);
+// linesCount, totalDebit and totalCredit of all lines (each is written once,
+// so these are the figures of the lines written); starts the line phase.
+void WriteLineTotals(WriteContext& ctx);
 void WriteTransactions(WriteContext& ctx);
 
 // Column positions of an Adressen query.

@@ -251,9 +251,8 @@ std::optional<std::string> optionalText(const db::Statement& st, int col) {
 
 }  // namespace
 
-void WriteTransactions(WriteContext& ctx) {
+void WriteLineTotals(WriteContext& ctx) {
   auto& out = ctx.out;
-  out.Open(2, "transactions");
   // Every line is written exactly once (under its journal, or under its own
   // journal id), so the count and totals are those of the lines written.
   auto totals = ctx.conn.prepare(
@@ -271,6 +270,12 @@ void WriteTransactions(WriteContext& ctx) {
   ctx.NoteProgress();
   out.Amount(3, "totalDebit", debit);
   out.Amount(3, "totalCredit", credit);
+}
+
+void WriteTransactions(WriteContext& ctx) {
+  auto& out = ctx.out;
+  out.Open(2, "transactions");
+  WriteLineTotals(ctx);
 
   TransactionWriter writer(ctx);
   auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");

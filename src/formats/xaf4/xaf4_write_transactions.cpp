@@ -253,23 +253,7 @@ std::optional<std::string> optionalText(const db::Statement& st, int col) {
 void WriteTransactions(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "transactions");
-  // Every line is written exactly once (under its journal, or under its own
-  // journal id), so the count and totals are those of the lines written.
-  auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN amntTp = 'D' AND typeof(amnt) IN ('integer', 'real') THEN amnt END), "
-      "total(CASE WHEN amntTp = 'C' AND typeof(amnt) IN ('integer', 'real') THEN amnt END) FROM Transactieregels");
-  totals.step();
-  const std::int64_t count = totals.getInt(0);
-  const double debit = totals.getDouble(1);
-  const double credit = totals.getDouble(2);
-  totals.reset();
-  out.Unescaped(3, "linesCount", std::to_string(count));
-  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
-  ADF::iADFtotal.store(count);
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
-  out.Amount(3, "totalDebit", debit);
-  out.Amount(3, "totalCredit", credit);
+  xaf3::WriteLineTotals(ctx);
 
   TransactionWriter writer(ctx);
   auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");
