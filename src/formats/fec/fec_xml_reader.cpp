@@ -52,11 +52,6 @@ std::unique_ptr<XmlAuditReader> MakeFecXmlReader(FileState& file) {
   return std::make_unique<XMLfecXML>(file, file.run.shared<FinancialInserters>());
 }
 
-void XMLfecXML::insert(RowInserter& table, const Record& row) {
-  file_.run.store(table, row);
-  file_.run.rowWritten();
-}
-
 void XMLfecXML::companyAndYear(Record& row, int companyCol, int yearCol) const {
   row.set(companyCol, sCompanyID);
   row.set(yearCol, sJaar);

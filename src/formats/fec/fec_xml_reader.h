@@ -34,7 +34,6 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   };
   static Tag LookupTag(std::string_view name);
   void field(Tag t, std::string_view text);
-  void insert(RowInserter& table, const Record& row);
   void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
   xmlimport::FinancialInserters& rows_;

@@ -47,11 +47,6 @@ void XMLsaft::recordTag(Tag t) {
   sXMLtag = t;
 }
 
-void XMLsaft::insert(RowInserter& table, const Record& row) {
-  file_.run.store(table, row);
-  file_.run.rowWritten();
-}
-
 void XMLsaft::companyAndYear(Record& row, int companyCol, int yearCol) const {
   row.set(companyCol, sCompanyID);
   if (yearCol >= 0) row.set(yearCol, sJaar);

@@ -40,7 +40,6 @@ class XMLsaft : public xmlimport::XmlAuditReader {
   void endRelation();
   void selectionDates();
   void endLine();
-  void insert(RowInserter& table, const Record& row);
   void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
   xmlimport::FinancialInserters& rows_;

@@ -71,11 +71,6 @@ void XMLxaf2::recordTag(Tag t) {
   sXMLtag = t;
 }
 
-void XMLxaf2::insert(RowInserter& table, const Record& row) {
-  file_.run.store(table, row);
-  file_.run.rowWritten();
-}
-
 void XMLxaf2::companyAndYear(Record& row, int companyCol, int yearCol) const {
   row.set(companyCol, sCompanyID);
   row.set(yearCol, sJaar);

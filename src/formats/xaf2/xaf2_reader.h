@@ -41,7 +41,6 @@ class XMLxaf2 : public xmlimport::XmlAuditReader {
   void close(Tag t);
   void endJournal();
   void endLine();
-  void insert(RowInserter& table, const Record& row);
   void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
   xmlimport::FinancialInserters& rows_;

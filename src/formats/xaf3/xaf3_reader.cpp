@@ -42,11 +42,6 @@ void XMLxaf3::recordTag(Tag t) {
   sXMLtag = t;
 }
 
-void XMLxaf3::insert(RowInserter& table, const Record& row) {
-  file_.run.store(table, row);
-  file_.run.rowWritten();
-}
-
 void XMLxaf3::progressRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
 
 std::string XMLxaf3::periodNumber(std::string_view text) const {

@@ -70,7 +70,6 @@ class XMLxaf3 : public xmlimport::XmlAuditReader {
   void setCompanyIdent(std::string_view text);
   void beginOpeningBalance();
   void newOpeningSubledgerLine();
-  void insert(RowInserter& table, const Record& row);
   void progressRow();
   std::string periodNumber(std::string_view text) const;
   void setCompanyAndYear(Record& row, int companyCol, int yearCol) const;

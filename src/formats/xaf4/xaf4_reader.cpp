@@ -55,11 +55,6 @@ void XMLxaf4::recordTag(Tag t) {
   sXMLtag = t;
 }
 
-void XMLxaf4::insert(RowInserter& table, const Record& row) {
-  file_.run.store(table, row);
-  file_.run.rowWritten();
-}
-
 void XMLxaf4::progressRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
 
 std::string XMLxaf4::periodNumber(std::string_view text) const {

@@ -55,7 +55,6 @@ class XMLxaf4 : public xmlimport::XmlAuditReader {
  private:
   Tag tagOf(std::string_view name) const;
   void recordTag(Tag t);
-  void insert(RowInserter& table, const Record& row);
   void progressRow();
   std::string periodNumber(std::string_view text) const;
   void setCompanyAndYear(Record& row, int companyCol, int yearCol) const;
