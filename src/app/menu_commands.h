@@ -61,6 +61,8 @@ struct MenuServices {
   std::function<void()> showAbout;
   // The journal editor, shown modally.
   std::function<void()> showJournalEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.
