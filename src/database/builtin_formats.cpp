@@ -1,5 +1,6 @@
 #include "database/format_registry.h"
 #include "export/csv_journal_export.h"
+#include "export/gdpdu_export.h"
 #include "export/ods_journal_export.h"
 #include "export/xlsx_journal_export.h"
 #include "formats/clair/clair_reader.h"
@@ -24,6 +25,7 @@ void RegisterBuiltInFormats(FormatRegistry& registry) {
   flat::RegisterCsvJournalWriter(registry);
   flat::RegisterXlsxJournalWriter(registry);
   flat::RegisterOdsJournalWriter(registry);
+  gdpdu::RegisterGdpduWriter(registry);
 }
 
 }  // namespace sorvex::database

@@ -106,7 +106,7 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
   // With no writer under a code (here taken away), the code answers so.
-  database::ScopedWriter noOds("ods", {});
+  database::ScopedWriter noOds("ods", {}), noGdpdu("98", {});
   DeclaratiesADF::bODS = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
