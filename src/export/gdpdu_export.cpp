@@ -119,15 +119,9 @@ std::string headerLine(const Columns& columns) {
   return line;
 }
 
-// Where the run stands, for the failure report.
-struct RunState {
-  std::string lastQuery;
-  std::int64_t lineTotal = 0;
-};
-
 void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path& folder, const fs::path& database,
-                      GDPdUreadwrite& package, fs::path& property, RunState& at) {
-  at.lastQuery = def.query;
+                      GDPdUreadwrite& package, fs::path& property, flat::ExportPosition& at) {
+  at.statement = def.query;
   auto st = conn.prepare(def.query);
   if (!def.phase.empty()) ADF::sADFstatus = std::string(def.phase);
   ADF::iADFcurrent.store(0);
@@ -152,12 +146,12 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
 }
 
 void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& database, GDPdUreadwrite& package,
-                RunState& at) {
+                flat::ExportPosition& at) {
   ADF::sADFstatus = std::string(jobs::kPhaseSQL);
-  at.lastQuery = flat::kSelectionCount;
-  at.lineTotal = conn.queryInt(flat::kSelectionCount);
+  at.statement = flat::kSelectionCount;
+  at.lineCount = conn.queryInt(flat::kSelectionCount);
   ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
-  ADF::iADFtotal.store(at.lineTotal);
+  ADF::iADFtotal.store(at.lineCount);
   ADF::iADFcurrent.store(0);
 
   StagedFile file(folder / "transactions.csv", {database});
@@ -165,7 +159,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   package.Tables.push_back(describe("transactions.csv", "Buchungstransaktionen", kLineColumns));
   file.Append(headerLine(kLineColumns));
 
-  at.lastQuery = flat::kSelection;
+  at.statement = flat::kSelection;
   auto st = conn.prepare(flat::kSelection);
   // No relation or company columns here: empty lookups cost nothing.
   const flat::RelationDirectory noRelations;
@@ -198,8 +192,8 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
 bool WriteGdpdu(const fs::path& database, const fs::path& output) {
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
-  RunState at;
-  try {
+  flat::ExportPosition at;
+  return flat::RunExportWork(at, [&] {
     if (const std::string problem = OutputTargetProblem(output, {database}); !problem.empty())
       throw archive::Error(0, problem);
     std::error_code ec;
@@ -214,22 +208,9 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     writeLines(conn, folder, database, package, at);
     package.fDatabase = database;
     package.fGDPDUoutFILE = output;
-    at.lastQuery = "SELECT * FROM Algemeen";
+    at.statement = "SELECT * FROM Algemeen";
     package.maakGDPU();
-  } catch (const StagedFileError& e) {
-    flat::AddOutputFailure(e.errorNumber(), e.what());
-    return false;
-  } catch (const archive::Error& e) {
-    flat::AddOutputFailure(e.errorNumber(), e.what());
-    return false;
-  } catch (const db::Error& e) {
-    flat::AddMissingObjectFailure(e.code(), e.what(), at.lastQuery, at.lineTotal);
-    return false;
-  } catch (const job::Stopped&) {
-    return false;
-  }
-  ADF::bADFklaar.store(true, std::memory_order_release);
-  return true;
+  });
 }
 
 void RegisterGdpduWriter(database::FormatRegistry& registry) {

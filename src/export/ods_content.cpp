@@ -9,18 +9,8 @@ namespace sorvex::ods {
 
 namespace {
 
+// After the XML declaration and the document element.
 constexpr std::string_view kFrameHead[] = {
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-    R"(<office:document-content xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
-    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-    R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
-    R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
-    R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
-    R"(xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" )"
-    R"(xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" )"
-    R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )"
-    R"(xmlns:msoxl="http://schemas.microsoft.com/office/excel/formula">)",
     "<office:font-face-decls>",
     R"(<style:font-face style:name="Calibri" svg:font-family="Calibri"/>)",
     "</office:font-face-decls>",
@@ -65,6 +55,8 @@ void ContentWriter::line(std::string_view text) {
 }
 
 void ContentWriter::BeginDocument() {
+  line(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
+  line("<office:document-content " + std::string(kDocumentNamespaces) + ">");
   for (auto l : kFrameHead) line(l);
 }
 

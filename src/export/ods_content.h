@@ -14,6 +14,19 @@ namespace sorvex::ods {
 inline constexpr std::int64_t kSheetWidth = 16384;
 inline constexpr std::int64_t kSheetHeight = 1048576;
 
+// The namespaces the content and the styles document both declare.
+inline constexpr std::string_view kDocumentNamespaces =
+    R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+    R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
+    R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+    R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
+    R"(xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" )"
+    R"(xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" )"
+    R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )"
+    R"(xmlns:msoxl="http://schemas.microsoft.com/office/excel/formula")";
+
 // Where the lines go: a text in memory or a file on disk.
 class LineSink {
  public:

@@ -77,9 +77,10 @@ void cell(ods::ContentWriter& w, const Value& v) {
 bool WriteOdsJournal(const fs::path& database, const fs::path& output) {
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
-  std::string statement;
-  std::int64_t lineCount = 0;
-  try {
+  ExportPosition at;
+  std::string& statement = at.statement;
+  std::int64_t& lineCount = at.lineCount;
+  return RunExportWork(at, [&] {
     if (const std::string problem = OutputTargetProblem(output, {database}); !problem.empty())
       throw ods::PackageError(0, problem);
     std::error_code ec;
@@ -130,17 +131,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output) {
     w.EndDocument();
     content.Close();
     ods::WritePackage(output, content.path());
-  } catch (const ods::PackageError& e) {
-    AddOutputFailure(e.errorNumber(), e.what());
-    return false;
-  } catch (const db::Error& e) {
-    AddMissingObjectFailure(e.code(), e.what(), statement, lineCount);
-    return false;
-  } catch (const job::Stopped&) {
-    return false;
-  }
-  ADF::bADFklaar.store(true, std::memory_order_release);
-  return true;
+  });
 }
 
 void RegisterOdsJournalWriter(database::FormatRegistry& registry) {

@@ -1,5 +1,7 @@
 #include "export/ods_package.h"
 
+#include "export/ods_content.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,10 +20,10 @@ namespace {
 constexpr std::string_view kMime = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr std::size_t kScratchBuffer = 1 << 18;
 
-std::string joinLines(std::initializer_list<std::string_view> lines) {
+std::string joinLines(std::initializer_list<std::string> lines) {
   std::string out;
   bool first = true;
-  for (auto l : lines) {
+  for (const auto& l : lines) {
     if (!first) out += "\r\n";
     out += l;
     first = false;
@@ -50,16 +52,7 @@ std::string ManifestText() {
 std::string StylesText() {
   return joinLines({
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
-      R"(<office:document-styles xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
-      R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-      R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
-      R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
-      R"(xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" )"
-      R"(xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:dc="http://purl.org/dc/elements/1.1/" )"
-      R"(xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" )"
-      R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" )"
-      R"(xmlns:msoxl="http://schemas.microsoft.com/office/excel/formula">)",
+      "<office:document-styles " + std::string(kDocumentNamespaces) + ">",
       "<office:font-face-decls>",
       R"(<style:font-face style:name="Calibri" svg:font-family="Calibri"/>)",
       "</office:font-face-decls>",

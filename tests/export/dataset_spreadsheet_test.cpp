@@ -14,6 +14,7 @@
 #include "core/module_state.h"
 #include "export/ods_content.h"
 #include "export/ods_package.h"
+#include "support/crlf_lines.h"
 #include "support/ods_cells.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
@@ -30,21 +31,6 @@ Dataset Table(std::vector<std::pair<std::string, std::int64_t>> heads, std::vect
   for (auto& [name, type] : heads) d.AddHead(name, type);
   for (auto& r : rows) d.AddRow(r);
   return d;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      out.push_back(text.substr(at) + "<no CRLF>");
-      break;
-    }
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
 }
 
 std::string Content(const Dataset& d, std::int64_t perTable = ods::kDatasetRowsPerTable) {
@@ -76,7 +62,7 @@ TEST(DatasetOds, ContentDocumentOfOneRow) {
   DeclaratiesADF::iADFcurrent = 0;
   ODSwrite w;
   w.datasetIN = &d;
-  const auto lines = Lines(w.ODSmaakContent());
+  const auto lines = CrlfLines(w.ODSmaakContent());
   EXPECT_EQ(w.iRowCount, 1);
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 1);
   ASSERT_EQ(lines.size(), 28u + 5 + 5 + 4 + 3);
@@ -154,7 +140,7 @@ TEST(DatasetOds, CellEncodingByColumnType) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + c.text);
     const Dataset d = Table({{"K", c.type}}, {{c.text}});
-    const auto lines = Lines(Content(d));
+    const auto lines = CrlfLines(Content(d));
     ASSERT_GT(lines.size(), 35u);
     EXPECT_EQ(lines[33], c.cell);
     EXPECT_EQ(lines[34], R"(<table:table-cell table:number-columns-repeated="16382"/>)");
@@ -163,13 +149,13 @@ TEST(DatasetOds, CellEncodingByColumnType) {
 
 TEST(DatasetOds, HeadsAreEscapedAndEmptyTablesCloseTheSheet) {
   const Dataset heads = Table({{"A&B", kTypeText}, {"<x>", kTypeText}}, {});
-  auto lines = Lines(Content(heads));
+  auto lines = CrlfLines(Content(heads));
   EXPECT_EQ(lines[29], R"(<table:table-cell office:value-type="string" table:style-name="ce2"><text:p>A&amp;B</text:p></table:table-cell>)");
   EXPECT_EQ(lines[30], R"(<table:table-cell office:value-type="string" table:style-name="ce2"><text:p>&lt;x&gt;</text:p></table:table-cell>)");
   EXPECT_EQ(lines[33], R"(<table:table-row table:number-rows-repeated="1048574" table:style-name="ro1">)");
 
   const Dataset none;
-  lines = Lines(Content(none));
+  lines = CrlfLines(Content(none));
   EXPECT_EQ(lines[28], R"(<table:table-row table:style-name="ro1">)");
   EXPECT_EQ(lines[29], R"(<table:table-cell table:number-columns-repeated="16383"/>)");
   EXPECT_EQ(lines[30], "</table:table-row>");
@@ -251,19 +237,19 @@ TEST(DatasetOds, PackageEntriesInOrderMimetypeStoredFirst) {
 
 TEST(DatasetOds, FixedParts) {
   EXPECT_EQ(ods::MimetypeText(), "application/vnd.oasis.opendocument.spreadsheet");
-  const auto styles = Lines(ods::StylesText()), manifest = Lines(ods::ManifestText());
+  const auto styles = CrlfLines(ods::StylesText()), manifest = CrlfLines(ods::ManifestText());
   ASSERT_EQ(styles.size(), 34u);
-  EXPECT_EQ(styles.back(), "</office:document-styles><no CRLF>");
+  EXPECT_EQ(styles.back(), "</office:document-styles><no CR LF>");
   ASSERT_EQ(manifest.size(), 9u);
   EXPECT_EQ(manifest[2], R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>)");
-  EXPECT_EQ(manifest.back(), "</manifest:manifest><no CRLF>");
+  EXPECT_EQ(manifest.back(), "</manifest:manifest><no CR LF>");
   // Five past midnight and two seconds on the first of January, UTC.
-  const auto meta = Lines(ods::MetaText(1704067502));
+  const auto meta = CrlfLines(ods::MetaText(1704067502));
   ASSERT_EQ(meta.size(), 10u);
   EXPECT_EQ(meta[3], "<meta:generator>Sorvex</meta:generator>");
   EXPECT_EQ(meta[6], "<meta:creation-date>2024-01-01T00:05:02Z</meta:creation-date>");
   EXPECT_EQ(meta[7], "<dc:date>2024-01-01T00:05:02Z</dc:date>");
-  EXPECT_EQ(meta.back(), "</office:document-meta><no CRLF>");
+  EXPECT_EQ(meta.back(), "</office:document-meta><no CR LF>");
   EXPECT_EQ(ods::MetaText(0).find('*'), std::string::npos);
 }
 

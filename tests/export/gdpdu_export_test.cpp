@@ -19,7 +19,10 @@
 #include "export/gdpdu_package.h"
 #include "export/journal_line_table.h"
 #include "support/csv_records.h"
+#include "support/crlf_lines.h"
+#include "support/export_job_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 
@@ -43,50 +46,15 @@ std::vector<std::string> Entries(const fs::path& file) {
   return out;
 }
 
-Lines SplitCrlf(const std::string& text) {
-  Lines out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      out.push_back(text.substr(at) + "<no CRLF>");
-      break;
-    }
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) { return ShellQuote(p); }
 
 int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
-class GdpduExport : public ::testing::Test {
+class GdpduExport : public ExportJobTest {
  protected:
-  void SetUp() override {
-    DeclaratiesADF::sADFtype = std::string("98");
-    DeclaratiesADF::bADFklaar = false;
-    job::BeginJob();
-    ErrorModule::ResetERROR();
-    headRows_ = ErrorModule::Rows().size();
-    fs::create_directories(dataDir());
-    if (!fs::exists(database())) {
-      ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
-                database::CreateOutcome::Complete);
-    }
-  }
-  void TearDown() override { job::BeginJob(); }
+  void SetUp() override { BeginExport("98"); }
   fs::path dataDir() const { return dir_ / "data"; }
-  fs::path database() const { return dataDir() / "data.sqlite"; }
-  void exec(const std::string& sql) const {
-    db::Connection c(database());
-    c.exec(sql);
-  }
-  std::vector<std::string> report() const {
-    const auto all = ErrorModule::Rows();
-    return {all.begin() + static_cast<std::ptrdiff_t>(headRows_), all.end()};
-  }
+  fs::path database() const override { return dataDir() / "data.sqlite"; }
   void fill() const {
     exec(R"(
       INSERT INTO Algemeen (fiscalYear, startDate, endDate, curCode, dateCreated, softwareDesc, softwareVersion,
@@ -134,23 +102,23 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   EXPECT_EQ(Shell("unzip -tq " + Quote(out)), 0);
   const auto entry = [&](const std::string& name) { return ReadZipEntry(out, name); };
 
-  EXPECT_EQ(SplitCrlf(entry("chartsofaccounts.csv")),
+  EXPECT_EQ(CrlfLines(entry("chartsofaccounts.csv")),
             (Lines{R"("accID";"accDesc";"accTp";"leadCode";"leadDescription")",
                    R"("1000";"Kas, klein";"B";"";"")", R"("200";"Debiteuren";"B";"L1";"Lead")",
                    R"("8000";"Omzet";"P";"";"")"}));
-  EXPECT_EQ(SplitCrlf(entry("relationstable.csv")),
+  EXPECT_EQ(CrlfLines(entry("relationstable.csv")),
             (Lines{R"("custSupID";"custSupName";"custSupTp";"contact";"telephone";"fax";"eMail";"website";)"
                    R"("commerceNr";"taxRegistrationCountry";"taxRegIdent")",
                    R"("K1";"Klant";"C";"";"";"";"";"";"";"";"")"}));
   const std::string addressHead =
       R"("custSupID";"streetname";"number";"numberExtension";"property";"city";"postalCode";"region";"country")";
-  EXPECT_EQ(SplitCrlf(entry("postaladres.csv")), (Lines{addressHead, R"("K1";"Postbus";"9";"";"";"Delft";"";"";"")"}));
-  EXPECT_EQ(SplitCrlf(entry("streetadres.csv")),
+  EXPECT_EQ(CrlfLines(entry("postaladres.csv")), (Lines{addressHead, R"("K1";"Postbus";"9";"";"";"Delft";"";"";"")"}));
+  EXPECT_EQ(CrlfLines(entry("streetadres.csv")),
             (Lines{addressHead, R"("K1";"Kerkstraat";"12";"";"";"Delft";"";"";"")"}));
-  EXPECT_EQ(SplitCrlf(entry("journal.csv")),
+  EXPECT_EQ(CrlfLines(entry("journal.csv")),
             (Lines{R"("jrnID";"desc";"jrnTp";"offsetAccID";"bankAccNr")", R"("V";"Verkoop";"S";"";"")",
                    R"("B";"Bank";"B";"1000";"NL01")"}));
-  const auto lines = SplitCrlf(entry("transactions.csv"));
+  const auto lines = CrlfLines(entry("transactions.csv"));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
             R"("jrnID";"jrnIDdesc";"jrnTp";"periodNumber";"Trnr";"Trdesc";"trDt";"sourceID";"userID";"nr";"accID";)"
@@ -187,7 +155,7 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   } else if (std::getenv("CI")) {
     ADD_FAILURE() << "test data missing";
   }
-  const auto index = SplitCrlf(entry("index.xml"));
+  const auto index = CrlfLines(entry("index.xml"));
   ASSERT_GT(index.size(), 20u);
   EXPECT_EQ(index[5], "    <Name>A &amp; B</Name>");
   EXPECT_EQ(index[7].rfind("    <Comment>Datentr\xC3\xA4ger\xC3\xBC" "berlassung nach GDPdU, generiert am ", 0), 0u);
@@ -214,11 +182,11 @@ TEST_F(GdpduExport, EmptyTablesGiveHeaderOnlyFiles) {
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), dir_ / "a.zip")) << ErrorModule::ReportText();
   EXPECT_EQ(Entries(dir_ / "a.zip"), kEntries);
   for (std::size_t i = 2; i < 8; ++i) {
-    const auto l = SplitCrlf(ReadZipEntry(dir_ / "a.zip", kEntries[i]));
+    const auto l = CrlfLines(ReadZipEntry(dir_ / "a.zip", kEntries[i]));
     EXPECT_EQ(l.size(), 1u) << kEntries[i];
   }
   // No header row: the general information holds its names only.
-  EXPECT_EQ(SplitCrlf(ReadZipEntry(dir_ / "a.zip", "generalinfo.csv")).size(), 1u);
+  EXPECT_EQ(CrlfLines(ReadZipEntry(dir_ / "a.zip", "generalinfo.csv")).size(), 1u);
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);
 }
 
@@ -236,7 +204,7 @@ TEST(GdpduDtd, DeclarationsAndLayout) {
   const std::string dtd = gdpdu::GDPdUreadwrite().GDPDUmaakDTDfile();
   EXPECT_EQ(dtd.substr(0, 5), "<?xml");
   EXPECT_EQ(dtd.find('\t'), std::string::npos);
-  const auto lines = SplitCrlf(dtd);
+  const auto lines = CrlfLines(dtd);
   EXPECT_EQ(lines.back(), "<!-- End Complex Types -->");
   EXPECT_EQ(lines[1], "<!--Versions available:");
   int elements = 0;
@@ -331,13 +299,8 @@ TEST(GdpduSample, EveryLineAndTheTotals) {
     GTEST_SKIP() << "test data missing";
   }
   TempDir dir;
-  fs::create_directories(dir / "xdg" / "Sorvex");
   fs::create_directories(dir / "data");
-  const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
-                          " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                          " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " +
-                          Quote(in) + " -e DBASE -o data/data.sqlite >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(RunProgram(dir.path(), Quote(in) + " -e DBASE -o data/data.sqlite"), 0) << ReadFile(dir / "err.txt");
   const fs::path db = dir / "data" / "data.sqlite";
   std::int64_t count = 0, relations = 0, accounts = 0, journals = 0, postal = 0, street = 0;
   double signedTotal = 0;
@@ -378,7 +341,7 @@ TEST(GdpduSample, EveryLineAndTheTotals) {
   EXPECT_EQ(records("postaladres.csv").size(), static_cast<std::size_t>(postal) + 1);
   EXPECT_EQ(records("streetadres.csv").size(), static_cast<std::size_t>(street) + 1);
   EXPECT_GT(relations, 0);
-  const auto lines = SplitCrlf(ReadZipEntry(out, "transactions.csv"));
+  const auto lines = CrlfLines(ReadZipEntry(out, "transactions.csv"));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(count) + 1);
   double sum = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {

@@ -15,11 +15,11 @@
 #include "database/ravavide.h"
 #include "database/table_sets.h"
 #include "export/journal_line_table.h"
+#include "support/export_job_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/ods_cells.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
-#include "support/xml_check.h"
 
 namespace sorvex::test {
 namespace {
@@ -34,23 +34,9 @@ std::vector<std::string> Heads() {
   return out;
 }
 
-class OdsJournalExport : public ::testing::Test {
+class OdsJournalExport : public ExportJobTest {
  protected:
-  void SetUp() override {
-    DeclaratiesADF::sADFtype = std::string("95");
-    DeclaratiesADF::bADFklaar = false;
-    job::BeginJob();
-    ErrorModule::ResetERROR();
-    headRows_ = ErrorModule::Rows().size();
-    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
-              database::CreateOutcome::Complete);
-  }
-  void TearDown() override { job::BeginJob(); }
-  fs::path database() const { return dir_ / "data.sqlite"; }
-  void exec(const std::string& sql) const {
-    db::Connection c(database());
-    c.exec(sql);
-  }
+  void SetUp() override { BeginExport("95"); }
   std::vector<std::string> files() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir_.path()))
@@ -58,12 +44,6 @@ class OdsJournalExport : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  std::vector<std::string> report() const {
-    const auto all = ErrorModule::Rows();
-    return {all.begin() + static_cast<std::ptrdiff_t>(headRows_), all.end()};
-  }
-  TempDir dir_;
-  std::size_t headRows_ = 0;
 };
 
 TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
@@ -204,49 +184,6 @@ TEST_F(OdsJournalExport, SpreadsheetCodeFollowsTheOdsSetting) {
     fs::remove(dir_ / "uit");
   }
   DeclaratiesADF::bODS = false;
-}
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// A public sample read by the program, written as ODS and checked as a
-// spreadsheet program would read it.
-TEST(OdsJournalSample, EveryLineAndTheTotals) {
-  const auto in = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
-  if (!fs::exists(in)) {
-    if (std::getenv("CI")) FAIL() << "test data missing";
-    GTEST_SKIP() << "test data missing";
-  }
-  TempDir dir;
-  fs::create_directories(dir / "xdg" / "Sorvex");
-  const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
-                          " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                          " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " +
-                          Quote(in) + " -e DBASE -o work.sqlite >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  db::Connection c(dir / "work.sqlite", db::OpenMode::ReadOnly);
-  const std::int64_t count = c.queryInt(flat::kSelectionCount);
-  ASSERT_GT(count, 100);
-  const double debit = c.queryDouble(
-      "SELECT total(round(t.amnt, 2)) FROM Transactieregels t JOIN Dagboek d ON d.jrnID = t.jrnID AND "
-      "d.companyIdent = t.companyIdent AND d.fiscalYear = t.fiscalYear JOIN Grootboek g ON g.accID = t.accID AND "
-      "g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear WHERE t.amntTp IN ('D', 'd')");
-
-  const fs::path out = dir / "uit.ods";
-  ErrorModule::ResetERROR();
-  ASSERT_TRUE(flat::WriteOdsJournal(dir / "work.sqlite", out)) << ErrorModule::ReportText();
-  EXPECT_EQ(std::system(("unzip -tq " + Quote(out) + " >/dev/null").c_str()), 0);
-  WriteFile(dir / "content.xml", ReadZipEntry(out, "content.xml"));
-  EXPECT_EQ(XmlWellFormedErrors(dir / "content.xml"), "");
-  const auto t = ReadOds(out);
-  ASSERT_EQ(t.size(), 1u);
-  const auto v = t[0].Values();
-  ASSERT_EQ(v.size(), static_cast<std::size_t>(count) + 1);
-  double sum = 0;
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    ASSERT_EQ(v[i].size(), 53u) << i;
-    sum += ReadNumber(v[i][21]);
-  }
-  EXPECT_NEAR(sum, debit, 0.005);
 }
 
 }  // namespace
