@@ -59,6 +59,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
 };
 
 // Binds a command to every leaf item of the menu bar.

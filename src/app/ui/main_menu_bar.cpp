@@ -1,5 +1,7 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_journal.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -105,6 +107,7 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 
