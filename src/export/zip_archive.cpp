@@ -8,6 +8,13 @@ namespace sorvex::archive {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The fastest deflate: the entries that matter are journal tables of
+// hundreds of megabytes, where the time counts more than a few percent of
+// size.
+constexpr zip_uint32_t kDeflateLevel = 1;
+}  // namespace
+
 ZipWriter::ZipWriter(fs::path target) : target_(std::move(target)), staging_(StagingPathFor(target_)) {
   std::error_code ec;
   fs::remove(staging_, ec);
@@ -36,7 +43,7 @@ void ZipWriter::fail(const std::string& what) {
 
 void ZipWriter::setStorage(long long index, Storage storage, const std::string& name) {
   const zip_int32_t method = storage == Storage::Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  if (zip_set_file_compression(z_, static_cast<zip_uint64_t>(index), method, 0) != 0) fail(name);
+  if (zip_set_file_compression(z_, static_cast<zip_uint64_t>(index), method, kDeflateLevel) != 0) fail(name);
 }
 
 void ZipWriter::AddText(const std::string& name, std::string_view bytes, Storage storage) {
