@@ -66,7 +66,8 @@ class ODSwrite {
 
 // Writes `table` to `output`, as ODS when `ods` is set, else as XLSX split by
 // the split setting. Empty on success, otherwise a Dutch message saying what
-// failed (nothing is then left under the output's name).
+// failed (nothing is then left under the output's name). With a control, a
+// cancel request ends it with database::TaskCancelled.
 std::string WriteDatasetFile(const Dataset& table, const std::filesystem::path& output, bool ods,
                              const database::TaskControl* control = nullptr);
 
