@@ -74,7 +74,7 @@ void cell(ods::ContentWriter& w, const Value& v) {
 
 }  // namespace
 
-bool WriteOdsJournal(const fs::path& database, const fs::path& output) {
+bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int64_t rowsPerTable) {
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   ExportPosition at;
@@ -114,7 +114,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output) {
     Row row;
     const auto width = static_cast<std::int64_t>(kOdsColumns.size());
     while (st.step()) {
-      if (inTable == kOdsJournalRowsPerTable) {
+      if (inTable == rowsPerTable) {
         w.EndTable(ods::kSheetHeight - inTable - 1);
         header(w, ++table);
         inTable = 0;

@@ -18,7 +18,9 @@ inline constexpr std::int64_t kOdsJournalRowsPerTable = 1048574;
 // Writes the working database `database` to `output`. True when the package
 // is complete; a failure adds its block to the error report and leaves no
 // file under the output's name (an existing one stays as it was).
-bool WriteOdsJournal(const std::filesystem::path& database, const std::filesystem::path& output);
+// `rowsPerTable` is smaller only in tests.
+bool WriteOdsJournal(const std::filesystem::path& database, const std::filesystem::path& output,
+                     std::int64_t rowsPerTable = kOdsJournalRowsPerTable);
 
 // Puts the writer under the spreadsheet code (when "ODS" is on).
 void RegisterOdsJournalWriter(database::FormatRegistry& registry);

@@ -128,6 +128,39 @@ TEST_F(OdsJournalExport, NoLinesStillGivesTheHeaderAndTheSheet) {
   EXPECT_EQ(t[0].rows.back().repeat, 1048575);
 }
 
+// Past a sheet's rows the lines go on in a further table with its own header,
+// so no repeat count turns zero or negative.
+TEST_F(OdsJournalExport, LinesGoOnInFurtherTables) {
+  exec("INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', 'C', '2024');"
+       "INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1', 'C', '2024');");
+  struct Case {
+    int lines;
+    std::vector<int> tables;
+  };
+  const Case cases[] = {{3, {3}}, {4, {3, 1}}, {6, {3, 3}}, {7, {3, 3, 1}}};
+  int done = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    for (; done < c.lines; ++done)
+      exec("INSERT INTO Transactieregels (jrnID, accID, Trnr, amnt, amntTp, companyIdent, fiscalYear) VALUES ('M', '1', '" +
+           std::to_string(done + 1) + "', 1, 'D', 'C', '2024')");
+    ASSERT_TRUE(flat::WriteOdsJournal(database(), dir_ / "uit.ods", 3)) << ErrorModule::ReportText();
+    const auto t = ReadOds(dir_ / "uit.ods");
+    ASSERT_EQ(t.size(), c.tables.size());
+    int next = 1;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      EXPECT_EQ(t[i].name, "Blad" + std::to_string(i + 1));
+      const auto texts = t[i].Texts();
+      ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.tables[i]) + 1);
+      EXPECT_EQ(texts[0], Heads());
+      for (int r = 1; r <= c.tables[i]; ++r) EXPECT_EQ(texts[r][4], std::to_string(next++));
+      EXPECT_EQ(t[i].height(), 1048576);
+    }
+    EXPECT_EQ(next, c.lines + 1);
+  }
+  EXPECT_EQ(flat::kOdsJournalRowsPerTable, 1048574);
+}
+
 TEST_F(OdsJournalExport, FailuresEndWithTheirBlockAndNoFile) {
   exec("INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', 'C', '2024');"
        "INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1', 'C', '2024');"
