@@ -28,7 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
-    "MIJRNomschEDIT",
+    "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -274,6 +274,16 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       });
     } else if (name == "MIJRNomschEDIT") {
       commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
+        if (show) show();
+        return false;
+      });
+    } else if (name == "MIGRBsoortEDIT") {
+      commands.Bind(item, [show = services.showAccountTypeEditor](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MIautoExport") {
+      commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
         if (show) show();
         return false;
       });
