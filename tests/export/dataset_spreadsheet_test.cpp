@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "core/module_state.h"
+#include "export/auto_export.h"
 #include "export/ods_content.h"
 #include "export/ods_package.h"
 #include "support/crlf_lines.h"
@@ -415,6 +416,17 @@ TEST(DatasetSpreadsheet, SharedTableToSharedFileByTheSetting) {
   DeclaratiesADF::Dshare = nullptr;
   DeclaratiesADF::Fshare = fs::path();
   DeclaratiesADF::bODS = false;
+}
+
+// The automated exports write their report tables through the same writer.
+TEST(DatasetSpreadsheet, AutomatedExportsWriteThroughIt) {
+  TempDir dir;
+  const Dataset d = Table({{"A", kTypeText}, {"B", kTypeAmount}}, {{"x", "1.5"}});
+  const auto writers = autoexport::DefaultWriters();
+  ASSERT_EQ(writers.table(d, dir / "r.ods", true), "");
+  EXPECT_EQ(ReadOds(dir / "r.ods")[0].Values(), (std::vector<std::vector<std::string>>{{"A", "B"}, {"x", "1.50"}}));
+  ASSERT_EQ(writers.table(d, dir / "r.xlsx", false), "");
+  EXPECT_EQ(ReadXlsx(dir / "r.xlsx").sheets[0].at("B2").value, "1.5");
 }
 
 }  // namespace
