@@ -3,6 +3,7 @@
 #include "formats/fec/fec_xml_reader.h"
 #include "formats/payroll/xas_reader.h"
 #include "formats/saft/saft_reader.h"
+#include "formats/trips/xar_reader.h"
 #include "formats/xaf2/xaf2_reader.h"
 #include "formats/xaf3/xaf3_reader.h"
 #include "formats/xaf4/xaf4_reader.h"
@@ -17,6 +18,7 @@ ReaderFactory XmlReaderFor(std::string_view formatCode) {
   if (EqualsNoCase(formatCode, "saft")) return saft::MakeSaftReader;
   if (EqualsNoCase(formatCode, "fecxml")) return fec::MakeFecXmlReader;
   if (EqualsNoCase(formatCode, "XAS")) return payroll::MakeXasReader;
+  if (EqualsNoCase(formatCode, "XAR")) return trips::MakeXarReader;
   return {};
 }
 
