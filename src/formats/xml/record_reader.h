@@ -38,6 +38,9 @@ class RecordReader : public XmlAuditReader {
   void leave() {
     if (depth_ > 0) --depth_;
   }
+  // Elements open around the event being handled (the ending one no longer
+  // counts).
+  int depth() const { return depth_; }
 
   // Sets `column` of `row` (none when negative) to the text; number columns
   // go through the amount reading. False when there is no column.

@@ -2,6 +2,7 @@
 #include "core/text.h"
 #include "formats/fec/fec_xml_reader.h"
 #include "formats/payroll/xas_reader.h"
+#include "formats/pointofsale/xaa_reader.h"
 #include "formats/saft/saft_reader.h"
 #include "formats/trips/xar_reader.h"
 #include "formats/xaf2/xaf2_reader.h"
@@ -18,6 +19,7 @@ ReaderFactory XmlReaderFor(std::string_view formatCode) {
   if (EqualsNoCase(formatCode, "saft")) return saft::MakeSaftReader;
   if (EqualsNoCase(formatCode, "fecxml")) return fec::MakeFecXmlReader;
   if (EqualsNoCase(formatCode, "XAS")) return payroll::MakeXasReader;
+  if (EqualsNoCase(formatCode, "XAA")) return pointofsale::MakeXaaReader;
   if (EqualsNoCase(formatCode, "XAR")) return trips::MakeXarReader;
   return {};
 }
