@@ -134,11 +134,6 @@ const NameTable<int> kPremiumBasisFields({F(wknrGrondslagPremieloon, IdGrPrLn), 
 
 #undef F
 
-void setSection(const char* status) {
-  DeclaratiesADF::sADFstatus = std::string(status);
-  DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
-}
-
 // The progress counter takes each period amount and drops the fraction after
 // every addition.
 void addToProgress(std::string_view amount) {
@@ -230,7 +225,7 @@ void XMLxas::startTopLevel(int tag) {
     case Inhpl:
       iXMLfase = 3;
       DBrecINHPL.clear();
-      setSection("TRAN");
+      section("TRAN", true);
       return;
     case Wrknmr:
       iXMLfase = 4;

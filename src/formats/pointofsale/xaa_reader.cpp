@@ -5,6 +5,7 @@
 #include "core/normalisers.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "formats/xml/financial_rows.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::pointofsale {
@@ -179,17 +180,6 @@ constexpr std::pair<int, int> kHeaderToLine[] = {
     {Kassatransacties::registerID, L::registerID},
 };
 
-void setSection(const char* status, bool resetCount) {
-  DeclaratiesADF::sADFstatus = std::string(status);
-  if (resetCount) DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
-}
-
-void countRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
-
-void copyIfSet(const Record& from, int fromCol, Record& to, int toCol) {
-  if (from.isSet(fromCol)) to.set(toCol, from.get(fromCol));
-}
-
 }  // namespace
 
 XMLxaa::XMLxaa(FileState& file, PosInserters& rows)
@@ -307,18 +297,18 @@ bool XMLxaa::startInCompany(int tag) {
     case openingBalance:
       // The set has no table for opening-balance lines: the journal is
       // recorded and the section passed over, so what follows reads right.
-      setSection("OPENB", false);
+      section("OPENB", false);
       storeOpeningJournal();
       skipBlock();
       return true;
     case transactions:
-      setSection("TRAN", true);
+      section("TRAN", true);
       skipBlock();
       return true;
     default:
       if (!IsList(tag)) return false;
-      if (tag == customersSuppliers) setSection("REL", true);
-      if (tag == generalLedger) setSection("GRB", true);
+      if (tag == customersSuppliers) section("REL", true);
+      if (tag == generalLedger) section("GRB", true);
       listDepth_ = depth();
       iXMLfase = 5;
       return true;
@@ -406,7 +396,7 @@ bool XMLxaa::startInTransaction(int tag) {
     case ctLine:
       DBrecLINE.clear();
       // The line repeats its own transaction's header, never an earlier one's.
-      for (const auto& [from, to] : kHeaderToLine) copyIfSet(DBrecTRAN, from, DBrecLINE, to);
+      for (const auto& [from, to] : kHeaderToLine) xmlimport::CopyColumn(DBrecTRAN, from, DBrecLINE, to);
       iXMLfase = 15;
       return true;
     case vat:
@@ -691,12 +681,12 @@ void XMLxaa::endElementOf(int tag) {
         iXMLfase = 15;
         // The VAT row belongs to its line and transaction, whatever came
         // before them.
-        copyIfSet(DBrecTRAN, Kassatransacties::nr, DBrecVat, BTWdetails::Trnr);
-        copyIfSet(DBrecLINE, L::nr, DBrecVat, BTWdetails::nr);
+        xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::nr, DBrecVat, BTWdetails::Trnr);
+        xmlimport::CopyColumn(DBrecLINE, L::nr, DBrecVat, BTWdetails::nr);
         if (DBrecLINE.isSet(L::jrnID))
           DBrecVat.set(BTWdetails::jrnID, DBrecLINE.get(L::jrnID));
         else
-          copyIfSet(DBrecTRAN, Kassatransacties::jrnID, DBrecVat, BTWdetails::jrnID);
+          xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::jrnID, DBrecVat, BTWdetails::jrnID);
         stamp(DBrecVat, BTWdetails::companyIdent, BTWdetails::fiscalYear);
         store(rows_.btwdetails, DBrecVat);
       }

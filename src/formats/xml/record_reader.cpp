@@ -1,5 +1,7 @@
 #include "formats/xml/record_reader.h"
 
+#include "core/module_state.h"
+
 namespace sorvex::xmlimport {
 
 std::string RecordReader::takePending() {
@@ -29,6 +31,13 @@ bool RecordReader::setField(Record& row, const RecordTable& table, int column, s
     row.set(column, text);
   return true;
 }
+
+void RecordReader::section(const char* status, bool resetCount) {
+  DeclaratiesADF::sADFstatus = std::string(status);
+  if (resetCount) DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
+}
+
+void RecordReader::countRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
 
 std::string RecordReader::MissingRoot(std::string_view format, std::string_view roots) const {
   if (rootRead_) return {};

@@ -46,6 +46,10 @@ class RecordReader : public XmlAuditReader {
   // go through the amount reading. False when there is no column.
   bool setField(Record& row, const RecordTable& table, int column, std::string_view field, std::string_view text);
   void store(RecordTable& table, const Record& row) { insert(table.rows, row); }
+  // Tells the job window which section is read; optionally counts from 0.
+  static void section(const char* status, bool resetCount);
+  // One more row of the section counted.
+  static void countRow();
   // The message for a file whose root element was never met (empty once it was).
   std::string MissingRoot(std::string_view format, std::string_view roots) const;
 
