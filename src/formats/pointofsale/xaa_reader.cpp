@@ -1,6 +1,7 @@
 // The element state machine of the point-of-sale reader.
 #include "formats/pointofsale/xaa_reader.h"
 
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/normalisers.h"
 #include "core/text.h"
@@ -220,7 +221,10 @@ void XMLxaa::ensureHeader() {
 void XMLxaa::StartElement(std::string_view name, const char** attributes) {
   bData = true;
   enter(name);
-  if (skipDepth_ != 0) return;
+  if (skipDepth_ != 0) {
+    if (inOpening_ && EqualsNoCase(xmlimport::LocalName(name), "obLine")) ++openingLines_;
+    return;
+  }
   const Tag t = LookupTag(name);
   switch (iXMLfase) {
     case 0:
@@ -300,6 +304,8 @@ bool XMLxaa::startInCompany(int tag) {
       section("OPENB", false);
       storeOpeningJournal();
       skipBlock();
+      inOpening_ = true;
+      openingLines_ = 0;
       return true;
     case transactions:
       section("TRAN", true);
@@ -323,6 +329,16 @@ void XMLxaa::storeOpeningJournal() {
   j.set(Dagboek::jrnTp, "O");
   stamp(j, Dagboek::companyIdent, Dagboek::fiscalYear);
   store(rows_.dagboek, j);
+}
+
+void XMLxaa::reportOpeningLines() const {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", "XAA", DeclaratiesADF::sADFsoftware.get());
+  ErrorModule::AddERRORrow("Bestand               : " + file_.fFileInfo.filename().string());
+  ErrorModule::AddERRORrow("De beginbalans (" + std::to_string(openingLines_) +
+                           " regels) is niet opgeslagen: de kassatabellen hebben geen tabel voor beginbalansregels.");
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
 void XMLxaa::startInList(int tag) {
@@ -441,7 +457,11 @@ void XMLxaa::EndElement(std::string_view name) {
   bData = false;
   leave();
   if (skipDepth_ != 0) {
-    if (depth() < skipDepth_) skipDepth_ = 0;
+    if (depth() < skipDepth_) {
+      skipDepth_ = 0;
+      if (inOpening_ && openingLines_ > 0) reportOpeningLines();
+      inOpening_ = false;
+    }
     sDataIN.clear();
     return;
   }

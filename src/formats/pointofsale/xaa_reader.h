@@ -42,6 +42,7 @@ class XMLxaa : public xmlimport::RecordReader {
   void ensureHeader();
   void stamp(Record& row, int companyCol, int yearCol) const;
   void storeOpeningJournal();
+  void reportOpeningLines() const;
 
   PosInserters& rows_;
   Record DBrecHeader, DBrecAdress, DBrecCS, DBrecLedger, DBrecOther, DBrecLocation, DBrecCashregister, DBrecEvent,
@@ -51,6 +52,8 @@ class XMLxaa : public xmlimport::RecordReader {
   int itemTag_ = 0, itemDepth_ = 0, itemReturn_ = 5;  // the open master-list item
   int listDepth_ = 0;                                  // depth of the open list element
   int skipDepth_ = 0;                                  // depth of the block passed over, 0 when none
+  bool inOpening_ = false;                             // the block passed over is an opening balance
+  long openingLines_ = 0;                              // its lines, which no table of the set holds
   std::string sCompanyID, sJaar, sLocation, sCashRegister;
 };
 

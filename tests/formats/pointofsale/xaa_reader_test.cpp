@@ -174,6 +174,15 @@ TEST_F(XaaReaderTest, ARepeatedAccountIsCountedAndNamedInTheReport) {
   EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("Grootboek"));
 }
 
+TEST_F(XaaReaderTest, OpeningBalanceLinesThatCannotBeStoredAreNamedInTheReport) {
+  const auto result = importXaa(Xaa("<openingBalance><obLine><accID>1</accID></obLine><obLine><accID>2</accID>"
+                                    "</obLine></openingBalance><location><name>Y</name></location>"));
+  EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished);
+  EXPECT_THAT(rows("SELECT name FROM Locaties"), ElementsAre("Y"));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("De beginbalans (2 regels) is niet opgeslagen"));
+}
+
 TEST_F(XaaReaderTest, AFileWithoutCompanyIsRefused) {
   const auto result = importXaa("<?xml version=\"1.0\"?><auditfile><header><fiscalYear>2024</fiscalYear></header>"
                                 "</auditfile>");
