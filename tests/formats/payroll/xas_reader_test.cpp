@@ -104,6 +104,19 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   EXPECT_EQ(DeclaratiesADF::sADFsoftware.get(), "Loonpakket 2025.1");
 }
 
+TEST_F(XasReaderTest, TheEngineReadsPayrollFilesThroughItsOwnOperation) {
+  RAVavide engine;
+  engine.fDatabase = database();
+  engine.fAuditfileIN = {fixture("xas2025_payroll.xml")};
+  ASSERT_TRUE(engine.CreateDatabaseXAS());
+  DeclaratiesADF::sADFtype.set("XAS");
+  DeclaratiesADF::bADFklaar.store(false);
+  EXPECT_TRUE(engine.ReadXAS()) << ErrorModule::ReportText();
+  DeclaratiesADF::sADFtype.set("");
+  EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+  EXPECT_THAT(rows("SELECT Persnr FROM werknemer ORDER BY rowid"), ElementsAre("P001", "P002"));
+}
+
 TEST_F(XasReaderTest, BothFilesOfASplitPairAreRead) {
   DeclaratiesADF::bOPTIONmultiple = true;
   const auto part = [](const std::string& sofi, const std::string& pers) {
