@@ -2,6 +2,7 @@
 
 #include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
 
 #include <QAction>
@@ -109,6 +110,8 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showTrialBalanceEditor)
+    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
   if (!services.showAccountTypeEditor)
     services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
   if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
