@@ -28,6 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MImanualImport",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -270,6 +271,13 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
         return true;
+      });
+    } else if (name == "MImanualImport") {
+      // The main window shows what the run left, also after a cancel.
+      commands.Bind(item, [run = services.runManualImport, refresh = services.refreshMainWindow](std::int64_t) {
+        if (run) run();
+        if (refresh) refresh();
+        return false;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

@@ -59,6 +59,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The manual import run (wizard, reading, mapping, writing).
+  std::function<void()> runManualImport;
 };
 
 // Binds a command to every leaf item of the menu bar.
