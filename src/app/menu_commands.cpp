@@ -29,6 +29,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MImanualImport",
+    "MIJRNomschEDIT",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -277,6 +278,11 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [run = services.runManualImport, refresh = services.refreshMainWindow](std::int64_t) {
         if (run) run();
         if (refresh) refresh();
+        return false;
+      });
+    } else if (name == "MIJRNomschEDIT") {
+      commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
+        if (show) show();
         return false;
       });
     } else if (name == "MIcasheverwijderen") {

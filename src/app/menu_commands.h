@@ -61,6 +61,8 @@ struct MenuServices {
   std::function<void()> showAbout;
   // The manual import run (wizard, reading, mapping, writing).
   std::function<void()> runManualImport;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
 };
 
 // Binds a command to every leaf item of the menu bar.

@@ -1,5 +1,7 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_journal.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -112,6 +114,7 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
       sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
                                                 QIcon(Pictures::arrowrightcirclefill()));
     };
+  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 
