@@ -1,6 +1,7 @@
 #include "manualimport/manual_import_run.h"
 
 #include "analysis/analysis_indexes.h"
+#include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -91,6 +92,8 @@ bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier
   else return true;
   if (out.ok()) {
     M::iRowsWritten += out.count;
+    // Outside a run the loaded data changed: cached reports are stale.
+    if (M::fTargetDatabase.empty()) DatasetCACHE::DatasetCacheDelete();
     return true;
   }
   notifier.Message(out.error);

@@ -3,6 +3,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,37 @@ std::optional<double> ParseDouble(std::string_view t) {
   return v;
 }
 
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Strings of the workbook write characters XML cannot carry as "_xHHHH_"
+// (a line end as "_x000D_"); "_x005F_" escapes an underscore.
+std::string DecodeEscapes(std::string text) {
+  std::size_t at = text.find("_x");
+  if (at == std::string::npos) return text;
+  std::string out;
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = text.find("_x", at + 1)) {
+    if (at < from || at + 7 > text.size() || text[at + 6] != '_' ||
+        !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at + 2), text.begin() + static_cast<std::ptrdiff_t>(at + 6), IsHex))
+      continue;
+    const unsigned code = static_cast<unsigned>(std::stoul(text.substr(at + 2, 4), nullptr, 16));
+    out.append(text, from, at - from);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    from = at + 7;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
 // Resolves a relationship target against the folder of its source part.
 std::string PartPath(std::string_view folder, std::string_view target) {
   if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
@@ -237,7 +269,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       else if (n == "t") inT = true;
     };
     ev.end = [&](std::string_view n) {
-      if (n == "si") inSi = false, shared.push_back(std::move(cur)), cur.clear();
+      if (n == "si") inSi = false, shared.push_back(DecodeEscapes(std::move(cur))), cur.clear();
       else if (n == "rPh") --phonetic;
       else if (n == "t") inT = false;
     };
@@ -328,7 +360,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           if (index && *index >= 0 && static_cast<std::size_t>(*index) < shared.size())
             text = shared[static_cast<std::size_t>(*index)];
         } else if (type == "inlineStr") {
-          text = inlineText;
+          text = DecodeEscapes(inlineText);
         } else if (type == "str") {
           text = value;
         } else if (type == "d") {

@@ -125,7 +125,7 @@ TEST_F(LineReaders, XlsxCellsByKind) {
       R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>tekst</t></si>)"
       R"(<si><r><t>rijk </t></r><r><t>opgemaakt</t></r><rPh><t>x</t></rPh></si><si><t xml:space="preserve">   </t></si></sst>)";
   const std::string sheet = test::SheetXml(
-      R"(<row r="2"><c r="B2" t="s"><v>0</v></c><c r="C2" t="s"><v>1</v></c><c r="D2" t="inlineStr"><is><t>inline</t></is></c></row>)"
+      R"(<row r="2"><c r="B2" t="s"><v>0</v></c><c r="C2" t="s"><v>1</v></c><c r="D2" t="inlineStr"><is><t>in_x000D_line_x005F_x_x</t></is></c></row>)"
       R"(<row r="3"><c r="B3"><v>1234.5</v></c><c r="C3"><v>1234</v></c><c r="D3"><v>-7.5</v></c><c r="E3"><v>0.25</v></c><c r="F3"><v>0.004</v></c></row>)"
       R"(<row r="4"><c r="B4" s="1"><v>45382</v></c><c r="C4" s="2"><v>45382.75</v></c><c r="D4" s="3"><v>2.5</v></c><c r="E4" s="1"><v>60</v></c></row>)"
       R"(<row r="5"><c r="B5" t="b"><v>1</v></c><c r="C5" t="e"><v>#DIV/0!</v></c><c r="D5" t="s"><v>2</v></c></row>)"
@@ -136,7 +136,7 @@ TEST_F(LineReaders, XlsxCellsByKind) {
   const auto r = Read({"a.xlsx"});
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
-                                        {"", "", "tekst", "rijk opgemaakt", "inline", "", ""},
+                                        {"", "", "tekst", "rijk opgemaakt", "in\rline_x_x", "", ""},
                                         {"", "", "1234,50", "1234", "-7,50", "0,25", "0"},
                                         {"", "", "2024-03-31", "2024-03-31", "2,50", "", ""},
                                         {"1", "", "", "", "   ", "", ""},

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "analysis/adf_analyse.h"
+#include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -169,6 +170,28 @@ TEST_F(ManualImportRun, ACancelledWizardOrARunThatWritesNothingLeavesTheDataAsTh
   }
   for (const auto& item : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(item.path().extension() == ".new", false) << "left behind: " << item.path();
+}
+
+// A trial balance written outside a run (the editor's pass) changes the
+// loaded data: its cached reports go.
+TEST_F(ManualImportRun, ATrialBalanceOnTheLoadedDataDropsTheCache) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  Dataset cached;
+  cached.AddHead("a", kTypeText);
+  cached.AddRow({"1"});
+  ASSERT_TRUE(DatasetCACHE::SaveDatasetToCacheAsJSON(&cached, "proefsaldi", "", "", ""));
+  M::DSdata = std::make_shared<Dataset>(cached);
+  M::DSdata.get()->sHead = {"X", "DATA001"};
+  M::DSdata.get()->stype = {kTypeYesNo, kTypeText};
+  M::DSdata.get()->colcount = 2;
+  M::DSdata.get()->sData = {"", "1000"};
+  M::DSdata.get()->rowcount = 1;
+  M::sHEAD = {"", "accID"};
+  M::sIMPtype = "KOB";
+  M::sSHAREkoba = "BV1|2024|G";
+  EXPECT_TRUE(manualimport::WritePass(windows_.runTask, said_));
+  EXPECT_EQ(Query("SELECT accID, companyIdent, fiscalYear, mappingGroup FROM Kolommenbalans"), (Rows{{"1000", "BV1", "2024", "G"}}));
+  EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("proefsaldi"));
 }
 
 }  // namespace
