@@ -6,6 +6,7 @@
 #include "core/module_state.h"
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
+#include "manualimport/xls_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -185,6 +186,24 @@ TEST_F(LineReaders, XlsxWrittenByASpreadsheetLibrary) {
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-12-31", "-1234,57"},
                                         {"1", "", ""}}));
+}
+
+TEST_F(LineReaders, XlsCellsByKind) {
+  using C = test::XlsCell;
+  WriteFile(dir_ / "oud.XLS", test::XlsWorkbook({{0, 0, C::Text, 0, "Datum"},
+                                                  {0, 1, C::Text, 0, "Bedrag"},
+                                                  {1, 0, C::Date, 45382.75},
+                                                  {1, 1, C::Number, -1234.567},
+                                                  {2, 1, C::Number, 1234},
+                                                  {3, 1, C::Boolean}}));
+  const auto r = Read({"oud.XLS"});
+  ASSERT_EQ(r.end, End::Completed) << r.error;
+  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
+                                        {"", "Datum", "Bedrag"},
+                                        {"", "2024-03-31", "-1234,57"},
+                                        {"", "", "1234"},
+                                        // freexl gives a boolean as the whole number 1 or 0.
+                                        {"", "", "1"}}));
 }
 
 TEST_F(LineReaders, TasksFillTheRowTableOfThePass) {

@@ -1,6 +1,7 @@
 #include "manualimport/ui/window_manual_imp_mutations.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -177,6 +178,18 @@ bool WindowMANUALimpMutations::LBdataIN_ContextualMenuItemSelected(const QString
     M::sHEAD[static_cast<std::size_t>(iColPRESS)] = *role;
   }
   return true;
+}
+
+void WindowMANUALimpMutations::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
 }
 
 void WindowMANUALimpMutations::PBconverteer_Pressed() {

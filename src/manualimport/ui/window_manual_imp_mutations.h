@@ -38,6 +38,10 @@ class WindowMANUALimpMutations : public QDialog {
   void SetCurrentColumn(int column);
   void PBconverteer_Pressed();
 
+ protected:
+  // Return and Escape press neither button.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void SHOWdataLB();
   void LBdataIN_CellAction(QTableWidgetItem* item);

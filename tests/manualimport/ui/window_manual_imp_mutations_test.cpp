@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/db.h"
@@ -92,6 +93,8 @@ TEST_F(MappingWindow, RolesGoToTheCurrentColumnAndInlezenWritesOnceTheNeededOnes
   EXPECT_EQ(M::sHEAD[2], "accDesc");
   w.LBdataIN->item(0, 0)->setCheckState(Qt::Checked);
   w.show();
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(&w, key);
+  EXPECT_TRUE(w.isVisible());
   w.PBconverteer->click();
   EXPECT_EQ(w.result(), QDialog::Accepted);
   db::Connection c(M::fTargetDatabase);
