@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
+
 namespace sorvex::manualimport {
 
 namespace {
@@ -149,17 +151,9 @@ std::string DecodeEscapes(std::string text) {
         !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at + 2), text.begin() + static_cast<std::ptrdiff_t>(at + 6), IsHex))
       continue;
     const unsigned code = static_cast<unsigned>(std::stoul(text.substr(at + 2, 4), nullptr, 16));
+    if (code >= 0xD800 && code <= 0xDFFF) continue;  // half a character: kept as written
     out.append(text, from, at - from);
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    AppendUtf8(out, code);
     from = at + 7;
   }
   out.append(text, from, std::string::npos);
