@@ -115,14 +115,19 @@ bool DateFormatCode(std::string_view code) {
   return false;
 }
 
+// The size of a sheet; a reference beyond it is no cell of a workbook.
+constexpr std::int64_t kMaxRows = 1048576;
+constexpr std::int64_t kMaxColumns = 16384;
+
 // "AB12" to row 11 and column 27 (from 0).
 bool ParseReference(std::string_view ref, std::int64_t& row, std::int64_t& col) {
   std::size_t i = 0;
   std::int64_t c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') c = c * 26 + (ref[i++] - 'A' + 1);
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && c <= kMaxColumns) c = c * 26 + (ref[i++] - 'A' + 1);
   std::int64_t r = 0;
   const auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
-  if (c == 0 || res.ec != std::errc() || res.ptr != ref.data() + ref.size() || r < 1) return false;
+  if (c == 0 || c > kMaxColumns || res.ec != std::errc() || res.ptr != ref.data() + ref.size() || r < 1 || r > kMaxRows)
+    return false;
   row = r - 1;
   col = c - 1;
   return true;
@@ -313,6 +318,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       if (n == "row") {
         const char* r = Attribute(a, "r");
         row = r ? std::atoll(r) - 1 : row + 1;
+        if (row < 0 || row >= kMaxRows) badReference = true;
         col = -1;
       } else if (n == "c") {
         inCell = true;

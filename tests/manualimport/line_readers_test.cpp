@@ -80,6 +80,8 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
   WriteFile(dir_ / "open.csv", "a;\"b\n");
   WriteFile(dir_ / "oud.xls", "geen werkboek");
   test::WriteXlsxParts(dir_ / "slecht.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}});
+  test::WriteXlsxParts(dir_ / "ver.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)")}});
+  test::WriteXlsxParts(dir_ / "breder.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")}});
   struct Case {
     const char* second;
     std::string error;
@@ -90,6 +92,8 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
       {"tekst.txt", "Het bestand tekst.txt kon niet worden gelezen: het is geen CSV-, XLS- of XLSX-bestand."},
       {"open.csv", "Het bestand open.csv kon niet worden gelezen: het aanhalingsteken op regel 1 wordt niet gesloten."},
       {"oud.xls", "Het bestand oud.xls kon niet worden gelezen: geen leesbaar Excel 97-2003 werkboek."},
+      {"ver.xlsx", "Het bestand ver.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
+      {"breder.xlsx", "Het bestand breder.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"slecht.xlsx", "Het bestand slecht.xlsx kon niet worden gelezen: onderdeel xl/worksheets/sheet1.xml is geen geldige XML (regel 1: no element found)."},
   };
   for (const Case& c : cases) {
