@@ -63,6 +63,10 @@ struct MenuServices {
   std::function<void()> runManualImport;
   // The journal editor, shown modally.
   std::function<void()> showJournalEditor;
+  // The account type editor, shown modally.
+  std::function<void()> showAccountTypeEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.

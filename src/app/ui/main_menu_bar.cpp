@@ -1,6 +1,8 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
+#include "export/ui/window_automatiseren.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +116,9 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
       sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
                                                 QIcon(Pictures::arrowrightcirclefill()));
     };
+  if (!services.showAccountTypeEditor)
+    services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
+  if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
   if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
