@@ -66,6 +66,15 @@ void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) 
   windows.showMapping();
 }
 
+void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
+                        const std::string& koba, UserNotifier& notifier) {
+  M::fTargetDatabase.clear();
+  M::fManualFiles = {file};
+  M::sIMPtype = "KOB";
+  M::sSHAREkoba = koba;
+  ImportLoopHulp(windows, notifier);
+}
+
 bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier& notifier) {
   const auto table = M::DSdata.get();
   const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear};

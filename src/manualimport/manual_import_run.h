@@ -5,6 +5,7 @@
 // mapping window), and the import summary. The new database takes the place
 // of data.sqlite only when some pass wrote rows; otherwise the loaded data
 // stay as they were and the user is told.
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,12 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier);
 // One pass over ModuleManualImport::fManualFiles of the kind sIMPtype: the
 // reading task, then the mapping window when rows were read.
 void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier);
+
+// The trial-balance pass of the trial-balance editor: the one file read,
+// mapped and written over the trial balance of company|year|mapping group
+// (koba) in the loaded data.sqlite.
+void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
+                        const std::string& koba, UserNotifier& notifier);
 
 // What "Inlezen" does once the roles are complete: runs the writer of the
 // kind (journal lines as task 82). True when the mapping window may close;

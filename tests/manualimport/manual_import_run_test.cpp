@@ -194,4 +194,20 @@ TEST_F(ManualImportRun, ATrialBalanceOnTheLoadedDataDropsTheCache) {
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("proefsaldi"));
 }
 
+TEST_F(ManualImportRun, ATrialBalanceFileReplacesTheTrialBalanceOfItsCompanyAndYear) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Kolommenbalans VALUES ('9','weg',NULL,1,1,'G','BV1','2024'), ('9','blijft',NULL,1,1,'G','BV1','2023')");
+  }
+  WriteFile(dir_ / "kb.csv", "Rekening;Naam;Saldo\n1000;Kas;1.234,56\n8000;Omzet;-2.000,00\n");
+  roles_["KOB"] = {"", "accID", "accDesc", "AmtCurrent"};
+  headed_ = {"KOB"};
+  manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+  EXPECT_EQ(kinds_, (std::vector<std::string>{"KOB"}));
+  EXPECT_TRUE(said_.messages.empty());
+  EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY fiscalYear, accID"),
+            (Rows{{"9", "blijft", "1.0", "G", "2023"}, {"1000", "Kas", "1234.56", "G2", "2024"}, {"8000", "Omzet", "-2000.0", "G2", "2024"}}));
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace sorvex::manualimport::ui {
 
-bool RunManualImport(QWidget* parent, const QIcon& left, const QIcon& right) {
+namespace {
+
+ManualImportWindows Windows(QWidget* parent, const QIcon& left = {}, const QIcon& right = {}) {
   const auto runTask = [parent] { return filters::ui::RunTaskWindow(parent); };
   ManualImportWindows windows;
   windows.showWizard = [parent, left, right] {
@@ -20,7 +22,17 @@ bool RunManualImport(QWidget* parent, const QIcon& left, const QIcon& right) {
     WindowMANUALimpMutations mapping(parent, runTask);
     mapping.exec();
   };
-  return ImportLOOP(windows, Notifier());
+  return windows;
+}
+
+}  // namespace
+
+bool RunManualImport(QWidget* parent, const QIcon& left, const QIcon& right) {
+  return ImportLOOP(Windows(parent, left, right), Notifier());
+}
+
+void RunTrialBalanceImport(QWidget* parent, const std::string& file, const std::string& koba) {
+  ImportTrialBalance(Windows(parent), file, koba, Notifier());
 }
 
 }  // namespace sorvex::manualimport::ui
