@@ -2,6 +2,7 @@
 
 #include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
 
 #include <QAction>
@@ -115,6 +116,12 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     services.runManualImport = [] {
       sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
                                                 QIcon(Pictures::arrowrightcirclefill()));
+    };
+  if (!services.showTrialBalanceEditor)
+    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
+    sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file, const std::string& koba) {
+      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
     };
   if (!services.showAccountTypeEditor)
     services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
