@@ -12,6 +12,10 @@
 // field=NAME (repeatable, filter), where=FIELD|OPERATOR|VALUE (repeatable),
 // saldo=1, accdetails=1, row=, col=, value=, op= (pivot).
 //
+// lines <file>... [skip=0] reads CSV, XLS and XLSX files as the manual
+// import does (no --db needed) and prints its row table; skip=0 keeps the
+// first row of the second and later files.
+//
 // Output: one line of heads as name:type, one line per row (with --rowtags
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
@@ -32,6 +36,7 @@
 #include "core/module_state.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "manualimport/line_readers.h"
 
 namespace {
 
@@ -40,7 +45,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
     "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
-    "[invoer=waarde]...\n";
+    "[invoer=waarde]...\n"
+    "       sorvex-probe lines <bestand>... [skip=0]\n";
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -175,6 +181,23 @@ int main(int argc, char** argv) {
       years.push_back(value);
     else
       return Usage("onbekende optie " + option);
+  }
+  if (i < args.size() && args[i] == "lines") {
+    std::vector<fs::path> files;
+    bool skip = true;
+    for (++i; i < args.size(); ++i) {
+      if (args[i] == "skip=0" || args[i] == "skip=1") skip = args[i] == "skip=1";
+      else files.push_back(args[i]);
+    }
+    if (files.empty()) return Usage("geen bestand");
+    sorvex::database::TaskControl control;
+    const auto read = sorvex::manualimport::ReadLineFiles(files, skip, control);
+    if (read.end != sorvex::database::TaskEnd::Completed) {
+      std::cerr << "sorvex-probe: " << read.error << '\n';
+      return 1;
+    }
+    Print(read.table, rowTags);
+    return std::cout.good() ? 0 : 1;
   }
   if (database.empty()) return Usage("--db ontbreekt");
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());

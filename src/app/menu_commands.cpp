@@ -28,6 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MImanualImport",
     "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
 };
 
@@ -271,6 +272,13 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
         return true;
+      });
+    } else if (name == "MImanualImport") {
+      // The main window shows what the run left, also after a cancel.
+      commands.Bind(item, [run = services.runManualImport, refresh = services.refreshMainWindow](std::int64_t) {
+        if (run) run();
+        if (refresh) refresh();
+        return false;
       });
     } else if (name == "MIJRNomschEDIT") {
       commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {

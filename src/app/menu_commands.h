@@ -59,6 +59,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The manual import run (wizard, reading, mapping, writing).
+  std::function<void()> runManualImport;
   // The journal editor, shown modally.
   std::function<void()> showJournalEditor;
   // The trial balance editor, shown modally.

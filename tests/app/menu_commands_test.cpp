@@ -59,15 +59,26 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen",
-                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
+                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MImanualImport"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 23,
+                TaskCorrections().size() + 24,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
   EXPECT_EQ(said.messages(), std::vector<std::string>(missing.size(), kNotAvailable));
+}
+
+TEST(MenuCommands, ManualImportRunsAndThenRefreshesTheMainWindow) {
+  std::vector<std::string> calls;
+  MenuServices services;
+  services.runManualImport = [&] { calls.push_back("run"); };
+  services.refreshMainWindow = [&] { calls.push_back("refresh"); };
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+  commands.Run("MImanualImport", 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"run", "refresh"}));
 }
 
 TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {

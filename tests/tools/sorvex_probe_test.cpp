@@ -8,6 +8,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "core/module_state.h"
+#include "manualimport/line_readers.h"
 #include "formats/xml/import_fixture.h"
 #include "support/ledger_fixture.h"
 #include "support/test_data.h"
@@ -189,6 +190,22 @@ TEST_F(Probe, MappingOverviewsFiltersInputsAndEscapedTexts) {
   }
   EXPECT_NE(out.find("a\\tb\\\\c\\nd"), std::string::npos) << out;
   LedgerFixture::SetFilter({}, {});
+}
+
+// The row table of the manual import's line readers, without a database.
+TEST_F(Probe, PrintsTheRowTableOfLineFiles) {
+  WriteFile(dir_ / "a.csv", "kop;b\n1;\"x\ty\"\n");
+  WriteFile(dir_ / "b.csv", "kop;b\n2;3\n");
+  sorvex::database::TaskControl control;
+  for (const auto& [args, skip] : std::vector<std::pair<std::string, bool>>{{"", true}, {" skip=0", false}}) {
+    const auto want = sorvex::manualimport::ReadLineFiles({dir_ / "a.csv", dir_ / "b.csv"}, skip, control);
+    ASSERT_EQ(Run("lines " + Quote(dir_ / "a.csv") + " " + Quote(dir_ / "b.csv") + args), 0) << err;
+    DeclaratiesADF::sExtraInfo = std::string();
+    EXPECT_EQ(out, AsTsv(want.table, false));
+  }
+  EXPECT_EQ(Run("lines " + Quote(dir_ / "weg.csv")), 1);
+  EXPECT_EQ(err, "sorvex-probe: Het bestand weg.csv kon niet worden gelezen: het bestand bestaat niet (meer).\n");
+  EXPECT_EQ(Run("lines"), 2);
 }
 
 }  // namespace

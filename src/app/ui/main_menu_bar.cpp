@@ -20,12 +20,14 @@
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
+#include "app/ui/pictures.h"
 #include "app/ui/window_select_grootboek.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
+#include "manualimport/ui/manual_import_windows.h"
 #include "core/user_folders.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
@@ -110,8 +112,17 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.runManualImport)
+    services.runManualImport = [] {
+      sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
+                                                QIcon(Pictures::arrowrightcirclefill()));
+    };
   if (!services.showTrialBalanceEditor)
     services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
+    sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file, const std::string& koba) {
+      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
+    };
   if (!services.showAccountTypeEditor)
     services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
   if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
