@@ -64,6 +64,9 @@ std::string MainFilter(std::string_view qualifier, FilterForm form);
 // True when no ledger account lacks an RGS code; tells the user and answers
 // false when the database cannot be read.
 bool RgsCodesComplete(const std::filesystem::path& file);
+// The banner of the analyses by RGS code when that check answers false.
+inline constexpr const char* kMissingRgsWarning =
+    "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!";
 
 std::string RepeatText(const std::string& text, std::int64_t count);
 

@@ -55,6 +55,8 @@ Dataset Compute(ReportOperation operation, std::int64_t number, ADFanalyse& a) {
   switch (operation) {
     case ReportOperation::Basics: return a.DSbasics(number);
     case ReportOperation::Mapping: return a.DSanalyseMapping(number);
+    case ReportOperation::RgsRatio: return a.DSrgsRATIO();
+    case ReportOperation::RgsStatement: return a.DSrgsFS();
     case ReportOperation::Numbered: break;
   }
   return a.DSanalyse(number);
@@ -117,6 +119,8 @@ const std::vector<ReportCommand>& ReportCommands() {
       {"MIcostIDs", Basics, 3, "Kostendragers", ""},
       {"MIsourceID", Basics, 4, "Bronnen", ""},
       {"MIusers", Basics, 5, "Gebruikers", ""},
+      {"MIrgsBALRES", RgsStatement, 0, "RGS Balans en resultatenrekening", "RGSFS"},
+      {"MIratioRGS", RgsRatio, 0, "Ratioanalyse per periode", ""},
       {"MIkasverloop", Numbered, 30, "Verloop kas per eind periode", ""},
       {"MIverloopBank", Numbered, 31, "Verloop banken per eind periode", ""},
       {"MIdoubleBankAcc", Numbered, 15, "Dubbele bankrekeningnummers", ""},

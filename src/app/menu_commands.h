@@ -70,7 +70,7 @@ std::vector<std::string_view> NotAvailableItems();
 
 // ---- the reports ----
 
-enum class ReportOperation { Numbered, Basics, Mapping };
+enum class ReportOperation { Numbered, Basics, Mapping, RgsRatio, RgsStatement };
 
 struct ReportCommand {
   std::string_view item;

@@ -52,7 +52,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD",
+  for (const char* item : {"MIbenford", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD",
                            "MIxasLoonstaat", "MixaaPerUur", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
@@ -128,6 +128,7 @@ class Reports : public ::testing::Test {
   void TearDown() override {
     viewer::SetDrillWindows(nullptr);
     viewer::SetAnalyseFactory(nullptr);
+    ADF::sRGSversie = std::string();
     DF::fappDATA = oldData_;
     test::LedgerFixture::SetFilter({}, {});
   }
@@ -163,6 +164,8 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIcostIDs", {true, 3, "Kostendragers"}},
       {"MIsourceID", {true, 4, "Bronnen"}},
       {"MIusers", {true, 5, "Gebruikers"}},
+      {"MIrgsBALRES", {false, 0, "RGS Balans en resultatenrekening"}},
+      {"MIratioRGS", {false, 0, "Ratioanalyse per periode"}},
       {"MIkasverloop", {false, 30, "Verloop kas per eind periode"}},
       {"MIverloopBank", {false, 31, "Verloop banken per eind periode"}},
       {"MIdoubleBankAcc", {false, 15, "Dubbele bankrekeningnummers"}},
@@ -173,6 +176,7 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIRISKflagsSUM", {false, 71, "Samenvatting per flag"}},
   };
   EXPECT_EQ(ReportCommands().size(), expected.size());
+  ADF::sRGSversie = "37";
   for (const auto& [item, e] : expected) {
     SCOPED_TRACE(item);
     DatasetCACHE::DatasetCacheDelete();
@@ -183,7 +187,10 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
     EXPECT_EQ(s.title, e.title);
     EXPECT_EQ(s.instruct, "1");
     ADFanalyse a = fx_.Analyse();
-    const Dataset direct = e.basics ? a.DSbasics(e.number) : a.DSanalyse(e.number);
+    const Dataset direct = item == "MIrgsBALRES" ? a.DSrgsFS()
+                           : item == "MIratioRGS" ? a.DSrgsRATIO()
+                           : e.basics            ? a.DSbasics(e.number)
+                                                 : a.DSanalyse(e.number);
     ASSERT_TRUE(s.result);
     EXPECT_GT(direct.colcount, 0);
     EXPECT_EQ(Table(*s.result), Table(direct));
