@@ -28,6 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MEMUrgsADD", "MIzoektermenSetup", "MImappingEDIT",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -272,6 +273,14 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       });
     } else if (name == "InfoM") {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MEMUrgsADD" || name == "MIzoektermenSetup" || name == "MImappingEDIT") {
+      const auto& show = name == "MEMUrgsADD"          ? services.showRgsEditor
+                         : name == "MIzoektermenSetup" ? services.showSearchTermEditor
+                                                       : services.showMappingEditor;
+      commands.Bind(item, [show](std::int64_t) {
         if (show) show();
         return true;
       });

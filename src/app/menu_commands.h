@@ -59,6 +59,10 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The RGS code, search-term and own-mapping editors, shown modally.
+  std::function<void()> showRgsEditor;
+  std::function<void()> showSearchTermEditor;
+  std::function<void()> showMappingEditor;
 };
 
 // Binds a command to every leaf item of the menu bar.

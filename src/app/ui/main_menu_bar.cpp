@@ -16,6 +16,9 @@
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
 #include "app/ui/window_select_grootboek.h"
+#include "editors/ui/window_eigen_mapping.h"
+#include "editors/ui/window_rgs_add.h"
+#include "editors/ui/window_zoektermen.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
@@ -105,6 +108,11 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showRgsEditor) services.showRgsEditor = [] { sorvex::editors::ui::WindowRGSadd::ShowModal(); };
+  if (!services.showSearchTermEditor)
+    services.showSearchTermEditor = [] { sorvex::editors::ui::WindowZoektermen::ShowModal(); };
+  if (!services.showMappingEditor)
+    services.showMappingEditor = [] { sorvex::editors::ui::WindowSETUPeigenMapping::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 
