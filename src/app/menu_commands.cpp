@@ -29,6 +29,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MEMUrgsADD", "MIzoektermenSetup", "MImappingEDIT",
+    "MIJRNomschEDIT",  "MIautoExport",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -283,6 +284,16 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show](std::int64_t) {
         if (show) show();
         return true;
+      });
+    } else if (name == "MIJRNomschEDIT") {
+      commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
+        if (show) show();
+        return false;
+      });
+    } else if (name == "MIautoExport") {
+      commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
+        if (show) show();
+        return false;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

@@ -63,6 +63,10 @@ struct MenuServices {
   std::function<void()> showRgsEditor;
   std::function<void()> showSearchTermEditor;
   std::function<void()> showMappingEditor;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.
