@@ -315,15 +315,20 @@ void WindowRGSadd::Switch(QComboBox* box, std::int64_t& accepted, const std::fun
   if (chosen < 0 || chosen == accepted) return;
   if (editor_->bChanged) {
     switch (askSave ? askSave() : SaveAnswer::Cancel) {
-      case SaveAnswer::Save:
+      case SaveAnswer::Save: {
+        // A version switch stores the version just chosen with the codes.
+        const std::int64_t before = accepted;
+        if (box == PMrgsSoort) accepted = chosen;
         if (const auto failure = editor_->UpdateRGSADF()) {
           // Nothing was stored: stay on the selection whose work is unsaved.
+          accepted = before;
           Notifier().Message(*failure);
           const QSignalBlocker block(box);
           box->setCurrentIndex(static_cast<int>(accepted));
           return;
         }
         break;
+      }
       case SaveAnswer::DontSave: break;
       case SaveAnswer::Cancel: {
         const QSignalBlocker block(box);

@@ -37,6 +37,7 @@ class RgsEditorWindow : public ::testing::Test {
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) VALUES "
            "('1000', 'Kas', 'B', NULL, 'A', '2024'), ('8000', 'Omzet', 'P', 'WOmzNop', 'A', '2024'), "
            "('1000', 'Kas B', 'B', NULL, 'B', '2024')");
+    c.exec("INSERT INTO Algemeen (companyIdent, fiscalYear) VALUES ('A', '2024')");
     c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, periodNumber, companyIdent, fiscalYear) VALUES "
            "('1000', 250, 'D', '1', 'A', '2024'), ('8000', 250, 'C', '1', 'A', '2024')");
   }
@@ -119,6 +120,17 @@ TEST_F(RgsEditorWindow, DragAnAccountOntoACodeStoreAndTheStatementUsesIt) {
   w->PBopslaan->click();
   EXPECT_FALSE(w->editor().bChanged);
   EXPECT_TRUE(said.messages().empty());
+
+  // Storing on a version switch stores the version just chosen.
+  Drop(*w, data.get(), kas);
+  w->askSave = [] { return WindowRGSadd::SaveAnswer::Save; };
+  w->PMrgsSoort->setCurrentIndex(8);
+  EXPECT_FALSE(w->editor().bChanged);
+  EXPECT_EQ(w->editor().sRGSversionSelected, "35");
+  {
+    db::Connection c(dir_ / "data.sqlite", db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryText("SELECT RGSVersion FROM Algemeen").value_or(""), "RGS 3.5");
+  }
   w->PBannuleren->click();
   QApplication::processEvents();
 
