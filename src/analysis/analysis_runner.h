@@ -54,6 +54,8 @@ Dataset RunQuery(db::Connection& c, const Query& q);
 // The distinct period numbers of all lines, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.
 std::vector<std::string> PeriodList(db::Connection& c);
+// Period texts in that order, padded to the given length for comparing.
+std::vector<std::string> OrderPeriods(std::vector<std::string> values, std::size_t longest);
 
 // The main entity and year filter applied to the table or alias named
 // qualifier: " WHERE ..." or " AND ...", or empty when nothing is chosen.

@@ -12,7 +12,6 @@
 #include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
-#include "core/text.h"
 
 using namespace sorvex;
 using namespace sorvex::analysis;
@@ -102,18 +101,6 @@ class PeriodOrder {
   db::Statement st_;
   std::map<std::pair<std::string, std::string>, bool> seen_;
 };
-
-// Periods of one fiscal year, in the order of their texts padded with zeros
-// (case ignored); equal keys keep the database's order.
-std::vector<std::string> OrderPeriods(std::vector<std::string> periods, size_t longest) {
-  std::vector<std::pair<std::string, std::string>> keyed;
-  for (auto& p : periods)
-    keyed.emplace_back(ToLowerUtf8(RepeatText("0", static_cast<std::int64_t>(longest - p.size())) + p), std::move(p));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> out;
-  for (auto& k : keyed) out.push_back(std::move(k.second));
-  return out;
-}
 
 // What the viewer's banner says about this table; the missing-code warning
 // first. Nothing to say leaves an earlier text in place.
