@@ -29,7 +29,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MEMUrgsADD", "MIzoektermenSetup", "MImappingEDIT",
-    "MIJRNomschEDIT",  "MIautoExport",
+    "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -289,6 +289,16 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
         if (show) show();
         return false;
+      });
+    } else if (name == "MIkobaExternEDITOR") {
+      commands.Bind(item, [show = services.showTrialBalanceEditor](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MIGRBsoortEDIT") {
+      commands.Bind(item, [show = services.showAccountTypeEditor](std::int64_t) {
+        if (show) show();
+        return true;
       });
     } else if (name == "MIautoExport") {
       commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
