@@ -5,7 +5,9 @@
 //                [--year YEAR]... [--rowtags] <operation> <number|code> [input=value]...
 //
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
-// DSrelationDetails <custSupID>. Inputs are the analysis object's properties
+// DSrelationDetails <custSupID>, DSrgsRATIO, DSbeneishMscore and DSrgsFS
+// (these three without a subject; DSrgsFS reads RGS37.sqlite from the
+// resources folder). Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
 // filter <table> and pivot <table> run a filter or pivot definition (table as
 // the filter dialog names it) with the inputs kind=FIN|SAL|POS|RIT,
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "app/opening_sequence.h"
 #include "app/settings_key.h"
 #include "core/dataset.h"
 #include "core/module_state.h"
@@ -45,6 +48,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
     "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
+    "| <DSrgsRATIO|DSbeneishMscore|DSrgsFS> "
     "[invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n";
 
@@ -201,9 +205,11 @@ int main(int argc, char** argv) {
   }
   if (database.empty()) return Usage("--db ontbreekt");
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
-  if (args.size() - i < 2) return Usage("bewerking of nummer ontbreekt");
+  if (args.size() - i < 1) return Usage("bewerking ontbreekt");
   const std::string operation = args[i++];
-  const std::string subject = args[i++];
+  const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS";
+  if (!withoutSubject && i >= args.size()) return Usage("nummer of code ontbreekt");
+  const std::string subject = withoutSubject ? std::string() : args[i++];
 
   if (operation == "filter" || operation == "pivot") {
     sorvex::filters::FilterDefinition d;
@@ -258,6 +264,13 @@ int main(int argc, char** argv) {
     std::int64_t n = 0;
     if (operation == "DSrelationDetails") {
       result = a.DSrelationDetails(subject);
+    } else if (operation == "DSrgsRATIO") {
+      result = a.DSrgsRATIO();
+    } else if (operation == "DSbeneishMscore") {
+      result = a.DSbeneishMscore();
+    } else if (operation == "DSrgsFS") {
+      DeclaratiesADF::sRGSversie = sorvex::app::kRGSVersion;
+      result = a.DSrgsFS();
     } else if (!number(n)) {
       return Usage("geen nummer: " + subject);
     } else if (operation == "DSanalyse") {

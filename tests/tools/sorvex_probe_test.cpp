@@ -102,6 +102,14 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
       {db + "DSbasics 1", [](ADFanalyse& a) { return a.DSbasics(1); }, {}, false, 0},
       {db + "DSrelationDetails " + Quote(relation), [&](ADFanalyse& a) { return a.DSrelationDetails(relation); },
        {}, false, 1},
+      {db + "DSrgsRATIO", [](ADFanalyse& a) { return a.DSrgsRATIO(); }, {}, false, 8},
+      {db + "DSbeneishMscore", [](ADFanalyse& a) { return a.DSbeneishMscore(); }, {}, false, 8},
+      {db + "DSrgsFS",
+       [](ADFanalyse& a) {
+         DeclaratiesADF::sRGSversie = "37";
+         return a.DSrgsFS();
+       },
+       {}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -117,6 +125,7 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
     EXPECT_GE(want.rowcount, c.minRows);
     EXPECT_EQ(out, AsTsv(want, c.rowTags));
   }
+  DeclaratiesADF::sRGSversie = std::string();
   // The trial balance's first line: its heads with their type codes.
   ASSERT_EQ(Run(db + "DSanalyse 1"), 0);
   EXPECT_EQ(out.substr(0, out.find('\n')).find(":4\t") != std::string::npos, true) << out.substr(0, 200);

@@ -22,6 +22,9 @@
 #include "app/ui/info_window.h"
 #include "app/ui/pictures.h"
 #include "app/ui/window_select_grootboek.h"
+#include "editors/ui/window_eigen_mapping.h"
+#include "editors/ui/window_rgs_add.h"
+#include "editors/ui/window_zoektermen.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
@@ -117,6 +120,11 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
       sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
                                                 QIcon(Pictures::arrowrightcirclefill()));
     };
+  if (!services.showRgsEditor) services.showRgsEditor = [] { sorvex::editors::ui::WindowRGSadd::ShowModal(); };
+  if (!services.showSearchTermEditor)
+    services.showSearchTermEditor = [] { sorvex::editors::ui::WindowZoektermen::ShowModal(); };
+  if (!services.showMappingEditor)
+    services.showMappingEditor = [] { sorvex::editors::ui::WindowSETUPeigenMapping::ShowModal(); };
   if (!services.showTrialBalanceEditor)
     services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
   if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
