@@ -66,7 +66,7 @@ TEST(SearchTermWindow, ChecksSwitchGroupsAndTermsFollowTheSelection) {
   QApplication::processEvents();
 }
 
-TEST(MappingWindow, AddedMappingsGetTheirLevel) {
+TEST(OwnMappingWindow, AddedMappingsGetTheirLevel) {
   test::SettingsFixture settings;
   {
     auto c = DECLenFUNCTIES::OpenSettingsDatabase();
