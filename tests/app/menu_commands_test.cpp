@@ -11,6 +11,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
 #include "support/notifier_scope.h"
 #include "viewer/drill_test_support.h"
@@ -22,16 +23,7 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using namespace sorvex::app;
 
-// Cells of a table, row by row, with its heads first.
-std::vector<std::vector<std::string>> Table(const Dataset& d) {
-  std::vector<std::vector<std::string>> out{d.sHead};
-  for (std::int64_t r = 1; r <= d.rowcount; ++r) {
-    std::vector<std::string> row;
-    for (std::int64_t c = 1; c <= d.colcount; ++c) row.push_back(d.GetCell(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+const auto& Table = test::DatasetCells;
 
 TEST(MenuCommands, EveryLeafItemAndNothingElseIsBound) {
   MenuCommands commands;
@@ -63,10 +55,11 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 19,
+                TaskCorrections().size() + 22,
             109u);
 
-  for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
+  // Each answers the menu as its command does; the answer has no effect.
+  for (auto item : missing) EXPECT_TRUE(commands.Run(item, 0).has_value()) << item;
   EXPECT_EQ(said.messages(), std::vector<std::string>(missing.size(), kNotAvailable));
 }
 

@@ -93,18 +93,19 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.runExportJob)
     services.runExportJob = [](const std::string& code) {
-      QWidget* main = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<Hoofdscherm*>(w)) main = w;
-      sorvex::jobs::ui::WindowStarterUi ui(main);
+      sorvex::jobs::ui::WindowStarterUi ui(Hoofdscherm::Current());
       sorvex::jobs::StartExportJob(ui, code);
     };
-  if (!services.runTask)
-    services.runTask = [] {
-      return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
+  if (!services.runTask) services.runTask = [] { return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end; };
+  if (!services.chooseSaveFile)
+    services.chooseSaveFile = [](const sorvex::jobs::FileDialogSpec& request) {
+      sorvex::jobs::ui::WindowStarterUi ui(Hoofdscherm::Current());
+      return ui.SaveFile(request);
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  // The windows of other parts, one line each as they arrive, for instance
+  //   services.windows.try_emplace("WindowRiskScore", [] { WindowRiskScore::ShowModal(); });
   app::AddMenuHandlers(commands_, services);
 }
 
