@@ -1,7 +1,7 @@
 #include "app/window_commands.h"
 
 #include "app/menu_commands.h"
-#include "core/form_module.h"
+#include "export/form_module.h"
 #include "core/user_notifier.h"
 
 namespace sorvex::app {

@@ -1,5 +1,9 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_acctp.h"
+#include "editors/ui/window_journal.h"
+#include "export/ui/window_automatiseren.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -104,8 +108,10 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
-  // The windows of other parts, one line each as they arrive, for instance
-  //   services.windows.try_emplace("WindowRiskScore", [] { WindowRiskScore::ShowModal(); });
+  // The windows of other parts, one line each.
+  services.windows.try_emplace("WindowACCTP", [] { sorvex::ui::WindowACCTP::ShowModal(); });
+  services.windows.try_emplace("WindowAutomatiseren", [] { sorvex::ui::WindowAutomatiseren::ShowModal(); });
+  services.windows.try_emplace("WindowJOURNAL", [] { sorvex::ui::WindowJOURNAL::ShowModal(); });
   app::AddMenuHandlers(commands_, services);
 }
 

@@ -23,7 +23,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/form_module.h"
+#include "export/form_module.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/ui/window_show_error.h"
@@ -220,7 +220,7 @@ TEST_F(SecondHalfMenu, WindowCommandsOpenTheirWindowOrSayItComesLater) {
     const std::string name(w.window);
     services.windows[name] = [&, name] {
       opened.push_back(name);
-      widths.push_back(FormModule::iFormwidth.load());
+      widths.push_back(FormModule::iFormwidth);
       QDialog dialog;
       dialog.setWindowTitle(QString::fromStdString(name));
       QTimer::singleShot(0, &dialog, &QDialog::reject);
@@ -240,11 +240,11 @@ TEST_F(SecondHalfMenu, WindowCommandsOpenTheirWindowOrSayItComesLater) {
       const int before = refreshes;
       bar.Item(w.item)->trigger();
       EXPECT_EQ(opened, std::vector<std::string>{std::string(w.window)});
-      EXPECT_EQ(widths, std::vector<std::int64_t>{w.window == "WindowAutomatiseren" ? 390 : FormModule::iFormwidth.load()});
+      EXPECT_EQ(widths, std::vector<std::int64_t>{w.window == "WindowAutomatiseren" ? 390 : FormModule::iFormwidth});
       EXPECT_EQ(refreshes - before, w.window == "ImportLOOP" ? 1 : 0);
     }
   }
-  EXPECT_EQ(FormModule::iFormwidth.load(), 390);
+  EXPECT_EQ(FormModule::iFormwidth, 390);
   EXPECT_TRUE(said.messages().empty());
 
   // The program's own bar: windows not built yet say so.
