@@ -247,16 +247,33 @@ TEST_F(SecondHalfMenu, WindowCommandsOpenTheirWindowOrSayItComesLater) {
   EXPECT_EQ(FormModule::iFormwidth, 390);
   EXPECT_TRUE(said.messages().empty());
 
-  // The program's own bar: windows not built yet say so.
+  // The program's own bar: each item opens its window (closed here at once)
+  // or says that it comes later.
   QtMainMenuBar plain;
   QMainWindow main;
   plain.Install(main);
-  app::MenuServices none;
   for (const auto& w : app::WindowCommands()) {
-    if (app::WindowAvailable(w, none.windows)) continue;
+    SCOPED_TRACE(std::string(w.item));
+    const std::size_t before = said.messages().size();
+    int opened = 0;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++opened;
+        d->reject();
+      }
+    });
+    closer.start();
     plain.Item(w.item)->trigger();
+    closer.stop();
+    if (opened == 0) {
+      ASSERT_EQ(said.messages().size(), before + 1);
+      EXPECT_EQ(said.messages().back(), app::kNotAvailable);
+    } else {
+      EXPECT_EQ(said.messages().size(), before);
+    }
   }
-  for (const auto& m : said.messages()) EXPECT_EQ(m, app::kNotAvailable);
 }
 
 // The GDPdU export runs as an export job: its save dialog, the progress
