@@ -3,6 +3,7 @@
 #include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
 #include "export/ui/window_automatiseren.h"
+#include "tools/ui/window_anoniem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +113,7 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   services.windows.try_emplace("WindowACCTP", [] { sorvex::ui::WindowACCTP::ShowModal(); });
   services.windows.try_emplace("WindowAutomatiseren", [] { sorvex::ui::WindowAutomatiseren::ShowModal(); });
   services.windows.try_emplace("WindowJOURNAL", [] { sorvex::ui::WindowJOURNAL::ShowModal(); });
+  services.windows.try_emplace("WindowANONIEM", [] { sorvex::tools::ui::WindowANONIEM::ShowModal(ActiveWindow()); });
   app::AddMenuHandlers(commands_, services);
 }
 
