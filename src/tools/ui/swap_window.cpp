@@ -12,6 +12,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "core/ui/window_show_error.h"
 #include "core/user_notifier.h"
 #include "tools/parked_databases.h"
 
@@ -56,11 +57,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
 
 }  // namespace
 
-int SWAPwindow::CentredStart(int mainStart, int mainSize, int own) {
-  const int start = static_cast<int>(mainStart + (mainSize - own) / 2.0);
-  return start < 0 ? 0 : start;
-}
-
 SWAPwindow::SWAPwindow(QWidget* mainWindow) : QDialog(mainWindow) {
   setObjectName("SWAPwindow");
   setWindowTitle(QStringLiteral("SWAP database"));
@@ -70,7 +66,9 @@ SWAPwindow::SWAPwindow(QWidget* mainWindow) : QDialog(mainWindow) {
   setMinimumSize(64, 64);
   if (mainWindow) {
     const QRect g = mainWindow->geometry();
-    move(CentredStart(g.x(), g.width(), kWidth), CentredStart(g.y(), g.height(), kHeight));
+    // Centred as the error report is, never above or left of the screen.
+    move(WindowSHOWerror::CentredStart(g.x(), g.width(), kWidth),
+         WindowSHOWerror::CentredStart(g.y(), g.height(), kHeight));
   }
 
   LBswapFiles = Place(new QTableWidget(this), "LBswapFiles", {29, 30, 594, 305});

@@ -21,10 +21,6 @@ class SWAPwindow : public QDialog {
   // A new window shown modally; returns when it has closed.
   static void ShowModal(QWidget* mainWindow);
 
-  // The position that centres a window of size own over the span (start,
-  // size) of the main window, truncated toward zero and not below 0.
-  static int CentredStart(int mainStart, int mainSize, int own);
-
   QTableWidget* LBswapFiles;
   QPushButton* PBaddSWAP;
   QPushButton* PBchooseSWAP;
