@@ -55,7 +55,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 22,
+                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0),
             109u);
 
   // Each answers the menu as its command does; the answer has no effect.

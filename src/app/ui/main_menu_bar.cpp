@@ -2,6 +2,7 @@
 
 #include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
 #include "tools/ui/window_anoniem.h"
 
@@ -114,6 +115,7 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   services.windows.try_emplace("WindowAutomatiseren", [] { sorvex::ui::WindowAutomatiseren::ShowModal(); });
   services.windows.try_emplace("WindowJOURNAL", [] { sorvex::ui::WindowJOURNAL::ShowModal(); });
   services.windows.try_emplace("WindowANONIEM", [] { sorvex::tools::ui::WindowANONIEM::ShowModal(ActiveWindow()); });
+  services.windows.try_emplace("WindowKOBAeditor", [] { sorvex::ui::WindowKOBAeditor::ShowModal(); });
   app::AddMenuHandlers(commands_, services);
 }
 

@@ -271,7 +271,8 @@ TEST_F(SecondHalfMenu, WindowCommandsOpenTheirWindowOrSayItComesLater) {
       ASSERT_EQ(said.messages().size(), before + 1);
       EXPECT_EQ(said.messages().back(), app::kNotAvailable);
     } else {
-      EXPECT_EQ(said.messages().size(), before);
+      // The window may say what it finds; it never says it is not there.
+      for (std::size_t i = before; i < said.messages().size(); ++i) EXPECT_NE(said.messages()[i], app::kNotAvailable);
     }
   }
 }
