@@ -8,6 +8,7 @@
 #include "analysis/numbered_analyses.h"
 #include "app/data_corrections.h"
 #include "app/main_menu_table.h"
+#include "app/sourced_reports.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -54,8 +55,11 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
                            "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
+  // Reports whose analysis is installed are built too.
+  size_t sourced = 0;
+  for (const auto& r : SourcedReportCommands()) sourced += SourcedReportAvailable(r) ? 1 : 0;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0),
+                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0) + sourced,
             109u);
 
   // Each answers the menu as its command does; the answer has no effect.

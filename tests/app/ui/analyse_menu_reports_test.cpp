@@ -94,7 +94,6 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
                        switch (r.operation) {
                          case app::ReportOperation::Basics: return a.DSbasics(r.number);
                          case app::ReportOperation::RgsRatio: return a.DSrgsRATIO();
-                         case app::ReportOperation::RgsStatement: return a.DSrgsFS();
                          default: return a.DSanalyse(r.number);
                        }
                      }});
