@@ -7,6 +7,7 @@
 #include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
+#include "app/fraud_commands.h"
 #include "app/main_menu_table.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
@@ -44,7 +45,7 @@ const InputReportCommand* FindInputReport(std::string_view item) {
 
 bool Built(std::string_view item) {
   if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item) ||
-      FindTaskCorrection(item))
+      FindTaskCorrection(item) || IsFraudCommand(item))
     return true;
   for (auto name : kOtherCommands)
     if (name == item) return true;
@@ -195,6 +196,11 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (const InputReportCommand* asking = FindInputReport(name)) {
       commands.Bind(item, [asking, services](std::int64_t) {
         RunInputReport(*asking, services);
+        return true;
+      });
+    } else if (IsFraudCommand(name)) {
+      commands.Bind(item, [item, services](std::int64_t) {
+        RunFraudCommand(item, services.runTask, services.showRiskScore);
         return true;
       });
     } else if (const DataCorrection* correction = FindDataCorrection(name)) {

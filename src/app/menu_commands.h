@@ -59,6 +59,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The risk score settings window, shown modally.
+  std::function<void()> showRiskScore;
 };
 
 // Binds a command to every leaf item of the menu bar.

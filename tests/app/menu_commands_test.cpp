@@ -52,9 +52,12 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD",
-                           "MIxasLoonstaat", "MixaaPerUur", "MIzoektermen"})
+  for (const char* item : {"MIratioRGS", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD", "MIxasLoonstaat", "MixaaPerUur"})
     EXPECT_TRUE(missingSet.count(item)) << item;
+  // The fraud tools and the risk classification.
+  constexpr const char* kFraud[] = {"MIbenford",       "MIbenforddagb", "MIdayofweek",         "MIfeestdagen",
+                                    "MIrondebedragen", "MIzoektermen",  "MIzoektermenDETAILS", "MIRISKcalculation"};
+  for (const char* item : kFraud) EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
@@ -63,7 +66,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 19,
+                TaskCorrections().size() + 19 + std::size(kFraud),
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;

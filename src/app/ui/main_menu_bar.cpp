@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 
+#include "analysis/ui/window_risk_score.h"
 #include "app/main_menu_table.h"
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
@@ -105,6 +106,8 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showRiskScore)
+    services.showRiskScore = [] { sorvex::analysis::ui::WindowRiskScore::ShowModal(ActiveWindow()); };
   app::AddMenuHandlers(commands_, services);
 }
 
