@@ -36,12 +36,15 @@ std::optional<db::Connection> Open(const std::filesystem::path& file) {
   }
 }
 
-std::string DigitCounts() {
+// The line count and the nine digit counts over the lines of `from` (a
+// condition on Transactieregels); the leading digit is worked out once per
+// line, in a sub-select that keeps `keep` as well.
+std::string DigitCounts(const std::string& keep, const std::string& from) {
   std::string sql = "COUNT(amnt) AS T";
   for (int d = 1; d <= 9; ++d)
-    sql += ", SUM(CASE WHEN substr(cast(abs(amnt * 100) as text),1,1) = '" + std::to_string(d) +
-           "' THEN 1 ELSE 0 END) AS N" + std::to_string(d);
-  return sql;
+    sql += ", SUM(CASE WHEN d = '" + std::to_string(d) + "' THEN 1 ELSE 0 END) AS N" + std::to_string(d);
+  return sql + " FROM (SELECT " + keep + "amnt, substr(cast(abs(amnt * 100) as text),1,1) AS d FROM Transactieregels" +
+         from + ")";
 }
 
 double BenfordShare(int d) { return std::log(1.0 + 1.0 / d) / std::log(10.0); }
@@ -101,23 +104,24 @@ Dataset ADFanalyse::DSbenfordLaw(bool perJournal, bool fromDataset) {
           ds.AddHead("%DB " + journals.back(), kTypeAmount);
         }
       }
-      db::Statement st = c.prepare("SELECT " + DigitCounts() + " FROM Transactieregels WHERE amnt <> 0" + filter);
-      if (st.step())
-        for (int d = 1; d <= 9; ++d) {
-          counts[d] = st.getInt(d);
-          total += counts[d];
-        }
-      if (perJournal) {
-        // One grouped pass instead of one scan per journal; a NULL journal
-        // matches no journal code.
-        db::Statement j = c.prepare("SELECT jrnID, " + DigitCounts() +
-                                    " FROM Transactieregels WHERE jrnID IS NOT NULL" + filter + " GROUP BY jrnID");
+      if (!perJournal) {
+        db::Statement st = c.prepare("SELECT " + DigitCounts("", " WHERE amnt <> 0" + filter));
+        if (st.step())
+          for (int d = 1; d <= 9; ++d) counts[d] = st.getInt(d);
+      } else {
+        // One grouped pass gives the journals and, summed, the whole: an
+        // amount of 0 has the leading digit 0 and counts under no digit.
+        db::Statement j = c.prepare("SELECT jrnID, " + DigitCounts("jrnID, ", " WHERE 1 = 1" + filter) +
+                                    " GROUP BY jrnID");
         while (j.step()) {
           std::vector<std::int64_t> v(10);
           for (int k = 0; k < 10; ++k) v[k] = j.getInt(k + 1);
-          journalCounts[j.getText(0)] = std::move(v);
+          for (int d = 1; d <= 9; ++d) counts[d] += v[d];
+          // A NULL journal matches no journal code.
+          if (!j.isNull(0)) journalCounts[j.getText(0)] = std::move(v);
         }
       }
+      for (int d = 1; d <= 9; ++d) total += counts[d];
     } catch (const db::Error& e) {
       return Failed(std::move(ds), e);
     }
@@ -172,14 +176,15 @@ Dataset ADFanalyse::DSdayoftheweek() {
   ds.AddHead("effDate", kTypeWhole);
   static constexpr const char* kLabels[] = {"0 Zondag",    "1 Maandag", "2 Dinsdag", "3 Woensdag",
                                             "4 Donderdag", "5 Vrijdag", "6 Zaterdag"};
+  // The weekday is worked out once per line.
   const auto statement = [](const std::string& column) {
     std::string sql = "Select ";
     for (int n = 0; n < 7; ++n) {
       if (n) sql += ", ";
-      sql += "SUM(case WHEN strftime('%w', " + column + ") = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" +
-             std::to_string(n + 1);
+      sql += "SUM(case WHEN w = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" + std::to_string(n + 1);
     }
-    return sql + " from Transactieregels" + MainFilter(kT, FilterForm::Where);
+    return sql + " from (SELECT strftime('%w', " + column + ") AS w FROM Transactieregels" +
+           MainFilter(kT, FilterForm::Where) + ")";
   };
   try {
     db::Statement tr = c.prepare(statement("trDt"));
