@@ -22,14 +22,11 @@
 #include "app/menu_commands.h"
 #include "app/ui/main_menu_bar.h"
 #include "core/dataset_cache.h"
-#include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/text.h"
-#include "database/ravavide.h"
-#include "jobs/job_worker.h"
 #include "support/settings_fixture.h"
+#include "support/sample_import.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "viewer/ui/adf_window_details.h"
@@ -77,14 +74,7 @@ class FraudMenu : public ::testing::Test {
   void SetUp() override {
     file_ = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
     SORVEX_NEED_TEST_DATA(file_);
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::vector<std::filesystem::path>{file_};
-    ADF::bMultipleOpgedeeld = true;
-    ADF::fADFdb = dir_ / "data.sqlite";
-    RAVavide engine;
-    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed);
+    ASSERT_TRUE(test::ReadSampleInto(file_, dir_ / "data.sqlite"));
     oldData_ = DF::fappDATA;
     DF::fappDATA = dir_.path();
     ADF::sFILTERentity = std::string();
