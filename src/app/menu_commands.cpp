@@ -28,7 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
-    "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",  "MIadfINFO",              "MIcountryFillrelaties",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -271,6 +271,18 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [pick = services.showAccountPicker](std::int64_t) {
         if (auto account = PickAccount(pick)) ADF::ShowGraph(*account, false);
         return true;
+      });
+    } else if (name == "MIadfINFO") {
+      commands.Bind(item, [show = services.showFileInformation, refresh = services.refreshMainWindow](std::int64_t) {
+        if (show) show();
+        // An edited name or identifier shows in the current-file panel.
+        if (refresh) refresh();
+        return true;
+      });
+    } else if (name == "MIcountryFillrelaties") {
+      commands.Bind(item, [show = services.showCountryUpdate](std::int64_t) {
+        if (show) show();
+        return false;
       });
     } else if (name == "InfoM") {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {

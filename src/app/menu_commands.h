@@ -61,6 +61,9 @@ struct MenuServices {
   std::function<void()> showAbout;
   // The risk score settings window, shown modally.
   std::function<void()> showRiskScore;
+  // The file information window and the country update window, modal.
+  std::function<void()> showFileInformation;
+  std::function<void()> showCountryUpdate;
 };
 
 // Binds a command to every leaf item of the menu bar.

@@ -52,7 +52,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIratioRGS", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD", "MIxasLoonstaat", "MixaaPerUur"})
+  for (const char* item : {"MIratioRGS", "MIsmartFilter", "MEMUrgsADD", "MIxasLoonstaat", "MixaaPerUur"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   // The fraud tools and the risk classification.
   constexpr const char* kFraud[] = {"MIbenford",       "MIbenforddagb", "MIdayofweek",         "MIfeestdagen",
@@ -62,11 +62,11 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen",
-                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
+                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MIadfINFO", "MIcountryFillrelaties"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 19 + std::size(kFraud),
+                TaskCorrections().size() + 21 + std::size(kFraud),
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
@@ -97,6 +97,21 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
   });
   commands.Run("MixaaPerUur", 1);
   EXPECT_EQ(got, std::vector<std::int64_t>{1});
+}
+
+// The file information window refreshes the main window once it closes;
+// the country update opens its window and nothing more.
+TEST(MenuCommands, FileInformationAndCountryUpdateOpenTheirWindows) {
+  std::vector<std::string> calls;
+  MenuServices services;
+  services.showFileInformation = [&] { calls.push_back("info"); };
+  services.showCountryUpdate = [&] { calls.push_back("country"); };
+  services.refreshMainWindow = [&] { calls.push_back("refresh"); };
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+  commands.Run("MIadfINFO", 0);
+  commands.Run("MIcountryFillrelaties", 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"info", "refresh", "country"}));
 }
 
 // Every numbered analysis is either a report of the menu or needs an input

@@ -51,6 +51,12 @@ std::vector<std::vector<std::string>> TableRows(const Dataset& d) {
   return out;
 }
 
+std::vector<std::vector<std::string>> HeadsAndRows(const Dataset& d) {
+  auto out = TableRows(d);
+  out.insert(out.begin(), d.sHead);
+  return out;
+}
+
 void SetSearchTerms(const std::vector<std::pair<std::string, std::string>>& termsAndGroups,
                     const std::vector<std::pair<std::string, std::string>>& groups) {
   auto c = db::Connection::openEncrypted(DECLenFUNCTIES::DBfolderALG, DECLenFUNCTIES::sALGkey, db::OpenMode::ReadWrite);

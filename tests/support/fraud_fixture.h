@@ -49,6 +49,9 @@ class FraudDb {
 // The cells of a table row by row, without the heads.
 std::vector<std::vector<std::string>> TableRows(const Dataset& d);
 
+// The heads, then the cells row by row.
+std::vector<std::vector<std::string>> HeadsAndRows(const Dataset& d);
+
 // Replaces the search terms of the settings database (DBfolderALG): terms
 // with their group, groups with "aan" or "uit".
 void SetSearchTerms(const std::vector<std::pair<std::string, std::string>>& termsAndGroups,

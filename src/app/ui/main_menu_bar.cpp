@@ -26,6 +26,8 @@
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "viewer/ui/adf_window_info.h"
+#include "viewer/ui/window_country_update.h"
 
 namespace app = sorvex::app;
 
@@ -108,6 +110,10 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
   if (!services.showRiskScore)
     services.showRiskScore = [] { sorvex::analysis::ui::WindowRiskScore::ShowModal(ActiveWindow()); };
+  if (!services.showFileInformation)
+    services.showFileInformation = [] { sorvex::viewer::ui::ADFWindowINFO::ShowModal(ActiveWindow()); };
+  if (!services.showCountryUpdate)
+    services.showCountryUpdate = [] { sorvex::viewer::ui::WindowCountryUpdate::ShowModal(ActiveWindow()); };
   app::AddMenuHandlers(commands_, services);
 }
 
