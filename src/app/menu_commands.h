@@ -64,6 +64,14 @@ struct MenuServices {
   // The file information window and the country update window, modal.
   std::function<void()> showFileInformation;
   std::function<void()> showCountryUpdate;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
+  // The trial balance editor, shown modally.
+  std::function<void()> showTrialBalanceEditor;
+  // The account type editor, shown modally.
+  std::function<void()> showAccountTypeEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.

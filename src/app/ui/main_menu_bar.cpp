@@ -1,5 +1,10 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_acctp.h"
+#include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
+#include "export/ui/window_automatiseren.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -114,6 +119,12 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     services.showFileInformation = [] { sorvex::viewer::ui::ADFWindowINFO::ShowModal(ActiveWindow()); };
   if (!services.showCountryUpdate)
     services.showCountryUpdate = [] { sorvex::viewer::ui::WindowCountryUpdate::ShowModal(ActiveWindow()); };
+  if (!services.showTrialBalanceEditor)
+    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!services.showAccountTypeEditor)
+    services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
+  if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
+  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 
