@@ -9,6 +9,11 @@
 // (these three without a subject; DSrgsFS reads RGS37.sqlite from the
 // resources folder). Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
+// Fraud indicators: DSbenfordLaw <0|1|list> (1 adds the journal columns;
+// list tests the values given as data=VALUE), DSdayoftheweek -, DSfeestdagen -,
+// DSrondeBedragen <unit>, DSzoektermenFIN -, DSzoektermdetailsFIN - (the
+// terms given as sZoektermen=, else the active terms of the settings
+// database), FeestdagenNL <year>.
 // filter <table> and pivot <table> run a filter or pivot definition (table as
 // the filter dialog names it) with the inputs kind=FIN|SAL|POS|RIT,
 // field=NAME (repeatable, filter), where=FIELD|OPERATOR|VALUE (repeatable),
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,7 +53,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
-    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
+    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|"
+    "DSrondeBedragen|DSzoektermenFIN|DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> "
     "| <DSrgsRATIO|DSbeneishMscore|DSrgsFS> "
     "[invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n";
@@ -234,8 +241,14 @@ int main(int argc, char** argv) {
 
   ADFanalyse a;
   a.fDatabase = database;
+  auto listInput = std::make_shared<Dataset>();
+  listInput->AddHead("Data", kTypeAmount);
   for (; i < args.size(); ++i) {
     const auto eq = args[i].find('=');
+    if (eq != std::string::npos && args[i].substr(0, eq) == "data") {
+      listInput->AddRow({args[i].substr(eq + 1)});
+      continue;
+    }
     if (eq == std::string::npos || !SetInput(a, args[i].substr(0, eq), args[i].substr(eq + 1)))
       return Usage("onbekende invoer " + args[i]);
   }
@@ -271,8 +284,27 @@ int main(int argc, char** argv) {
     } else if (operation == "DSrgsFS") {
       DeclaratiesADF::sRGSversie = sorvex::app::kRGSVersion;
       result = a.DSrgsFS();
+    } else if (operation == "DSbenfordLaw" && subject == "list") {
+      DeclaratiesADF::DsInput = listInput;
+      result = a.DSbenfordLaw(false, true);
+    } else if (operation == "DSdayoftheweek") {
+      result = a.DSdayoftheweek();
+    } else if (operation == "DSfeestdagen") {
+      result = a.DSfeestdagen();
+    } else if (operation == "DSzoektermenFIN" || operation == "DSzoektermdetailsFIN") {
+      if (a.sZoektermen.empty()) a.LaadZoektermenFraude();
+      auto table = operation == "DSzoektermenFIN" ? a.DSzoektermenFIN() : a.DSzoektermdetailsFIN();
+      if (table) result = std::move(*table);
     } else if (!number(n)) {
       return Usage("geen nummer: " + subject);
+    } else if (operation == "DSbenfordLaw") {
+      result = a.DSbenfordLaw(n != 0, false);
+    } else if (operation == "DSrondeBedragen") {
+      result = a.DSrondeBedragen(n);
+    } else if (operation == "FeestdagenNL") {
+      result.AddHead("Feestdag", kTypeText);
+      result.AddHead("Datum", kTypeText);
+      for (const auto& f : a.FeestdagenNL(n)) result.AddRow({f.naam, f.datum});
     } else if (operation == "DSanalyse") {
       result = a.DSanalyse(n);
     } else if (operation == "DSbasics") {

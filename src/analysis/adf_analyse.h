@@ -8,11 +8,17 @@
 // service live with their own subsystems and join this class there.
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/dataset.h"
+
+namespace sorvex::database {
+class TaskControl;
+}
 
 class ADFanalyse {
  public:
@@ -71,6 +77,28 @@ class ADFanalyse {
   Dataset DSrgsFS();
   // True when every ledger account carries an RGS code.
   bool bRGScompleetCHECK() const;
+  // ---- fraud indicators ----
+  // One public holiday: its date ("yyyy-mm-dd") and Dutch name.
+  struct Feestdag {
+    std::string datum;
+    std::string naam;
+    bool operator==(const Feestdag&) const = default;
+  };
+  // The Dutch public holidays of a year in calendar order of their rule;
+  // two holidays on one date stay two entries.
+  std::vector<Feestdag> FeestdagenNL(std::int64_t year) const;
+  // Leading-digit counts against Benford's law; the verdict goes to sExtraInfo.
+  virtual Dataset DSbenfordLaw(bool perJournal, bool fromDataset);
+  virtual Dataset DSdayoftheweek();
+  virtual Dataset DSfeestdagen();
+  virtual Dataset DSrondeBedragen(std::int64_t unit);
+  // Fills sZoektermen with the terms of the switched-on groups.
+  void LaadZoektermenFraude();
+  // Term counts and matching lines; nullopt when the working database cannot
+  // be opened. A failing statement throws db::Error; a cancel through the
+  // control throws TaskCancelled.
+  std::optional<Dataset> DSzoektermenFIN(const sorvex::database::TaskControl* control = nullptr);
+  std::optional<Dataset> DSzoektermdetailsFIN(const sorvex::database::TaskControl* control = nullptr);
 
   // The values of `dayofweek`: the weekday (0 Sunday to 6 Saturday) or the
   // calendar date ("yyyy-mm-dd") that the line's date column (trDt or
@@ -84,5 +112,7 @@ class ADFanalyse {
                                        std::int64_t level);
 
  private:
+  static std::string BerekenPaaszondag(std::int64_t year);
+  static std::map<std::int64_t, std::string> SuikerfeestDatums();
   static std::string Repeat(const std::string& text, std::int64_t count);
 };

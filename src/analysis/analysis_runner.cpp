@@ -76,11 +76,15 @@ std::string MainFilter(std::string_view qualifier, FilterForm form) {
   const std::string q(qualifier);
   const std::string entity = DeclaratiesADF::sFILTERentity.get();
   const std::string year = DeclaratiesADF::sFILTERyear.get();
+  // "Nothing chosen" selects no line instead of breaking the statement.
+  const auto part = [&q](const std::string& c) {
+    return c.find("<niets geselecteerd>") != std::string::npos ? std::string("0 = 1") : q + "." + c;
+  };
   std::string condition;
-  if (!entity.empty()) condition = q + "." + entity;
+  if (!entity.empty()) condition = part(entity);
   if (!year.empty()) {
     if (!condition.empty()) condition += " AND ";
-    condition += q + "." + year;
+    condition += part(year);
   }
   if (condition.empty()) return {};
   // The same spacing as FilterUPDATE, so both give the same text.

@@ -7,6 +7,7 @@
 #include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
+#include "app/fraud_commands.h"
 #include "app/main_menu_table.h"
 #include "app/repair_commands.h"
 #include "app/sourced_reports.h"
@@ -47,11 +48,12 @@ const InputReportCommand* FindInputReport(std::string_view item) {
 }
 
 bool Built(std::string_view item, const MenuServices& services) {
+  if (IsFraudCommand(item)) return true;
   if (const SourcedReportCommand* sourced = FindSourcedReport(item)) return SourcedReportAvailable(*sourced);
   if (const WindowCommand* window = FindWindowCommand(item)) return WindowAvailable(*window, services.windows);
   if (item == "MIexportGDPDU") return GdpduAvailable();
   if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item) ||
-      FindTaskCorrection(item))
+      FindTaskCorrection(item) || IsFraudCommand(item))
     return true;
   for (auto name : kOtherCommands)
     if (name == item) return true;
@@ -204,6 +206,14 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (const InputReportCommand* asking = FindInputReport(name)) {
       commands.Bind(item, [asking, services](std::int64_t) {
         RunInputReport(*asking, services);
+        return true;
+      });
+    } else if (IsFraudCommand(name)) {
+      std::function<bool()> completed;
+      if (services.runTask)
+        completed = [run = services.runTask] { return run() == database::TaskEnd::Completed; };
+      commands.Bind(item, [item, completed](std::int64_t) {
+        RunFraudCommand(item, completed);
         return true;
       });
     } else if (const DataCorrection* correction = FindDataCorrection(name)) {

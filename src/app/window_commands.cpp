@@ -9,6 +9,7 @@ namespace sorvex::app {
 namespace {
 constexpr std::string_view kManualImport = "ImportLOOP";
 constexpr std::string_view kAutoExport = "WindowAutomatiseren";
+constexpr std::string_view kFileInformation = "ADFWindowINFO";
 }  // namespace
 
 const std::vector<WindowCommand>& WindowCommands() {
@@ -23,6 +24,7 @@ const std::vector<WindowCommand>& WindowCommands() {
       {"MIGRBsoortEDIT", "WindowACCTP", true},
       {"MIJRNomschEDIT", "WindowJOURNAL", true},
       {"MIcountryFillrelaties", "WindowCountryUpdate", false},
+      {"MIadfINFO", "ADFWindowINFO", true},
       {"MIxafANONIEM", "WindowANONIEM", false},
   };
   return commands;
@@ -47,7 +49,8 @@ void RunWindowCommand(const WindowCommand& command, const WindowOpeners& openers
   }
   if (command.window == kAutoExport) FormModule::iFormwidth = 390;
   openers.find(command.window)->second();
-  if (command.window == kManualImport && refreshMainWindow) refreshMainWindow();
+  // An import or an edited name or identifier shows in the current-file panel.
+  if ((command.window == kManualImport || command.window == kFileInformation) && refreshMainWindow) refreshMainWindow();
 }
 
 }  // namespace sorvex::app

@@ -3,6 +3,7 @@
 // Folds ASCII and the Latin-1 letters (the ones Dutch, German and French use).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex {
 
@@ -15,5 +16,7 @@ bool ContainsNoCase(std::string_view hay, std::string_view needle);
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 std::string_view TrimView(std::string_view s);
 std::string Trim(std::string_view s);
+// The fields between the separators: "a||b" gives "a", "", "b"; "" gives one empty field.
+std::vector<std::string_view> SplitAt(std::string_view s, char separator);
 
 }  // namespace sorvex

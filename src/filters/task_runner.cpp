@@ -11,6 +11,7 @@
 #include "database/relation_columns.h"
 #include "database/transaction_fill.h"
 #include "filters/filter_query.h"
+#include "filters/fraud_tasks.h"
 
 namespace sorvex::filters {
 
@@ -72,6 +73,9 @@ std::map<std::int64_t, TaskBody>& Bodies() {
       {50, [](TaskState& s) { return ADF::FunctieRelatiesUitvullen(s.control); }},
       {51, [](TaskState& s) { return ADF::FunctieBTWUitvullen(s.control); }},
       {52, [](TaskState& s) { return ADF::FunctiePERIODENupdate(s.control); }},
+      {60, RunRiskClassificationTask},
+      {90, RunSearchTermSummaryTask},
+      {91, RunSearchTermDetailsTask},
       {92, RunRelationColumn},
   };
   return bodies;

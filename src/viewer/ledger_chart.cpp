@@ -12,16 +12,7 @@ namespace sorvex::viewer {
 
 namespace {
 
-std::vector<std::string_view> Fields(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t bar = text.find('|', start);
-    out.push_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) return out;
-    start = bar + 1;
-  }
-}
+std::vector<std::string_view> Fields(std::string_view text) { return SplitAt(text, '|'); }
 
 // Sums are written without the binary noise of adding cents.
 std::string ChartNumber(double value) { return PlainNumber(RoundHalfAway(value, 6)); }

@@ -45,9 +45,12 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MIxasLoonstaat",
-                           "MixaaPerUur", "MIzoektermen"})
+  for (const char* item : {"MIsmartFilter", "MIxasLoonstaat", "MixaaPerUur"})
     EXPECT_TRUE(missingSet.count(item)) << item;
+  // The fraud tools and the risk classification.
+  constexpr const char* kFraud[] = {"MIbenford",       "MIbenforddagb", "MIdayofweek",        "MIfeestdagen",
+                                    "MIrondebedragen", "MIzoektermen",  "MIzoektermenDETAILS"};
+  for (const char* item : kFraud) EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
@@ -59,7 +62,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   size_t sourced = 0;
   for (const auto& r : SourcedReportCommands()) sourced += SourcedReportAvailable(r) ? 1 : 0;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0) + sourced,
+                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0) + sourced + std::size(kFraud),
             109u);
 
   // Each answers the menu as its command does; the answer has no effect.
@@ -102,6 +105,21 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
   });
   commands.Run("MixaaPerUur", 1);
   EXPECT_EQ(got, std::vector<std::int64_t>{1});
+}
+
+// The file information window refreshes the main window once it closes;
+// the country update opens its window and nothing more.
+TEST(MenuCommands, FileInformationAndCountryUpdateOpenTheirWindows) {
+  std::vector<std::string> calls;
+  MenuServices services;
+  services.showFileInformation = [&] { calls.push_back("info"); };
+  services.showCountryUpdate = [&] { calls.push_back("country"); };
+  services.refreshMainWindow = [&] { calls.push_back("refresh"); };
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+  commands.Run("MIadfINFO", 0);
+  commands.Run("MIcountryFillrelaties", 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"info", "refresh", "country"}));
 }
 
 // Every numbered analysis is either a report of the menu or needs an input

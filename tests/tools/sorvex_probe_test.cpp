@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "analysis/adf_analyse.h"
 #include "core/module_state.h"
@@ -148,6 +149,62 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find("sorvex-probe: "), std::string::npos);
   }
+}
+
+// The fraud tools print the engine's tables too.
+TEST_F(Probe, PrintsTheFraudToolsOfAnImportedPublicSample) {
+  const fs::path sample = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importFiles({sample}).outcome, xmlimport::XmlImportOutcome::Finished);
+  const std::string db = "--db " + Quote(database()) + " ";
+  struct Case {
+    std::string args;
+    std::function<Dataset(ADFanalyse&)> engine;
+    bool rowTags = false;
+  };
+  const std::vector<Case> cases = {
+      {db + "DSbenfordLaw 1", [](ADFanalyse& a) { return a.DSbenfordLaw(true, false); }},
+      {db + "DSbenfordLaw list data=1234.50 data=-75 data=abc",
+       [](ADFanalyse& a) {
+         auto list = std::make_shared<Dataset>();
+         list->AddHead("Data", kTypeAmount);
+         for (const char* v : {"1234.50", "-75", "abc"}) list->AddRow({v});
+         DeclaratiesADF::DsInput = list;
+         return a.DSbenfordLaw(false, true);
+       }},
+      {db + "DSdayoftheweek -", [](ADFanalyse& a) { return a.DSdayoftheweek(); }},
+      {db + "DSfeestdagen -", [](ADFanalyse& a) { return a.DSfeestdagen(); }},
+      {db + "--rowtags DSrondeBedragen 100", [](ADFanalyse& a) { return a.DSrondeBedragen(100); }, true},
+      {db + "DSzoektermenFIN - sZoektermen=a sZoektermen=e",
+       [](ADFanalyse& a) {
+         a.sZoektermen = {"a", "e"};
+         return *a.DSzoektermenFIN();
+       }},
+      {db + "DSzoektermdetailsFIN - sZoektermen=a",
+       [](ADFanalyse& a) {
+         a.sZoektermen = {"a"};
+         return *a.DSzoektermdetailsFIN();
+       }},
+      {db + "FeestdagenNL 2025",
+       [](ADFanalyse& a) {
+         Dataset d;
+         d.AddHead("Feestdag", kTypeText);
+         d.AddHead("Datum", kTypeText);
+         for (const auto& f : a.FeestdagenNL(2025)) d.AddRow({f.naam, f.datum});
+         return d;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(Run(c.args), 0) << err;
+    DeclaratiesADF::sExtraInfo = std::string();
+    ADFanalyse a;
+    a.fDatabase = database();
+    const Dataset want = c.engine(a);
+    ASSERT_GT(want.rowcount, 0);
+    EXPECT_EQ(out, AsTsv(want, c.rowTags));
+  }
+  DeclaratiesADF::DsInput = nullptr;
 }
 
 // Mapping overviews need the settings database (its key from the

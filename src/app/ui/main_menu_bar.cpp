@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 
+#include "analysis/ui/window_risk_score.h"
 #include "app/main_menu_table.h"
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
@@ -36,6 +37,8 @@
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "viewer/ui/adf_window_info.h"
+#include "viewer/ui/window_country_update.h"
 
 namespace app = sorvex::app;
 
@@ -134,6 +137,11 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
                                                               const std::string& koba) {
       sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
     };
+  services.windows.try_emplace("WindowRiskScore",
+                               [] { sorvex::analysis::ui::WindowRiskScore::ShowModal(ActiveWindow()); });
+  services.windows.try_emplace("ADFWindowINFO", [] { sorvex::viewer::ui::ADFWindowINFO::ShowModal(ActiveWindow()); });
+  services.windows.try_emplace("WindowCountryUpdate",
+                               [] { sorvex::viewer::ui::WindowCountryUpdate::ShowModal(ActiveWindow()); });
   app::AddMenuHandlers(commands_, services);
 }
 

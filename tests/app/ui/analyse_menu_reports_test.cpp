@@ -13,13 +13,12 @@
 #include "app/menu_commands.h"
 #include "app/ui/main_menu_bar.h"
 #include "core/dataset_cache.h"
-#include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
+#include "support/sample_import.h"
 #include "support/temp_dir.h"
 #include "viewer/ui/adf_window_details.h"
 
@@ -38,14 +37,7 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
     GTEST_SKIP() << "sample file missing";
   }
   test::TempDir dir;
-  ErrorModule::ResetERROR();
-  job::BeginJob();
-  ADF::sADFactie = std::string("READ");
-  ADF::fADFfile = std::vector<std::filesystem::path>{file};
-  ADF::bMultipleOpgedeeld = true;
-  ADF::fADFdb = dir / "data.sqlite";
-  RAVavide engine;
-  ASSERT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed);
+  ASSERT_TRUE(test::ReadSampleInto(file, dir / "data.sqlite"));
   const auto oldData = DF::fappDATA;
   DF::fappDATA = dir.path();
   test::LedgerFixture::SetFilter({}, {});

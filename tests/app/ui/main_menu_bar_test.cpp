@@ -245,7 +245,7 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
   EXPECT_EQ(rows, a.DSanalyse(1).rowcount);
   EXPECT_GT(rows, 0);
 
-  bar.Item("MIbenford")->trigger();
+  bar.Item("MIsmartFilter")->trigger();
   EXPECT_EQ(said.messages(), std::vector<std::string>{app::kNotAvailable});
   DatasetCACHE::DatasetCacheDelete();
   DF::fappDATA = oldData;

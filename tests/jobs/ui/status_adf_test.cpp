@@ -267,6 +267,8 @@ TEST_F(ProgressWindow, EveryFailureClosesTheWindowWithoutAnEndState) {
       {"output folder missing", [](RecordingEngine&) {}, true},
   };
   for (const auto& c : cases) {
+    // The old engine's readers go first: registrations are undone newest first.
+    engine.reset();
     engine = std::make_unique<RecordingEngine>();
     SetUp();
     engine->codeOf = {{"a.xaf", "30"}};

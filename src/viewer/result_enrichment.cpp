@@ -1,0 +1,273 @@
+#include "viewer/result_enrichment.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "core/db.h"
+#include "core/text.h"
+#include "core/user_notifier.h"
+
+namespace sorvex::viewer {
+
+namespace {
+
+using ValueMap = std::unordered_map<std::string, std::string>;
+
+constexpr std::array<std::string_view, 41> kLineFields = {
+    "Trnr",      "jrnID",      "periodNumber",    "trDt",     "Trdesc",          "sourceID",   "userID",
+    "nr",        "accID",      "docRef",          "effDate",  "Settdate",        "desc",       "amnt",
+    "amntTp",    "amntOriginalSign", "recRef",    "matchKeyID", "custSupID",     "invRef",     "orderRef",
+    "receivingDocRef", "shipDocRef", "costID",    "prodID",   "projID",          "artGrpID",   "workCostArrRef",
+    "qntityID",  "qntity",     "bankAccNr",       "bankIdCd", "offsetBankAccNr", "curCode",    "curAmnt",
+    "vatID",     "vatPerc",    "vatAmnt",         "vatAmntTp", "companyIdent",   "fiscalYear"};
+
+constexpr std::array<std::string_view, 16> kRiskFields = {
+    "trRowID",   "amnt",       "z2_abs",   "roundScore", "flag_Z2",      "flag_Round", "flag_jrnID", "flag_sign",
+    "flag_words", "Words",     "flag_weekend", "flag_holiday", "flag_error", "flag_amnt", "flag_rare", "RiskScore"};
+
+template <std::size_t N>
+std::optional<std::string_view> Listed(std::string_view name, const std::array<std::string_view, N>& list) {
+  for (std::string_view n : list)
+    if (n == name) return n;
+  return std::nullopt;
+}
+
+bool Usable(const DatasetPtr& shown) { return shown->rowcount > 0 && shown->colcount > 0 && !shown->sRowtag.empty(); }
+
+// The distinct rowids of the tags, in order of first appearance.
+std::vector<std::int64_t> RowKeys(const Dataset& shown) {
+  std::vector<std::int64_t> keys;
+  std::set<std::int64_t> seen;
+  for (std::string_view tag : shown.sRowtag) {
+    const std::string_view t = TrimView(tag);
+    std::int64_t id = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), id);
+    // A tag that is not a rowid finds no line.
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) continue;
+    if (seen.insert(id).second) keys.push_back(id);
+  }
+  return keys;
+}
+
+// Runs prefix + placeholders + ")" per batch; row(statement) takes each result row.
+template <typename Row>
+void Lookup(db::Connection& c, const std::string& prefix, const std::vector<std::int64_t>& keys, Row&& row) {
+  for (const auto& batch : LookupBatches(keys)) {
+    std::string sql = prefix;
+    for (std::size_t i = 0; i < batch.size(); ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    db::Statement st = c.prepare(sql);
+    for (std::size_t i = 0; i < batch.size(); ++i) st.bind(static_cast<int>(i) + 1, batch[i]);
+    while (st.step()) row(st);
+  }
+}
+
+std::int64_t InsertAfter(std::int64_t position, std::int64_t colcount) {
+  return position < 0 || position > colcount ? colcount : position;
+}
+
+// The shown table with new columns after column `after`; values(tag) gives
+// the new cells of a row.
+template <typename Values>
+DatasetPtr Widened(const Dataset& shown, std::int64_t after, const std::vector<std::pair<std::string, std::int64_t>>& heads,
+                   Values&& values) {
+  auto out = std::make_shared<Dataset>();
+  // Column 0 stands for "before the first column".
+  for (std::int64_t c = 0; c <= shown.colcount; ++c) {
+    if (c > 0) out->AddHead(shown.GetHead(c), shown.GetType(c));
+    if (c == after)
+      for (const auto& [h, t] : heads) out->AddHead(h, t);
+  }
+  for (std::int64_t r = 0; r < shown.rowcount; ++r) {
+    const std::size_t ri = static_cast<std::size_t>(r);
+    const std::string tag = ri < shown.sRowtag.size() ? Trim(shown.sRowtag[ri]) : std::string();
+    if (shown.bRowtag) out->sRowtag.push_back(tag);
+    const std::vector<std::string> added = values(tag);
+    for (std::int64_t c = 0; c <= shown.colcount; ++c) {
+      if (c > 0) out->sData.push_back(shown.Cell(r + 1, c));
+      if (c == after)
+        for (const auto& v : added) out->sData.push_back(v);
+    }
+  }
+  out->rowcount = shown.rowcount;
+  out->bRowtag = shown.bRowtag;
+  return out;
+}
+
+std::string Find(const ValueMap& m, const std::string& tag) {
+  if (tag.empty()) return {};
+  const auto it = m.find(tag);
+  return it == m.end() ? std::string() : it->second;
+}
+
+std::optional<db::Connection> Open(const std::filesystem::path& file) {
+  try {
+    return db::Connection(file, db::OpenMode::ReadWrite);
+  } catch (const db::Error&) {
+    return std::nullopt;
+  }
+}
+
+// What every lookup needs: where the columns go, the rows' keys and the
+// database. nullopt when there is nothing to look up (the shown table then
+// comes back as it is).
+struct Lookups {
+  std::int64_t after = 0;
+  std::vector<std::int64_t> keys;
+  db::Connection c;
+};
+
+std::optional<Lookups> Prepare(const Dataset& shown, std::int64_t position, const std::filesystem::path& workingDb) {
+  Lookups l;
+  l.after = InsertAfter(position, shown.colcount);
+  l.keys = RowKeys(shown);
+  if (l.keys.empty()) return std::nullopt;
+  auto c = Open(workingDb);
+  if (!c) return std::nullopt;
+  l.c = std::move(*c);
+  return l;
+}
+
+std::string HeadOr(std::string_view head, std::string_view name) {
+  return TrimView(head).empty() ? std::string(name) : std::string(head);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::int64_t>> LookupBatches(const std::vector<std::int64_t>& keys) {
+  std::vector<std::vector<std::int64_t>> out;
+  for (std::size_t start = 0; start < keys.size(); start += kLookupBatch)
+    out.emplace_back(keys.begin() + static_cast<std::ptrdiff_t>(start),
+                     keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), start + kLookupBatch)));
+  return out;
+}
+
+DatasetPtr AddLookupColumn(const DatasetPtr& shown, LookupColumn column, std::int64_t position,
+                           const std::filesystem::path& workingDb) {
+  if (!shown) return nullptr;
+  if (!Usable(shown)) return shown;
+  auto l = Prepare(*shown, position, workingDb);
+  if (!l) return shown;
+  std::string prefix, head;
+  switch (column) {
+    case LookupColumn::JournalName:
+      prefix =
+          "SELECT t.rowid, d.desc AS DagboekNaam FROM Transactieregels t LEFT JOIN Dagboek d ON t.jrnID = d.jrnID "
+          "AND t.companyIdent = d.companyIdent AND t.fiscalYear = d.fiscalYear WHERE t.rowid IN (";
+      head = "JrnDesc";
+      break;
+    case LookupColumn::AccountName:
+      prefix =
+          "SELECT t.rowid, g.accDesc AS GrootboekNaam FROM Transactieregels t LEFT JOIN Grootboek g ON t.accID = "
+          "g.accID AND t.companyIdent = g.companyIdent AND t.fiscalYear = g.fiscalYear WHERE t.rowid IN (";
+      head = "AccDesc";
+      break;
+    case LookupColumn::CustomMapping:
+      prefix =
+          "SELECT t.rowid, kb.CUSTOMmap1 FROM Transactieregels t LEFT JOIN Kolommenbalans kb ON t.accID = kb.accID "
+          "AND t.companyIdent = kb.companyIdent AND t.fiscalYear = kb.fiscalYear WHERE t.rowid IN (";
+      head = "Mapping";
+      break;
+  }
+  ValueMap values;
+  try {
+    Lookup(l->c, prefix, l->keys, [&](db::Statement& st) { values[st.getText(0)] = st.getText(1); });
+  } catch (const db::Error& e) {
+    Notifier().Message(std::string("Databasefout: ") + e.what());
+    return nullptr;
+  }
+  return Widened(*shown, l->after, {{head, kTypeText}}, [&](const std::string& tag) {
+    return std::vector<std::string>{Find(values, tag)};
+  });
+}
+
+DatasetPtr AddTransactionField(const DatasetPtr& shown, std::int64_t position, std::string_view field,
+                               std::string_view head, const std::filesystem::path& workingDb) {
+  if (!shown) return nullptr;
+  if (!Usable(shown)) return shown;
+  const auto name = Listed(TrimView(field), kLineFields);
+  if (!name) return shown;
+  auto l = Prepare(*shown, position, workingDb);
+  if (!l) return shown;
+  ValueMap values;
+  try {
+    // The name is one of the table's own columns, never the caller's text.
+    Lookup(l->c, "SELECT rowid, " + std::string(*name) + " AS F FROM Transactieregels WHERE rowid IN (", l->keys,
+           [&](db::Statement& st) { values[st.getText(0)] = st.getText(1); });
+  } catch (const db::Error& e) {
+    Notifier().Message(std::string("Databasefout: ") + e.what());
+    return nullptr;
+  }
+  return Widened(*shown, l->after, {{HeadOr(head, *name), kTypeText}}, [&](const std::string& tag) {
+    return std::vector<std::string>{Find(values, tag)};
+  });
+}
+
+DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::string_view field,
+                          std::string_view head, const std::filesystem::path& workingDb) {
+  if (!shown) return nullptr;
+  if (!Usable(shown)) return shown;
+  const auto name = Listed(TrimView(field), kRiskFields);
+  if (!name) return shown;
+  const bool explain = EqualsNoCase(*name, "RiskScore");
+  auto l = Prepare(*shown, position, workingDb);
+  if (!l) return shown;
+  ValueMap values, explanations;
+  const std::string prefix =
+      explain ? "SELECT trRowID, RiskScore AS F, RTRIM("
+                "(CASE WHEN flag_Z2 = 1 THEN 'Z-score, ' ELSE '' END) || "
+                "(CASE WHEN flag_Round = 1 THEN 'Round amount, ' ELSE '' END) || "
+                "(CASE WHEN flag_jrnID = 1 THEN 'Manual booking, ' ELSE '' END) || "
+                "(CASE WHEN flag_sign = 1 THEN 'Sign anomaly, ' ELSE '' END) || "
+                "(CASE WHEN flag_words = 1 THEN 'Keywords, ' ELSE '' END) || "
+                "(CASE WHEN flag_weekend = 1 THEN 'Weekend, ' ELSE '' END) || "
+                "(CASE WHEN flag_amnt = 1 THEN 'Amnt size, ' ELSE '' END) || "
+                "(CASE WHEN flag_rare = 1 THEN 'Rare use AccID, ' ELSE '' END) || "
+                "(CASE WHEN flag_error = 1 THEN 'Error, ' ELSE '' END) || "
+                "(CASE WHEN flag_holiday = 1 THEN 'Holiday, ' ELSE '' END), ', ') AS Explanation "
+                "FROM RisicoclassificatieTR WHERE trRowID IN ("
+              : "SELECT trRowID, " + std::string(*name) + " AS F FROM RisicoclassificatieTR WHERE trRowID IN (";
+  try {
+    Lookup(l->c, prefix, l->keys, [&](db::Statement& st) {
+      const std::string key = st.getText(0);
+      values[key] = st.getText(1);
+      if (explain) explanations[key] = st.getText(2);
+    });
+  } catch (const db::Error&) {
+    Notifier().Message("Fout opgetreden. Voer risicocalculatie opnieuw uit en zet vinkje forceer database update aan!");
+    return shown;
+  }
+  std::vector<std::pair<std::string, std::int64_t>> heads = {{HeadOr(head, *name), kTypeText}};
+  if (explain) heads.emplace_back("RiskExplanation", kTypeText);
+  return Widened(*shown, l->after, heads, [&](const std::string& tag) {
+    std::vector<std::string> cells{Find(values, tag)};
+    if (explain) cells.push_back(Find(explanations, tag));
+    return cells;
+  });
+}
+
+DatasetPtr RemoveColumn(const DatasetPtr& shown, std::int64_t column, bool keepTags) {
+  if (!shown) return nullptr;
+  if (shown->colcount == 0 || column < 1 || column > shown->colcount) return shown;
+  auto out = std::make_shared<Dataset>();
+  if (shown->colcount == 1) {
+    out->rowcount = shown->rowcount;
+    return out;
+  }
+  for (std::int64_t c = 1; c <= shown->colcount; ++c)
+    if (c != column) out->AddHead(shown->GetHead(c), shown->GetType(c));
+  for (std::int64_t r = 1; r <= shown->rowcount; ++r) {
+    for (std::int64_t c = 1; c <= shown->colcount; ++c)
+      if (c != column) out->sData.push_back(shown->Cell(r, c));
+    const std::size_t ri = static_cast<std::size_t>(r - 1);
+    if (keepTags) out->sRowtag.push_back(ri < shown->sRowtag.size() ? TrimView(shown->sRowtag[ri]) : std::string_view());
+  }
+  out->rowcount = shown->rowcount;
+  out->bRowtag = shown->bRowtag;
+  return out;
+}
+
+}  // namespace sorvex::viewer

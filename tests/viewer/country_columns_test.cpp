@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/db.h"
+#include "core/resources.h"
+#include "support/fraud_fixture.h"
+#include "support/notifier_scope.h"
+#include "support/temp_dir.h"
+#include "viewer/country_columns.h"
+#include "viewer/country_update.h"
+
+using namespace sorvex::test;
+using namespace sorvex::viewer;
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+
+Dataset Table3(const std::vector<std::string>& heads, const Table& rows) {
+  Dataset d;
+  for (const auto& h : heads) d.AddHead(h, kTypeCode);
+  for (const auto& r : rows) d.AddRow(r);
+  return d;
+}
+
+void AddRelation(FraudDb& db, const std::string& id, const std::string& company, const std::string& year,
+                 const std::optional<std::string>& country) {
+  db.Open().execute(
+      "INSERT INTO Relaties (custSupID, companyIdent, fiscalYear, taxRegistrationCountry) VALUES (?,?,?,?)", id,
+      company, year, country);
+}
+
+}  // namespace
+
+TEST(CountryColumns, CountryByRelationWithOneOrThreePartKeys) {
+  FraudDb db;
+  AddRelation(db, "R1", "C1", "2023", "NL");
+  AddRelation(db, "R1", "C1", "2024", "BE");
+  AddRelation(db, "R2", "C1", "2024", std::nullopt);
+  {
+    auto c = db.Open();
+    sorvex::db::Transaction tx(c);
+    for (int i = 0; i < 1201; ++i)
+      c.execute("INSERT INTO Relaties (custSupID, companyIdent, fiscalYear, taxRegistrationCountry) "
+                "VALUES (?, 'C1', '2024', 'DE')",
+                "X" + std::to_string(i));
+    tx.commit();
+  }
+  // Three-part key: each year its own country.
+  Dataset withYears = Table3({"custSupID", "companyIdent", "fiscalYear"},
+                             {{" R1 ", "C1", "2023"}, {"R1", "C1", "2024"}, {"R2", "C1", "2024"}, {"", "C1", "2024"},
+                              {"R9", "C1", "2024"}});
+  for (int i = 0; i < 1201; ++i) withYears.AddRow({"X" + std::to_string(i), "C1", "2024"});
+  withYears.sRowtag.push_back(" 5 ");
+  for (std::int64_t r = 2; r <= withYears.rowcount; ++r) withYears.sRowtag.push_back(std::to_string(r));
+  withYears.bRowtag = true;
+  const auto out = CountryColumn(withYears, 1, db.data());
+  ASSERT_TRUE(out);
+  const Table cells = HeadsAndRows(*out);
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"custSupID", "Country", "companyIdent", "fiscalYear"}));
+  EXPECT_EQ(cells[1], (std::vector<std::string>{" R1 ", "NL", "C1", "2023"}));
+  EXPECT_EQ(cells[2], (std::vector<std::string>{"R1", "BE", "C1", "2024"}));
+  EXPECT_EQ(cells[3], (std::vector<std::string>{"R2", "", "C1", "2024"}));
+  EXPECT_EQ(cells[4], (std::vector<std::string>{"", "", "C1", "2024"}));
+  EXPECT_EQ(cells[5], (std::vector<std::string>{"R9", "", "C1", "2024"}));
+  EXPECT_EQ(cells.back(), (std::vector<std::string>{"X1200", "DE", "C1", "2024"}));
+  EXPECT_EQ(out->stype[1], kTypeCode);
+  EXPECT_EQ(std::string(out->sRowtag[0]), "5");
+  // One-part key: the first row the database gives wins for every row of the relation.
+  const Dataset plain = Table3({"custSupID", "x", "y"}, {{"R1", "1", "2"}, {"R1", "3", "4"}});
+  const auto one = CountryColumn(plain, 3, db.data());
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->GetCell(1, 4), one->GetCell(2, 4));
+  EXPECT_TRUE(one->GetCell(1, 4) == "NL" || one->GetCell(1, 4) == "BE");
+  EXPECT_EQ(one->GetHead(4), "Country");
+  // Outside 1 to colcount: a plain copy.
+  EXPECT_EQ(HeadsAndRows(*CountryColumn(plain, 0, db.data())), HeadsAndRows(plain));
+  NotifierRecorder told;
+  EXPECT_FALSE(CountryColumn(plain, 1, "/nonexistent/data.sqlite"));
+  EXPECT_EQ(told.messages().size(), 1u);
+}
+
+TEST(CountryColumns, CountryNamesAndCorruptionScores) {
+  TempDir dir;
+  {
+    sorvex::db::Connection c(dir / "countryiso.db");
+    c.exec("CREATE TABLE \"ISO landen\" (ISO TEXT, countryname TEXT)");
+    c.exec("INSERT INTO \"ISO landen\" VALUES ('NL', 'Nederland'), ('BE', 'Belgie'), ('BE', 'België'), ('', 'Leeg')");
+  }
+  {
+    sorvex::db::Connection c(dir / "cpiindex.db");
+    c.exec("CREATE TABLE CPIindex (ISO2 TEXT, CPIscore INTEGER, YEAR INTEGER)");
+    c.exec("INSERT INTO CPIindex VALUES ('NL', 79, 2023), ('nl', 78, 2024), ('BE', 73, 2023), ('BE', 74, 2023), "
+           "(' ', 50, 2023)");
+  }
+  Dataset shown = Table3({"Country", "n"}, {{" nl ", "1"}, {"BE", "2"}, {"FR", "3"}, {"", "4"}});
+  const auto names = CountryNameColumn(shown, 1, dir / "countryiso.db");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(HeadsAndRows(*names), (Table{{"Country", "countryname", "n"},
+                                  {" nl ", "Nederland", "1"},
+                                  {"BE", "België", "2"},
+                                  {"FR", "", "3"},
+                                  {"", "", "4"}}));
+  const auto cpi = CpiIndexColumn(shown, 2023, 2, dir / "cpiindex.db");
+  ASSERT_TRUE(cpi);
+  // No score: an empty cell, never 0.
+  EXPECT_EQ(HeadsAndRows(*cpi), (Table{{"Country", "n", "CPIscore_2023"}, {" nl ", "1", "79"}, {"BE", "2", "74"},
+                                {"FR", "3", ""}, {"", "4", ""}}));
+  const auto cpi24 = CpiIndexColumn(shown, 2024, 2, dir / "cpiindex.db");
+  EXPECT_EQ(cpi24->GetCell(1, 3), "78");
+  EXPECT_EQ(cpi24->GetCell(2, 3), "");
+  NotifierRecorder told;
+  EXPECT_FALSE(CpiIndexColumn(shown, 2023, 1, dir / "missing.db"));
+  EXPECT_FALSE(CountryNameColumn(shown, 1, dir / "cpiindex.db")) << "no table ISO landen";
+  EXPECT_EQ(told.messages().size(), 2u);
+}
+
+TEST(CountryUpdate, FillsFromTheChosenAddressFirst) {
+  FraudDb db;
+  const auto address = [&](const std::string& id, const std::string& kind, const std::string& status,
+                           const std::optional<std::string>& country) {
+    db.Open().execute(
+        "INSERT INTO Adressen (custSupID, companyIdent, fiscalYear, ADRESsoort, ADRESstatus, country) "
+        "VALUES (?, 'C1', '2024', ?, ?, ?)",
+        id, kind, status, country);
+  };
+  AddRelation(db, "BOTH", "C1", "2024", std::nullopt);
+  address("BOTH", "S", "C", "NL");
+  address("BOTH", "P", "C", "DE");
+  AddRelation(db, "POSTAL", "C1", "2024", "  ");
+  address("POSTAL", "S", "C", "  ");
+  address("POSTAL", "P", "C", " be ");
+  AddRelation(db, "SET", "C1", "2024", "FR");
+  address("SET", "S", "C", "LU");
+  AddRelation(db, "OLD", "C1", "2024", "");
+  address("OLD", "S", "X", "NL");
+  AddRelation(db, "NAME", "C1", "2024", std::nullopt);
+  address("NAME", "S", "C", "Duitsland");
+  AddRelation(db, "ODD", "C1", "2024", std::nullopt);
+  address("ODD", "S", "C", "Atlantis");
+  const auto countries = [&] {
+    std::map<std::string, std::string> m;
+    auto st = db.Open().prepare("SELECT custSupID, IFNULL(taxRegistrationCountry, '<null>') FROM Relaties");
+    while (st.step()) m[st.getText(0)] = st.getText(1);
+    return m;
+  };
+  const auto before = countries();
+
+  // A failing run changes nothing and says so.
+  db.Open().exec("ALTER TABLE Adressen RENAME COLUMN country TO land");
+  CountryUpdateOutcome failed = FillTaxRegistrationCountry(db.data(), 0, false);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(CountryUpdateReport(failed).rfind("De landen zijn niet bijgewerkt: ", 0), 0u);
+  EXPECT_EQ(countries(), before);
+  db.Open().exec("ALTER TABLE Adressen RENAME COLUMN land TO country");
+  EXPECT_FALSE(FillTaxRegistrationCountry(db.data().parent_path() / "none.sqlite", 0, false).ok);
+
+  const CountryUpdateOutcome postalFirst = FillTaxRegistrationCountry(db.data(), 1, false);
+  ASSERT_TRUE(postalFirst.ok);
+  EXPECT_EQ(postalFirst.written, 3);
+  EXPECT_EQ(countries(), (std::map<std::string, std::string>{{"BOTH", "DE"}, {"POSTAL", "be"}, {"SET", "FR"},
+                                                              {"OLD", ""}, {"NAME", "DE"}, {"ODD", "<null>"}}));
+  EXPECT_EQ(CountryUpdateReport(postalFirst), "Aantal bijgewerkt: 3\nNiet als land herkend (niet ingevuld): Atlantis");
+  const CountryUpdateOutcome streetFirst = FillTaxRegistrationCountry(db.data(), 0, true);
+  EXPECT_EQ(streetFirst.written, 4);
+  EXPECT_EQ(countries(), (std::map<std::string, std::string>{{"BOTH", "NL"}, {"POSTAL", "be"}, {"SET", "LU"},
+                                                              {"OLD", ""}, {"NAME", "DE"}, {"ODD", "<null>"}}));
+}
+
+TEST(CountryColumns, ShippedCorruptionScores) {
+  const auto file = sorvex::ResourceFolder() / "cpiindex.db";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  Dataset shown = Table3({"Country"}, {{"NL"}, {"dk"}, {"XX"}});
+  const auto cpi = CpiIndexColumn(shown, 2023, 1, file);
+  ASSERT_TRUE(cpi);
+  EXPECT_EQ(HeadsAndRows(*cpi), (Table{{"Country", "CPIscore_2023"}, {"NL", "79"}, {"dk", "90"}, {"XX", ""}}));
+}

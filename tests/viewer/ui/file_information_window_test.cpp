@@ -1,0 +1,196 @@
+// The file information window on an imported public sample: every company
+// and year listed with its fields, a rename that moves every row of every
+// table, and a rename onto a loaded identifier that changes nothing.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "core/iso_lists.h"
+#include "core/module_state.h"
+#include "core/ui/text_input_window.h"
+#include "core/user_notifier.h"
+#include "database/table_sets.h"
+#include "support/notifier_scope.h"
+#include "support/sample_import.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+#include "viewer/file_information.h"
+#include "viewer/ui/adf_window_info.h"
+#include "viewer/ui/window_country_update.h"
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+using namespace sorvex;
+
+// Rows of every table that carry the identifier.
+std::int64_t RowsOf(const std::filesystem::path& file, const std::string& ident) {
+  db::Connection c(file);
+  std::vector<std::string> tables;
+  auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  while (st.step()) tables.push_back(st.getText(0));
+  std::int64_t n = 0;
+  for (const auto& t : tables)
+    if (c.columnExists(t, "companyIdent"))
+      n += c.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(t) + " WHERE companyIdent = ?", ident);
+  return n;
+}
+
+// Answers the next input dialog with the text.
+void AnswerNextInput(const QString& text) {
+  QTimer::singleShot(20, [text] {
+    auto* dialog = dynamic_cast<sorvex::ui::ADFtextInputWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->TFinput->setText(text);
+    dialog->PBok->click();
+  });
+}
+
+TEST(FileInformationWindow, ListsEditsAndRenamesOnAPublicSample) {
+  const auto sample = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  test::TempDir dir;
+  ASSERT_TRUE(test::ReadSampleInto(sample, dir / "data.sqlite"));
+  const auto oldData = DF::fappDATA;
+  DF::fappDATA = dir.path();
+  ADF::sADFmainType = std::string("FIN");
+  const auto file = dir / "data.sqlite";
+
+  std::vector<std::pair<std::string, std::string>> groups;
+  {
+    db::Connection c(file);
+    auto st = c.prepare("SELECT companyIdent, fiscalYear FROM Algemeen");
+    while (st.step()) groups.emplace_back(st.getText(0), st.getText(1));
+  }
+  ASSERT_FALSE(groups.empty());
+  const std::string company = groups.front().first;
+
+  // The currency names the tooltips show, as the program loads them at start.
+  const bool loadCurrencies = ISOloader::sCURISOCODE.empty();
+  if (loadCurrencies) ISOloader::OpenISOcurrencyList();
+  auto* window = viewer::ui::ADFWindowINFO::Instance();
+  QTreeWidget* list = window->LBdetails;
+  EXPECT_EQ(window->windowTitle(), "Details");
+  ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(groups.size()) + 1);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    EXPECT_EQ(list->topLevelItem(static_cast<int>(i))->text(0).toStdString(), groups[i].first);
+    EXPECT_EQ(list->topLevelItem(static_cast<int>(i))->text(1).toStdString(), groups[i].second);
+    EXPECT_EQ(list->topLevelItem(static_cast<int>(i))->text(2), "companyName");
+  }
+  QTreeWidgetItem* summary = list->topLevelItem(list->topLevelItemCount() - 1);
+  EXPECT_EQ(summary->text(2), "GENERIEK");
+  // Opening a company lists its fields, without the name its row shows.
+  QTreeWidgetItem* first = list->topLevelItem(0);
+  first->setExpanded(true);
+  ASSERT_GT(first->childCount(), 0);
+  bool hasCurrency = false;
+  for (int i = 0; i < first->childCount(); ++i) {
+    EXPECT_NE(first->child(i)->text(2), "companyName");
+    if (first->child(i)->text(2) == "curCode") {
+      hasCurrency = true;
+      EXPECT_FALSE(first->child(i)->toolTip(3).isEmpty()) << "the currency's name";
+    }
+  }
+  EXPECT_TRUE(hasCurrency);
+  // The whole list to the clipboard: heads and every visible row.
+  window->CopyToClipboard("Alle regels naar klembord");
+  const QString copied = QApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith("companyID\tyear\tVeld\tOmschrijving\r\n"));
+  EXPECT_EQ(copied.count("\r\n"), list->topLevelItemCount() + first->childCount() + 1);
+
+  // The company name, edited on its row.
+  AnswerNextInput("Nieuwe naam BV");
+  window->EditCell(first, 3);
+  EXPECT_EQ(first->text(3), "Nieuwe naam BV");
+  {
+    db::Connection c(file);
+    EXPECT_EQ(c.queryText("SELECT companyName FROM Algemeen WHERE companyIdent = ? AND fiscalYear = ?", company,
+                          groups.front().second),
+              "Nieuwe naam BV");
+  }
+
+  // A rename moves every row of every table.
+  const std::int64_t before = RowsOf(file, company);
+  ASSERT_GT(before, 1);
+  AnswerNextInput("NIEUW-ID");
+  window->EditCell(list->topLevelItem(0), 0);
+  EXPECT_EQ(RowsOf(file, company), 0);
+  EXPECT_EQ(RowsOf(file, "NIEUW-ID"), before);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "NIEUW-ID");
+
+  // Onto an identifier that is loaded: nothing changes and the user is told why.
+  {
+    db::Connection c(file);
+    c.execute("INSERT INTO Algemeen (companyIdent, fiscalYear, companyName) VALUES ('ANDER', '2018', 'Ander')");
+  }
+  test::NotifierRecorder told;
+  AnswerNextInput("ANDER");
+  window->EditCell(list->topLevelItem(0), 0);
+  EXPECT_EQ(RowsOf(file, "NIEUW-ID"), before);
+  EXPECT_EQ(RowsOf(file, "ANDER"), 1);
+  ASSERT_EQ(told.messages().size(), 1u);
+  EXPECT_NE(told.messages()[0].find("al in gebruik"), std::string::npos);
+  window->close();
+  QApplication::processEvents();
+  DF::fappDATA = oldData;
+  if (loadCurrencies) {
+    ISOloader::sCURISOCODE.clear();
+    ISOloader::sCURISONAME.clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The country update window: "Uitvoeren" says how many it wrote and closes;
+// "Annuleren" writes nothing.
+TEST(CountryUpdateWindow, RunsAndTellsOrCancels) {
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    db::Connection c(file);
+    c.exec("INSERT INTO Relaties (custSupID, companyIdent, fiscalYear) VALUES ('R1', 'C1', '2024')");
+    c.exec("INSERT INTO Adressen (custSupID, companyIdent, fiscalYear, ADRESsoort, ADRESstatus, country) VALUES "
+           "('R1', 'C1', '2024', 'S', 'C', 'NL')");
+  }
+  const auto oldData = DF::fappDATA;
+  DF::fappDATA = dir.path();
+  const auto country = [&] {
+    db::Connection c(file);
+    return c.queryText("SELECT taxRegistrationCountry FROM Relaties").value_or("<null>");
+  };
+  test::NotifierRecorder told;
+  {
+    QPointer<viewer::ui::WindowCountryUpdate> w = viewer::ui::WindowCountryUpdate::Instance();
+    EXPECT_EQ(w->windowTitle(), "taxRegistrationCountry update");
+    EXPECT_EQ(w->PMsoortAdres->currentText(), "Streetadres");
+    EXPECT_FALSE(w->CBoverschrijven->isChecked());
+    w->PBannuleren->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+  }
+  EXPECT_EQ(country(), "<null>");
+  EXPECT_TRUE(told.messages().empty());
+  {
+    QPointer<viewer::ui::WindowCountryUpdate> w = viewer::ui::WindowCountryUpdate::Instance();
+    w->PBuitvoeren->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+  }
+  EXPECT_EQ(country(), "NL");
+  EXPECT_EQ(told.messages(), (std::vector<std::string>{"Aantal bijgewerkt: 1"}));
+  DF::fappDATA = oldData;
+}
+
+}  // namespace
