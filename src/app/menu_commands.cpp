@@ -209,11 +209,8 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
         return true;
       });
     } else if (IsFraudCommand(name)) {
-      std::function<bool()> completed;
-      if (services.runTask)
-        completed = [run = services.runTask] { return run() == database::TaskEnd::Completed; };
-      commands.Bind(item, [item, completed](std::int64_t) {
-        RunFraudCommand(item, completed);
+      commands.Bind(item, [item](std::int64_t) {
+        RunFraudCommand(item);
         return true;
       });
     } else if (const DataCorrection* correction = FindDataCorrection(name)) {

@@ -20,6 +20,8 @@ std::mutex& SourcesMutex() {
 std::map<std::string, ReportSource, std::less<>>& Sources() {
   static std::map<std::string, ReportSource, std::less<>> sources = {
       {"DSrgsFS", [](ADFanalyse& a, std::int64_t) { return a.DSrgsFS(); }},
+      {"DSfeestdagen", [](ADFanalyse& a, std::int64_t) { return a.DSfeestdagen(); }},
+      {"DSrondeBedragen", [](ADFanalyse& a, std::int64_t unit) { return a.DSrondeBedragen(unit); }},
   };
   return sources;
 }

@@ -48,8 +48,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   for (const char* item : {"MIsmartFilter", "MIxasLoonstaat", "MixaaPerUur"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   // The fraud tools and the risk classification.
-  constexpr const char* kFraud[] = {"MIbenford",       "MIbenforddagb", "MIdayofweek",        "MIfeestdagen",
-                                    "MIrondebedragen", "MIzoektermen",  "MIzoektermenDETAILS"};
+  constexpr const char* kFraud[] = {"MIbenford", "MIbenforddagb", "MIdayofweek"};
   for (const char* item : kFraud) EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
@@ -112,8 +111,8 @@ TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
 TEST(MenuCommands, FileInformationAndCountryUpdateOpenTheirWindows) {
   std::vector<std::string> calls;
   MenuServices services;
-  services.showFileInformation = [&] { calls.push_back("info"); };
-  services.showCountryUpdate = [&] { calls.push_back("country"); };
+  services.windows["ADFWindowINFO"] = [&] { calls.push_back("info"); };
+  services.windows["WindowCountryUpdate"] = [&] { calls.push_back("country"); };
   services.refreshMainWindow = [&] { calls.push_back("refresh"); };
   MenuCommands commands;
   AddMenuHandlers(commands, services);
