@@ -8,6 +8,7 @@
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
 #include "app/main_menu_table.h"
+#include "app/smart_filter.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -28,6 +29,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MIsmartFilter",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -269,6 +271,11 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "InfoM") {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
+        return true;
+      });
+    } else if (name == "MIsmartFilter") {
+      commands.Bind(item, [show = services.showSmartFilter](std::int64_t) {
+        RunSmartFilter(show);
         return true;
       });
     } else if (name == "MIcasheverwijderen") {

@@ -59,6 +59,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The filter and pivot dialog, shown modally.
+  std::function<void()> showSmartFilter;
 };
 
 // Binds a command to every leaf item of the menu bar.

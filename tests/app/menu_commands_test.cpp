@@ -52,18 +52,18 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD",
+  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIadfINFO", "MEMUrgsADD",
                            "MIxasLoonstaat", "MixaaPerUur", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen",
-                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
+                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MIsmartFilter"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 19,
+                TaskCorrections().size() + 20,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;

@@ -22,6 +22,7 @@
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
 #include "core/user_folders.h"
+#include "filters/ui/filter_dialog.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -105,6 +106,13 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showSmartFilter)
+    services.showSmartFilter = [] {
+      QWidget* owner = ActiveWindow();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<Hoofdscherm*>(w)) owner = w;
+      sorvex::filters::ui::Filter::ShowModal(owner);
+    };
   app::AddMenuHandlers(commands_, services);
 }
 
