@@ -109,6 +109,10 @@ class FilterDialogTest : public ::testing::Test {
     F::filterveldenAAN.clear();
     F::filterDRAAIproperties.clear();
     F::filterDRAAIaan = false;
+    F::filterBamt2saldo = F::filterBaccIDdetails = false;
+    F::filterDRAAIcolField = F::filterDRAAIrowField = F::filterDRAAIvalueField = F::filterDRAAIbewerkingField = "";
+    F::iTaskprogressBar = 0;
+    ADF::sWindowName.clear();
     ADF::sSHARE = std::string();
     ADF::Dshare = std::make_shared<Dataset>();
     ::Filter::sTabel.clear();
