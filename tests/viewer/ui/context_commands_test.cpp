@@ -1,0 +1,186 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/module_state.h"
+#include "viewer/ui/adf_window_details.h"
+#include "viewer/ui/dataset_model.h"
+#include "viewer/ui/number_choice_windows.h"
+#include "viewer/ui/viewer_test_support.h"
+
+namespace {
+
+using namespace sorvex;
+using sorvex::test::HandOver;
+using sorvex::test::MakeResult;
+using sorvex::test::WhenViewerOpens;
+using ui::ADFWindowDetails;
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows RowsOf(const Dataset& t) {
+  Rows rows;
+  for (std::int64_t r = 1; r <= t.rowcount; ++r) {
+    std::vector<std::string> row;
+    for (std::int64_t c = 1; c <= t.colcount; ++c) row.push_back(t.GetCell(r, c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void ClickCell(ADFWindowDetails& v, int row, int column) {
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(row, column)).center());
+}
+
+// Picks the menu entry as the user would, after a right-click on the column.
+void Pick(ADFWindowDetails& v, int column, const char* text) {
+  QMenu menu;
+  const QRect cell = v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, column));
+  v.LBdetails_ConstructContextualMenu(&menu, cell.center().x(), cell.center().y());
+  for (QAction* a : menu.actions())
+    if (a->text() == text) {
+      v.LBdetails_ContextualMenuAction(a);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << text;
+}
+
+template <typename W>
+void WhenDialog(std::function<void(W*)> act) {
+  QTimer::singleShot(0, [act] {
+    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    act(w);
+  });
+}
+
+class ContextCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DeclaratiesADF::sADFmainType = std::string("FIN"); }
+};
+
+TEST_F(ContextCommandsTest, TickOffThenLeaveOutTickedOverEveryRow) {
+  // Pairs on the first page, two unpaired rows beyond it.
+  Rows rows;
+  for (int i = 0; i < 30000; ++i) rows.push_back({"r" + std::to_string(i), i % 2 ? "-5" : "5"});
+  rows.push_back({"x1", "3"});
+  rows.push_back({"x2", "4"});
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, rows), "Grootboek");
+  ADFWindowDetails v;
+  v.show();
+  ClickCell(v, 0, 1);
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& ticked) {
+    seen = true;
+    EXPECT_EQ(ticked.windowTitle(), "Details - Grootboek: met MatchStatus");
+    ASSERT_EQ(ticked.DataSetAdd->rowcount, 30002);
+    EXPECT_EQ(ticked.DataSetAdd->GetCell(1, 3), "true");
+    EXPECT_EQ(ticked.DataSetAdd->GetCell(30002, 3), "false");
+    // The user unticks the first row by hand.
+    ticked.Model()->setData(ticked.Model()->index(0, 2), Qt::Unchecked, Qt::CheckStateRole);
+    ClickCell(ticked, 1, 2);
+    WhenViewerOpens([&](ADFWindowDetails& left) {
+      EXPECT_EQ(left.windowTitle(), "Details - Dataset zonder geselecteerde regels");
+      EXPECT_EQ(RowsOf(*left.DataSetAdd), (Rows{{"r0", "5", "true"}, {"x1", "3", "false"}, {"x2", "4", "false"}}));
+    });
+    Pick(ticked, 2, "Verwijder matches");
+  });
+  Pick(v, 1, "Strepen");
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(ContextCommandsTest, AllRowsToTheClipboardTakeUnloadedRowsToo) {
+  Rows rows;
+  for (int i = 0; i < 30001; ++i) rows.push_back({"é" + std::to_string(i), "1234.5"});
+  HandOver(MakeResult({{"naam", 1}, {"amnt", 2}}, rows), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  Pick(v, 0, "Alle regels naar klembord");
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(text.count("\r\n"), 30002);
+  EXPECT_TRUE(text.startsWith("naam\tamnt\r\n  0\t1.234,50\r\n"));
+  EXPECT_TRUE(text.endsWith("  30000\t1.234,50\r\n"));
+  Pick(v, 0, "Cel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("é0"));
+  Pick(v, 0, "Regel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "  0\t1.234,50\t");
+}
+
+TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, {{"a", "5"}, {"b", "1"}, {"c", "9"}, {"d", "7"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, 1)).center());
+  WhenDialog<ui::WindowTOPBOTTOMkeuze>([](ui::WindowTOPBOTTOMkeuze* d) {
+    EXPECT_EQ(d->windowTitle(), "Top 10 instellingen");
+    EXPECT_EQ(d->TFaantal->text(), "10");
+    d->RBbeide->setChecked(true);
+    d->TFaantal->setText("0");
+    QTest::mouseClick(d->DownArrow, Qt::LeftButton);
+    EXPECT_EQ(d->TFaantal->text(), "0");
+    QTest::mouseClick(d->UpArrow, Qt::LeftButton);
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& top) {
+    got = RowsOf(*top.DataSetAdd);
+    title = top.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Top 10");
+  EXPECT_EQ(title, "Details - Top/Laagste uit kolom amnt");
+  EXPECT_EQ(got, (Rows{{"b", "1"}, {"c", "9"}}));
+
+  WhenDialog<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
+    EXPECT_EQ(DeclaratiesADF::sSHARE.get(), "");
+    d->RBtussen->setChecked(true);
+    d->TFwaarde1->clear();
+    QTest::keyClicks(d->TFwaarde1, "5a,5,");
+    EXPECT_EQ(d->TFwaarde1->text(), "5,5");
+    d->TFwaarde2->clear();
+    QTest::keyClicks(d->TFwaarde2, "9-");
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  got.clear();
+  WhenViewerOpens([&](ADFWindowDetails& range) {
+    got = RowsOf(*range.DataSetAdd);
+    title = range.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Getalbereik");
+  EXPECT_EQ(title, "Details - Filter (tussen) op kolom amnt");
+  EXPECT_EQ(got, (Rows{{"c", "9"}, {"d", "7"}}));
+
+  // Closing the dialog by its close box filters nothing.
+  WhenDialog<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) { d->close(); });
+  bool opened = false;
+  Pick(v, 1, "Getalbereik");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ContextCommandsTest, PivotOnAColumn) {
+  HandOver(MakeResult({{"acc", 4}, {"amnt", 2}}, {{"1000", "5"}, {"1100", "1"}, {"1000", "2.5"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(1, 0)).center());
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& p) {
+    got = RowsOf(*p.DataSetAdd);
+    title = p.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Draaitabel");
+  EXPECT_EQ(title, "Details - Draaitabel op kolom 0");
+  EXPECT_EQ(got, (Rows{{"1000", "7.5"}, {"1100", "1"}}));
+}
+
+}  // namespace
