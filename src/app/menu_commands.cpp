@@ -30,6 +30,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MIsmartFilter",
+    "MIJRNomschEDIT",  "MIautoExport",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -277,6 +278,16 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showSmartFilter](std::int64_t) {
         RunSmartFilter(show);
         return true;
+      });
+    } else if (name == "MIJRNomschEDIT") {
+      commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
+        if (show) show();
+        return false;
+      });
+    } else if (name == "MIautoExport") {
+      commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
+        if (show) show();
+        return false;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

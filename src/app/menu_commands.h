@@ -61,6 +61,10 @@ struct MenuServices {
   std::function<void()> showAbout;
   // The filter and pivot dialog, shown modally.
   std::function<void()> showSmartFilter;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.

@@ -1,5 +1,8 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_journal.h"
+#include "export/ui/window_automatiseren.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -113,6 +116,8 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
         if (dynamic_cast<Hoofdscherm*>(w)) owner = w;
       sorvex::filters::ui::Filter::ShowModal(owner);
     };
+  if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
+  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 
