@@ -11,16 +11,11 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "viewer/result_commands.h"
 
 namespace sorvex::viewer {
 
 namespace {
-
-Dataset SameColumns(const Dataset& shown) {
-  Dataset d;
-  for (std::int64_t k = 1; k <= shown.colcount; ++k) d.AddHead(shown.GetHead(k), shown.GetType(k));
-  return d;
-}
 
 std::vector<std::string> RowCells(const Dataset& s, std::int64_t row) {
   std::vector<std::string> cells;
@@ -44,14 +39,6 @@ std::vector<std::string> Split(std::string_view text) {
   }
 }
 
-// A whole number as plain text; reals with a point and no grouping.
-std::string TotalText(double v) {
-  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<std::int64_t>(v));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
-
 }  // namespace
 
 std::optional<TopBottomChoice> ParseTopBottomAnswer(std::string_view answer) {
@@ -66,7 +53,7 @@ std::optional<TopBottomChoice> ParseTopBottomAnswer(std::string_view answer) {
 }
 
 Dataset TopBottom(const Dataset& shown, std::int64_t column, std::int64_t count, bool highest, bool lowest) {
-  Dataset d = SameColumns(shown);
+  Dataset d = SameHeads(shown);
   std::vector<std::pair<double, std::int64_t>> pairs;
   for (std::int64_t r = 0; r < shown.rowcount; ++r) pairs.emplace_back(ValueAt(shown, r, column), r);
   // Values that are not numbers compare equal to everything: they keep their place.
@@ -109,18 +96,16 @@ std::optional<RangeChoice> ParseRangeAnswer(std::string_view answer) {
 }
 
 Dataset NumberRange(const Dataset& shown, std::int64_t column, const RangeChoice& choice) {
-  Dataset d = SameColumns(shown);
+  Dataset d = SameHeads(shown);
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
     const double x = ValueAt(shown, r, column);
     bool holds = false;
     if (choice.comparison == ">") holds = x > choice.value1;
     else if (choice.comparison == "<") holds = x < choice.value1;
     else if (choice.comparison == "tussen") holds = choice.value1 <= x && x <= choice.value2;
-    if (holds == choice.negate) continue;
-    if (shown.bRowtag) d.sRowtag.push_back(std::string(TrimView(shown.sRowtag[static_cast<std::size_t>(r)])));
-    d.AddRow(RowCells(shown, r));
+    if (holds != choice.negate) TakeRow(shown, r, d);
   }
-  d.bRowtag = shown.bRowtag;
+  Finish(shown, d);
   return d;
 }
 
@@ -142,23 +127,23 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
     if (shown.GetType(c) == 2 || shown.GetType(c) == 5) values.push_back(c - 1);
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::string> keys;
-  std::vector<std::vector<double>> totals;
+  std::vector<std::vector<CompensatedSum>> totals;
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
     std::string key(shown.Cell(r + 1, column + 1));
     auto [it, added] = index.try_emplace(key, keys.size());
     if (added) {
       keys.push_back(std::move(key));
-      totals.emplace_back(values.size(), 0.0);
+      totals.emplace_back(values.size());
     }
     auto& t = totals[it->second];
-    for (std::size_t j = 0; j < values.size(); ++j) t[j] += ValueAt(shown, r, values[j]);
+    for (std::size_t j = 0; j < values.size(); ++j) t[j].Add(ValueAt(shown, r, values[j]));
   }
   Dataset d;
   d.AddHead(shown.GetHead(column + 1), 1);
   for (std::int64_t c : values) d.AddHead(shown.GetHead(c + 1), shown.GetType(c + 1));
   for (std::size_t g = 0; g < keys.size(); ++g) {
     std::vector<std::string> row{keys[g]};
-    for (double v : totals[g]) row.push_back(TotalText(v));
+    for (const CompensatedSum& v : totals[g]) row.push_back(PlainNumber(v.Value()));
     d.AddRow(std::move(row));
   }
   return d;
@@ -229,7 +214,7 @@ Dataset TickOff(const Dataset& shown, std::int64_t amountColumn, std::int64_t gr
     if (groupColumn > 0) groups.emplace_back(shown.Cell(r + 1, groupColumn));
   }
   const std::vector<bool> flags = TickOffFlags(amounts, groupColumn > 0 ? &groups : nullptr);
-  Dataset d = SameColumns(shown);
+  Dataset d = SameHeads(shown);
   d.AddHead("Match", 7);
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
     std::vector<std::string> row = RowCells(shown, r);
@@ -240,7 +225,7 @@ Dataset TickOff(const Dataset& shown, std::int64_t amountColumn, std::int64_t gr
 }
 
 Dataset WithoutTicked(const Dataset& shown, const std::vector<std::int64_t>& rows, const std::vector<bool>& ticked) {
-  Dataset d = SameColumns(shown);
+  Dataset d = SameHeads(shown);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i < ticked.size() && ticked[i]) continue;
     if (rows[i] < 0 || rows[i] >= shown.rowcount) continue;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/module_state.h"
+#include "core/ui/placed_widgets.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "filters/saved_filter_json.h"
@@ -70,25 +71,15 @@ void Move(QListWidget* from, QListWidget* to, bool all) {
   SetRows(to, b);
 }
 
-template <typename W>
-W* Place(W* w, const char* name, int x, int y, int width, int height) {
-  w->setObjectName(name);
-  w->setGeometry(x, y, width, height);
-  return w;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* b = Place(new QPushButton(caption, parent), name, x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
+using sorvex::ui::Placed;
+using sorvex::ui::PlacedButton;
 
 QLabel* Label(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  return Place(new QLabel(caption, parent), name, x, y, w, h);
+  return Placed(new QLabel(caption, parent), name, x, y, w, h);
 }
 
 QListWidget* FieldList(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  auto* l = Place(new QListWidget(parent), name, x, y, w, h);
+  auto* l = Placed(new QListWidget(parent), name, x, y, w, h);
   l->setSelectionMode(QAbstractItemView::ExtendedSelection);
   l->setDragDropMode(QAbstractItemView::InternalMove);
   l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,9 +110,9 @@ Filter::Filter(QWidget* owner, FilterDialogServices services) : QDialog(owner), 
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(kWidth, kHeight);
 
-  POPMtabel = Place(new QComboBox(this), "POPMtabel", 215, 20, 161, 22);
+  POPMtabel = Placed(new QComboBox(this), "POPMtabel", 215, 20, 161, 22);
   LBtabel = Label(this, "LBtabel", "Selecteer tabel", 33, 21, 119, 20);
-  LBfilter = Place(new QTableWidget(this), "LBfilter", 33, 136, 687, 195);
+  LBfilter = Placed(new QTableWidget(this), "LBfilter", 33, 136, 687, 195);
   LBfilter->setColumnCount(1);
   LBfilter->horizontalHeader()->hide();
   LBfilter->verticalHeader()->hide();
@@ -130,21 +121,21 @@ Filter::Filter(QWidget* owner, FilterDialogServices services) : QDialog(owner), 
   LBfilter->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LBfilter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LBfilter->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  POPMveld = Place(new QComboBox(this), "POPMveld", 33, 86, 170, 22);
+  POPMveld = Placed(new QComboBox(this), "POPMveld", 33, 86, 170, 22);
   LBveld = Label(this, "LBveld", "Veld:", 33, 60, 100, 20);
-  POPMbewerking = Place(new QComboBox(this), "POPMbewerking", 253, 86, 170, 22);
+  POPMbewerking = Placed(new QComboBox(this), "POPMbewerking", 253, 86, 170, 22);
   for (const char* op : kOperators) POPMbewerking->addItem(op);
-  TFfilterwaarde = Place(new QLineEdit(this), "TFfilterwaarde", 457, 86, 239, 22);
+  TFfilterwaarde = Placed(new QLineEdit(this), "TFfilterwaarde", 457, 86, 239, 22);
   LBsoort = Label(this, "LBsoort", "Operator:", 253, 60, 100, 20);
   LBfilters = Label(this, "LBfilters", "Filter:", 457, 60, 100, 20);
-  PBtoevoegen = Button(this, "PBtoevoegen", "Toevoegen", 749, 136, 139, 33);
-  PBremove = Button(this, "PBremove", "Verwijderen", 749, 188, 139, 33);
-  PBuitvoeren = Button(this, "PBuitvoeren", "Uitvoeren", 682, 480, 158, 37);
-  PBannuleren = Button(this, "PBannuleren", "Annuleren", 682, 529, 158, 34);
-  PBselWaarde = Button(this, "PBselWaarde", "Selecteer waarden", 708, 86, 132, 22);
-  CBamt2saldo = Place(new QCheckBox("amnt naar Saldo", this), "CBamt2saldo", 658, 352, 200, 20);
+  PBtoevoegen = PlacedButton(this, "PBtoevoegen", "Toevoegen", 749, 136, 139, 33);
+  PBremove = PlacedButton(this, "PBremove", "Verwijderen", 749, 188, 139, 33);
+  PBuitvoeren = PlacedButton(this, "PBuitvoeren", "Uitvoeren", 682, 480, 158, 37);
+  PBannuleren = PlacedButton(this, "PBannuleren", "Annuleren", 682, 529, 158, 34);
+  PBselWaarde = PlacedButton(this, "PBselWaarde", "Selecteer waarden", 708, 86, 132, 22);
+  CBamt2saldo = Placed(new QCheckBox("amnt naar Saldo", this), "CBamt2saldo", 658, 352, 200, 20);
   CBamt2saldo->setChecked(true);
-  PPFilterDraai = Place(new QStackedWidget(this), "PPFilterDraai", 20, 343, 626, 252);
+  PPFilterDraai = Placed(new QStackedWidget(this), "PPFilterDraai", 20, 343, 626, 252);
   auto* page0 = new QWidget(PPFilterDraai);
   auto* page1 = new QWidget(PPFilterDraai);
   PPFilterDraai->addWidget(page0);
@@ -153,32 +144,32 @@ Filter::Filter(QWidget* owner, FilterDialogServices services) : QDialog(owner), 
   constexpr int px = 20, py = 343;
   ListBveldenAAN = FieldList(page0, "ListBveldenAAN", 40 - px, 384 - py, 225, 190);
   LBveldaan = Label(page0, "LBveldaan", "Geselecteerde velden:", 40 - px, 352 - py, 184, 20);
-  PBremoveField = Button(page0, "PBremoveField", ">>", 283 - px, 398 - py, 80, 22);
-  PBaddField = Button(page0, "PBaddField", "<<", 283 - px, 435 - py, 80, 22);
-  PBremoveall = Button(page0, "PBremoveall", ">>>>", 283 - px, 471 - py, 80, 22);
-  PBaddAll = Button(page0, "PBaddAll", "<<<<", 284 - px, 508 - py, 80, 22);
+  PBremoveField = PlacedButton(page0, "PBremoveField", ">>", 283 - px, 398 - py, 80, 22);
+  PBaddField = PlacedButton(page0, "PBaddField", "<<", 283 - px, 435 - py, 80, 22);
+  PBremoveall = PlacedButton(page0, "PBremoveall", ">>>>", 283 - px, 471 - py, 80, 22);
+  PBaddAll = PlacedButton(page0, "PBaddAll", "<<<<", 284 - px, 508 - py, 80, 22);
   LBvelduit = Label(page0, "LBvelduit", "Niet geselecteerde velden:", 379 - px, 352 - py, 184, 20);
   ListBveldenUIT = FieldList(page0, "ListBveldenUIT", 379 - px, 384 - py, 226, 191);
   LBkolom = Label(page1, "LBkolom", "Selecteer kolomveld", 40 - px, 378 - py, 165, 20);
   LBrij = Label(page1, "LBrij", "Selecteer rijveld", 40 - px, 425 - py, 165, 20);
   LBwaarde = Label(page1, "LBwaarde", "Selecteer waarde", 40 - px, 474 - py, 165, 20);
   LBberwerking = Label(page1, "LBberwerking", "Selecteer bewerking", 40 - px, 520 - py, 165, 20);
-  PMdraaiCOL = Place(new QComboBox(page1), "PMdraaiCOL", 217 - px, 377 - py, 200, 20);
-  PMdraaiROW = Place(new QComboBox(page1), "PMdraaiROW", 217 - px, 424 - py, 200, 20);
-  PMdraaiVALUE = Place(new QComboBox(page1), "PMdraaiVALUE", 217 - px, 473 - py, 200, 20);
-  PMdraaiBEWERKING = Place(new QComboBox(page1), "PMdraaiBEWERKING", 217 - px, 519 - py, 200, 20);
+  PMdraaiCOL = Placed(new QComboBox(page1), "PMdraaiCOL", 217 - px, 377 - py, 200, 20);
+  PMdraaiROW = Placed(new QComboBox(page1), "PMdraaiROW", 217 - px, 424 - py, 200, 20);
+  PMdraaiVALUE = Placed(new QComboBox(page1), "PMdraaiVALUE", 217 - px, 473 - py, 200, 20);
+  PMdraaiBEWERKING = Placed(new QComboBox(page1), "PMdraaiBEWERKING", 217 - px, 519 - py, 200, 20);
   for (const char* a : kAggregates) PMdraaiBEWERKING->addItem(a);
-  RBfilter = Place(new QRadioButton("Filtermodus", this), "RBfilter", 471, 21, 199, 20);
-  RBdraaitabel = Place(new QRadioButton("Draaitabelmodus", this), "RBdraaitabel", 689, 21, 151, 20);
+  RBfilter = Placed(new QRadioButton("Filtermodus", this), "RBfilter", 471, 21, 199, 20);
+  RBdraaitabel = Placed(new QRadioButton("Draaitabelmodus", this), "RBdraaitabel", 689, 21, 151, 20);
   for (QRadioButton* rb : {RBfilter, RBdraaitabel}) {
     QFont f = rb->font();
     f.setBold(true);
     rb->setFont(f);
   }
   RBfilter->setChecked(true);
-  PBsaveFILTER = Button(this, "PBsaveFILTER", "Filter opslaan", 749, 247, 139, 33);
-  PBloadFILTER = Button(this, "PBloadFILTER", "Filter laden", 749, 292, 139, 33);
-  CBaddAccIDdesc = Place(new QCheckBox("AccID details toevoegen", this), "CBaddAccIDdesc", 658, 384, 200, 20);
+  PBsaveFILTER = PlacedButton(this, "PBsaveFILTER", "Filter opslaan", 749, 247, 139, 33);
+  PBloadFILTER = PlacedButton(this, "PBloadFILTER", "Filter laden", 749, 292, 139, 33);
+  CBaddAccIDdesc = Placed(new QCheckBox("AccID details toevoegen", this), "CBaddAccIDdesc", 658, 384, 200, 20);
   CBaddAccIDdesc->setChecked(true);
 
   QWidget* order[] = {POPMtabel,      LBfilter,       POPMveld,      POPMbewerking, TFfilterwaarde, PBtoevoegen,

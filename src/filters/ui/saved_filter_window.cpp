@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "core/module_state.h"
+#include "core/ui/placed_widgets.h"
 #include "core/user_notifier.h"
 #include "filters/filter_dialog_state.h"
 #include "filters/saved_filters.h"
@@ -19,13 +20,7 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
+using sorvex::ui::PlacedButton;
 
 // The main window, over which the manager centres itself.
 QWidget* MainWindow(QWidget* fallback) {
@@ -55,10 +50,10 @@ FILTERwindow::FILTERwindow(QWidget* parent) : QDialog(parent) {
   LBfilters->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LBfilters->setDragDropMode(QAbstractItemView::NoDragDrop);
   LBfilters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  PBchooseFILTER = Button(this, "PBchooseFILTER", "Kiezen", 24, 365, 116, 32);
-  PBaddFILTER = Button(this, "PBaddFILTER", "Toevoegen", 198, 365, 116, 32);
-  PBdeleteFILTER = Button(this, "PBdeleteFILTER", "Verwijderen", 383, 365, 116, 32);
-  PBannuleren = Button(this, "PBannuleren", "Annuleren", 544, 365, 116, 32);
+  PBchooseFILTER = PlacedButton(this, "PBchooseFILTER", "Kiezen", 24, 365, 116, 32);
+  PBaddFILTER = PlacedButton(this, "PBaddFILTER", "Toevoegen", 198, 365, 116, 32);
+  PBdeleteFILTER = PlacedButton(this, "PBdeleteFILTER", "Verwijderen", 383, 365, 116, 32);
+  PBannuleren = PlacedButton(this, "PBannuleren", "Annuleren", 544, 365, 116, 32);
   LBnaam = new QLabel("Naam filter:", this);
   LBnaam->setObjectName("LBnaam");
   LBnaam->setGeometry(37, 425, 264, 20);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/module_state.h"
+#include "core/ui/placed_widgets.h"
 #include "filters/filter_dialog_state.h"
 #include "filters/ui/filter_dialog.h"
 #include "filters/value_picker.h"
@@ -30,13 +31,7 @@ QTreeWidget* ValueList(QWidget* parent, const char* name, int x, int y, int w, i
 
 void Append(QTreeWidget* list, const QString& text) { list->addTopLevelItem(new QTreeWidgetItem(QStringList{text})); }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
+using sorvex::ui::PlacedButton;
 
 std::vector<std::string> Rows(const QTreeWidget* list, bool selectedOnly) {
   std::vector<std::string> out;
@@ -70,14 +65,14 @@ WindowFilterSelWaarde::WindowFilterSelWaarde(Filter* dialog) : QDialog(dialog), 
   Label1->setObjectName("Label1");
   Label1->setGeometry(20, 34, 100, 20);
   LBuniekwaarde = ValueList(this, "LBuniekwaarde", 20, 56, 190, 365);
-  PBremoveField = Button(this, "PBremoveField", ">>", 231, 66, 80, 22);
-  PBaddField = Button(this, "PBaddField", "<<", 231, 111, 80, 22);
+  PBremoveField = PlacedButton(this, "PBremoveField", ">>", 231, 66, 80, 22);
+  PBaddField = PlacedButton(this, "PBaddField", "<<", 231, 111, 80, 22);
   Label2 = new QLabel("Filter", this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(333, 34, 100, 20);
   LBfilter = ValueList(this, "LBfilter", 333, 56, 197, 365);
-  PBok = Button(this, "PBok", "OK", 70, 463, 140, 42);
-  PBannuleren = Button(this, "PBannuleren", "Annuleren", 315, 463, 140, 42);
+  PBok = PlacedButton(this, "PBok", "OK", 70, 463, 140, 42);
+  PBannuleren = PlacedButton(this, "PBannuleren", "Annuleren", 315, 463, 140, 42);
   setTabOrder(LBuniekwaarde, LBfilter);
   setTabOrder(LBfilter, PBok);
   setTabOrder(PBok, PBannuleren);

@@ -11,18 +11,12 @@
 #include <QScreen>
 
 #include "core/module_state.h"
+#include "core/ui/placed_widgets.h"
 #include "viewer/result_reshape.h"
 
 namespace sorvex::ui {
 
 namespace {
-
-template <typename W>
-W* Place(W* w, const char* name, int x, int y, int width, int height) {
-  w->setObjectName(name);
-  w->setGeometry(x, y, width, height);
-  return w;
-}
 
 void Frame(QDialog* d, const char* name, const char* title, int w, int h) {
   d->setObjectName(name);
@@ -36,29 +30,23 @@ void Frame(QDialog* d, const char* name, const char* title, int w, int h) {
   DeclaratiesADF::sSHARE = std::string();
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* b = Place(new QPushButton(caption, parent), name, x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 WindowTOPBOTTOMkeuze::WindowTOPBOTTOMkeuze(QWidget* parent) : QDialog(parent) {
   Frame(this, "WindowTOPBOTTOMkeuze", "Top 10 instellingen", 338, 260);
-  GBsoort = Place(new QGroupBox("Hoogste of Laagste", this), "GBsoort", 20, 20, 285, 134);
-  RBhoogste = Place(new QRadioButton("Hoogste", GBsoort), "RBhoogste", 11, 26, 223, 20);
-  RBlaagste = Place(new QRadioButton("Laagste", GBsoort), "RBlaagste", 11, 58, 223, 20);
-  RBbeide = Place(new QRadioButton("Hoogste en laagste", GBsoort), "RBbeide", 11, 94, 223, 20);
+  GBsoort = Placed(new QGroupBox("Hoogste of Laagste", this), "GBsoort", 20, 20, 285, 134);
+  RBhoogste = Placed(new QRadioButton("Hoogste", GBsoort), "RBhoogste", 11, 26, 223, 20);
+  RBlaagste = Placed(new QRadioButton("Laagste", GBsoort), "RBlaagste", 11, 58, 223, 20);
+  RBbeide = Placed(new QRadioButton("Hoogste en laagste", GBsoort), "RBbeide", 11, 94, 223, 20);
   RBhoogste->setChecked(true);
-  LBaantal = Place(new QLabel("Aantal:", this), "LBaantal", 20, 166, 100, 20);
-  TFaantal = Place(new QLineEdit("10", this), "TFaantal", 175, 165, 115, 22);
+  LBaantal = Placed(new QLabel("Aantal:", this), "LBaantal", 20, 166, 100, 20);
+  TFaantal = Placed(new QLineEdit("10", this), "TFaantal", 175, 165, 115, 22);
   TFaantal->setAlignment(Qt::AlignRight);
   TFaantal->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), TFaantal));
-  UpArrow = Button(this, "UpArrow", "\u25B2", 302, 166, 16, 11);
-  DownArrow = Button(this, "DownArrow", "\u25BC", 302, 177, 16, 11);
+  UpArrow = PlacedButton(this, "UpArrow", "\u25B2", 302, 166, 16, 11);
+  DownArrow = PlacedButton(this, "DownArrow", "\u25BC", 302, 177, 16, 11);
   for (QPushButton* b : {UpArrow, DownArrow}) b->setFocusPolicy(Qt::NoFocus);
-  PBOK = Button(this, "PBOK", "OK", 122, 218, 109, 22);
+  PBOK = PlacedButton(this, "PBOK", "OK", 122, 218, 109, 22);
   auto step = [this](bool up) {
     TFaantal->setText(QString::fromStdString(viewer::StepCount(TFaantal->text().toStdString(), up)));
   };
@@ -73,17 +61,17 @@ WindowTOPBOTTOMkeuze::WindowTOPBOTTOMkeuze(QWidget* parent) : QDialog(parent) {
 
 WindowFiLTERBEREIKkeuze::WindowFiLTERBEREIKkeuze(QWidget* parent) : QDialog(parent) {
   Frame(this, "WindowFiLTERBEREIKkeuze", "Getalbereik filter", 338, 329);
-  GBsoort = Place(new QGroupBox("Groter dan, kleiner dan, tussen", this), "GBsoort", 20, 20, 285, 162);
-  RBgroter = Place(new QRadioButton("groter dan", GBsoort), "RBgroter", 11, 26, 223, 20);
-  RBkleiner = Place(new QRadioButton("kleiner dan", GBsoort), "RBkleiner", 11, 62, 223, 20);
-  RBtussen = Place(new QRadioButton("tussen", GBsoort), "RBtussen", 11, 94, 223, 20);
-  RBniettussen = Place(new QRadioButton("niet tussen", GBsoort), "RBniettussen", 11, 126, 223, 20);
+  GBsoort = Placed(new QGroupBox("Groter dan, kleiner dan, tussen", this), "GBsoort", 20, 20, 285, 162);
+  RBgroter = Placed(new QRadioButton("groter dan", GBsoort), "RBgroter", 11, 26, 223, 20);
+  RBkleiner = Placed(new QRadioButton("kleiner dan", GBsoort), "RBkleiner", 11, 62, 223, 20);
+  RBtussen = Placed(new QRadioButton("tussen", GBsoort), "RBtussen", 11, 94, 223, 20);
+  RBniettussen = Placed(new QRadioButton("niet tussen", GBsoort), "RBniettussen", 11, 126, 223, 20);
   RBgroter->setChecked(true);
-  LBwaarde1 = Place(new QLabel("Waarde 1:", this), "LBwaarde1", 20, 201, 100, 20);
-  TFwaarde1 = Place(new QLineEdit("0", this), "TFwaarde1", 161, 201, 144, 22);
-  PBOK = Button(this, "PBOK", "OK", 122, 287, 109, 22);
-  LBwaarde2 = Place(new QLabel("Waarde 2:", this), "LBwaarde2", 20, 235, 100, 20);
-  TFwaarde2 = Place(new QLineEdit("0", this), "TFwaarde2", 161, 235, 144, 22);
+  LBwaarde1 = Placed(new QLabel("Waarde 1:", this), "LBwaarde1", 20, 201, 100, 20);
+  TFwaarde1 = Placed(new QLineEdit("0", this), "TFwaarde1", 161, 201, 144, 22);
+  PBOK = PlacedButton(this, "PBOK", "OK", 122, 287, 109, 22);
+  LBwaarde2 = Placed(new QLabel("Waarde 2:", this), "LBwaarde2", 20, 235, 100, 20);
+  TFwaarde2 = Placed(new QLineEdit("0", this), "TFwaarde2", 161, 235, 144, 22);
   for (QLineEdit* f : {TFwaarde1, TFwaarde2}) {
     f->setAlignment(Qt::AlignRight);
     f->installEventFilter(this);

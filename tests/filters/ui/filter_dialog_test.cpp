@@ -27,6 +27,7 @@
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
 #include "support/settings_fixture.h"
+#include "support/when_modal.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ namespace ADF = DeclaratiesADF;
 namespace F = DECLenFUNCTIES;
 using Rows = std::vector<std::vector<std::string>>;
 using V = std::vector<std::string>;
-
-// Acts on the modal window of type W as soon as it shows.
-template <typename W>
-void WhenShown(std::function<void(W*)> act) {
-  QTimer::singleShot(0, [act] {
-    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    act(w);
-  });
-}
 
 V Items(const QComboBox* box) {
   V out;
@@ -305,7 +296,7 @@ TEST_F(FilterDialogTest, SavedAndReloadedGivesTheSameResult) {
     BuildPivot(d);
     d.RBfilter->setChecked(true);
     d.CBamt2saldo->setChecked(false);
-    WhenShown<FILTERwindow>([](FILTERwindow* w) {
+    test::WhenModal<FILTERwindow>([](FILTERwindow* w) {
       EXPECT_TRUE(w->PBaddFILTER->isEnabled());
       EXPECT_FALSE(w->PBchooseFILTER->isEnabled());
       QTest::mouseClick(w->PBaddFILTER, Qt::LeftButton);  // no name yet: stays open
@@ -327,7 +318,7 @@ TEST_F(FilterDialogTest, SavedAndReloadedGivesTheSameResult) {
   Reset();
   Dialog d(nullptr, Services());
   d.CBamt2saldo->setChecked(true);
-  WhenShown<FILTERwindow>([](FILTERwindow* w) {
+  test::WhenModal<FILTERwindow>([](FILTERwindow* w) {
     EXPECT_FALSE(w->PBaddFILTER->isEnabled());
     ASSERT_EQ(w->LBfilters->rowCount(), 1);
     EXPECT_EQ(w->LBfilters->item(0, 1)->text(), "Omzet Q1");
@@ -349,7 +340,7 @@ TEST_F(FilterDialogTest, SavedAndReloadedGivesTheSameResult) {
 TEST_F(FilterDialogTest, LoadingDropsFieldsTheTableLacks) {
   Dialog d(nullptr, Services());
   test::NotifierRecorder said;
-  WhenShown<FILTERwindow>([](FILTERwindow* w) { w->close(); });  // nothing chosen: the load changes nothing
+  test::WhenModal<FILTERwindow>([](FILTERwindow* w) { w->close(); });  // nothing chosen: the load changes nothing
   d.PBloadFILTER->click();
   EXPECT_TRUE(said.messages().empty());
   EXPECT_EQ(d.POPMtabel->currentIndex(), 0);
@@ -381,7 +372,7 @@ TEST_F(FilterDialogTest, ValuePickerAnswersIntoTheValueField) {
   d.TFfilterwaarde->setText("oud");
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);  // no field: nothing opens
   d.POPMveld->setCurrentText("custSupID");
-  WhenShown<WindowFilterSelWaarde>([&d](WindowFilterSelWaarde* p) {
+  test::WhenModal<WindowFilterSelWaarde>([&d](WindowFilterSelWaarde* p) {
     EXPECT_EQ(p->windowTitle(), "Untitled");
     EXPECT_EQ(p->pos() - d.pos(), QPoint(185, 27));
     ASSERT_EQ(p->LBuniekwaarde->topLevelItemCount(), 4);
@@ -396,7 +387,7 @@ TEST_F(FilterDialogTest, ValuePickerAnswersIntoTheValueField) {
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);
   EXPECT_EQ(d.TFfilterwaarde->text(), "|R2");
 
-  WhenShown<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
+  test::WhenModal<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
     p->LBuniekwaarde->topLevelItem(2)->setSelected(true);
     p->LBuniekwaarde->topLevelItem(3)->setSelected(true);
     QTest::mouseClick(p->PBok, Qt::LeftButton);
@@ -404,7 +395,7 @@ TEST_F(FilterDialogTest, ValuePickerAnswersIntoTheValueField) {
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);
   EXPECT_EQ(d.TFfilterwaarde->text(), "R1");
 
-  WhenShown<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
+  test::WhenModal<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
     p->LBuniekwaarde->topLevelItem(2)->setSelected(true);
     QTest::mouseClick(p->PBremoveField, Qt::LeftButton);
     QTest::mouseClick(p->PBannuleren, Qt::LeftButton);

@@ -652,8 +652,10 @@ TEST_F(ViewerTest, TheSearchTermIsUsedExactlyAsTyped) {
   QMenu menu;
   const QPoint p = CellPoint(v, 0, 0);
   v.LBdetails_ConstructContextualMenu(&menu, p.x(), p.y());
-  QAction* search = menu.actions()[1];
-  ASSERT_EQ(search->text(), "Zoek");
+  QAction* search = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text() == "Zoek") search = a;
+  ASSERT_NE(search, nullptr);
 
   struct Case {
     QString typed;

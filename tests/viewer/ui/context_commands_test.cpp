@@ -12,6 +12,7 @@
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/dataset_model.h"
 #include "viewer/ui/number_choice_windows.h"
+#include "support/when_modal.h"
 #include "viewer/ui/viewer_test_support.h"
 
 namespace {
@@ -49,15 +50,6 @@ void Pick(ADFWindowDetails& v, int column, const char* text) {
       return;
     }
   ADD_FAILURE() << "no entry " << text;
-}
-
-template <typename W>
-void WhenDialog(std::function<void(W*)> act) {
-  QTimer::singleShot(0, [act] {
-    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    act(w);
-  });
 }
 
 class ContextCommandsTest : public ::testing::Test {
@@ -118,7 +110,7 @@ TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
   v.show();
   QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
                     v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, 1)).center());
-  WhenDialog<ui::WindowTOPBOTTOMkeuze>([](ui::WindowTOPBOTTOMkeuze* d) {
+  sorvex::test::WhenModal<ui::WindowTOPBOTTOMkeuze>([](ui::WindowTOPBOTTOMkeuze* d) {
     EXPECT_EQ(d->windowTitle(), "Top 10 instellingen");
     EXPECT_EQ(d->TFaantal->text(), "10");
     d->RBbeide->setChecked(true);
@@ -138,7 +130,7 @@ TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
   EXPECT_EQ(title, "Details - Top/Laagste uit kolom amnt");
   EXPECT_EQ(got, (Rows{{"b", "1"}, {"c", "9"}}));
 
-  WhenDialog<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
     EXPECT_EQ(DeclaratiesADF::sSHARE.get(), "");
     d->RBtussen->setChecked(true);
     d->TFwaarde1->clear();
@@ -158,7 +150,7 @@ TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
   EXPECT_EQ(got, (Rows{{"c", "9"}, {"d", "7"}}));
 
   // Closing the dialog by its close box filters nothing.
-  WhenDialog<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) { d->close(); });
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) { d->close(); });
   bool opened = false;
   Pick(v, 1, "Getalbereik");
   QCoreApplication::processEvents();
