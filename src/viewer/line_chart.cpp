@@ -42,7 +42,7 @@ struct Point {
 
 }  // namespace
 
-std::string ChartNumber(double value) { return FormatNumber(value, 2, ',', '\0'); }
+std::string AxisNumber(double value) { return FormatNumber(value, 2, ',', '\0'); }
 
 ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, bool show) {
   ChartDrawing out;
@@ -96,7 +96,7 @@ ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, boo
   for (int k = 1; k <= 11; ++k) {
     const double vk = vMax - (k - 1) * (range / 10);
     out.lines.push_back({x0 - 5, y(vk), x0 + 5, y(vk), ChartColour::Black});
-    out.texts.push_back({0.05 * W, y(vk) + 3, ChartNumber(vk)});
+    out.texts.push_back({0.05 * W, y(vk) + 3, AxisNumber(vk)});
   }
 
   // Without two distinct dates there is no time scale.

@@ -41,6 +41,6 @@ inline constexpr int kChartFontPoints = 10;
 ChartDrawing LineChart(const Dataset& table, double width, double height, bool trend, bool show = true);
 
 // A number with two decimals, a decimal comma, a minus only when negative.
-std::string ChartNumber(double value);
+std::string AxisNumber(double value);
 
 }  // namespace sorvex::viewer

@@ -28,6 +28,7 @@
 #include "viewer/code_tooltips.h"
 #include "viewer/context_menu.h"
 #include "viewer/drill_openers.h"
+#include "viewer/drill_windows.h"
 #include "viewer/ledger_chart.h"
 #include "viewer/result_reshape.h"
 #include "viewer/web_openers.h"
@@ -461,6 +462,19 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const auto cells = ShownCells(clickedRow);
     for (std::size_t c = 0; c < cells.size(); ++c)
       if (EqualsNoCase(model_->Headings()[c], "accID")) DeclaratiesADF::ShowGraph(cells[c], false);
+  } else if (is("Toon grafisch verloop transacties")) {
+    // The dialog leaves the slot alone when closed: empty means no chart.
+    DeclaratiesADF::sVALUE = std::string();
+    viewer::Windows()->AskChartOptions();
+    const auto options = viewer::ParseChartOptions(DeclaratiesADF::sVALUE.get());
+    if (!options) return false;
+    DeclaratiesADF::DsInput = std::make_shared<Dataset>(viewer::ChartInputFromResult(shown, *options));
+    DeclaratiesADF::bTrendLineOn = options->trendLine;
+    std::string plain = sTitle;
+    if (const auto at = ToLowerUtf8(plain).find("details - "); at != std::string::npos) plain.erase(at, 10);
+    DeclaratiesADF::sInstruct = "1";
+    DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + plain + ")";
+    DeclaratiesADF::ShowGraph("", true);
   } else if (is("Bereken route begin naar einde")) {
     const auto cells = ShownCells(clickedRow);
     if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))

@@ -93,6 +93,8 @@ ADFWindowGrafisch::ADFWindowGrafisch(QWidget* parent) : QDialog(parent) {
   if (w > 0 && h > 0) resize(w, h);
   CentreOnScreen(this);
   bTrend = DeclaratiesADF::bTrendLineOn;
+  // The table of the opener, kept for the window's life.
+  DataSetAdd = DeclaratiesADF::Dshare.get();
   if (DeclaratiesADF::sInstruct == "1") setWindowTitle(QString::fromStdString("Details - " + DeclaratiesADF::sWindowName));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QClipboard>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,8 @@
 #include "support/notifier_scope.h"
 #include "support/when_modal.h"
 #include "viewer/ledger_chart.h"
+#include "viewer/ui/adf_window_details.h"
+#include "viewer/ui/viewer_test_support.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ using namespace sorvex;
 using ui::ADFWindowGrafisch;
 using ui::WindowGraphKeuze;
 namespace ADF = DeclaratiesADF;
+using sorvex::test::HandOver;
+using sorvex::test::MakeResult;
+using Rows = std::vector<std::vector<std::string>>;
 
 // Waits for the chart window to be shown modally, then acts on it.
 void WhenChartShows(std::function<void(ADFWindowGrafisch&)> act) {
@@ -110,6 +116,34 @@ TEST(ChartWindow, LedgerChartOpensSavesAndCopies) {
   EXPECT_EQ(said.messages(), std::vector<std::string>{"Afbeelding is naar klembord gekopieerd!"});
   ADFWindowGrafisch::SetFileAsker(nullptr);
   DECLenFUNCTIES::fappDATA = savedFolder;
+}
+
+TEST(ChartWindow, TransactionsChartOfAShownResult) {
+  Rows rows{{"2024-01-05", "100"}, {"2024-02-01", "-40"}, {"2024-01-05", "5"}};
+  HandOver(MakeResult({{"trDt", 3}, {"Saldo", 2}}, rows), "Details - Mutaties");
+  ui::ADFWindowDetails v;
+  v.show();
+  sorvex::test::WhenModal<WindowGraphKeuze>([](WindowGraphKeuze* d) {
+    d->RBtrdt->setChecked(true);
+    QTest::mouseClick(d->PBok, Qt::LeftButton);
+  });
+  QString title;
+  std::vector<std::string> cells;
+  WhenChartShows([&](ADFWindowGrafisch& w) {
+    title = w.windowTitle();
+    ASSERT_TRUE(w.DataSetAdd);
+    for (std::int64_t r = 1; r <= w.DataSetAdd->rowcount; ++r)
+      for (std::int64_t c = 1; c <= 2; ++c) cells.push_back(w.DataSetAdd->GetCell(r, c));
+  });
+  QMenu menu;
+  v.LBdetails_ConstructContextualMenu(&menu, 5, 5);
+  QAction* chart = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text() == "Toon grafisch verloop transacties") chart = a;
+  ASSERT_NE(chart, nullptr);
+  v.LBdetails_ContextualMenuAction(chart);
+  EXPECT_EQ(title, "Details - Verloop grafische mutaties - op basis (Mutaties)");
+  EXPECT_EQ(cells, (std::vector<std::string>{"2024-01-05", "105", "2024-02-01", "65"}));
 }
 
 TEST(ChartWindow, AnotherInstructionOrATinyCanvasStaysWhite) {
