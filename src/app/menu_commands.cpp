@@ -30,7 +30,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MIsmartFilter",
-    "MIJRNomschEDIT",  "MIautoExport",
+    "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -283,6 +283,16 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
         if (show) show();
         return false;
+      });
+    } else if (name == "MIkobaExternEDITOR") {
+      commands.Bind(item, [show = services.showTrialBalanceEditor](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MIGRBsoortEDIT") {
+      commands.Bind(item, [show = services.showAccountTypeEditor](std::int64_t) {
+        if (show) show();
+        return true;
       });
     } else if (name == "MIautoExport") {
       commands.Bind(item, [show = services.showAutoExport](std::int64_t) {

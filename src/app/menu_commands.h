@@ -63,6 +63,10 @@ struct MenuServices {
   std::function<void()> showSmartFilter;
   // The journal editor, shown modally.
   std::function<void()> showJournalEditor;
+  // The trial balance editor, shown modally.
+  std::function<void()> showTrialBalanceEditor;
+  // The account type editor, shown modally.
+  std::function<void()> showAccountTypeEditor;
   // The automated export window, shown modally.
   std::function<void()> showAutoExport;
 };

@@ -12,18 +12,6 @@ namespace sorvex::editors {
 
 namespace {
 
-// Texts as the database holds them; NULL reads as empty.
-std::vector<std::string> Distinct(db::Connection& c, std::string_view sql) {
-  std::vector<std::string> out;
-  try {
-    db::Statement st = c.prepare(sql);
-    while (st.step()) out.push_back(st.isNull(0) ? std::string() : st.getText(0));
-  } catch (const std::exception&) {
-    out.clear();  // a failing query leaves its menu empty
-  }
-  return out;
-}
-
 std::int64_t Count(db::Connection& c, std::string_view table, const std::string& jrnID,
                    const std::string& fiscalYear, const std::string& companyIdent) {
   const std::string sql = "SELECT COUNT(*) AS Aantal FROM " + std::string(table) +
@@ -36,17 +24,7 @@ constexpr std::array<std::string_view, 3> kJournalTables = {"Transactieregels", 
 }  // namespace
 
 JournalChoices LoadJournalChoices(const std::filesystem::path& data) {
-  JournalChoices out;
-  db::Connection c;
-  try {
-    c = db::Connection(data, db::OpenMode::ReadOnly);
-  } catch (const std::exception&) {
-    return out;
-  }
-  out.opened = true;
-  out.companies = Distinct(c, "select distinct companyIdent FROM Dagboek order by companyIdent");
-  out.years = Distinct(c, "select distinct fiscalYear FROM Dagboek order by fiscalYear");
-  return out;
+  return LoadCompanyYearChoices(data, "Dagboek");
 }
 
 std::vector<JournalRow> LoadJournals(const std::filesystem::path& data, const std::string& companyIdent,

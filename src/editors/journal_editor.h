@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/user_notifier.h"
+#include "editors/company_year_choices.h"
 
 namespace sorvex::editors {
 
@@ -21,12 +22,7 @@ struct JournalRow {
 };
 
 // The companies and years of the journals, each in ascending text order.
-// `opened` is false when the database could not be opened; a missing table
-// gives empty lists.
-struct JournalChoices {
-  bool opened = false;
-  std::vector<std::string> companies, years;
-};
+using JournalChoices = CompanyYearChoices;
 JournalChoices LoadJournalChoices(const std::filesystem::path& data);
 
 // The journals of the company and year, in the order the database keeps

@@ -1,6 +1,6 @@
 #pragma once
-// Journals of two companies and two years with their transactions and
-// lines, in a fresh working database that is the data folder's for as long
+// Ledger accounts and journals of two companies and two years with their
+// transactions and lines, in a fresh working database that is the data folder's for as long
 // as the fixture lives.
 #include <filesystem>
 #include <string>
@@ -40,6 +40,15 @@ class JournalFixture {
     for (const auto& l : lines)
       c.execute("INSERT INTO Transactieregels (Trnr, jrnID, companyIdent, fiscalYear, accID) VALUES (?, ?, ?, ?, ?)",
                 l[0], l[1], l[2], l[3], l[4]);
+    const char* accounts[][5] = {{"1000", "Kas", "B", "A1", "2023"},  {"1100", "Bank 'x'", "b", "A1", "2023"},
+                                 {"8000", "Omzet", "P", "A1", "2023"}, {"4000", "Huur", "p", "A1", "2023"},
+                                 {"9999", "Vreemd", "X", "A1", "2023"}, {"1000", "Kas", "B", "A1", "2024"},
+                                 {"1000", "Kas B", "B", "B'2", "2023"}};
+    for (const auto& a : accounts)
+      c.execute("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES (?, ?, ?, ?, ?)",
+                a[0], a[1], a[2], a[3], a[4]);
+    c.exec("INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('9998', 'A1', '2023')");
+    c.exec("UPDATE Dagboek SET offsetAccID = '1000' WHERE jrnID = 'KAS'");
     // A cache, so tests see whether an edit drops it.
     c.exec("CREATE TABLE DatasetCacheJSON (cacheName TEXT PRIMARY KEY, jsonData TEXT)");
   }

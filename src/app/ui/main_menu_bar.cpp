@@ -1,6 +1,8 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_acctp.h"
 #include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
 
 #include <QAction>
@@ -116,6 +118,10 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
         if (dynamic_cast<Hoofdscherm*>(w)) owner = w;
       sorvex::filters::ui::Filter::ShowModal(owner);
     };
+  if (!services.showTrialBalanceEditor)
+    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!services.showAccountTypeEditor)
+    services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
   if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
   if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
