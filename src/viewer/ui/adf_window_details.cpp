@@ -25,6 +25,7 @@
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "checks/ui/window_check_vat.h"
 #include "viewer/code_tooltips.h"
 #include "viewer/context_menu.h"
 #include "viewer/drill_openers.h"
@@ -475,13 +476,16 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     DeclaratiesADF::sInstruct = "1";
     DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + plain + ")";
     DeclaratiesADF::ShowGraph("", true);
+  } else if (is("Belastingnummer details")) {
+    const auto cells = ShownCells(clickedRow);
+    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
+      ShowTaxNumberDetails(this, cells[static_cast<std::size_t>(iColClick)]);
   } else if (is("Bereken route begin naar einde")) {
     const auto cells = ShownCells(clickedRow);
     if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
       DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)]);
   } else if (!what.empty() && what != "Kolommen toevoegen") {
-    // Column enrichment, Benford, the transaction chart and the tax
-    // reference arrive with their own functions.
+    // Column enrichment and Benford arrive with their own functions.
     QMessageBox::information(this, windowTitle(), Q("\"" + what + "\" is in deze versie nog niet beschikbaar."));
   }
   return false;

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/module_state.h"
+#include "checks/ui/window_check_vat.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/dataset_model.h"
 #include "viewer/ui/number_choice_windows.h"
@@ -173,6 +175,24 @@ TEST_F(ContextCommandsTest, PivotOnAColumn) {
   Pick(v, 1, "Draaitabel");
   EXPECT_EQ(title, "Details - Draaitabel op kolom 0");
   EXPECT_EQ(got, (Rows{{"1000", "7.5"}, {"1100", "1"}}));
+}
+
+TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
+  HandOver(MakeResult({{"desc", 1}}, {{"Aanslag 1234.56.789.B.40.1210"}, {"geen nummer"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QString shown;
+  sorvex::test::WhenModal<ui::WindowShowExtraInfo>([&shown](ui::WindowShowExtraInfo* w) {
+    shown = w->TAinfo->toPlainText();
+    w->close();
+  });
+  Pick(v, 0, "Belastingnummer details");
+  EXPECT_EQ(shown, "Omzetbelasting\nFiscaalnummer : 123456789\njaar : 2024 (2014)\nAanslagnummer: 123456789B401210\n"
+                   "Periode: 01 K (Kwartaal)");
+  // A cell without an assessment number opens nothing.
+  ClickCell(v, 1, 0);
+  Pick(v, 0, "Belastingnummer details");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
