@@ -4,6 +4,7 @@
 
 #include "core/module_state.h"
 #include "support/filter_fixture.h"
+#include "support/filter_state.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -95,18 +96,7 @@ TEST(FilterDialogState, UnknownFieldsAreDroppedAndNamed) {
 
 class HandOverTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    F::filterveldenAAN.clear();
-    F::filterVELD.clear();
-    F::filterOPERATOR.clear();
-    F::filterWAARDE.clear();
-    F::filterDRAAIproperties.clear();
-    F::filterDRAAIaan = false;
-    F::filterBamt2saldo = F::filterBaccIDdetails = false;
-    F::filterDRAAIcolField = F::filterDRAAIrowField = F::filterDRAAIvalueField = F::filterDRAAIbewerkingField = "";
-    F::filterTABLElistindex = 0;
-    F::iTaskprogressBar = 0;
-  }
+  void TearDown() override { test::ResetFilterState(); }
 };
 
 TEST_F(HandOverTest, RunWritesTheWholeDefinition) {

@@ -25,6 +25,7 @@
 #include "filters/ui/value_picker_window.h"
 #include "filters/ui/window_status_general.h"
 #include "support/filter_fixture.h"
+#include "support/filter_state.h"
 #include "support/notifier_scope.h"
 #include "support/settings_fixture.h"
 #include "support/when_modal.h"
@@ -93,16 +94,7 @@ class FilterDialogTest : public ::testing::Test {
     F::fappDATA = savedFolder_;
   }
   static void Reset() {
-    F::filterTABLElistindex = 0;
-    F::filterVELD.clear();
-    F::filterOPERATOR.clear();
-    F::filterWAARDE.clear();
-    F::filterveldenAAN.clear();
-    F::filterDRAAIproperties.clear();
-    F::filterDRAAIaan = false;
-    F::filterBamt2saldo = F::filterBaccIDdetails = false;
-    F::filterDRAAIcolField = F::filterDRAAIrowField = F::filterDRAAIvalueField = F::filterDRAAIbewerkingField = "";
-    F::iTaskprogressBar = 0;
+    test::ResetFilterState();
     ADF::sWindowName.clear();
     ADF::sSHARE = std::string();
     ADF::Dshare = std::make_shared<Dataset>();
