@@ -26,6 +26,7 @@
 #include "core/settings_store.h"
 #include "core/text.h"
 #include "checks/ui/window_check_vat.h"
+#include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
 #include "viewer/context_menu.h"
 #include "viewer/drill_openers.h"
@@ -476,6 +477,15 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     DeclaratiesADF::sInstruct = "1";
     DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + plain + ")";
     DeclaratiesADF::ShowGraph("", true);
+  } else if (is("custSupID toevoegen") || is("custSupName toevoegen") || is("custSupTp toevoegen")) {
+    // Task 92 adds the relation field beside the clicked column; a failed or
+    // cancelled task opens nothing.
+    DeclaratiesADF::sSHARE = std::to_string(iColClick) + "|" + what.substr(0, what.find(' '));
+    DeclaratiesADF::Dshare = DataSetAdd;
+    DECLenFUNCTIES::iTaskprogressBar = 92;
+    if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed) return false;
+    const auto added = DeclaratiesADF::Dshare.get();
+    if (added && added != DataSetAdd) OpenViewerOn(added, sTitle);
   } else if (is("Belastingnummer details")) {
     const auto cells = ShownCells(clickedRow);
     if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))

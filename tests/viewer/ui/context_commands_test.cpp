@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/module_state.h"
+#include "core/db.h"
+#include "support/filter_fixture.h"
 #include "checks/ui/window_check_vat.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/dataset_model.h"
@@ -46,7 +48,10 @@ void Pick(ADFWindowDetails& v, int column, const char* text) {
   QMenu menu;
   const QRect cell = v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, column));
   v.LBdetails_ConstructContextualMenu(&menu, cell.center().x(), cell.center().y());
+  QList<QAction*> entries = menu.actions();
   for (QAction* a : menu.actions())
+    if (a->menu()) entries += a->menu()->actions();
+  for (QAction* a : entries)
     if (a->text() == text) {
       v.LBdetails_ContextualMenuAction(a);
       return;
@@ -175,6 +180,33 @@ TEST_F(ContextCommandsTest, PivotOnAColumn) {
   Pick(v, 1, "Draaitabel");
   EXPECT_EQ(title, "Details - Draaitabel op kolom 0");
   EXPECT_EQ(got, (Rows{{"1000", "7.5"}, {"1100", "1"}}));
+}
+
+TEST_F(ContextCommandsTest, RelationFieldThroughTheTaskWindow) {
+  test::FilterFixture fx;
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = fx.folder();
+  {
+    db::Connection c(fx.data());
+    c.exec("INSERT INTO Relaties (custSupID, custSupName, companyIdent, fiscalYear) VALUES ('R1', 'Klant Een', 'A', '2024')");
+  }
+  auto shown = MakeResult({{"accID", 4}, {"amnt", 2}}, {{"1000", "100"}, {"1100", "250.5"}});
+  shown->bRowtag = true;
+  shown->sRowtag.push_back("1");
+  shown->sRowtag.push_back("3");
+  HandOver(shown, "Mutaties");
+  ADFWindowDetails v;
+  v.show();
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& added) {
+    got = RowsOf(*added.DataSetAdd);
+    title = added.windowTitle().toStdString();
+  });
+  Pick(v, 0, "custSupName toevoegen");
+  EXPECT_EQ(title, "Details - Mutaties");
+  EXPECT_EQ(got, (Rows{{"1000", "Klant Een", "100"}, {"1100", "Klant Een", "250.5"}}));
+  DECLenFUNCTIES::fappDATA = savedFolder;
 }
 
 TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
