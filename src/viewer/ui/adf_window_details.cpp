@@ -58,8 +58,14 @@ ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
   return h;
 }
 
+// Task 2 of the task window writes Dshare to Fshare; it reports a failure
+// or a cancel itself and leaves no file under the name then.
+bool WriteWithTaskWindow(ADFWindowDetails& viewer) {
+  return sorvex::filters::ui::RunTaskWindow(&viewer).end == sorvex::database::TaskEnd::Completed;
+}
+
 ADFWindowDetails::SpreadsheetWriter& WriterHook() {
-  static ADFWindowDetails::SpreadsheetWriter w;
+  static ADFWindowDetails::SpreadsheetWriter w = WriteWithTaskWindow;
   return w;
 }
 
@@ -81,7 +87,9 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 }  // namespace
 
 void ADFWindowDetails::SetDoubleClickHandler(DoubleClickHandler handler) { DoubleClickHook() = std::move(handler); }
-void ADFWindowDetails::SetSpreadsheetWriter(SpreadsheetWriter writer) { WriterHook() = std::move(writer); }
+void ADFWindowDetails::SetSpreadsheetWriter(SpreadsheetWriter writer) {
+  WriterHook() = writer ? std::move(writer) : SpreadsheetWriter(WriteWithTaskWindow);
+}
 void ADFWindowDetails::SetTextAsker(TextAsker asker) {
   AskerHook() = asker ? std::move(asker) : TextAsker(AskWithInputDialog);
 }
@@ -563,10 +571,6 @@ void ADFWindowDetails::ExportToExcel() {
   DeclaratiesADF::Dshare = DataSetAdd;
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
-  if (!WriterHook()) {
-    QMessageBox::warning(this, windowTitle(), "Opslaan als spreadsheet is in deze versie nog niet beschikbaar.");
-    return;
-  }
   WriterHook()(*this);
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -10,8 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "core/module_state.h"
+#include "core/settings_store.h"
 #include "core/db.h"
 #include "support/filter_fixture.h"
+#include "support/notifier_scope.h"
+#include "support/ods_cells.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+#include "support/xlsx_cells.h"
 #include "checks/ui/window_check_vat.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/dataset_model.h"
@@ -225,6 +232,72 @@ TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
   ClickCell(v, 1, 0);
   Pick(v, 0, "Belastingnummer details");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using sorvex::test::OdsTable;
+
+TEST_F(ContextCommandsTest, ShownResultSavedAsXlsxAndOds) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  Rows rows;
+  for (int i = 0; i < 70000; ++i) rows.push_back({"r" + std::to_string(i), std::to_string(i) + ".5"});
+  auto shown = MakeResult({{"naam", 1}, {"amnt", 2}}, rows);
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  for (bool ods : {false, true}) {
+    DeclaratiesADF::bODS = ods;
+    HandOver(shown, "Lijst");
+    ADFWindowDetails v;
+    const std::filesystem::path file = out / (ods ? "uit.ods" : "uit.xlsx");
+    sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+      d->selectFile(QString::fromStdString(file.string()));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    if (!ods) {
+      const auto x = test::ReadXlsx(file);
+      ASSERT_FALSE(x.sheets.empty());
+      const auto& cells = x.sheets[0];
+      EXPECT_EQ(cells.at("A1").value, "naam");
+      EXPECT_EQ(cells.at("A70001").value, "r69999");
+      EXPECT_EQ(cells.at("B70001").value, "69999.5");
+      EXPECT_EQ(cells.count("A70002"), 0u);
+    } else {
+      const auto tables = test::ParseOdsContent(test::ReadZipEntry(file, "content.xml"));
+      ASSERT_FALSE(tables.empty());
+      const auto texts = tables[0].Values();
+      ASSERT_EQ(texts.size(), 70001u);
+      EXPECT_EQ(texts[0], (std::vector<std::string>{"naam", "amnt"}));
+      EXPECT_EQ(texts[70000], (std::vector<std::string>{"r69999", "69999.50"}));
+    }
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), out.path().string());
+  }
+  DeclaratiesADF::bODS = wasOds;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContextCommandsTest, AFailedSaveSaysWhyAndLeavesNoFile) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  HandOver(MakeResult({{"naam", 1}}, {{"a"}}), "Lijst");
+  ADFWindowDetails v;
+  const std::filesystem::path file = out / "geen map" / "uit.xlsx";
+  sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  test::NotifierRecorder said;
+  QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_NE(said.messages()[0].find("mislukt"), std::string::npos) << said.messages()[0];
 }
 
 }  // namespace
