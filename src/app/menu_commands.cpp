@@ -30,6 +30,8 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
     "MIsmartFilter",
+    "MImanualImport",
+    "MEMUrgsADD", "MIzoektermenSetup", "MImappingEDIT",
     "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
 };
 
@@ -58,6 +60,8 @@ Dataset Compute(ReportOperation operation, std::int64_t number, ADFanalyse& a) {
   switch (operation) {
     case ReportOperation::Basics: return a.DSbasics(number);
     case ReportOperation::Mapping: return a.DSanalyseMapping(number);
+    case ReportOperation::RgsRatio: return a.DSrgsRATIO();
+    case ReportOperation::RgsStatement: return a.DSrgsFS();
     case ReportOperation::Numbered: break;
   }
   return a.DSanalyse(number);
@@ -120,6 +124,8 @@ const std::vector<ReportCommand>& ReportCommands() {
       {"MIcostIDs", Basics, 3, "Kostendragers", ""},
       {"MIsourceID", Basics, 4, "Bronnen", ""},
       {"MIusers", Basics, 5, "Gebruikers", ""},
+      {"MIrgsBALRES", RgsStatement, 0, "RGS Balans en resultatenrekening", "RGSFS"},
+      {"MIratioRGS", RgsRatio, 0, "Ratioanalyse per periode", ""},
       {"MIkasverloop", Numbered, 30, "Verloop kas per eind periode", ""},
       {"MIverloopBank", Numbered, 31, "Verloop banken per eind periode", ""},
       {"MIdoubleBankAcc", Numbered, 15, "Dubbele bankrekeningnummers", ""},
@@ -277,6 +283,21 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "MIsmartFilter") {
       commands.Bind(item, [show = services.showSmartFilter](std::int64_t) {
         RunSmartFilter(show);
+        return true;
+      });
+    } else if (name == "MImanualImport") {
+      // The main window shows what the run left, also after a cancel.
+      commands.Bind(item, [run = services.runManualImport, refresh = services.refreshMainWindow](std::int64_t) {
+        if (run) run();
+        if (refresh) refresh();
+        return false;
+      });
+    } else if (name == "MEMUrgsADD" || name == "MIzoektermenSetup" || name == "MImappingEDIT") {
+      const auto& show = name == "MEMUrgsADD"          ? services.showRgsEditor
+                         : name == "MIzoektermenSetup" ? services.showSearchTermEditor
+                                                       : services.showMappingEditor;
+      commands.Bind(item, [show](std::int64_t) {
+        if (show) show();
         return true;
       });
     } else if (name == "MIJRNomschEDIT") {

@@ -61,6 +61,12 @@ struct MenuServices {
   std::function<void()> showAbout;
   // The filter and pivot dialog, shown modally.
   std::function<void()> showSmartFilter;
+  // The manual import run (wizard, reading, mapping, writing).
+  std::function<void()> runManualImport;
+  // The RGS code, search-term and own-mapping editors, shown modally.
+  std::function<void()> showRgsEditor;
+  std::function<void()> showSearchTermEditor;
+  std::function<void()> showMappingEditor;
   // The journal editor, shown modally.
   std::function<void()> showJournalEditor;
   // The trial balance editor, shown modally.
@@ -80,7 +86,7 @@ std::vector<std::string_view> NotAvailableItems();
 
 // ---- the reports ----
 
-enum class ReportOperation { Numbered, Basics, Mapping };
+enum class ReportOperation { Numbered, Basics, Mapping, RgsRatio, RgsStatement };
 
 struct ReportCommand {
   std::string_view item;

@@ -52,22 +52,34 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIadfINFO", "MEMUrgsADD",
-                           "MIxasLoonstaat", "MixaaPerUur", "MIzoektermen"})
+  for (const char* item : {"MIbenford", "MIdayofweek", "MIadfINFO", "MIxasLoonstaat",
+                           "MixaaPerUur", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen",
-                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MIsmartFilter"})
+                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MImanualImport", "MEMUrgsADD",
+                           "MIzoektermenSetup", "MImappingEDIT", "MIsmartFilter"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 24,
+                TaskCorrections().size() + 28,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
   EXPECT_EQ(said.messages(), std::vector<std::string>(missing.size(), kNotAvailable));
+}
+
+TEST(MenuCommands, ManualImportRunsAndThenRefreshesTheMainWindow) {
+  std::vector<std::string> calls;
+  MenuServices services;
+  services.runManualImport = [&] { calls.push_back("run"); };
+  services.refreshMainWindow = [&] { calls.push_back("refresh"); };
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+  commands.Run("MImanualImport", 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"run", "refresh"}));
 }
 
 TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
@@ -128,6 +140,7 @@ class Reports : public ::testing::Test {
   void TearDown() override {
     viewer::SetDrillWindows(nullptr);
     viewer::SetAnalyseFactory(nullptr);
+    ADF::sRGSversie = std::string();
     DF::fappDATA = oldData_;
     test::LedgerFixture::SetFilter({}, {});
   }
@@ -163,6 +176,8 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIcostIDs", {true, 3, "Kostendragers"}},
       {"MIsourceID", {true, 4, "Bronnen"}},
       {"MIusers", {true, 5, "Gebruikers"}},
+      {"MIrgsBALRES", {false, 0, "RGS Balans en resultatenrekening"}},
+      {"MIratioRGS", {false, 0, "Ratioanalyse per periode"}},
       {"MIkasverloop", {false, 30, "Verloop kas per eind periode"}},
       {"MIverloopBank", {false, 31, "Verloop banken per eind periode"}},
       {"MIdoubleBankAcc", {false, 15, "Dubbele bankrekeningnummers"}},
@@ -173,6 +188,7 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIRISKflagsSUM", {false, 71, "Samenvatting per flag"}},
   };
   EXPECT_EQ(ReportCommands().size(), expected.size());
+  ADF::sRGSversie = "37";
   for (const auto& [item, e] : expected) {
     SCOPED_TRACE(item);
     DatasetCACHE::DatasetCacheDelete();
@@ -183,7 +199,10 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
     EXPECT_EQ(s.title, e.title);
     EXPECT_EQ(s.instruct, "1");
     ADFanalyse a = fx_.Analyse();
-    const Dataset direct = e.basics ? a.DSbasics(e.number) : a.DSanalyse(e.number);
+    const Dataset direct = item == "MIrgsBALRES" ? a.DSrgsFS()
+                           : item == "MIratioRGS" ? a.DSrgsRATIO()
+                           : e.basics            ? a.DSbasics(e.number)
+                                                 : a.DSanalyse(e.number);
     ASSERT_TRUE(s.result);
     EXPECT_GT(direct.colcount, 0);
     EXPECT_EQ(Table(*s.result), Table(direct));

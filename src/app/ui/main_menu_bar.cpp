@@ -20,12 +20,17 @@
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
+#include "app/ui/pictures.h"
 #include "app/ui/window_select_grootboek.h"
+#include "editors/ui/window_eigen_mapping.h"
+#include "editors/ui/window_rgs_add.h"
+#include "editors/ui/window_zoektermen.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
+#include "manualimport/ui/manual_import_windows.h"
 #include "core/user_folders.h"
 #include "filters/ui/filter_dialog.h"
 #include "filters/ui/window_status_general.h"
@@ -118,8 +123,22 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
         if (dynamic_cast<Hoofdscherm*>(w)) owner = w;
       sorvex::filters::ui::Filter::ShowModal(owner);
     };
+  if (!services.runManualImport)
+    services.runManualImport = [] {
+      sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
+                                                QIcon(Pictures::arrowrightcirclefill()));
+    };
+  if (!services.showRgsEditor) services.showRgsEditor = [] { sorvex::editors::ui::WindowRGSadd::ShowModal(); };
+  if (!services.showSearchTermEditor)
+    services.showSearchTermEditor = [] { sorvex::editors::ui::WindowZoektermen::ShowModal(); };
+  if (!services.showMappingEditor)
+    services.showMappingEditor = [] { sorvex::editors::ui::WindowSETUPeigenMapping::ShowModal(); };
   if (!services.showTrialBalanceEditor)
     services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
+    sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file, const std::string& koba) {
+      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
+    };
   if (!services.showAccountTypeEditor)
     services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
   if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };

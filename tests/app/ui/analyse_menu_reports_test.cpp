@@ -56,6 +56,7 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   const auto oldData = DF::fappDATA;
   DF::fappDATA = dir.path();
   test::LedgerFixture::SetFilter({}, {});
+  ADF::sRGSversie = "37";
 
   // The dialogs answer as a user would: the first subledger kind of the
   // sample, level 2, the first period.
@@ -97,8 +98,12 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   std::vector<Item> items;
   for (const auto& r : app::ReportCommands()) {
     items.push_back({std::string(r.item), std::string(r.title), [r](ADFanalyse& a) {
-                       return r.operation == app::ReportOperation::Basics ? a.DSbasics(r.number)
-                                                                          : a.DSanalyse(r.number);
+                       switch (r.operation) {
+                         case app::ReportOperation::Basics: return a.DSbasics(r.number);
+                         case app::ReportOperation::RgsRatio: return a.DSrgsRATIO();
+                         case app::ReportOperation::RgsStatement: return a.DSrgsFS();
+                         default: return a.DSanalyse(r.number);
+                       }
                      }});
   }
   for (const auto& r : app::InputReportCommands()) {
@@ -133,6 +138,7 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   }
   closer.stop();
   DatasetCACHE::DatasetCacheDelete();
+  ADF::sRGSversie = std::string();
   DF::fappDATA = oldData;
 }
 
