@@ -9,32 +9,9 @@ namespace sorvex::viewer {
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysOf(const CalendarDate& d) {
-  const int y = d.month <= 2 ? d.year - 1 : d.year;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int mp = (d.month + 9) % 12;
-  const int doy = (153 * mp + 2) / 5 + d.day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
-
-CalendarDate DateOf(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return {static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0)), month, day};
-}
-
 constexpr double kDay = 86400.0;
 
-std::string DateText(double seconds) { return IsoDateText(DateOf(static_cast<std::int64_t>(std::floor(seconds / kDay)))); }
+std::string DateText(double seconds) { return IsoDateText(CivilFromDays(static_cast<std::int64_t>(std::floor(seconds / kDay)))); }
 
 struct Point {
   double t, v;
@@ -54,7 +31,7 @@ ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, boo
   for (std::size_t k = 0; k + 1 < cells.size(); k += 2) {
     const auto date = ReadStoredDate(cells[k]);
     if (!date) continue;
-    rows.push_back({static_cast<double>(DaysOf(*date)) * kDay, ReadNumber(cells[k + 1])});
+    rows.push_back({static_cast<double>(DaysFromCivil(*date)) * kDay, ReadNumber(cells[k + 1])});
   }
   const double x0 = 0.05 * W + 100;
   out.lines.push_back({x0, 0.05 * H, x0, 0.95 * H - 50, ChartColour::Black});
