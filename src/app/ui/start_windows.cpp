@@ -14,6 +14,7 @@
 #include "database/migration.h"
 #include "filters/ui/main_filter_window.h"
 #include "jobs/ui/job_starters_ui.h"
+#include "tools/ui/swap_window.h"
 
 namespace sorvex::ui {
 
@@ -41,6 +42,7 @@ int StartWindows(int argc, char** argv) {
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
   services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
   services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
+  services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 
   // The late start-up: the main window, made once; closing it ends the run.
   QTimer::singleShot(0, &app, [&app] {

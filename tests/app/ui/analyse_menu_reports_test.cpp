@@ -18,6 +18,7 @@
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
+#include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
 #include "support/temp_dir.h"
 #include "viewer/ui/adf_window_details.h"
@@ -28,15 +29,7 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
-std::vector<std::vector<std::string>> Cells(const Dataset& d) {
-  std::vector<std::vector<std::string>> out{d.sHead};
-  for (std::int64_t r = 1; r <= d.rowcount; ++r) {
-    std::vector<std::string> row;
-    for (std::int64_t c = 1; c <= d.colcount; ++c) row.push_back(d.GetCell(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+const auto& Cells = test::DatasetCells;
 
 TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   const auto file = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
@@ -101,7 +94,6 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
                        switch (r.operation) {
                          case app::ReportOperation::Basics: return a.DSbasics(r.number);
                          case app::ReportOperation::RgsRatio: return a.DSrgsRATIO();
-                         case app::ReportOperation::RgsStatement: return a.DSrgsFS();
                          default: return a.DSanalyse(r.number);
                        }
                      }});
