@@ -45,6 +45,9 @@
 #include "core/module_state.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "core/number_text.h"
+#include "viewer/ledger_chart.h"
+#include "viewer/result_reshape.h"
 #include "manualimport/line_readers.h"
 
 namespace {
@@ -53,11 +56,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
-    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|"
-    "DSrondeBedragen|DSzoektermenFIN|DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> "
-    "| <DSrgsRATIO|DSbeneishMscore|DSrgsFS> "
-    "[invoer=waarde]...\n"
-    "       sorvex-probe lines <bestand>... [skip=0]\n";
+    "[--rowtags] [--reshape BEWERKING]... <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|DSbenfordLaw|"
+    "DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> "
+    "<nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS> [invoer=waarde]...\n"
+    "       sorvex-probe lines <bestand>... [skip=0]\n"
+    "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
+    "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF\n";
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -166,12 +170,45 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
+// A command of the result list on the result; false for an unknown one.
+bool Reshape(Dataset& table, const std::string& spec) {
+  std::vector<std::string> f;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = spec.find(':', start);
+    f.push_back(spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  auto at = [&f](std::size_t k) { return k < f.size() ? f[k] : std::string(); };
+  const auto column = static_cast<std::int64_t>(sorvex::ReadNumber(at(1)));
+  namespace V = sorvex::viewer;
+  if (f[0] == "draaitabel") {
+    table = V::PivotByColumn(table, column);
+  } else if (f[0] == "top") {
+    const auto c = V::ParseTopBottomAnswer(at(3) + "|" + at(4) + "|" + at(2));
+    table = V::TopBottom(table, column, c->count, c->highest, c->lowest);
+  } else if (f[0] == "bereik") {
+    const auto c = V::ParseRangeAnswer(at(2) + "|" + at(3) + "|" + at(4));
+    if (!c) return false;
+    table = V::NumberRange(table, column, *c);
+  } else if (f[0] == "strepen") {
+    table = V::TickOff(table, column);
+  } else if (f[0] == "grafiek") {
+    const auto o = V::ParseChartOptions(at(1) + "|" + at(2) + "|" + at(3) + "|" + at(4));
+    if (!o) return false;
+    table = V::ChartInputFromResult(table, *o);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   fs::path database, settings;
-  std::vector<std::string> entities, years;
+  std::vector<std::string> entities, years, reshapes;
   bool rowTags = false;
   std::size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
@@ -190,6 +227,8 @@ int main(int argc, char** argv) {
       entities.push_back(value);
     else if (option == "--year")
       years.push_back(value);
+    else if (option == "--reshape")
+      reshapes.push_back(value);
     else
       return Usage("onbekende optie " + option);
   }
@@ -235,7 +274,10 @@ int main(int argc, char** argv) {
       std::cerr << "sorvex-probe: " << (out.error.empty() ? "geen resultaat" : out.error) << '\n';
       return 1;
     }
-    Print(*out.table, rowTags);
+    Dataset table = *out.table;
+    for (const std::string& r : reshapes)
+      if (!Reshape(table, r)) return Usage("onbekende bewerking " + r);
+    Print(table, rowTags);
     return std::cout.good() ? 0 : 1;
   }
 
@@ -322,6 +364,8 @@ int main(int argc, char** argv) {
     std::cerr << "sorvex-probe: geen resultaat\n";
     return 1;
   }
+  for (const std::string& r : reshapes)
+    if (!Reshape(result, r)) return Usage("onbekende bewerking " + r);
   Print(result, rowTags);
   return std::cout.good() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "app/database_copy_import.h"
 #include "app/fraud_commands.h"
 #include "app/main_menu_table.h"
+#include "app/smart_filter.h"
 #include "app/repair_commands.h"
 #include "app/sourced_reports.h"
 #include "database/country_codes.h"
@@ -33,6 +34,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM", "MIexportVisionplanner",
     "MIverwijderNulAccID", "MIcounties2ISO2",
+    "MIsmartFilter",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -319,6 +321,11 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "InfoM") {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
+        return true;
+      });
+    } else if (name == "MIsmartFilter") {
+      commands.Bind(item, [show = services.showSmartFilter](std::int64_t) {
+        RunSmartFilter(show);
         return true;
       });
     } else if (name == "MIcasheverwijderen") {

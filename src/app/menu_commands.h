@@ -62,6 +62,8 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The filter and pivot dialog, shown modally.
+  std::function<void()> showSmartFilter;
   // The windows of other parts of the program, by name (window_commands.h).
   WindowOpeners windows;
   // A save dialog (the planning sheet).

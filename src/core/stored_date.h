@@ -1,6 +1,7 @@
 #pragma once
 // Dates as the working database stores them ("yyyy-mm-dd", sometimes with a
 // time after it) and as the writers put them into files.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +29,9 @@ std::optional<CalendarDate> ReadUserDate(std::string_view text);
 
 // "yyyy-mm-dd" with a four-digit year.
 std::string IsoDateText(const CalendarDate& date);
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t DaysFromCivil(const CalendarDate& date);
+CalendarDate CivilFromDays(std::int64_t days);
 
 }  // namespace sorvex

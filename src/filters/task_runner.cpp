@@ -10,6 +10,7 @@
 #include "database/period_update.h"
 #include "database/relation_columns.h"
 #include "database/transaction_fill.h"
+#include "export/dataset_spreadsheet.h"
 #include "filters/filter_query.h"
 #include "filters/fraud_tasks.h"
 
@@ -70,6 +71,7 @@ TaskOutcome RunRelationColumn(TaskState& s) {
 std::map<std::int64_t, TaskBody>& Bodies() {
   static std::map<std::int64_t, TaskBody> bodies = {
       {1, RunFilter},
+      {2, [](TaskState& s) { return ods::ExportSharedDataset(s.control); }},
       {50, [](TaskState& s) { return ADF::FunctieRelatiesUitvullen(s.control); }},
       {51, [](TaskState& s) { return ADF::FunctieBTWUitvullen(s.control); }},
       {52, [](TaskState& s) { return ADF::FunctiePERIODENupdate(s.control); }},
@@ -105,6 +107,7 @@ TaskResult Report(const TaskEntry& task, const TaskOutcome& out) {
       break;
     case TaskEnd::Cancelled:
       if (ChangesData(task.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";
+      if (task.code == 2) r.message = "Geannuleerd: er is geen bestand geschreven.";
       break;
     case TaskEnd::NotOpened:
       r.message = "De werkdatabase (data.sqlite) kon niet worden geopend; er is niets uitgevoerd.";

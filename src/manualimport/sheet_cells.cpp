@@ -9,20 +9,6 @@ namespace sorvex::manualimport {
 
 namespace {
 
-// Days since 1970-01-01 to a calendar date (proleptic Gregorian).
-CalendarDate CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-  return {y, m, d};
-}
-
 constexpr std::int64_t kDays1899_12_31 = -25568;  // days from 1970-01-01
 constexpr std::int64_t kDays1904_01_01 = -24107;
 constexpr double kLastSerial = 2958465;           // 9999-12-31 in the 1900 count

@@ -1,5 +1,8 @@
 #include "viewer/ledger_chart.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
@@ -14,10 +17,9 @@ namespace {
 
 std::vector<std::string_view> Fields(std::string_view text) { return SplitAt(text, '|'); }
 
-// Sums are written without the binary noise of adding cents.
-std::string ChartNumber(double value) { return PlainNumber(RoundHalfAway(value, 6)); }
-
 }  // namespace
+
+std::string ChartNumber(double value) { return PlainNumber(RoundHalfAway(value, 6)); }
 
 std::optional<ChartOptions> ParseChartOptions(std::string_view answer) {
   const auto f = Fields(answer);
@@ -65,6 +67,39 @@ Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& op
   if (table.rowcount == 1) {
     const std::string first = table.GetCell(1, 1);
     table.AddRow({first.substr(0, 4) + "-12-31", table.GetCell(1, 2)});
+  }
+  return table;
+}
+
+Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options) {
+  const std::int64_t dateCol = shown.SearchCol(options.dateColumn);
+  const std::int64_t amountCol = shown.SearchCol("Saldo");
+  const double sign = options.changeSign ? -1 : 1;
+  std::vector<std::string> dates;
+  std::vector<CompensatedSum> sums;
+  std::unordered_map<std::string, std::size_t> index;  // by the date in lower case
+  for (std::int64_t r = 1; r <= shown.rowcount; ++r) {
+    // A missing column reads as empty cells.
+    const std::string date = dateCol < 0 ? std::string() : std::string(shown.Cell(r, dateCol + 1));
+    const double amount = amountCol < 0 ? 0 : ReadNumber(shown.Cell(r, amountCol + 1)) * sign;
+    auto [it, added] = index.try_emplace(sorvex::ToLowerUtf8(date), dates.size());
+    if (added) {
+      dates.push_back(date);
+      sums.emplace_back();
+    }
+    sums[it->second].Add(amount);
+  }
+  std::vector<std::size_t> order(dates.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return sorvex::ToLowerUtf8(dates[a]) < sorvex::ToLowerUtf8(dates[b]); });
+  Dataset table;
+  table.AddHead("Date", kTypeDate);
+  table.AddHead("Data", kTypeAmount);
+  CompensatedSum running;
+  for (std::size_t i : order) {
+    running.Add(sums[i].Value());
+    table.AddRow({dates[i], ChartNumber(options.cumulative ? running.Value() : sums[i].Value())});
   }
   return table;
 }

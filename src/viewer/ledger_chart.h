@@ -26,6 +26,15 @@ struct ChartOptions {
 // Nothing when the answer does not have that form.
 std::optional<ChartOptions> ParseChartOptions(std::string_view answer);
 
+// A chart value as the chart table holds it: plain, without the binary
+// noise of adding cents.
+std::string ChartNumber(double value);
+
+// The chart table of a shown result: its "Saldo" summed per text of the
+// chosen date column (ignoring case), ascending, signed and cumulated as
+// the options say.
+Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options);
+
 struct DaySum {
   std::optional<std::string> date;  // as stored; NULL when the line has none
   double sum = 0;                   // debit lines positive, the others negative

@@ -7,16 +7,17 @@ namespace sorvex::viewer {
 
 namespace {
 
-// An empty table with the heads and types of the source.
+std::string_view CellAt(const Dataset& d, std::int64_t index) {
+  return index < static_cast<std::int64_t>(d.sData.size()) ? d.sData[static_cast<std::size_t>(index)]
+                                                            : std::string_view();
+}
+
+}  // namespace
+
 Dataset SameHeads(const Dataset& src) {
   Dataset out;
   for (std::int64_t c = 1; c <= src.colcount; ++c) out.AddHead(src.GetHead(c), src.GetType(c));
   return out;
-}
-
-std::string_view CellAt(const Dataset& d, std::int64_t index) {
-  return index < static_cast<std::int64_t>(d.sData.size()) ? d.sData[static_cast<std::size_t>(index)]
-                                                            : std::string_view();
 }
 
 void TakeRow(const Dataset& src, std::int64_t row, Dataset& out) {
@@ -34,8 +35,6 @@ void Finish(const Dataset& src, Dataset& out) {
   out.UpdateRowcount();
   if (src.bRowtag) out.bRowtag = true;
 }
-
-}  // namespace
 
 Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types) {
   Dataset out;

@@ -14,6 +14,13 @@ namespace sorvex::viewer {
 
 inline constexpr const char* kColumnSumsName = "Som velden";
 
+// An empty table with the heads and types of the source.
+Dataset SameHeads(const Dataset& src);
+// Appends a row (from 0) of the source, and its trimmed tag when it has tags.
+void TakeRow(const Dataset& src, std::int64_t row, Dataset& out);
+// Sets the row count after TakeRow, and the tag flag of the source.
+void Finish(const Dataset& src, Dataset& out);
+
 // "Veld" (text) and "Som" (amount): one row per column whose entry in
 // `types` is 2 or 5, with the total of all its cells in the stored form.
 Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types);

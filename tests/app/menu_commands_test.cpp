@@ -45,7 +45,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIsmartFilter", "MIxasLoonstaat", "MixaaPerUur"})
+  for (const char* item : {"MIxasLoonstaat", "MixaaPerUur"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   // The fraud tools and the risk classification.
   constexpr const char* kFraud[] = {"MIbenford", "MIbenforddagb", "MIdayofweek"};
@@ -54,14 +54,14 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   for (const char* item : {"MIcheckRelaties", "MIods", "MIxlsx", "MIsetExcelSplit", "MIexit", "MIcasheverwijderen",
-                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
+                           "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM", "MIsmartFilter"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   // Reports whose analysis is installed are built too.
   size_t sourced = 0;
   for (const auto& r : SourcedReportCommands()) sourced += SourcedReportAvailable(r) ? 1 : 0;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0) + sourced + std::size(kFraud),
+                TaskCorrections().size() + 23 + (GdpduAvailable() ? 1 : 0) + sourced + std::size(kFraud),
             109u);
 
   // Each answers the menu as its command does; the answer has no effect.

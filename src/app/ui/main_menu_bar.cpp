@@ -34,6 +34,7 @@
 #include "jobs/ui/job_starters_ui.h"
 #include "manualimport/ui/manual_import_windows.h"
 #include "core/user_folders.h"
+#include "filters/ui/filter_dialog.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -118,6 +119,13 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showSmartFilter)
+    services.showSmartFilter = [] {
+      QWidget* owner = ActiveWindow();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<Hoofdscherm*>(w)) owner = w;
+      sorvex::filters::ui::Filter::ShowModal(owner);
+    };
   // The windows of other parts, one line each.
   services.windows.try_emplace("WindowACCTP", [] { sorvex::ui::WindowACCTP::ShowModal(); });
   services.windows.try_emplace("WindowAutomatiseren", [] { sorvex::ui::WindowAutomatiseren::ShowModal(); });

@@ -12,6 +12,7 @@
 #include "core/platform.h"
 #include "core/update_check.h"
 #include "database/migration.h"
+#include "filters/ui/main_filter_window.h"
 #include "jobs/ui/job_starters_ui.h"
 #include "tools/ui/swap_window.h"
 
@@ -40,6 +41,7 @@ int StartWindows(int argc, char** argv) {
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
   services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
+  services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
   services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 
   // The late start-up: the main window, made once; closing it ends the run.

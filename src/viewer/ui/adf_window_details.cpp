@@ -1,6 +1,7 @@
 #include "viewer/ui/adf_window_details.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +25,16 @@
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "checks/ui/window_check_vat.h"
+#include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
+#include "viewer/context_menu.h"
+#include "viewer/drill_openers.h"
+#include "viewer/drill_windows.h"
+#include "viewer/ledger_chart.h"
+#include "viewer/result_reshape.h"
+#include "viewer/web_openers.h"
+#include "viewer/ui/number_choice_windows.h"
 #include "viewer/list_display.h"
 #include "viewer/result_commands.h"
 #include "viewer/ui/dataset_model.h"
@@ -48,8 +58,14 @@ ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
   return h;
 }
 
+// Task 2 of the task window writes Dshare to Fshare; it reports a failure
+// or a cancel itself and leaves no file under the name then.
+bool WriteWithTaskWindow(ADFWindowDetails& viewer) {
+  return sorvex::filters::ui::RunTaskWindow(&viewer).end == sorvex::database::TaskEnd::Completed;
+}
+
 ADFWindowDetails::SpreadsheetWriter& WriterHook() {
-  static ADFWindowDetails::SpreadsheetWriter w;
+  static ADFWindowDetails::SpreadsheetWriter w = WriteWithTaskWindow;
   return w;
 }
 
@@ -71,7 +87,9 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 }  // namespace
 
 void ADFWindowDetails::SetDoubleClickHandler(DoubleClickHandler handler) { DoubleClickHook() = std::move(handler); }
-void ADFWindowDetails::SetSpreadsheetWriter(SpreadsheetWriter writer) { WriterHook() = std::move(writer); }
+void ADFWindowDetails::SetSpreadsheetWriter(SpreadsheetWriter writer) {
+  WriterHook() = writer ? std::move(writer) : SpreadsheetWriter(WriteWithTaskWindow);
+}
 void ADFWindowDetails::SetTextAsker(TextAsker asker) {
   AskerHook() = asker ? std::move(asker) : TextAsker(AskWithInputDialog);
 }
@@ -354,27 +372,141 @@ void ADFWindowDetails::LBdetails_DoubleClick(int row, int column) {
 }
 
 bool ADFWindowDetails::LBdetails_ConstructContextualMenu(QMenu* base, int x, int) {
-  const int col = LBdetails_->columnAt(x);
-  if (col < 0 || col >= static_cast<int>(iHead.size())) return false;
-  base->addAction("QuickFilter");
-  base->addAction("Zoek");
-  base->addAction("Som kolommen");
+  viewer::MenuInput in;
+  in.headings = model_->Headings();
+  in.types = iHead;
+  in.pointerColumn = LBdetails_->columnAt(x);
+  in.clickedColumn = iColClick;
+  in.rowTags = bRowtag;
+  in.mainType = DeclaratiesADF::sADFmainType.get();
+  for (const viewer::MenuEntry& e : viewer::ContextMenuEntries(in)) {
+    if (e.text == "-") {
+      base->addSeparator();
+    } else if (!e.submenu.empty()) {
+      QMenu* sub = base->addMenu(Q(e.text));
+      for (const viewer::MenuEntry& s : e.submenu) {
+        if (s.text == "-")
+          sub->addSeparator();
+        else
+          sub->addAction(Q(s.text));
+      }
+    } else {
+      base->addAction(Q(e.text));
+    }
+  }
   return false;
 }
 
+std::vector<std::int64_t> ADFWindowDetails::ListOrder() const {
+  std::vector<std::int64_t> rows;
+  if (!DataSetAdd) return rows;
+  const int shown = sorted_->rowCount();
+  for (int r = 0; r < shown; ++r) rows.push_back(ResultRow(r));
+  // Rows the list has not loaded yet follow in their own order.
+  for (std::int64_t r = shown; r < DataSetAdd->rowcount; ++r) rows.push_back(r);
+  return rows;
+}
+
+std::vector<std::string> ADFWindowDetails::ShownCells(std::int64_t resultRow) const {
+  std::vector<std::string> cells;
+  for (std::size_t c = 0; c < iHead.size(); ++c)
+    cells.push_back(viewer::DisplayText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
+  return cells;
+}
+
 bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
-  const QString what = item->text();
-  if (what == "Som kolommen") {
+  const std::string what = item->text().toStdString();
+  auto is = [&what](const char* text) { return EqualsNoCase(what, text); };
+  if (!DataSetAdd) return false;
+  const Dataset& shown = *DataSetAdd;
+  const std::string heading = ColumnHeading(static_cast<int>(iColClick)).toStdString();
+  const std::int64_t clickedRow = ResultRow(static_cast<int>(iRowClick));
+  if (is("Alle regels naar klembord")) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::int64_t r : ListOrder()) rows.push_back(ShownCells(r));
+    const std::string text = viewer::AllRowsText(model_->Headings(), rows);
+    if (!text.empty()) QGuiApplication::clipboard()->setText(Q(text));
+  } else if (is("Regel naar klembord")) {
+    QGuiApplication::clipboard()->setText(Q(viewer::RowText(ShownCells(clickedRow))));
+  } else if (is("Cel naar klembord")) {
+    const auto cells = ShownCells(clickedRow);
+    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
+      QGuiApplication::clipboard()->setText(Q(cells[static_cast<std::size_t>(iColClick)]));
+  } else if (is("Som kolommen")) {
     sumCols();
-  } else if (what == "Zoek") {
+  } else if (is("Zoek")) {
     const std::string answer = AskerHook()(this, "Geef zoekterm op :");
     if (!answer.empty()) SearchINdataSet(answer);
-  } else if (what == "QuickFilter") {
-    const std::string prompt = "Geef filter voor veld " + ColumnHeading(static_cast<int>(iColClick)).toStdString() + ":";
-    const std::string answer = AskerHook()(this, prompt);
+  } else if (is("QuickFilter")) {
+    const std::string answer = AskerHook()(this, "Geef filter voor veld " + heading + ":");
     if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
+  } else if (is("Draaitabel")) {
+    OpenViewerOn(std::make_shared<Dataset>(viewer::PivotByColumn(shown, iColClick)), viewer::PivotName(iColClick));
+  } else if (is("Top 10")) {
+    WindowTOPBOTTOMkeuze dialog(this);
+    dialog.exec();
+    if (const auto c = viewer::ParseTopBottomAnswer(DeclaratiesADF::sSHARE.get()))
+      OpenViewerOn(std::make_shared<Dataset>(viewer::TopBottom(shown, iColClick, c->count, c->highest, c->lowest)),
+                   viewer::TopBottomName(heading));
+  } else if (is("Getalbereik")) {
+    WindowFiLTERBEREIKkeuze dialog(this);
+    dialog.exec();
+    if (const auto c = viewer::ParseRangeAnswer(DeclaratiesADF::sSHARE.get()))
+      OpenViewerOn(std::make_shared<Dataset>(viewer::NumberRange(shown, iColClick, *c)), viewer::RangeName(*c, heading));
+  } else if (is("Strepen")) {
+    OpenViewerOn(std::make_shared<Dataset>(viewer::TickOff(shown, iColClick)), viewer::kTickOffName);
+  } else if (is("Verwijder matches")) {
+    const std::vector<std::int64_t> rows = ListOrder();
+    std::vector<bool> ticked;
+    for (std::int64_t r : rows) ticked.push_back(model_->Ticked(static_cast<int>(r), static_cast<int>(iColClick)));
+    OpenViewerOn(std::make_shared<Dataset>(viewer::WithoutTicked(shown, rows, ticked)), viewer::kWithoutTickedName);
+  } else if (is("Toon grootboekdetails")) {
+    std::string accounts;
+    for (int r = 0; r < sorted_->rowCount(); ++r) {
+      if (!LBdetails_->selectionModel()->isRowSelected(r, {})) continue;
+      if (!accounts.empty()) accounts += "|";
+      accounts += ShownCells(ResultRow(r)).front();
+    }
+    DeclaratiesADF::ShowLedger(accounts, "E", "");
+  } else if (is("Toon grafisch verloop grootboek (accID)")) {
+    const auto cells = ShownCells(clickedRow);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      if (EqualsNoCase(model_->Headings()[c], "accID")) DeclaratiesADF::ShowGraph(cells[c], false);
+  } else if (is("Toon grafisch verloop transacties")) {
+    // The dialog leaves the slot alone when closed: empty means no chart.
+    DeclaratiesADF::sVALUE = std::string();
+    viewer::Windows()->AskChartOptions();
+    const auto options = viewer::ParseChartOptions(DeclaratiesADF::sVALUE.get());
+    if (!options) return false;
+    DeclaratiesADF::DsInput = std::make_shared<Dataset>(viewer::ChartInputFromResult(shown, *options));
+    DeclaratiesADF::bTrendLineOn = options->trendLine;
+    std::string plain = sTitle;
+    if (const auto at = ToLowerUtf8(plain).find("details - "); at != std::string::npos) plain.erase(at, 10);
+    DeclaratiesADF::sInstruct = "1";
+    DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + plain + ")";
+    DeclaratiesADF::ShowGraph("", true);
+  } else if (is("custSupID toevoegen") || is("custSupName toevoegen") || is("custSupTp toevoegen")) {
+    // Task 92 adds the relation field beside the clicked column; a failed or
+    // cancelled task opens nothing.
+    DeclaratiesADF::sSHARE = std::to_string(iColClick) + "|" + what.substr(0, what.find(' '));
+    DeclaratiesADF::Dshare = DataSetAdd;
+    DECLenFUNCTIES::iTaskprogressBar = 92;
+    if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed) return false;
+    const auto added = DeclaratiesADF::Dshare.get();
+    if (added && added != DataSetAdd) OpenViewerOn(added, sTitle);
+  } else if (is("Belastingnummer details")) {
+    const auto cells = ShownCells(clickedRow);
+    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
+      ShowTaxNumberDetails(this, cells[static_cast<std::size_t>(iColClick)]);
+  } else if (is("Bereken route begin naar einde")) {
+    const auto cells = ShownCells(clickedRow);
+    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
+      DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)]);
+  } else if (!what.empty() && what != "Kolommen toevoegen") {
+    // Column enrichment and Benford arrive with their own functions.
+    QMessageBox::information(this, windowTitle(), Q("\"" + what + "\" is in deze versie nog niet beschikbaar."));
   }
-  return true;
+  return false;
 }
 
 void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name) {
@@ -439,10 +571,6 @@ void ADFWindowDetails::ExportToExcel() {
   DeclaratiesADF::Dshare = DataSetAdd;
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
-  if (!WriterHook()) {
-    QMessageBox::warning(this, windowTitle(), "Opslaan als spreadsheet is in deze versie nog niet beschikbaar.");
-    return;
-  }
   WriterHook()(*this);
 }
 

@@ -109,6 +109,11 @@ class ADFWindowDetails : public QDialog {
   QString RowTag(int row) const;
   // The result row behind a list row.
   int ResultRow(int row) const;
+  // Every result row in list order: the loaded rows as the list shows them,
+  // then the rows not loaded yet.
+  std::vector<std::int64_t> ListOrder() const;
+  // A result row's cells as the list shows them (amounts formatted).
+  std::vector<std::string> ShownCells(std::int64_t resultRow) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,7 @@
 #include "viewer/double_click_drill.h"
 #include "viewer/drill_windows.h"
 #include "viewer/ui/adf_window_details.h"
+#include "viewer/ui/chart_window.h"
 #include "viewer/ui/dataset_model.h"
 #include "viewer/web_openers.h"
 
@@ -31,11 +32,13 @@ class QtDrillWindows : public viewer::DrillWindows {
     ADFWindowDetails next(ActiveWindow());
     next.ShowModal();
   }
-  // The chart options dialog and the chart window come with the viewer's
-  // chart commands; until then the dialog's first choices stand.
-  void AskChartOptions() override { DeclaratiesADF::sVALUE = "effDate|false|false|true"; }
+  void AskChartOptions() override {
+    WindowGraphKeuze dialog(ActiveWindow());
+    dialog.exec();
+  }
   bool ShowChart() override {
-    NotYetAvailable("De grafiek is in deze versie nog niet beschikbaar.");
+    ADFWindowGrafisch chart(ActiveWindow());
+    chart.exec();
     return true;
   }
   void ShowVatCheck() override { WindowCheckVAT::ShowModal(ActiveWindow()); }

@@ -132,7 +132,9 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
     EXPECT_TRUE(stub.sawCancel.load()) << code;
     EXPECT_EQ(r.end, TaskEnd::Cancelled) << code;
     const bool changesData = code == 50 || code == 51 || code == 52 || code == 60 || (code >= 80 && code <= 82);
-    EXPECT_EQ(notes.messages().size(), before + (changesData ? 1 : 0)) << code;
+    // A cancelled export says that no file was written.
+    EXPECT_EQ(notes.messages().size(), before + (changesData || code == 2 ? 1 : 0)) << code;
+    if (code == 2) EXPECT_EQ(notes.messages().back(), "Geannuleerd: er is geen bestand geschreven.");
   }
 }
 

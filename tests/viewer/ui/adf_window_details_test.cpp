@@ -568,8 +568,16 @@ TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
   const QPoint p = CellPoint(v, 0, 1);
   v.LBdetails_ConstructContextualMenu(&menu, p.x(), p.y());
   QStringList entries;
-  for (auto* a : menu.actions()) entries << a->text();
-  EXPECT_EQ(entries, (QStringList{"QuickFilter", "Zoek", "Som kolommen"}));
+  for (auto* a : menu.actions()) entries << (a->isSeparator() ? QString("-") : a->text());
+  EXPECT_EQ(entries, (QStringList{"Alle regels naar klembord", "Regel naar klembord", "Cel naar klembord", "-",
+                                  "QuickFilter", "Zoek", "Som kolommen", "Draaitabel",
+                                  "Toon grafisch verloop grootboek (accID)", "-", "Top 10", "Getalbereik", "Strepen",
+                                  "-", "Kolom verwijderen", "Toon grootboekdetails"}));
+  auto entry = [&menu](const char* text) {
+    for (auto* a : menu.actions())
+      if (a->text() == text) return a;
+    return static_cast<QAction*>(nullptr);
+  };
 
   std::vector<std::string> prompts;
   ADFWindowDetails::SetTextAsker([&](QWidget*, const std::string& prompt) {
@@ -578,9 +586,9 @@ TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
   });
   std::string opened;
   WhenViewerOpens([&](ADFWindowDetails& f) { opened = f.windowTitle().toStdString(); });
-  v.LBdetails_ContextualMenuAction(menu.actions()[0]);
+  v.LBdetails_ContextualMenuAction(entry("QuickFilter"));
   EXPECT_EQ(opened, "Details - Quickfilter op kolom accID met waarde 1100");
-  v.LBdetails_ContextualMenuAction(menu.actions()[1]);  // cancelled: nothing opens
+  v.LBdetails_ContextualMenuAction(entry("Zoek"));  // cancelled: nothing opens
   EXPECT_EQ(prompts, (std::vector<std::string>{"Geef filter voor veld accID:", "Geef zoekterm op :"}));
   ADFWindowDetails::SetTextAsker(nullptr);
 }
@@ -644,8 +652,10 @@ TEST_F(ViewerTest, TheSearchTermIsUsedExactlyAsTyped) {
   QMenu menu;
   const QPoint p = CellPoint(v, 0, 0);
   v.LBdetails_ConstructContextualMenu(&menu, p.x(), p.y());
-  QAction* search = menu.actions()[1];
-  ASSERT_EQ(search->text(), "Zoek");
+  QAction* search = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text() == "Zoek") search = a;
+  ASSERT_NE(search, nullptr);
 
   struct Case {
     QString typed;

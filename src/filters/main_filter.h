@@ -1,0 +1,62 @@
+#pragma once
+// The main entity and fiscal-year filter: the option entries the window
+// lists ("flag|companyIdent|companyName" and "flag|fiscalYear"), the two
+// conditions its OK writes, and the rename of a company's identifier or
+// name in the working database.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sorvex::filters {
+
+struct CompanyOption {
+  bool ticked = false;
+  std::string ident;
+  std::string name;  // everything after the second "|", so a name may hold "|"
+};
+struct YearOption {
+  bool ticked = false;
+  std::string year;
+};
+
+CompanyOption ParseCompanyOption(const std::string& entry);
+YearOption ParseYearOption(const std::string& entry);
+
+// The entry with its flag set to the box's new state ("1" or "0" in place
+// of the first character).
+std::string WithFlag(const std::string& entry, bool ticked);
+
+// The conditions OK writes: "" when every row is ticked (or there are no
+// rows), else "companyIdent IN ('A' , 'C')" / "fiscalYear IN ('2022')". A
+// list with rows of which none is ticked would select nothing: refusal then
+// names it and the conditions must stay as they were.
+struct MainFilterChoice {
+  std::string entity;
+  std::string year;
+  std::string refusal;
+};
+MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEntries,
+                                      const std::vector<std::string>& yearEntries);
+
+enum class RenameField { Ident, Name };
+
+struct RenameOutcome {
+  bool changed = false;
+  std::string message;  // why nothing changed; "" after success or when nothing was to do
+};
+
+// Renames in data.sqlite: an identifier in Algemeen and in every table with
+// a companyIdent column, a name only in the Algemeen rows of that
+// identifier. All in one transaction that rolls back on any failure; an
+// identifier that already exists or holds "|" is refused. After a change the
+// result cache is dropped.
+RenameOutcome RenameCompany(const std::filesystem::path& dataFile, RenameField field, const std::string& ident,
+                            const std::string& oldValue, const std::string& newValue);
+
+// The entry after a rename, its flag kept.
+std::string RenamedEntry(const std::string& entry, RenameField field, const std::string& newValue);
+
+// The input dialog's prompt for a rename.
+std::string RenamePrompt(RenameField field);
+
+}  // namespace sorvex::filters

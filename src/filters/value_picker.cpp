@@ -1,0 +1,43 @@
+#include "filters/value_picker.h"
+
+#include "core/db.h"
+#include "core/text.h"
+#include "filters/filter_definition.h"
+
+namespace sorvex::filters {
+
+std::vector<std::string> DistinctValues(const std::filesystem::path& dataFile, std::string_view mainType,
+                                        std::string_view table, std::string_view column, std::int64_t limit) {
+  std::vector<std::string> values;
+  std::error_code ec;
+  if (table.empty() || column.empty() || !std::filesystem::is_regular_file(dataFile, ec)) return values;
+  const std::optional<std::string> known = FilterTableFor(mainType, table);
+  if (!known) return values;
+  try {
+    db::Connection c(dataFile, db::OpenMode::ReadOnly);
+    std::string name;
+    for (const db::ColumnInfo& col : c.columns(*known))
+      if (EqualsNoCase(col.name, column)) name = col.name;
+    if (name.empty()) return values;
+    const std::string id = db::quoteIdent(name);
+    db::Statement st = c.prepare("SELECT DISTINCT " + id + " FROM " + db::quoteIdent(*known) + " ORDER BY " + id +
+                                 " LIMIT ?");
+    st.bind(1, limit);
+    while (st.step()) values.push_back(st.isNull(0) ? std::string() : st.getText(0));
+  } catch (const db::Error&) {
+    // What was read stays listed; the picker opens in any case.
+  }
+  return values;
+}
+
+std::string PickerAnswer(const std::vector<std::string>& chosen, const std::vector<std::string>& selectedAvailable) {
+  std::string answer;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (i) answer += '|';
+    answer += chosen[i];
+  }
+  if (answer.empty() && !selectedAvailable.empty()) answer = selectedAvailable.front();
+  return answer;
+}
+
+}  // namespace sorvex::filters

@@ -1,0 +1,88 @@
+#pragma once
+// The context-menu commands that derive a new result from a shown one:
+// top and bottom N, a number range, a pivot by one column, ticking off
+// amounts that cancel out and leaving out ticked rows, and the clipboard
+// texts. Every one reads all rows of the result, also rows the list has not
+// loaded yet, and leaves the shown result as it is.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dataset.h"
+
+namespace sorvex::viewer {
+
+// ---- top and bottom N ----
+
+// The dialog's answer "1|0|10": highest, lowest, the count text.
+struct TopBottomChoice {
+  bool highest = false;
+  bool lowest = false;
+  std::int64_t count = 0;
+};
+std::optional<TopBottomChoice> ParseTopBottomAnswer(std::string_view answer);  // nullopt: cancelled
+
+// The lowest part (ascending), then the highest part (ascending); same
+// columns, no row tags. Equal values keep their row order.
+Dataset TopBottom(const Dataset& shown, std::int64_t column, std::int64_t count, bool highest, bool lowest);
+std::string TopBottomName(std::string_view heading);
+
+// The count after the dialog's up or down arrow; never below 0.
+std::string StepCount(std::string_view count, bool up);
+
+// ---- number range ----
+
+struct RangeChoice {
+  std::string comparison;  // ">", "<" or "tussen"
+  bool negate = false;
+  double value1 = 0;
+  double value2 = 0;
+};
+// The dialog's answer ">|1.5|0"; nullopt for a cancel or an unknown code.
+std::optional<RangeChoice> ParseRangeAnswer(std::string_view answer);
+
+// The rows whose value passes, in order, with their trimmed tags.
+Dataset NumberRange(const Dataset& shown, std::int64_t column, const RangeChoice& choice);
+std::string RangeName(const RangeChoice& choice, std::string_view heading);
+
+// Whether the value field takes a typed character: digits and backspace
+// always, one "." or ",", a "-" only at the start of a text without one.
+bool RangeKeyAllowed(std::string_view text, std::int64_t caret, char key);
+
+// ---- pivot by one column ----
+
+// One row per distinct key text, in order of first appearance; the key as
+// text (type 1), then the total of every amount and whole-number column.
+Dataset PivotByColumn(const Dataset& shown, std::int64_t column);
+std::string PivotName(std::int64_t column);
+
+// ---- ticking off ----
+
+// Pairs each row, in row order, with the first later unpaired row whose
+// amount cancels its own (|a + b| < 0.01), within equal group texts
+// (ignoring case) when groups are given. Amounts are bucketed by cents, so
+// large results pair in O(n log n) with the same outcome as the plain
+// row-by-row search.
+std::vector<bool> TickOffFlags(const std::vector<double>& amounts, const std::vector<std::string>* groups = nullptr);
+
+// The shown rows with a yes/no column "Match" added; no row tags.
+// groupColumn counts from 1; 0 for none.
+Dataset TickOff(const Dataset& shown, std::int64_t amountColumn, std::int64_t groupColumn = 0);
+inline constexpr const char* kTickOffName = "Grootboek: met MatchStatus";
+
+// The rows of `rows` (result row numbers from 0, in list order) whose box
+// is not ticked; no row tags.
+Dataset WithoutTicked(const Dataset& shown, const std::vector<std::int64_t>& rows, const std::vector<bool>& ticked);
+inline constexpr const char* kWithoutTickedName = "Dataset zonder geselecteerde regels";
+
+// ---- clipboard ----
+
+// Headings, then every row; Tab between cells, CR LF after each line, every
+// byte above 127 in the cells a space. "" when there are no rows.
+std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows);
+// The row's cells, each followed by a Tab, bytes above 127 as spaces.
+std::string RowText(const std::vector<std::string>& cells);
+
+}  // namespace sorvex::viewer

@@ -1,0 +1,64 @@
+#include "filters/value_picker.h"
+
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "support/filter_fixture.h"
+
+using namespace sorvex;
+using namespace sorvex::filters;
+using V = std::vector<std::string>;
+
+namespace {
+
+TEST(ValuePicker, DistinctValuesSortedWithNullAndEmptyApart) {
+  test::FilterFixture fx;
+  EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "custSupID"), (V{"", "", "R1", "R2"}));
+  EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Mutaties", "ACCID"), (V{"1000", "1100", "9999"}));
+  EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "accID", 2), (V{"1000", "1100"}));
+  EXPECT_EQ(DistinctValues(fx.data(), "fin", "Transactieregels", "amnt"),
+            (V{"3.0", "7.0", "10.0", "40.0", "100.0", "250.5"}));
+}
+
+TEST(ValuePicker, NothingForWhatIsNotThere) {
+  test::FilterFixture fx;
+  const struct {
+    const char* kind;
+    const char* table;
+    const char* column;
+  } cases[] = {
+      {"FIN", "", "accID"},           {"FIN", "Transactieregels", ""},
+      {"FIN", "Transactieregels", "x\" FROM sqlite_master --"},
+      {"FIN", "sqlite_master", "name"}, {"SAL", "Transactieregels", "accID"},
+      {"FIN", "Logboek", "nothere"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(DistinctValues(fx.data(), c.kind, c.table, c.column).empty()) << c.column;
+  EXPECT_TRUE(DistinctValues(fx.folder() / "none.sqlite", "FIN", "Transactieregels", "accID").empty());
+}
+
+TEST(ValuePicker, LimitIsThirtyThousand) {
+  test::FilterFixture fx;
+  {
+    db::Connection c(fx.data());
+    c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30005) "
+           "INSERT INTO Logboek (companyIdent) SELECT printf('%06d', i) FROM n");
+  }
+  const V values = DistinctValues(fx.data(), "FIN", "Logboek", "companyIdent");
+  ASSERT_EQ(values.size(), 30000u);
+  EXPECT_EQ(values.front(), "000001");
+  EXPECT_EQ(values.back(), "030000");
+}
+
+TEST(ValuePicker, Answers) {
+  const struct {
+    V chosen, selected;
+    const char* answer;
+  } cases[] = {
+      {{"a", "b", "c"}, {"z"}, "a|b|c"}, {{}, {"x", "y"}, "x"}, {{}, {}, ""},
+      {{""}, {"x"}, "x"},                {{""}, {}, ""},       {{"", "a"}, {}, "|a"},
+      {{"a|b"}, {}, "a|b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PickerAnswer(c.chosen, c.selected), c.answer);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "viewer/result_reshape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/text.h"
+
+using namespace sorvex::viewer;
+using Rows = std::vector<std::vector<std::string>>;
+using V = std::vector<std::string>;
+
+namespace {
+
+Dataset Table(const V& heads, const std::vector<std::int64_t>& types, const Rows& rows) {
+  Dataset d;
+  for (std::size_t i = 0; i < heads.size(); ++i) d.AddHead(heads[i], types[i]);
+  for (const auto& r : rows) d.AddRow(r);
+  return d;
+}
+
+Rows RowsOf(const Dataset& t) {
+  Rows rows;
+  for (std::int64_t r = 1; r <= t.rowcount; ++r) {
+    V row;
+    for (std::int64_t c = 1; c <= t.colcount; ++c) row.push_back(t.GetCell(r, c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+Dataset Amounts(const V& values) {
+  Rows rows;
+  for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({"r" + std::to_string(i), values[i]});
+  Dataset d = Table({"id", "amnt"}, {4, 2}, rows);
+  d.bRowtag = true;
+  for (std::size_t i = 0; i < values.size(); ++i) d.sRowtag.push_back(" t" + std::to_string(i) + " ");
+  return d;
+}
+
+TEST(ResultReshape, TopAndBottom) {
+  const Dataset s = Amounts({"5", "1", "9", "7"});
+  const struct {
+    std::int64_t count;
+    bool high, low;
+    V ids;
+  } cases[] = {
+      {3, true, false, {"r0", "r3", "r2"}}, {2, false, true, {"r1", "r0"}},   {2, true, true, {"r1", "r0", "r3", "r2"}},
+      {0, true, true, {}},                  {-1, true, true, {}},             {9, true, false, {"r1", "r0", "r3", "r2"}},
+      {3, true, true, {"r1", "r0", "r3", "r0", "r3", "r2"}},                  {2, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    const Dataset d = TopBottom(s, 1, c.count, c.high, c.low);
+    V ids;
+    for (const auto& r : RowsOf(d)) ids.push_back(r[0]);
+    EXPECT_EQ(ids, c.ids) << c.count << c.high << c.low;
+    EXPECT_FALSE(d.bRowtag);
+    EXPECT_EQ(d.sHead, s.sHead);
+  }
+  EXPECT_EQ(RowsOf(TopBottom(s, 1, 1, true, false)), (Rows{{"r2", "9"}}));
+  EXPECT_EQ(TopBottomName("amnt"), "Top/Laagste uit kolom amnt");
+}
+
+TEST(ResultReshape, TopBottomAnswersAndArrows) {
+  EXPECT_FALSE(ParseTopBottomAnswer(""));
+  const auto a = ParseTopBottomAnswer("1|1|12ab");
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->highest && a->lowest);
+  EXPECT_EQ(a->count, 12);
+  EXPECT_EQ(ParseTopBottomAnswer("0|1|")->count, 0);
+  EXPECT_FALSE(ParseTopBottomAnswer("0|1|")->highest);
+  EXPECT_EQ(StepCount("0", false), "0");
+  EXPECT_EQ(StepCount("0", true), "1");
+  EXPECT_EQ(StepCount("99", true), "100");
+  EXPECT_EQ(StepCount("", true), "1");
+  EXPECT_EQ(StepCount("5", false), "4");
+}
+
+TEST(ResultReshape, NumberRanges) {
+  const Dataset s = Amounts({"100", "100.01", "0", "-0.01", "", "abc", "50"});
+  const struct {
+    const char* answer;
+    V ids;
+    const char* name;
+  } cases[] = {
+      {">|100|0", {"r1"}, "Filter (>) op kolom amnt"},
+      {"<|0|999", {"r3"}, "Filter (<) op kolom amnt"},
+      {"t|0|100", {"r0", "r2", "r4", "r5", "r6"}, "Filter (tussen) op kolom amnt"},
+      {"N|0|100", {"r1", "r3"}, "Filter (niet tussen) op kolom amnt"},
+      {"t|100|0", {}, "Filter (tussen) op kolom amnt"},
+      {"n|100|0", {"r0", "r1", "r2", "r3", "r4", "r5", "r6"}, "Filter (niet tussen) op kolom amnt"},
+      {">|-1|", {"r0", "r1", "r2", "r3", "r4", "r5", "r6"}, "Filter (>) op kolom amnt"},
+  };
+  for (const auto& c : cases) {
+    const auto choice = ParseRangeAnswer(c.answer);
+    ASSERT_TRUE(choice) << c.answer;
+    const Dataset d = NumberRange(s, 1, *choice);
+    V ids;
+    for (const auto& r : RowsOf(d)) ids.push_back(r[0]);
+    EXPECT_EQ(ids, c.ids) << c.answer;
+    EXPECT_TRUE(d.bRowtag);
+    V tags;
+    for (const auto& id : c.ids) tags.push_back("t" + id.substr(1));
+    EXPECT_EQ(V(d.sRowtag.begin(), d.sRowtag.end()), tags) << c.answer;
+    EXPECT_EQ(RangeName(*choice, "amnt"), c.name);
+  }
+  EXPECT_FALSE(ParseRangeAnswer(""));
+  EXPECT_FALSE(ParseRangeAnswer("x|1|2"));
+}
+
+TEST(ResultReshape, RangeKeys) {
+  const struct {
+    const char* text;
+    std::int64_t caret;
+    char key;
+    bool ok;
+  } cases[] = {
+      {"", 0, '1', true},   {"1", 1, 'a', false}, {"1", 1, ',', true},  {"1,", 2, '.', false}, {"1.5", 3, ',', false},
+      {"", 0, '-', true},   {"1", 0, '-', true},  {"1", 1, '-', false}, {"-1", 0, '-', false}, {"-1", 2, '\b', true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RangeKeyAllowed(c.text, c.caret, c.key), c.ok) << c.text << c.key;
+}
+
+TEST(ResultReshape, PivotByColumn) {
+  const Dataset s = Table({"acc", "amnt", "n", "desc"}, {4, 2, 5, 1},
+                          {{"1000", "10.5", "1", "a"}, {"1100", "x", "2", "b"}, {"1000", "-0.5", "", "c"}, {"", "3", "4", "d"}});
+  Dataset d = PivotByColumn(s, 0);
+  EXPECT_EQ(d.sHead, (V{"acc", "amnt", "n"}));
+  EXPECT_EQ(d.stype, (std::vector<std::int64_t>{1, 2, 5}));
+  EXPECT_EQ(RowsOf(d), (Rows{{"1000", "10", "1"}, {"1100", "0", "2"}, {"", "3", "4"}}));
+  EXPECT_FALSE(d.bRowtag);
+  // An amount key stands twice: as text and among the totals.
+  d = PivotByColumn(s, 2);
+  EXPECT_EQ(d.sHead, (V{"n", "amnt", "n"}));
+  EXPECT_EQ(RowsOf(d), (Rows{{"1", "10.5", "1"}, {"2", "0", "2"}, {"", "-0.5", "0"}, {"4", "3", "4"}}));
+  d = PivotByColumn(Table({"t"}, {1}, {{"a"}, {"a"}}), 0);
+  EXPECT_EQ(RowsOf(d), (Rows{{"a"}}));
+  EXPECT_EQ(PivotByColumn(Table({"t", "a"}, {1, 2}, {}), 0).rowcount, 0);
+  EXPECT_EQ(PivotName(2), "Draaitabel op kolom 2");
+}
+
+// The row-by-row search the fast pairing must agree with.
+std::vector<bool> PlainPairs(const std::vector<double>& a, const std::vector<std::string>* g) {
+  std::vector<bool> f(a.size(), false);
+  for (std::size_t i = 0; i + 1 < a.size(); ++i) {
+    if (f[i]) continue;
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+      if (f[j]) continue;
+      if (g && !sorvex::EqualsNoCase((*g)[i], (*g)[j])) continue;
+      if (std::fabs(a[j] + a[i]) < 0.01) {
+        f[i] = f[j] = true;
+        break;
+      }
+    }
+  }
+  return f;
+}
+
+TEST(ResultReshape, TickOffCases) {
+  const struct {
+    std::vector<double> amounts;
+    std::vector<bool> flags;
+  } cases[] = {
+      {{100, -100, -100}, {true, true, false}},
+      {{100, 50, -100, -50}, {true, true, true, true}},
+      {{-75, 75}, {true, true}},
+      {{100.004, -100}, {true, true}},
+      {{100.01, -100}, {false, false}},
+      {{0.01, 0}, {false, false}},
+      {{0.03, -0.02}, {true, true}},
+      {{100, 100}, {false, false}},
+      {{0, 0, 0}, {true, true, false}},
+      {{5}, {false}},
+      {{}, {}},
+      {{1e20, -1e20, 1e20}, {true, true, false}},
+      {{NAN, -NAN, 1}, {false, false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TickOffFlags(c.amounts), c.flags) << c.amounts.size();
+  const std::vector<std::string> groups{"A", "b", "a", "B"};
+  EXPECT_EQ(TickOffFlags({10, -10, -10, 10}, &groups), (std::vector<bool>{true, true, true, true}));
+  const std::vector<std::string> apart{"A", "B"};
+  EXPECT_EQ(TickOffFlags({10, -10}, &apart), (std::vector<bool>{false, false}));
+}
+
+TEST(ResultReshape, TickOffAgreesWithThePlainSearch) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 1 + static_cast<int>(random() % 60);
+    std::vector<double> a;
+    std::vector<std::string> g;
+    for (int i = 0; i < n; ++i) {
+      // Few distinct cents, near-misses and sub-cent noise, so pairs compete.
+      const double base = static_cast<double>(static_cast<int>(random() % 7) - 3) + (random() % 3) * 0.005;
+      a.push_back((random() % 2 ? base : -base) + (random() % 5 == 0 ? 0.0099 : 0.0));
+      g.push_back(random() % 2 ? "x" : "X");
+      if (random() % 7 == 0) g.back() = "y";
+    }
+    ASSERT_EQ(TickOffFlags(a), PlainPairs(a, nullptr)) << round;
+    ASSERT_EQ(TickOffFlags(a, &g), PlainPairs(a, &g)) << round;
+  }
+}
+
+TEST(ResultReshape, TickOffAndLeaveOutTicked) {
+  Dataset s = Amounts({"100", "-100", "5"});
+  const Dataset t = TickOff(s, 1);
+  EXPECT_EQ(t.sHead, (V{"id", "amnt", "Match"}));
+  EXPECT_EQ(t.GetType(3), 7);
+  EXPECT_EQ(RowsOf(t), (Rows{{"r0", "100", "true"}, {"r1", "-100", "true"}, {"r2", "5", "false"}}));
+  EXPECT_FALSE(t.bRowtag);
+  EXPECT_EQ(TickOff(Amounts({}), 1).rowcount, 0);
+
+  // List order, ticks as the list shows them.
+  const Dataset w = WithoutTicked(t, {2, 1, 0}, {false, false, true});
+  EXPECT_EQ(RowsOf(w), (Rows{{"r2", "5", "false"}, {"r1", "-100", "true"}}));
+  EXPECT_EQ(WithoutTicked(t, {0, 1, 2}, {true, true, true}).rowcount, 0);
+  EXPECT_EQ(WithoutTicked(t, {0, 1, 2}, {}).rowcount, 3);
+}
+
+TEST(ResultReshape, ClipboardTexts) {
+  EXPECT_EQ(AllRowsText({"A", "B"}, {{"1", "x"}}), "A\tB\r\n1\tx\r\n");
+  EXPECT_EQ(AllRowsText({"é"}, {{"é"}}), "é\r\n  \r\n");
+  EXPECT_EQ(AllRowsText({"A"}, {}), "");
+  EXPECT_EQ(RowText({"1", "x"}), "1\tx\t");
+  EXPECT_EQ(RowText({"é"}), "  \t");
+}
+
+}  // namespace

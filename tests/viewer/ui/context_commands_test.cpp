@@ -1,0 +1,303 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "core/db.h"
+#include "support/filter_fixture.h"
+#include "support/notifier_scope.h"
+#include "support/ods_cells.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+#include "support/xlsx_cells.h"
+#include "checks/ui/window_check_vat.h"
+#include "viewer/ui/adf_window_details.h"
+#include "viewer/ui/dataset_model.h"
+#include "viewer/ui/number_choice_windows.h"
+#include "support/when_modal.h"
+#include "viewer/ui/viewer_test_support.h"
+
+namespace {
+
+using namespace sorvex;
+using sorvex::test::HandOver;
+using sorvex::test::MakeResult;
+using sorvex::test::WhenViewerOpens;
+using ui::ADFWindowDetails;
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows RowsOf(const Dataset& t) {
+  Rows rows;
+  for (std::int64_t r = 1; r <= t.rowcount; ++r) {
+    std::vector<std::string> row;
+    for (std::int64_t c = 1; c <= t.colcount; ++c) row.push_back(t.GetCell(r, c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void ClickCell(ADFWindowDetails& v, int row, int column) {
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(row, column)).center());
+}
+
+// Picks the menu entry as the user would, after a right-click on the column.
+void Pick(ADFWindowDetails& v, int column, const char* text) {
+  QMenu menu;
+  const QRect cell = v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, column));
+  v.LBdetails_ConstructContextualMenu(&menu, cell.center().x(), cell.center().y());
+  QList<QAction*> entries = menu.actions();
+  for (QAction* a : menu.actions())
+    if (a->menu()) entries += a->menu()->actions();
+  for (QAction* a : entries)
+    if (a->text() == text) {
+      v.LBdetails_ContextualMenuAction(a);
+      return;
+    }
+  ADD_FAILURE() << "no entry " << text;
+}
+
+class ContextCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DeclaratiesADF::sADFmainType = std::string("FIN"); }
+};
+
+TEST_F(ContextCommandsTest, TickOffThenLeaveOutTickedOverEveryRow) {
+  // Pairs on the first page, two unpaired rows beyond it.
+  Rows rows;
+  for (int i = 0; i < 30000; ++i) rows.push_back({"r" + std::to_string(i), i % 2 ? "-5" : "5"});
+  rows.push_back({"x1", "3"});
+  rows.push_back({"x2", "4"});
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, rows), "Grootboek");
+  ADFWindowDetails v;
+  v.show();
+  ClickCell(v, 0, 1);
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& ticked) {
+    seen = true;
+    EXPECT_EQ(ticked.windowTitle(), "Details - Grootboek: met MatchStatus");
+    ASSERT_EQ(ticked.DataSetAdd->rowcount, 30002);
+    EXPECT_EQ(ticked.DataSetAdd->GetCell(1, 3), "true");
+    EXPECT_EQ(ticked.DataSetAdd->GetCell(30002, 3), "false");
+    // The user unticks the first row by hand.
+    ticked.Model()->setData(ticked.Model()->index(0, 2), Qt::Unchecked, Qt::CheckStateRole);
+    ClickCell(ticked, 1, 2);
+    WhenViewerOpens([&](ADFWindowDetails& left) {
+      EXPECT_EQ(left.windowTitle(), "Details - Dataset zonder geselecteerde regels");
+      EXPECT_EQ(RowsOf(*left.DataSetAdd), (Rows{{"r0", "5", "true"}, {"x1", "3", "false"}, {"x2", "4", "false"}}));
+    });
+    Pick(ticked, 2, "Verwijder matches");
+  });
+  Pick(v, 1, "Strepen");
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(ContextCommandsTest, AllRowsToTheClipboardTakeUnloadedRowsToo) {
+  Rows rows;
+  for (int i = 0; i < 30001; ++i) rows.push_back({"é" + std::to_string(i), "1234.5"});
+  HandOver(MakeResult({{"naam", 1}, {"amnt", 2}}, rows), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  Pick(v, 0, "Alle regels naar klembord");
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(text.count("\r\n"), 30002);
+  EXPECT_TRUE(text.startsWith("naam\tamnt\r\n  0\t1.234,50\r\n"));
+  EXPECT_TRUE(text.endsWith("  30000\t1.234,50\r\n"));
+  Pick(v, 0, "Cel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("é0"));
+  Pick(v, 0, "Regel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "  0\t1.234,50\t");
+}
+
+TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, {{"a", "5"}, {"b", "1"}, {"c", "9"}, {"d", "7"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, 1)).center());
+  sorvex::test::WhenModal<ui::WindowTOPBOTTOMkeuze>([](ui::WindowTOPBOTTOMkeuze* d) {
+    EXPECT_EQ(d->windowTitle(), "Top 10 instellingen");
+    EXPECT_EQ(d->TFaantal->text(), "10");
+    d->RBbeide->setChecked(true);
+    d->TFaantal->setText("0");
+    QTest::mouseClick(d->DownArrow, Qt::LeftButton);
+    EXPECT_EQ(d->TFaantal->text(), "0");
+    QTest::mouseClick(d->UpArrow, Qt::LeftButton);
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& top) {
+    got = RowsOf(*top.DataSetAdd);
+    title = top.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Top 10");
+  EXPECT_EQ(title, "Details - Top/Laagste uit kolom amnt");
+  EXPECT_EQ(got, (Rows{{"b", "1"}, {"c", "9"}}));
+
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
+    EXPECT_EQ(DeclaratiesADF::sSHARE.get(), "");
+    d->RBtussen->setChecked(true);
+    d->TFwaarde1->clear();
+    QTest::keyClicks(d->TFwaarde1, "5a,5,");
+    EXPECT_EQ(d->TFwaarde1->text(), "5,5");
+    d->TFwaarde2->clear();
+    QTest::keyClicks(d->TFwaarde2, "9-");
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  got.clear();
+  WhenViewerOpens([&](ADFWindowDetails& range) {
+    got = RowsOf(*range.DataSetAdd);
+    title = range.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Getalbereik");
+  EXPECT_EQ(title, "Details - Filter (tussen) op kolom amnt");
+  EXPECT_EQ(got, (Rows{{"c", "9"}, {"d", "7"}}));
+
+  // Closing the dialog by its close box filters nothing.
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) { d->close(); });
+  bool opened = false;
+  Pick(v, 1, "Getalbereik");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ContextCommandsTest, PivotOnAColumn) {
+  HandOver(MakeResult({{"acc", 4}, {"amnt", 2}}, {{"1000", "5"}, {"1100", "1"}, {"1000", "2.5"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(1, 0)).center());
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& p) {
+    got = RowsOf(*p.DataSetAdd);
+    title = p.windowTitle().toStdString();
+  });
+  Pick(v, 1, "Draaitabel");
+  EXPECT_EQ(title, "Details - Draaitabel op kolom 0");
+  EXPECT_EQ(got, (Rows{{"1000", "7.5"}, {"1100", "1"}}));
+}
+
+TEST_F(ContextCommandsTest, RelationFieldThroughTheTaskWindow) {
+  test::FilterFixture fx;
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = fx.folder();
+  {
+    db::Connection c(fx.data());
+    c.exec("INSERT INTO Relaties (custSupID, custSupName, companyIdent, fiscalYear) VALUES ('R1', 'Klant Een', 'A', '2024')");
+  }
+  auto shown = MakeResult({{"accID", 4}, {"amnt", 2}}, {{"1000", "100"}, {"1100", "250.5"}});
+  shown->bRowtag = true;
+  shown->sRowtag.push_back("1");
+  shown->sRowtag.push_back("3");
+  HandOver(shown, "Mutaties");
+  ADFWindowDetails v;
+  v.show();
+  Rows got;
+  std::string title;
+  WhenViewerOpens([&](ADFWindowDetails& added) {
+    got = RowsOf(*added.DataSetAdd);
+    title = added.windowTitle().toStdString();
+  });
+  Pick(v, 0, "custSupName toevoegen");
+  EXPECT_EQ(title, "Details - Mutaties");
+  EXPECT_EQ(got, (Rows{{"1000", "Klant Een", "100"}, {"1100", "Klant Een", "250.5"}}));
+  DECLenFUNCTIES::fappDATA = savedFolder;
+}
+
+TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
+  HandOver(MakeResult({{"desc", 1}}, {{"Aanslag 1234.56.789.B.40.1210"}, {"geen nummer"}}), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QString shown;
+  sorvex::test::WhenModal<ui::WindowShowExtraInfo>([&shown](ui::WindowShowExtraInfo* w) {
+    shown = w->TAinfo->toPlainText();
+    w->close();
+  });
+  Pick(v, 0, "Belastingnummer details");
+  EXPECT_EQ(shown, "Omzetbelasting\nFiscaalnummer : 123456789\njaar : 2024 (2014)\nAanslagnummer: 123456789B401210\n"
+                   "Periode: 01 K (Kwartaal)");
+  // A cell without an assessment number opens nothing.
+  ClickCell(v, 1, 0);
+  Pick(v, 0, "Belastingnummer details");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using sorvex::test::OdsTable;
+
+TEST_F(ContextCommandsTest, ShownResultSavedAsXlsxAndOds) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  Rows rows;
+  for (int i = 0; i < 70000; ++i) rows.push_back({"r" + std::to_string(i), std::to_string(i) + ".5"});
+  auto shown = MakeResult({{"naam", 1}, {"amnt", 2}}, rows);
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  for (bool ods : {false, true}) {
+    DeclaratiesADF::bODS = ods;
+    HandOver(shown, "Lijst");
+    ADFWindowDetails v;
+    const std::filesystem::path file = out / (ods ? "uit.ods" : "uit.xlsx");
+    sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+      d->selectFile(QString::fromStdString(file.string()));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    if (!ods) {
+      const auto x = test::ReadXlsx(file);
+      ASSERT_FALSE(x.sheets.empty());
+      const auto& cells = x.sheets[0];
+      EXPECT_EQ(cells.at("A1").value, "naam");
+      EXPECT_EQ(cells.at("A70001").value, "r69999");
+      EXPECT_EQ(cells.at("B70001").value, "69999.5");
+      EXPECT_EQ(cells.count("A70002"), 0u);
+    } else {
+      const auto tables = test::ParseOdsContent(test::ReadZipEntry(file, "content.xml"));
+      ASSERT_FALSE(tables.empty());
+      const auto texts = tables[0].Values();
+      ASSERT_EQ(texts.size(), 70001u);
+      EXPECT_EQ(texts[0], (std::vector<std::string>{"naam", "amnt"}));
+      EXPECT_EQ(texts[70000], (std::vector<std::string>{"r69999", "69999.50"}));
+    }
+    EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), out.path().string());
+  }
+  DeclaratiesADF::bODS = wasOds;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContextCommandsTest, AFailedSaveSaysWhyAndLeavesNoFile) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  HandOver(MakeResult({{"naam", 1}}, {{"a"}}), "Lijst");
+  ADFWindowDetails v;
+  const std::filesystem::path file = out / "geen map" / "uit.xlsx";
+  sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  test::NotifierRecorder said;
+  QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_NE(said.messages()[0].find("mislukt"), std::string::npos) << said.messages()[0];
+}
+
+}  // namespace
