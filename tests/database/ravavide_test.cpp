@@ -104,7 +104,8 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
-  // The spreadsheet code stays unbuilt for its ODS branch only.
+  // With no writer under a code (here taken away), the code answers so.
+  database::ScopedWriter noOds("ods", {}), noGdpdu("98", {});
   DeclaratiesADF::bODS = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
