@@ -5,6 +5,7 @@
 //                [--year YEAR]... [--rowtags] <operation> <number|code> [input=value]...
 //
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
+// DSanalyseXAS, DSanalyseXAA and DSanalyseXAR <number>,
 // DSrelationDetails <custSupID>. Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
 // filter <table> and pivot <table> run a filter or pivot definition (table as
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
-    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
+    "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSanalyseXAS|DSanalyseXAA|DSanalyseXAR|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
     "[invoer=waarde]...\n";
 
 std::string Escaped(std::string_view s) {
@@ -243,6 +244,12 @@ int main(int argc, char** argv) {
       result = a.DSbasics(n);
     } else if (operation == "DSanalyseMapping") {
       result = a.DSanalyseMapping(n);
+    } else if (operation == "DSanalyseXAS") {
+      result = a.DSanalyseXAS(n);
+    } else if (operation == "DSanalyseXAA") {
+      result = a.DSanalyseXAA(n);
+    } else if (operation == "DSanalyseXAR") {
+      result = a.DSanalyseXAR(n);
     } else {
       return Usage("onbekende bewerking " + operation);
     }

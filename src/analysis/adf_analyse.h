@@ -55,6 +55,11 @@ class ADFanalyse {
   virtual Dataset DSanalyse(std::int64_t number);
   // The relation card; a statement the database rejects throws db::Error.
   virtual Dataset DSrelationDetails(const std::string& relation);
+  // Payroll (XAS), point-of-sale (XAA) and trip (XAR) overviews by number;
+  // an empty table (no heads) when the data lacks their tables.
+  virtual Dataset DSanalyseXAS(std::int64_t number);
+  virtual Dataset DSanalyseXAA(std::int64_t number);
+  virtual Dataset DSanalyseXAR(std::int64_t number);
   // Master-data lists 1 to 7.
   virtual Dataset DSbasics(std::int64_t list);
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).

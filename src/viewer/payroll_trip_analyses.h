@@ -1,10 +1,9 @@
 #pragma once
 // The payroll, point-of-sale and vehicle analyses that the drill-down
-// openers run. They belong to the analyses of payroll, point-of-sale and
-// trip data, which install theirs here; until then they answer the way those
-// analyses answer a working database they cannot read: payroll and
-// point-of-sale an empty table, the vehicle lookup its two heads without
-// rows (and no request).
+// openers run: the numbered payroll and point-of-sale analyses of
+// ADFanalyse; tests install their own. The employee card and the vehicle
+// lookup that are not built yet answer an empty table and the two heads
+// without rows (and no request).
 #include <cstdint>
 #include <memory>
 #include <string>
