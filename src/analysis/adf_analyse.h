@@ -60,6 +60,11 @@ class ADFanalyse {
   virtual Dataset DSanalyseXAS(std::int64_t number);
   virtual Dataset DSanalyseXAA(std::int64_t number);
   virtual Dataset DSanalyseXAR(std::int64_t number);
+  // The employer card (Element, Inhoud, Uitleg) and the premium burden
+  // (Element, Uitleg, Waarde): the heads alone when the data has no payroll
+  // tables, no heads when the database cannot be opened.
+  virtual Dataset DSxasInhoudingsplichtige();
+  virtual Dataset DSxasPremies();
   // Master-data lists 1 to 7.
   virtual Dataset DSbasics(std::int64_t list);
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).
