@@ -47,8 +47,8 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
           if (value.empty()) continue;
           ds.AddCell(kEmployerColumns[i], row, 1);
           ds.AddCell(value, row, 2);
-          if (std::string_view(kEmployerColumns[i]) == "IngdatERDZW")
-            ds.AddCell(DeclaratiesADF::sXASinfo("IngdatERDZW", value), row, 3);
+          const bool explained = std::string_view(kEmployerColumns[i]) == "IngdatERDZW";
+          ds.AddCell(explained ? DeclaratiesADF::sXASinfo("IngdatERDZW", value) : std::string(), row, 3);
           ++row;
         }
       }

@@ -78,7 +78,7 @@ TEST_F(PayrollAnalysesTest, PayrollSheetHasAColumnPerCodeHeadedByItsLabel) {
                                     "7'\" - "));
   EXPECT_EQ(Letters(ds), "CCCRRRRRR");
   // The line of period 3 has no pay period, yet counts here.
-  EXPECT_THAT(Sorted(Lines(ds)), ElementsAre("100|Klaas|K|0|0|0|-400.0|1599.0|0", "1001|Jansen|J|3000.0|0|0|0|4600.0|0",
+  EXPECT_THAT(Sorted(Lines(ds)), ElementsAre("1001|Jansen|J|3000.0|0|0|0|4600.0|0", "100|Klaas|K|0|0|0|-400.0|1599.0|0",
                                              "20|Pietersen|P|0|10.0|7.0|0|1000.0|1.0"));
 }
 
@@ -102,10 +102,10 @@ TEST_F(PayrollAnalysesTest, NetPayLinesByEmployeeAndPeriod) {
   const std::string a = "|2024-02-01|2024-02-29|", b = "|2024-10-01|2024-10-31|";
   const std::vector<Case> cases = {
       {"", "",
-       {"100|Klaas|2||" + a + "1500.0|NL100|3|Netto", "1001|Jansen|2||" + a + "2000.0|NL01|3|Netto",
+       {"100|Klaas|2|" + a + "1500.0|NL100|3|Netto", "1001|Jansen|2|" + a + "2000.0|NL01|3|Netto",
         "1001|Jansen|10|9" + b + "2100.0|NL01|3|Netto", "1001|Jansen|10|" + b + "500.0|NL01|3|Netto",
-        "20|Pietersen|2||" + a + "1000.0|NL20|3|Netto"}},
-      {"1001", "2", {"1001|Jansen|2||" + a + "2000.0|NL01|3|Netto"}},
+        "20|Pietersen|2|" + a + "1000.0|NL20|3|Netto"}},
+      {"1001", "2", {"1001|Jansen|2|" + a + "2000.0|NL01|3|Netto"}},
       {"", "10", {"1001|Jansen|10|9" + b + "2100.0|NL01|3|Netto", "1001|Jansen|10|" + b + "500.0|NL01|3|Netto"}},
       {"100", "3", {}},  // no pay period
       {"20", "10", {}},
@@ -132,8 +132,8 @@ TEST_F(PayrollAnalysesTest, ComponentSummaryAndItsLines) {
   const Dataset lines = xas(5, "L3", "20");
   EXPECT_EQ(Letters(lines), "CSCCCCSRCCCC");
   EXPECT_THAT(Sorted(Lines(lines)),
-              ElementsAre("100|Klaas|K|2||L3|Netto|1500.0|N|N|3|NL100", "1001|Jansen|J|10||L3|Netto|500.0|N|N|3|NL01",
-                          "1001|Jansen|J|10|9|L3|Netto|2100.0|N|N|3|NL01", "1001|Jansen|J|2||L3|Netto|2000.0|N|N|3|NL01",
+              ElementsAre("1001|Jansen|J|10|9|L3|Netto|2100.0|N|N|3|NL01", "1001|Jansen|J|10||L3|Netto|500.0|N|N|3|NL01",
+                          "1001|Jansen|J|2||L3|Netto|2000.0|N|N|3|NL01", "100|Klaas|K|2||L3|Netto|1500.0|N|N|3|NL100",
                           "20|Pietersen|P|2||L3|Netto|1000.0|N|N|3|NL20"));
 
   // By code, from a cell of the payroll sheet; the quotes stay a value.
@@ -160,24 +160,24 @@ TEST_F(PayrollAnalysesTest, EmployeesDaysAndCars) {
   EXPECT_EQ(Letters(employees), "CCSCCCCCCSDDSCCCCRC");
   EXPECT_EQ(employees.GetHead(9), "inkVastnr");
   EXPECT_THAT(Sorted(Lines(employees)),
-              ElementsAre("1001|111|Jansen|J|van|1980-01-01|M|NL|1|Kok|2020-01-01||||||||40000.0|",
-                          "1001|111|Jansen|J|van|1980-01-01|M|NL|2|Hulp|2024-10-01||||||||5000.0|",
-                          "20|222|Pietersen|P||1990-02-02|V|NL|1|Ober|2021-01-01|2024-12-31|||||||30000.0|"));
+              ElementsAre("1001|111|Jansen|J|van|1980-01-01|M|NL|1|Kok|2020-01-01|||||||40000.0|",
+                          "1001|111|Jansen|J|van|1980-01-01|M|NL|2|Hulp|2024-10-01|||||||5000.0|",
+                          "20|222|Pietersen|P||1990-02-02|V|NL|1|Ober|2021-01-01|2024-12-31||||||30000.0|"));
 
   const Dataset days = xas(7);
   EXPECT_THAT(days.sHead, ElementsAre("Persnr", "SignNm", "SVdagen"));
   EXPECT_EQ(Letters(days), "CSI");
-  EXPECT_THAT(Sorted(Lines(days)), ElementsAre("100|Klaas|19", "1001|Jansen|47", "20|Pietersen|21"));
+  EXPECT_THAT(Sorted(Lines(days)), ElementsAre("1001|Jansen|47", "100|Klaas|19", "20|Pietersen|21"));
 
   // The current year is the payroll year of the loaded file (2024).
   const Dataset cars = xas(9);
   EXPECT_EQ(Letters(cars), "CSCCCCCRRRRCC");
   EXPECT_EQ(cars.GetHead(5), "InCurYear");
   EXPECT_THAT(Sorted(Lines(cars)),
-              ElementsAre("100|Klaas|2022-01-01|2023-01-31|NEE|IJ-56-KL||20000.0||||||",
-                          "100|Klaas|2023-02-01||NEE|MN-78-OP||25000.0||||||",
-                          "1001|Jansen|2020-01-01||JA|AB-12-CD||40000.0||||||",
-                          "20|Pietersen|2023-01-01|2024-06-30|JA|EF-34-GH||30000.0||||||"));
+              ElementsAre("1001|Jansen|2020-01-01||JA|AB-12-CD||40000.0|||||",
+                          "100|Klaas|2022-01-01|2023-01-31|NEE|IJ-56-KL||20000.0|||||",
+                          "100|Klaas|2023-02-01||NEE|MN-78-OP||25000.0|||||",
+                          "20|Pietersen|2023-01-01|2024-06-30|JA|EF-34-GH||30000.0|||||"));
 }
 
 TEST_F(PayrollAnalysesTest, WhatCannotBeAnsweredIsAnEmptyTable) {

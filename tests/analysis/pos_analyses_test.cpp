@@ -75,7 +75,7 @@ TEST_F(PosAnalysesTest, MasterRowsTotalTheLinesOfTheirOwnCompanyAndYear) {
        true},
       // The location meets its lines whatever their case.
       {3, "CSCCCCCCCIRCC", {},
-       {"Winkel|Markt|1||||1234AB||NL|5.0|7.0|C1|2024"}, true},
+       {"Winkel|Markt|1|||Utrecht|1234AB||NL|5.0|7.0|C1|2024"}, true},
       // A line of amount 0 counts neither in nor out; a return counts out.
       {4, "CSDCIIIRR",
        {"artID", "artDesc", "dateOfEntry", "artGroupID", "aantalBij", "aantalAf", "totaalAantal", "omzetExclBTW",
@@ -84,7 +84,7 @@ TEST_F(PosAnalysesTest, MasterRowsTotalTheLinesOfTheirOwnCompanyAndYear) {
        true},
       // Relations without a name first.
       {5, "CCSSCCSSCCCIRCC", {},
-       {"R2|C||||||||||0|0|C1|2024", "R1|C|Bakker||||||||||1.0|5.0|C1|2024"}, true},
+       {"R2|C||||||||||0|0|C1|2024", "R1|C|Bakker|||||||||1.0|5.0|C1|2024"}, true},
   };
   for (const Case& k : cases) {
     const Dataset ds = analyse().DSanalyseXAA(k.number);
@@ -138,7 +138,7 @@ TEST_F(PosAnalysesTest, SalesLinesUnderTheLastSetFilter) {
   const Dataset one = a.DSanalyseXAA(10);
   EXPECT_EQ(Letters(one), "CCCDDCCCCCRRRRRCRRCCCCCSCSCCIDDDDCCSSCRRCRCCCC");
   EXPECT_EQ(one.GetHead(36), "desc");
-  EXPECT_THAT(Lines(one), ElementsAre("T2|X2||2024-01-02|09:45|||||A2|3.0|3.3|0.0||||||||||E1||||||||||||||||||||"
+  EXPECT_THAT(Lines(one), ElementsAre("T2|X2||2024-01-02|09:45||||G1|A2|3.0|3.3|0.0|||||||||E1|||||||||||||||||||||"
                                       "Winkel|9|C1|2024"));
 }
 

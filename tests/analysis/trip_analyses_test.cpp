@@ -58,7 +58,7 @@ TEST_F(TripAnalysesTest, DriversVehiclesAndTrips) {
   // Only a deviant trip adds its deviant distance; a driver without trips
   // has no sums but counts 0.
   EXPECT_THAT(Sorted(Lines(drivers)), ElementsAre("D1|J|de|Vries|1|123456782|Utrecht|NL|2|22.5|2.0|20.5|0.0|3.0",
-                                                  "D2|K||Smit|2||NL|0|||||0"));
+                                                  "D2|K||Smit|2|||NL|0|||||0"));
 
   const Dataset vehicles = xar(2);
   EXPECT_EQ(Letters(vehicles), "CCSSCCCIIIIII");
