@@ -65,6 +65,9 @@ class ADFanalyse {
   // tables, no heads when the database cannot be opened.
   virtual Dataset DSxasInhoudingsplichtige();
   virtual Dataset DSxasPremies();
+  // The payroll details matrix; no heads when the database cannot be opened.
+  // A database without payroll tables throws db::Error.
+  virtual Dataset DSxasDetails();
   // Master-data lists 1 to 7.
   virtual Dataset DSbasics(std::int64_t list);
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).
