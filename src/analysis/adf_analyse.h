@@ -68,6 +68,9 @@ class ADFanalyse {
   // The payroll details matrix; no heads when the database cannot be opened.
   // A database without payroll tables throws db::Error.
   virtual Dataset DSxasDetails();
+  // The registration record of a licence plate (Element, Inhoud) from the
+  // vehicle authority's service; failures are told to the user.
+  virtual Dataset DSGetKentekenGegevensViaRDW(const std::string& plate);
   // Master-data lists 1 to 7.
   virtual Dataset DSbasics(std::int64_t list);
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).

@@ -14,11 +14,8 @@ Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse& inputs, std::int64_t
   return a.DSanalyseXAA(number);
 }
 
-Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string&) {
-  Dataset d;
-  d.AddHead("Element", kTypeText);
-  d.AddHead("Inhoud", kTypeText);
-  return d;
+Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string& plate) {
+  return ADFanalyse{}.DSGetKentekenGegevensViaRDW(plate);
 }
 
 namespace {

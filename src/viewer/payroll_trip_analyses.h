@@ -1,9 +1,8 @@
 #pragma once
 // The payroll, point-of-sale and vehicle analyses that the drill-down
-// openers run: the numbered payroll and point-of-sale analyses of
-// ADFanalyse; tests install their own. The employee card and the vehicle
-// lookup that are not built yet answer an empty table and the two heads
-// without rows (and no request).
+// openers run: the numbered payroll and point-of-sale analyses and the
+// vehicle lookup of ADFanalyse; tests install their own. The employee card,
+// not built yet, answers an empty table.
 #include <cstdint>
 #include <memory>
 #include <string>
