@@ -9,6 +9,7 @@
 
 #include "checks/tax_numbers.h"
 #include "core/module_state.h"
+#include "core/ui/widget_makers.h"
 #include "core/text.h"
 
 namespace ADF = DeclaratiesADF;
@@ -16,13 +17,6 @@ namespace ADF = DeclaratiesADF;
 namespace sorvex::ui {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -32,7 +26,7 @@ WindowCheckVAT::WindowCheckVAT(QWidget* parent, std::unique_ptr<VIESVATcheck> ch
   setFixedSize(418, 232);
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  PBok = Button(this, "OK", 153, 183, 112, 29);
+  PBok = MakeButton(this, "OK", 153, 183, 112, 29);
   TAoutput = new QPlainTextEdit(this);
   TAoutput->setGeometry(20, 20, 378, 134);
   TAoutput->setReadOnly(true);
@@ -93,8 +87,8 @@ WindowShowExtraInfo::WindowShowExtraInfo(QWidget* parent) : QDialog(parent) {
   TAinfo->setGeometry(20, 10, 494, 178);
   TAinfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   TAinfo->setTabChangesFocus(true);
-  PBklembord = Button(this, "Klembord", 40, 210, 144, 31);
-  PBok = Button(this, "OK", 333, 210, 144, 31);
+  PBklembord = MakeButton(this, "Klembord", 40, 210, 144, 31);
+  PBok = MakeButton(this, "OK", 333, 210, 144, 31);
   QString text = QString::fromStdString(ADF::sSHARE.get());
   text.replace(QLatin1Char('|'), QLatin1Char('\n'));
   TAinfo->setPlainText(text);

@@ -13,7 +13,9 @@
 #include "core/module_state.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
+#include "core/ui/widget_makers.h"
 #include "editors/account_editor.h"
+#include "editors/ui/company_year_menus.h"
 
 namespace DF = DECLenFUNCTIES;
 
@@ -22,16 +24,6 @@ namespace sorvex::ui {
 namespace {
 
 std::filesystem::path WorkingDatabase() { return DF::fappDATA / "data.sqlite"; }
-
-QLabel* Label(QWidget* parent, const char* text, int x, int y, int w, int h, bool bold, bool italic = false) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setGeometry(x, y, w, h);
-  QFont f = l->font();
-  f.setBold(bold);
-  f.setItalic(italic);
-  l->setFont(f);
-  return l;
-}
 
 QTreeWidget* List(QWidget* parent, int x, int y, int w, int h) {
   auto* list = new QTreeWidget(parent);
@@ -42,12 +34,6 @@ QTreeWidget* List(QWidget* parent, int x, int y, int w, int h) {
   list->setColumnCount(1);
   list->setHeaderHidden(true);
   return list;
-}
-
-void Fill(QComboBox* menu, const std::vector<std::string>& entries) {
-  menu->clear();
-  for (const auto& e : entries) menu->addItem(QString::fromStdString(e));
-  if (menu->count() > 0) menu->setCurrentIndex(0);
 }
 
 std::vector<std::string> Numbers(const QTreeWidget* list) {
@@ -66,10 +52,10 @@ WindowACCTP::WindowACCTP(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMaximizeButtonHint);
 
-  LBmapnotmap = Label(this, "Gemapt Ja/Nee:", 20, 11, 100, 20, true);
-  LBcompanyID = Label(this, "CompanyID:", 227, 11, 100, 20, true);
-  LByear = Label(this, "Boekjaar:", 434, 11, 100, 20, true);
-  LBuitleg = Label(this, "Dubbelklikken om omschrijving aan te passen.", 703, 20, 261, 20, false, true);
+  LBmapnotmap = MakeLabel(this, "Gemapt Ja/Nee:", 20, 11, 100, 20, true);
+  LBcompanyID = MakeLabel(this, "CompanyID:", 227, 11, 100, 20, true);
+  LByear = MakeLabel(this, "Boekjaar:", 434, 11, 100, 20, true);
+  LBuitleg = MakeLabel(this, "Dubbelklikken om omschrijving aan te passen.", 703, 20, 261, 20, false, true);
   PMgrbtoonkeuze = new QComboBox(this);
   PMgrbtoonkeuze->setGeometry(20, 38, 174, 20);
   PMgrbtoonkeuze->addItems({QStringLiteral("Alles"), QStringLiteral("Zonder Tp P/B")});
@@ -78,8 +64,8 @@ WindowACCTP::WindowACCTP(QWidget* parent) : QDialog(parent) {
   PMyear = new QComboBox(this);
   PMyear->setGeometry(434, 38, 173, 20);
   for (QComboBox* m : {PMcompanyID, PMyear}) m->addItems({QStringLiteral("Alles"), QStringLiteral("Niet gemapt")});
-  LBgrbbal = Label(this, "Balansrekeningen:", 20, 79, 225, 20, false);
-  LBgrbres = Label(this, "Resultaatrekeningen:", 553, 79, 225, 20, false);
+  LBgrbbal = MakeLabel(this, "Balansrekeningen:", 20, 79, 225, 20, false);
+  LBgrbres = MakeLabel(this, "Resultaatrekeningen:", 553, 79, 225, 20, false);
   LBgrootboekBAL = List(this, 20, 102, 438, 440);
   LBgrootboekBAL->setContextMenuPolicy(Qt::CustomContextMenu);
   LBgrootboekRES = List(this, 553, 102, 450, 440);
@@ -114,32 +100,22 @@ void WindowACCTP::ShowModal() {
 
 void WindowACCTP::EventOpen() {
   bStart = true;
-  const editors::CompanyYearChoices choices = editors::LoadAccountChoices(WorkingDatabase());
-  if (choices.opened) {
-    Fill(PMcompanyID, choices.companies);
-    Fill(PMyear, choices.years);
-  }
+  FillCompanyYearMenus(PMcompanyID, PMyear, editors::LoadAccountChoices(WorkingDatabase()));
   bStart = false;
-  sSELcompanyID = PMcompanyID->currentText().toStdString();
-  iSELcompanyID = PMcompanyID->currentIndex();
-  sSELyear = PMyear->currentText().toStdString();
-  iSELyear = PMyear->currentIndex();
+  TakeChoice();
   LoadGrootboek();
+}
+
+void WindowACCTP::TakeChoice() {
+  const MenuChoice company = ChosenEntry(PMcompanyID), year = ChosenEntry(PMyear);
+  sSELcompanyID = company.text, iSELcompanyID = company.index;
+  sSELyear = year.text, iSELyear = year.index;
 }
 
 void WindowACCTP::LoadGrootboek() {
   const QStringList heads{QStringLiteral("Grbnr."), QStringLiteral("Grootboeknaam"),
                           QStringLiteral("Balans/Resultaat")};
-  for (QTreeWidget* list : {LBgrootboekBAL, LBgrootboekRES}) {
-    list->clear();
-    list->setColumnCount(3);
-    list->setHeaderHidden(false);
-    list->setHeaderLabels(heads);
-    list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list->setColumnWidth(0, 80);
-    list->setColumnWidth(1, 200);
-    list->setColumnWidth(2, 30);
-  }
+  for (QTreeWidget* list : {LBgrootboekBAL, LBgrootboekRES}) ResetList(list, heads, {80, 200, 30});
   const bool untypedOnly = PMgrbtoonkeuze->currentText() == QStringLiteral("Zonder Tp P/B");
   const auto lists = editors::LoadLedgerAccounts(WorkingDatabase(), sSELcompanyID, sSELyear, untypedOnly);
   for (const auto& [rows, list] : {std::pair{&lists.balance, LBgrootboekBAL}, std::pair{&lists.result, LBgrootboekRES}})
@@ -162,12 +138,6 @@ bool WindowACCTP::UpdateACCtp() {
 void WindowACCTP::ChoiceChanged(QComboBox* menu) {
   if (bStart) return;
   const bool company = menu == PMcompanyID;
-  auto takeChoice = [&] {
-    sSELcompanyID = PMcompanyID->currentText().toStdString();
-    iSELcompanyID = PMcompanyID->currentIndex();
-    sSELyear = PMyear->currentText().toStdString();
-    iSELyear = PMyear->currentIndex();
-  };
   auto goBack = [&] {
     // Back to the choice the lists still show, without asking again.
     bStart = true;
@@ -175,7 +145,7 @@ void WindowACCTP::ChoiceChanged(QComboBox* menu) {
     bStart = false;
   };
   if (!bChanged) {
-    takeChoice();
+    TakeChoice();
     LoadGrootboek();
     return;
   }
@@ -191,11 +161,11 @@ void WindowACCTP::ChoiceChanged(QComboBox* menu) {
   if (box.clickedButton() == save) {
     // A refused save keeps the moves on screen rather than losing them.
     if (!UpdateACCtp()) return goBack();
-    takeChoice();
+    TakeChoice();
     LoadGrootboek();
   } else if (box.clickedButton() == discard) {
     bChanged = false;
-    takeChoice();
+    TakeChoice();
     LoadGrootboek();
   } else {
     goBack();

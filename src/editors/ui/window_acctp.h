@@ -53,6 +53,7 @@ class WindowACCTP : public QDialog {
  private:
   void EventOpen();
   void ChoiceChanged(QComboBox* menu);
+  void TakeChoice();
   void ShowContextMenu(const QPoint& at);
 
   bool bStart = false;

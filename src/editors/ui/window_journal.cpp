@@ -12,6 +12,7 @@
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "editors/journal_editor.h"
+#include "editors/ui/company_year_menus.h"
 
 namespace DF = DECLenFUNCTIES;
 
@@ -22,12 +23,6 @@ namespace {
 std::filesystem::path WorkingDatabase() { return DF::fappDATA / "data.sqlite"; }
 
 std::string Text(const QTreeWidgetItem* row, int column) { return row->text(column).toStdString(); }
-
-void Fill(QComboBox* menu, const std::vector<std::string>& entries) {
-  menu->clear();
-  for (const auto& e : entries) menu->addItem(QString::fromStdString(e));
-  if (menu->count() > 0) menu->setCurrentIndex(0);
-}
 
 }  // namespace
 
@@ -88,38 +83,27 @@ void WindowJOURNAL::ShowModal() {
 
 void WindowJOURNAL::EventOpen() {
   bStart = true;
-  const editors::JournalChoices choices = editors::LoadJournalChoices(WorkingDatabase());
-  if (choices.opened) {
-    Fill(PMcompanyID, choices.companies);
-    Fill(PMyear, choices.years);
-  }
+  FillCompanyYearMenus(PMcompanyID, PMyear, editors::LoadJournalChoices(WorkingDatabase()));
   bStart = false;
-  sSELcompanyID = PMcompanyID->currentText().toStdString();
-  iSELcompanyID = PMcompanyID->currentIndex();
-  sSELyear = PMyear->currentText().toStdString();
-  iSELyear = PMyear->currentIndex();
+  TakeChoice();
   LoadJOURNAAL();
+}
+
+void WindowJOURNAL::TakeChoice() {
+  const MenuChoice company = ChosenEntry(PMcompanyID), year = ChosenEntry(PMyear);
+  sSELcompanyID = company.text, iSELcompanyID = company.index;
+  sSELyear = year.text, iSELyear = year.index;
 }
 
 void WindowJOURNAL::ChoiceChanged() {
   if (bStart) return;
-  sSELcompanyID = PMcompanyID->currentText().toStdString();
-  iSELcompanyID = PMcompanyID->currentIndex();
-  sSELyear = PMyear->currentText().toStdString();
-  iSELyear = PMyear->currentIndex();
+  TakeChoice();
   LoadJOURNAAL();
 }
 
 void WindowJOURNAL::LoadJOURNAAL() {
-  LBjournaalBAL->clear();
-  LBjournaalBAL->setColumnCount(3);
-  LBjournaalBAL->setHeaderHidden(false);
-  LBjournaalBAL->setHeaderLabels(
-      {QStringLiteral("Dagboeknr."), QStringLiteral("Dagboeknaam"), QStringLiteral("Dagboektype")});
-  LBjournaalBAL->header()->setSectionResizeMode(QHeaderView::Interactive);
-  LBjournaalBAL->setColumnWidth(0, 80);
-  LBjournaalBAL->setColumnWidth(1, 200);
-  LBjournaalBAL->setColumnWidth(2, 30);
+  ResetList(LBjournaalBAL, {QStringLiteral("Dagboeknr."), QStringLiteral("Dagboeknaam"), QStringLiteral("Dagboektype")},
+            {80, 200, 30});
   for (const auto& j : editors::LoadJournals(WorkingDatabase(), sSELcompanyID, sSELyear)) {
     auto* row = new QTreeWidgetItem(LBjournaalBAL, {QString::fromStdString(j.jrnID), QString::fromStdString(j.desc),
                                                     QString::fromStdString(j.jrnTp)});

@@ -46,6 +46,7 @@ class WindowJOURNAL : public QDialog {
  private:
   void EventOpen();
   void ChoiceChanged();
+  void TakeChoice();
   void ShowContextMenu(const QPoint& at);
 
   bool bStart = false;

@@ -16,7 +16,9 @@
 #include "core/module_state.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
+#include "core/ui/widget_makers.h"
 #include "editors/company_year_choices.h"
+#include "editors/ui/company_year_menus.h"
 #include "editors/trial_balance_editor.h"
 
 namespace ADF = DeclaratiesADF;
@@ -27,22 +29,6 @@ namespace sorvex::ui {
 namespace {
 
 std::filesystem::path WorkingDatabase() { return DF::fappDATA / "data.sqlite"; }
-
-QLabel* Label(QWidget* parent, const char* text, int x, int y, int w, int h, bool bold) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
-  l->setGeometry(x, y, w, h);
-  QFont f = l->font();
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLabel* Lamp(QWidget* parent, int x, int y) {
   auto* l = new QLabel(parent);
@@ -134,28 +120,28 @@ WindowKOBAeditor::WindowKOBAeditor(QWidget* parent) : QDialog(parent) {
   LBkoba->setColumnCount(1);
   LBkoba->setHeaderHidden(true);
   LBkoba->setContextMenuPolicy(Qt::CustomContextMenu);
-  PBok = Button(this, "OK", 1029, 642, 109, 22);
+  PBok = MakeButton(this, "OK", 1029, 642, 109, 22);
   PMcompanyID = new QComboBox(this);
   PMcompanyID->setGeometry(20, 30, 173, 20);
-  LBcompanyID = Label(this, "CompanyID:", 20, 7, 100, 20, true);
-  LByear = Label(this, "Boekjaar:", 20, 62, 100, 20, true);
+  LBcompanyID = MakeLabel(this, "CompanyID:", 20, 7, 100, 20, true);
+  LByear = MakeLabel(this, "Boekjaar:", 20, 62, 100, 20, true);
   PMyear = new QComboBox(this);
   PMyear->setGeometry(20, 87, 173, 20);
-  PBimporteerKOBA = Button(this, "Importeer KOBA", 246, 22, 184, 22);
+  PBimporteerKOBA = MakeButton(this, "Importeer KOBA", 246, 22, 184, 22);
   QFont bold = PBimporteerKOBA->font();
   bold.setBold(true);
   PBimporteerKOBA->setFont(bold);
-  LBmapping = Label(this, "Mapping soort:", 20, 119, 100, 20, true);
+  LBmapping = MakeLabel(this, "Mapping soort:", 20, 119, 100, 20, true);
   PMgroup = new QComboBox(this);
   PMgroup->setGeometry(20, 143, 173, 20);
   for (QComboBox* m : {PMcompanyID, PMyear, PMgroup})
     m->addItems({QStringLiteral("Alles"), QStringLiteral("Niet gemapt")});
   OvalCY = Lamp(this, 713, 20);
-  LBCY = Label(this, "Untitled", 751, 23, 138, 20, false);
+  LBCY = MakeLabel(this, "Untitled", 751, 23, 138, 20, false);
   OvalPY = Lamp(this, 713, 62);
-  LBPY = Label(this, "Untitled", 751, 63, 138, 20, false);
-  PBaanvullenNUL = Button(this, "Voorloopnullen toevoegen", 246, 55, 184, 34);
-  PBgetallen1000 = Button(this, "Getallen x 1.000", 246, 112, 184, 34);
+  LBPY = MakeLabel(this, "Untitled", 751, 63, 138, 20, false);
+  PBaanvullenNUL = MakeButton(this, "Voorloopnullen toevoegen", 246, 55, 184, 34);
+  PBgetallen1000 = MakeButton(this, "Getallen x 1.000", 246, 112, 184, 34);
   LBmapgroup = new MappingTree(this, this);
   LBmapgroup->setGeometry(869, 175, 277, 455);
   LBmapgroup->setHeaderHidden(true);
@@ -229,13 +215,7 @@ void WindowKOBAeditor::EventOpen() {
 }
 
 void WindowKOBAeditor::UpdateBoxen() {
-  const editors::CompanyYearChoices choices = editors::LoadCompanyYearChoices(WorkingDatabase(), "Grootboek");
-  if (!choices.opened) return;
-  for (const auto& [menu, entries] : {std::pair{PMcompanyID, &choices.companies}, std::pair{PMyear, &choices.years}}) {
-    menu->clear();
-    for (const auto& e : *entries) menu->addItem(QString::fromStdString(e));
-    if (menu->count() > 0) menu->setCurrentIndex(0);
-  }
+  FillCompanyYearMenus(PMcompanyID, PMyear, editors::LoadCompanyYearChoices(WorkingDatabase(), "Grootboek"));
 }
 
 void WindowKOBAeditor::UpdatePMgroup() {
@@ -247,14 +227,10 @@ void WindowKOBAeditor::UpdatePMgroup() {
 }
 
 void WindowKOBAeditor::SHOWkobaInLB() {
-  LBkoba->clear();
-  LBkoba->setColumnCount(5);
-  LBkoba->setHeaderHidden(false);
-  LBkoba->setHeaderLabels({QStringLiteral("accID"), QStringLiteral("accDesc"), QStringLiteral("Mappingnr"),
-                           QStringLiteral("Bedrag BJ"), QStringLiteral("Bedrag VJ")});
-  LBkoba->header()->setSectionResizeMode(QHeaderView::Interactive);
-  const int widths[] = {100, 300, 150, 120, 120};
-  for (int i = 0; i < 5; ++i) LBkoba->setColumnWidth(i, widths[i]);
+  ResetList(LBkoba,
+            {QStringLiteral("accID"), QStringLiteral("accDesc"), QStringLiteral("Mappingnr"),
+             QStringLiteral("Bedrag BJ"), QStringLiteral("Bedrag VJ")},
+            {100, 300, 150, 120, 120});
   const editors::TrialBalanceView view = editors::LoadTrialBalance(WorkingDatabase(), Company(), Year());
   for (const auto& r : view.rows) {
     auto* row = new QTreeWidgetItem(
@@ -422,12 +398,12 @@ WindowKOBAeditNWregel::WindowKOBAeditNWregel(const std::string& companyIdent, co
   const int widths[] = {135, 249, 135, 135, 135};
   QLineEdit** fields[] = {&TFaccID, &TFaccDESC, &TFmappingnr, &TFhuidig, &TFvorig};
   for (int i = 0; i < 5; ++i) {
-    Label(this, labels[i], 20, tops[i], 121, 20, false);
+    MakeLabel(this, labels[i], 20, tops[i], 121, 20, false);
     *fields[i] = new QLineEdit(this);
     (*fields[i])->setGeometry(178, tops[i] - 1, widths[i], 22);
   }
-  PBtoevoegen = Button(this, "Toevoegen", 304, 260, 101, 22);
-  PBannuleren = Button(this, "Annuleren", 72, 260, 101, 22);
+  PBtoevoegen = MakeButton(this, "Toevoegen", 304, 260, 101, 22);
+  PBannuleren = MakeButton(this, "Annuleren", 72, 260, 101, 22);
   Centre(this);
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::reject);
   connect(PBtoevoegen, &QPushButton::clicked, this, [this] {

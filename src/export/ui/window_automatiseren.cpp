@@ -15,6 +15,7 @@
 #include "app/ui/choice_dialogs.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
+#include "core/ui/widget_makers.h"
 #include "core/text.h"
 #include "core/ui/window_show_error.h"
 #include "core/user_notifier.h"
@@ -26,13 +27,6 @@ namespace DF = DECLenFUNCTIES;
 namespace sorvex::ui {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int w, int h) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -66,12 +60,12 @@ WindowAutomatiseren::WindowAutomatiseren(QWidget* parent, autoexport::Writers wr
 
   ccForm1 = new ccForm(this);
   ccForm1->setGeometry(20, 57, 412, 509);
-  Butannuleren = Button(this, "Annuleren", 770, 523, 142, 29);
-  PBkiesOutputFolder = Button(this, "Kies outputfolder", 468, 36, 138, 58);
+  Butannuleren = MakeButton(this, "Annuleren", 770, 523, 142, 29);
+  PBkiesOutputFolder = MakeButton(this, "Kies outputfolder", 468, 36, 138, 58);
   ProgressBarFiles = Bar(this, 468, 405);
   TimerExport = new QTimer(this);
   TimerExport->setInterval(1000);
-  Butexporteren = Button(this, "Exporteren", 496, 523, 142, 29);
+  Butexporteren = MakeButton(this, "Exporteren", 496, 523, 142, 29);
   LabOpties = Label(this, "Kies de exportopties:", 20, 20, 412, 20);
   LbstatusFiles = Label(this, "", 468, 373, 338, 20);
   ProgressTransactions = Bar(this, 468, 469);
@@ -92,7 +86,7 @@ WindowAutomatiseren::WindowAutomatiseren(QWidget* parent, autoexport::Writers wr
   TFniveau->setGeometry(728, 173, 62, 20);
   TFniveau->setReadOnly(true);
   TFniveau->setStyleSheet(QStringLiteral("background: white; color: black"));
-  ButkiesnIveau = Button(this, "Kies niveau", 818, 173, 118, 22);
+  ButkiesnIveau = MakeButton(this, "Kies niveau", 818, 173, 118, 22);
 
   connect(Butannuleren, &QPushButton::clicked, this, &QDialog::close);
   connect(PBkiesOutputFolder, &QPushButton::clicked, this, [this] { PBkiesOutputFolder_Pressed(); });
