@@ -20,6 +20,11 @@ std::mutex& SourcesMutex() {
 std::map<std::string, ReportSource, std::less<>>& Sources() {
   static std::map<std::string, ReportSource, std::less<>> sources = {
       {"DSrgsFS", [](ADFanalyse& a, std::int64_t) { return a.DSrgsFS(); }},
+      {"DSanalyseXAS", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAS(n); }},
+      {"DSanalyseXAA", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAA(n); }},
+      {"DSanalyseXAR", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAR(n); }},
+      {"DSxasInhoudingsplichtige", [](ADFanalyse& a, std::int64_t) { return a.DSxasInhoudingsplichtige(); }},
+      {"DSxasPremies", [](ADFanalyse& a, std::int64_t) { return a.DSxasPremies(); }},
   };
   return sources;
 }
