@@ -16,10 +16,19 @@ constexpr const char* kEmployerColumns[] = {
     "VerAppl",   "IndERDWGA",    "IngdatERDWGA", "EnddatERDWGA", "IndERDZW", "IngdatERDZW", "EnddatERDZW",
     "streetname", "number",      "numberExtension", "city",   "postalCode",  "country"};
 
-void ThreeHeads(Dataset& ds, const char* second, const char* third, std::int64_t thirdType) {
+// Opens the working database and sets the three heads; false (no heads)
+// when the database cannot be opened.
+bool Start(const std::filesystem::path& file, sorvex::db::Connection& c, Dataset& ds, const char* second,
+           const char* third, std::int64_t thirdType) {
+  try {
+    c = OpenWorkingDatabase(file);
+  } catch (const sorvex::db::Error&) {
+    return false;
+  }
   ds.AddHead("Element", kTypeText);
   ds.AddHead(second, kTypeText);
   ds.AddHead(third, thirdType);
+  return true;
 }
 
 }  // namespace
@@ -27,12 +36,7 @@ void ThreeHeads(Dataset& ds, const char* second, const char* third, std::int64_t
 Dataset ADFanalyse::DSxasInhoudingsplichtige() {
   Dataset ds;
   sorvex::db::Connection c;
-  try {
-    c = OpenWorkingDatabase(fDatabase);
-  } catch (const sorvex::db::Error&) {
-    return ds;
-  }
-  ThreeHeads(ds, "Inhoud", "Uitleg", kTypeText);
+  if (!Start(fDatabase, c, ds, "Inhoud", "Uitleg", kTypeText)) return ds;
   try {
     std::int64_t row = 1;
     {
@@ -71,12 +75,7 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
 Dataset ADFanalyse::DSxasPremies() {
   Dataset ds;
   sorvex::db::Connection c;
-  try {
-    c = OpenWorkingDatabase(fDatabase);
-  } catch (const sorvex::db::Error&) {
-    return ds;
-  }
-  ThreeHeads(ds, "Uitleg", "Waarde", kTypeAmount);
+  if (!Start(fDatabase, c, ds, "Uitleg", "Waarde", kTypeAmount)) return ds;
   try {
     auto st = c.prepare(
         "SELECT Element, SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' "

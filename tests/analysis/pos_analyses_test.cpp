@@ -163,15 +163,8 @@ TEST_F(PosExampleTest, PublishedExampleTotalsMatchTheLines) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished);
   ADFanalyse a;
   a.fDatabase = database();
-  auto sum = [&](const Dataset& ds, const std::string& head) {
-    double total = 0;
-    for (const auto& row : Rows(ds)) total += Num(row.at(head));
-    return total;
-  };
-  auto scalar = [&](const std::string& sql) {
-    const auto r = rows(sql);
-    return r.empty() || r[0] == "~" ? 0.0 : std::stod(r[0]);
-  };
+  auto sum = ColumnSum;
+  auto scalar = [&](const std::string& sql) { return FirstNumber(rows(sql)); };
   const std::string mine = " AND K.companyIdent IS M.companyIdent AND K.fiscalYear IS M.fiscalYear";
   struct Case {
     std::int64_t number;

@@ -88,15 +88,8 @@ TEST_F(TripExampleTest, PublishedExampleTotalsMatchTheTrips) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished);
   ADFanalyse a;
   a.fDatabase = database();
-  auto sum = [&](const Dataset& ds, const std::string& head) {
-    double total = 0;
-    for (const auto& row : Rows(ds)) total += Num(row.at(head));
-    return total;
-  };
-  auto scalar = [&](const std::string& sql) {
-    const auto r = rows(sql);
-    return r.empty() || r[0] == "~" ? 0.0 : std::stod(r[0]);
-  };
+  auto sum = ColumnSum;
+  auto scalar = [&](const std::string& sql) { return FirstNumber(rows(sql)); };
   const Dataset drivers = a.DSanalyseXAR(1), vehicles = a.DSanalyseXAR(2), trips = a.DSanalyseXAR(3);
   EXPECT_EQ(drivers.rowcount, static_cast<std::int64_t>(scalar("SELECT COUNT(*) FROM Bestuurders")));
   EXPECT_EQ(vehicles.rowcount, static_cast<std::int64_t>(scalar("SELECT COUNT(*) FROM Voertuigen")));

@@ -45,9 +45,10 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MIxasLoonstaat",
-                           "MixaaPerUur", "MIzoektermen"})
+  for (const char* item : {"MIbenford", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
+  for (const char* item : {"MIxasLoonstaat", "MIxasLoondetails", "MixaaPerUur", "MIxarRittenOverzicht"})
+    EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& c : DataCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
