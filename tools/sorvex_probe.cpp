@@ -5,8 +5,10 @@
 //                [--year YEAR]... [--rowtags] <operation> <number|code> [input=value]...
 //
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
+// DSanalyseXAS, DSanalyseXAA and DSanalyseXAR <number>, DSxasDetails,
+// DSxasInhoudingsplichtige and DSxasPremies (without a subject),
 // DSrelationDetails <custSupID>, DSrgsRATIO, DSbeneishMscore and DSrgsFS
-// (these three without a subject; DSrgsFS reads RGS37.sqlite from the
+// (these without a subject too; DSrgsFS reads RGS37.sqlite from the
 // resources folder). Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
 // Fraud indicators: DSbenfordLaw <0|1|list> (1 adds the journal columns;
@@ -56,9 +58,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
-    "[--rowtags] [--reshape BEWERKING]... <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|DSbenfordLaw|"
-    "DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> "
-    "<nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS> [invoer=waarde]...\n"
+    "[--rowtags] [--reshape BEWERKING]... <DSanalyse|DSbasics|DSanalyseMapping|DSanalyseXAS|DSanalyseXAA|"
+    "DSanalyseXAR|DSrelationDetails|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|"
+    "DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS|"
+    "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
     "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
     "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF\n";
@@ -253,7 +256,9 @@ int main(int argc, char** argv) {
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
   if (args.size() - i < 1) return Usage("bewerking ontbreekt");
   const std::string operation = args[i++];
-  const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS";
+  const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS" ||
+                              operation == "DSxasDetails" || operation == "DSxasInhoudingsplichtige" ||
+                              operation == "DSxasPremies";
   if (!withoutSubject && i >= args.size()) return Usage("nummer of code ontbreekt");
   const std::string subject = withoutSubject ? std::string() : args[i++];
 
@@ -319,6 +324,12 @@ int main(int argc, char** argv) {
     std::int64_t n = 0;
     if (operation == "DSrelationDetails") {
       result = a.DSrelationDetails(subject);
+    } else if (operation == "DSxasDetails") {
+      result = a.DSxasDetails();
+    } else if (operation == "DSxasInhoudingsplichtige") {
+      result = a.DSxasInhoudingsplichtige();
+    } else if (operation == "DSxasPremies") {
+      result = a.DSxasPremies();
     } else if (operation == "DSrgsRATIO") {
       result = a.DSrgsRATIO();
     } else if (operation == "DSbeneishMscore") {
@@ -353,6 +364,12 @@ int main(int argc, char** argv) {
       result = a.DSbasics(n);
     } else if (operation == "DSanalyseMapping") {
       result = a.DSanalyseMapping(n);
+    } else if (operation == "DSanalyseXAS") {
+      result = a.DSanalyseXAS(n);
+    } else if (operation == "DSanalyseXAA") {
+      result = a.DSanalyseXAA(n);
+    } else if (operation == "DSanalyseXAR") {
+      result = a.DSanalyseXAR(n);
     } else {
       return Usage("onbekende bewerking " + operation);
     }

@@ -61,6 +61,22 @@ class ADFanalyse {
   virtual Dataset DSanalyse(std::int64_t number);
   // The relation card; a statement the database rejects throws db::Error.
   virtual Dataset DSrelationDetails(const std::string& relation);
+  // Payroll (XAS), point-of-sale (XAA) and trip (XAR) overviews by number;
+  // an empty table (no heads) when the data lacks their tables.
+  virtual Dataset DSanalyseXAS(std::int64_t number);
+  virtual Dataset DSanalyseXAA(std::int64_t number);
+  virtual Dataset DSanalyseXAR(std::int64_t number);
+  // The employer card (Element, Inhoud, Uitleg) and the premium burden
+  // (Element, Uitleg, Waarde): the heads alone when the data has no payroll
+  // tables, no heads when the database cannot be opened.
+  virtual Dataset DSxasInhoudingsplichtige();
+  virtual Dataset DSxasPremies();
+  // The payroll details matrix; no heads when the database cannot be opened.
+  // A database without payroll tables throws db::Error.
+  virtual Dataset DSxasDetails();
+  // The registration record of a licence plate (Element, Inhoud) from the
+  // vehicle authority's service; failures are told to the user.
+  virtual Dataset DSGetKentekenGegevensViaRDW(const std::string& plate);
   // Master-data lists 1 to 7.
   virtual Dataset DSbasics(std::int64_t list);
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).

@@ -44,6 +44,18 @@ Dataset RunQuery(db::Connection& c, const Query& q) {
   return ds;
 }
 
+Dataset RunNumbered(const std::filesystem::path& file,
+                    const std::function<std::optional<Query>(db::Connection&)>& build) {
+  try {
+    db::Connection c = OpenWorkingDatabase(file);
+    const std::optional<Query> q = build(c);
+    if (!q) return Dataset{};
+    return RunQuery(c, *q);
+  } catch (const db::Error&) {
+    return Dataset{};
+  }
+}
+
 std::vector<std::string> PeriodList(db::Connection& c) {
   std::vector<std::string> values;
   db::Statement st = c.prepare("SELECT DISTINCT periodNumber FROM Transactieregels");

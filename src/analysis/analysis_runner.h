@@ -4,6 +4,7 @@
 // the working database into a new result table.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ void AttachSettings(db::Connection& c);
 // query's own heads), types from the letters, cells as the database's text.
 // Throws db::Error when the statement fails.
 Dataset RunQuery(db::Connection& c, const Query& q);
+
+// The frame of the payroll, point-of-sale and trip analyses: opens the
+// working database, lets build choose the statement on that connection and
+// runs it. No database, a failing statement or no statement (a number
+// without an analysis) give an empty table without heads.
+Dataset RunNumbered(const std::filesystem::path& file,
+                    const std::function<std::optional<Query>(db::Connection&)>& build);
 
 // The distinct period numbers of all lines, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.

@@ -22,6 +22,11 @@ std::map<std::string, ReportSource, std::less<>>& Sources() {
       {"DSrgsFS", [](ADFanalyse& a, std::int64_t) { return a.DSrgsFS(); }},
       {"DSfeestdagen", [](ADFanalyse& a, std::int64_t) { return a.DSfeestdagen(); }},
       {"DSrondeBedragen", [](ADFanalyse& a, std::int64_t unit) { return a.DSrondeBedragen(unit); }},
+      {"DSanalyseXAS", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAS(n); }},
+      {"DSanalyseXAA", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAA(n); }},
+      {"DSanalyseXAR", [](ADFanalyse& a, std::int64_t n) { return a.DSanalyseXAR(n); }},
+      {"DSxasInhoudingsplichtige", [](ADFanalyse& a, std::int64_t) { return a.DSxasInhoudingsplichtige(); }},
+      {"DSxasPremies", [](ADFanalyse& a, std::int64_t) { return a.DSxasPremies(); }},
   };
   return sources;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "analysis/payroll_details.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/period_update.h"
@@ -76,6 +77,7 @@ std::map<std::int64_t, TaskBody>& Bodies() {
       {51, [](TaskState& s) { return ADF::FunctieBTWUitvullen(s.control); }},
       {52, [](TaskState& s) { return ADF::FunctiePERIODENupdate(s.control); }},
       {60, RunRiskClassificationTask},
+      {70, [](TaskState& s) { return analysis::RunPayrollDetailsTask(s.control); }},
       {90, RunSearchTermSummaryTask},
       {91, RunSearchTermDetailsTask},
       {92, RunRelationColumn},

@@ -6,13 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace DeclaratiesADF {
+#include "core/payroll_explanations.h"
 
-// The explanation of a payroll value: tag "nat" a nationality code, "CAOCd"
-// a collective labour agreement number, any other tag the value of that
-// payroll element ("**" for the element as a whole). "" when there is none
-// or the lookup fails.
-std::string sXASinfo(std::string_view tag, std::string_view value);
+namespace DeclaratiesADF {
 
 // The short description of the deepest level-3, else level-2, reference
 // code with which the code begins (letter case of ASCII letters ignored);

@@ -4,15 +4,18 @@
 
 namespace sorvex::viewer {
 
-Dataset PayrollTripAnalyses::DSanalyseXAS(const ADFanalyse&, std::int64_t) { return {}; }
+Dataset PayrollTripAnalyses::DSanalyseXAS(const ADFanalyse& inputs, std::int64_t number) {
+  ADFanalyse a = inputs;
+  return a.DSanalyseXAS(number);
+}
 Dataset PayrollTripAnalyses::DSxasWerknemer(const ADFanalyse&, const std::string&) { return {}; }
-Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse&, std::int64_t) { return {}; }
+Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse& inputs, std::int64_t number) {
+  ADFanalyse a = inputs;
+  return a.DSanalyseXAA(number);
+}
 
-Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string&) {
-  Dataset d;
-  d.AddHead("Element", kTypeText);
-  d.AddHead("Inhoud", kTypeText);
-  return d;
+Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string& plate) {
+  return ADFanalyse{}.DSGetKentekenGegevensViaRDW(plate);
 }
 
 namespace {

@@ -1,10 +1,8 @@
 #pragma once
 // The payroll, point-of-sale and vehicle analyses that the drill-down
-// openers run. They belong to the analyses of payroll, point-of-sale and
-// trip data, which install theirs here; until then they answer the way those
-// analyses answer a working database they cannot read: payroll and
-// point-of-sale an empty table, the vehicle lookup its two heads without
-// rows (and no request).
+// openers run: the numbered payroll and point-of-sale analyses and the
+// vehicle lookup of ADFanalyse; tests install their own. The employee card,
+// not built yet, answers an empty table.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -45,8 +45,8 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIxasLoonstaat", "MixaaPerUur"})
-    EXPECT_TRUE(missingSet.count(item)) << item;
+  for (const char* item : {"MIxasLoonstaat", "MIxasLoondetails", "MixaaPerUur", "MIxarRittenOverzicht"})
+    EXPECT_FALSE(missingSet.count(item)) << item;
   // The fraud tools and the risk classification.
   constexpr const char* kFraud[] = {"MIbenford", "MIbenforddagb", "MIdayofweek"};
   for (const char* item : kFraud) EXPECT_FALSE(missingSet.count(item)) << item;

@@ -1,0 +1,184 @@
+// The numbered payroll overviews. The payroll tables hold one administration,
+// so nothing filters on company or year here.
+#include <string>
+
+#include "analysis/adf_analyse.h"
+#include "analysis/numbered_analyses.h"
+#include "core/normalisers.h"
+
+using namespace sorvex::analysis;
+
+namespace {
+
+// A wage line meets its pay period on period, employee and income relation,
+// so an employee with two income relations is not counted twice. IS keeps
+// lines without a relation number joined to periods without one.
+constexpr const char* kPeriodJoin =
+    " INNER JOIN loontijdvak ON loontijdvak.Prdnr = wknrLooncomponent.Prdnr"
+    " AND loontijdvak.Persnr = wknrLooncomponent.Persnr"
+    " AND loontijdvak.inkVnr IS wknrLooncomponent.inkVnr";
+constexpr const char* kComponentJoin =
+    " FROM wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = wknrLooncomponent.IdLncmp";
+constexpr const char* kEmployeeJoin = " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr";
+
+std::string WageLines() { return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin; }
+
+constexpr const char* kNetPayCode = "52";
+
+// 1: the codes become columns under neutral aliases with their values bound;
+// the heads are set from the codes afterwards.
+Built PayrollSheet(sorvex::db::Connection& c) {
+  std::vector<std::string> codes;
+  {
+    auto st = c.prepare(std::string("SELECT DISTINCT looncomponent.LncmpCd") + kComponentJoin +
+                        " ORDER BY looncomponent.LncmpCd");
+    while (st.step()) codes.push_back(st.getText(0));
+  }
+  Query q;
+  q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl";
+  q.letters = "CCC";
+  q.heads.assign(3, std::nullopt);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    q << ", SUM(CASE WHEN looncomponent.LncmpCd = ";
+    q.bind(codes[i]);
+    q << " THEN wknrLooncomponent.Bdr ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back(codes[i] + " - " + DeclaratiesADF::sXASlooncomponent(codes[i]));
+  }
+  q << kComponentJoin << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
+  return q;
+}
+
+Built NetPayPerPeriod() {
+  Query q;
+  q << "SELECT wknrLooncomponent.Prdnr, loontijdvak.Ingdat, loontijdvak.Enddat, "
+       "SUM(wknrLooncomponent.Bdr) AS Nettoloon"
+    << kComponentJoin << kPeriodJoin << " WHERE looncomponent.LncmpCd = ";
+  q.bind(std::string(kNetPayCode));
+  q << " GROUP BY wknrLooncomponent.Prdnr ORDER BY CAST(wknrLooncomponent.Prdnr AS INTEGER)";
+  q.letters = "CCCR";
+  return q;
+}
+
+Built ComponentCodeLines(const ADFanalyse& in) {
+  Query q;
+  q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl, wknrLooncomponent.Prdnr, "
+       "wknrLooncomponent.LnOverPrdnr, wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, "
+       "wknrLooncomponent.Bdr, wknrLooncomponent.IbanRknr"
+    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+  q.bind(in.XASlooncomp);
+  if (!in.XASwknrNR.empty()) {
+    q << " AND werknemer.Persnr = ";
+    q.bind(in.XASwknrNR);
+  }
+  q.letters = "CSCCCCSRC";
+  return q;
+}
+
+Built ComponentSummary() {
+  Query q;
+  q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
+       "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
+       "looncomponent.LncmpTypeCd"
+    << WageLines() << " GROUP BY wknrLooncomponent.IdLncmp";
+  q.letters = "CSIRCCC";
+  return q;
+}
+
+Built ComponentLines(const ADFanalyse& in) {
+  Query q;
+  q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl, wknrLooncomponent.Prdnr, "
+       "wknrLooncomponent.LnOverPrdnr, wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, "
+       "wknrLooncomponent.Bdr, looncomponent.WzBlCd, looncomponent.BrutoNetto, looncomponent.LncmpTypeCd, "
+       "wknrLooncomponent.IbanRknr"
+    << WageLines() << " WHERE looncomponent.IdLncmp = ";
+  q.bind(in.XASlooncomp);
+  q.letters = "CSCCCCSRCCCC";
+  return q;
+}
+
+Built EmployeesWithRelations() {
+  Query q;
+  q << "SELECT werknemer.Persnr, werknemer.SofiNr, werknemer.SignNm, werknemer.Voorl, werknemer.Voorv, "
+       "werknemer.Gebdat, werknemer.Gesl, werknemer.Nat, v.inkVnr AS inkVastnr, v.BrpOms, v.Ingdat, "
+       "v.Enddat, v.RdEndDnstvbndOm, v.CdRdnEindArbov, v.SrtInkCd, v.CAOCd, v.CdCaoInl, v.JrlnTbBzBel, "
+       "v.AanslnrUWV FROM werknemer INNER JOIN inkomstenverhoudingVast v ON v.Persnr = werknemer.Persnr "
+       "ORDER BY werknemer.Persnr";
+  q.letters = "CCSCCCCCCSDDSCCCCRC";
+  return q;
+}
+
+Built InsuranceDays() {
+  Query q;
+  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
+       "FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
+       "GROUP BY loontijdvak.Persnr";
+  q.letters = "CSI";
+  return q;
+}
+
+// "Current year" is the payroll year of the loaded file.
+Built CompanyCars() {
+  Query q;
+  q << "SELECT auto.Persnr, werknemer.SignNm, auto.Ingdat, auto.Enddat, "
+       "CASE WHEN auto.Enddat IS NULL THEN 'JA' "
+       "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen LIMIT 1) THEN 'JA' ELSE 'NEE' END "
+       "AS InCurYear, auto.Kenteken, auto.GebrAuto, auto.CatprijsAuto, auto.Bijtelperc, auto.WrdPrGebrAut, "
+       "auto.WrknBijdrAut, auto.CdRdnGnBijt, auto.LandCd FROM auto INNER JOIN werknemer "
+       "ON werknemer.Persnr = auto.Persnr";
+  q.letters = "CSCCCCCRRRRCC";
+  return q;
+}
+
+Built NetPayPerEmployee() {
+  Query q;
+  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, SUM(wknrLooncomponent.Bdr) AS Nettoloon, "
+       "wknrLooncomponent.IbanRknr"
+    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+  q.bind(std::string(kNetPayCode));
+  q << " GROUP BY wknrLooncomponent.Persnr ORDER BY wknrLooncomponent.Persnr";
+  q.letters = "CSRS";
+  return q;
+}
+
+Built NetPayLines(const ADFanalyse& in) {
+  Query q;
+  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, wknrLooncomponent.Prdnr, "
+       "wknrLooncomponent.LnOverPrdnr, loontijdvak.Ingdat, loontijdvak.Enddat, wknrLooncomponent.Bdr, "
+       "wknrLooncomponent.IbanRknr, looncomponent.LncmpTypeCd, looncomponent.OmsLncmp"
+    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+  q.bind(std::string(kNetPayCode));
+  if (!in.XASwknrNR.empty()) {
+    q << " AND wknrLooncomponent.Persnr = ";
+    q.bind(in.XASwknrNR);
+  }
+  if (!in.period.empty()) {
+    q << " AND wknrLooncomponent.Prdnr = ";
+    q.bind(in.period);
+  }
+  q << " ORDER BY wknrLooncomponent.Persnr, CAST(wknrLooncomponent.Prdnr AS INTEGER)";
+  q.letters = "CSCCDDRSCS";
+  return q;
+}
+
+Built PayrollAnalysis(const ADFanalyse& in, sorvex::db::Connection& c, std::int64_t number) {
+  switch (number) {
+    case 1: return PayrollSheet(c);
+    case 2: return NetPayPerPeriod();
+    case 3: return ComponentCodeLines(in);
+    case 4: return ComponentSummary();
+    case 5: return ComponentLines(in);
+    case 6: return EmployeesWithRelations();
+    case 7: return InsuranceDays();
+    case 9: return CompanyCars();
+    case 21: return NetPayPerEmployee();
+    case 29: return NetPayLines(in);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Dataset ADFanalyse::DSanalyseXAS(std::int64_t number) {
+  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) { return PayrollAnalysis(*this, c, number); });
+}

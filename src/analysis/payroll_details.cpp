@@ -1,0 +1,227 @@
+#include "analysis/payroll_details.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_runner.h"
+#include "core/module_state.h"
+#include "core/payroll_explanations.h"
+#include "core/text.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+
+constexpr std::int64_t kCorrectionColumn = 9;
+constexpr std::int64_t kFirstPeriodColumn = 10;
+
+std::string NumberText(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  return buf;
+}
+
+struct Relation {
+  std::string persnr, name, birth, inkVnr, job;
+};
+
+// The rows of one list of lines under construction. Lines of one row that
+// fall in the same period add up in that cell, so a row always adds up to
+// its total.
+class Matrix {
+ public:
+  Matrix(Dataset& ds, const std::vector<std::string>& periods) : ds_(ds), periods_(periods) {
+    for (size_t i = 0; i < periods_.size(); ++i) columns_.emplace(periods_[i], static_cast<std::int64_t>(i) + kFirstPeriodColumn);
+  }
+  std::int64_t TotalColumn() const { return kFirstPeriodColumn + static_cast<std::int64_t>(periods_.size()); }
+
+  // Starts a list of lines: the next line opens a row whatever its key.
+  void BeginList() {
+    Close();
+    open_ = false;
+  }
+  // True when the key starts a new row (letter case ignored).
+  bool NewKey(const std::string& key) const { return !open_ || !EqualsNoCase(key, key_); }
+
+  void Open(const Relation& r, const std::string& kind, const std::string& key, const std::string& explanation,
+            const std::string& correction, char totalLetter) {
+    Close();
+    ++row_;
+    const std::string cells[] = {r.persnr, r.name, r.birth, r.inkVnr, r.job, kind, key, explanation, correction};
+    for (std::int64_t col = 1; col <= kCorrectionColumn; ++col) ds_.AddCell(cells[col - 1], row_, col);
+    open_ = true;
+    key_ = key;
+    totalLetter_ = totalLetter;
+    total_ = 0;
+    sums_.clear();
+  }
+
+  // A number in its period's cell; a second line of the same cell adds up.
+  void Amount(const std::string& period, const std::string& text, double value) {
+    const std::int64_t col = columns_.at(period);
+    auto [it, first] = sums_.try_emplace(col, value);
+    if (!first) it->second += value;
+    ds_.AddCell(std::string(1, totalLetter_) + (first ? text : NumberText(it->second)), row_, col);
+    total_ += value;
+  }
+  // A text in its period's cell; a second line of the same cell is added to it.
+  void Text(const std::string& period, const std::string& text) {
+    const std::int64_t col = columns_.at(period);
+    const auto at = static_cast<size_t>((row_ - 1) * ds_.colcount + col - 1);
+    const std::string now = at < ds_.sData.size() ? ds_.sData[at] : std::string();
+    ds_.AddCell(now.empty() ? "S" + text : now + "; " + text, row_, col);
+  }
+
+  // Writes the open row's total (rows with a total letter only).
+  void Close() {
+    if (open_ && totalLetter_ != 0) ds_.AddCell(std::string(1, totalLetter_) + NumberText(total_), row_, TotalColumn());
+    open_ = false;
+  }
+
+ private:
+  Dataset& ds_;
+  const std::vector<std::string>& periods_;
+  std::map<std::string, std::int64_t> columns_;
+  std::int64_t row_ = 0;
+  bool open_ = false;
+  std::string key_;
+  char totalLetter_ = 0;
+  double total_ = 0;
+  std::map<std::int64_t, double> sums_;
+};
+
+// Every period that any line names, so no line is left without a column:
+// in numeric order, then as text.
+std::vector<std::string> Periods(db::Connection& c) {
+  std::vector<std::string> periods;
+  auto st = c.prepare(
+      "SELECT p FROM (SELECT COALESCE(Prdnr, '') AS p FROM loontijdvak "
+      "UNION SELECT COALESCE(Prdnr, '') FROM VariabelDetailElement "
+      "UNION SELECT COALESCE(Prdnr, '') FROM wknrLooncomponent "
+      "UNION SELECT LnOverPrdnr FROM wknrLooncomponent WHERE LnOverPrdnr <> '' "
+      "UNION SELECT COALESCE(Prdnr, '') FROM wknrGrondslagPremieloon) ORDER BY CAST(p AS INTEGER), p");
+  while (st.step()) periods.push_back(st.getText(0));
+  return periods;
+}
+
+double Number(db::Statement& st, int col) { return st.isNull(col) ? 0.0 : st.getDouble(col); }
+
+}  // namespace
+
+Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* control) {
+  Dataset ds;
+  const std::pair<const char*, std::int64_t> heads[] = {
+      {"Persnr", kTypeCode}, {"SignNm", kTypeCode},  {"Gebdat", kTypeDate},  {"inkVnr", kTypeCode},
+      {"BrpOms", kTypeCode}, {"Soort", kTypeCode},   {"Element", kTypeCode}, {"Uitleg", kTypeText},
+      {"Corr in Periode", kTypeCode}};
+  for (const auto& [name, type] : heads) ds.AddHead(name, type);
+  const std::vector<std::string> periods = Periods(c);
+  for (const auto& p : periods) ds.AddHead(p, kTypePerCell);
+  ds.AddHead("Totaal", kTypePerCell);
+
+  std::vector<Relation> relations;
+  {
+    auto st = c.prepare(
+        "SELECT v.Persnr, w.SignNm, w.Gebdat, v.inkVnr, v.BrpOms FROM inkomstenverhoudingVast v "
+        "INNER JOIN werknemer w ON w.Persnr = v.Persnr ORDER BY v.Persnr");
+    while (st.step()) relations.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4)});
+  }
+  ADF::iADFtotal = static_cast<std::int64_t>(relations.size());
+  ADF::iADFcurrent = 0;
+
+  // IS: a relation without a number meets the lines without one.
+  const std::string mine = " Persnr = ?1 AND inkVnr IS ?2";
+  auto details = c.prepare("SELECT Element, COALESCE(Prdnr, ''), Waarde FROM VariabelDetailElement WHERE" + mine +
+                           " ORDER BY Element, CAST(Prdnr AS INTEGER)");
+  auto components = c.prepare(
+      "SELECT w.IdLncmp, l.OmsLncmp, COALESCE(w.Prdnr, ''), w.Bdr FROM wknrLooncomponent w INNER JOIN looncomponent l "
+      "ON l.IdLncmp = w.IdLncmp WHERE (w.LnOverPrdnr IS NULL OR w.LnOverPrdnr = '' OR w.LnOverPrdnr = w.Prdnr) AND "
+      "w.Persnr = ?1 AND w.inkVnr IS ?2 ORDER BY w.IdLncmp");
+  auto corrections = c.prepare(
+      "SELECT w.IdLncmp, l.OmsLncmp, w.LnOverPrdnr, w.Bdr FROM wknrLooncomponent w INNER JOIN looncomponent l "
+      "ON l.IdLncmp = w.IdLncmp WHERE w.LnOverPrdnr <> '' AND w.LnOverPrdnr IS NOT w.Prdnr AND "
+      "w.Persnr = ?1 AND w.inkVnr IS ?2 AND COALESCE(w.Prdnr, '') = ?3 ORDER BY w.IdLncmp");
+  auto days = c.prepare("SELECT AantSV, COALESCE(Prdnr, '') FROM loontijdvak WHERE" + mine);
+  auto bases = c.prepare("SELECT IdGrPrLn, COALESCE(Prdnr, ''), Bdr FROM wknrGrondslagPremieloon WHERE" + mine +
+                         " ORDER BY IdGrPrLn");
+
+  Matrix m(ds, periods);
+  auto bind = [](db::Statement& st, const Relation& r) {
+    st.reset();
+    st.bind(1, r.persnr);
+    st.bind(2, r.inkVnr);
+  };
+  for (const Relation& r : relations) {
+    if (control) database::ThrowIfCancelled(*control);
+
+    bind(details, r);
+    m.BeginList();
+    while (details.step()) {
+      const std::string element = details.getText(0);
+      if (m.NewKey(element)) m.Open(r, "VARD", element, ADF::sXASinfo(element, "**"), "", 0);
+      m.Text(details.getText(1), details.getText(2));
+    }
+
+    bind(components, r);
+    m.BeginList();
+    while (components.step()) {
+      const std::string code = components.getText(0);
+      if (m.NewKey(code)) m.Open(r, "LNCP", code, components.getText(1), "", 'R');
+      m.Amount(components.getText(2), components.getText(3), Number(components, 3));
+    }
+
+    for (const std::string& paid : periods) {
+      bind(corrections, r);
+      corrections.bind(3, paid);
+      m.BeginList();
+      while (corrections.step()) {
+        const std::string code = corrections.getText(0);
+        if (m.NewKey(code)) m.Open(r, "LNCP", code, corrections.getText(1), paid, 'R');
+        m.Amount(corrections.getText(2), corrections.getText(3), Number(corrections, 3));
+      }
+    }
+
+    bind(days, r);
+    m.BeginList();
+    while (days.step()) {
+      if (m.NewKey("AantSV")) m.Open(r, "SVDG", "AantSV", "Aantal sv dagen", "", 'I');
+      m.Amount(days.getText(1), days.getText(0), Number(days, 0));
+    }
+
+    bind(bases, r);
+    m.BeginList();
+    while (bases.step()) {
+      const std::string code = bases.getText(0);
+      if (m.NewKey(code)) m.Open(r, "PRGS", code, ADF::sXASinfo("IdGrPrLn", code), "", 'R');
+      m.Amount(bases.getText(1), bases.getText(2), Number(bases, 2));
+    }
+    m.BeginList();
+    ++ADF::iADFcurrent;
+  }
+  return ds;
+}
+
+database::TaskOutcome RunPayrollDetailsTask(database::TaskControl& control) {
+  return database::RunOnDatabase(database::WorkingDatabaseFile(), control, [&](db::Connection& c) {
+    ADF::Dshare = std::make_shared<Dataset>(BuildPayrollDetails(c, &control));
+    return database::TaskOutcome{};
+  });
+}
+
+}  // namespace sorvex::analysis
+
+Dataset ADFanalyse::DSxasDetails() {
+  sorvex::db::Connection c;
+  try {
+    c = sorvex::analysis::OpenWorkingDatabase(fDatabase);
+  } catch (const sorvex::db::Error&) {
+    return Dataset{};
+  }
+  return sorvex::analysis::BuildPayrollDetails(c, nullptr);
+}

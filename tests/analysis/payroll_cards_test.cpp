@@ -1,0 +1,109 @@
+// The employer card and the premium burden on small payroll tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "analysis/adf_analyse.h"
+#include "core/db.h"
+#include "core/payroll_explanations.h"
+#include "database/table_sets.h"
+#include "support/dataset_lines.h"
+#include "support/ledger_fixture.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class PayrollCardsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(database::CreateTableSet(file(), database::TableSetKind::Payroll),
+              database::CreateOutcome::Complete);
+  }
+  void exec(const std::string& sql) const {
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    c.exec(sql);
+  }
+  std::filesystem::path file() const { return dir_ / "data.sqlite"; }
+  ADFanalyse analyse() const {
+    ADFanalyse a;
+    a.fDatabase = file();
+    return a;
+  }
+  TempDir dir_;
+};
+
+TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
+  const std::string explained = DeclaratiesADF::sXASinfo("IngdatERDZW", "2024-01-01");
+  struct Case {
+    const char* name;
+    std::string employers, levies;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", "", "", {}},
+      {"empty employer", "INSERT INTO Inhoudingsplichtige (Nm) VALUES ('')", "", {}},
+      {"three values, no levies",
+       "INSERT INTO Inhoudingsplichtige (Nm, Lhnr, city) VALUES ('Bakkerij', '123456789L01', 'Utrecht')", "",
+       {"Nm|Bakkerij|", "Lhnr|123456789L01|", "city|Utrecht|"}},
+      {"only levies", "INSERT INTO Inhoudingsplichtige (Nm) VALUES (NULL)",
+       "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 1234.5), ('', NULL)",
+       {"||", "LH|1234.5|" + DeclaratiesADF::sXASinfo("LH", "**"), "||" + DeclaratiesADF::sXASinfo("", "**")}},
+      {"card order, a blank counts, explanation of IngdatERDZW only",
+       "INSERT INTO Inhoudingsplichtige (country, IngdatERDZW, IndERDZW, TwDlNm, Nm) "
+       "VALUES ('NL', '2024-01-01', 'J', ' ', 'Eerste'), ('NL', NULL, NULL, NULL, 'Tweede')",
+       "INSERT INTO InhoudingsplichtigeHeffing VALUES ('ZVW', 10)",
+       {"Nm|Eerste|", "TwDlNm| |", "IndERDZW|J|", "IngdatERDZW|2024-01-01|" + explained, "country|NL|", "||",
+        "ZVW|10.0|" + DeclaratiesADF::sXASinfo("ZVW", "**")}},
+      {"no employer row", "", "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 5)",
+       {"||", "LH|5.0|" + DeclaratiesADF::sXASinfo("LH", "**")}},
+  };
+  for (const Case& k : cases) {
+    exec("DELETE FROM Inhoudingsplichtige; DELETE FROM InhoudingsplichtigeHeffing;");
+    if (!k.employers.empty()) exec(k.employers);
+    if (!k.levies.empty()) exec(k.levies);
+    const Dataset ds = analyse().DSxasInhoudingsplichtige();
+    EXPECT_THAT(ds.sHead, ElementsAre("Element", "Inhoud", "Uitleg")) << k.name;
+    EXPECT_EQ(Letters(ds), "SSS");
+    EXPECT_THAT(Lines(ds), ElementsAreArray(k.lines)) << k.name;
+  }
+}
+
+TEST_F(PayrollCardsTest, PremiumBurdenSumsElementsBeginningWithPr) {
+  exec(R"(INSERT INTO VariabelDetailElement VALUES
+      ('1','1001','1','1','PrWgf','10.50'), ('1','1001','2','1','PrWgf','2'), ('2','20','1','1','LnSV','100'),
+      ('2','20','1','1','PRAof','3'), ('2','20','2','2','prZvw','4'), ('2','20','2','2','PrLeeg',NULL))");
+  const Dataset ds = analyse().DSxasPremies();
+  EXPECT_THAT(ds.sHead, ElementsAre("Element", "Uitleg", "Waarde"));
+  EXPECT_EQ(Letters(ds), "SSR");
+  auto line = [](const std::string& element, const std::string& sum) {
+    return element + "|" + DeclaratiesADF::sXASinfo(element, "**") + "|" + sum;
+  };
+  EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(
+                                     {line("PRAof", "3"), line("PrLeeg", ""), line("PrWgf", "12.5"), line("prZvw", "4")})));
+
+  exec("DELETE FROM VariabelDetailElement WHERE Element <> 'LnSV'");
+  const Dataset none = analyse().DSxasPremies();
+  EXPECT_EQ(none.colcount, 3);
+  EXPECT_EQ(none.rowcount, 0);
+}
+
+TEST_F(PayrollCardsTest, OtherDataGivesHeadsAndNoDatabaseNothing) {
+  TempDir other;
+  ASSERT_EQ(database::CreateTableSet(other / "data.sqlite", database::TableSetKind::Trips),
+            database::CreateOutcome::Complete);
+  ADFanalyse trips;
+  trips.fDatabase = other / "data.sqlite";
+  EXPECT_EQ(trips.DSxasInhoudingsplichtige().colcount, 3);
+  EXPECT_EQ(trips.DSxasInhoudingsplichtige().rowcount, 0);
+  EXPECT_EQ(trips.DSxasPremies().colcount, 3);
+  ADFanalyse missing;
+  missing.fDatabase = other / "geen.sqlite";
+  EXPECT_EQ(missing.DSxasInhoudingsplichtige().colcount, 0);
+  EXPECT_EQ(missing.DSxasPremies().colcount, 0);
+}
+
+}  // namespace
+}  // namespace sorvex::test
