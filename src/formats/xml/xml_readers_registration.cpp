@@ -12,7 +12,8 @@ XmlImportRequest RequestFor(RAVavide& engine) {
   req.fDatabase = engine.fDatabase;
   req.fAuditfileIN = engine.fAuditfileIN;
   req.sADFtype = DeclaratiesADF::sADFtype.get();
-  req.checks = [&engine] { engine.Checks(); };  // reports its own failures
+  // Reports its own failures.
+  req.checks = [&engine](const database::LineReferences* lines) { engine.Checks(lines); };
   return req;
 }
 
