@@ -69,12 +69,13 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     const bool summary = engine.AddGenerikData();
     summaryAndIndexes = Seconds(start);
     // Last before the job hands the database over: the analyses' indexes.
-    start = Clock::now();
-    {
+    // SORVEX_IMPORT_NO_ANALYSIS leaves them out (for comparing the rest).
+    if (!std::getenv("SORVEX_IMPORT_NO_ANALYSIS")) {
+      start = Clock::now();
       db::Connection ix(db, db::OpenMode::ReadWrite);
       analysis::EnsureAnalysisIndexes(ix);
+      analysisIndexes = Seconds(start);
     }
-    analysisIndexes = Seconds(start);
     state.PauseTiming();
     if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load() || !summary)
       state.SkipWithError("import reported an error");
