@@ -94,6 +94,8 @@ void LineReferences::add(std::optional<std::string_view> custSupID, std::optiona
 
 void LineReferences::addOne(Kind kind, std::string_view id, std::string_view year, std::string_view company) {
   if (overflowed_) return;
+  // Lines of one transaction mostly repeat the reference of the line before.
+  std::string& last = last_[kind == Kind::Relation ? 0 : kind == Kind::Journal ? 1 : 2];
   key_.clear();
   key_ += static_cast<char>(kind);
   for (const std::string_view part : {id, year, company}) {
@@ -101,11 +103,14 @@ void LineReferences::addOne(Kind kind, std::string_view id, std::string_view yea
     key_.append(reinterpret_cast<const char*>(&n), sizeof n);
     key_.append(part);
   }
+  if (key_ == last) return;
+  last = key_;
   if (seen_.contains(key_)) return;
   if (entries_.size() >= limit_) {
     overflowed_ = true;
     entries_ = {};
     seen_ = {};
+    for (auto& l : last_) l = {};
     return;
   }
   seen_.insert(key_);

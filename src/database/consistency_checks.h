@@ -56,6 +56,7 @@ class LineReferences {
   std::vector<Entry> entries_;
   std::unordered_set<std::string> seen_;
   std::string key_;  // reused for every lookup
+  std::array<std::string, 3> last_;  // per kind, the key met last
 };
 
 // Runs the five checks in one transaction on the connection. Throws
