@@ -92,29 +92,63 @@ void LineReferences::add(std::optional<std::string_view> custSupID, std::optiona
   if (accID && !accID->empty()) addOne(Kind::Account, *accID, y, c);
 }
 
+namespace {
+
+std::uint64_t HashOf(LineReferences::Kind kind, std::string_view id, std::string_view year,
+                     std::string_view company) {
+  std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+  const auto step = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ULL; };
+  step(static_cast<unsigned char>(kind));
+  for (const std::string_view part : {id, year, company}) {
+    for (const char c : part) step(static_cast<unsigned char>(c));
+    step(0xFF);  // never inside UTF-8 text: parts cannot run into each other
+  }
+  return h;
+}
+
+bool Same(const LineReferences::Entry& e, LineReferences::Kind kind, std::string_view id, std::string_view year,
+          std::string_view company) {
+  return e.kind == kind && e.id == id && e.year == year && e.company == company;
+}
+
+}  // namespace
+
 void LineReferences::addOne(Kind kind, std::string_view id, std::string_view year, std::string_view company) {
   if (overflowed_) return;
   // Lines of one transaction mostly repeat the reference of the line before.
-  std::string& last = last_[kind == Kind::Relation ? 0 : kind == Kind::Journal ? 1 : 2];
-  key_.clear();
-  key_ += static_cast<char>(kind);
-  for (const std::string_view part : {id, year, company}) {
-    const auto n = static_cast<std::uint32_t>(part.size());
-    key_.append(reinterpret_cast<const char*>(&n), sizeof n);
-    key_.append(part);
+  std::uint32_t& last = last_[kind == Kind::Relation ? 0 : kind == Kind::Journal ? 1 : 2];
+  if (last != 0 && Same(entries_[last - 1], kind, id, year, company)) return;
+  const std::uint64_t h = HashOf(kind, id, year, company);
+  if (slots_.empty()) slots_.assign(1024, 0);
+  std::size_t at = h & (slots_.size() - 1);
+  for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+    const std::uint32_t index = slots_[at] - 1;
+    if (hashes_[index] == h && Same(entries_[index], kind, id, year, company)) {
+      last = index + 1;
+      return;
+    }
   }
-  if (key_ == last) return;
-  last = key_;
-  if (seen_.contains(key_)) return;
   if (entries_.size() >= limit_) {
     overflowed_ = true;
     entries_ = {};
-    seen_ = {};
-    for (auto& l : last_) l = {};
+    hashes_ = {};
+    slots_ = {};
+    last_ = {};
     return;
   }
-  seen_.insert(key_);
   entries_.push_back(Entry{kind, std::string(id), std::string(year), std::string(company)});
+  hashes_.push_back(h);
+  last = static_cast<std::uint32_t>(entries_.size());
+  slots_[at] = last;
+  if (entries_.size() * 2 > slots_.size()) {
+    // Half full: twice the slots, every entry placed again.
+    slots_.assign(slots_.size() * 2, 0);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      std::size_t s = hashes_[e] & (slots_.size() - 1);
+      while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+      slots_[s] = static_cast<std::uint32_t>(e + 1);
+    }
+  }
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace sorvex::db {
@@ -54,9 +53,11 @@ class LineReferences {
   bool overflowed_ = false;
   std::int64_t lineCount_ = 0;
   std::vector<Entry> entries_;
-  std::unordered_set<std::string> seen_;
-  std::string key_;  // reused for every lookup
-  std::array<std::string, 3> last_;  // per kind, the key met last
+  // An open-addressing set over the entries: the hash of each entry, and
+  // slots holding an entry's position + 1 (0 is free).
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint32_t> slots_;
+  std::array<std::uint32_t, 3> last_{};  // per kind, the entry met last (+ 1)
 };
 
 // Runs the five checks in one transaction on the connection. Throws

@@ -248,3 +248,21 @@ TEST(LineReferencesTest, ChecksScanTheLinesWhenTheGatheringGaveUp) {
   EXPECT_EQ(accounts, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(conn.queryInt("SELECT count(*) FROM Dagboek"), 1);
 }
+
+// Past the first few hundred the set grows; every reference is still found
+// again, whatever the order it comes back in.
+TEST(LineReferencesTest, ManyReferencesAreEachKeptOnce) {
+  database::LineReferences l;
+  const auto id = [](int i) { return "K" + std::to_string(i); };
+  for (const int n : {511, 512, 513, 3000}) {
+    SCOPED_TRACE(n);
+    l = database::LineReferences();
+    for (int i = 0; i < n; ++i) l.add(std::nullopt, std::nullopt, id(i), "2023", "A");
+    for (int i = n - 1; i >= 0; --i) l.add(std::nullopt, std::nullopt, id(i), "2023", "A");
+    for (int i = 0; i < n; i += 7) l.add(std::nullopt, std::nullopt, id(i), "2024", "A");  // another year
+    const auto& e = l.entries();
+    ASSERT_EQ(e.size(), static_cast<std::size_t>(n + (n + 6) / 7));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(e[static_cast<std::size_t>(i)].id + e[static_cast<std::size_t>(i)].year, id(i) + "2023");
+    EXPECT_EQ(e[static_cast<std::size_t>(n)].id + e[static_cast<std::size_t>(n)].year, id(0) + "2024");
+  }
+}
