@@ -28,6 +28,7 @@ constexpr std::string_view kOtherCommands[] = {
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
     "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
+    "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -270,6 +271,26 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
         return true;
+      });
+    } else if (name == "MIJRNomschEDIT") {
+      commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
+        if (show) show();
+        return false;
+      });
+    } else if (name == "MIkobaExternEDITOR") {
+      commands.Bind(item, [show = services.showTrialBalanceEditor](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MIGRBsoortEDIT") {
+      commands.Bind(item, [show = services.showAccountTypeEditor](std::int64_t) {
+        if (show) show();
+        return true;
+      });
+    } else if (name == "MIautoExport") {
+      commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
+        if (show) show();
+        return false;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

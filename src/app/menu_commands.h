@@ -59,6 +59,14 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
+  // The journal editor, shown modally.
+  std::function<void()> showJournalEditor;
+  // The trial balance editor, shown modally.
+  std::function<void()> showTrialBalanceEditor;
+  // The account type editor, shown modally.
+  std::function<void()> showAccountTypeEditor;
+  // The automated export window, shown modally.
+  std::function<void()> showAutoExport;
 };
 
 // Binds a command to every leaf item of the menu bar.

@@ -63,7 +63,7 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 19,
+                TaskCorrections().size() + 23,
             109u);
 
   for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;

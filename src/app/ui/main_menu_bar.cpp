@@ -1,5 +1,10 @@
 #include "app/ui/main_menu_bar.h"
 
+#include "editors/ui/window_acctp.h"
+#include "editors/ui/window_journal.h"
+#include "editors/ui/window_koba_editor.h"
+#include "export/ui/window_automatiseren.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -105,6 +110,12 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
+  if (!services.showTrialBalanceEditor)
+    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
+  if (!services.showAccountTypeEditor)
+    services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
+  if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
+  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
   app::AddMenuHandlers(commands_, services);
 }
 

@@ -1,0 +1,132 @@
+#include "editors/journal_editor.h"
+
+#include <array>
+#include <exception>
+#include <utility>
+
+#include "core/dataset_cache.h"
+#include "core/db.h"
+#include "core/text.h"
+
+namespace sorvex::editors {
+
+namespace {
+
+std::int64_t Count(db::Connection& c, std::string_view table, const std::string& jrnID,
+                   const std::string& fiscalYear, const std::string& companyIdent) {
+  const std::string sql = "SELECT COUNT(*) AS Aantal FROM " + std::string(table) +
+                          " WHERE jrnID = ? AND fiscalYear = ? AND companyIdent = ?";
+  return c.queryInt(sql, jrnID, fiscalYear, companyIdent);
+}
+
+constexpr std::array<std::string_view, 3> kJournalTables = {"Transactieregels", "Transacties", "Dagboek"};
+
+}  // namespace
+
+JournalChoices LoadJournalChoices(const std::filesystem::path& data) {
+  return LoadCompanyYearChoices(data, "Dagboek");
+}
+
+std::vector<JournalRow> LoadJournals(const std::filesystem::path& data, const std::string& companyIdent,
+                                     const std::string& fiscalYear) {
+  std::vector<JournalRow> out;
+  try {
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    db::Statement st = c.prepare("SELECT jrnID, desc, jrnTp FROM Dagboek WHERE companyIdent = ? AND fiscalYear = ?");
+    st.bindAll(companyIdent, fiscalYear);
+    while (st.step()) {
+      out.push_back({st.getOptText(0).value_or(""), st.getOptText(1).value_or(""), st.getOptText(2).value_or("")});
+    }
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
+std::optional<std::string> UpdateJournalName(const std::filesystem::path& data, const std::string& jrnID,
+                                             const std::string& companyIdent, const std::string& fiscalYear,
+                                             const std::string& desc) {
+  try {
+    db::Connection c(data, db::OpenMode::ReadWrite);
+    c.execute("UPDATE Dagboek SET desc = ? WHERE jrnID = ? AND companyIdent = ? AND fiscalYear = ?", desc, jrnID,
+              companyIdent, fiscalYear);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  // Cached journal reports carry the old name.
+  DatasetCACHE::DatasetCacheDelete();
+  return std::nullopt;
+}
+
+std::string_view JournalTypeName(std::string_view cell) {
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"M", "Memoriaal"}, {"P", "Inkoopboek"}, {"B", "Bankboek"},
+      {"C", "Kasboek"},   {"S", "Verkoopboek"}, {"Z", "Ongedefineerd"},
+  };
+  for (const auto& [letter, name] : kNames)
+    if (EqualsNoCase(cell, letter)) return name;
+  return {};
+}
+
+std::string DeleteJournalExplanation(const std::string& jrnID, const std::string& fiscalYear,
+                                     const std::string& companyIdent, const JournalRecordCounts& counts) {
+  const std::string lines[] = {
+      "Weet u zeker dat u dit dagboek en de gerelateerde transacties wilt verwijderen?",
+      "",
+      "jrnID: " + jrnID,
+      "fiscalYear: " + fiscalYear,
+      "companyIdent: " + companyIdent,
+      "",
+      "Te verwijderen records:",
+      "- Dagboek: " + std::to_string(counts.dagboek),
+      "- Transacties: " + std::to_string(counts.transacties),
+      "- Transactieregels: " + std::to_string(counts.transactieregels),
+  };
+  std::string out = lines[0];
+  for (size_t i = 1; i < std::size(lines); ++i) out += "\r\n" + lines[i];
+  return out;
+}
+
+bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std::string& jrnID,
+                                   const std::string& fiscalYear, const std::string& companyIdent,
+                                   UserNotifier& user, const ConfirmDeletion& confirm) {
+  db::Connection c;
+  try {
+    // An absent working database is not created here.
+    c = db::Connection(data, db::OpenMode::ReadWrite);
+  } catch (const std::exception& e) {
+    user.Message(std::string("Database connectie mislukt: ") + e.what());
+    return false;
+  }
+  try {
+    JournalRecordCounts counts;
+    counts.dagboek = Count(c, "Dagboek", jrnID, fiscalYear, companyIdent);
+    counts.transacties = Count(c, "Transacties", jrnID, fiscalYear, companyIdent);
+    counts.transactieregels = Count(c, "Transactieregels", jrnID, fiscalYear, companyIdent);
+    if (counts.dagboek == 0 && counts.transacties == 0 && counts.transactieregels == 0) {
+      user.Message("Er zijn geen records gevonden voor dit dagboek.");
+      return false;
+    }
+    if (!confirm || !confirm(DeleteJournalExplanation(jrnID, fiscalYear, companyIdent, counts))) return false;
+
+    db::Transaction tx(c);
+    for (auto table : kJournalTables) {
+      c.execute("DELETE FROM " + std::string(table) + " WHERE jrnID = ? AND fiscalYear = ? AND companyIdent = ?",
+                jrnID, fiscalYear, companyIdent);
+    }
+    tx.commit();
+  } catch (const db::Error& e) {
+    // The transaction's destructor has rolled back whatever was deleted.
+    user.Message(std::string("Fout bij verwijderen: ") + e.what());
+    return false;
+  } catch (const std::exception& e) {
+    user.Message(std::string("Onverwachte fout: ") + e.what());
+    return false;
+  }
+  user.Message("Het dagboek en de gerelateerde transacties zijn verwijderd.");
+  c.close();
+  DatasetCACHE::DatasetCacheDelete();
+  return true;
+}
+
+}  // namespace sorvex::editors
