@@ -1,7 +1,8 @@
 // Answer times of the ledger analyses on a working database of one million
 // transaction lines (two companies, two years, 300 accounts, 10 journals,
 // 13 periods, 2,000 relations), 100,000 subledger lines and a risk
-// classification of every line, generated here once per run. The index
+// classification of every line, generated here once per run; also the
+// ratios and the statement by RGS code. The index
 // build the import does after its bulk load is measured on its own.
 #include <benchmark/benchmark.h>
 
@@ -263,6 +264,12 @@ void RegisterAll() {
             [=](ADFanalyse& a) { return a.DSanalyseMapping(overview); });
   Other("relation_card", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSrelationDetails("R17"); });
   Other("periods", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSbasics(6); });
+  Other("rgs_ratios", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSrgsRATIO(); });
+  Other("rgs_ratios_one_year", [](ADFanalyse&) {
+    DeclaratiesADF::sFILTERyear = DeclaratiesADF::BuildInCondition("fiscalYear", {"2024"});
+  }, [](ADFanalyse& a) { return a.DSrgsRATIO(); });
+  Other("rgs_statement", [](ADFanalyse&) { DeclaratiesADF::sRGSversie = "37"; },
+        [](ADFanalyse& a) { return a.DSrgsFS(); });
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "export/csv_journal_export.h"
+#include "export/gdpdu_export.h"
+#include "export/ods_journal_export.h"
 #include "export/xlsx_journal_export.h"
 #include "support/bench_workdir.h"
 
@@ -69,10 +71,26 @@ void BM_XlsxJournal1M(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
+// Streams through a content file in the data folder, then deflates it.
+void BM_OdsJournal1M(benchmark::State& state) {
+  const fs::path out = sorvex::bench::Workdir("flat_export") / "export.ods";
+  for (auto _ : state) sorvex::flat::WriteOdsJournal(Database(), out);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
+// Six table files beside the database, then the archive.
+void BM_GdpduExport1M(benchmark::State& state) {
+  const fs::path out = sorvex::bench::Workdir("flat_export") / "GDPdU.ZIP";
+  for (auto _ : state) sorvex::gdpdu::WriteGdpdu(Database(), out);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
 }  // namespace
 
 BENCHMARK(BM_CsvJournal1M)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_XlsxJournal1M)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_OdsJournal1M)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GdpduExport1M)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The working database and exports take some 400 MB: removed afterwards.
 int main(int argc, char** argv) {

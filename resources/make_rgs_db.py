@@ -58,6 +58,8 @@ def main():
             for r in ordered
         ],
     )
+    # Built here so the program can attach the file read-only.
+    con.execute("CREATE INDEX idx_rgs_nivo_ref ON RGScodes(Nivo, Referentiecode)")
     con.commit()
     con.close()
     os.replace(tmp, target)

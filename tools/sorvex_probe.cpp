@@ -5,12 +5,18 @@
 //                [--year YEAR]... [--rowtags] <operation> <number|code> [input=value]...
 //
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
-// DSrelationDetails <custSupID>. Inputs are the analysis object's properties
+// DSrelationDetails <custSupID>, DSrgsRATIO, DSbeneishMscore and DSrgsFS
+// (these three without a subject; DSrgsFS reads RGS37.sqlite from the
+// resources folder). Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
 // filter <table> and pivot <table> run a filter or pivot definition (table as
 // the filter dialog names it) with the inputs kind=FIN|SAL|POS|RIT,
 // field=NAME (repeatable, filter), where=FIELD|OPERATOR|VALUE (repeatable),
 // saldo=1, accdetails=1, row=, col=, value=, op= (pivot).
+//
+// lines <file>... [skip=0] reads CSV, XLS and XLSX files as the manual
+// import does (no --db needed) and prints its row table; skip=0 keeps the
+// first row of the second and later files.
 //
 // Output: one line of heads as name:type, one line per row (with --rowtags
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
@@ -27,11 +33,13 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "app/opening_sequence.h"
 #include "app/settings_key.h"
 #include "core/dataset.h"
 #include "core/module_state.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "manualimport/line_readers.h"
 
 namespace {
 
@@ -40,7 +48,9 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
     "[--rowtags] <DSanalyse|DSbasics|DSanalyseMapping|DSrelationDetails|filter|pivot> <nummer|code|tabel> "
-    "[invoer=waarde]...\n";
+    "| <DSrgsRATIO|DSbeneishMscore|DSrgsFS> "
+    "[invoer=waarde]...\n"
+    "       sorvex-probe lines <bestand>... [skip=0]\n";
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -176,11 +186,30 @@ int main(int argc, char** argv) {
     else
       return Usage("onbekende optie " + option);
   }
+  if (i < args.size() && args[i] == "lines") {
+    std::vector<fs::path> files;
+    bool skip = true;
+    for (++i; i < args.size(); ++i) {
+      if (args[i] == "skip=0" || args[i] == "skip=1") skip = args[i] == "skip=1";
+      else files.push_back(args[i]);
+    }
+    if (files.empty()) return Usage("geen bestand");
+    sorvex::database::TaskControl control;
+    const auto read = sorvex::manualimport::ReadLineFiles(files, skip, control);
+    if (read.end != sorvex::database::TaskEnd::Completed) {
+      std::cerr << "sorvex-probe: " << read.error << '\n';
+      return 1;
+    }
+    Print(read.table, rowTags);
+    return std::cout.good() ? 0 : 1;
+  }
   if (database.empty()) return Usage("--db ontbreekt");
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
-  if (args.size() - i < 2) return Usage("bewerking of nummer ontbreekt");
+  if (args.size() - i < 1) return Usage("bewerking ontbreekt");
   const std::string operation = args[i++];
-  const std::string subject = args[i++];
+  const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS";
+  if (!withoutSubject && i >= args.size()) return Usage("nummer of code ontbreekt");
+  const std::string subject = withoutSubject ? std::string() : args[i++];
 
   if (operation == "filter" || operation == "pivot") {
     sorvex::filters::FilterDefinition d;
@@ -235,6 +264,13 @@ int main(int argc, char** argv) {
     std::int64_t n = 0;
     if (operation == "DSrelationDetails") {
       result = a.DSrelationDetails(subject);
+    } else if (operation == "DSrgsRATIO") {
+      result = a.DSrgsRATIO();
+    } else if (operation == "DSbeneishMscore") {
+      result = a.DSbeneishMscore();
+    } else if (operation == "DSrgsFS") {
+      DeclaratiesADF::sRGSversie = sorvex::app::kRGSVersion;
+      result = a.DSrgsFS();
     } else if (!number(n)) {
       return Usage("geen nummer: " + subject);
     } else if (operation == "DSanalyse") {

@@ -60,6 +60,18 @@ class ADFanalyse {
   // Mapping overviews 1 (overall), 2 (per entity) and 3 (per journal).
   virtual Dataset DSanalyseMapping(std::int64_t overview);
 
+  // Eight ratios per period from balances by RGS code, cumulated per fiscal
+  // year within the main filter. A failing statement throws db::Error.
+  Dataset DSrgsRATIO();
+  // The same table with the labels of rows 7 and 8 worded apart and without
+  // the check for accounts lacking an RGS code.
+  Dataset DSbeneishMscore();
+  // Balance sheet and income statement: one row per RGS code with its
+  // level-2 and level-3 headings from the reference chart.
+  Dataset DSrgsFS();
+  // True when every ledger account carries an RGS code.
+  bool bRGScompleetCHECK() const;
+
   // The values of `dayofweek`: the weekday (0 Sunday to 6 Saturday) or the
   // calendar date ("yyyy-mm-dd") that the line's date column (trDt or
   // effDate) must show. The value is bound when the analysis runs.
@@ -73,6 +85,4 @@ class ADFanalyse {
 
  private:
   static std::string Repeat(const std::string& text, std::int64_t count);
-  // True when every ledger account carries an RGS code.
-  bool bRGScompleetCHECK() const;
 };

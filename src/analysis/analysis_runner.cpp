@@ -52,12 +52,16 @@ std::vector<std::string> PeriodList(db::Connection& c) {
     values.push_back(st.getText(0));
     longest = std::max(longest, values.back().size());
   }
+  return OrderPeriods(std::move(values), longest);
+}
+
+std::vector<std::string> OrderPeriods(std::vector<std::string> values, std::size_t longest) {
   // Sort by the value padded with zeros on the left, so 1, 2, 10 keep their
   // numeric order; equal keys keep the order the database gave them.
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(values.size());
   for (auto& v : values) {
-    const auto pad = static_cast<std::int64_t>(longest - v.size());
+    const auto pad = static_cast<std::int64_t>(longest > v.size() ? longest - v.size() : 0);
     keyed.emplace_back(ToLowerUtf8(RepeatText("0", pad) + v), std::move(v));
   }
   std::stable_sort(keyed.begin(), keyed.end(),

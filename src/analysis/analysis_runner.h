@@ -54,6 +54,8 @@ Dataset RunQuery(db::Connection& c, const Query& q);
 // The distinct period numbers of all lines, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.
 std::vector<std::string> PeriodList(db::Connection& c);
+// Period texts in that order, padded to the given length for comparing.
+std::vector<std::string> OrderPeriods(std::vector<std::string> values, std::size_t longest);
 
 // The main entity and year filter applied to the table or alias named
 // qualifier: " WHERE ..." or " AND ...", or empty when nothing is chosen.
@@ -64,6 +66,9 @@ std::string MainFilter(std::string_view qualifier, FilterForm form);
 // True when no ledger account lacks an RGS code; tells the user and answers
 // false when the database cannot be read.
 bool RgsCodesComplete(const std::filesystem::path& file);
+// The banner of the analyses by RGS code when that check answers false.
+inline constexpr const char* kMissingRgsWarning =
+    "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!";
 
 std::string RepeatText(const std::string& text, std::int64_t count);
 

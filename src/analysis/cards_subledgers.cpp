@@ -14,8 +14,7 @@ const std::string kT = "Transactieregels";
 // lines up to and including it.
 Built Course(Context& cx, const char* rgsPrefix) {
   if (!RgsCodesComplete(cx.in.fDatabase)) {
-    DeclaratiesADF::sExtraInfo.set(
-        "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!");
+    DeclaratiesADF::sExtraInfo.set(kMissingRgsWarning);
   }
   Query q;
   q.letters = "CS";

@@ -19,16 +19,8 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 AccountFilter BuildAccountFilter(const std::array<std::string, 3>& cells) {
-  static constexpr const char* kColumns[] = {"accID", "accDesc", "accTp"};
-  AccountFilter f;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i].empty()) continue;
-    f.where += f.where.empty() ? "WHERE " : " AND ";
-    f.where += std::string(kColumns[i]) + " LIKE ?";
-    // Typed text is taken as it is, spaces included.
-    f.values.push_back("%" + cells[i] + "%");
-  }
-  return f;
+  static constexpr std::string_view kColumns[] = {"accID", "accDesc", "accTp"};
+  return BuildLikeFilter(kColumns, cells, "WHERE ");
 }
 
 std::optional<std::vector<AccountRow>> LoadAccounts(const std::filesystem::path& dataFile,

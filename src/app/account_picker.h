@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/like_filter.h"
+
 namespace sorvex::app {
 
 // The answer of a cancelled picker.
@@ -21,12 +23,9 @@ struct AccountRow {
   bool operator==(const AccountRow&) const = default;
 };
 
-// The condition of the filter row: one LIKE per filled cell, in column
-// order, joined by AND; the typed texts are bound parameters wrapped in "%".
-struct AccountFilter {
-  std::string where;  // "" or "WHERE ..."
-  std::vector<std::string> values;
-};
+// The condition of the filter row over accID, accDesc and accTp: "" or
+// "WHERE ...".
+using AccountFilter = LikeFilter;
 AccountFilter BuildAccountFilter(const std::array<std::string, 3>& cells);
 
 // Every account of the working database that passes the filter, in the

@@ -6,6 +6,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/module_state.h"
 #include "database/import_summary.h"
 
@@ -14,12 +15,37 @@ namespace sorvex::app {
 namespace {
 
 constexpr const char* kOnlyFlatFile = "Deze functie is alleen voor ADF bestanden bedoeld.";
+constexpr const char* kFailed = "De aanpassing is mislukt; er is niets gewijzigd.\n";
 
-// The version marker of the first loaded file; "" when there is none.
-std::string FirstFileType(db::Connection& c) {
-  auto st = c.prepare("SELECT ADFtype FROM Algemeen LIMIT 1");
+// A header field of the first loaded file; "" when there is none.
+std::string FirstFileField(db::Connection& c, const char* column) {
+  auto st = c.prepare(std::string("SELECT ") + column + " FROM Algemeen LIMIT 1");
   if (!st.step() || st.isNull(0)) return {};
   return st.getText(0);
+}
+
+std::string FirstFileType(db::Connection& c) { return FirstFileField(c, "ADFtype"); }
+
+// The refusal when the first loaded file is not of the guard's kind; ""
+// when it is. A database without header table is of no kind.
+std::string Refusal(db::Connection& c, CorrectionGuard guard) {
+  std::string value;
+  try {
+    value = FirstFileField(c, guard == CorrectionGuard::Twinfield ? "softwareDesc" : "ADFtype");
+  } catch (const std::exception&) {
+    value.clear();
+  }
+  switch (guard) {
+    case CorrectionGuard::None: return {};
+    case CorrectionGuard::FlatFile: return value == "1.0" ? std::string() : kOnlyFlatFile;
+    case CorrectionGuard::Xaf20:
+      return value == "2.0" ? std::string() : "Deze functie is alleen voor Epicor XAF 2.0 bestanden bedoeld.";
+    case CorrectionGuard::Twinfield:
+      // The whole name: "Twinfield 2024" is another product's text.
+      return ToLowerUtf8(value) == "twinfield" ? std::string()
+                                                 : "Deze functie is alleen voor Twinfield auditfiles bedoeld.";
+  }
+  return {};
 }
 
 void RewriteTotals(db::Connection& c) {
@@ -63,6 +89,32 @@ const std::vector<DataCorrection>& DataCorrections() {
        {"UPDATE Transactieregels SET Trnr = docRef"},
        "Succesvol Trnr vervangen door docRef",
        false},
+      {"MItranWisseldatums", CorrectionGuard::None,
+       "Hiermee wordt trDt en effDate omgedraaid. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt "
+       "doorgaan?",
+       {"UPDATE Transactieregels SET trDt = effDate, effDate = trDt"},
+       "Succesvol trDt en effDate omgedraaid.",
+       false,
+       "Fout bij updaten: "},
+      {"MIEpicor", CorrectionGuard::Xaf20,
+       "Hiermee wordt Epicor grootboekschema gerepareerd. Dit kan  niet ongedaan gemaakt worden. Weet u zeker dat u "
+       "wilt doorgaan?",
+       {"DELETE FROM Grootboek WHERE accID LIKE '%-%'",
+        "UPDATE Grootboek SET accID = substr(accID,-3,3)||'-'||substr(accID,1,4)"},
+       "Succesvol grootboekschema Epicor aangepast"},
+      {"MITwinfieldJaareinde", CorrectionGuard::Twinfield,
+       "Hiermee wordt jaarafsluiting (periode 56) verwijderd. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat "
+       "u wilt doorgaan?",
+       {"DELETE FROM Transactieregels WHERE periodNumber = '56'", "DELETE FROM Transacties WHERE periodNumber = '56'"},
+       "Succesvol jaarafsluiting (periode 56) verwijderd."},
+      {"MIxasREMOVEbsn", CorrectionGuard::None,
+       "Hiermee worden BSN nummers verwijderd. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt "
+       "doorgaan?",
+       {"UPDATE werknemer SET SofiNr = NULL"},
+       "Succesvol BSN nummers verwijderd",
+       false,
+       "",
+       true},
   };
   return corrections;
 }
@@ -82,20 +134,13 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
   } catch (const std::exception&) {
     return CorrectionOutcome::NoDatabase;
   }
-  if (correction.guard == CorrectionGuard::FlatFile) {
-    std::string type;
-    try {
-      type = FirstFileType(c);
-    } catch (const std::exception&) {
-      // No header table: not a flat audit file either.
-    }
-    if (type != "1.0") {
-      user.Message(kOnlyFlatFile);
-      return CorrectionOutcome::WrongKind;
-    }
+  if (const std::string refusal = Refusal(c, correction.guard); !refusal.empty()) {
+    user.Message(refusal);
+    return CorrectionOutcome::WrongKind;
   }
   if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
   try {
+    if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
     // the same number) must not leave the lines changed and the ledger not.
     db::Transaction t(c);
@@ -103,7 +148,8 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     if (correction.rewriteTotals) RewriteTotals(c);
     t.commit();
   } catch (const std::exception& e) {
-    user.Message("De aanpassing is mislukt; er is niets gewijzigd.\n" + std::string(e.what()));
+    const std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
+    user.Message(prefix + e.what());
     return CorrectionOutcome::Failed;
   }
   c.close();

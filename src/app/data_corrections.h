@@ -14,7 +14,13 @@
 
 namespace sorvex::app {
 
-enum class CorrectionGuard { None, FlatFile };
+// What the first loaded file must be for the correction to run.
+enum class CorrectionGuard {
+  None,
+  FlatFile,   // a flat audit file (ADF)
+  Xaf20,      // an XAF 2.0 file (the Epicor chart of accounts)
+  Twinfield,  // a file made by Twinfield
+};
 
 struct DataCorrection {
   std::string_view item;
@@ -22,7 +28,11 @@ struct DataCorrection {
   std::string_view question;
   std::vector<std::string_view> statements;
   std::string_view success;
-  bool rewriteTotals;  // the debit and credit totals of the import summary
+  bool rewriteTotals = false;  // the debit and credit totals of the import summary
+  std::string_view failure = "";  // what precedes the database's message; "" the usual text
+  // Freed pages are overwritten, so removed personal numbers do not stay
+  // readable in the file.
+  bool secureDelete = false;
 };
 
 const std::vector<DataCorrection>& DataCorrections();

@@ -8,6 +8,9 @@
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
 #include "app/main_menu_table.h"
+#include "app/repair_commands.h"
+#include "app/sourced_reports.h"
+#include "database/country_codes.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -27,8 +30,8 @@ constexpr std::string_view kOtherCommands[] = {
     "MIDBcomprimeren", "MIbijMultipleSortFiles", "MICSVbestandSplitsen", "MIods",
     "MIxlsx",          "MIsetExcelSplit",    "MIexit",                 "MIcasheverwijderen",
     "MexportDatabase", "MimportDatabase", "MIadfMERGE", "MIfecFlat",
-    "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM",
-    "MIJRNomschEDIT",  "MIautoExport",        "MIGRBsoortEDIT",         "MIkobaExternEDITOR",
+    "MIgrbkaart",      "MIverloopGRBgrafisch", "InfoM", "MIexportVisionplanner",
+    "MIverwijderNulAccID", "MIcounties2ISO2",
 };
 
 const ReportCommand* FindReport(std::string_view item) {
@@ -43,7 +46,10 @@ const InputReportCommand* FindInputReport(std::string_view item) {
   return nullptr;
 }
 
-bool Built(std::string_view item) {
+bool Built(std::string_view item, const MenuServices& services) {
+  if (const SourcedReportCommand* sourced = FindSourcedReport(item)) return SourcedReportAvailable(*sourced);
+  if (const WindowCommand* window = FindWindowCommand(item)) return WindowAvailable(*window, services.windows);
+  if (item == "MIexportGDPDU") return GdpduAvailable();
   if (FindReport(item) || FindInputReport(item) || FindDataCorrection(item) ||
       FindTaskCorrection(item))
     return true;
@@ -56,6 +62,7 @@ Dataset Compute(ReportOperation operation, std::int64_t number, ADFanalyse& a) {
   switch (operation) {
     case ReportOperation::Basics: return a.DSbasics(number);
     case ReportOperation::Mapping: return a.DSanalyseMapping(number);
+    case ReportOperation::RgsRatio: return a.DSrgsRATIO();
     case ReportOperation::Numbered: break;
   }
   return a.DSanalyse(number);
@@ -118,6 +125,7 @@ const std::vector<ReportCommand>& ReportCommands() {
       {"MIcostIDs", Basics, 3, "Kostendragers", ""},
       {"MIsourceID", Basics, 4, "Bronnen", ""},
       {"MIusers", Basics, 5, "Gebruikers", ""},
+      {"MIratioRGS", RgsRatio, 0, "Ratioanalyse per periode", ""},
       {"MIkasverloop", Numbered, 30, "Verloop kas per eind periode", ""},
       {"MIverloopBank", Numbered, 31, "Verloop banken per eind periode", ""},
       {"MIdoubleBankAcc", Numbered, 15, "Dubbele bankrekeningnummers", ""},
@@ -178,10 +186,10 @@ void RunInputReport(const InputReportCommand& report, const MenuServices& servic
   viewer::OpenResult([&] { return Compute(report.operation, report.number, *a); }, title);
 }
 
-std::vector<std::string_view> NotAvailableItems() {
+std::vector<std::string_view> NotAvailableItems(const MenuServices& services) {
   std::vector<std::string_view> out;
   for (auto name : LeafItemNames())
-    if (!Built(name)) out.push_back(name);
+    if (!Built(name, services)) out.push_back(name);
   return out;
 }
 
@@ -203,8 +211,22 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
         RunDataCorrection(*correction, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier());
         return false;
       });
+    } else if (const SourcedReportCommand* sourced = FindSourcedReport(name)) {
+      // Items of an indexed set get their index; it plays no part.
+      commands.Bind(item, [sourced, run = services.runTask](std::int64_t) {
+        RunSourcedReport(*sourced, run);
+        return sourced->answer;
+      });
+    } else if (const WindowCommand* window = FindWindowCommand(name)) {
+      commands.Bind(item, [window, openers = services.windows, refresh = services.refreshMainWindow](std::int64_t) {
+        RunWindowCommand(*window, openers, refresh);
+        return window->answer;
+      });
     } else if (const TaskCorrection* task = FindTaskCorrection(name)) {
-      const CorrectionDialogs dialogs{services.askTwoOption, services.askPeriodKind, services.runTask};
+      std::function<bool()> completed;
+      if (services.runTask)
+        completed = [run = services.runTask] { return run() == database::TaskEnd::Completed; };
+      const CorrectionDialogs dialogs{services.askTwoOption, services.askPeriodKind, completed};
       commands.Bind(item, [task, dialogs](std::int64_t) {
         RunTaskCorrection(*task, DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), dialogs);
         return false;
@@ -251,6 +273,26 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
         MergeAuditFiles(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), refresh);
         return false;
       });
+    } else if (name == "MIverwijderNulAccID") {
+      commands.Bind(item, [ask = services.askTwoOption](std::int64_t) {
+        RunDeleteZeroAccounts(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), ask);
+        return false;
+      });
+    } else if (name == "MIcounties2ISO2") {
+      commands.Bind(item, [](std::int64_t) {
+        RunCountryCodes(DECLenFUNCTIES::fappDATA / "data.sqlite", database::CountryAliasFile(), Notifier());
+        return false;
+      });
+    } else if (name == "MIexportGDPDU") {
+      commands.Bind(item, [run = services.runExportJob](std::int64_t) {
+        RunGdpduExport(run);
+        return false;
+      });
+    } else if (name == "MIexportVisionplanner") {
+      commands.Bind(item, [choose = services.chooseSaveFile](std::int64_t) {
+        RunPlanningSheetExport(choose);
+        return false;
+      });
     } else if (name == "MIexit") {
       commands.Bind(item, [end = services.endProgram](std::int64_t) {
         if (end) end();
@@ -271,26 +313,6 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
       commands.Bind(item, [show = services.showAbout](std::int64_t) {
         if (show) show();
         return true;
-      });
-    } else if (name == "MIJRNomschEDIT") {
-      commands.Bind(item, [show = services.showJournalEditor](std::int64_t) {
-        if (show) show();
-        return false;
-      });
-    } else if (name == "MIkobaExternEDITOR") {
-      commands.Bind(item, [show = services.showTrialBalanceEditor](std::int64_t) {
-        if (show) show();
-        return true;
-      });
-    } else if (name == "MIGRBsoortEDIT") {
-      commands.Bind(item, [show = services.showAccountTypeEditor](std::int64_t) {
-        if (show) show();
-        return true;
-      });
-    } else if (name == "MIautoExport") {
-      commands.Bind(item, [show = services.showAutoExport](std::int64_t) {
-        if (show) show();
-        return false;
       });
     } else if (name == "MIcasheverwijderen") {
       commands.Bind(item, [](std::int64_t) {

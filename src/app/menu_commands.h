@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/export_commands.h"
 #include "app/settings_switches.h"
+#include "app/window_commands.h"
+#include "database/task_control.h"
 
 namespace sorvex::app {
 
@@ -44,9 +47,9 @@ struct MenuServices {
   std::function<std::string()> askOpeningPeriod;  // a period number as stored
   std::function<std::string(const std::string& request)> askTwoOption;  // "1", "2" or ""
   std::function<std::string()> askPeriodKind;                           // "EM" ... or ""
-  // Runs the task window for the code in iTaskprogressBar; true when the
-  // task completed.
-  std::function<bool()> runTask;
+  // Runs the task window for the code in iTaskprogressBar and tells how the
+  // task ended (the window has told the user of a failure).
+  std::function<database::TaskEnd()> runTask;
   // The database copies: the export with its own save dialog; the file
   // chosen for an import ("" when cancelled); the main window's refresh
   // once another working database is in place.
@@ -59,26 +62,23 @@ struct MenuServices {
   // window, shown without waiting.
   std::function<void()> showAccountPicker;
   std::function<void()> showAbout;
-  // The journal editor, shown modally.
-  std::function<void()> showJournalEditor;
-  // The trial balance editor, shown modally.
-  std::function<void()> showTrialBalanceEditor;
-  // The account type editor, shown modally.
-  std::function<void()> showAccountTypeEditor;
-  // The automated export window, shown modally.
-  std::function<void()> showAutoExport;
+  // The windows of other parts of the program, by name (window_commands.h).
+  WindowOpeners windows;
+  // A save dialog (the planning sheet).
+  SaveFileChooser chooseSaveFile;
 };
 
 // Binds a command to every leaf item of the menu bar.
 void AddMenuHandlers(MenuCommands& commands, const MenuServices& services);
 
-// The leaf items whose command only shows kNotAvailable, in the order of
-// the bar.
-std::vector<std::string_view> NotAvailableItems();
+// The leaf items whose command only shows kNotAvailable with what is
+// installed (analyses, tasks, writers) and the services' windows, in the
+// order of the bar.
+std::vector<std::string_view> NotAvailableItems(const MenuServices& services = {});
 
 // ---- the reports ----
 
-enum class ReportOperation { Numbered, Basics, Mapping };
+enum class ReportOperation { Numbered, Basics, Mapping, RgsRatio };
 
 struct ReportCommand {
   std::string_view item;

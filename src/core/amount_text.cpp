@@ -1,5 +1,6 @@
 #include "core/amount_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -38,6 +39,19 @@ bool KeepsEveryDigit(std::string_view whole, std::string_view decimals, double v
 
 AmountReading Refused(std::string_view reason) { return {AmountReading::Kind::Refused, {}, reason}; }
 
+// The number in its plain form. Up to 15 digits a double keeps every one;
+// beyond, it is checked.
+AmountReading StoredNumber(bool negative, std::string_view whole, std::string_view decimals) {
+  std::string plain = PlainForm(negative, whole, decimals);
+  if (plain.size() - (negative ? 1 : 0) - (decimals.empty() ? 0 : 1) > 15) {
+    double value = 0;
+    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (r.ec != std::errc() || !std::isfinite(value) || !KeepsEveryDigit(whole, decimals, value))
+      return Refused("meer cijfers dan een bedrag kan bewaren");
+  }
+  return {AmountReading::Kind::Number, std::move(plain), {}};
+}
+
 }  // namespace
 
 AmountReading ReadAmount(std::string_view raw) {
@@ -70,15 +84,7 @@ AmountReading ReadAmount(std::string_view raw) {
         return Refused("komma: decimaal of duizendtal is niet zeker");
       return {AmountReading::Kind::Repaired, PlainForm(negative, whole, decimals), "decimale komma"};
     }
-    std::string plain = PlainForm(negative, whole, decimals);
-    // Up to 15 digits a double keeps every one; beyond, it is checked.
-    if (plain.size() - (negative ? 1 : 0) - (decimals.empty() ? 0 : 1) > 15) {
-      double value = 0;
-      const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-      if (r.ec != std::errc() || !std::isfinite(value) || !KeepsEveryDigit(whole, decimals, value))
-        return Refused("meer cijfers dan een bedrag kan bewaren");
-    }
-    return {AmountReading::Kind::Number, std::move(plain), {}};
+    return StoredNumber(negative, whole, decimals);
   }
 
   if (separator != ',' && (t[i] == 'e' || t[i] == 'E')) {
@@ -99,6 +105,107 @@ AmountReading ReadAmount(std::string_view raw) {
   if (separator != '\0' && i < t.size() && (t[i] == '.' || t[i] == ','))
     return Refused("scheidingsteken voor duizendtallen: decimaal teken is niet zeker");
   return Refused("geen getal");
+}
+
+namespace {
+
+bool StripPrefix(std::string_view& t, std::string_view p) {
+  if (t.substr(0, p.size()) != p) return false;
+  t.remove_prefix(p.size());
+  return true;
+}
+
+bool StripSuffix(std::string_view& t, std::string_view s) {
+  if (t.size() < s.size() || t.substr(t.size() - s.size()) != s) return false;
+  t.remove_suffix(s.size());
+  return true;
+}
+
+// Blanks and no-break spaces (UTF-8 C2 A0) around a text.
+std::string_view TrimBlanks(std::string_view t) {
+  for (bool again = true; again;) {
+    again = false;
+    while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1), again = true;
+    while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1), again = true;
+    if (StripPrefix(t, "\xC2\xA0") || StripSuffix(t, "\xC2\xA0")) again = true;
+  }
+  return t;
+}
+
+// Drops one currency sign or code at either end.
+std::string_view WithoutCurrency(std::string_view t) {
+  static constexpr std::string_view kSigns[] = {"\xE2\x82\xAC", "EUR", "USD", "GBP", "$", "\xC2\xA3"};
+  for (std::string_view s : kSigns)
+    if (StripPrefix(t, s) || StripSuffix(t, s)) return TrimBlanks(t);
+  return t;
+}
+
+// Digits grouped by `group` in threes: "1.234.567" (first group 1 to 3).
+bool GroupedWhole(std::string_view t, char group, std::string& digits) {
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t end = t.find(group, start);
+    const std::string_view part = t.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || Digits(part, 0) != part.size()) return false;
+    if (first ? part.size() > 3 : part.size() != 3) return false;
+    digits += part;
+    first = false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+AmountReading ReadUserAmount(std::string_view raw) {
+  std::string_view t = TrimBlanks(raw);
+  if (t.empty()) return {};
+  bool negative = false;
+  if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+    negative = true;
+    t = TrimBlanks(t.substr(1, t.size() - 2));
+  }
+  t = WithoutCurrency(t);
+  const auto sign = [&](char c) {
+    if (c != '-' && c != '+') return false;
+    if (c == '-') negative = !negative;
+    return true;
+  };
+  if (!t.empty() && sign(t.front())) t = TrimBlanks(t.substr(1));
+  else if (!t.empty() && sign(t.back())) t = TrimBlanks(t.substr(0, t.size() - 1));
+  t = WithoutCurrency(t);
+  if (t.empty()) return Refused("geen getal");
+
+  const std::size_t lastPoint = t.rfind('.'), lastComma = t.rfind(',');
+  const std::size_t points = static_cast<std::size_t>(std::count(t.begin(), t.end(), '.'));
+  const std::size_t commas = static_cast<std::size_t>(std::count(t.begin(), t.end(), ','));
+  std::string whole;
+  std::string_view decimals;
+  bool ok = true;
+  if (points > 0 && commas > 0) {
+    // The last of the two is the decimal sign, the other groups.
+    const bool commaDecimal = lastComma > lastPoint;
+    const std::size_t at = commaDecimal ? lastComma : lastPoint;
+    if ((commaDecimal ? commas : points) != 1) return Refused("scheidingstekens door elkaar");
+    decimals = t.substr(at + 1);
+    ok = GroupedWhole(t.substr(0, at), commaDecimal ? '.' : ',', whole) && Digits(decimals, 0) == decimals.size();
+  } else if (points + commas > 1) {
+    ok = GroupedWhole(t, points ? '.' : ',', whole);
+  } else if (points + commas == 1) {
+    const std::size_t at = points ? lastPoint : lastComma;
+    const std::string_view before = t.substr(0, at);
+    decimals = t.substr(at + 1);
+    ok = Digits(before, 0) == before.size() && Digits(decimals, 0) == decimals.size() && !(before.empty() && decimals.empty());
+    if (ok && decimals.size() == 3 && !before.empty() && before.size() <= 3 && before.find_first_not_of('0') != std::string_view::npos)
+      return Refused("decimaal of duizendtal is niet zeker");
+    whole = before;
+  } else {
+    ok = Digits(t, 0) == t.size();
+    whole = t;
+  }
+  if (!ok) return Refused("geen getal");
+  return StoredNumber(negative, whole, decimals);
 }
 
 }  // namespace sorvex

@@ -33,4 +33,13 @@ struct AmountReading {
 // range ("1e309") and numbers with more digits than a stored number keeps.
 AmountReading ReadAmount(std::string_view raw);
 
+// An amount as people type it in a spreadsheet or CSV file, Dutch or
+// English: "1.234,56", "1,234.56", "12,5", "-2,5", "100-", "(100)", a
+// currency sign or code before or after ("€ 12,50", "12.50 EUR"). Grouping
+// must come in threes; a single separator followed by exactly three digits
+// after one to three leading digits ("1.234", "1,234") could be either and
+// is refused, as is everything that is no number. Kind is Number (the
+// plain stored form in `text`), Empty or Refused.
+AmountReading ReadUserAmount(std::string_view raw);
+
 }  // namespace sorvex

@@ -16,12 +16,14 @@ namespace {
 }
 
 int openFlags(OpenMode mode) {
+  // URI names only so that ATTACH can take "file:...?mode=ro"; a plain path
+  // never starts with "file:", so it opens as before.
   switch (mode) {
-    case OpenMode::ReadOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
-    case OpenMode::ReadWrite: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    case OpenMode::ReadWriteOneThread: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    case OpenMode::ReadOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+    case OpenMode::ReadWrite: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
+    case OpenMode::ReadWriteOneThread: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     case OpenMode::ReadWriteCreate:
-    default: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    default: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
   }
 }
 

@@ -8,7 +8,15 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-void appendCodePoint(std::string& out, std::uint32_t cp) {
+// Bytes 0x80 to 0x9F of windows-1252; 0 where the code page assigns nothing.
+constexpr std::uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -20,14 +28,6 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-// Bytes 0x80 to 0x9F of windows-1252; 0 where the code page assigns nothing.
-constexpr std::uint16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-}  // namespace
 
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t at) {
   if (at >= s.size()) return 0;
@@ -85,7 +85,7 @@ std::optional<std::string> ToUtf8(std::string_view text, TextEncoding from) {
           cp = kWindows1252High[c - 0x80];
           if (cp == 0) return std::nullopt;
         }
-        appendCodePoint(out, cp);
+        AppendUtf8(out, cp);
       }
       return out;
     }

@@ -2,6 +2,7 @@
 // Character encodings of input text, and the one UTF-8 validity test of the
 // program: RFC 3629 (no overlong forms, no surrogates, nothing above U+10FFFF).
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ enum class TextEncoding { UTF8, Latin1, Windows1252, ASCII };
 // bytes there do not form one (also when the text ends inside it).
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at);
 bool IsValidUtf8(std::string_view text);
+
+// Appends a character of the Basic Multilingual Plane (below U+10000) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 // The text converted to UTF-8, or nothing when a byte has no meaning in the
 // declared encoding (invalid UTF-8, a byte above 127 in ASCII, the five

@@ -33,7 +33,9 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Response Get(const Request& request) {
+// One exchange; `prepare` adds what a method needs to the handle.
+template <typename F>
+Response Perform(const Request& request, F&& prepare) {
   globalInit();
   Response out;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -53,11 +55,14 @@ Response Get(const Request& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   request.connectTimeout.count() > 0 ? static_cast<long>(request.connectTimeout.count()) : ms);
+  if (!request.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Sorvex");
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  prepare(c);
 
   const CURLcode rc = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
@@ -71,6 +76,22 @@ Response Get(const Request& request) {
     out.ok = true;
   }
   return out;
+}
+
+Response Get(const Request& request) {
+  return Perform(request, [](CURL*) {});
+}
+
+Response Post(const Request& request, const std::string& body, const std::vector<std::string>& headers) {
+  curl_slist* list = nullptr;
+  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(list, &curl_slist_free_all);
+  return Perform(request, [&](CURL* c) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, owned.get());
+  });
 }
 
 }  // namespace sorvex::http

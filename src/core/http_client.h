@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace sorvex::http {
 
@@ -17,9 +18,13 @@ struct Response {
 struct Request {
   std::string url;
   std::chrono::milliseconds timeout{10000};  // for the whole exchange
+  std::chrono::milliseconds connectTimeout{0};  // 0: the same as timeout
   std::size_t maxBytes = 64 * 1024;
+  std::string caFile;  // trust this certificate file instead of the system's (tests)
 };
 
 Response Get(const Request& request);
+// A POST of `body` with the given header lines ("Name: value").
+Response Post(const Request& request, const std::string& body, const std::vector<std::string>& headers);
 
 }  // namespace sorvex::http

@@ -29,23 +29,17 @@ std::vector<std::string> splitTrimmed(std::string_view line) {
 
 }  // namespace
 
-void ImportCasewareWPMappingIfNeeded(const std::filesystem::path& mappingFile) {
-  sorvex::db::Connection con = OpenSettingsDatabase();
-  if (con.queryText("SELECT 1 FROM Mappinggroep WHERE Mappinggroep = ? LIMIT 1", kStandardMappingGroup)) return;
+std::string MappingLevel(std::string_view number) {
+  return std::to_string(std::count(number.begin(), number.end(), '.') + 1);
+}
 
+std::vector<StandardMapping> ReadStandardMappingFile(const std::filesystem::path& mappingFile) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(mappingFile, ec))
     throw std::runtime_error("mappingCW.csv niet gevonden in Resources-folder.");
-
-  con.execute("INSERT INTO Mappinggroep (Mappinggroep, Standaard, versie) VALUES (?, ?, ?)", kStandardMappingGroup,
-              "", "1.00");
-
   std::ifstream in(mappingFile, std::ios::binary);
   if (!in) throw std::runtime_error("mappingCW.csv kan niet geopend worden: " + mappingFile.string());
-
-  sorvex::db::Transaction tx(con);
-  auto insert = con.prepare(
-      "INSERT INTO Mappings (Mappingnr, BP, Omschrijving, Niveau, Mappinggroep) VALUES (?, ?, ?, ?, ?)");
+  std::vector<StandardMapping> out;
   std::string line;
   for (std::int64_t count = 1; std::getline(in, line); ++count) {
     if (count == 1) continue;  // the header, whatever it holds
@@ -53,12 +47,30 @@ void ImportCasewareWPMappingIfNeeded(const std::filesystem::path& mappingFile) {
     if (trimmed.empty()) continue;
     const auto fields = splitTrimmed(trimmed);
     if (fields.size() < 3 || fields[0].empty()) continue;
-    const auto& code = fields[0];
-    const std::string level = std::to_string(std::count(code.begin(), code.end(), '.') + 1);
-    insert.bindAll(code, fields[2], fields[1], level, kStandardMappingGroup);
-    insert.run();
+    out.push_back({fields[0], fields[2], fields[1], MappingLevel(fields[0])});
   }
   if (in.bad()) throw std::runtime_error("mappingCW.csv kan niet gelezen worden: " + mappingFile.string());
+  return out;
+}
+
+void InsertStandardMappingGroup(sorvex::db::Connection& con, const std::vector<StandardMapping>& mappings) {
+  con.execute("INSERT INTO Mappinggroep (Mappinggroep, Standaard, versie) VALUES (?, ?, ?)", kStandardMappingGroup,
+              "", "1.00");
+  auto insert = con.prepare(
+      "INSERT INTO Mappings (Mappingnr, BP, Omschrijving, Niveau, Mappinggroep) VALUES (?, ?, ?, ?, ?)");
+  for (const auto& m : mappings) {
+    insert.bindAll(m.number, m.kind, m.description, m.level, kStandardMappingGroup);
+    insert.run();
+  }
+}
+
+void ImportCasewareWPMappingIfNeeded(const std::filesystem::path& mappingFile) {
+  sorvex::db::Connection con = OpenSettingsDatabase();
+  if (con.queryText("SELECT 1 FROM Mappinggroep WHERE Mappinggroep = ? LIMIT 1", kStandardMappingGroup)) return;
+  // Read whole before anything is written: a bad file leaves no half group.
+  const auto mappings = ReadStandardMappingFile(mappingFile);
+  sorvex::db::Transaction tx(con);
+  InsertStandardMappingGroup(con, mappings);
   tx.commit();
 }
 

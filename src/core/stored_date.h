@@ -19,6 +19,13 @@ struct CalendarDate {
 // 30 February, another layout, an empty text).
 std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 
+// A date as people write it in a spreadsheet or CSV file: year first
+// ("2024-12-31", "2024/12/31", "2024.12.31", "20241231") or day first
+// ("31-12-2024", "31/12/2024", "31.12.2024", "1-2-2024"), optionally
+// followed by a time after a blank or "T". Two-digit years and dates that
+// do not exist give nothing.
+std::optional<CalendarDate> ReadUserDate(std::string_view text);
+
 // "yyyy-mm-dd" with a four-digit year.
 std::string IsoDateText(const CalendarDate& date);
 

@@ -1,5 +1,7 @@
 #include "database/format_registry.h"
 #include "export/csv_journal_export.h"
+#include "export/gdpdu_export.h"
+#include "export/ods_journal_export.h"
 #include "export/xlsx_journal_export.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/fec/fec_flat_writer.h"
@@ -22,6 +24,8 @@ void RegisterBuiltInFormats(FormatRegistry& registry) {
   fec::RegisterFecFlatWriter(registry);
   flat::RegisterCsvJournalWriter(registry);
   flat::RegisterXlsxJournalWriter(registry);
+  flat::RegisterOdsJournalWriter(registry);
+  gdpdu::RegisterGdpduWriter(registry);
 }
 
 }  // namespace sorvex::database

@@ -9,6 +9,7 @@
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "export/dataset_spreadsheet.h"
 #include "export/xlsx_journal_export.h"
 
 namespace ADF = DeclaratiesADF;
@@ -260,8 +261,8 @@ std::string SafeFileName(std::string_view name) {
 
 Writers DefaultWriters() {
   Writers w;
-  w.table = [](const Dataset&, const fs::path&, bool) -> std::string {
-    return "het wegschrijven van rapporttabellen is nog niet beschikbaar.";
+  w.table = [](const Dataset& table, const fs::path& file, bool ods) {
+    return ods::WriteDatasetFile(table, file, ods);
   };
   w.transactions = [](const fs::path& data, const fs::path& file) -> std::string {
     if (flat::WriteXlsxJournal(data, file, ADF::ISplitSET.load())) return {};

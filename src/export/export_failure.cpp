@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "core/db.h"
 #include "core/error_report.h"
+#include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/staged_file.h"
+#include "export/zip_archive.h"
 
 namespace sorvex::flat {
 
@@ -62,6 +66,25 @@ void AddGeneralFailure(const SheetPosition& at) {
   row("Onbekende fout");
   row("");
   row(ErrorModule::kDashes);
+}
+
+bool RunExportWork(ExportPosition& at, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const StagedFileError& e) {
+    AddOutputFailure(e.errorNumber(), e.what());
+    return false;
+  } catch (const archive::Error& e) {
+    AddOutputFailure(e.errorNumber(), e.what());
+    return false;
+  } catch (const db::Error& e) {
+    AddMissingObjectFailure(e.code(), e.what(), at.statement, at.lineCount);
+    return false;
+  } catch (const job::Stopped&) {
+    return false;
+  }
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return true;
 }
 
 }  // namespace sorvex::flat

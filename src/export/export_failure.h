@@ -3,6 +3,8 @@
 // Each sets the report's error flag, then the job's end flag, and appends
 // its lines.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sorvex::flat {
@@ -20,5 +22,17 @@ struct SheetPosition {
   std::int64_t row = 0, cell = 0, splitLimit = 0, part = 0;
 };
 void AddGeneralFailure(const SheetPosition& at);
+
+// Where a writer stands, for its report: the statement it ran last and the
+// number of lines it counted.
+struct ExportPosition {
+  std::string statement;
+  std::int64_t lineCount = 0;
+};
+
+// Runs a writer's work and ends the job: true and the end flag after
+// success; a file or archive that cannot be written gives the output block,
+// a database failure the block with the last statement, a stop no block.
+bool RunExportWork(ExportPosition& at, const std::function<void()>& work);
 
 }  // namespace sorvex::flat

@@ -136,6 +136,8 @@ TaskBody InstallTaskBody(std::int64_t code, TaskBody body) {
   return previous;
 }
 
+bool TaskAvailable(std::int64_t code) { return static_cast<bool>(BodyFor(code)); }
+
 std::string OpenTask(std::int64_t code, TaskState& state) {
   const auto task = FindTask(code);
   if (!task || task->caption.empty()) return {};

@@ -56,6 +56,8 @@ using TaskBody = std::function<database::TaskOutcome(TaskState&)>;
 // Returns the body it replaces (empty when the code had none), so a caller
 // can put it back.
 TaskBody InstallTaskBody(std::int64_t code, TaskBody body);
+// Whether the code has a body to run.
+bool TaskAvailable(std::int64_t code);
 
 // Open event: the task's caption (empty for none) and phase; for the Excel
 // and CSV imports also the job status "EXL".

@@ -2,11 +2,26 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/text.h"
+#include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/xml/import_report.h"
 #include "formats/xml/xml_readers_registration.h"
 
 namespace sorvex::formats {
+
+namespace {
+
+// The kind of data a reading code fills.
+std::string_view MainTypeOf(std::string_view code) {
+  namespace rc = database::readcode;
+  if (EqualsNoCase(code, rc::kXAS)) return "SAL";
+  if (EqualsNoCase(code, rc::kXAA)) return "POS";
+  if (EqualsNoCase(code, rc::kXAR)) return "RIT";
+  return "FIN";
+}
+
+}  // namespace
 
 xmlimport::XmlImportResult ImportAuditFiles(const AuditFileImport& request) {
   using namespace DeclaratiesADF;
@@ -26,7 +41,7 @@ xmlimport::XmlImportResult ImportAuditFiles(const AuditFileImport& request) {
   bool created = false;
   std::string failure = "de tabellen konden niet worden aangemaakt";
   try {
-    created = engine.CreateDatabase(false);
+    created = engine.CreateTableSetFor(MainTypeOf(request.formatCode));
   } catch (const std::exception& e) {
     failure = e.what();
   }

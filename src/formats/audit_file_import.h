@@ -1,6 +1,6 @@
 #pragma once
 // Imports XML audit files into a given working database without the job
-// window: creates the financial tables the database lacks, sets the job's
+// window: creates the tables of the format's kind that the database lacks, sets the job's
 // module state the way a reading job does for one pass, and runs the
 // streaming import. The error report is the caller's to reset and show.
 // It starts a job of its own (sorvex::job); inside a running job, call the

@@ -13,15 +13,14 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The stored folder when it still names an existing item, else the default.
 fs::path StartFolder(const char* setting, bool folderOnly) {
   const std::string stored = DF::sGetALGEMEEN(setting);
   std::error_code ec;
   if (!stored.empty() && (folderOnly ? fs::is_directory(stored, ec) : fs::exists(stored, ec))) return stored;
   return DF::fSpecialFolder();
 }
+
+namespace {
 
 void SetDescriptor(StarterUi& ui, std::string_view action) {
   ADF::sADFactie = std::string(action);

@@ -52,6 +52,11 @@ class StarterUi {
   virtual void ShowErrorReport() = 0;
 };
 
+// The folder a file dialog starts in: the one stored under the setting when
+// it still names an existing item (a folder, with folderOnly), else the
+// default folder.
+std::filesystem::path StartFolder(const char* setting, bool folderOnly);
+
 inline constexpr const char* kOpenTitle = "Selecteer een auditfile";
 inline constexpr const char* kSaveTitle = "Opslaan als";
 

@@ -111,7 +111,8 @@ TEST_F(Corrections, EachChangesExactlyItsColumnsAndDropsTheCache) {
        sameLedger,
        sameTotals},
   };
-  ASSERT_EQ(DataCorrections().size(), cases.size());
+  // The repairs of the "Aanpassen" submenu have tests of their own.
+  ASSERT_EQ(DataCorrections().size(), cases.size() + 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     std::filesystem::remove(file());
@@ -158,6 +159,7 @@ TEST_F(Corrections, GuardsAndNoAnswerChangeNothing) {
   // No to the question.
   SetType("1.0");
   for (const auto& d : DataCorrections()) {
+    if (d.guard != CorrectionGuard::None && d.guard != CorrectionGuard::FlatFile) continue;
     RecordingNotifier user;
     user.answer = false;
     EXPECT_EQ(RunDataCorrection(d, file(), user), CorrectionOutcome::Declined) << d.item;

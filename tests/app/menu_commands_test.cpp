@@ -8,9 +8,11 @@
 #include "analysis/numbered_analyses.h"
 #include "app/data_corrections.h"
 #include "app/main_menu_table.h"
+#include "app/sourced_reports.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
 #include "support/notifier_scope.h"
 #include "viewer/drill_test_support.h"
@@ -22,16 +24,7 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using namespace sorvex::app;
 
-// Cells of a table, row by row, with its heads first.
-std::vector<std::vector<std::string>> Table(const Dataset& d) {
-  std::vector<std::vector<std::string>> out{d.sHead};
-  for (std::int64_t r = 1; r <= d.rowcount; ++r) {
-    std::vector<std::string> row;
-    for (std::int64_t c = 1; c <= d.colcount; ++c) row.push_back(d.GetCell(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+const auto& Table = test::DatasetCells;
 
 TEST(MenuCommands, EveryLeafItemAndNothingElseIsBound) {
   MenuCommands commands;
@@ -52,8 +45,8 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
   AddMenuHandlers(commands, {});
   const auto missing = NotAvailableItems();
   const std::set<std::string_view> missingSet(missing.begin(), missing.end());
-  for (const char* item : {"MIbenford", "MIratioRGS", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MEMUrgsADD",
-                           "MIxasLoonstaat", "MixaaPerUur", "MIzoektermen"})
+  for (const char* item : {"MIbenford", "MIdayofweek", "MIsmartFilter", "MIadfINFO", "MIxasLoonstaat",
+                           "MixaaPerUur", "MIzoektermen"})
     EXPECT_TRUE(missingSet.count(item)) << item;
   for (const auto& r : ReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
   for (const auto& r : InputReportCommands()) EXPECT_FALSE(missingSet.count(r.item)) << r.item;
@@ -62,12 +55,27 @@ TEST(MenuCommands, CommandsNotBuiltYetSaySoAndNothingMore) {
                            "MIgrbkaart", "MIverloopGRBgrafisch", "InfoM"})
     EXPECT_FALSE(missingSet.count(item)) << item;
   for (const auto& c : TaskCorrections()) EXPECT_FALSE(missingSet.count(c.item)) << c.item;
+  // Reports whose analysis is installed are built too.
+  size_t sourced = 0;
+  for (const auto& r : SourcedReportCommands()) sourced += SourcedReportAvailable(r) ? 1 : 0;
   EXPECT_EQ(missing.size() + ReportCommands().size() + InputReportCommands().size() + DataCorrections().size() +
-                TaskCorrections().size() + 23,
+                TaskCorrections().size() + 22 + (GdpduAvailable() ? 1 : 0) + sourced,
             109u);
 
-  for (auto item : missing) EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false)) << item;
+  // Each answers the menu as its command does; the answer has no effect.
+  for (auto item : missing) EXPECT_TRUE(commands.Run(item, 0).has_value()) << item;
   EXPECT_EQ(said.messages(), std::vector<std::string>(missing.size(), kNotAvailable));
+}
+
+TEST(MenuCommands, ManualImportRunsAndThenRefreshesTheMainWindow) {
+  std::vector<std::string> calls;
+  MenuServices services;
+  services.windows["ImportLOOP"] = [&] { calls.push_back("run"); };
+  services.refreshMainWindow = [&] { calls.push_back("refresh"); };
+  MenuCommands commands;
+  AddMenuHandlers(commands, services);
+  commands.Run("MImanualImport", 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"run", "refresh"}));
 }
 
 TEST(MenuCommands, ExitEndsTheProgramAndIndexedItemsGetTheirIndex) {
@@ -128,6 +136,7 @@ class Reports : public ::testing::Test {
   void TearDown() override {
     viewer::SetDrillWindows(nullptr);
     viewer::SetAnalyseFactory(nullptr);
+    ADF::sRGSversie = std::string();
     DF::fappDATA = oldData_;
     test::LedgerFixture::SetFilter({}, {});
   }
@@ -163,6 +172,7 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIcostIDs", {true, 3, "Kostendragers"}},
       {"MIsourceID", {true, 4, "Bronnen"}},
       {"MIusers", {true, 5, "Gebruikers"}},
+      {"MIratioRGS", {false, 0, "Ratioanalyse per periode"}},
       {"MIkasverloop", {false, 30, "Verloop kas per eind periode"}},
       {"MIverloopBank", {false, 31, "Verloop banken per eind periode"}},
       {"MIdoubleBankAcc", {false, 15, "Dubbele bankrekeningnummers"}},
@@ -173,6 +183,7 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
       {"MIRISKflagsSUM", {false, 71, "Samenvatting per flag"}},
   };
   EXPECT_EQ(ReportCommands().size(), expected.size());
+  ADF::sRGSversie = "37";
   for (const auto& [item, e] : expected) {
     SCOPED_TRACE(item);
     DatasetCACHE::DatasetCacheDelete();
@@ -183,7 +194,9 @@ TEST_F(Reports, EachReportItemShowsItsAnalysisUnderItsTitle) {
     EXPECT_EQ(s.title, e.title);
     EXPECT_EQ(s.instruct, "1");
     ADFanalyse a = fx_.Analyse();
-    const Dataset direct = e.basics ? a.DSbasics(e.number) : a.DSanalyse(e.number);
+    const Dataset direct = item == "MIratioRGS" ? a.DSrgsRATIO()
+                           : e.basics            ? a.DSbasics(e.number)
+                                                 : a.DSanalyse(e.number);
     ASSERT_TRUE(s.result);
     EXPECT_GT(direct.colcount, 0);
     EXPECT_EQ(Table(*s.result), Table(direct));

@@ -64,3 +64,51 @@ TEST(AmountText, TakesDecimalNumbersAndRefusesOrRepairsTheRest) {
     EXPECT_EQ(a.reason.empty(), c.kind == Kind::Number || c.kind == Kind::Empty) << '"' << c.raw << '"';
   }
 }
+
+TEST(AmountText, ReadsAmountsAsPeopleTypeThem) {
+  struct Case {
+    std::string raw;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"1.234,56", Kind::Number, "1234.56"},
+      {"1,234.56", Kind::Number, "1234.56"},
+      {"-1.234.567,8", Kind::Number, "-1234567.8"},
+      {"1,234,567", Kind::Number, "1234567"},
+      {"12,5", Kind::Number, "12.5"},
+      {"-2,5", Kind::Number, "-2.5"},
+      {"100-", Kind::Number, "-100"},
+      {"(100,00)", Kind::Number, "-100.00"},
+      {"\xE2\x82\xAC 12,50", Kind::Number, "12.50"},
+      {"-\xE2\x82\xAC 12,50", Kind::Number, "-12.50"},
+      {"12.50 EUR", Kind::Number, "12.50"},
+      {"$1,000.00", Kind::Number, "1000.00"},
+      {"\xC2\xA0" "7\xC2\xA0", Kind::Number, "7"},
+      {"0,125", Kind::Number, "0.125"},
+      {"1234,567", Kind::Number, "1234.567"},
+      {"0", Kind::Number, "0"},
+      {"  ", Kind::Empty, ""},
+      // Refused: no guess.
+      {"1.234", Kind::Refused, ""},
+      {"1,234", Kind::Refused, ""},
+      {"1.23.4", Kind::Refused, ""},
+      {"1.234.56", Kind::Refused, ""},
+      {"1,234,56.7", Kind::Refused, ""},
+      {"1.2,3.4", Kind::Refused, ""},
+      {"12a", Kind::Refused, ""},
+      {"-", Kind::Refused, ""},
+      {"EUR", Kind::Refused, ""},
+      {"--5", Kind::Refused, ""},
+      {"1e5", Kind::Refused, ""},
+      {"12345678901234567890", Kind::Refused, ""},
+  };
+  for (const Case& c : cases) {
+    const AmountReading r = ReadUserAmount(c.raw);
+    EXPECT_EQ(r.kind, c.kind) << c.raw;
+    EXPECT_EQ(r.text, c.text) << c.raw;
+  }
+  // The file form keeps its own rules.
+  EXPECT_EQ(ReadAmount("1.234").text, "1.234");
+  EXPECT_EQ(ReadAmount("1.234,56").kind, Kind::Refused);
+}

@@ -26,3 +26,29 @@ TEST(StoredDate, ReadsIsoDatesAndRejectsTheRest) {
   }
   EXPECT_EQ(IsoDateText({5, 3, 7}), "0005-03-07");
 }
+
+TEST(StoredDate, ReadsDatesAsPeopleWriteThem) {
+  struct Case {
+    const char* text;
+    std::optional<sorvex::CalendarDate> date;
+  } cases[] = {
+      {"2024-12-31", sorvex::CalendarDate{2024, 12, 31}},
+      {"2024/1/2", sorvex::CalendarDate{2024, 1, 2}},
+      {"2024.02.29", sorvex::CalendarDate{2024, 2, 29}},
+      {"20241231", sorvex::CalendarDate{2024, 12, 31}},
+      {"31-12-2024", sorvex::CalendarDate{2024, 12, 31}},
+      {"1-2-2024", sorvex::CalendarDate{2024, 2, 1}},
+      {"31/12/2024 13:45", sorvex::CalendarDate{2024, 12, 31}},
+      {" 31.12.2024 ", sorvex::CalendarDate{2024, 12, 31}},
+      {"2024-12-31T08:00:00", sorvex::CalendarDate{2024, 12, 31}},
+      {"29-02-2023", std::nullopt},
+      {"31-12-24", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"12/31/2024", std::nullopt},
+      {"2024-12", std::nullopt},
+      {"31-12/2024", std::nullopt},
+      {"", std::nullopt},
+      {"gisteren", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorvex::ReadUserDate(c.text), c.date) << c.text;
+}

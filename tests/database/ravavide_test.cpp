@@ -99,13 +99,13 @@ TEST(Ravavide, UnbuiltReadersAndWritersFailWithAReportBlock) {
     const char* expected;
   };
   const Case cases[] = {
-      {"XAR", true, "Het inlezen van dit bestandsformaat (XAR) wordt nog niet ondersteund."},
-      {"XAA", true, "Het inlezen van dit bestandsformaat (XAA) wordt nog niet ondersteund."},
+      {"csv", true, "Het inlezen van dit bestandsformaat (csv) wordt nog niet ondersteund."},
       {"00", true, "Het inlezen van dit bestandsformaat (00) wordt nog niet ondersteund."},
       {"95", false, "Het wegschrijven naar dit bestandsformaat (95) wordt nog niet ondersteund."},
       {"98", false, "Het wegschrijven naar dit bestandsformaat (98) wordt nog niet ondersteund."},
   };
-  // The spreadsheet code stays unbuilt for its ODS branch only.
+  // With no writer under a code (here taken away), the code answers so.
+  database::ScopedWriter noOds("ods", {}), noGdpdu("98", {});
   DeclaratiesADF::bODS = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -162,8 +162,11 @@ TEST(Ravavide, RegisteredReadersAndWritersAreFoundByCodeIgnoringCase) {
 }
 
 TEST(Ravavide, ScopedRegistrationRestoresThePreviousState) {
-  { database::ScopedReader r("XAR", [](RAVavide&, const database::ReadRequest&) { return true; }); }
-  EXPECT_FALSE(database::FormatRegistry::Instance().Reader("xar"));
+  { database::ScopedReader r("CSV", [](RAVavide&, const database::ReadRequest&) { return true; }); }
+  EXPECT_FALSE(database::FormatRegistry::Instance().Reader("csv"));
+  // A built-in reader comes back after the scope.
+  { database::ScopedReader r("XAR", [](RAVavide&, const database::ReadRequest&) { return false; }); }
+  EXPECT_TRUE(RAVavide::CanRead("xar"));
 }
 
 TEST(Ravavide, MakeValidUtf8UsesTheEngineTextRepair) {

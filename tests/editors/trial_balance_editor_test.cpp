@@ -122,6 +122,7 @@ TEST(TrialBalanceEditor, NewRowsAreCheckedAsStoredAndTheirAmountsRead) {
       {" 99 ", "A1", "1234,56", "-2,5", true, "", "1234.56", "-2.5"},
       {"99", "A1", "", "  ", true, "", "0.0", "0.0"},
       {"O'Brien", "A1", "12.50", "0", true, "", "12.5", "0.0"},
+      {"97", "A1", "1.234,56", "100-", true, "", "1234.56", "-100.0"},
       {"7", "B'2", "1", "1", false, "Nieuwe accID mag nog niet voorkomen!", "", ""},
       {" 7 ", "A1", "1", "1", false, "Nieuwe accID mag nog niet voorkomen!", "", ""},
       {"7", "A1", "1", "1", false, "Nieuwe accID mag nog niet voorkomen!", "", ""},

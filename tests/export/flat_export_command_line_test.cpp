@@ -1,5 +1,6 @@
 // The command line writes an imported audit file as CSV and as XLSX, as a
 // user runs it; the files hold every journal line of the working database.
+// The same database written as ODS opens as a spreadsheet with every line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,18 +8,23 @@
 #include <cstdlib>
 
 #include "core/db.h"
+#include "core/error_report.h"
 #include "core/number_text.h"
 #include "export/journal_line_table.h"
+#include "export/ods_journal_export.h"
 #include "support/csv_records.h"
+#include "support/ods_cells.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
+#include "support/xml_check.h"
 
 namespace sorvex::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) { return ShellQuote(p); }
 
 double Dutch(std::string s) {
   for (char& c : s)
@@ -29,15 +35,7 @@ double Dutch(std::string s) {
 class FlatExportCommandLine : public ::testing::Test {
  protected:
   TempDir dir;
-  void SetUp() override { fs::create_directories(dir / "xdg" / "Sorvex"); }
-  int Run(const std::string& args) {
-    const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
-                            " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " + args +
-                            " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::string& args) { return RunProgram(dir.path(), args); }
   std::string Err() { return ReadFile(dir / "err.txt"); }
 };
 
@@ -84,6 +82,23 @@ TEST_F(FlatExportCommandLine, SampleAsCsvAndXlsx) {
   }
   EXPECT_EQ(rows, count);
   EXPECT_NEAR(xDebit, debit, 0.005);
+
+  const fs::path ods = dir / "uit.ods";
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(flat::WriteOdsJournal(dir / "work.sqlite", ods)) << ErrorModule::ReportText();
+  EXPECT_EQ(std::system(("unzip -tq " + Quote(ods) + " >/dev/null").c_str()), 0);
+  WriteFile(dir / "content.xml", ReadZipEntry(ods, "content.xml"));
+  EXPECT_EQ(XmlWellFormedErrors(dir / "content.xml"), "");
+  const auto t = ReadOds(ods);
+  ASSERT_EQ(t.size(), 1u);
+  const auto v = t[0].Values();
+  ASSERT_EQ(v.size(), static_cast<std::size_t>(count) + 1);
+  double odsDebit = 0;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    ASSERT_EQ(v[i].size(), 53u) << i;
+    odsDebit += ReadNumber(v[i][21]);
+  }
+  EXPECT_NEAR(odsDebit, debit, 0.005);
 }
 
 }  // namespace

@@ -65,6 +65,18 @@ std::string attr(const char** a, const char* name) {
 
 }  // namespace
 
+std::string ReadZipEntry(const std::filesystem::path& file, const std::string& name) {
+  int err = 0;
+  zip_t* z = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
+  if (!z) throw std::runtime_error("not a zip: " + file.string());
+  zip_stat_t st;
+  const bool there = zip_stat(z, name.c_str(), 0, &st) == 0;
+  std::string data = there ? entry(z, name) : std::string();
+  zip_close(z);
+  if (!there) throw std::runtime_error("no entry " + name + " in " + file.string());
+  return data;
+}
+
 XlsxContent ReadXlsx(const std::filesystem::path& file) {
   int err = 0;
   zip_t* z = zip_open(file.string().c_str(), ZIP_RDONLY, &err);

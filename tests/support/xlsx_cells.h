@@ -24,6 +24,10 @@ struct XlsxContent {
   std::vector<std::string> sheetXml;
 };
 
+// The bytes of one entry of a ZIP file; throws std::runtime_error when the
+// file or the entry is not there.
+std::string ReadZipEntry(const std::filesystem::path& file, const std::string& name);
+
 // Throws std::runtime_error when the file is no readable XLSX package.
 XlsxContent ReadXlsx(const std::filesystem::path& file);
 

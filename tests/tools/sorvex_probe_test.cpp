@@ -8,6 +8,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "core/module_state.h"
+#include "manualimport/line_readers.h"
 #include "formats/xml/import_fixture.h"
 #include "support/ledger_fixture.h"
 #include "support/test_data.h"
@@ -101,6 +102,14 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
       {db + "DSbasics 1", [](ADFanalyse& a) { return a.DSbasics(1); }, {}, false, 0},
       {db + "DSrelationDetails " + Quote(relation), [&](ADFanalyse& a) { return a.DSrelationDetails(relation); },
        {}, false, 1},
+      {db + "DSrgsRATIO", [](ADFanalyse& a) { return a.DSrgsRATIO(); }, {}, false, 8},
+      {db + "DSbeneishMscore", [](ADFanalyse& a) { return a.DSbeneishMscore(); }, {}, false, 8},
+      {db + "DSrgsFS",
+       [](ADFanalyse& a) {
+         DeclaratiesADF::sRGSversie = "37";
+         return a.DSrgsFS();
+       },
+       {}, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -116,6 +125,7 @@ TEST_F(Probe, PrintsTheEnginesTablesOfAnImportedPublicSample) {
     EXPECT_GE(want.rowcount, c.minRows);
     EXPECT_EQ(out, AsTsv(want, c.rowTags));
   }
+  DeclaratiesADF::sRGSversie = std::string();
   // The trial balance's first line: its heads with their type codes.
   ASSERT_EQ(Run(db + "DSanalyse 1"), 0);
   EXPECT_EQ(out.substr(0, out.find('\n')).find(":4\t") != std::string::npos, true) << out.substr(0, 200);
@@ -189,6 +199,22 @@ TEST_F(Probe, MappingOverviewsFiltersInputsAndEscapedTexts) {
   }
   EXPECT_NE(out.find("a\\tb\\\\c\\nd"), std::string::npos) << out;
   LedgerFixture::SetFilter({}, {});
+}
+
+// The row table of the manual import's line readers, without a database.
+TEST_F(Probe, PrintsTheRowTableOfLineFiles) {
+  WriteFile(dir_ / "a.csv", "kop;b\n1;\"x\ty\"\n");
+  WriteFile(dir_ / "b.csv", "kop;b\n2;3\n");
+  sorvex::database::TaskControl control;
+  for (const auto& [args, skip] : std::vector<std::pair<std::string, bool>>{{"", true}, {" skip=0", false}}) {
+    const auto want = sorvex::manualimport::ReadLineFiles({dir_ / "a.csv", dir_ / "b.csv"}, skip, control);
+    ASSERT_EQ(Run("lines " + Quote(dir_ / "a.csv") + " " + Quote(dir_ / "b.csv") + args), 0) << err;
+    DeclaratiesADF::sExtraInfo = std::string();
+    EXPECT_EQ(out, AsTsv(want.table, false));
+  }
+  EXPECT_EQ(Run("lines " + Quote(dir_ / "weg.csv")), 1);
+  EXPECT_EQ(err, "sorvex-probe: Het bestand weg.csv kon niet worden gelezen: het bestand bestaat niet (meer).\n");
+  EXPECT_EQ(Run("lines"), 2);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ class Hoofdscherm : public QMainWindow {
 
   // The open main window, or a new one made with the default services.
   static Hoofdscherm* Instance();
+  // The open main window, or null; never makes one.
+  static Hoofdscherm* Current() { return instance_; }
   // Services used by Instance(); set once at start-up.
   static HoofdschermServices& DefaultServices();
   // Makes a window: lays it out, makes its controls, shows it and runs the

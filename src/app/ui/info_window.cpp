@@ -73,12 +73,6 @@ class LinkLabel : public QLabel {
   }
 };
 
-QWidget* MainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (dynamic_cast<Hoofdscherm*>(w)) return w;
-  return nullptr;
-}
-
 }  // namespace
 
 QString info::MakerSite() {
@@ -150,7 +144,7 @@ info::info() : QWidget(nullptr) {
   connect(OKknop, &QPushButton::clicked, this, &QWidget::close);
 
   // Opening: centred over the main window, name and version, background.
-  if (QWidget* main = MainWindow()) {
+  if (QWidget* main = Hoofdscherm::Current()) {
     const QRect g = main->geometry();
     move(static_cast<int>((g.width() - kWidth) / 2.0 + g.x()), static_cast<int>((g.height() - kHeight) / 2.0 + g.y()));
   }

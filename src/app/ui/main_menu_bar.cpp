@@ -4,6 +4,7 @@
 #include "editors/ui/window_journal.h"
 #include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
+#include "tools/ui/window_anoniem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +21,17 @@
 #include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
+#include "app/ui/pictures.h"
 #include "app/ui/window_select_grootboek.h"
+#include "editors/ui/window_eigen_mapping.h"
+#include "editors/ui/window_rgs_add.h"
+#include "editors/ui/window_zoektermen.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
 #include "core/ui/text_input_window.h"
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
+#include "manualimport/ui/manual_import_windows.h"
 #include "core/user_folders.h"
 #include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
@@ -98,24 +104,36 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     };
   if (!services.runExportJob)
     services.runExportJob = [](const std::string& code) {
-      QWidget* main = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<Hoofdscherm*>(w)) main = w;
-      sorvex::jobs::ui::WindowStarterUi ui(main);
+      sorvex::jobs::ui::WindowStarterUi ui(Hoofdscherm::Current());
       sorvex::jobs::StartExportJob(ui, code);
     };
-  if (!services.runTask)
-    services.runTask = [] {
-      return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end == sorvex::database::TaskEnd::Completed;
+  if (!services.runTask) services.runTask = [] { return sorvex::filters::ui::RunTaskWindow(ActiveWindow()).end; };
+  if (!services.chooseSaveFile)
+    services.chooseSaveFile = [](const sorvex::jobs::FileDialogSpec& request) {
+      sorvex::jobs::ui::WindowStarterUi ui(Hoofdscherm::Current());
+      return ui.SaveFile(request);
     };
   if (!services.showAccountPicker) services.showAccountPicker = [] { WindowSelectgrootboek::ShowModal(); };
   if (!services.showAbout) services.showAbout = [] { info::ShowShared(); };
-  if (!services.showTrialBalanceEditor)
-    services.showTrialBalanceEditor = [] { sorvex::ui::WindowKOBAeditor::ShowModal(); };
-  if (!services.showAccountTypeEditor)
-    services.showAccountTypeEditor = [] { sorvex::ui::WindowACCTP::ShowModal(); };
-  if (!services.showAutoExport) services.showAutoExport = [] { sorvex::ui::WindowAutomatiseren::ShowModal(); };
-  if (!services.showJournalEditor) services.showJournalEditor = [] { sorvex::ui::WindowJOURNAL::ShowModal(); };
+  // The windows of other parts, one line each.
+  services.windows.try_emplace("WindowACCTP", [] { sorvex::ui::WindowACCTP::ShowModal(); });
+  services.windows.try_emplace("WindowAutomatiseren", [] { sorvex::ui::WindowAutomatiseren::ShowModal(); });
+  services.windows.try_emplace("WindowJOURNAL", [] { sorvex::ui::WindowJOURNAL::ShowModal(); });
+  services.windows.try_emplace("WindowANONIEM", [] { sorvex::tools::ui::WindowANONIEM::ShowModal(ActiveWindow()); });
+  services.windows.try_emplace("WindowKOBAeditor", [] { sorvex::ui::WindowKOBAeditor::ShowModal(); });
+  services.windows.try_emplace("ImportLOOP", [] {
+    sorvex::manualimport::ui::RunManualImport(ActiveWindow(), QIcon(Pictures::arrowleftcirclefill()),
+                                              QIcon(Pictures::arrowrightcirclefill()));
+  });
+  services.windows.try_emplace("WindowRGSadd", [] { sorvex::editors::ui::WindowRGSadd::ShowModal(); });
+  services.windows.try_emplace("WindowZoektermen", [] { sorvex::editors::ui::WindowZoektermen::ShowModal(); });
+  services.windows.try_emplace("WindowSETUPeigenMapping",
+                               [] { sorvex::editors::ui::WindowSETUPeigenMapping::ShowModal(); });
+  if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
+    sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file,
+                                                              const std::string& koba) {
+      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
+    };
   app::AddMenuHandlers(commands_, services);
 }
 

@@ -13,6 +13,7 @@
 #include "core/update_check.h"
 #include "database/migration.h"
 #include "jobs/ui/job_starters_ui.h"
+#include "tools/ui/swap_window.h"
 
 namespace sorvex::ui {
 
@@ -39,6 +40,7 @@ int StartWindows(int argc, char** argv) {
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
   services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
+  services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 
   // The late start-up: the main window, made once; closing it ends the run.
   QTimer::singleShot(0, &app, [&app] {

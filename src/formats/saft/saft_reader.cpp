@@ -61,6 +61,11 @@ std::string XMLsaft::MissingParts() const {
   if (!rootRead_)
     return "Het bestand begint met het element <" + rootName_ +
            "> in plaats van <AuditFile>; het is geen SAF-T-auditfile.";
+  // A cash-register SAF-T file has none of the financial parts: read as one,
+  // it would leave only its header behind.
+  if (sHulp.find("CashRegister") != std::string::npos)
+    return "Dit is een SAF-T-kassabestand (namespace " + sHulp +
+           "), geen financiele SAF-T-auditfile. Het bestand is niet ingelezen.";
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
+#include "core/text.h"
 #include "core/text_utilities.h"
 
 namespace sorvex::xmlimport {
@@ -44,6 +45,34 @@ std::string ErrorWindow(std::string_view chunk, std::int64_t p) {
   from = std::clamp<std::int64_t>(from, 0, size);
   const std::int64_t to = std::min(size, from + length);
   return std::string(chunk.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
+
+bool CarriesPersonalNumbers(std::string_view adfType) {
+  return EqualsNoCase(adfType, "XAS") || EqualsNoCase(adfType, "XAA") || EqualsNoCase(adfType, "XAR");
+}
+
+std::string MaskedErrorWindow(std::string_view chunk, std::int64_t p) {
+  std::string window = ErrorWindow(chunk, p);
+  if (window.empty()) return window;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // Where the window starts in the chunk (as ErrorWindow chooses it).
+  const std::size_t from = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(p > 30 ? p - 30 : p, 0, static_cast<std::int64_t>(chunk.size())));
+  std::size_t i = 0;
+  while (i < window.size()) {
+    if (!isDigit(window[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t start = from + i, end = from + i;
+    while (start > 0 && isDigit(chunk[start - 1])) --start;
+    while (end < chunk.size() && isDigit(chunk[end])) ++end;
+    const std::size_t runEndInWindow = std::min(window.size(), end - from);
+    if (end - start >= kMaskedDigitRun)
+      for (std::size_t k = i; k < runEndInWindow; ++k) window[k] = '*';
+    i = runEndInWindow;
+  }
+  return window;
 }
 
 void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const std::filesystem::path&) {

@@ -20,6 +20,14 @@ struct ParserFailure {
 // The bytes shown around a failure at position p of the chunk: 60 bytes from
 // p - 30 when p is greater than 30, else 30 bytes from p; never past the chunk.
 std::string ErrorWindow(std::string_view chunk, std::int64_t p);
+// True for the formats whose files carry citizen service numbers (payroll,
+// point of sale, trips): their error windows are masked.
+bool CarriesPersonalNumbers(std::string_view adfType);
+// ErrorWindow with every digit of a run of kMaskedDigitRun or more digits
+// turned into "*"; a run is measured in the whole chunk, so one cut by the
+// window's edge is masked too.
+inline constexpr std::size_t kMaskedDigitRun = 8;
+std::string MaskedErrorWindow(std::string_view chunk, std::int64_t p);
 
 void ReportParserFailure(std::string_view adfType, const ParserFailure& failure, const std::filesystem::path& file);
 void ReportMissingEndTag(std::string_view adfType, const std::filesystem::path& file);

@@ -324,7 +324,10 @@ FileOutcome Importer::failParse(XML_Parser p, const ParserGlue&, const fs::path&
   f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p));
   f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
   const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p));
-  f.window = chunk_ ? ErrorWindow(std::string_view(chunk_, chunkLength_), index - chunkStart_) : std::string();
+  const std::string_view chunk(chunk_ ? chunk_ : "", chunk_ ? chunkLength_ : 0);
+  f.window = !chunk_                                    ? std::string()
+             : CarriesPersonalNumbers(req_.sADFtype) ? MaskedErrorWindow(chunk, index - chunkStart_)
+                                                       : ErrorWindow(chunk, index - chunkStart_);
   ReportParserFailure(req_.sADFtype, f, file);
   return FileOutcome::Failed;
 }

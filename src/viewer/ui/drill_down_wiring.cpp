@@ -1,4 +1,5 @@
 #include "viewer/ui/drill_down_wiring.h"
+#include "checks/ui/window_check_vat.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -37,7 +38,7 @@ class QtDrillWindows : public viewer::DrillWindows {
     NotYetAvailable("De grafiek is in deze versie nog niet beschikbaar.");
     return true;
   }
-  void ShowVatCheck() override { NotYetAvailable("De BTW-nummercontrole is in deze versie nog niet beschikbaar."); }
+  void ShowVatCheck() override { WindowCheckVAT::ShowModal(ActiveWindow()); }
 };
 
 class DesktopWebPages : public viewer::WebPageOpener {

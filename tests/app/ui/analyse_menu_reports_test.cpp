@@ -18,6 +18,7 @@
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
+#include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
 #include "support/temp_dir.h"
 #include "viewer/ui/adf_window_details.h"
@@ -28,15 +29,7 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
-std::vector<std::vector<std::string>> Cells(const Dataset& d) {
-  std::vector<std::vector<std::string>> out{d.sHead};
-  for (std::int64_t r = 1; r <= d.rowcount; ++r) {
-    std::vector<std::string> row;
-    for (std::int64_t c = 1; c <= d.colcount; ++c) row.push_back(d.GetCell(r, c));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+const auto& Cells = test::DatasetCells;
 
 TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   const auto file = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
@@ -56,6 +49,7 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   const auto oldData = DF::fappDATA;
   DF::fappDATA = dir.path();
   test::LedgerFixture::SetFilter({}, {});
+  ADF::sRGSversie = "37";
 
   // The dialogs answer as a user would: the first subledger kind of the
   // sample, level 2, the first period.
@@ -97,8 +91,11 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   std::vector<Item> items;
   for (const auto& r : app::ReportCommands()) {
     items.push_back({std::string(r.item), std::string(r.title), [r](ADFanalyse& a) {
-                       return r.operation == app::ReportOperation::Basics ? a.DSbasics(r.number)
-                                                                          : a.DSanalyse(r.number);
+                       switch (r.operation) {
+                         case app::ReportOperation::Basics: return a.DSbasics(r.number);
+                         case app::ReportOperation::RgsRatio: return a.DSrgsRATIO();
+                         default: return a.DSanalyse(r.number);
+                       }
                      }});
   }
   for (const auto& r : app::InputReportCommands()) {
@@ -133,6 +130,7 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   }
   closer.stop();
   DatasetCACHE::DatasetCacheDelete();
+  ADF::sRGSversie = std::string();
   DF::fappDATA = oldData;
 }
 

@@ -1,4 +1,5 @@
 #include "app/ui/hoofdscherm.h"
+#include "app/ui/info_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -620,4 +621,31 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Nieuw BV (K1)  2024");
   EXPECT_TRUE(w->PBexport->isEnabled());
+}
+
+// The about window opens centred over the main window, wherever that stands,
+// with the version in its band and title; light or dark background.
+TEST_F(StartTest, AboutWindowCentresOnTheMainWindowWithTheVersion) {
+  Hoofdscherm* w = Start();
+  struct Case {
+    QPoint mainAt;
+    bool dark;
+  };
+  for (const Case& c : {Case{{100, 80}, false}, Case{{333, 47}, true}}) {
+    platform::darkMode = c.dark;
+    w->move(c.mainAt);
+    const QRect g = w->geometry();
+    info::ShowShared();
+    info* about = info::Current();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->pos(), QPoint(static_cast<int>((g.width() - 576) / 2.0 + g.x()),
+                                   static_cast<int>((g.height() - 350) / 2.0 + g.y())));
+    EXPECT_EQ(about->windowTitle().toStdString(), "Sorvex " + DF::sProgvers);
+    EXPECT_EQ(about->Label1->text(), about->windowTitle());
+    EXPECT_FALSE(DF::sProgvers.empty());
+    EXPECT_EQ(about->palette().color(QPalette::Window), c.dark ? QColor(Qt::black) : QColor(Qt::white));
+    about->OKknop->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(info::Current(), nullptr);
+  }
 }

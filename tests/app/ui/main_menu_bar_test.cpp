@@ -19,6 +19,7 @@
 
 #include "app/main_menu_table.h"
 #include "app/ui/hoofdscherm.h"
+#include "editors/ui/window_koba_editor.h"
 #include "core/db.h"
 #include "core/iso_lists.h"
 #include "database/table_sets.h"
@@ -362,6 +363,18 @@ TEST(MenuBarPictures, EachMenuOpened) {
     sub->close();
     top->close();
   }
+}
+
+// The trial-balance editor reads its file through the manual import.
+TEST(MenuBarWiring, TheTrialBalanceEditorImportsThroughTheManualImport) {
+  auto& importer = sorvex::ui::WindowKOBAeditor::TrialBalanceImporter();
+  const auto old = importer;
+  importer = nullptr;
+  {
+    QtMainMenuBar bar;
+    EXPECT_TRUE(static_cast<bool>(importer));
+  }
+  importer = old;
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "app/repair_commands.h"
+
+#include <system_error>
+
+#include "core/dataset_cache.h"
+#include "database/country_codes.h"
+#include "database/task_control.h"
+#include "database/zero_balance.h"
+
+namespace sorvex::app {
+
+namespace {
+
+constexpr const char* kNotOpened = "De werkdatabase (data.sqlite) kon niet worden geopend; er is niets gewijzigd.";
+
+bool Exists(const std::filesystem::path& data) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(data, ec);
+}
+
+// Completed outcomes pass; the others are told and mapped.
+CorrectionOutcome Told(const database::TaskOutcome& out, UserNotifier& user) {
+  switch (out.end) {
+    case database::TaskEnd::Completed: return CorrectionOutcome::Done;
+    case database::TaskEnd::NotOpened: user.Message(kNotOpened); return CorrectionOutcome::NoDatabase;
+    case database::TaskEnd::Cancelled:
+    case database::TaskEnd::Failed: break;
+  }
+  user.Message("De aanpassing is mislukt; er is niets gewijzigd.\n" + out.error);
+  return CorrectionOutcome::Failed;
+}
+
+}  // namespace
+
+CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserNotifier& user,
+                                        const std::function<std::string(const std::string& request)>& twoOption) {
+  if (!Exists(data)) return CorrectionOutcome::NoDatabase;
+  if (!user.Confirm(
+          "Hiermee worden grootboekrekeningen verwijderd met 0 aan transacties. Dit kan niet ongedaan gemaakt "
+          "worden. Weet u zeker dat u wilt doorgaan?"))
+    return CorrectionOutcome::Declined;
+  const std::string answer = twoOption ? twoOption(kZeroAccountsRequest) : std::string();
+  if (answer != "1" && answer != "2") return CorrectionOutcome::Declined;
+  database::TaskControl control;
+  const CorrectionOutcome told = Told(database::DeleteZeroBalanceAccounts(data, answer == "2", control), user);
+  if (told != CorrectionOutcome::Done) return told;
+  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd");
+  DatasetCACHE::DatasetCacheDelete();
+  return told;
+}
+
+CorrectionOutcome RunCountryCodes(const std::filesystem::path& data, const std::filesystem::path& aliasFile,
+                                  UserNotifier& user) {
+  if (!Exists(data)) {
+    user.Message(kNotOpened);
+    return CorrectionOutcome::NoDatabase;
+  }
+  database::TaskControl control;
+  const database::TaskOutcome out = database::UpdateCountriesToIso2(data, aliasFile, control);
+  const CorrectionOutcome told = Told(out, user);
+  if (told != CorrectionOutcome::Done) return told;
+  user.Message(std::to_string(out.count) + " records geupdate");
+  // Cached reports may show the addresses' countries.
+  if (out.count > 0) DatasetCACHE::DatasetCacheDelete();
+  return told;
+}
+
+}  // namespace sorvex::app

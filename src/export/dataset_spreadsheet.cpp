@@ -1,0 +1,289 @@
+#include "export/dataset_spreadsheet.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "core/amount_text.h"
+#include "core/module_state.h"
+#include "core/number_text.h"
+#include "core/output_target.h"
+#include "core/stored_date.h"
+#include "database/engine_text.h"
+#include "export/ods_content.h"
+#include "export/ods_package.h"
+#include "export/xlsx_writer.h"
+
+namespace sorvex::ods {
+
+namespace fs = std::filesystem;
+namespace ADF = DeclaratiesADF;
+
+namespace {
+
+constexpr std::int64_t kPollRows = 4096;
+constexpr std::int64_t kMaxSheetRows = 1048575;  // below the header row
+
+// What a cell becomes, by its column's type code. Nothing a cell holds is
+// dropped: a text that is not what its column promises is written as text.
+struct TypedCell {
+  enum Kind { Empty, Text, Amount, Whole, Date } kind = Empty;
+  std::string_view text;
+  double number = 0;
+  CalendarDate date;
+};
+
+TypedCell numberCell(std::string_view t, TypedCell::Kind kind) {
+  const AmountReading r = ReadAmount(t);
+  if (r.kind == AmountReading::Kind::Number || r.kind == AmountReading::Kind::Repaired)
+    return {kind, t, ReadNumber(r.text), {}};
+  return {TypedCell::Text, t, 0, {}};
+}
+
+TypedCell Classify(std::int64_t type, std::string_view t) {
+  if (t.empty()) return {};
+  switch (type) {
+    case kTypeAmount:
+      return numberCell(t, TypedCell::Amount);
+    case kTypeWhole:
+      return numberCell(t, TypedCell::Whole);
+    case kTypeDate:
+      if (auto d = ReadStoredDate(t)) return {TypedCell::Date, t, 0, *d};
+      return {TypedCell::Text, t, 0, {}};
+    case kTypePerCell: {
+      const std::string_view rest = t.substr(1);
+      if (rest.empty()) return {};
+      switch (t.front()) {
+        case 'S': case 's': return {TypedCell::Text, rest, 0, {}};
+        case 'R': case 'r': return numberCell(rest, TypedCell::Amount);
+        case 'I': case 'i': return numberCell(rest, TypedCell::Whole);
+        default: return {TypedCell::Text, t, 0, {}};
+      }
+    }
+    default:  // text, code, yes/no and codes we do not know
+      return {TypedCell::Text, t, 0, {}};
+  }
+}
+
+void checkColumns(const Dataset& ds) {
+  if (ds.colcount > kSheetWidth)
+    throw PackageError(0, "de tabel heeft " + std::to_string(ds.colcount) + " kolommen; een werkblad heeft er ten hoogste " +
+                              std::to_string(kSheetWidth));
+}
+
+void pollCancel(const database::TaskControl* control) {
+  if (control) database::ThrowIfCancelled(*control);
+}
+
+// The content document of a table, in tables of at most
+// kDatasetRowsPerTable data rows, each with its own header row.
+std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTable,
+                          const database::TaskControl* control) {
+  checkColumns(ds);
+  ContentWriter w(sink);
+  const std::int64_t cols = ds.colcount;
+  const auto cells = static_cast<std::int64_t>(ds.sData.size());
+  std::vector<std::int64_t> types(static_cast<std::size_t>(cols));
+  for (std::int64_t c = 1; c <= cols; ++c) types[static_cast<std::size_t>(c - 1)] = ds.GetType(c);
+
+  w.BeginDocument();
+  std::int64_t rows = 0, k = 0, table = 0;
+  do {
+    w.BeginTable(++table);
+    w.BeginHeaderRow();
+    for (std::int64_t c = 1; c <= cols; ++c) w.HeaderCell(ds.GetHead(c));
+    w.EndRow(cols);
+    std::int64_t inTable = 0;
+    while (k < cells && inTable < perTable) {
+      w.BeginRow();
+      ++inTable;
+      ADF::iADFcurrent.store(++rows);
+      std::int64_t c = 0;
+      for (; c < cols && k < cells; ++c, ++k) {
+        const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.sData[static_cast<std::size_t>(k)]);
+        switch (cell.kind) {
+          case TypedCell::Empty: w.EmptyCell(); break;
+          case TypedCell::Text: w.TextCell(cell.text); break;
+          case TypedCell::Amount: w.NumberCell(cell.number, FormatNumber(cell.number, 2, '.', '\0'), 2); break;
+          // The value keeps its decimals; the shown text has none.
+          case TypedCell::Whole: w.NumberCell(cell.number, PlainNumber(cell.number), 0); break;
+          case TypedCell::Date: w.DateCell(cell.date.year, cell.date.month, cell.date.day); break;
+        }
+      }
+      // A table whose cells end inside a row still gets a whole row.
+      for (; c < cols; ++c) w.EmptyCell();
+      w.EndRow(cols);
+      if (rows % kPollRows == 0) pollCancel(control);
+    }
+    w.EndTable(kSheetHeight - inTable - 2);
+  } while (k < cells);
+  w.EndDocument();
+  return rows;
+}
+
+class ScratchSink : public LineSink {
+ public:
+  explicit ScratchSink(ScratchFile& f) : f_(f) {}
+  void Write(std::string_view bytes) override { f_.Write(bytes); }
+
+ private:
+  ScratchFile& f_;
+};
+
+fs::path scratchFolderFor(const ODSwrite& w) {
+  if (!w.scratchFolder.empty()) return w.scratchFolder;
+  const fs::path data = DECLenFUNCTIES::fappDATA;
+  std::error_code ec;
+  if (!data.empty() && fs::is_directory(data, ec)) return data;
+  return fs::temp_directory_path();
+}
+
+}  // namespace
+
+std::string ODSwrite::ODSmaakMinetype() { return MimetypeText(); }
+std::string ODSwrite::ODSmaakMetaXML() { return MetaText(std::time(nullptr)); }
+std::string ODSwrite::ODSmaakStyles() { return StylesText(); }
+std::string ODSwrite::ODSmaakManifest() { return ManifestText(); }
+std::string ODSwrite::escapeXMLdata(std::string_view text) { return sorvex::escapeXMLdata(text); }
+std::string ODSwrite::MakeValidUTF8(std::string_view text) { return sorvex::MakeValidUTF8(text); }
+
+std::string ODSwrite::ODSmaakContent() {
+  StringSink sink;
+  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control);
+  return std::move(sink.text);
+}
+
+void ODSwrite::ODSmaakContentfile(ScratchFile& file) {
+  ScratchSink sink(file);
+  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control);
+  file.Close();
+}
+
+void ODSwrite::maakODSbestand() {
+  if (CONTENTinFILE) {
+    WritePackage(fODSfileOUT, fContentFile);
+    CONTENTinFILE = false;
+    return;
+  }
+  if (!datasetIN) throw PackageError(0, "geen tabel om te schrijven");
+  if (static_cast<std::int64_t>(datasetIN->sData.size()) <= kInMemoryCells) {
+    const std::string content = ODSmaakContent();
+    WritePackage(fODSfileOUT, std::string_view(content));
+    return;
+  }
+  // A large table streams into a private file, packed and then removed.
+  ScratchFile scratch(scratchFolderFor(*this));
+  ODSmaakContentfile(scratch);
+  WritePackage(fODSfileOUT, scratch.path());
+}
+
+void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
+  const Dataset& ds = *datasetIN;
+  checkColumns(ds);
+  const std::int64_t cols = ds.colcount;
+  const auto cells = static_cast<std::int64_t>(ds.sData.size());
+  const std::int64_t perPart = rowsPerPart <= 0 ? kMaxSheetRows : std::min(rowsPerPart, kMaxSheetRows);
+  const std::int64_t rowsInAll = cols > 0 ? (cells + cols - 1) / cols : 0;
+  const bool split = rowsInAll > perPart;
+  ADF::sADFstatus = std::string("HEAD");
+  ADF::iADFcurrent.store(0);
+
+  std::vector<std::int64_t> types(static_cast<std::size_t>(cols));
+  for (std::int64_t c = 1; c <= cols; ++c) types[static_cast<std::size_t>(c - 1)] = ds.GetType(c);
+
+  struct Formats {
+    xlsx::FormatId text, header, date, amount, whole;
+  } f{};
+  std::unique_ptr<xlsx::Workbook> book;
+  xlsx::Sheet* sheet = nullptr;
+  std::int64_t part = 0, inPart = 0, rows = 0;
+  const auto openPart = [&] {
+    if (book) book->save();
+    xlsx::Options o;
+    o.constantMemory = true;
+    book = std::make_unique<xlsx::Workbook>(split ? xlsx::PartFileName(fODSfileOUT, ++part) : fODSfileOUT, o);
+    xlsx::FormatSpec text;
+    text.align = xlsx::Align::Left;
+    f.text = book->addFormat(text);
+    xlsx::FormatSpec header = text;
+    header.bold = true;
+    f.header = book->addFormat(header);
+    xlsx::FormatSpec date = text;
+    date.numFormat = "yyyy-mm-dd";
+    f.date = book->addFormat(date);
+    xlsx::FormatSpec amount = text;
+    amount.align = xlsx::Align::Right;
+    amount.builtinNumFormat = 4;
+    f.amount = book->addFormat(amount);
+    xlsx::FormatSpec whole = amount;
+    whole.builtinNumFormat = 3;
+    f.whole = book->addFormat(whole);
+    sheet = &book->addSheet("Mutaties");
+    sheet->showGridlines(true);
+    if (cols > 0)
+      sheet->setColumnWidth(1, static_cast<std::uint16_t>(std::min<std::int64_t>(cols, kSheetWidth - 1)), 14.0);
+    inPart = 0;
+  };
+  openPart();
+  for (std::int64_t k = 0; k < cells; ++k) {
+    const std::int64_t c = k % cols;
+    if (c == 0) {
+      if (inPart == perPart) openPart();
+      if (inPart == 0)
+        for (std::int64_t h = 0; h < cols; ++h)
+          sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
+      ++inPart;
+      ADF::iADFcurrent.store(++rows);
+      if (rows % kPollRows == 0) pollCancel(control);
+    }
+    const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.sData[static_cast<std::size_t>(k)]);
+    const auto r = static_cast<std::uint32_t>(inPart);
+    const auto col = static_cast<std::uint16_t>(c);
+    bool ok = true;
+    switch (cell.kind) {
+      case TypedCell::Empty: break;
+      case TypedCell::Text: ok = sheet->writeString(r, col, cell.text, f.text); break;
+      case TypedCell::Amount: ok = sheet->writeNumber(r, col, cell.number, f.amount); break;
+      case TypedCell::Whole: ok = sheet->writeNumber(r, col, cell.number, f.whole); break;
+      case TypedCell::Date: ok = sheet->writeDate(r, col, cell.date.year, cell.date.month, cell.date.day, f.date); break;
+    }
+    if (!ok)
+      throw xlsx::Error("rij " + std::to_string(rows) + ", kolom " + ds.GetHead(c + 1) +
+                        ": de waarde past niet in een cel");
+  }
+  book->save();
+}
+
+std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,
+                             const database::TaskControl* control) {
+  if (const std::string problem = OutputTargetProblem(output); !problem.empty()) return problem;
+  ODSwrite w;
+  w.datasetIN = &table;
+  w.fODSfileOUT = output;
+  w.control = control;
+  try {
+    if (ods)
+      w.maakODSbestand();
+    else
+      w.XLSXcreate(ADF::ISplitSET.load());
+  } catch (const PackageError& e) {
+    return "Het bestand kon niet worden geschreven: " + std::string(e.what());
+  } catch (const xlsx::Error& e) {
+    return "Het bestand kon niet worden geschreven: " + std::string(e.what());
+  }
+  return {};
+}
+
+database::TaskOutcome ExportSharedDataset(database::TaskControl& control) {
+  const ADF::DatasetPtr table = ADF::Dshare.get();
+  const fs::path output = ADF::Fshare.get();
+  if (!table || output.empty()) return {database::TaskEnd::Failed, "Er is geen tabel of bestand om op te slaan.", 0};
+  control.iUITVtotaal = table->rowcount;
+  return database::RunTask(control, [&]() -> database::TaskOutcome {
+    const std::string error = WriteDatasetFile(*table, output, ADF::bODS.load(), &control);
+    if (!error.empty()) return {database::TaskEnd::Failed, error, 0};
+    return {database::TaskEnd::Completed, {}, ADF::iADFcurrent.load()};
+  });
+}
+
+}  // namespace sorvex::ods

@@ -1,0 +1,222 @@
+#include "export/gdpdu_export.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "core/db.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/output_target.h"
+#include "core/staged_file.h"
+#include "database/format_registry.h"
+#include "database/ravavide.h"
+#include "export/export_failure.h"
+#include "export/gdpdu_package.h"
+#include "export/journal_line_table.h"
+#include "export/zip_archive.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::gdpdu {
+
+namespace ADF = DeclaratiesADF;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kPollRows = 4096;
+
+struct ColumnDef {
+  const char* name;
+  const char* description;
+  const char* type = "S";
+};
+
+struct TableDef {
+  const char* file;
+  const char* title;
+  std::string_view phase;  // set once the query has run; empty: none
+  const char* query;
+  std::vector<ColumnDef> columns;
+};
+
+const std::vector<ColumnDef> kAddressColumns{
+    {"custSupID", ""},      {"streetname", "Strassenname"}, {"number", "Hausnummer"},
+    {"numberExtension", ""}, {"property", "Immobilie"},     {"city", "Stadt"},
+    {"postalCode", "PLZ"},  {"region", ""},                 {"country", ""},
+};
+
+// The first five tables; each query names its columns in file order.
+const TableDef kTables[] = {
+    {"chartsofaccounts.csv", "Chart of accounts (Kontenplan)", {},
+     "SELECT accID, accDesc, accTp, leadCode, leadDescription FROM Grootboek ORDER BY accID ASC",
+     {{"accID", "Kontonummer"},
+      {"accDesc", "Kontenbezeichnung"},
+      {"accTp", "B = Bilanzkonto / P = Erfolgskonto"},
+      {"leadCode", ""},
+      {"leadDescription", ""}}},
+    {"relationstable.csv", "Kunden- und Lieferantenbeziehungstabelle", jobs::kPhaseRELA,
+     "SELECT custSupID, custSupName, custSupTp, contact, telephone, fax, eMail, website, commerceNr, "
+     "taxRegistrationCountry, taxRegIdent FROM Relaties WHERE CUSTstatus='C' ORDER BY rowid",
+     {{"custSupID", ""},
+      {"custSupName", "Name"},
+      {"custSupTp", "C = Kunde / S = Lieferant / B = beide"},
+      {"contact", "Kontaktperson"},
+      {"telephone", ""},
+      {"fax", ""},
+      {"eMail", ""},
+      {"website", ""},
+      {"commerceNr", ""},
+      {"taxRegistrationCountry", ""},
+      {"taxRegIdent", ""}}},
+    {"postaladres.csv", "Postanschrifttabelle", jobs::kPhaseDAGB,
+     "SELECT custSupID, streetname, number, numberExtension, property, city, postalCode, region, country "
+     "FROM Adressen WHERE ADRESstatus = 'C' AND ADRESsoort = 'P' AND custSupID IS NOT '****' ORDER BY rowid",
+     kAddressColumns},
+    {"streetadres.csv", "Strassenadressetabelle", jobs::kPhaseDAGB,
+     "SELECT custSupID, streetname, number, numberExtension, property, city, postalCode, region, country "
+     "FROM Adressen WHERE ADRESstatus = 'C' AND ADRESsoort = 'S' AND custSupID IS NOT '****' ORDER BY rowid",
+     kAddressColumns},
+    {"journal.csv", "Buchungsjournaltabelle", jobs::kPhaseDAGB,
+     "SELECT jrnID, desc, jrnTp, offsetAccID, bankAccNr FROM Dagboek ORDER BY rowid",
+     {{"jrnID", ""},
+      {"desc", "Tagebuchname"},
+      {"jrnTp", "Tagebuchart"},
+      {"offsetAccID", "Gegenkonto"},
+      {"bankAccNr", "Kontonummer"}}},
+};
+
+// The journal-line file: the first 33 columns of the flat journal-line
+// table under their names in this file.
+constexpr std::array<ColumnDef, 33> kLineColumns{{
+    {"jrnID", ""},       {"jrnIDdesc", ""},       {"jrnTp", ""},          {"periodNumber", ""}, {"Trnr", ""},
+    {"Trdesc", ""},      {"trDt", "", "D"},       {"sourceID", ""},       {"userID", ""},       {"nr", ""},
+    {"accID", ""},       {"accDesc", ""},         {"accTp", ""},          {"leadCode", ""},     {"leadReference", ""},
+    {"effDate", "", "D"}, {"docRef", ""},         {"costID", ""},         {"projID", ""},       {"prodID", ""},
+    {"qntity", "", "N"}, {"TRANOMSCHR", ""},      {"Debit", "", "N"},     {"Credit", "", "N"},  {"Amnt", "", "N"},
+    {"vatID", ""},       {"curCode", ""},         {"bankAccNr", ""},      {"InvRef", ""},       {"OrderRef", ""},
+    {"ReceivingDocRef", ""}, {"ShipDocRef", ""},  {"custSupID", ""},
+}};
+constexpr std::size_t kQuantity = 20;
+
+template <typename Columns>
+GDPdUtableSET describe(const char* file, const char* title, const Columns& columns) {
+  GDPdUtableSET t{file, title, 2, {}};
+  for (const auto& c : columns) t.Columns.push_back({c.name, c.description, c.type});
+  return t;
+}
+
+template <typename Columns>
+std::string headerLine(const Columns& columns) {
+  std::string line;
+  bool first = true;
+  for (const auto& c : columns) {
+    if (!first) line += ';';
+    AppendField(line, c.name);
+    first = false;
+  }
+  line += "\r\n";
+  return line;
+}
+
+void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path& folder, const fs::path& database,
+                      GDPdUreadwrite& package, fs::path& property, flat::ExportPosition& at) {
+  at.statement = def.query;
+  auto st = conn.prepare(def.query);
+  if (!def.phase.empty()) ADF::sADFstatus = std::string(def.phase);
+  ADF::iADFcurrent.store(0);
+  StagedFile file(folder / def.file, {database});
+  property = file.target();
+  package.Tables.push_back(describe(def.file, def.title, def.columns));
+  file.Append(headerLine(def.columns));
+  const int n = static_cast<int>(def.columns.size());
+  std::string line;
+  std::int64_t rows = 0;
+  while (st.step()) {
+    line.clear();
+    for (int i = 0; i < n; ++i) {
+      if (i) line += ';';
+      AppendField(line, st.isNull(i) ? std::string_view() : st.getTextView(i));
+    }
+    line += "\r\n";
+    file.Append(line);
+    if (++rows % kPollRows == 0) job::ThrowIfStopped();
+  }
+  file.Commit();
+}
+
+void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& database, GDPdUreadwrite& package,
+                flat::ExportPosition& at) {
+  ADF::sADFstatus = std::string(jobs::kPhaseSQL);
+  at.statement = flat::kSelectionCount;
+  at.lineCount = conn.queryInt(flat::kSelectionCount);
+  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  ADF::iADFtotal.store(at.lineCount);
+  ADF::iADFcurrent.store(0);
+
+  StagedFile file(folder / "transactions.csv", {database});
+  package.fTransacties = file.target();
+  package.Tables.push_back(describe("transactions.csv", "Buchungstransaktionen", kLineColumns));
+  file.Append(headerLine(kLineColumns));
+
+  at.statement = flat::kSelection;
+  auto st = conn.prepare(flat::kSelection);
+  // No relation or company columns here: empty lookups cost nothing.
+  const flat::RelationDirectory noRelations;
+  const flat::CompanyNames noNames;
+  const flat::RowBuilder builder(noRelations, noNames, ',');
+  flat::Row row;
+  std::string line;
+  std::int64_t written = 0;
+  while (st.step()) {
+    builder.Build(st, row);
+    // Quantities carry the decimal comma like the amounts, as the index
+    // declares no other decimal symbol.
+    std::string& quantity = row[kQuantity].text;
+    if (const auto dot = quantity.find('.'); dot != std::string::npos) quantity[dot] = ',';
+    line.clear();
+    for (std::size_t i = 0; i < kLineColumns.size(); ++i) {
+      if (i) line += ';';
+      AppendField(line, row[i].text);
+    }
+    line += "\r\n";
+    file.Append(line);
+    ADF::iADFcurrent.store(++written);
+    if (written % kPollRows == 0) job::ThrowIfStopped();
+  }
+  file.Commit();
+}
+
+}  // namespace
+
+bool WriteGdpdu(const fs::path& database, const fs::path& output) {
+  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::iADFcurrent.store(0);
+  flat::ExportPosition at;
+  return flat::RunExportWork(at, [&] {
+    if (const std::string problem = OutputTargetProblem(output, {database}); !problem.empty())
+      throw archive::Error(0, problem);
+    std::error_code ec;
+    if (!fs::is_regular_file(database, ec)) throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
+    db::Connection conn(database, db::OpenMode::ReadOnly);
+    const fs::path folder = database.parent_path();
+    GDPdUreadwrite package;
+    fs::path* properties[] = {&package.fGrootboek, &package.fRelaties, &package.fPostal, &package.fStreet,
+                              &package.fDagboek};
+    for (std::size_t i = 0; i < std::size(kTables); ++i)
+      writeSimpleTable(conn, kTables[i], folder, database, package, *properties[i], at);
+    writeLines(conn, folder, database, package, at);
+    package.fDatabase = database;
+    package.fGDPDUoutFILE = output;
+    at.statement = "SELECT * FROM Algemeen";
+    package.maakGDPU();
+  });
+}
+
+void RegisterGdpduWriter(database::FormatRegistry& registry) {
+  registry.SetWriter(database::writecode::kGDPdU, [](RAVavide& engine, std::string_view) {
+    return WriteGdpdu(engine.fDatabase, engine.fAuditfileOUT);
+  });
+}
+
+}  // namespace sorvex::gdpdu

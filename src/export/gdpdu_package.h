@@ -1,0 +1,58 @@
+#pragma once
+// The GDPdU data-access archive: the document type definition, a table of
+// the administration's general information, the six table files of the
+// export and index.xml, which describes every table and column for the
+// auditor's import tool. The archive is built under a temporary name and
+// renamed over the chosen file only when complete.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvex::gdpdu {
+
+struct GDPdUcolumn {
+  std::string Name;
+  std::string Description;  // empty: none in the index
+  std::string ColumnType;   // "S" text, "N" number, "D" date yyyy-mm-dd
+};
+
+struct GDPdUtableSET {
+  std::string TableFileName;
+  std::string Name;
+  std::int64_t StartDATA = 2;
+  std::vector<GDPdUcolumn> Columns;
+};
+
+inline constexpr std::string_view kDtdName = "gdpdu-01-08-2002.dtd";
+inline constexpr std::string_view kGeneralInfoName = "generalinfo.csv";
+
+class GDPdUreadwrite {
+ public:
+  std::filesystem::path fGDPDUoutFILE;
+  std::filesystem::path fDatabase;
+  std::filesystem::path fGrootboek, fRelaties, fPostal, fStreet, fDagboek, fTransacties;
+  std::vector<GDPdUtableSET> Tables;
+
+  // Writes the archive. Throws archive::Error when it cannot be created or
+  // completed, db::Error when the working database cannot be read.
+  void maakGDPU();
+
+  std::string GDPDUmaakDTDfile() const;
+  // generalinfo.csv from the first header row of the working database;
+  // appends its descriptor to Tables. Throws db::Error.
+  std::string GDPDUmaalGeneralTable();
+  // index.xml from Tables and the company name. Throws db::Error.
+  std::string GDPDUmaakIndexXML() const;
+
+  static std::string escapeXMLdata(std::string_view text);
+  static std::string sCSVcleanDATA(std::string_view text);
+  static std::string MakeValidUTF8(std::string_view text);
+};
+
+// One field of a table file: cleaned of double quotes and ";" and put
+// between double quotes.
+void AppendField(std::string& line, std::string_view value);
+
+}  // namespace sorvex::gdpdu

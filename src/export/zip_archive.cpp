@@ -1,0 +1,85 @@
+#include "export/zip_archive.h"
+
+#include <zip.h>
+
+#include "core/staged_file.h"
+
+namespace sorvex::archive {
+
+namespace fs = std::filesystem;
+
+namespace {
+// The fastest deflate: the entries that matter are journal tables of
+// hundreds of megabytes, where the time counts more than a few percent of
+// size.
+constexpr zip_uint32_t kDeflateLevel = 1;
+}  // namespace
+
+ZipWriter::ZipWriter(fs::path target) : target_(std::move(target)), staging_(StagingPathFor(target_)) {
+  std::error_code ec;
+  fs::remove(staging_, ec);
+  int err = 0;
+  z_ = zip_open(staging_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z_) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    const std::string msg = zip_error_strerror(&e);
+    const int sys = zip_error_code_system(&e);
+    zip_error_fini(&e);
+    throw Error(sys, staging_.string() + ": " + msg);
+  }
+}
+
+ZipWriter::~ZipWriter() {
+  if (z_) zip_discard(z_);
+  std::error_code ec;
+  fs::remove(staging_, ec);
+}
+
+void ZipWriter::fail(const std::string& what) {
+  const int code = zip_error_code_system(zip_get_error(z_));
+  throw Error(code, what + ": " + zip_strerror(z_));
+}
+
+void ZipWriter::setStorage(long long index, Storage storage, const std::string& name) {
+  const zip_int32_t method = storage == Storage::Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+  if (zip_set_file_compression(z_, static_cast<zip_uint64_t>(index), method, kDeflateLevel) != 0) fail(name);
+}
+
+void ZipWriter::AddText(const std::string& name, std::string_view bytes, Storage storage) {
+  zip_source_t* src = zip_source_buffer(z_, bytes.data(), bytes.size(), 0);
+  if (!src) fail(name);
+  const zip_int64_t at = zip_file_add(z_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+  if (at < 0) {
+    zip_source_free(src);
+    fail(name);
+  }
+  setStorage(at, storage, name);
+}
+
+void ZipWriter::AddFolder(const std::string& name) {
+  if (zip_dir_add(z_, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) fail(name);
+}
+
+void ZipWriter::AddFile(const std::string& name, const fs::path& file, Storage storage) {
+  zip_source_t* src = zip_source_file(z_, file.c_str(), 0, -1);
+  if (!src) fail(file.string());
+  const zip_int64_t at = zip_file_add(z_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+  if (at < 0) {
+    zip_source_free(src);
+    fail(name);
+  }
+  setStorage(at, storage, name);
+}
+
+void ZipWriter::Commit() {
+  // Sources are read and compressed here; a file that has gone or a full
+  // disk fails now.
+  if (zip_close(z_) != 0) fail(target_.string());
+  z_ = nullptr;
+  std::error_code ec;
+  fs::rename(staging_, target_, ec);
+  if (ec) throw Error(ec.value(), target_.string() + ": " + ec.message());
+}
+
+}  // namespace sorvex::archive

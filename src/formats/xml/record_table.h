@@ -1,0 +1,45 @@
+#pragma once
+// Tables of the payroll, point-of-sale and trip readers, declared by one
+// list per table: X(column, holds a number). SVX_RECORD_TABLE makes a
+// namespace with the column enum (indexes of a Record), the table name, the
+// column names and the mask of the number columns.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/db.h"
+#include "formats/xml/row_inserter.h"
+
+#define SVX_RECORD_ENUM(name, number) name,
+#define SVX_RECORD_NAME(name, number) #name,
+#define SVX_RECORD_NUMBER(name, number) | ((number) ? (std::uint64_t{1} << name) : std::uint64_t{0})
+#define SVX_RECORD_TABLE(ns, table, LIST)                                                   \
+  namespace ns {                                                                            \
+  enum Column : int { LIST(SVX_RECORD_ENUM) kCount };                                       \
+  inline constexpr std::string_view kTable = #table;                                        \
+  inline constexpr std::array<std::string_view, kCount> kColumns = {LIST(SVX_RECORD_NAME)}; \
+  inline constexpr std::uint64_t kNumbers = std::uint64_t{0} LIST(SVX_RECORD_NUMBER);       \
+  }
+
+namespace sorvex::xmlimport {
+
+// One table of a set: its prepared insert and its number columns.
+struct RecordTable {
+  RowInserter rows;
+  std::uint64_t numbers = 0;
+  bool isNumber(int column) const { return (numbers >> column) & 1u; }
+};
+
+// The table of a namespace made by SVX_RECORD_TABLE.
+#define SVX_RECORD_TABLE_OF(conn, ns, notes) \
+  ::sorvex::xmlimport::MakeRecordTable(conn, ns::kTable, ns::kColumns, ns::kNumbers, notes)
+
+template <typename Columns>
+RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const Columns& columns,
+                            std::uint64_t numbers, ImportNotes* notes) {
+  return RecordTable{RowInserter(conn, table, std::span<const std::string_view>(columns.data(), columns.size()), notes),
+                     numbers};
+}
+
+}  // namespace sorvex::xmlimport

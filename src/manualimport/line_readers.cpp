@@ -1,0 +1,150 @@
+#include "manualimport/line_readers.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "manualimport/csv_lines.h"
+#include "manualimport/line_table.h"
+#include "manualimport/manual_import_state.h"
+#include "manualimport/xls_sheet.h"
+#include "manualimport/xlsx_sheet.h"
+
+namespace sorvex::manualimport {
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+using database::TaskEnd;
+
+struct FileRead {
+  TaskEnd end = TaskEnd::Completed;
+  std::string why;
+};
+
+FileRead ReadCsvFile(const std::filesystem::path& file, bool skipFirst, const database::TaskControl& control,
+                     LineTableBuilder& rows) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {TaskEnd::Failed, "het bestand kan niet worden geopend"};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return {TaskEnd::Failed, "het bestand kan niet worden gelezen"};
+  ADF::iADFtotal = static_cast<std::int64_t>(bytes.size());
+  ADF::sADFstatus = std::string("MUT");
+  const std::string text = CsvBytesToUtf8(bytes);
+  bytes.clear();
+  CsvText csv = SplitCsvText(text, [&](std::size_t at) {
+    ADF::iADFcurrent = static_cast<std::int64_t>(at);
+    return !control.CancelRequested();
+  });
+  if (control.CancelRequested()) return {TaskEnd::Cancelled, {}};
+  if (!csv.problem.empty()) return {TaskEnd::Failed, csv.problem};
+  ADF::iADFcurrent = static_cast<std::int64_t>(text.size());
+  for (std::size_t r = skipFirst ? 1 : 0; r < csv.records.size(); ++r) {
+    rows.BeginRow(0);
+    for (const std::string& field : csv.records[r]) rows.AddCell(field);
+  }
+  return {};
+}
+
+FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, bool skipFirst,
+                       const database::TaskControl& control, LineTableBuilder& rows) {
+  SheetCells sheet;
+  std::string why = kind == LineFileKind::Xls ? ReadXlsFirstSheet(file, sheet) : ReadXlsxFirstSheet(file, sheet);
+  if (!why.empty()) return {TaskEnd::Failed, why};
+  ADF::sADFstatus = std::string("MUT");
+  if (sheet.cells.empty()) return {};
+  auto& cells = sheet.cells;
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const SheetCell& a, const SheetCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  std::int64_t firstCol = cells.front().col, lastCol = cells.front().col;
+  for (const SheetCell& c : cells) firstCol = std::min(firstCol, c.col), lastCol = std::max(lastCol, c.col);
+  const std::int64_t firstRow = cells.front().row + (skipFirst ? 1 : 0);
+  const std::int64_t lastRow = cells.back().row;
+  ADF::iADFtotal = lastRow;
+  std::size_t next = 0;
+  while (next < cells.size() && cells[next].row < firstRow) ++next;
+  for (std::int64_t r = firstRow; r <= lastRow; ++r) {
+    ADF::iADFcurrent = r;
+    if ((r & 4095) == 0 && control.CancelRequested()) return {TaskEnd::Cancelled, {}};
+    rows.BeginRow(firstCol);
+    std::int64_t col = firstCol;
+    for (; next < cells.size() && cells[next].row == r; ++next) {
+      if (cells[next].col < col) continue;  // a cell given twice: the first stays
+      for (; col < cells[next].col; ++col) rows.AddCell("");
+      rows.AddCell(cells[next].text);
+      ++col;
+    }
+    for (; col <= lastCol; ++col) rows.AddCell("");
+  }
+  return {};
+}
+
+std::string FileName(const std::filesystem::path& file) { return file.filename().string(); }
+
+}  // namespace
+
+LineFileKind KindOfLineFile(const std::filesystem::path& file) {
+  const std::string name = ToLowerUtf8(file.filename().string());
+  const auto endsWith = [&](std::string_view end) {
+    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  if (endsWith(".csv")) return LineFileKind::Csv;
+  if (endsWith(".xls")) return LineFileKind::Xls;
+  if (endsWith(".xlsx")) return LineFileKind::Xlsx;
+  return LineFileKind::Other;
+}
+
+LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bool skipFirstRow,
+                             const database::TaskControl& control) {
+  LinePassResult result;
+  result.table.AddHead("X", kTypeYesNo);
+  LineTableBuilder rows;
+  const std::string count = std::to_string(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ADF::sSHARE = std::to_string(i + 1) + " / " + count;
+    ADF::iADFcurrent = 0;
+    const std::filesystem::path& file = files[i];
+    const bool skip = skipFirstRow && i > 0;
+    FileRead read;
+    std::error_code ec;
+    const LineFileKind kind = KindOfLineFile(file);
+    if (!std::filesystem::is_regular_file(file, ec)) {
+      read = {TaskEnd::Failed, "het bestand bestaat niet (meer)"};
+    } else if (kind == LineFileKind::Other) {
+      read = {TaskEnd::Failed, "het is geen CSV-, XLS- of XLSX-bestand"};
+    } else if (kind == LineFileKind::Csv) {
+      read = ReadCsvFile(file, skip, control, rows);
+    } else {
+      read = ReadSheetFile(file, kind, skip, control, rows);
+    }
+    if (read.end == TaskEnd::Completed && control.CancelRequested()) read.end = TaskEnd::Cancelled;
+    if (read.end != TaskEnd::Completed) {
+      result.end = read.end;
+      if (read.end == TaskEnd::Failed)
+        result.error = "Het bestand " + FileName(file) + " kon niet worden gelezen: " + read.why + ".";
+      return result;
+    }
+  }
+  result.table = rows.Finish();
+  return result;
+}
+
+namespace {
+
+database::TaskOutcome ReadIntoRowTable(database::TaskControl& control) {
+  LinePassResult read = ReadLineFiles(ModuleManualImport::fManualFiles, ModuleManualImport::bMANSkipFirstRow, control);
+  auto table = std::make_shared<Dataset>(std::move(read.table));
+  const std::int64_t rows = table->rowcount;
+  ModuleManualImport::DSdata = std::move(table);
+  return {read.end, read.error, rows};
+}
+
+}  // namespace
+
+database::TaskOutcome ImportEXCELdata(database::TaskControl& control) { return ReadIntoRowTable(control); }
+database::TaskOutcome ImportCSVdata(database::TaskControl& control) { return ReadIntoRowTable(control); }
+
+}  // namespace sorvex::manualimport

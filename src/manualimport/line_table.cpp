@@ -1,0 +1,56 @@
+#include "manualimport/line_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/text.h"
+
+namespace sorvex::manualimport {
+
+void LineTableBuilder::BeginRow(std::int64_t firstColumn) { rows_.push_back({cells_.size(), firstColumn, 0}); }
+
+void LineTableBuilder::AddCell(std::string_view text) {
+  cells_.push_back(text);
+  ++rows_.back().count;
+}
+
+std::string DataHead(std::int64_t columnNumber) {
+  std::string digits = std::to_string(columnNumber);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return "DATA" + digits;
+}
+
+Dataset LineTableBuilder::Finish() const {
+  Dataset table;
+  table.AddHead("X", kTypeYesNo);
+  std::int64_t low = std::numeric_limits<std::int64_t>::max();
+  std::int64_t high = -1;
+  for (const Row& r : rows_) {
+    if (r.count == 0) continue;
+    low = std::min(low, r.firstColumn);
+    high = std::max(high, r.firstColumn + r.count - 1);
+  }
+  if (high < 0) {
+    // Rows without any cell still count: they are blank rows.
+    if (rows_.empty()) return table;
+    low = high = 0;
+  }
+  for (std::int64_t c = low; c <= high; ++c) table.AddHead(DataHead(c + 1), kTypeText);
+  const std::int64_t width = high - low + 1;
+  table.sData.reserve(rows_.size() * static_cast<std::size_t>(width + 1));
+  for (const Row& r : rows_) {
+    bool blank = true;
+    for (std::int64_t i = 0; i < r.count && blank; ++i)
+      blank = TrimView(cells_[r.offset + static_cast<std::size_t>(i)]).empty();
+    table.sData.push_back(blank ? "1" : "");
+    const std::int64_t lead = r.count == 0 ? width : r.firstColumn - low;
+    for (std::int64_t c = 0; c < lead && c < width; ++c) table.sData.push_back("");
+    for (std::int64_t i = 0; i < r.count; ++i) table.sData.push_back(cells_[r.offset + static_cast<std::size_t>(i)]);
+    for (std::int64_t c = (r.count == 0 ? width : lead + r.count); c < width; ++c) table.sData.push_back("");
+  }
+  table.rowcount = static_cast<std::int64_t>(rows_.size());
+  return table;
+}
+
+}  // namespace sorvex::manualimport

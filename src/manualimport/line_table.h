@@ -1,0 +1,42 @@
+#pragma once
+// Collects the rows that the line readers take from CSV files and
+// spreadsheets and turns them into the row table of the manual import: the
+// leave-out mark "X" (type 7) and one text column per input column, named
+// DATA001, DATA002, ... after the column's own number. Cells are placed by
+// their absolute column, so sheets whose used range starts further right
+// keep their values under the right heads; rows are widened only once, at
+// the end.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/cell_store.h"
+#include "core/dataset.h"
+
+namespace sorvex::manualimport {
+
+class LineTableBuilder {
+ public:
+  // Starts a row whose first cell stands in column firstColumn (from 0).
+  void BeginRow(std::int64_t firstColumn);
+  void AddCell(std::string_view text);
+  std::int64_t RowCount() const { return static_cast<std::int64_t>(rows_.size()); }
+
+  // The row table: heads from the leftmost to the rightmost column used,
+  // every row one cell per head, "1" in "X" for rows of blank cells only.
+  Dataset Finish() const;
+
+ private:
+  struct Row {
+    std::size_t offset;
+    std::int64_t firstColumn;
+    std::int64_t count;
+  };
+  CellStore cells_;
+  std::vector<Row> rows_;
+};
+
+// "DATA" and the column number (from 1) with at least three digits.
+std::string DataHead(std::int64_t columnNumber);
+
+}  // namespace sorvex::manualimport

@@ -1,0 +1,335 @@
+#include "manualimport/table_writers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "core/amount_text.h"
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/normalisers.h"
+#include "core/stored_date.h"
+#include "core/text.h"
+
+namespace sorvex::manualimport {
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+using database::TaskEnd;
+using database::TaskOutcome;
+using Names = std::set<std::string_view>;
+
+const Names kTransactionColumns = {
+    "Trnr",     "jrnID",    "periodNumber",   "trDt",       "Trdesc",         "sourceID",  "userID",   "nr",
+    "accID",    "docRef",   "effDate",        "Settdate",   "desc",           "amnt",      "amntTp",   "amntOriginalSign",
+    "recRef",   "matchKeyID", "custSupID",    "invRef",     "orderRef",       "receivingDocRef", "shipDocRef", "costID",
+    "prodID",   "projID",   "artGrpID",       "workCostArrRef", "qntityID",   "qntity",    "bankAccNr", "bankIdCd",
+    "offsetBankAccNr", "curCode", "curAmnt",  "vatID",      "vatPerc",        "vatAmnt",   "vatAmntTp"};
+const Names kLedgerColumns = {"accID", "accDesc", "accTp", "leadCode", "leadDescription", "leadReference", "leadCrossRef"};
+const Names kJournalColumns = {"jrnID", "jrnDesc", "jrnTp", "offsetAccID", "bankAccNr"};
+const Names kRelationColumns = {"custSupID",      "CUSTstatus", "custSupName",  "contact",   "telephone",
+                                "fax",            "eMail",      "website",      "commerceNr", "taxRegistrationCountry",
+                                "taxRegIdent",    "relationshipID", "custSupTp", "opBalDesc", "opBalTp",
+                                "clBalDesc",      "clBalTp",    "custSupGrpID", "custCreditLimit", "supplierLimit"};
+const Names kTrialBalanceColumns = {"accID", "accDesc", "CUSTOMmap1", "AmtCurrent", "AmtPrevious"};
+
+// Columns stored as numbers and dates stored as yyyy-mm-dd.
+const Names kNumberColumns = {"qntity", "curAmnt", "vatPerc", "vatAmnt", "opBalDesc", "clBalDesc",
+                              "custCreditLimit", "supplierLimit", "AmtCurrent", "AmtPrevious"};
+const Names kDateColumns = {"trDt", "effDate", "Settdate"};
+
+struct Value {
+  std::string text;
+  std::optional<double> number;
+  bool null = false;
+  Value() = default;
+  Value(std::string t, std::optional<double> n = std::nullopt, bool isNull = false)
+      : text(std::move(t)), number(n), null(isNull) {}
+};
+using Record = std::map<std::string, Value>;
+
+double ToDouble(const std::string& plain) {
+  double v = 0;
+  std::from_chars(plain.data(), plain.data() + plain.size(), v);
+  return v;
+}
+
+// Rows that cannot be written as they stand, named for the user.
+class Problems {
+ public:
+  void Add(std::int64_t row, std::string_view column, std::string_view what, std::string_view cell) {
+    if (list_.size() < kShown)
+      list_.push_back("rij " + std::to_string(row) + ", kolom " + std::string(column) + ": " + std::string(what) + " \"" +
+                      std::string(cell) + "\"");
+    ++count_;
+  }
+  bool Empty() const { return count_ == 0; }
+  std::string Message(std::string_view what) const {
+    std::string m = std::string(what) + " Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
+    for (const auto& l : list_) m += "\n" + l;
+    if (count_ > list_.size()) m += "\nen nog " + std::to_string(count_ - list_.size()) + " andere";
+    return m;
+  }
+
+ private:
+  static constexpr std::size_t kShown = 10;
+  std::vector<std::string> list_;
+  std::size_t count_ = 0;
+};
+
+// A value of a column as the database column takes it: numbers and dates
+// read by the one parser of each; an empty number is NULL.
+Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::string_view col,
+            Problems& problems) {
+  if (kNumberColumns.count(column)) {
+    const AmountReading a = ReadUserAmount(cell);
+    if (a.kind == AmountReading::Kind::Refused) problems.Add(row, col, "geen getal", cell);
+    if (a.kind != AmountReading::Kind::Number) return {cell, std::nullopt, true};
+    return {a.text, ToDouble(a.text)};
+  }
+  if (kDateColumns.count(column) && !cell.empty()) {
+    if (const auto d = ReadUserDate(cell)) return {IsoDateText(*d)};
+    problems.Add(row, col, "geen datum", cell);
+  }
+  return {cell};
+}
+
+// Prepared INSERT statements by table and column set.
+class Inserts {
+ public:
+  explicit Inserts(db::Connection& conn) : conn_(conn) {}
+  // Runs the insert; the number of rows it stored (0 for a key already there).
+  int Run(std::string_view verb, std::string_view table, const Record& record) {
+    std::string key = std::string(verb) + " " + std::string(table);
+    for (const auto& [name, v] : record) key += "," + name;
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+      std::string cols, marks;
+      for (const auto& [name, v] : record) {
+        cols += (cols.empty() ? "" : ",") + db::quoteIdent(name);
+        marks += marks.empty() ? "?" : ",?";
+      }
+      it = cache_.emplace(key, conn_.prepare(std::string(verb) + " " + std::string(table) + " (" + cols + ") VALUES (" + marks + ")")).first;
+    }
+    db::Statement& st = it->second;
+    st.reset();
+    int i = 1;
+    for (const auto& [name, v] : record) {
+      if (v.null) st.bind(i++, db::Null{});
+      else if (v.number) st.bind(i++, *v.number);
+      else st.bind(i++, v.text);
+    }
+    st.run();
+    return conn_.changes();
+  }
+
+ private:
+  db::Connection& conn_;
+  std::map<std::string, db::Statement> cache_;
+};
+
+bool HasKey(const Record& r, const char* key) {
+  const auto it = r.find(key);
+  return it != r.end() && !it->second.text.empty();
+}
+
+bool IsRole(const std::string& role) { return !role.empty() && role != "Leeg"; }
+
+std::string Cell(const Dataset& t, std::int64_t row, std::int64_t col) {
+  // The leave-out mark is no value of a role.
+  if (col == 0) return {};
+  return Trim(t.sData[static_cast<std::size_t>(row * t.colcount + col)]);
+}
+
+std::int64_t Columns(const WriteInput& in) {
+  return std::min<std::int64_t>(in.table.colcount, static_cast<std::int64_t>(in.roles.size()));
+}
+
+bool LeftOut(const Dataset& t, std::int64_t row) { return t.sData[static_cast<std::size_t>(row * t.colcount)] == "1"; }
+
+TaskOutcome Opened(const std::filesystem::path& database, database::TaskControl& control,
+                   const std::function<TaskOutcome(db::Connection&)>& body) {
+  TaskOutcome out = database::RunOnDatabase(database, control, body);
+  if (out.end == TaskEnd::NotOpened) out = {TaskEnd::NotOpened, ConnectionFailedMessage(database), 0};
+  return out;
+}
+
+// The writers of one table: each row's roles of the list into a record,
+// plus the fixed columns; rows without the key are passed over.
+TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& in, std::string_view table,
+                       const Names& accepted, const char* key, const Record& fixed, std::string_view what,
+                       const std::function<bool(Record&, const std::string& role, const std::string& cell)>& special = {}) {
+  database::TaskControl control;
+  return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
+    db::Transaction tx(conn);
+    Inserts inserts(conn);
+    Problems problems;
+    std::int64_t written = 0;
+    for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
+      if (LeftOut(in.table, r)) continue;
+      Record record;
+      for (std::int64_t c = 0; c < Columns(in); ++c) {
+        const std::string& role = in.roles[static_cast<std::size_t>(c)];
+        if (!IsRole(role) || !accepted.count(role)) continue;
+        const std::string cell = Cell(in.table, r, c);
+        if (special && special(record, role, cell)) continue;
+        record[role] = Typed(role, cell, r + 1, in.table.sHead[static_cast<std::size_t>(c)], problems);
+      }
+      for (const auto& [name, v] : fixed) record[name] = v;
+      if (!HasKey(record, key)) continue;
+      if (problems.Empty()) written += inserts.Run("INSERT OR IGNORE INTO", table, record);
+    }
+    if (!problems.Empty()) return {TaskEnd::Failed, problems.Message(what), 0};
+    tx.commit();
+    return {TaskEnd::Completed, {}, written};
+  });
+}
+
+Record Fixed(const WriteInput& in) { return {{"companyIdent", {in.company}}, {"fiscalYear", {in.year}}}; }
+
+}  // namespace
+
+std::string ConnectionFailedMessage(const std::filesystem::path& database) {
+  try {
+    db::Connection probe(database, db::OpenMode::ReadWrite);
+  } catch (const db::Error& e) {
+    return std::string("Databaseconnectie mislukt: ") + e.what();
+  }
+  return "Databaseconnectie mislukt: " + database.string();
+}
+
+TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const WriteInput& in,
+                                  database::TaskControl& control) {
+  return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
+    db::Transaction tx(conn);
+    Inserts inserts(conn);
+    Problems problems;
+    const bool hasAmount = std::find(in.roles.begin(), in.roles.end(), "amnt") != in.roles.end();
+    ADF::iADFtotal = in.table.rowcount;
+    std::int64_t written = 0;
+    for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
+      ADF::iADFcurrent = r + 1;
+      if ((r & 1023) == 0) database::ThrowIfCancelled(control);
+      if (LeftOut(in.table, r)) continue;
+      Record line, ledger, journal, relation;
+      std::optional<double> amount, plus, minus;
+      for (std::int64_t c = 0; c < Columns(in); ++c) {
+        const std::string& role = in.roles[static_cast<std::size_t>(c)];
+        if (!IsRole(role)) continue;
+        const std::string cell = Cell(in.table, r, c);
+        const auto number = [&]() -> std::optional<double> {
+          const AmountReading a = ReadUserAmount(cell);
+          if (a.kind == AmountReading::Kind::Refused) problems.Add(r + 1, in.table.sHead[static_cast<std::size_t>(c)], "geen bedrag", cell);
+          return a.kind == AmountReading::Kind::Number ? std::optional<double>(ToDouble(a.text)) : std::nullopt;
+        };
+        if (role == "amnt") {
+          amount = number().value_or(0);
+        } else if (role == "amntPlus") {
+          plus = number();
+        } else if (role == "amntMinus") {
+          minus = number();
+        } else if (role == "jrnDesc") {
+          journal["desc"] = {cell};
+        } else if (role == "accTp") {
+          ledger["accTp"] = {DeclaratiesADF::sGrootboeksoort(cell)};
+        } else if (role == "custID" || role == "suplID") {
+          if (!cell.empty()) relation["custSupID"] = line["custSupID"] = {cell};
+        } else if (role == "custName" || role == "suplName") {
+          if (!cell.empty()) relation["custSupName"] = {cell};
+        } else {
+          const Value v = Typed(role, cell, r + 1, in.table.sHead[static_cast<std::size_t>(c)], problems);
+          if (kTransactionColumns.count(role) && role != "amntTp") line[role] = v;
+          if (kLedgerColumns.count(role)) ledger[role] = v;
+          if (kJournalColumns.count(role)) journal[role] = v;
+          if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
+        }
+      }
+      // Without an amount column, plus minus minus gives the amount.
+      if (!hasAmount && (plus || minus)) amount = plus.value_or(0) - minus.value_or(0);
+      if (amount) {
+        line["amnt"] = {{}, *amount < 0 ? -*amount : *amount};
+        line["amntTp"] = {*amount > 0 ? "D" : "C"};
+      }
+      for (Record* m : {&line, &ledger, &journal, &relation}) {
+        (*m)["companyIdent"] = {in.company};
+        (*m)["fiscalYear"] = {in.year};
+      }
+      relation["CUSTstatus"] = {"C"};
+      if (!problems.Empty()) continue;
+      inserts.Run("INSERT INTO", "Transactieregels", line);
+      if (HasKey(ledger, "accID")) inserts.Run("INSERT OR IGNORE INTO", "Grootboek", ledger);
+      if (HasKey(journal, "jrnID")) inserts.Run("INSERT OR IGNORE INTO", "Dagboek", journal);
+      if (HasKey(relation, "custSupID")) inserts.Run("INSERT OR IGNORE INTO", "Relaties", relation);
+      ++written;
+    }
+    if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle bedragen en datums zijn te lezen."), 0};
+    database::ThrowIfCancelled(control);
+    tx.commit();
+    return {TaskEnd::Completed, {}, written};
+  });
+}
+
+TaskOutcome SchrijfGrootboekTabel(const std::filesystem::path& database, const WriteInput& in) {
+  return WriteTable(database, in, "Grootboek", kLedgerColumns, "accID", Fixed(in), "Niet alle waarden zijn te lezen.",
+                    [](Record& r, const std::string& role, const std::string& cell) {
+                      if (role != "accTp") return false;
+                      r["accTp"] = {DeclaratiesADF::sGrootboeksoort(cell)};
+                      return true;
+                    });
+}
+
+TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database, const WriteInput& in) {
+  Record fixed = Fixed(in);
+  fixed["CUSTstatus"] = {"C"};
+  Names accepted = kRelationColumns;
+  accepted.erase("CUSTstatus");
+  return WriteTable(database, in, "Relaties", accepted, "custSupID", fixed, "Niet alle bedragen zijn te lezen.");
+}
+
+TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
+                                       const std::vector<std::string>& roles, const std::string& koba) {
+  const auto parts = [&] {
+    std::vector<std::string> p;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = koba.find('|', start)) != std::string::npos; start = bar + 1)
+      p.push_back(koba.substr(start, bar - start));
+    p.push_back(koba.substr(start));
+    return p;
+  }();
+  if (parts.size() < 3 || parts[0].empty() || parts[1].empty())
+    return {TaskEnd::Failed, "Bedrijf, boekjaar en mappinggroep van de kolommenbalans ontbreken; er is niets gewijzigd.", 0};
+  if (std::find(roles.begin(), roles.end(), "accID") == roles.end())
+    return {TaskEnd::Failed, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.", 0};
+  const WriteInput in{table, roles, parts[0], parts[1]};
+  database::TaskControl control;
+  return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
+    db::Transaction tx(conn);
+    conn.execute("DELETE FROM Kolommenbalans WHERE companyIdent = ? AND fiscalYear = ?", parts[0], parts[1]);
+    Inserts inserts(conn);
+    Problems problems;
+    std::int64_t written = 0;
+    for (std::int64_t r = 0; r < table.rowcount; ++r) {
+      if (LeftOut(table, r)) continue;
+      Record record;
+      for (std::int64_t c = 0; c < Columns(in); ++c) {
+        const std::string& role = roles[static_cast<std::size_t>(c)];
+        if (IsRole(role) && kTrialBalanceColumns.count(role)) record[role] = Typed(role, Cell(table, r, c), r + 1, table.sHead[static_cast<std::size_t>(c)], problems);
+      }
+      record["companyIdent"] = {parts[0]};
+      record["fiscalYear"] = {parts[1]};
+      record["mappingGroup"] = {parts[2]};
+      if (!HasKey(record, "accID") || !problems.Empty()) continue;
+      written += inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
+    }
+    if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle saldi zijn te lezen."), 0};
+    tx.commit();
+    return {TaskEnd::Completed, {}, written};
+  });
+}
+
+}  // namespace sorvex::manualimport

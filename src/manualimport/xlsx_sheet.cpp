@@ -1,0 +1,389 @@
+#include "manualimport/xlsx_sheet.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/encoding.h"
+
+namespace sorvex::manualimport {
+
+namespace {
+
+struct ZipArchive {
+  zip_t* z = nullptr;
+  ~ZipArchive() {
+    if (z) zip_discard(z);
+  }
+};
+
+std::string_view LocalName(const char* name) {
+  std::string_view n(name);
+  const auto colon = n.rfind(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+const char* Attribute(const char** attrs, std::string_view name) {
+  for (int i = 0; attrs[i]; i += 2)
+    if (LocalName(attrs[i]) == name) return attrs[i + 1];
+  return nullptr;
+}
+
+// Streams one package entry through expat to the callbacks. Empty on
+// success, else why not; a missing entry is `missing`.
+struct XmlEvents {
+  std::function<void(std::string_view, const char**)> start;
+  std::function<void(std::string_view)> end;
+  std::function<void(std::string_view)> text;
+};
+
+enum class EntryResult { Ok, Missing, Failed };
+
+EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std::string& why) {
+  zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+  if (!f) return EntryResult::Missing;
+  XML_Parser p = XML_ParserCreateNS(nullptr, ':');
+  XML_SetUserData(p, &events);
+  XML_SetElementHandler(
+      p,
+      [](void* u, const char* n, const char** a) {
+        auto* e = static_cast<XmlEvents*>(u);
+        if (e->start) e->start(LocalName(n), a);
+      },
+      [](void* u, const char* n) {
+        auto* e = static_cast<XmlEvents*>(u);
+        if (e->end) e->end(LocalName(n));
+      });
+  XML_SetCharacterDataHandler(p, [](void* u, const char* s, int len) {
+    auto* e = static_cast<XmlEvents*>(u);
+    if (e->text) e->text(std::string_view(s, static_cast<std::size_t>(len)));
+  });
+  std::vector<char> buffer(1 << 16);
+  EntryResult result = EntryResult::Ok;
+  for (;;) {
+    const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+    if (n < 0) {
+      why = "onderdeel " + name + " is beschadigd";
+      result = EntryResult::Failed;
+      break;
+    }
+    if (XML_Parse(p, buffer.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR) {
+      why = "onderdeel " + name + " is geen geldige XML (regel " + std::to_string(XML_GetCurrentLineNumber(p)) +
+            ": " + XML_ErrorString(XML_GetErrorCode(p)) + ")";
+      result = EntryResult::Failed;
+      break;
+    }
+    if (n == 0) break;
+  }
+  XML_ParserFree(p);
+  zip_fclose(f);
+  return result;
+}
+
+// Built-in number formats that show a date or time.
+bool BuiltInDateFormat(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date when, outside quoted text, escapes and
+// brackets, it holds a day, month, year, hour or second token.
+bool DateFormatCode(std::string_view code) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      quoted = c != '"';
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '\\' || c == '_' || c == '*') ++i;
+    else if (c == '[') {
+      const auto close = code.find(']', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (std::strchr("dDmMyYhHsS", c)) return true;
+  }
+  return false;
+}
+
+// The size of a sheet; a reference beyond it is no cell of a workbook.
+constexpr std::int64_t kMaxRows = 1048576;
+constexpr std::int64_t kMaxColumns = 16384;
+
+// "AB12" to row 11 and column 27 (from 0).
+bool ParseReference(std::string_view ref, std::int64_t& row, std::int64_t& col) {
+  std::size_t i = 0;
+  std::int64_t c = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && c <= kMaxColumns) c = c * 26 + (ref[i++] - 'A' + 1);
+  std::int64_t r = 0;
+  const auto res = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
+  if (c == 0 || c > kMaxColumns || res.ec != std::errc() || res.ptr != ref.data() + ref.size() || r < 1 || r > kMaxRows)
+    return false;
+  row = r - 1;
+  col = c - 1;
+  return true;
+}
+
+std::optional<double> ParseDouble(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '+')) t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  double v = 0;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Strings of the workbook write characters XML cannot carry as "_xHHHH_"
+// (a line end as "_x000D_"); "_x005F_" escapes an underscore.
+std::string DecodeEscapes(std::string text) {
+  std::size_t at = text.find("_x");
+  if (at == std::string::npos) return text;
+  std::string out;
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = text.find("_x", at + 1)) {
+    if (at < from || at + 7 > text.size() || text[at + 6] != '_' ||
+        !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at + 2), text.begin() + static_cast<std::ptrdiff_t>(at + 6), IsHex))
+      continue;
+    const unsigned code = static_cast<unsigned>(std::stoul(text.substr(at + 2, 4), nullptr, 16));
+    if (code >= 0xD800 && code <= 0xDFFF) continue;  // half a character: kept as written
+    out.append(text, from, at - from);
+    AppendUtf8(out, code);
+    from = at + 7;
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+// Resolves a relationship target against the folder of its source part.
+std::string PartPath(std::string_view folder, std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
+  std::string path(folder);
+  while (target.substr(0, 3) == "../") {
+    target.remove_prefix(3);
+    const auto slash = path.find_last_of('/', path.size() >= 2 ? path.size() - 2 : 0);
+    path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  }
+  return path + std::string(target);
+}
+
+// Relationship targets of a part by id, and the first target by type suffix.
+struct Relations {
+  std::map<std::string, std::string> byId;
+  std::map<std::string, std::string> byType;
+};
+
+std::string ReadRelations(zip_t* z, const std::string& relsName, std::string_view folder, Relations& rels) {
+  XmlEvents ev;
+  ev.start = [&](std::string_view n, const char** a) {
+    if (n != "Relationship") return;
+    const char* id = Attribute(a, "Id");
+    const char* type = Attribute(a, "Type");
+    const char* target = Attribute(a, "Target");
+    if (!target) return;
+    const std::string path = PartPath(folder, target);
+    if (id) rels.byId[id] = path;
+    if (type) {
+      std::string_view t(type);
+      const auto slash = t.rfind('/');
+      rels.byType.emplace(std::string(slash == std::string_view::npos ? t : t.substr(slash + 1)), path);
+    }
+  };
+  std::string why;
+  if (ParseEntry(z, relsName, ev, why) == EntryResult::Failed) return why;
+  return {};
+}
+
+std::string FolderOf(const std::string& part) {
+  const auto slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string RelsOf(const std::string& part) {
+  const auto slash = part.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+  return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+}
+
+}  // namespace
+
+std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out) {
+  out.cells.clear();
+  ZipArchive zip;
+  int err = 0;
+  zip.z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!zip.z) return "geen XLSX-werkboek (het ZIP-pakket kan niet worden geopend)";
+  zip_t* z = zip.z;
+  std::string why;
+
+  // The workbook part from the package relations (xl/workbook.xml as a rule).
+  Relations root;
+  if (!(why = ReadRelations(z, "_rels/.rels", "", root)).empty()) return why;
+  std::string workbook = "xl/workbook.xml";
+  if (auto it = root.byType.find("officeDocument"); it != root.byType.end()) workbook = it->second;
+  Relations wbRels;
+  if (!(why = ReadRelations(z, RelsOf(workbook), FolderOf(workbook), wbRels)).empty()) return why;
+
+  bool date1904 = false;
+  std::string firstSheetId;
+  {
+    XmlEvents ev;
+    ev.start = [&](std::string_view n, const char** a) {
+      if (n == "workbookPr") {
+        const char* d = Attribute(a, "date1904");
+        date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+      } else if (n == "sheet" && firstSheetId.empty()) {
+        const char* id = Attribute(a, "id");
+        firstSheetId = id ? id : "";
+      }
+    };
+    const EntryResult r = ParseEntry(z, workbook, ev, why);
+    if (r == EntryResult::Missing) return "het werkboek (" + workbook + ") ontbreekt in het pakket";
+    if (r == EntryResult::Failed) return why;
+  }
+  const auto sheetIt = wbRels.byId.find(firstSheetId);
+  if (firstSheetId.empty() || sheetIt == wbRels.byId.end()) return "het werkboek heeft geen werkblad";
+
+  std::vector<std::string> shared;
+  {
+    std::string part = FolderOf(workbook) + "sharedStrings.xml";
+    if (auto it = wbRels.byType.find("sharedStrings"); it != wbRels.byType.end()) part = it->second;
+    bool inSi = false, inT = false;
+    int phonetic = 0;
+    std::string cur;
+    XmlEvents ev;
+    ev.start = [&](std::string_view n, const char**) {
+      if (n == "si") inSi = true, cur.clear();
+      else if (n == "rPh") ++phonetic;
+      else if (n == "t") inT = true;
+    };
+    ev.end = [&](std::string_view n) {
+      if (n == "si") inSi = false, shared.push_back(DecodeEscapes(std::move(cur))), cur.clear();
+      else if (n == "rPh") --phonetic;
+      else if (n == "t") inT = false;
+    };
+    ev.text = [&](std::string_view t) {
+      if (inSi && inT && phonetic == 0) cur += t;
+    };
+    if (ParseEntry(z, part, ev, why) == EntryResult::Failed) return why;
+  }
+
+  std::vector<bool> styleIsDate;
+  {
+    std::string part = FolderOf(workbook) + "styles.xml";
+    if (auto it = wbRels.byType.find("styles"); it != wbRels.byType.end()) part = it->second;
+    std::map<int, bool> customDate;
+    bool inCellXfs = false;
+    XmlEvents ev;
+    ev.start = [&](std::string_view n, const char** a) {
+      if (n == "numFmt") {
+        const char* id = Attribute(a, "numFmtId");
+        const char* code = Attribute(a, "formatCode");
+        if (id && code) customDate[std::atoi(id)] = DateFormatCode(code);
+      } else if (n == "cellXfs") {
+        inCellXfs = true;
+      } else if (n == "xf" && inCellXfs) {
+        const char* id = Attribute(a, "numFmtId");
+        const int fmt = id ? std::atoi(id) : 0;
+        const auto c = customDate.find(fmt);
+        styleIsDate.push_back(c != customDate.end() ? c->second : BuiltInDateFormat(fmt));
+      }
+    };
+    ev.end = [&](std::string_view n) {
+      if (n == "cellXfs") inCellXfs = false;
+    };
+    if (ParseEntry(z, part, ev, why) == EntryResult::Failed) return why;
+  }
+
+  SheetCells sheet;
+  {
+    std::int64_t row = -1, col = -1;
+    std::string type, value, inlineText;
+    int style = 0;
+    bool inCell = false, inV = false, inIs = false, inT = false;
+    int phonetic = 0;
+    bool badReference = false;
+    XmlEvents ev;
+    ev.start = [&](std::string_view n, const char** a) {
+      if (n == "row") {
+        const char* r = Attribute(a, "r");
+        row = r ? std::atoll(r) - 1 : row + 1;
+        if (row < 0 || row >= kMaxRows) badReference = true;
+        col = -1;
+      } else if (n == "c") {
+        inCell = true;
+        const char* ref = Attribute(a, "r");
+        std::int64_t r = row, c = col + 1;
+        if (ref && !ParseReference(ref, r, c)) badReference = true;
+        row = r;
+        col = c;
+        const char* t = Attribute(a, "t");
+        type = t ? t : "n";
+        const char* s = Attribute(a, "s");
+        style = s ? std::atoi(s) : 0;
+        value.clear();
+        inlineText.clear();
+      } else if (inCell && n == "v") {
+        inV = true;
+      } else if (inCell && n == "is") {
+        inIs = true;
+      } else if (inIs && n == "rPh") {
+        ++phonetic;
+      } else if (inIs && n == "t") {
+        inT = true;
+      }
+    };
+    ev.text = [&](std::string_view t) {
+      if (inV) value += t;
+      else if (inT && phonetic == 0) inlineText += t;
+    };
+    ev.end = [&](std::string_view n) {
+      if (n == "v") inV = false;
+      else if (n == "t") inT = false;
+      else if (n == "rPh") --phonetic;
+      else if (n == "is") inIs = false;
+      else if (n == "c" && inCell) {
+        inCell = false;
+        std::string text;
+        if (type == "s") {
+          const auto index = ParseDouble(value);
+          if (index && *index >= 0 && static_cast<std::size_t>(*index) < shared.size())
+            text = shared[static_cast<std::size_t>(*index)];
+        } else if (type == "inlineStr") {
+          text = DecodeEscapes(inlineText);
+        } else if (type == "str") {
+          text = value;
+        } else if (type == "d") {
+          text = value.substr(0, 10);
+        } else if (type == "n") {
+          if (const auto number = ParseDouble(value)) {
+            const bool isDate = style >= 0 && static_cast<std::size_t>(style) < styleIsDate.size() &&
+                                styleIsDate[static_cast<std::size_t>(style)];
+            text = isDate ? SerialDateText(*number, date1904) : CellNumberText(*number);
+          }
+        }
+        // Booleans ("b") and errors ("e") keep no value.
+        if (!value.empty() || !inlineText.empty() || type == "b" || type == "e")
+          sheet.cells.push_back({row, col, std::move(text)});
+      }
+    };
+    const EntryResult r = ParseEntry(z, sheetIt->second, ev, why);
+    if (r == EntryResult::Missing) return "het eerste werkblad (" + sheetIt->second + ") ontbreekt in het pakket";
+    if (r == EntryResult::Failed) return why;
+    if (badReference) return "het eerste werkblad heeft een ongeldige celverwijzing";
+  }
+  out = std::move(sheet);
+  return {};
+}
+
+}  // namespace sorvex::manualimport

@@ -1,0 +1,16 @@
+#pragma once
+// The first sheet of an Office Open XML workbook (.xlsx), read with libzip
+// and expat: shared and inline strings, numbers (date-formatted ones as
+// dates, 1900 and 1904 counts), booleans and errors (kept as empty text).
+#include <filesystem>
+#include <string>
+
+#include "manualimport/sheet_cells.h"
+
+namespace sorvex::manualimport {
+
+// Empty on success; otherwise why the workbook could not be read (Dutch),
+// and `out` is left empty.
+std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out);
+
+}  // namespace sorvex::manualimport

@@ -1,0 +1,131 @@
+#include "tools/anonymise.h"
+
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "core/dataset_cache.h"
+#include "core/db.h"
+
+namespace sorvex::tools {
+
+const char* const kAnonDone =
+    "Anoniemisering uitgevoerd! Merk op er geen enkele garantie is dat alles anoniem is. Daardoor zou met "
+    "bijvoorbeeld SQLbrowser de database nog handmatig doorgelopen moeten worden!\n\n"
+    "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd.";
+
+namespace {
+
+struct Statement {
+  const char* table;
+  const char* sql;
+  const char* column = nullptr;  // a column not every kind of data has
+};
+
+constexpr const char* kAddress =
+    "streetname = 'Anoniemstraat' , number = '99', property = '', city = 'Anoniemstad' , postalCode = '1000AA', "
+    "region = ''";
+
+std::vector<Statement> GroupStatements(AnonGroup group) {
+  static const std::string own = std::string("UPDATE Adressen SET ") + kAddress + " WHERE custSupID = '****'";
+  static const std::string others = std::string("UPDATE Adressen SET ") + kAddress + " WHERE custSupID != '****'";
+  switch (group) {
+    case AnonGroup::Header:
+      return {{"Algemeen", "UPDATE Algemeen SET companyName = 'Anoniem'"},
+              {"Algemeen", "UPDATE Algemeen SET taxRegIdent = '000000000B01'"},
+              // Beyond the name and VAT number: the company's chamber of
+              // commerce number and the names of the files it came from.
+              {"Algemeen", "UPDATE Algemeen SET Commercenr = '00000000'", "Commercenr"},
+              {"Algemeen", "UPDATE Algemeen SET sourceFileName = 'anoniem'", "sourceFileName"},
+              {"Adressen", own.c_str()}};
+    case AnonGroup::Relations:
+      return {{"Relaties",
+               "UPDATE Relaties SET custSupName = 'Relatie ' || custSupID, contact = 'anoniem', "
+               "telephone = '010-0000000', fax = '010-0000000', eMail = 'anoniem@voorbeeld.invalid', "
+               "website = 'www.voorbeeld.invalid', commerceNr = '00000000', taxRegIdent = '000000000B01'"},
+              // Bank accounts are rewritten row by row (unique per relation).
+              {"Transactieregels", "UPDATE Transactieregels SET bankAccNr = '', bankIdCd = '', offsetBankAccNr = ''"},
+              {"Adressen", others.c_str()}};
+    case AnonGroup::Descriptions:
+      return {{"Transacties", "UPDATE Transacties SET desc = 'Transactienr ' || nr"},
+              {"Transactieregels", "UPDATE Transactieregels SET Trdesc = 'Transactienr ' || Trnr, desc = 'Transactienr ' || Trnr"},
+              {"Subadmregel", "UPDATE Subadmregel SET desc = 'Transactienr ' || nr"}};
+    case AnonGroup::LedgerNames:
+      return {{"Grootboek", "UPDATE Grootboek SET accDesc = 'Grootboek ' || accID"}};
+    case AnonGroup::JournalBanks:
+      return {{"Dagboek", "UPDATE Dagboek SET bankAccNr = ''"}};
+  }
+  return {};
+}
+
+bool HasTable(db::Connection& c, const char* table) {
+  return c.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                    std::string(table)) > 0;
+}
+
+// One placeholder account per row: a single shared number would break the
+// table's uniqueness when a relation has two accounts of one status.
+void RewriteBankAccounts(db::Connection& c) {
+  std::vector<std::int64_t> rows;
+  for (auto st = c.prepare("SELECT rowid FROM Bankrekeningen ORDER BY rowid"); st.step();) rows.push_back(st.getInt(0));
+  auto update = c.prepare("UPDATE Bankrekeningen SET bankAccNr = ?1, bankIdCd = 'INGBNL2A' WHERE rowid = ?2");
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    update.bind(1, PlaceholderIban(static_cast<std::int64_t>(i) + 1111)).bind(2, rows[i]);
+    update.run();
+  }
+}
+
+}  // namespace
+
+std::string PlaceholderIban(std::int64_t account) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(account % 10000000000LL));
+  // ISO 13616: bank code and account, then the country and "00", letters
+  // as two digits each (A = 10), remainder by 97.
+  const std::string bban = std::string("INGB") + digits;
+  const std::string moved = bban + "NL00";
+  int remainder = 0;
+  for (char ch : moved) {
+    const int value = (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 10 : ch - '0';
+    remainder = value >= 10 ? (remainder * 100 + value) % 97 : (remainder * 10 + value) % 97;
+  }
+  char check[3];
+  std::snprintf(check, sizeof check, "%02d", 98 - remainder);
+  return std::string("NL") + check + bban;
+}
+
+AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& groups) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(data, ec)) return {AnonEnd::NoDatabase, {}};
+  db::Connection c;
+  try {
+    c = db::Connection(data, db::OpenMode::ReadWrite);
+  } catch (const db::Error&) {
+    return {AnonEnd::NoDatabase, {}};
+  }
+  try {
+    c.exec("PRAGMA secure_delete = ON");
+    db::Transaction t(c);
+    for (std::size_t g = 0; g < kAnonGroups; ++g) {
+      if (!groups[g]) continue;
+      for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))
+        if (HasTable(c, s.table) && (!s.column || c.columnExists(s.table, s.column))) c.exec(s.sql);
+      if (static_cast<AnonGroup>(g) == AnonGroup::Relations && HasTable(c, "Bankrekeningen")) RewriteBankAccounts(c);
+    }
+    t.commit();
+  } catch (const db::Error& e) {
+    return {AnonEnd::Failed, e.what()};
+  }
+  c.close();
+  // Cached reports hold the old names.
+  DatasetCACHE::DatasetCacheDelete();
+  try {
+    db::Connection again(data, db::OpenMode::ReadWrite);
+    again.exec("VACUUM");
+  } catch (const db::Error& e) {
+    return {AnonEnd::Uncompacted, e.what()};
+  }
+  return {};
+}
+
+}  // namespace sorvex::tools

@@ -1,0 +1,37 @@
+#pragma once
+// Anonymisation of the loaded administration: the identifying texts of the
+// working database overwritten with fixed placeholders, by group.
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace sorvex::tools {
+
+// The groups in the order of the window's check boxes.
+enum class AnonGroup { Header, Relations, Descriptions, LedgerNames, JournalBanks };
+inline constexpr std::size_t kAnonGroups = 5;
+using AnonChoice = std::array<bool, kAnonGroups>;
+
+// Uncompacted: the change is committed, but freed pages may still hold old
+// text (the file could not be rewritten).
+enum class AnonEnd { Done, NoDatabase, Failed, Uncompacted };
+
+struct AnonOutcome {
+  AnonEnd end = AnonEnd::Done;
+  std::string error;  // the database's message when Failed or Uncompacted
+};
+
+// The message after a run that committed.
+extern const char* const kAnonDone;
+
+// A Dutch IBAN of the placeholder bank "INGB" with the given ten-digit
+// account number and its check digits.
+std::string PlaceholderIban(std::int64_t account);
+
+// Runs the chosen groups on data.sqlite in one transaction: all of it or,
+// when any statement fails, nothing. Tables the loaded kind of data lacks
+// are skipped. Afterwards the result cache is dropped and the file is
+// rewritten, so no old text stays in freed pages.
+AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& groups);
+
+}  // namespace sorvex::tools

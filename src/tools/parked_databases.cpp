@@ -1,0 +1,196 @@
+#include "tools/parked_databases.h"
+
+#include <system_error>
+
+#include "core/db.h"
+#include "core/settings_store.h"
+#include "core/text.h"
+
+namespace sorvex::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kColumns[] = {"Code", "Naam", "Jaar", "Datum", "Soort"};
+
+std::optional<db::Connection> Settings() {
+  try {
+    return DECLenFUNCTIES::OpenSettingsDatabase();
+  } catch (const db::Error&) {
+    return std::nullopt;
+  }
+}
+
+bool IsCodeChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::string sUniekID(std::string_view name, std::string_view table) {
+  // Only the two tables that hold codes; never a name from outside.
+  const char* tableName = table == "Filters" ? "Filters" : "Swap";
+  auto conn = Settings();
+  if (!conn) return "NIL";
+  std::string letters;
+  for (char c : name) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (IsCodeChar(upper)) letters += upper;
+    if (letters.size() == 4) break;
+  }
+  letters.append(4 - letters.size(), '0');
+  auto count = conn->prepare(std::string("SELECT count(*) FROM ") + tableName + " WHERE Code = ?1");
+  for (long long n = 1;; ++n) {
+    std::string candidate = letters + (n < 10 ? "0" : "") + std::to_string(n);
+    count.bind(1, candidate);
+    const bool taken = count.step() && count.getInt(0) > 0;
+    count.reset();
+    if (!taken) return candidate;
+  }
+}
+
+SwapFilter BuildSwapFilter(const std::array<std::string, 5>& cells) {
+  return BuildLikeFilter(kColumns, cells, " WHERE ");
+}
+
+std::optional<std::vector<ParkedCopy>> ListParked(const SwapFilter& filter) {
+  auto conn = Settings();
+  if (!conn) return std::nullopt;
+  std::vector<ParkedCopy> out;
+  try {
+    auto st = conn->prepare("SELECT Code, Naam, Jaar, Datum, Soort FROM Swap" + filter.where + " ORDER BY rowid");
+    for (std::size_t i = 0; i < filter.values.size(); ++i) st.bind(static_cast<int>(i) + 1, filter.values[i]);
+    while (st.step()) {
+      auto text = [&](int c) { return st.isNull(c) ? std::string() : st.getText(c); };
+      out.push_back({text(0), text(1), text(2), text(3), text(4)});
+    }
+  } catch (const db::Error&) {
+    // No Swap table: nothing parked.
+  }
+  return out;
+}
+
+std::optional<fs::path> ParkedFile(const fs::path& folder, std::string_view code) {
+  if (code.empty()) return std::nullopt;
+  for (char c : code)
+    if (!IsCodeChar(c)) return std::nullopt;
+  return folder / (std::string(code) + ".swap");
+}
+
+ParkOutcome Park(const fs::path& folder, const std::string& name, const std::string& year, const std::string& kind,
+                 const std::string& today) {
+  auto conn = Settings();
+  if (!conn) return {ParkEnd::NoSettings, {}, {}};
+  const fs::path data = folder / "data.sqlite";
+  std::error_code ec;
+  if (!fs::is_regular_file(data, ec)) return {ParkEnd::NoWorkingDatabase, {}, {}};
+  const std::string code = sUniekID(name, "Swap");
+  const auto target = ParkedFile(folder, code);
+  if (!target) return {ParkEnd::CopyFailed, {}, "geen geldige code"};
+  // A stale file under a new code holds nothing the table knows of.
+  fs::copy_file(data, *target, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(*target, ec);
+    return {ParkEnd::CopyFailed, code, ec.message()};
+  }
+  try {
+    conn->execute("INSERT INTO Swap (Code, Naam, Jaar, Datum, Soort) VALUES (?, ?, ?, ?, ?)", code, name, year,
+                  today, kind);
+  } catch (const db::Error& e) {
+    fs::remove(*target, ec);
+    return {ParkEnd::CopyFailed, code, e.what()};
+  }
+  return {ParkEnd::Parked, code, {}};
+}
+
+RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
+  auto conn = Settings();
+  if (!conn) return {RestoreEnd::NoSettings, {}};
+  const auto source = ParkedFile(folder, code);
+  std::error_code ec;
+  if (!source || !fs::is_regular_file(*source, ec)) {
+    try {
+      conn->execute("DELETE FROM Swap WHERE Code = ?", code);
+    } catch (const db::Error&) {
+    }
+    return {RestoreEnd::Missing, {}};
+  }
+  const fs::path data = folder / "data.sqlite";
+  const fs::path temp = folder / "data.sqlite.restore";
+  fs::copy_file(*source, temp, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return {RestoreEnd::CopyFailed, ec.message()};
+  }
+  try {
+    db::Connection check(temp, db::OpenMode::ReadOnly);
+    check.queryInt("SELECT count(*) FROM sqlite_master");
+  } catch (const db::Error& e) {
+    fs::remove(temp, ec);
+    return {RestoreEnd::NotADatabase, e.what()};
+  }
+  fs::rename(temp, data, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove(temp, ec);
+    return {RestoreEnd::CopyFailed, why};
+  }
+  return {};
+}
+
+LoadedAdministration DescribeLoaded(const fs::path& data, const std::string& kind) {
+  LoadedAdministration out;
+  std::error_code ec;
+  if (!fs::is_regular_file(data, ec)) {
+    out.name = "geen auditfile geopend";
+    return out;
+  }
+  // Year, name, the name's second part, identifier; "" where a kind has none.
+  struct Query {
+    const char* kind;
+    const char* sql;
+  };
+  static constexpr Query kQueries[] = {
+      {"FIN", "SELECT fiscalYear, companyName, NULL, companyIdent FROM Algemeen LIMIT 1"},
+      {"SAL", "SELECT Algemeen.Bljr, Inhoudingsplichtige.Nm, Inhoudingsplichtige.TwDlNm, NULL "
+              "FROM Algemeen, Inhoudingsplichtige LIMIT 1"},
+      {"POS", "SELECT fiscalYear, companyName, NULL, companyIdent FROM Algemeen LIMIT 1"},
+      {"RIT", "SELECT reportingStartDateTime, employerName, NULL, registrationNr FROM Algemeen LIMIT 1"},
+  };
+  std::string identifier;
+  try {
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    const Query* query = nullptr;
+    for (const auto& q : kQueries)
+      if (EqualsNoCase(kind, q.kind)) query = &q;
+    if (query) {
+      auto st = c.prepare(query->sql);
+      if (st.step()) {
+        if (!st.isNull(0)) out.year = st.getText(0);
+        if (!st.isNull(1)) out.name = st.getText(1);
+        if (!st.isNull(2)) out.name += st.getText(2);
+        if (!st.isNull(3)) identifier = st.getText(3);
+      }
+    }
+    out.kind = kind;
+  } catch (const db::Error&) {
+    // What was read stays; the kind and the identifier are not shown.
+    return out;
+  }
+  if (!identifier.empty()) out.name += " (" + identifier + ")";
+  return out;
+}
+
+bool DeleteParked(const fs::path& folder, const std::string& code) {
+  auto conn = Settings();
+  if (!conn) return false;
+  std::error_code ec;
+  if (const auto file = ParkedFile(folder, code)) fs::remove(*file, ec);
+  try {
+    conn->execute("DELETE FROM Swap WHERE Code = ?", code);
+  } catch (const db::Error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sorvex::tools

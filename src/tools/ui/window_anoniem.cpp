@@ -1,0 +1,89 @@
+#include "tools/ui/window_anoniem.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "core/module_state.h"
+#include "core/user_notifier.h"
+#include "tools/anonymise.h"
+
+namespace sorvex::tools::ui {
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 336;
+
+QCheckBox* Box(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+  auto* b = new QCheckBox(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  b->setChecked(true);
+  return b;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  return b;
+}
+
+}  // namespace
+
+WindowANONIEM::WindowANONIEM(QWidget* parent) : QDialog(parent) {
+  setObjectName("WindowANONIEM");
+  setWindowTitle(QStringLiteral("Anoniemiseren XAF/ADF"));
+  setFixedSize(kWidth, kHeight);
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->geometry();
+    move(static_cast<int>((r.width() - kWidth) / 2.0), static_cast<int>((r.height() - kHeight) / 2.0));
+  }
+  CBalgemeen = Box(this, "CBalgemeen", "Header (bedrijfsnaam, BTWnr, adres)", {20, 20, 414, 20});
+  CBrelaties = Box(this, "CBrelaties", "Relaties (namen, kvknr, e-mails, contactpersoon. adressen etc.)",
+                   {20, 52, 427, 20});
+  CBtransacties = Box(this, "CBtransacties", "Transactieomschrijvingen", {20, 84, 427, 20});
+  CBgrootboekNummer = Box(this, "CBgrootboekNummer", "Grootboekrekening omschrijvingen", {20, 117, 427, 20});
+  CBdagboekBank = Box(this, "CBdagboekBank", "Bankrekeningen uit dagboeken", {20, 150, 427, 20});
+  PBuitvoeren = Button(this, "PBuitvoeren", "Uitvoeren", {95, 278, 111, 28});
+  PBannuleren = Button(this, "PBannuleren", "OK / Annuleren", {374, 278, 111, 28});
+  connect(PBuitvoeren, &QPushButton::clicked, this, &WindowANONIEM::PBuitvoeren_Action);
+  connect(PBannuleren, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void WindowANONIEM::ShowModal(QWidget* parent) {
+  WindowANONIEM window(parent);
+  window.exec();
+}
+
+void WindowANONIEM::PBuitvoeren_Action() {
+  const AnonChoice groups{CBalgemeen->isChecked(), CBrelaties->isChecked(), CBtransacties->isChecked(),
+                          CBgrootboekNummer->isChecked(), CBdagboekBank->isChecked()};
+  setEnabled(false);
+  const AnonOutcome out = Anonymise(DECLenFUNCTIES::fappDATA / "data.sqlite", groups);
+  setEnabled(true);
+  switch (out.end) {
+    case AnonEnd::Done:
+      Notifier().Message(kAnonDone);
+      break;
+    case AnonEnd::NoDatabase:
+      Notifier().Message("De werkdatabase (data.sqlite) kon niet worden geopend; er is niets gewijzigd.");
+      break;
+    case AnonEnd::Failed:
+      Notifier().Message("Anonimiseren is mislukt; er is niets gewijzigd.\n" + out.error);
+      break;
+    case AnonEnd::Uncompacted:
+      Notifier().Message(
+          "De gegevens zijn geanonimiseerd, maar het bestand kon niet worden opgeschoond; oude teksten kunnen nog "
+          "in vrijgegeven ruimte staan.\n" + out.error);
+      break;
+  }
+}
+
+}  // namespace sorvex::tools::ui

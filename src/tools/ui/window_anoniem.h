@@ -1,0 +1,30 @@
+#pragma once
+// The anonymisation window: five groups to tick and "Uitvoeren"; the run
+// itself is tools/anonymise.h.
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+
+namespace sorvex::tools::ui {
+
+class WindowANONIEM : public QDialog {
+ public:
+  explicit WindowANONIEM(QWidget* parent = nullptr);
+
+  // A new window, shown modally; returns when it has closed.
+  static void ShowModal(QWidget* parent = nullptr);
+
+  QCheckBox* CBalgemeen;
+  QCheckBox* CBrelaties;
+  QCheckBox* CBtransacties;
+  QCheckBox* CBgrootboekNummer;
+  QCheckBox* CBdagboekBank;
+  QPushButton* PBuitvoeren;
+  QPushButton* PBannuleren;
+
+ private:
+  void PBuitvoeren_Action();
+};
+
+}  // namespace sorvex::tools::ui

@@ -1,0 +1,155 @@
+#include "editors/ui/window_rgs_add.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "analysis/adf_analyse.h"
+#include "core/db.h"
+#include "core/module_state.h"
+#include "database/table_sets.h"
+#include "support/notifier_scope.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+using namespace sorvex;
+using sorvex::editors::ui::WindowRGSadd;
+
+class RgsEditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = DF::fappDATA;
+    DF::fappDATA = dir_.path();
+    ADF::sRGSversie = "37";
+    ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) VALUES "
+           "('1000', 'Kas', 'B', NULL, 'A', '2024'), ('8000', 'Omzet', 'P', 'WOmzNop', 'A', '2024'), "
+           "('1000', 'Kas B', 'B', NULL, 'B', '2024')");
+    c.exec("INSERT INTO Algemeen (companyIdent, fiscalYear) VALUES ('A', '2024')");
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, periodNumber, companyIdent, fiscalYear) VALUES "
+           "('1000', 250, 'D', '1', 'A', '2024'), ('8000', 250, 'C', '1', 'A', '2024')");
+  }
+  void TearDown() override {
+    if (WindowRGSadd* w = WindowRGSadd::Current()) w->close();
+    QApplication::processEvents();
+    DF::fappDATA = old_;
+    ADF::sRGSversie = std::string();
+  }
+
+  // The tree item of a code, opening the rows on the way.
+  static QTreeWidgetItem* Find(WindowRGSadd& w, QTreeWidgetItem* under, const std::string& code) {
+    const int count = under ? under->childCount() : w.LBrgs->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+      QTreeWidgetItem* item = under ? under->child(i) : w.LBrgs->topLevelItem(i);
+      const std::string tag = item->toolTip(0).toStdString();
+      if (tag == code) return item;
+      if (code.starts_with(tag)) {
+        item->setExpanded(true);
+        if (QTreeWidgetItem* found = Find(w, item, code)) return found;
+      }
+    }
+    return nullptr;
+  }
+
+  // A drag as the window system delivers it: it enters, then drops.
+  static void Drop(WindowRGSadd& w, QMimeData* data, QTreeWidgetItem* target) {
+    const QPoint at = w.LBrgs->visualItemRect(target).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.LBrgs->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.LBrgs->viewport(), &drop);
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(RgsEditorWindow, DragAnAccountOntoACodeStoreAndTheStatementUsesIt) {
+  test::NotifierRecorder said;
+  WindowRGSadd* w = WindowRGSadd::Instance();
+  w->show();
+  QApplication::processEvents();
+  ASSERT_EQ(w->windowTitle().toStdString(), "RGScodes bewerken");
+  ASSERT_EQ(w->LBgrootboek->topLevelItemCount(), 2);
+  EXPECT_EQ(w->LBgrootboek->topLevelItem(1)->text(4).toStdString(),
+            "Netto-omzet uit leveringen geproduceerde goederen opbrengsten uit de verkoop van goederen");
+
+  QTreeWidgetItem* kas = Find(*w, nullptr, "BLimKas");
+  ASSERT_NE(kas, nullptr);
+  w->LBrgs->scrollToItem(kas);
+  QApplication::processEvents();
+
+  // Something else than the editor's own accounts is refused.
+  auto* foreign = new QMimeData;
+  foreign->setText("1000|0|");
+  Drop(*w, foreign, kas);
+  EXPECT_FALSE(w->editor().bChanged);
+  delete foreign;
+
+  const QModelIndex first = w->LBgrootboek->model()->index(0, 0);
+  std::unique_ptr<QMimeData> data(w->LBgrootboek->model()->mimeData({first}));
+  ASSERT_TRUE(data->hasFormat(editors::ui::kAccountRowsMime));
+  Drop(*w, data.get(), kas);
+  EXPECT_TRUE(w->editor().bChanged);
+  EXPECT_EQ(w->LBgrootboek->topLevelItem(0)->text(3).toStdString(), "BLimKas");
+
+  // Unsaved work: a company switch asks; cancelling keeps the company.
+  int asked = 0;
+  w->askSave = [&] {
+    ++asked;
+    return WindowRGSadd::SaveAnswer::Cancel;
+  };
+  w->PMcompanyID->setCurrentIndex(1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w->PMcompanyID->currentIndex(), 0);
+  EXPECT_EQ(w->editor().sSELcompanyID, "A");
+  EXPECT_TRUE(w->editor().bChanged);
+
+  w->PBopslaan->click();
+  EXPECT_FALSE(w->editor().bChanged);
+  EXPECT_TRUE(said.messages().empty());
+
+  // Storing on a version switch stores the version just chosen.
+  Drop(*w, data.get(), kas);
+  w->askSave = [] { return WindowRGSadd::SaveAnswer::Save; };
+  w->PMrgsSoort->setCurrentIndex(8);
+  EXPECT_FALSE(w->editor().bChanged);
+  EXPECT_EQ(w->editor().sRGSversionSelected, "35");
+  {
+    db::Connection c(dir_ / "data.sqlite", db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryText("SELECT RGSVersion FROM Algemeen").value_or(""), "RGS 3.5");
+  }
+  w->PBannuleren->click();
+  QApplication::processEvents();
+
+  WindowRGSadd* again = WindowRGSadd::Instance();
+  EXPECT_EQ(again->editor().grbDataset.GetCell(1, 4), "BLimKas");
+  again->close();
+
+  ADFanalyse a;
+  a.fDatabase = dir_ / "data.sqlite";
+  const Dataset fs = a.DSrgsFS();
+  ASSERT_GE(fs.rowcount, 1);
+  bool found = false;
+  for (std::int64_t r = 1; r <= fs.rowcount; ++r)
+    if (fs.GetCell(r, 1) == "BLimKas") {
+      found = true;
+      EXPECT_EQ(fs.GetCell(r, 11), "250.00");
+      EXPECT_EQ(fs.GetCell(r, 4), "B");
+    }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace

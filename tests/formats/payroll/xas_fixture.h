@@ -1,0 +1,45 @@
+#pragma once
+// Shared ground of the payroll import tests: XAS files written in the test
+// or kept under tests/data, imported into a fresh working database.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/audit_file_import.h"
+#include "formats/xml/import_fixture.h"
+
+namespace sorvex::test {
+
+inline constexpr const char* kXas2025Namespace =
+    "http://www.odb.belastingdienst.nl/Belastingdienst/SDM/0.2/structures/AuditfileSalaris-Versie2025_1.0";
+
+// A payroll file whose root holds `body`.
+inline std::string Xas(const std::string& body, const std::string& root = "auditfile") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " xmlns=\"" + kXas2025Namespace + "\">\n" + body +
+         "\n</" + root + ">\n";
+}
+
+// An employee with one income relation whose content is `relation`.
+inline std::string Employee(const std::string& sofi, const std::string& pers, const std::string& relation) {
+  return "<Wrknmr><SofiNr>" + sofi + "</SofiNr><Persnr>" + pers + "</Persnr><InkVrhVst><NumIV>1</NumIV>" + relation +
+         "</InkVrhVst></Wrknmr>";
+}
+
+class PayrollImportTest : public XmlImportTest {
+ protected:
+  xmlimport::XmlImportResult importAs(const std::string& code, const std::vector<std::filesystem::path>& files) {
+    formats::AuditFileImport req;
+    req.database = database();
+    req.files = files;
+    req.formatCode = code;
+    return formats::ImportAuditFiles(req);
+  }
+  xmlimport::XmlImportResult importXas(const std::string& xml, const std::string& name = "loon.xml") {
+    return importAs("XAS", {write(name, xml)});
+  }
+  static std::filesystem::path fixture(const std::string& name) {
+    return std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / name;
+  }
+};
+
+}  // namespace sorvex::test

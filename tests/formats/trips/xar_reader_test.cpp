@@ -1,0 +1,144 @@
+// Trip-registration files (XAR) into the trip tables: the published example
+// inside its signed envelope, and the rules of each record kind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "formats/payroll/xas_fixture.h"
+#include "support/test_data.h"
+
+namespace sorvex::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+std::string Xar(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">" + body +
+         "</auditfile>\n";
+}
+
+class XarReaderTest : public PayrollImportTest {
+ protected:
+  xmlimport::XmlImportResult importXar(const std::string& xml) { return importAs("XAR", {write("ritten.xml", xml)}); }
+};
+
+TEST_F(XarReaderTest, PublishedExampleFillsEveryTable) {
+  const auto sample = std::filesystem::path(SORVEX_TESTDATA_DIR) / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto result = importAs("XAR", {sample});
+  ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  const std::string t = "2001-12-17T09:30:47-05:00";
+  EXPECT_THAT(rows("SELECT * FROM Algemeen"),
+              ElementsAre("Stringaaaaaaaaaaa|1.2|" + t + "|~|" + t + "|" + t + "|String|Stringaa|String|Stringaaaaaa|Stringaaa"));
+  // The foreign address follows the Dutch one: its fields are the last.
+  EXPECT_THAT(rows("SELECT * FROM Bestuurders"),
+              ElementsAre("String|1|Stringaaa|String|String|String|String|String|Stri|String|String|String|AD"));
+  EXPECT_THAT(rows("SELECT * FROM Voertuigen"), ElementsAre("String|String|String|1|String|String|String|AD"));
+  EXPECT_THAT(rows("SELECT * FROM Voertuigsystemen"),
+              ElementsAre("String|1|1|String|String|String|String|String|String|0|String|123456789012"));
+  EXPECT_THAT(rows("SELECT * FROM Gebruiksperioden"), ElementsAre("String|String|String|" + t + "|" + t));
+  EXPECT_THAT(rows("SELECT * FROM VoertuigEnSysteem"), ElementsAre("String|String|String|" + t + "|" + t));
+  const std::string location = "String|String|~|String|String|String|AD|String";
+  const std::string point = t + "|0.0|0.0|0|0|0.0|String";
+  EXPECT_THAT(rows("SELECT * FROM Ritten"),
+              ElementsAre("String|~|String|String|0|1|0|0|String|0.0|~|~|" + location + "|" + location +
+                          "|~|~|~|0.0|0.0|0.0|0|0.0|String|" + point + "|" + point + "|String|" + t + "|String"));
+  EXPECT_THAT(rows("SELECT * FROM Ritdetailpunten"), ElementsAre("1|String|" + t + "|0.0|0.0|0|0|0.0|~|0.0"));
+  EXPECT_THAT(rows("SELECT * FROM Pois"),
+              ElementsAre("String|String|1|" + t + "|" + t + "|0.0|0.0|String|String|String|String|String|String|String|AD"));
+  EXPECT_THAT(rows("SELECT * FROM Events"), ElementsAre("String|String|" + t + "|1|String"));
+  EXPECT_THAT(rows("SELECT * FROM CustomEventTypes"), ElementsAre("String|String|String"));
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::string query;
+  std::vector<std::string> stored;
+};
+
+TEST_F(XarReaderTest, EachRecordTakesItsFields) {
+  const std::string header = "<header><fileFormat>XAR</fileFormat></header>";
+  const std::string trip = [] {
+    return std::string("<trips><trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID>"
+                       "<start><lat>52.1</lat><address><city>Delft</city></address></start>"
+                       "<end><LAT>52.2</LAT><city>Gouda</city></end>"
+                       "<city>Nergens</city>"
+                       "<point><pointDateTime>t1</pointDateTime><lat>1.5</lat><lon>2.5</lon></point>"
+                       "</trip></trips>");
+  }();
+  const std::vector<Case> cases = {
+      {"drivers get NL when they give no country", Xar(header + "<drivers><driver><driverID>A</driverID></driver>"
+                                                                "<driver><driverID>B</driverID><country/></driver>"
+                                                                "<driver><driverID>C</driverID><country>BE</country>"
+                                                                "</driver><driver/></drivers>"),
+       "SELECT driverID, country FROM Bestuurders ORDER BY rowid", {"A|NL", "B|NL", "C|BE", "~|NL"}},
+      {"the general row is stored once, also without drivers",
+       Xar("<ITServiceProvider><name>P</name></ITServiceProvider>" + header +
+           "<vehicles><vehicle><vehicleID>V</vehicleID></vehicle></vehicles><drivers/><drivers/>"),
+       "SELECT fileFormat, ITServiceProvider_name FROM Algemeen", {"XAR|P"}},
+      {"a file with only a header keeps it", Xar(header), "SELECT fileFormat FROM Algemeen", {"XAR"}},
+      {"use periods under either name",
+       Xar("<usePeriods><usePeriod><usePeriodID>U1</usePeriodID><driverID>D</driverID><vehicleID>V</vehicleID>"
+           "<usePeriodStartDateTime>s</usePeriodStartDateTime></usePeriod><vehicleUse><vehicleUseID>U2</vehicleUseID>"
+           "<driverID>D</driverID><vehicleID>V</vehicleID><vehicleUseStartDateTime>s2</vehicleUseStartDateTime>"
+           "<vehicleUseEndDateTime>e2</vehicleUseEndDateTime></vehicleUse></usePeriods>"),
+       "SELECT * FROM Gebruiksperioden ORDER BY rowid", {"U1|D|V|s|~", "U2|D|V|s2|e2"}},
+      {"start and end fill their own columns; a location field outside them none", Xar(trip),
+       "SELECT tripID, startLat, startCity, endLat, endCity, (SELECT count(*) FROM Ritten WHERE "
+       "'Nergens' IN (startCity, endCity)) FROM Ritten",
+       {"R1|52.1|Delft|52.2|Gouda|0"}},
+      {"a point's fields are its own", Xar(trip), "SELECT tripID, pointDateTime, lat, lon FROM Ritdetailpunten",
+       {"R1|t1|1.5|2.5"}},
+      {"a point before its trip's id takes that id, not the previous trip's",
+       Xar("<trips><trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID></trip>"
+           "<trip><point><pointDateTime>t</pointDateTime><lat>1</lat><lon>2</lon></point><tripID>R2</tripID>"
+           "<vehicleID>V</vehicleID><driverID>D</driverID></trip></trips>"),
+       "SELECT tripID FROM Ritdetailpunten", {"R2"}},
+      {"the location of a trip does not carry into the next",
+       Xar("<trips><trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID><end><city>A</city></end>"
+           "</trip><trip><tripID>R2</tripID><vehicleID>V</vehicleID><driverID>D</driverID><city>B</city></trip></trips>"),
+       "SELECT tripID, endCity FROM Ritten ORDER BY rowid", {"R1|A", "R2|~"}},
+      {"points of interest have no number extension",
+       Xar("<pois><poi><poiID>P</poiID><poiType>1</poiType><streetname>S</streetname><numberExtension>A</numberExtension>"
+           "<postalCode>1000AA</postalCode><city>C</city><country>NL</country></poi></pois>"),
+       "SELECT poiID, streetname, number, city FROM Pois", {"P|S|~|C"}},
+      {"custom event types only inside events",
+       Xar("<customEventTypeDefinition><customEventTypeID>X</customEventTypeID><customEventType>t</customEventType>"
+           "<customEventTypeDescription>d</customEventTypeDescription></customEventTypeDefinition><events>"
+           "<customEventTypeDefinitions><customEventTypeDefinition><customEventTypeID>C</customEventTypeID>"
+           "<customEventType>t</customEventType><customEventTypeDescription>d</customEventTypeDescription>"
+           "</customEventTypeDefinition></customEventTypeDefinitions></events>"),
+       "SELECT customEventTypeID FROM CustomEventTypes", {"C"}},
+      {"names match in any case; a driver outside drivers is no driver",
+       Xar("<driver><driverID>X</driverID></driver><VEHICLES><Vehicle><VEHICLEID>V</VEHICLEID><vin>123</vin></Vehicle>"
+           "</VEHICLES>"),
+       "SELECT vehicleID, VIN, (SELECT count(*) FROM Bestuurders) FROM Voertuigen", {"V|123|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const auto result = importXar(c.file);
+    EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
+  }
+}
+
+TEST_F(XarReaderTest, RowsTheTablesRefuseAreNamedInTheReport) {
+  const auto result = importXar(Xar("<drivers><driver><driverID>A</driverID><familyName>Eerste</familyName></driver>"
+                                    "<driver><driverID>A</driverID><familyName>Tweede</familyName></driver></drivers>"
+                                    "<trips><trip><tripID>R1</tripID><driverID>D</driverID></trip></trips>"));
+  EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished);
+  EXPECT_THAT(rows("SELECT driverID, familyName FROM Bestuurders"), ElementsAre("A|Eerste"));
+  EXPECT_EQ(count("Ritten"), 0);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_THAT(report, HasSubstr("Bestuurders"));
+  EXPECT_THAT(report, HasSubstr("Ritten"));
+}
+
+}  // namespace
+}  // namespace sorvex::test

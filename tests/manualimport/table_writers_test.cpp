@@ -1,0 +1,173 @@
+#include "manualimport/table_writers.h"
+
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "database/table_sets.h"
+#include "manualimport/line_table.h"
+#include "support/query_rows.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace sorvex;
+using manualimport::WriteInput;
+using test::Rows;
+using End = database::TaskEnd;
+
+// A row table: every row its mark first, then its cells.
+Dataset Table(const std::vector<std::vector<std::string>>& rows) {
+  Dataset t;
+  t.AddHead("X", kTypeYesNo);
+  for (std::size_t c = 1; c < rows.front().size(); ++c) t.AddHead(manualimport::DataHead(static_cast<std::int64_t>(c)), kTypeText);
+  for (const auto& r : rows) t.AddRow(r);
+  return t;
+}
+
+class TableWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(database::CreateTableSet(file_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  }
+  Rows Query(const std::string& sql) {
+    db::Connection c(file_);
+    return test::QueryRows(c, sql);
+  }
+  test::TempDir dir_;
+  std::filesystem::path file_ = dir_ / "data.sqlite";
+  database::TaskControl control_;
+};
+
+TEST_F(TableWriters, JournalLinesWithTheirAccountsJournalsAndRelations) {
+  const Dataset t = Table({
+      {"", "31-12-2024", "1000", "Kas", "1.234,56", "MEM", "Memoriaal", "", "K100", "Klant A", "Balans"},
+      {"0", "2024-12-30", "1000", "Kas anders", "-1.234,56", "MEM", "Ander", "D7", "", "", "kosten"},
+      {"1", "kop", "rekening", "", "bedrag", "", "", "", "", "", ""},
+      {"", "20241229", " 8000 ", "", "0,00", "", "", "", " ", "", ""},
+      {"", "1/2/2024", "", "", "100-", "", "", "", "", "", ""},
+  });
+  const std::vector<std::string> roles{"", "trDt", "accID", "accDesc", "amnt", "jrnID", "jrnDesc", "custID", "suplID", "custName", "accTp"};
+  const auto out = manualimport::SchrijfTransactieData(file_, {t, roles, "BV1", "2024"}, control_);
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(out.count, 4);
+  EXPECT_EQ(Query("SELECT trDt, accID, amnt, amntTp, jrnID, custSupID, desc, companyIdent, fiscalYear FROM Transactieregels ORDER BY rowid"),
+            (Rows{{"2024-12-31", "1000", "1234.56", "D", "MEM", "K100", "<null>", "BV1", "2024"},
+                  {"2024-12-30", "1000", "1234.56", "C", "MEM", "D7", "<null>", "BV1", "2024"},
+                  {"2024-12-29", "8000", "0.0", "C", "", "<null>", "<null>", "BV1", "2024"},
+                  {"2024-02-01", "", "100.0", "C", "", "<null>", "<null>", "BV1", "2024"}}));
+  EXPECT_EQ(Query("SELECT * FROM Grootboek ORDER BY accID"),
+            (Rows{{"1000", "Kas", "B", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"},
+                  {"8000", "", "", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"}}));
+  EXPECT_EQ(Query("SELECT * FROM Dagboek"), (Rows{{"MEM", "Memoriaal", "<null>", "<null>", "<null>", "BV1", "2024"}}));
+  EXPECT_EQ(Query("SELECT custSupID, CUSTstatus, custSupName, companyIdent, fiscalYear FROM Relaties ORDER BY custSupID"),
+            (Rows{{"D7", "C", "<null>", "BV1", "2024"}, {"K100", "C", "Klant A", "BV1", "2024"}}));
+}
+
+TEST_F(TableWriters, PlusMinusColumnsGiveTheAmount) {
+  const Dataset t = Table({{"", "2024-01-01", "1", "10,00", ""}, {"", "2024-01-02", "1", "", "2,5"}, {"", "2024-01-03", "1", "3", "5"}});
+  const auto out = manualimport::SchrijfTransactieData(file_, {t, {"", "trDt", "accID", "amntPlus", "amntMinus"}, "B", "2024"}, control_);
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(Query("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid"),
+            (Rows{{"10.0", "D"}, {"2.5", "C"}, {"2.0", "C"}}));
+}
+
+TEST_F(TableWriters, UnreadableAmountsAndDatesWriteNothingAndNameTheirRows) {
+  const Dataset t = Table({{"", "2024-01-01", "1", "12,50"}, {"", "31-02-2024", "1", "abc"}, {"1", "x", "1", "y"}, {"", "2024-01-03", "1", "1.234"}});
+  const auto out = manualimport::SchrijfTransactieData(file_, {t, {"", "trDt", "accID", "amnt"}, "B", "2024"}, control_);
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_EQ(out.error,
+            "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
+            "rij 2, kolom DATA001: geen datum \"31-02-2024\"\n"
+            "rij 2, kolom DATA003: geen bedrag \"abc\"\n"
+            "rij 4, kolom DATA003: geen bedrag \"1.234\"");
+  EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM Grootboek"), (Rows{{"0"}}));
+}
+
+TEST_F(TableWriters, ACancelWritesNothing) {
+  const Dataset t = Table({{"", "2024-01-01", "1", "1"}});
+  control_.RequestCancel();
+  const auto out = manualimport::SchrijfTransactieData(file_, {t, {"", "trDt", "accID", "amnt"}, "B", "2024"}, control_);
+  EXPECT_EQ(out.end, End::Cancelled);
+  EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels"), (Rows{{"0"}}));
+}
+
+TEST_F(TableWriters, AFailingStatementKeepsNoRowOfTheRun) {
+  {
+    db::Connection c(file_);
+    c.exec("CREATE TRIGGER stop BEFORE INSERT ON Grootboek WHEN NEW.accID = '9' BEGIN SELECT RAISE(ABORT, 'vol'); END");
+  }
+  const Dataset t = Table({{"", "2024-01-01", "1", "1"}, {"", "2024-01-01", "9", "1"}});
+  const auto out = manualimport::SchrijfTransactieData(file_, {t, {"", "trDt", "accID", "amnt"}, "B", "2024"}, control_);
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_NE(out.error.find("vol"), std::string::npos) << out.error;
+  EXPECT_EQ(Query("SELECT (SELECT count(*) FROM Transactieregels) + (SELECT count(*) FROM Grootboek)"), (Rows{{"0"}}));
+}
+
+TEST_F(TableWriters, LedgerAndRelationTables) {
+  const Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
+                                {"", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
+  auto out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(Query("SELECT accID, accDesc, accTp, leadCode, companyIdent, fiscalYear FROM Grootboek ORDER BY accID"),
+            (Rows{{"1000", "Kas", "B", "<null>", "B", "2024"}, {"4000", "Kosten", "Memo", "<null>", "B", "2024"}}));
+
+  const Dataset relations = Table({{"", "R1", "Jansen", "1000.50", "x"}, {"", "R2", "Pietersen", "1.000,50", "y"}});
+  out = manualimport::SchrijfRelatietabel(file_, {relations, {"", "custSupID", "custSupName", "custCreditLimit", "CUSTstatus"}, "B", "2024"});
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(Query("SELECT custSupID, CUSTstatus, custSupName, custCreditLimit, typeof(custCreditLimit) FROM Relaties ORDER BY custSupID"),
+            (Rows{{"R1", "C", "Jansen", "1000.5", "real"}, {"R2", "C", "Pietersen", "1000.5", "real"}}));
+}
+
+TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
+  {
+    db::Connection c(file_);
+    c.exec("INSERT INTO Kolommenbalans VALUES ('1','oud',NULL,1,2,'G','B','2024'), ('1','ander jaar',NULL,5,6,'G','B','2023')");
+  }
+  const Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
+  // Without an account column nothing is deleted.
+  auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_EQ(out.error, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.");
+  const Rows before{{"1", "oud", "<null>", "1.0", "2.0", "G", "B", "2024"}, {"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"}};
+  EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
+  // A balance that is no number: nothing deleted either.
+  const Dataset bad = Table({{"", "1000", "Kas", "1.234,5x", ""}});
+  out = manualimport::SchrijfKolommenbalansTabel(file_, bad, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
+
+  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY fiscalYear, accID"),
+            (Rows{{"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"},
+                  {"1000", "Kas", "<null>", "1234.56", "-1000.0", "G2", "B", "2024"},
+                  {"2000", "Bank", "<null>", "250.0", "<null>", "G2", "B", "2024"}}));
+}
+
+TEST_F(TableWriters, RolesBeyondTheHundredthColumnCount) {
+  std::vector<std::string> row(106, "");
+  row[1] = "1000";
+  row[105] = "Kas";
+  std::vector<std::string> roles(106, "");
+  roles[1] = "accID";
+  roles[105] = "accDesc";
+  const Dataset t = Table({row});
+  const auto out = manualimport::SchrijfGrootboekTabel(file_, {t, roles, "B", "2024"});
+  ASSERT_EQ(out.end, End::Completed) << out.error;
+  EXPECT_EQ(Query("SELECT accID, accDesc FROM Grootboek"), (Rows{{"1000", "Kas"}}));
+  // Fewer roles than columns: the columns without one are passed over.
+  roles.resize(50);
+  const auto again = manualimport::SchrijfGrootboekTabel(file_, {t, roles, "C", "2024"});
+  ASSERT_EQ(again.end, End::Completed) << again.error;
+  EXPECT_EQ(Query("SELECT accID, accDesc FROM Grootboek WHERE companyIdent = 'C'"), (Rows{{"1000", "<null>"}}));
+}
+
+TEST_F(TableWriters, AMissingDatabaseIsNamed) {
+  const Dataset t = Table({{"", "1"}});
+  const auto out = manualimport::SchrijfGrootboekTabel(dir_ / "weg" / "data.sqlite", {t, {"", "accID"}, "B", "2024"});
+  EXPECT_EQ(out.end, End::NotOpened);
+  EXPECT_EQ(out.error.rfind("Databaseconnectie mislukt: ", 0), 0u) << out.error;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "manualimport/ui/window_manual_imp_mutations.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "database/table_sets.h"
+#include "manualimport/line_table.h"
+#include "manualimport/manual_import_state.h"
+#include "support/notifier_scope.h"
+#include "support/query_rows.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace M = ModuleManualImport;
+using namespace sorvex;
+using manualimport::ui::WindowMANUALimpMutations;
+
+class MappingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manualimport::LineTableBuilder rows;
+    for (int r = 0; r < 1005; ++r) {
+      rows.BeginRow(0);
+      for (const char* cell : {"1000", "Kas", "B"}) rows.AddCell(r == 0 ? "kop" : cell);
+    }
+    M::DSdata = std::make_shared<Dataset>(rows.Finish());
+    M::fManualFiles = {"ledger.csv"};
+    M::sIMPtype = "GRB";
+    M::sMICompanyID = "BV1";
+    M::sMIFiscalYear = "2024";
+    M::fTargetDatabase = dir_ / "data.sqlite";
+    M::iRowsWritten = 0;
+    ASSERT_EQ(database::CreateTableSet(M::fTargetDatabase, database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+  }
+  void TearDown() override {
+    M::fManualFiles.clear();
+    M::fTargetDatabase.clear();
+  }
+  test::TempDir dir_;
+  test::NotifierRecorder said_;
+};
+
+TEST_F(MappingWindow, ShowsTheFirstThousandRowsAndTicksIntoTheRowTable) {
+  WindowMANUALimpMutations w;
+  EXPECT_EQ(w.windowTitle(), "Manuele import");
+  EXPECT_EQ(w.LBinfo->text(), "Grootboekrekeningschema import");
+  ASSERT_EQ(w.LBdataIN->columnCount(), 4);
+  EXPECT_EQ(w.LBdataIN->rowCount(), 1000);
+  EXPECT_EQ(w.LBdataIN->horizontalHeaderItem(0)->text(), "X");
+  EXPECT_EQ(w.LBdataIN->horizontalHeaderItem(3)->text(), "DATA003");
+  EXPECT_EQ(w.LBdataIN->columnWidth(0), 30);
+  EXPECT_EQ(w.LBdataIN->columnWidth(1), 250);
+  EXPECT_EQ(M::sHEAD, std::vector<std::string>(101, ""));
+  w.LBdataIN->item(0, 0)->setCheckState(Qt::Checked);
+  w.LBdataIN->item(9, 0)->setCheckState(Qt::Checked);
+  w.LBdataIN->item(9, 0)->setCheckState(Qt::Unchecked);
+  const auto table = M::DSdata.get();
+  EXPECT_EQ(table->Cell(1, 1), "1");
+  EXPECT_EQ(table->Cell(10, 1), "0");
+  EXPECT_EQ(table->Cell(10, 2), "1000");
+}
+
+TEST_F(MappingWindow, RolesGoToTheCurrentColumnAndInlezenWritesOnceTheNeededOnesAreThere) {
+  WindowMANUALimpMutations w;
+  QMenu* menu = w.RoleMenu(&w);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), "Grootboek");
+  EXPECT_EQ(menu->actions()[0]->menu()->actions().size(), 4);
+
+  w.SetCurrentColumn(2);
+  EXPECT_EQ(w.LBdataIN->item(5, 2)->background().color(), QColor(0, 249, 0));
+  EXPECT_TRUE(w.LBdataIN_ContextualMenuItemSelected("Rekening Omschrijving (accDesc)"));
+  EXPECT_FALSE(w.LBdataIN_ContextualMenuItemSelected("Grootboek"));
+  EXPECT_EQ(w.LBdataIN->horizontalHeaderItem(2)->text(), "accDesc");
+  w.PBconverteer->click();
+  EXPECT_EQ(said_.messages(), (std::vector<std::string>{"De volgende kolommen moeten minimaal aanwezig zijn: Grootboeknummer"}));
+
+  w.SetCurrentColumn(1);
+  EXPECT_EQ(w.LBdataIN->item(5, 2)->background().style(), Qt::NoBrush);
+  w.LBdataIN_ContextualMenuItemSelected("Rekening ID (accID)");
+  w.SetCurrentColumn(3);
+  w.LBdataIN_ContextualMenuItemSelected("Rekening Soort (accTp)");
+  EXPECT_EQ(M::sHEAD[1], "accID");
+  EXPECT_EQ(M::sHEAD[2], "accDesc");
+  w.LBdataIN->item(0, 0)->setCheckState(Qt::Checked);
+  w.show();
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(&w, key);
+  EXPECT_TRUE(w.isVisible());
+  w.PBconverteer->click();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  db::Connection c(M::fTargetDatabase);
+  EXPECT_EQ(test::QueryRows(c, "SELECT accID, accDesc, accTp, companyIdent, fiscalYear FROM Grootboek"),
+            (test::Rows{{"1000", "Kas", "B", "BV1", "2024"}}));
+  EXPECT_EQ(M::iRowsWritten, 1);
+}
+
+}  // namespace

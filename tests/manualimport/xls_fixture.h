@@ -1,0 +1,123 @@
+#pragma once
+// A small Excel 97-2003 workbook (BIFF8 in a compound file) put together
+// record by record, for the tests of the XLS line reader: one sheet with
+// numbers (general or date format), shared strings and booleans.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace sorvex::test {
+
+struct XlsCell {
+  std::uint16_t row, col;
+  enum Kind { Number, Date, Text, Boolean } kind;
+  double number = 0;
+  std::string text;
+};
+
+inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
+  const auto u16 = [](std::string& s, std::uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
+  const auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  const auto record = [&](std::string& s, std::uint16_t id, const std::string& body) {
+    u16(s, id), u16(s, static_cast<std::uint16_t>(body.size())), s += body;
+  };
+  const auto bof = [&](std::uint16_t kind) {
+    std::string b;
+    u16(b, 0x0600), u16(b, kind), u16(b, 0x0DBB), u16(b, 0x07CC), u32(b, 0), u32(b, 6);
+    return b;
+  };
+  const auto xf = [&](std::uint16_t format) {
+    std::string b;
+    u16(b, 0), u16(b, format), u16(b, 0x0001);
+    b.append(14, '\0');
+    return b;
+  };
+  std::vector<std::string> strings;
+  for (const auto& c : cells)
+    if (c.kind == XlsCell::Text) strings.push_back(c.text);
+
+  std::string globals;
+  record(globals, 0x0809, bof(0x0005));
+  record(globals, 0x0042, std::string("\xB0\x04", 2));  // UTF-16 code page
+  record(globals, 0x0022, std::string(2, '\0'));        // 1900 date count
+  for (int i = 0; i < 16; ++i) record(globals, 0x00E0, xf(0));
+  record(globals, 0x00E0, xf(14));                       // XF 16: a date
+  std::string sst;
+  u32(sst, static_cast<std::uint32_t>(strings.size())), u32(sst, static_cast<std::uint32_t>(strings.size()));
+  for (const auto& t : strings) u16(sst, static_cast<std::uint16_t>(t.size())), sst += '\0', sst += t;
+  const std::size_t boundsheetAt = globals.size();
+  std::string sheetEntry;
+  u32(sheetEntry, 0), u16(sheetEntry, 0), sheetEntry += char(5), sheetEntry += '\0', sheetEntry += "Blad1";
+  record(globals, 0x0085, sheetEntry);
+  record(globals, 0x00FC, sst);
+  record(globals, 0x000A, "");
+  // The sheet's offset in the stream goes into BOUNDSHEET.
+  const std::uint32_t sheetAt = static_cast<std::uint32_t>(globals.size());
+  for (int i = 0; i < 4; ++i) globals[boundsheetAt + 4 + i] = char((sheetAt >> (8 * i)) & 0xFF);
+
+  std::string sheet;
+  record(sheet, 0x0809, bof(0x0010));
+  std::uint16_t rows = 0, cols = 0;
+  for (const auto& c : cells) rows = std::max<std::uint16_t>(rows, c.row + 1), cols = std::max<std::uint16_t>(cols, c.col + 1);
+  std::string dim;
+  u32(dim, 0), u32(dim, rows), u16(dim, 0), u16(dim, cols), u16(dim, 0);
+  record(sheet, 0x0200, dim);
+  std::uint32_t nextString = 0;
+  for (const auto& c : cells) {
+    std::string b;
+    u16(b, c.row), u16(b, c.col), u16(b, c.kind == XlsCell::Date ? 16 : 15);
+    if (c.kind == XlsCell::Text) {
+      u32(b, nextString++);
+      record(sheet, 0x00FD, b);
+    } else if (c.kind == XlsCell::Boolean) {
+      b += char(1), b += '\0';
+      record(sheet, 0x0205, b);
+    } else {
+      char d[8];
+      std::memcpy(d, &c.number, 8);
+      b.append(d, 8);
+      record(sheet, 0x0203, b);
+    }
+  }
+  record(sheet, 0x000A, "");
+  std::string stream = globals + sheet;
+  // Streams below 4096 bytes would live in the mini stream; pad after the end.
+  if (stream.size() < 4096) stream.resize(4096, '\0');
+  const std::size_t streamSize = stream.size();
+  stream.resize((stream.size() + 511) / 512 * 512, '\0');
+  const std::uint32_t streamSectors = static_cast<std::uint32_t>(stream.size() / 512);
+
+  std::string header;
+  header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  header.append(16, '\0');
+  u16(header, 0x003E), u16(header, 0x0003), u16(header, 0xFFFE), u16(header, 9), u16(header, 6);
+  header.append(6, '\0');
+  u32(header, 0), u32(header, 1), u32(header, 1), u32(header, 0), u32(header, 0x1000);
+  u32(header, 0xFFFFFFFE), u32(header, 0), u32(header, 0xFFFFFFFE), u32(header, 0);
+  u32(header, 0);  // the FAT is sector 0
+  while (header.size() < 512) u32(header, 0xFFFFFFFF);
+
+  std::string fat;
+  u32(fat, 0xFFFFFFFD), u32(fat, 0xFFFFFFFE);
+  for (std::uint32_t i = 0; i < streamSectors; ++i) u32(fat, i + 1 < streamSectors ? 3 + i : 0xFFFFFFFE);
+  while (fat.size() < 512) u32(fat, 0xFFFFFFFF);
+
+  const auto entry = [&](const std::string& name, std::uint8_t type, std::uint32_t child, std::uint32_t start,
+                         std::uint32_t size) {
+    std::string e;
+    for (char ch : name) e += ch, e += '\0';
+    e.resize(64, '\0');
+    u16(e, static_cast<std::uint16_t>(name.empty() ? 0 : (name.size() + 1) * 2));
+    e += char(type), e += char(1);
+    u32(e, 0xFFFFFFFF), u32(e, 0xFFFFFFFF), u32(e, child);
+    e.append(16 + 4 + 16, '\0');
+    u32(e, start), u32(e, size), u32(e, 0);
+    return e;
+  };
+  std::string dir = entry("Root Entry", 5, 1, 0xFFFFFFFE, 0) + entry("Workbook", 2, 0xFFFFFFFF, 2, static_cast<std::uint32_t>(streamSize)) +
+                    entry("", 0, 0xFFFFFFFF, 0, 0) + entry("", 0, 0xFFFFFFFF, 0, 0);
+  return header + fat + dir + stream;
+}
+
+}  // namespace sorvex::test

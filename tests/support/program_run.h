@@ -1,0 +1,27 @@
+#pragma once
+// Runs the built program from the command line as a user does: in `dir`,
+// with its own home and data folders there and no display, its output
+// going to out.txt and err.txt in `dir`. Header-only: SORVEX_PROGRAM is
+// known to the engine test program only.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace sorvex::test {
+
+inline std::string ShellQuote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The exit code, or -1 when the program did not end normally.
+inline int RunProgram(const std::filesystem::path& dir, const std::string& args) {
+  std::filesystem::create_directories(dir / "xdg" / "Sorvex");
+  const std::string cmd = "cd " + ShellQuote(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+                          " HOME=" + ShellQuote(dir) + " XDG_DATA_HOME=" + ShellQuote(dir / "xdg") +
+                          " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") + " " + ShellQuote(SORVEX_PROGRAM) + " " +
+                          args + " >" + ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt");
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace sorvex::test

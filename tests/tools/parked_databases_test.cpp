@@ -1,0 +1,177 @@
+#include "tools/parked_databases.h"
+
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "core/settings_store.h"
+#include "database/table_sets.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace sorvex;
+using namespace sorvex::tools;
+
+class Parking : public ::testing::Test {
+ protected:
+  std::filesystem::path data() const { return dir_ / "data.sqlite"; }
+  void Working(const std::string& bytes) { test::WriteFile(data(), bytes); }
+  std::vector<ParkedCopy> Rows(const std::array<std::string, 5>& cells = {}) {
+    auto rows = ListParked(BuildSwapFilter(cells));
+    EXPECT_TRUE(rows.has_value());
+    return rows.value_or(std::vector<ParkedCopy>{});
+  }
+  test::SettingsFixture settings_;
+  test::TempDir dir_;
+};
+
+TEST_F(Parking, CodesAreFourLettersOrDigitsAndANewCounter) {
+  struct Case {
+    std::string name, code;
+  };
+  const Case cases[] = {
+      {"de Vries & Zn.", "DEVR01"}, {"O'Neil-Smith_BV", "ONEI01"}, {"ab", "AB0001"},
+      {"(Test)", "TEST01"},         {"", "000001"},              {" .-_", "000001"},
+      {"../../x", "X00001"},        {"Café Ü", "CAF001"},         {"a/b:c\\d", "ABCD01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sUniekID(c.name, "Swap"), c.code) << c.name;
+
+  {
+    auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
+    conn.exec("INSERT INTO Swap (Code) VALUES ('DEVR01')");
+    for (int n = 2; n <= 99; ++n) conn.execute("INSERT INTO Filters (Code) VALUES (?)", "DEVR" + std::string(n < 10 ? "0" : "") + std::to_string(n));
+  }
+  EXPECT_EQ(sUniekID("devries", "Swap"), "DEVR02");
+  EXPECT_EQ(sUniekID("DEVRIES", "Filters"), "DEVR01");
+  {
+    auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
+    conn.exec("INSERT INTO Filters (Code) VALUES ('DEVR01')");
+  }
+  EXPECT_EQ(sUniekID("devries", "Filters"), "DEVR100");
+}
+
+TEST_F(Parking, ParkRestoreAndDeleteRoundTrip) {
+  Working("eerste database");
+  const ParkOutcome first = Park(dir_.path(), "Bakkerij Jansen (K1)", "2023", "FIN", "2026-12-17");
+  ASSERT_EQ(first.end, ParkEnd::Parked);
+  EXPECT_EQ(first.code, "BAKK01");
+  EXPECT_EQ(test::ReadFile(dir_ / "BAKK01.swap"), "eerste database");
+  Working("tweede database");
+  const ParkOutcome second = Park(dir_.path(), "Bakkerij Jansen (K1)", "2023", "FIN", "2026-12-17");
+  EXPECT_EQ(second.code, "BAKK02");
+  EXPECT_EQ(Rows(), (std::vector<ParkedCopy>{{"BAKK01", "Bakkerij Jansen (K1)", "2023", "2026-12-17", "FIN"},
+                                            {"BAKK02", "Bakkerij Jansen (K1)", "2023", "2026-12-17", "FIN"}}));
+
+  // A copy that does not open as a database is refused; nothing changes.
+  EXPECT_EQ(Restore(dir_.path(), "BAKK01").end, RestoreEnd::NotADatabase);
+  EXPECT_EQ(test::ReadFile(data()), "tweede database");
+
+  // Real databases: restored exactly, the copy stays parked.
+  std::filesystem::remove(data());
+  ASSERT_EQ(database::CreateTableSet(data(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  const std::string original = test::ReadFile(data());
+  const ParkOutcome real = Park(dir_.path(), "Echt", "2024", "FIN", "2026-12-17");
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Grootboek (accID) VALUES ('1000')");
+  }
+  ASSERT_NE(test::ReadFile(data()), original);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Restore(dir_.path(), real.code).end, RestoreEnd::Restored);
+    EXPECT_EQ(test::ReadFile(data()), original);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir_ / (real.code + ".swap")));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite.restore"));
+
+  // Restoring while nothing is loaded only copies.
+  std::filesystem::remove(data());
+  EXPECT_EQ(Restore(dir_.path(), real.code).end, RestoreEnd::Restored);
+  EXPECT_EQ(test::ReadFile(data()), original);
+
+  // Deleting removes file and row; a gone file loses its row on restore.
+  EXPECT_TRUE(DeleteParked(dir_.path(), "BAKK02"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "BAKK02.swap"));
+  std::filesystem::remove(dir_ / "BAKK01.swap");
+  EXPECT_EQ(Restore(dir_.path(), "BAKK01").end, RestoreEnd::Missing);
+  EXPECT_EQ(test::ReadFile(data()), original);
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].Code, real.code);
+}
+
+TEST_F(Parking, NothingHappensWithoutAWorkingDatabaseAndNoPathLeavesTheFolder) {
+  EXPECT_EQ(Park(dir_.path(), "Leeg", "", "FIN", "2026-12-17").end, ParkEnd::NoWorkingDatabase);
+  EXPECT_TRUE(Rows().empty());
+  for (const char* code : {"../data", "A/B", "", "..", "ab01", "X.swap"})
+    EXPECT_FALSE(ParkedFile(dir_.path(), code).has_value()) << code;
+  EXPECT_EQ(*ParkedFile(dir_.path(), "AB0001"), dir_ / "AB0001.swap");
+  // A row with a code that is no plain name is never used as a path.
+  {
+    auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
+    conn.exec("INSERT INTO Swap (Code) VALUES ('../data')");
+  }
+  Working("blijft");
+  EXPECT_EQ(Restore(dir_.path(), "../data").end, RestoreEnd::Missing);
+  EXPECT_EQ(test::ReadFile(data()), "blijft");
+}
+
+TEST_F(Parking, TheFilterRowNarrowsTheList) {
+  {
+    auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
+    conn.exec("INSERT INTO Swap VALUES ('AAAA01', 'Jansen BV', '2023', '2026-01-02', 'FIN'), "
+              "('BBBB01', 'De Vries', '2024', '2026-02-03', 'SAL'), ('CCCC01', 'O''Neil', '2024', '2025-03-04', 'ONB')");
+  }
+  struct Case {
+    std::array<std::string, 5> cells;
+    std::string where;
+    std::vector<std::string> codes;
+  };
+  const Case cases[] = {
+      {{}, "", {"AAAA01", "BBBB01", "CCCC01"}},
+      {{"", "jansen", "", "", ""}, " WHERE Naam LIKE ?", {"AAAA01"}},
+      {{"", "e", "2024", "", ""}, " WHERE Naam LIKE ? AND Jaar LIKE ?", {"BBBB01", "CCCC01"}},
+      {{"", "", "", "", "ONB"}, " WHERE Soort LIKE ?", {"CCCC01"}},
+      {{"", "", "", "2026", ""}, " WHERE Datum LIKE ?", {"AAAA01", "BBBB01"}},
+      {{"", "'", "", "", ""}, " WHERE Naam LIKE ?", {"CCCC01"}},
+      {{"", " ", "", "", ""}, " WHERE Naam LIKE ?", {"AAAA01", "BBBB01"}},
+      {{"_", "", "", "", ""}, " WHERE Code LIKE ?", {"AAAA01", "BBBB01", "CCCC01"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildSwapFilter(c.cells).where, c.where);
+    std::vector<std::string> codes;
+    for (const auto& r : Rows(c.cells)) codes.push_back(r.Code);
+    EXPECT_EQ(codes, c.codes) << c.where;
+  }
+}
+
+TEST_F(Parking, TheLoadedAdministrationIsDescribedByItsKind) {
+  EXPECT_EQ(DescribeLoaded(data(), "FIN"), (LoadedAdministration{"geen auditfile geopend", "", ""}));
+  struct Case {
+    database::TableSetKind set;
+    std::string insert, kind;
+    LoadedAdministration want;
+  };
+  const Case cases[] = {
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2023', 'Jansen', 'K1')", "FIN",
+       {"Jansen (K1)", "2023", "FIN"}},
+      {database::TableSetKind::Financial, "INSERT INTO Algemeen (companyIdent) VALUES ('K1')", "fin",
+       {" (K1)", "", "fin"}},
+      {database::TableSetKind::Payroll,
+       "INSERT INTO Algemeen (Bljr) VALUES ('2024'); INSERT INTO Inhoudingsplichtige (Nm, TwDlNm) VALUES ('Bouw', 'bedrijf')",
+       "SAL", {"Bouwbedrijf", "2024", "SAL"}},
+      {database::TableSetKind::Financial, "", "XYZ", {"", "", "XYZ"}},
+      {database::TableSetKind::Payroll, "", "FIN", {"", "", ""}},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(data());
+    ASSERT_EQ(database::CreateTableSet(data(), c.set), database::CreateOutcome::Complete);
+    if (!c.insert.empty()) {
+      db::Connection conn(data());
+      conn.exec(c.insert);
+    }
+    EXPECT_EQ(DescribeLoaded(data(), c.kind), c.want) << c.insert << " " << c.kind;
+  }
+}
+
+}  // namespace

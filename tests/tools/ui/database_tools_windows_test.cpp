@@ -1,0 +1,138 @@
+// The anonymisation window and the parked-database window, driven through
+// their controls.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "database/table_sets.h"
+#include "support/notifier_scope.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+#include "tools/anonymise.h"
+#include "tools/ui/swap_window.h"
+#include "tools/ui/window_anoniem.h"
+
+namespace {
+
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+using namespace sorvex;
+
+class ToolWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldData_ = DF::fappDATA;
+    oldSwap_ = ADF::fSWAPfolder;
+    DF::fappDATA = dir_.path();
+    ADF::fSWAPfolder = dir_.path();
+    ASSERT_EQ(database::CreateTableSet(data(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    db::Connection c(data());
+    c.exec("INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2023', 'Jansen', 'K1')");
+    c.exec("INSERT INTO Grootboek (accID, accDesc) VALUES ('1000', 'Kas Jansen')");
+  }
+  void TearDown() override {
+    DF::fappDATA = oldData_;
+    ADF::fSWAPfolder = oldSwap_;
+    ADF::sADFmainType = std::string("FIN");
+    ADF::sSHARE = std::string();
+  }
+  std::filesystem::path data() const { return dir_ / "data.sqlite"; }
+  std::string One(const std::string& sql) {
+    db::Connection c(data());
+    return c.queryText(sql).value_or("<geen>");
+  }
+
+  test::SettingsFixture settings_;
+  test::TempDir dir_;
+  std::filesystem::path oldData_, oldSwap_;
+};
+
+TEST_F(ToolWindows, AnonymisationRunsTheTickedGroupsAndSaysSo) {
+  test::NotifierRecorder said;
+  tools::ui::WindowANONIEM w;
+  EXPECT_EQ(w.windowTitle(), "Anoniemiseren XAF/ADF");
+  EXPECT_EQ(w.size(), QSize(540, 336));
+  for (QCheckBox* b : {w.CBalgemeen, w.CBrelaties, w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
+    EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+  w.CBalgemeen->setChecked(false);
+  w.PBuitvoeren->click();
+  EXPECT_EQ(said.messages(), std::vector<std::string>{tools::kAnonDone});
+  EXPECT_EQ(One("SELECT companyName FROM Algemeen"), "Jansen");
+  EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Grootboek 1000");
+
+  // A refused statement: nothing changes and no success is claimed.
+  {
+    db::Connection c(data());
+    c.exec("CREATE TRIGGER weiger BEFORE UPDATE ON Algemeen BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
+    c.exec("UPDATE Grootboek SET accDesc = 'Kas Jansen'");
+  }
+  w.CBalgemeen->setChecked(true);
+  w.PBuitvoeren->click();
+  ASSERT_EQ(said.messages().size(), 2u);
+  EXPECT_EQ(said.messages()[1], "Anonimiseren is mislukt; er is niets gewijzigd.\ngeweigerd");
+  EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Kas Jansen");
+}
+
+TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
+  test::NotifierRecorder said;
+  QWidget main;
+  main.setGeometry(100, 40, 741, 600);
+  const std::string original = test::ReadFile(data());
+  {
+    tools::ui::SWAPwindow w(&main);
+    EXPECT_EQ(w.windowTitle(), "SWAP database");
+    EXPECT_EQ(w.pos().x(), 145);
+    EXPECT_EQ(w.TFnaam->text(), "Jansen (K1)");
+    EXPECT_EQ(w.TFjaar->text(), "2023");
+    EXPECT_EQ(w.TFsoort->text(), "FIN");
+    EXPECT_FALSE(w.TFjaar->isEnabled());
+    EXPECT_EQ(w.LBswapFiles->rowCount(), 1);
+    w.PBaddSWAP->click();
+    w.TFnaam->setText("Tweede");
+    w.PBaddSWAP->click();
+    ASSERT_EQ(w.LBswapFiles->rowCount(), 3);
+    EXPECT_EQ(w.LBswapFiles->item(1, 0)->text(), "JANS01");
+    EXPECT_EQ(w.LBswapFiles->item(2, 1)->text(), "Tweede");
+    EXPECT_EQ(w.LBswapFiles->item(2, 4)->text(), "FIN");
+
+    // Typing into the filter row narrows the list at once.
+    w.LBswapFiles->item(0, 1)->setText("twee");
+    ASSERT_EQ(w.LBswapFiles->rowCount(), 2);
+    EXPECT_EQ(w.LBswapFiles->item(1, 0)->text(), "TWEE01");
+    EXPECT_EQ(ADF::sWHERE, " WHERE Naam LIKE ?");
+    w.LBswapFiles->item(0, 1)->setText("");
+    EXPECT_EQ(w.LBswapFiles->rowCount(), 3);
+    EXPECT_EQ(ADF::sWHERE, "");
+
+    // Deleting the second copy.
+    w.LBswapFiles->selectRow(2);
+    w.PBdeleteSWAP->click();
+    EXPECT_EQ(w.LBswapFiles->rowCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "TWEE01.swap"));
+  }
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Grootboek (accID) VALUES ('2000')");
+  }
+  // Restoring asks before loaded data is replaced; no is no.
+  {
+    tools::ui::SWAPwindow w(&main);
+    w.LBswapFiles->selectRow(1);
+    said.recorder().answer = false;
+    w.PBchooseSWAP->click();
+    EXPECT_NE(test::ReadFile(data()), original);
+    said.recorder().answer = true;
+    w.PBchooseSWAP->click();
+    EXPECT_EQ(test::ReadFile(data()), original);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(ADF::sSHARE.get(), "");
+  EXPECT_TRUE(said.messages().empty());
+}
+
+}  // namespace
