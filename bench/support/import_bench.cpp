@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "analysis/analysis_indexes.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "database/consistency_checks.h"
+#include "database/import_summary.h"
+#include "database/query_indexes.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_import.h"
 #include "support/bench_workdir.h"
@@ -45,7 +48,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   }
   const fs::path db = dir / "data.sqlite";
   std::int64_t lines = 0;
-  double readAndChecks = 0, summaryAndIndexes = 0, checksAlone = 0;
+  double readAndChecks = 0, summaryAndIndexes = 0, analysisIndexes = 0, checksAlone = 0, summaryAlone = 0, indexAlone = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(db);
@@ -65,6 +68,14 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     engine.fDatabase = db;
     const bool summary = engine.AddGenerikData();
     summaryAndIndexes = Seconds(start);
+    // Last before the job hands the database over: the analyses' indexes.
+    // SORVEX_IMPORT_NO_ANALYSIS leaves them out (for comparing the rest).
+    if (!std::getenv("SORVEX_IMPORT_NO_ANALYSIS")) {
+      start = Clock::now();
+      db::Connection ix(db, db::OpenMode::ReadWrite);
+      analysis::EnsureAnalysisIndexes(ix);
+      analysisIndexes = Seconds(start);
+    }
     state.PauseTiming();
     if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load() || !summary)
       state.SkipWithError("import reported an error");
@@ -75,6 +86,13 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
       start = Clock::now();
       database::RunConsistencyChecks(rw);
       checksAlone = Seconds(start);
+      start = Clock::now();
+      database::WriteImportSummary(db, database::SummaryKind::Financial);
+      summaryAlone = Seconds(start);
+      rw.exec("DROP INDEX IF EXISTS svx_Transactieregels_journal");
+      start = Clock::now();
+      database::CreateQueryIndexes(rw);
+      indexAlone = Seconds(start);
     }
     db::Connection c(db, db::OpenMode::ReadOnly);
     lines = c.queryInt("SELECT count(*) FROM Transactieregels");
@@ -96,8 +114,15 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   state.counters["file_MB"] = bytes / 1e6;
   state.counters["peak_RSS_MB"] = peakRssMb();
   state.counters["read_checks_s"] = readAndChecks;
-  if (checksAlone > 0) state.counters["checks_s"] = checksAlone;
+  if (checksAlone > 0) {
+    state.counters["checks_s"] = checksAlone;
+    state.counters["summary_s"] = summaryAlone;
+    state.counters["index_s"] = indexAlone;
+  }
   state.counters["summary_indexes_s"] = summaryAndIndexes;
+  state.counters["analysis_indexes_s"] = analysisIndexes;
+  // SORVEX_IMPORT_KEEP names where the imported database is kept (for query plans).
+  if (const char* keep = std::getenv("SORVEX_IMPORT_KEEP")) fs::copy_file(db, keep, fs::copy_options::overwrite_existing);
   fs::remove(db);
   if (!given) fs::remove(file);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // One import of an audit file into a new working database as a job does it
-// (read, consistency checks, import summary and query indexes), timed by the
-// benchmark, with lines and megabytes per second, the peak resident memory of
-// the process and the seconds of each phase (with SORVEX_IMPORT_PHASES set,
-// also those of the consistency checks alone, run once more afterwards). The file is the one named by an environment
+// (read, consistency checks, import summary, query index, then the analyses'
+// indexes), timed by the benchmark, with lines and megabytes per second, the
+// peak resident memory of the process and the seconds of each phase. With
+// SORVEX_IMPORT_PHASES set, the checks, the summary and the query index are
+// also timed alone afterwards. The file is the one named by an environment
 // variable, else a generated one (removed afterwards), whose debit and credit
 // totals the imported lines must match.
 #include <benchmark/benchmark.h>

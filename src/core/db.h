@@ -87,7 +87,9 @@ struct ColumnInfo {
   std::string type;  // declared type as written in the DDL
 };
 
-enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+// ReadWriteOneThread: as ReadWrite, for a connection that one thread at a
+// time uses (SQLite then takes no lock on every call).
+enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, ReadWriteOneThread };
 
 class Connection {
  public:

@@ -39,7 +39,7 @@ constexpr const char* kAccountInsert =
 constexpr const char* kSuspectLines = "temp.svx_suspect_lines";
 constexpr const char* kSelectSuspectLines =
     "CREATE TEMP TABLE svx_suspect_lines AS SELECT t.custSupID AS custSupID, t.jrnID AS jrnID, t.accID AS accID, "
-    "t.fiscalYear AS fiscalYear, t.companyIdent AS companyIdent FROM main.Transactieregels AS t WHERE "
+    "t.fiscalYear AS fiscalYear, t.companyIdent AS companyIdent FROM %s AS t WHERE "
     "(t.custSupID IS NOT NULL AND t.custSupID <> '' AND "
     "NOT EXISTS (SELECT 1 FROM temp.svx_known_rel AS k WHERE k.id = t.custSupID)) OR "
     "(t.jrnID IS NOT NULL AND NOT EXISTS (SELECT 1 FROM temp.svx_known_jrn AS k WHERE k.id = t.jrnID)) OR "
@@ -79,7 +79,98 @@ std::int64_t runCheck(db::Connection& conn, const Check& c) {
 
 }  // namespace
 
-CheckCounts RunConsistencyChecks(db::Connection& conn) {
+void LineReferences::add(std::optional<std::string_view> custSupID, std::optional<std::string_view> jrnID,
+                         std::optional<std::string_view> accID, std::optional<std::string_view> year,
+                         std::optional<std::string_view> company) {
+  ++lineCount_;
+  if (overflowed_) return;
+  const std::string_view y = year.value_or(std::string_view());
+  const std::string_view c = company.value_or(std::string_view());
+  // The same ids the checks pass over: an empty relation or account is none.
+  if (custSupID && !custSupID->empty()) addOne(Kind::Relation, *custSupID, y, c);
+  if (jrnID) addOne(Kind::Journal, *jrnID, y, c);
+  if (accID && !accID->empty()) addOne(Kind::Account, *accID, y, c);
+}
+
+namespace {
+
+std::uint64_t HashOf(LineReferences::Kind kind, std::string_view id, std::string_view year,
+                     std::string_view company) {
+  std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+  const auto step = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ULL; };
+  step(static_cast<unsigned char>(kind));
+  for (const std::string_view part : {id, year, company}) {
+    for (const char c : part) step(static_cast<unsigned char>(c));
+    step(0xFF);  // never inside UTF-8 text: parts cannot run into each other
+  }
+  return h;
+}
+
+bool Same(const LineReferences::Entry& e, LineReferences::Kind kind, std::string_view id, std::string_view year,
+          std::string_view company) {
+  return e.kind == kind && e.id == id && e.year == year && e.company == company;
+}
+
+}  // namespace
+
+void LineReferences::addOne(Kind kind, std::string_view id, std::string_view year, std::string_view company) {
+  if (overflowed_) return;
+  // Lines of one transaction mostly repeat the reference of the line before.
+  std::uint32_t& last = last_[kind == Kind::Relation ? 0 : kind == Kind::Journal ? 1 : 2];
+  if (last != 0 && Same(entries_[last - 1], kind, id, year, company)) return;
+  const std::uint64_t h = HashOf(kind, id, year, company);
+  if (slots_.empty()) slots_.assign(1024, 0);
+  std::size_t at = h & (slots_.size() - 1);
+  for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+    const std::uint32_t index = slots_[at] - 1;
+    if (hashes_[index] == h && Same(entries_[index], kind, id, year, company)) {
+      last = index + 1;
+      return;
+    }
+  }
+  if (entries_.size() >= limit_) {
+    overflowed_ = true;
+    entries_ = {};
+    hashes_ = {};
+    slots_ = {};
+    last_ = {};
+    return;
+  }
+  entries_.push_back(Entry{kind, std::string(id), std::string(year), std::string(company)});
+  hashes_.push_back(h);
+  last = static_cast<std::uint32_t>(entries_.size());
+  slots_[at] = last;
+  if (entries_.size() * 2 > slots_.size()) {
+    // Half full: twice the slots, every entry placed again.
+    slots_.assign(slots_.size() * 2, 0);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      std::size_t s = hashes_[e] & (slots_.size() - 1);
+      while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+      slots_[s] = static_cast<std::uint32_t>(e + 1);
+    }
+  }
+}
+
+namespace {
+
+// The gathered references as rows shaped like the lines the checks read:
+// each row holds one id, with its year and company.
+void LoadGathered(db::Connection& conn, const LineReferences& lines) {
+  conn.exec("DROP TABLE IF EXISTS temp.svx_line_refs; CREATE TEMP TABLE svx_line_refs (custSupID TEXT, jrnID TEXT, "
+            "accID TEXT, fiscalYear TEXT, companyIdent TEXT)");
+  auto st = conn.prepare(
+      "INSERT INTO temp.svx_line_refs (custSupID, jrnID, accID, fiscalYear, companyIdent) VALUES (?, ?, ?, ?, ?)");
+  using Kind = LineReferences::Kind;
+  for (const auto& e : lines.entries()) {
+    const auto id = [&](Kind k) { return e.kind == k ? std::optional<std::string>(e.id) : std::nullopt; };
+    st.bindAll(id(Kind::Relation), id(Kind::Journal), id(Kind::Account), e.year, e.company);
+    st.run();
+  }
+}
+
+}  // namespace
+
+CheckCounts RunConsistencyChecks(db::Connection& conn, const LineReferences* lines) {
   CheckCounts counts{};
   KeepTemporaryDataOnDisk(conn);
   for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc"})
@@ -90,10 +181,14 @@ CheckCounts RunConsistencyChecks(db::Connection& conn) {
   fillKnown(conn, kChecks[0], 0);
   fillKnown(conn, kChecks[2], 0);
   fillKnown(conn, kChecks[4], 0);
-  conn.exec(kSelectSuspectLines);
+  const bool gathered = lines && lines->complete();
+  if (gathered) LoadGathered(conn, *lines);
+  std::string suspects = kSelectSuspectLines;
+  suspects.replace(suspects.find("%s"), 2, gathered ? "temp.svx_line_refs" : "main.Transactieregels");
+  conn.exec(suspects);
   for (std::size_t i = 0; i < std::size(kChecks); ++i) counts[i] = runCheck(conn, kChecks[i]);
   tx.commit();
-  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc", "svx_suspect_lines"})
+  for (const char* known : {"svx_known_rel", "svx_known_jrn", "svx_known_acc", "svx_suspect_lines", "svx_line_refs"})
     conn.exec(std::string("DROP TABLE IF EXISTS temp.") + known);
   return counts;
 }

@@ -169,12 +169,12 @@ bool RAVavide::AddGenerikDataXAS() { return writeSummary(*this, database::Summar
 bool RAVavide::AddGenerikDataPOS() { return writeSummary(*this, database::SummaryKind::PointOfSale); }
 bool RAVavide::AddGenerikDataRIT() { return writeSummary(*this, database::SummaryKind::Trips); }
 
-bool RAVavide::Checks() {
+bool RAVavide::Checks(const sorvex::database::LineReferences* lines) {
   const std::string adfType = DeclaratiesADF::sADFtype.get();
   const std::string software = DeclaratiesADF::sADFsoftware.get();
   try {
     sorvex::db::Connection conn(fDatabase, sorvex::db::OpenMode::ReadWrite);
-    const auto counts = database::RunConsistencyChecks(conn);
+    const auto counts = database::RunConsistencyChecks(conn, lines);
     database::ReportConsistencyChecks(counts, adfType, software);
     return true;
   } catch (const sorvex::db::Error& e) {

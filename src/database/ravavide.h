@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sorvex::database {
+class LineReferences;
+}
+
 class RAVavide {
  public:
   using Path = std::filesystem::path;
@@ -74,8 +78,10 @@ class RAVavide {
 
   // Placeholder rows for relations, journals and accounts that lines
   // reference but the master tables lack; a report block per kind of repair.
-  // Database failures are reported, never thrown.
-  virtual bool Checks();
+  // Database failures are reported, never thrown. `lines`: the references
+  // an import gathered from every line it stored, so the lines need not be
+  // scanned again.
+  virtual bool Checks(const sorvex::database::LineReferences* lines = nullptr);
 
   virtual std::string MakeValidUTF8(std::string_view text);
 

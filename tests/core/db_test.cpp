@@ -164,3 +164,41 @@ TEST(Db, AttachesAnEncryptedDatabaseWithItsPassphrase) {
   EXPECT_THROW(work.attachEncrypted(settings, "alg", "Wrong"), db::Error);
   work.attachEncrypted(settings, "alg", "Secret123");  // the failed attach left nothing behind
 }
+
+// What each way of opening allows: creating a missing file, writing.
+TEST(Db, OpenModesCreateAndWriteAsTheySay) {
+  struct Case {
+    db::OpenMode mode;
+    bool createsMissing;
+    bool writes;
+  } cases[] = {
+      {db::OpenMode::ReadWriteCreate, true, true},
+      {db::OpenMode::ReadWrite, false, true},
+      {db::OpenMode::ReadOnly, false, false},
+      {db::OpenMode::ReadWriteOneThread, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    test::TempDir dir;
+    bool opened = true;
+    try {
+      db::Connection missing(dir / "missing.sqlite", c.mode);
+    } catch (const db::Error&) {
+      opened = false;
+    }
+    EXPECT_EQ(opened, c.createsMissing);
+    {
+      db::Connection make(dir / "t.sqlite");
+      make.exec("CREATE TABLE t (a TEXT)");
+    }
+    db::Connection conn(dir / "t.sqlite", c.mode);
+    bool wrote = true;
+    try {
+      conn.exec("INSERT INTO t VALUES ('x')");
+    } catch (const db::Error&) {
+      wrote = false;
+    }
+    EXPECT_EQ(wrote, c.writes);
+    EXPECT_EQ(conn.queryInt("SELECT count(*) FROM t"), c.writes ? 1 : 0);
+  }
+}

@@ -67,7 +67,8 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
   }
   std::optional<db::Connection> conn;
   try {
-    conn.emplace(database, db::OpenMode::ReadWrite);
+    // Only the writing thread uses it.
+    conn.emplace(database, db::OpenMode::ReadWriteOneThread);
   } catch (const db::Error& e) {
     failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
     return std::nullopt;

@@ -1,5 +1,9 @@
 #include "formats/xml/financial_rows.h"
 
+#include <optional>
+
+#include "database/consistency_checks.h"
+
 namespace sorvex::xmlimport {
 
 namespace {
@@ -25,5 +29,15 @@ FinancialInserters::FinancialInserters(db::Connection& conn, ImportNotes* notes)
       transacties(make(conn, Transacties::kTable, Transacties::kColumns, notes)),
       transactieregels(make(conn, Transactieregels::kTable, Transactieregels::kColumns, notes)),
       btwdetails(make(conn, BTWdetails::kTable, BTWdetails::kColumns, notes)) {}
+
+void FinancialInserters::gatherLineReferences(database::LineReferences& lines) {
+  transactieregels.onStored([&lines](const Record& row) {
+    namespace L = Transactieregels;
+    const auto value = [&row](int column) {
+      return row.isSet(column) ? std::optional<std::string_view>(row.get(column)) : std::nullopt;
+    };
+    lines.add(value(L::custSupID), value(L::jrnID), value(L::accID), value(L::fiscalYear), value(L::companyIdent));
+  });
+}
 
 }  // namespace sorvex::xmlimport

@@ -7,6 +7,10 @@
 #include "core/db.h"
 #include "formats/xml/row_inserter.h"
 
+namespace sorvex::database {
+class LineReferences;
+}
+
 namespace sorvex::xmlimport {
 
 #define SVX_ENUM_ITEM(name) name,
@@ -87,6 +91,8 @@ SVX_TABLE(BTWdetails, BTWdetails, SVX_BTWDETAILS)
 // the tables ignore with other values than the stored ones go to `notes`.
 struct FinancialInserters {
   explicit FinancialInserters(db::Connection& conn, ImportNotes* notes = nullptr);
+  // Every transaction line stored from now on adds its references to `lines`.
+  void gatherLineReferences(database::LineReferences& lines);
   RowInserter algemeen, adressen, relaties, bankrekeningen, logboek, grootboek, basics, btwcodes,
       perioden, subadministratie, subadmregel, dagboek, transacties, transactieregels, btwdetails;
 };

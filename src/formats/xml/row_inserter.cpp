@@ -98,7 +98,11 @@ void RowInserter::insert(const Record& record) {
   // Read on the connection that ran the insert, right after it.
   const bool stored = sqlite3_changes(sqlite3_db_handle(st)) > 0;
   sqlite3_reset(st);
-  if (!stored && notes_) refused(record);
+  if (stored) {
+    if (onStored_) onStored_(record);
+  } else if (notes_) {
+    refused(record);
+  }
 }
 
 bool RowInserter::storedAlike(const Record& record) {

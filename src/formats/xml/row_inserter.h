@@ -5,6 +5,7 @@
 // a row refused by the table's unique key is not stored; when it differs from
 // the stored row it is counted in the run's notes.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,8 @@ class RowInserter {
   // failures throw db::Error.
   void insert(const Record& record);
   Record newRecord() const { return Record(columnCount_); }
+  // Called with every row the table stored, on the thread that stores.
+  void onStored(std::function<void(const Record&)> observer) { onStored_ = std::move(observer); }
 
  private:
   void refused(const Record& record);
@@ -72,6 +75,7 @@ class RowInserter {
   std::string keyNames_;
   db::Statement same_;           // is a row with the record's values stored?
   std::uint64_t boundMask_ = 0;  // parameters that hold a value from the previous row
+  std::function<void(const Record&)> onStored_;
 };
 
 }  // namespace sorvex::xmlimport

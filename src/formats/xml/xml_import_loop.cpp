@@ -12,6 +12,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/consistency_checks.h"
 #include "formats/xml/import_report.h"
 #include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
@@ -150,11 +151,18 @@ struct StoreThreadUse {
 
 class Importer {
  public:
-  Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts)
+  Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts,
+           database::LineReferences* lines)
       : req_(req), run_(conn, opts, req.stop), factory_(XmlReaderFor(req.sADFtype)) {
     if (conn.tableExists("Transacties"))
       transactionsBefore_ = conn.queryInt("SELECT ifnull(max(rowid), 0) FROM Transacties");
+    // Into a database without lines, the lines this run stores are all the
+    // checks have to look at.
+    if (lines && conn.tableExists("Transactieregels") &&
+        conn.queryInt("SELECT count(*) FROM (SELECT 1 FROM Transactieregels LIMIT 1)") == 0)
+      run_.lineReferences = lines;
   }
+  bool gathersLines() const { return run_.lineReferences != nullptr; }
 
   FileOutcome readFile(const fs::path& file, bool first);
   // After the last file: what was not taken as the files gave it.
@@ -397,8 +405,11 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
   }
 
   XmlImportOutcome outcome = XmlImportOutcome::Finished;
+  database::LineReferences lines;
+  bool linesGathered = false;
   try {
-    Importer importer(req, *conn, opts);
+    Importer importer(req, *conn, opts, req.checks ? &lines : nullptr);
+    linesGathered = importer.gathersLines();
     for (std::size_t j = 0; j < files.size(); ++j) {
       if (opts.bMultipleOpgedeeld)
         iADFfileCurrent.store(static_cast<std::int64_t>(j) + 1);
@@ -416,6 +427,11 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
       ++result.filesCommitted;
     }
     if (outcome == XmlImportOutcome::Finished) importer.reportNotes();
+    // Only when every line in the table passed through the gathering (rowids
+    // count up from an empty table; a line stored another way, or removed,
+    // shows as a difference).
+    linesGathered = linesGathered && outcome == XmlImportOutcome::Finished &&
+                    conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels") == lines.lineCount();
   } catch (const std::exception& e) {
     // Preparing the inserts or opening a transaction failed.
     ReportStoreFailure(req.sADFtype, e, files.empty() ? fs::path() : files.front());
@@ -425,7 +441,7 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
 
   if (outcome == XmlImportOutcome::Finished && req.checks) {
     try {
-      req.checks();
+      req.checks(linesGathered && lines.complete() ? &lines : nullptr);
     } catch (const std::exception& e) {
       ReportStoreFailure(req.sADFtype, e, fs::path());
       outcome = XmlImportOutcome::Failed;

@@ -15,6 +15,10 @@
 
 #include "core/db.h"
 
+namespace sorvex::database {
+class LineReferences;
+}
+
 namespace sorvex::xmlimport {
 
 inline constexpr std::size_t kChunkSize = 5'000'000;
@@ -25,8 +29,10 @@ struct XmlImportRequest {
   std::string sADFtype;                             // format code: "20", "30", "40", "saft", "fecxml"
   std::stop_token stop;                             // cancelling rolls back the file being read
   // Run after the last file on the closed-over database (the consistency
-  // checks); not run after a failure or a cancel.
-  std::function<void()> checks;
+  // checks); not run after a failure or a cancel. It is handed the
+  // references of the transaction lines when the run gathered them from
+  // every line in the database, else nullptr.
+  std::function<void(const database::LineReferences*)> checks;
   std::size_t chunkSize = kChunkSize;
   // Tests and the fuzz target import into an open connection (fDatabase is
   // then ignored).

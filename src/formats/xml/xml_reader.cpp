@@ -44,8 +44,13 @@ void RunState::poll() {
 
 void XmlAuditReader::Characters(std::string_view text) {
   if (!bData) return;
-  const std::int64_t at = file_.currentByteIndex();
   MaskQueue& masks = file_.masks;
+  // Nothing masked ahead (the usual case): no need to know where the text is.
+  if (masks.empty()) {
+    sDataIN.append(text);
+    return;
+  }
+  const std::int64_t at = file_.currentByteIndex();
   // Masked bytes are put back by position, which only holds for text that
   // stands as such in the file; the text of an entity is reported at the
   // position of its reference.

@@ -23,6 +23,10 @@
 #include "formats/xml/import_notes.h"
 #include "formats/xml/row_inserter.h"
 
+namespace sorvex::database {
+class LineReferences;
+}
+
 namespace sorvex::xmlimport {
 
 // Options of one import run, read from the module state when the run starts
@@ -78,6 +82,9 @@ struct RunState {
   static constexpr std::int64_t kPollRows = 4096;
   // The queue to the store thread of the file being read (set by the loop).
   RowQueue* rows = nullptr;
+  // Where the stored transaction lines leave their references for the
+  // checks, when the run gathers them (set by the loop).
+  database::LineReferences* lineReferences = nullptr;
 
   // One object of T per run, made on first use from the run's connection
   // (prepared statements that every file of the run reuses) and, when T
@@ -90,6 +97,8 @@ struct RunState {
         slot = std::make_shared<T>(DBbf, &notes);
       else
         slot = std::make_shared<T>(DBbf);
+      if constexpr (requires(T& t, database::LineReferences& l) { t.gatherLineReferences(l); })
+        if (lineReferences) static_cast<T*>(slot.get())->gatherLineReferences(*lineReferences);
     }
     return *static_cast<T*>(slot.get());
   }

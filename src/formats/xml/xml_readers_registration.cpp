@@ -17,8 +17,8 @@ XmlImportRequest RequestFor(RAVavide& engine) {
   namespace rc = database::readcode;
   const bool financial = !EqualsNoCase(req.sADFtype, rc::kXAS) && !EqualsNoCase(req.sADFtype, rc::kXAA) &&
                          !EqualsNoCase(req.sADFtype, rc::kXAR);
-  if (financial)
-    req.checks = [&engine] { engine.Checks(); };  // reports its own failures
+  // They report their own failures.
+  if (financial) req.checks = [&engine](const database::LineReferences* lines) { engine.Checks(lines); };
   return req;
 }
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <stop_token>
+#include <tuple>
 
+#include "database/consistency_checks.h"
 #include "database/ravavide.h"
 #include "formats/xml/import_fixture.h"
 #include "formats/xml/import_report.h"
@@ -337,6 +339,66 @@ TEST_F(XmlImportLoopTest, TheEngineObjectReadsXaf3ThroughTheLoop) {
   EXPECT_FALSE(engine.bMultiple);
   EXPECT_EQ(one("SELECT accDesc FROM Grootboek"), "Kas");
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
+}
+
+// The checks learn the lines' references from the import only when the
+// import stored every line of the table; a line there before is scanned.
+TEST_F(XmlImportLoopTest, ChecksGetTheGatheredReferencesOnlyWhenTheImportStoredEveryLine) {
+  const std::string xml = Xaf32(
+      "<generalLedger><ledgerAccount><accID>1000</accID></ledgerAccount></generalLedger>"
+      "<transactions><journal><jrnID>M</jrnID><transaction><nr>1</nr>"
+      "<trLine><nr>1</nr><accID>1000</accID><custSupID>R7</custSupID></trLine>"
+      "<trLine><nr>2</nr><accID>8000</accID><custSupID></custSupID></trLine>"
+      "<trLine><nr>3</nr><accID>8000</accID></trLine>"
+      "</transaction></journal></transactions>");
+  using Entry = std::tuple<char, std::string, std::string, std::string>;
+  struct Case {
+    const char* name;
+    bool lineBefore;   // a line of an earlier read, with an account nowhere defined
+    bool gathered;     // the checks were handed the references
+    std::vector<std::string> placeholders;
+  } cases[] = {
+      {"empty table", false, true, {"8000|**** MISSING ACCOUNT NAME ****"}},
+      {"a line before", true, false,
+       {"8000|**** MISSING ACCOUNT NAME ****", "9999|**** MISSING ACCOUNT NAME ****"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+    db::Connection conn(database());
+    if (c.lineBefore)
+      conn.exec("INSERT INTO Transactieregels (jrnID, accID, companyIdent, fiscalYear) VALUES ('M', '9999', 'X', "
+                "'2022')");
+    RAVavide engine;
+    engine.fDatabase = database();
+    xmlimport::XmlImportRequest req;
+    req.fAuditfileIN = {write("lines.xaf", xml)};
+    req.sADFtype = "30";
+    req.connection = &conn;
+    bool called = false;
+    std::vector<Entry> handed;
+    req.checks = [&](const database::LineReferences* lines) {
+      called = true;
+      if (lines)
+        for (const auto& e : lines->entries())
+          handed.emplace_back(static_cast<char>(e.kind), e.id, e.year, e.company);
+      engine.Checks(lines);
+    };
+    ASSERT_EQ(xmlimport::ReadXAF3bf(req).outcome, XmlImportOutcome::Finished);
+    ASSERT_TRUE(called);
+    if (c.gathered) {
+      const std::string y = one("SELECT fiscalYear FROM Transactieregels LIMIT 1");
+      const std::string co = one("SELECT companyIdent FROM Transactieregels LIMIT 1");
+      EXPECT_THAT(handed, ElementsAre(Entry{'R', "R7", y, co}, Entry{'J', "M", y, co}, Entry{'A', "1000", y, co},
+                                      Entry{'A', "8000", y, co}));
+    } else {
+      EXPECT_TRUE(handed.empty());
+    }
+    EXPECT_EQ(rows("SELECT accID, accDesc FROM Grootboek WHERE accID <> '1000' ORDER BY accID"), c.placeholders);
+    EXPECT_THAT(rows("SELECT custSupID FROM Relaties"), ElementsAre("R7"));
+  }
 }
 
 }  // namespace
