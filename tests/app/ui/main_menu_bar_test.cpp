@@ -245,8 +245,9 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
   EXPECT_EQ(rows, a.DSanalyse(1).rowcount);
   EXPECT_GT(rows, 0);
 
-  bar.Item("MIsmartFilter")->trigger();
-  EXPECT_EQ(said.messages(), std::vector<std::string>{app::kNotAvailable});
+  // Every item of the bar is built now; what an unbuilt one says is the
+  // engine's menu test.
+  EXPECT_TRUE(said.messages().empty());
   DatasetCACHE::DatasetCacheDelete();
   DF::fappDATA = oldData;
 }
