@@ -201,14 +201,17 @@ void WindowAutomatiseren::TimerExport_Action() {
       StartWorker();
       iAMfase = 2;
       break;
-    case 2:
+    case 2: {
+      // Read the end first, so the last progress shown is the run's own.
+      const bool done = finished_;
+      if (done) StopWorker();
       ShowProgress();
-      if (finished_) {
-        StopWorker();
+      if (done) {
         report_ = autoexport::OutcomeText(outcome_);
         iAMfase = 3;
       }
       break;
+    }
     case 3:
       close();
       break;
