@@ -174,11 +174,11 @@ int Usage(const std::string& problem) {
 }
 
 // A command of the result list on the result; false for an unknown one.
-bool Reshape(Dataset& table, const std::string& spec) {
+bool Reshape(Dataset& table, const std::string& step) {
   std::vector<std::string> f;
   for (std::size_t start = 0;;) {
-    const std::size_t colon = spec.find(':', start);
-    f.push_back(spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    const std::size_t colon = step.find(':', start);
+    f.push_back(step.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
