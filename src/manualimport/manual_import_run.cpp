@@ -68,6 +68,14 @@ void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) 
 
 void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
                         const std::string& koba, UserNotifier& notifier) {
+  // The pass writes into the loaded data.sqlite; no job may replace it
+  // between the reading and the writing.
+  const std::filesystem::path folder = DECLenFUNCTIES::fappDATA;
+  const jobs::DataFolderLock lock(folder);
+  if (!lock.held()) {
+    notifier.Message(lock.problem());
+    return;
+  }
   M::fTargetDatabase.clear();
   M::fManualFiles = {file};
   M::sIMPtype = "KOB";
