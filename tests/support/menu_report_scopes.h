@@ -10,6 +10,7 @@
 
 #include "app/report_sources.h"
 #include "filters/task_runner.h"
+#include "support/task_body_scope.h"
 #include "viewer/drill_test_support.h"
 
 namespace sorvex::test {
@@ -52,19 +53,6 @@ class ReportSourcesScope {
  private:
   Maker make_;
   std::vector<app::ReportSource> previous_;
-};
-
-class TaskBodyScope {
- public:
-  TaskBodyScope(std::int64_t code, filters::TaskBody body)
-      : code_(code), previous_(filters::InstallTaskBody(code, std::move(body))) {}
-  ~TaskBodyScope() { filters::InstallTaskBody(code_, std::move(previous_)); }
-  TaskBodyScope(const TaskBodyScope&) = delete;
-  TaskBodyScope& operator=(const TaskBodyScope&) = delete;
-
- private:
-  std::int64_t code_;
-  filters::TaskBody previous_;
 };
 
 }  // namespace sorvex::test
