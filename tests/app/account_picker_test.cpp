@@ -32,9 +32,6 @@ using namespace sorvex::test;
 class PickerDatabase : public WorkingDataTest {
  protected:
   void SetUp() override {
-    ADF::sFILTERentity = std::string();
-    ADF::sFILTERyear = std::string();
-    ADF::sADFmainType = std::string("FIN");
     WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "

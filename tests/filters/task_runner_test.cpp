@@ -9,7 +9,6 @@
 #include "core/module_state.h"
 #include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
-#include "support/task_body_scope.h"
 
 using namespace sorvex;
 using namespace sorvex::filters;
@@ -50,10 +49,10 @@ TEST(TaskRunnerTest, CaptionsAndPhasesAtOpening) {
 }
 
 TEST(TaskRunnerTest, EveryEndReachesPhaseThreeWithItsReport) {
-  test::TaskBodyScope throws(70, [](TaskState&) -> database::TaskOutcome { throw std::runtime_error("kapot"); });
-  test::TaskBodyScope fails(90, [](TaskState&) { return database::TaskOutcome{TaskEnd::Failed, "schijf vol", 0}; });
-  test::TaskBodyScope cancelled(51, [](TaskState&) { return database::TaskOutcome{TaskEnd::Cancelled, {}, 0}; });
-  test::TaskBodyScope missing(60, nullptr);
+  filters::TaskBodyScope throws(70, [](TaskState&) -> database::TaskOutcome { throw std::runtime_error("kapot"); });
+  filters::TaskBodyScope fails(90, [](TaskState&) { return database::TaskOutcome{TaskEnd::Failed, "schijf vol", 0}; });
+  filters::TaskBodyScope cancelled(51, [](TaskState&) { return database::TaskOutcome{TaskEnd::Cancelled, {}, 0}; });
+  filters::TaskBodyScope missing(60, nullptr);
   struct Case {
     std::int64_t code;
     TaskEnd end;

@@ -10,7 +10,6 @@
 
 #include "app/report_sources.h"
 #include "filters/task_runner.h"
-#include "support/task_body_scope.h"
 #include "viewer/drill_test_support.h"
 
 namespace sorvex::test {

@@ -35,9 +35,6 @@ using Rows = std::vector<std::vector<std::string>>;
 class PickerWindow : public test::WorkingDataTest {
  protected:
   void SetUp() override {
-    ADF::sFILTERentity = std::string();
-    ADF::sFILTERyear = std::string();
-    ADF::sADFmainType = std::string("FIN");
     WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "

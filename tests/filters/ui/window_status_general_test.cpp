@@ -20,7 +20,6 @@
 #include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
-#include "support/task_body_scope.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ TEST(WindowStatusGeneralTest, EveryCodeShowsItsProgressAndClosesAtTheEnd) {
   test::NotifierRecorder notes;
   for (std::int64_t code : kCodes) {
     Stub stub;
-    test::TaskBodyScope scope(code, stub.Body());
+    filters::TaskBodyScope scope(code, stub.Body());
     DECLenFUNCTIES::iTaskprogressBar = code;
     WindowSTATUSgeneral w(nullptr, kFast);
     w.show();
@@ -100,7 +99,7 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
   test::NotifierRecorder notes;
   for (std::int64_t code : kCodes) {
     Stub stub;
-    test::TaskBodyScope scope(code, stub.Body());
+    filters::TaskBodyScope scope(code, stub.Body());
     DECLenFUNCTIES::iTaskprogressBar = code;
     const std::size_t before = notes.messages().size();
     QTimer::singleShot(0, [&] {
@@ -127,7 +126,7 @@ TEST(WindowStatusGeneralTest, UnknownOrMissingTasksCloseWithAReport) {
   ASSERT_EQ(notes.messages().size(), 1u);
   EXPECT_EQ(notes.messages()[0], "Onbekende taak (code 77): er is niets uitgevoerd.");
 
-  test::TaskBodyScope none(70, nullptr);
+  filters::TaskBodyScope none(70, nullptr);
   DECLenFUNCTIES::iTaskprogressBar = 70;
   r = filters::ui::RunTaskWindow(nullptr, kFast);
   ASSERT_EQ(notes.messages().size(), 2u);
@@ -183,7 +182,7 @@ TEST(WindowStatusGeneralTest, FillInsRunFromTheWindowAndACancelLeavesTheTable) {
 
   // Cancelled once the rebuild has begun: the lines stay as they were.
   std::atomic<bool> started{false};
-  test::TaskBodyScope gated(50, [&](TaskState& s) {
+  filters::TaskBodyScope gated(50, [&](TaskState& s) {
     started = true;
     while (!s.control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return ADF::FunctieRelatiesUitvullen(s.control);
