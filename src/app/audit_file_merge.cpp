@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/dataset_cache.h"
@@ -58,21 +59,23 @@ void Relabel(db::Connection& c, const std::string& table, const std::string& com
 
 MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& user,
                              const std::function<void()>& refresh) {
+  std::error_code ec;
+  if (!std::filesystem::exists(data, ec)) return MergeOutcome::NoDatabase;
+  // A job on the same data folder could put another working database in
+  // place while this one is being changed: the edit would be lost. The lock
+  // comes before the connection, so it is the file in place that changes.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return MergeOutcome::Failed;
+  }
   db::Connection c;
   try {
-    if (!std::filesystem::exists(data)) return MergeOutcome::NoDatabase;
     c = db::Connection(data, db::OpenMode::ReadWrite);
   } catch (const std::exception&) {
     return MergeOutcome::NoDatabase;
   }
   if (!user.Confirm(kQuestion)) return MergeOutcome::Declined;
-  // A job on the same data folder could put another working database in
-  // place while this one is being changed: the edit would be lost.
-  const jobs::DataFolderLock lock(data.parent_path().empty() ? std::filesystem::path(".") : data.parent_path());
-  if (!lock.held()) {
-    user.Message(lock.problem());
-    return MergeOutcome::Failed;
-  }
   try {
     db::Transaction t(c);
     std::int64_t keptRow = 0;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -9,6 +10,7 @@
 #include "core/text.h"
 #include "core/module_state.h"
 #include "database/import_summary.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
 
@@ -127,9 +129,17 @@ const DataCorrection* FindDataCorrection(std::string_view item) {
 
 CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std::filesystem::path& data,
                                     UserNotifier& user) {
+  std::error_code ec;
+  if (!std::filesystem::exists(data, ec)) return CorrectionOutcome::NoDatabase;
+  // Held before the connection opens: a job putting another working
+  // database in place meanwhile would leave this change in the old one.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return CorrectionOutcome::Failed;
+  }
   db::Connection c;
   try {
-    if (!std::filesystem::exists(data)) return CorrectionOutcome::NoDatabase;
     c = db::Connection(data, db::OpenMode::ReadWrite);
   } catch (const std::exception&) {
     return CorrectionOutcome::NoDatabase;
@@ -186,10 +196,17 @@ const TaskCorrection* FindTaskCorrection(std::string_view item) {
 
 CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std::filesystem::path& data,
                                     UserNotifier& user, const CorrectionDialogs& dialogs) {
+  std::error_code ec;
+  if (correction.guard != TaskGuard::None && !std::filesystem::exists(data, ec)) return CorrectionOutcome::NoDatabase;
+  // The task rewrites the working database; no job may replace it meanwhile.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return CorrectionOutcome::Failed;
+  }
   if (correction.guard != TaskGuard::None) {
     std::string type;
     try {
-      if (!std::filesystem::exists(data)) return CorrectionOutcome::NoDatabase;
       // The guard's statement is done and the connection closed before the
       // task rebuilds the line table.
       db::Connection c(data, db::OpenMode::ReadOnly);

@@ -33,7 +33,7 @@ DeleteResult DeleteWorkingDatabase(const std::filesystem::path& dataFile) {
   std::error_code ec;
   if (!std::filesystem::exists(dataFile, ec)) return r;
   // Not while a job reads into or writes from this data folder.
-  const jobs::DataFolderLock lock(dataFile.parent_path().empty() ? std::filesystem::path(".") : dataFile.parent_path());
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(dataFile));
   if (!lock.held()) {
     r.outcome = DeleteResult::Outcome::Failed;
     r.message = lock.problem();

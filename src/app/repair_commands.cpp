@@ -6,6 +6,7 @@
 #include "database/country_codes.h"
 #include "database/task_control.h"
 #include "database/zero_balance.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
 
@@ -35,6 +36,12 @@ CorrectionOutcome Told(const database::TaskOutcome& out, UserNotifier& user) {
 CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserNotifier& user,
                                         const std::function<std::string(const std::string& request)>& twoOption) {
   if (!Exists(data)) return CorrectionOutcome::NoDatabase;
+  // No job may put another working database in place during the change.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return CorrectionOutcome::Failed;
+  }
   if (!user.Confirm(
           "Hiermee worden grootboekrekeningen verwijderd met 0 aan transacties. Dit kan niet ongedaan gemaakt "
           "worden. Weet u zeker dat u wilt doorgaan?"))
@@ -54,6 +61,11 @@ CorrectionOutcome RunCountryCodes(const std::filesystem::path& data, const std::
   if (!Exists(data)) {
     user.Message(kNotOpened);
     return CorrectionOutcome::NoDatabase;
+  }
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return CorrectionOutcome::Failed;
   }
   database::TaskControl control;
   const database::TaskOutcome out = database::UpdateCountriesToIso2(data, aliasFile, control);

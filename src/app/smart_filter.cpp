@@ -12,7 +12,7 @@ void RunSmartFilter(const std::function<void()>& showDialog) {
   if (showDialog) showDialog();
   const auto result = DeclaratiesADF::Dshare.get();
   if (!result || result->colcount == 0) return;
-  DeclaratiesADF::sInstruct = "1";
+  DeclaratiesADF::sInstruct = std::string("1");
   viewer::Windows()->ShowResultViewer();
 }
 

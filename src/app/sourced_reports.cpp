@@ -29,7 +29,7 @@ void Store(const std::string& key, const std::shared_ptr<Dataset>& result) {
 
 void ShowViewer(const SourcedReportCommand& report) {
   if (!ADF::Dshare.get()) ADF::Dshare = std::make_shared<Dataset>();
-  ADF::sInstruct = "1";
+  ADF::sInstruct = std::string("1");
   ADF::sWindowName = std::string(report.title);
   viewer::Windows()->ShowResultViewer();
 }

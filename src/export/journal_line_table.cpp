@@ -126,7 +126,7 @@ std::string_view CompanyNames::Lookup(std::string_view companyIdent, std::string
 
 void RowBuilder::Build(const db::Statement& st, Row& row) const {
   for (std::size_t i = 0; i < kColumnCount; ++i) row[i].kind = kColumns[i].kind;
-  for (int i = 0; i < kDebet; ++i) row[i].text = text(st, i);
+  for (std::size_t i = 0; i < kDebet; ++i) row[i].text = text(st, static_cast<int>(i));
 
   const std::string amount = amountText(st, point_);
   const std::string zero = FormatNumber(0, 2, point_, '\0');

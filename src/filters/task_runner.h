@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "database/task_control.h"
 #include "filters/filter_definition.h"
@@ -56,6 +57,20 @@ using TaskBody = std::function<database::TaskOutcome(TaskState&)>;
 // Returns the body it replaces (empty when the code had none), so a caller
 // can put it back.
 TaskBody InstallTaskBody(std::int64_t code, TaskBody body);
+
+// A body installed under its code for as long as the scope lives; the one
+// it replaced comes back afterwards.
+class TaskBodyScope {
+ public:
+  TaskBodyScope(std::int64_t code, TaskBody body) : code_(code), previous_(InstallTaskBody(code, std::move(body))) {}
+  ~TaskBodyScope() { InstallTaskBody(code_, std::move(previous_)); }
+  TaskBodyScope(const TaskBodyScope&) = delete;
+  TaskBodyScope& operator=(const TaskBodyScope&) = delete;
+
+ private:
+  std::int64_t code_;
+  TaskBody previous_;
+};
 // Whether the code has a body to run.
 bool TaskAvailable(std::int64_t code);
 

@@ -14,6 +14,10 @@ std::filesystem::path DataFolderLockFile(const std::filesystem::path& dataFolder
   return dataFolder / ".sorvex-job.lock";
 }
 
+std::filesystem::path DataFolderOf(const std::filesystem::path& dataFile) {
+  return dataFile.parent_path().empty() ? std::filesystem::path(".") : dataFile.parent_path();
+}
+
 DataFolderLock::DataFolderLock(const std::filesystem::path& dataFolder) {
   if (dataFolder.empty()) {
     problem_ = "Er is geen gegevensmap voor de werkdatabase ingesteld.";

@@ -27,5 +27,7 @@ class DataFolderLock {
 
 // The lock file inside a data folder.
 std::filesystem::path DataFolderLockFile(const std::filesystem::path& dataFolder);
+// The data folder of a working database file ("." for a bare file name).
+std::filesystem::path DataFolderOf(const std::filesystem::path& dataFile);
 
 }  // namespace sorvex::jobs

@@ -24,22 +24,9 @@ namespace ADF = DeclaratiesADF;
 using database::TaskEnd;
 using database::TaskOutcome;
 
-// A task body for as long as the scope lives; the previous one comes back.
-class ScopedTask {
- public:
-  ScopedTask(std::int64_t code, filters::TaskBody body) : code_(code), previous_(filters::InstallTaskBody(code, std::move(body))) {}
-  ~ScopedTask() { filters::InstallTaskBody(code_, std::move(previous_)); }
-  ScopedTask(const ScopedTask&) = delete;
-  ScopedTask& operator=(const ScopedTask&) = delete;
-
- private:
-  std::int64_t code_;
-  filters::TaskBody previous_;
-};
-
 filters::TaskResult RunTaskCode(std::int64_t code, filters::TaskBody body,
                                 const std::function<filters::TaskResult()>& runTask) {
-  ScopedTask task(code, std::move(body));
+  filters::TaskBodyScope task(code, std::move(body));
   DECLenFUNCTIES::iTaskprogressBar = code;
   return runTask();
 }
@@ -68,6 +55,14 @@ void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) 
 
 void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
                         const std::string& koba, UserNotifier& notifier) {
+  // The pass writes into the loaded data.sqlite; no job may replace it
+  // between the reading and the writing.
+  const std::filesystem::path folder = DECLenFUNCTIES::fappDATA;
+  const jobs::DataFolderLock lock(folder);
+  if (!lock.held()) {
+    notifier.Message(lock.problem());
+    return;
+  }
   M::fTargetDatabase.clear();
   M::fManualFiles = {file};
   M::sIMPtype = "KOB";

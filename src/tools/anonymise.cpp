@@ -89,9 +89,8 @@ std::string PlaceholderIban(std::int64_t account) {
     const int value = (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 10 : ch - '0';
     remainder = value >= 10 ? (remainder * 100 + value) % 97 : (remainder * 10 + value) % 97;
   }
-  char check[3];
-  std::snprintf(check, sizeof check, "%02d", 98 - remainder);
-  return std::string("NL") + check + bban;
+  const int check = 98 - remainder;  // 2 .. 98, always two digits
+  return std::string("NL") + (check < 10 ? "0" : "") + std::to_string(check) + bban;
 }
 
 AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& groups) {

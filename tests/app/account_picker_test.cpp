@@ -13,6 +13,7 @@
 #include "database/table_sets.h"
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
+#include "support/working_data_fixture.h"
 #include "viewer/drill_test_support.h"
 
 namespace sorvex::app {
@@ -28,17 +29,11 @@ using namespace sorvex::test;
 
 // A working database with a small chart of accounts (one account in two
 // years, a name with an apostrophe, a missing name) and a few lines.
-class PickerDatabase : public ::testing::Test {
+class PickerDatabase : public WorkingDataTest {
  protected:
   void SetUp() override {
-    oldData_ = DECLenFUNCTIES::fappDATA;
-    DECLenFUNCTIES::fappDATA = dir_.path();
-    ADF::sFILTERentity = std::string();
-    ADF::sFILTERyear = std::string();
-    ADF::sADFmainType = std::string("FIN");
-    ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
-              database::CreateOutcome::Complete);
-    db::Connection c(dir_ / "data.sqlite");
+    WorkingDataTest::SetUp();
+    db::Connection c(file());
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "
            "('8000', 'Omzet', 'P', 'A', '2023'),"
            "('1000', 'Kas', 'B', 'A', '2023'),"
@@ -49,9 +44,6 @@ class PickerDatabase : public ::testing::Test {
            "('1000', '2023-01-10', '2023-01-10', 80, 'D', 'A', '2023'),"
            "('1000', '2023-02-10', '2023-02-10', 30, 'C', 'A', '2023')");
   }
-  void TearDown() override { DECLenFUNCTIES::fappDATA = oldData_; }
-  TempDir dir_;
-  std::filesystem::path oldData_;
 };
 
 TEST(AccountFilter, OneBoundLikePerFilledCellInColumnOrder) {

@@ -10,32 +10,22 @@
 #include "database/import_summary.h"
 #include "database/table_sets.h"
 #include "support/notifier_scope.h"
+#include "support/query_rows.h"
 #include "support/temp_dir.h"
+#include "support/working_data_fixture.h"
 
 namespace {
 
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using namespace sorvex::app;
-using Rows = std::vector<std::vector<std::string>>;
+using test::Rows;
+using test::QueryRows;
 
-Rows Query(db::Connection& c, const std::string& sql) {
-  Rows out;
-  auto st = c.prepare(sql);
-  while (st.step()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.isNull(i) ? "<null>" : st.getText(i));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
-
-class Merge : public ::testing::Test {
+class Merge : public test::WorkingDataTest {
  protected:
   void SetUp() override {
-    old_ = DF::fappDATA;
-    DF::fappDATA = dir_.path();
-    ASSERT_EQ(database::CreateTableSet(file(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Algemeen (companyIdent, fiscalYear, companyName) VALUES ('A', '2023', 'Eerste'), "
            "('B', '2024', 'Tweede'), ('C', '2025', 'Derde')");
@@ -56,8 +46,6 @@ class Merge : public ::testing::Test {
     Dataset d;
     DatasetCACHE::SaveDatasetToCacheAsJSON(&d, "PSB", "", "", "");
   }
-  void TearDown() override { DF::fappDATA = old_; }
-  std::filesystem::path file() const { return dir_.path() / "data.sqlite"; }
 
   Rows Snapshot() {
     db::Connection c(file());
@@ -72,13 +60,10 @@ class Merge : public ::testing::Test {
           "SELECT periodNumber, companyIdent, fiscalYear FROM Perioden ORDER BY rowid",
           "SELECT veld, info FROM Generiek WHERE veld = 'Multiple'"}) {
       out.push_back({"--"});
-      for (auto& r : Query(c, sql)) out.push_back(r);
+      for (auto& r : QueryRows(c, sql)) out.push_back(r);
     }
     return out;
   }
-
-  test::TempDir dir_;
-  std::filesystem::path old_;
 };
 
 TEST_F(Merge, EverythingTakesTheFirstAdministrationAndDuplicatesGo) {
@@ -146,16 +131,16 @@ TEST_F(Merge, NoAnswerOrAFailureChangesNothing) {
   RecordingNotifier user;
   const Rows withOdd = [&] {
     db::Connection c(file());
-    return Query(c, "SELECT accID, accDesc, companyIdent, fiscalYear FROM Grootboek ORDER BY rowid");
+    return QueryRows(c, "SELECT accID, accDesc, companyIdent, fiscalYear FROM Grootboek ORDER BY rowid");
   }();
   EXPECT_EQ(MergeAuditFiles(file(), user, [&] { ++refreshed; }), MergeOutcome::Failed);
   ASSERT_EQ(user.messages.size(), 1u);
   EXPECT_EQ(user.messages[0].rfind("Het samenvoegen is mislukt; er is niets gewijzigd.", 0), 0u);
   EXPECT_EQ(refreshed, 0);
   db::Connection c(file());
-  EXPECT_EQ(Query(c, "SELECT accID, accDesc, companyIdent, fiscalYear FROM Grootboek ORDER BY rowid"), withOdd);
-  EXPECT_EQ(Query(c, "SELECT COUNT(*) FROM Algemeen"), (Rows{{"3"}}));
-  EXPECT_EQ(Query(c, "SELECT info FROM Generiek WHERE veld = 'Multiple'"), (Rows{{"true"}}));
+  EXPECT_EQ(QueryRows(c, "SELECT accID, accDesc, companyIdent, fiscalYear FROM Grootboek ORDER BY rowid"), withOdd);
+  EXPECT_EQ(QueryRows(c, "SELECT COUNT(*) FROM Algemeen"), (Rows{{"3"}}));
+  EXPECT_EQ(QueryRows(c, "SELECT info FROM Generiek WHERE veld = 'Multiple'"), (Rows{{"true"}}));
   EXPECT_TRUE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
 
   RecordingNotifier none;

@@ -6,7 +6,9 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
+#include "support/query_rows.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,18 +17,8 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using namespace sorvex::app;
 
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows Query(db::Connection& c, const std::string& sql) {
-  Rows out;
-  auto st = c.prepare(sql);
-  while (st.step()) {
-    std::vector<std::string> row;
-    for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.isNull(i) ? "<null>" : st.getText(i));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
+using test::QueryRows;
+using test::Rows;
 
 constexpr const char* kLines = "SELECT amnt, trDt, effDate, accID, Trnr FROM Transactieregels ORDER BY rowid";
 constexpr const char* kLedger = "SELECT accID FROM Grootboek ORDER BY rowid";
@@ -35,8 +27,6 @@ constexpr const char* kTotals = "SELECT veld, info FROM Generiek ORDER BY veld";
 class Corrections : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = DF::fappDATA;
-    DF::fappDATA = dir_.path();
     db::Connection c(file());
     c.exec("CREATE TABLE Algemeen (ADFtype TEXT, companyIdent TEXT)");
     c.exec("CREATE TABLE Transactieregels (amnt REAL, amntTp TEXT, trDt TEXT, effDate TEXT, accID TEXT, "
@@ -55,7 +45,6 @@ class Corrections : public ::testing::Test {
     Dataset d;
     DatasetCACHE::SaveDatasetToCacheAsJSON(&d, "PSB", "", "", "");
   }
-  void TearDown() override { DF::fappDATA = old_; }
   std::filesystem::path file() const { return dir_.path() / "data.sqlite"; }
   void SetType(const std::string& type) {
     db::Connection c(file());
@@ -64,14 +53,14 @@ class Corrections : public ::testing::Test {
   }
   Rows All() {
     db::Connection c(file());
-    Rows out = Query(c, kLines);
-    for (auto& r : Query(c, kLedger)) out.push_back(r);
-    for (auto& r : Query(c, kTotals)) out.push_back(r);
+    Rows out = QueryRows(c, kLines);
+    for (auto& r : QueryRows(c, kLedger)) out.push_back(r);
+    for (auto& r : QueryRows(c, kTotals)) out.push_back(r);
     return out;
   }
 
   test::TempDir dir_;
-  std::filesystem::path old_;
+  test::DataFolderScope folder_{dir_.path()};
 };
 
 TEST_F(Corrections, EachChangesExactlyItsColumnsAndDropsTheCache) {
@@ -131,7 +120,6 @@ TEST_F(Corrections, EachChangesExactlyItsColumnsAndDropsTheCache) {
     for (auto& r : c.totals) want.push_back(r);
     EXPECT_EQ(All(), want);
     EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
-    TearDown();
   }
 }
 

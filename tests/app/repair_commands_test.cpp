@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/data_corrections.h"
 #include "app/menu_commands.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "jobs/data_folder_lock.h"
+#include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
@@ -34,8 +38,6 @@ constexpr const char* kEntries = "SELECT Trnr, periodNumber FROM Transacties ORD
 class Repairs : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = DF::fappDATA;
-    DF::fappDATA = dir_.path();
     db::Connection c(file());
     c.exec("CREATE TABLE Algemeen (ADFtype TEXT, softwareDesc TEXT, companyIdent TEXT)");
     c.exec("CREATE TABLE Grootboek (accID TEXT, companyIdent TEXT, fiscalYear TEXT, "
@@ -62,7 +64,6 @@ class Repairs : public ::testing::Test {
     d.AddRow({"y"});
     DatasetCACHE::SaveDatasetToCacheAsJSON(&d, "PSB", "", "", "");
   }
-  void TearDown() override { DF::fappDATA = old_; }
   std::filesystem::path file() const { return dir_.path() / "data.sqlite"; }
   void Exec(const std::string& sql) {
     db::Connection c(file());
@@ -83,6 +84,14 @@ class Repairs : public ::testing::Test {
       requests_.push_back(request);
       return twoOption;
     };
+    services.askPeriodKind = [&, twoOption] {
+      requests_.push_back("periode");
+      return twoOption;
+    };
+    services.runTask = [&] {
+      tasks_.push_back(DF::iTaskprogressBar.load());
+      return database::TaskEnd::Completed;
+    };
     MenuCommands commands;
     AddMenuHandlers(commands, services);
     EXPECT_EQ(commands.Run(item, 0), std::optional<bool>(false));
@@ -91,9 +100,10 @@ class Repairs : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::filesystem::path old_;
+  test::DataFolderScope folder_{dir_.path()};
   std::vector<std::string> questions_;
   std::vector<std::string> requests_;
+  std::vector<std::int64_t> tasks_;
 };
 
 TEST_F(Repairs, DateSwapTwiceGivesEveryLineItsDatesBack) {
@@ -171,7 +181,6 @@ TEST_F(Repairs, TwinfieldRemovesPeriod56OfATwinfieldFileOnly) {
                         {"Twinfield 2024", false}, {" Twinfield", false}, {"Exact", false}, {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.software);
-    TearDown();
     std::filesystem::remove(file());
     SetUp();
     Exec("UPDATE Algemeen SET softwareDesc = '" + c.software + "'");
@@ -267,7 +276,6 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    TearDown();
     std::filesystem::remove(file());
     SetUp();
     requests_.clear();
@@ -327,6 +335,135 @@ TEST_F(Repairs, CountryNamesBecomeCodesAndTheCountIsShown) {
   EXPECT_EQ(noData.messages,
             std::vector<std::string>{"De werkdatabase (data.sqlite) kon niet worden geopend; er is niets gewijzigd."});
   EXPECT_FALSE(std::filesystem::exists(dir_ / "geen.sqlite"));
+}
+
+// What a correction says while another job has the data folder.
+std::string Busy(const std::filesystem::path& folder) {
+  return "Er loopt al een andere import of conversie met de gegevensmap " + folder.string() +
+         ". Wacht tot die klaar is en probeer het dan opnieuw.";
+}
+
+TEST_F(Repairs, ARunningJobOnTheDataFolderKeepsEveryCorrectionOut) {
+  std::vector<std::string> items;
+  for (const auto& d : DataCorrections()) items.emplace_back(d.item);
+  for (const auto& t : TaskCorrections()) items.emplace_back(t.item);
+  items.insert(items.end(), {"MIverwijderNulAccID", "MIcounties2ISO2"});
+  ASSERT_EQ(items.size(), 13u);
+  const Rows before = All();
+  {
+    const jobs::DataFolderLock job(dir_.path());
+    ASSERT_TRUE(job.held());
+    for (const auto& item : items) {
+      SCOPED_TRACE(item);
+      requests_.clear();
+      tasks_.clear();
+      EXPECT_EQ(Run(item, "1"), std::vector<std::string>{Busy(dir_.path())});
+      EXPECT_TRUE(questions_.empty());
+      EXPECT_TRUE(requests_.empty());
+      EXPECT_TRUE(tasks_.empty());
+    }
+    EXPECT_EQ(All(), before);
+    EXPECT_TRUE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
+  }
+  // Once that job has ended they run again.
+  EXPECT_EQ(Run("MItranWisseldatums"), std::vector<std::string>{"Succesvol trDt en effDate omgedraaid."});
+  tasks_.clear();
+  EXPECT_EQ(Run("MIperiodeNRupdate", "EM"), std::vector<std::string>{"Succesvol alle periodes aangepast toegevoegd"});
+  EXPECT_EQ(tasks_, std::vector<std::int64_t>{52});
+}
+
+// Notes at every word to the user whether the data folder was locked then.
+class LockWatch : public RecordingNotifier {
+ public:
+  explicit LockWatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void Message(const std::string& text) override {
+    locked.push_back(Locked());
+    RecordingNotifier::Message(text);
+  }
+  bool Confirm(const std::string& question) override {
+    locked.push_back(Locked());
+    return RecordingNotifier::Confirm(question);
+  }
+  bool Locked() const { return !jobs::DataFolderLock(folder_).held(); }
+  std::vector<bool> locked;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Every end of a correction: the lock is held from the question to the last
+// message, and free again once the correction has returned.
+TEST_F(Repairs, TheLockIsHeldThroughTheChangeAndFreeAfterEveryEnd) {
+  const auto alias = dir_ / "countryalias.sqlite";
+  {
+    db::Connection c(alias);
+    c.exec("CREATE TABLE countryalias (alias TEXT, ISO2 TEXT)");
+    c.exec("INSERT INTO countryalias VALUES ('nederland', 'NL')");
+  }
+  using O = CorrectionOutcome;
+  using Runner = std::function<O(LockWatch&)>;
+  const auto correction = [&](const char* item) -> Runner {
+    return [&, item](LockWatch& user) { return RunDataCorrection(*FindDataCorrection(item), file(), user); };
+  };
+  const auto task = [&](const char* item, bool completes) -> Runner {
+    return [&, item, completes](LockWatch& user) {
+      CorrectionDialogs dialogs{[](const std::string&) { return std::string("1"); },
+                                [] { return std::string("EM"); },
+                                [&user, completes] {
+                                  EXPECT_TRUE(user.Locked()) << "the task ran unlocked";
+                                  return completes;
+                                }};
+      return RunTaskCorrection(*FindTaskCorrection(item), file(), user, dialogs);
+    };
+  };
+  const auto zero = [&](const char* answer) -> Runner {
+    return [&, answer](LockWatch& user) {
+      return RunDeleteZeroAccounts(file(), user, [&user, answer](const std::string&) {
+        EXPECT_TRUE(user.Locked()) << "asked unlocked";
+        return std::string(answer);
+      });
+    };
+  };
+  const auto countries = [&](std::filesystem::path aliasFile) -> Runner {
+    return [&, aliasFile](LockWatch& user) { return RunCountryCodes(file(), aliasFile, user); };
+  };
+  struct Case {
+    std::string name;
+    std::string trigger;  // refuses the change
+    bool yes;
+    Runner run;
+    O outcome;
+    std::size_t words;  // questions and messages
+  };
+  const std::string refuseLines =
+      "CREATE TRIGGER weiger BEFORE UPDATE ON Transactieregels BEGIN SELECT RAISE(ABORT, 'geweigerd'); END";
+  const std::string refuseLedger =
+      "CREATE TRIGGER weiger BEFORE DELETE ON Grootboek BEGIN SELECT RAISE(ABORT, 'geweigerd'); END";
+  const std::vector<Case> cases = {
+      {"statements done", "", true, correction("MItranWisseldatums"), O::Done, 2},
+      {"statements refused", refuseLines, true, correction("MItranWisseldatums"), O::Failed, 2},
+      {"statements declined", "", false, correction("MItranWisseldatums"), O::Declined, 1},
+      {"statements wrong kind", "", true, correction("MIEpicor"), O::WrongKind, 1},
+      {"task done", "", true, task("MENUbtwVerrijk", true), O::Done, 2},
+      {"task failed", "", true, task("MIperiodeNRupdate", false), O::Failed, 1},
+      {"zero accounts done", "", true, zero("1"), O::Done, 2},
+      {"zero accounts refused", refuseLedger, true, zero("1"), O::Failed, 2},
+      {"zero accounts no choice", "", true, zero(""), O::Declined, 1},
+      {"countries done", "", true, countries(alias), O::Done, 1},
+      {"countries without reference", "", true, countries(dir_ / "weg.sqlite"), O::Failed, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file());
+    SetUp();
+    if (!c.trigger.empty()) Exec(c.trigger);
+    LockWatch user(dir_.path());
+    user.answer = c.yes;
+    EXPECT_EQ(c.run(user), c.outcome);
+    EXPECT_EQ(user.locked, std::vector<bool>(c.words, true));
+    EXPECT_EQ(user.questions.size() + user.messages.size(), c.words);
+    EXPECT_TRUE(jobs::DataFolderLock(dir_.path()).held()) << "the lock outlived the correction";
+  }
 }
 
 }  // namespace

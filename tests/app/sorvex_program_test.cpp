@@ -1,14 +1,12 @@
 // The program started as a user starts it, without a display.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <functional>
 
 #include "core/db.h"
 #include "database/ravavide.h"
 #include "company_audit_file.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/xml_check.h"
@@ -17,10 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using sorvex::test::ReadFile;
+using sorvex::test::ShellQuote;
 using sorvex::test::TempDir;
 using sorvex::test::WriteFile;
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class Program : public ::testing::Test {
  protected:
@@ -32,13 +29,7 @@ class Program : public ::testing::Test {
   // Runs sorvex with the arguments, after the shell commands of `before`
   // and with the environment settings of `env`; answers the exit status.
   int Run(const std::string& args, const std::string& env = "", const std::string& before = "") {
-    const std::string cmd = before + "cd " + Quote(dir.path()) +
-                            " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SORVEX_SETTINGS_KEY" +
-                            " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + env + " " + Quote(SORVEX_PROGRAM) +
-                            " " + args + " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProgram(dir.path(), args, env, before);
   }
   std::string Err() { return ReadFile(dir / "err.txt"); }
 };
@@ -61,7 +52,7 @@ TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   const auto in = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
   SORVEX_NEED_TEST_DATA(in);
   WriteFile(data / "data.sqlite", "previous administration");
-  EXPECT_EQ(Run(Quote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
+  EXPECT_EQ(Run(ShellQuote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
   EXPECT_EQ(Err(), "");
   ASSERT_TRUE(fs::exists(dir / "copy of.sqlite"));
   EXPECT_EQ(ReadFile(dir / "copy of.sqlite"), ReadFile(data / "data.sqlite"));
@@ -77,7 +68,7 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
   const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   SORVEX_NEED_TEST_DATA(in);
   for (const std::string type : {"XAF31", "XAF32"}) {
-    EXPECT_EQ(Run(Quote(in) + " -e " + type + " -o out.xaf"), 0) << type << Err();
+    EXPECT_EQ(Run(ShellQuote(in) + " -e " + type + " -o out.xaf"), 0) << type << Err();
     EXPECT_EQ(Err(), "") << type;
     const std::string text = ReadFile(dir / "out.xaf");
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n", 0), 0u) << type;
@@ -93,7 +84,7 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
 TEST_F(Program, ConvertsAnXaf3FileToXaf20) {
   const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
-  EXPECT_EQ(Run(Quote(in) + " -e XAF20 -o out.xaf"), 0) << Err();
+  EXPECT_EQ(Run(ShellQuote(in) + " -e XAF20 -o out.xaf"), 0) << Err();
   EXPECT_EQ(Err(), "");
   const std::string text = ReadFile(dir / "out.xaf");
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<auditfile>\r\n", 0), 0u);

@@ -28,7 +28,7 @@ using namespace sorvex::app;
 const auto& Table = test::DatasetCells;
 
 using Sources = test::ReportSourcesScope;
-using test::TaskBodyScope;
+using filters::TaskBodyScope;
 
 // The task window without a window: the task of iTaskprogressBar, run here.
 database::TaskEnd RunHere(bool cancel = false) {

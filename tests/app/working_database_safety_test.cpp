@@ -3,13 +3,11 @@
 // process and the real readers take part.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <map>
 
 #include "jobs/data_folder_lock.h"
 #include "support/file_checksum.h"
+#include "support/program_run.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 
@@ -19,8 +17,6 @@ namespace fs = std::filesystem;
 using sorvex::test::ReadFile;
 using sorvex::test::TempDir;
 using sorvex::test::WriteFile;
-
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class WorkingDatabaseSafety : public ::testing::Test {
  protected:
@@ -35,14 +31,7 @@ class WorkingDatabaseSafety : public ::testing::Test {
     ASSERT_NE(loaded.find("Oud BV"), std::string::npos);
   }
 
-  int Run(const std::string& args) {
-    const std::string cmd = "cd " + Quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
-                            " HOME=" + Quote(dir.path()) + " XDG_DATA_HOME=" + Quote(dir / "xdg") +
-                            " XDG_CONFIG_HOME=" + Quote(dir / "config") + " " + Quote(SORVEX_PROGRAM) + " " +
-                            args + " >" + Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::string& args) { return sorvex::test::RunProgram(dir.path(), args); }
   std::string Err() { return ReadFile(dir / "err.txt"); }
   // Every file of the data folder with the checksum of its bytes (the lock
   // file aside).

@@ -15,6 +15,7 @@
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "database/table_sets.h"
+#include "export/journal_export_fixture.h"
 #include "export/journal_line_table.h"
 #include "support/csv_records.h"
 #include "support/temp_dir.h"
@@ -25,60 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 using Fields = CsvRecord;
 
-class CsvJournalExport : public ::testing::Test {
+class CsvJournalExport : public JournalExportTest {
  protected:
   void SetUp() override {
-    DeclaratiesADF::sADFtype = std::string("97");
     DeclaratiesADF::sADFsoftware = std::string("Testpakket");
-    DeclaratiesADF::bADFklaar = false;
-    job::BeginJob();
-    ErrorModule::ResetERROR();
-    headRows_ = ErrorModule::Rows().size();
-    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
-              database::CreateOutcome::Complete);
-  }
-  void TearDown() override { job::BeginJob(); }
-  fs::path database() const { return base_ / "data.sqlite"; }
-  void exec(const std::string& sql) const {
-    db::Connection c(database());
-    c.exec(sql);
-  }
-  // n journal lines of 1.00 .. n.00, alternately debit and credit.
-  void lines(int n) const {
-    exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('M', 'Memo', 'C', '2024');"
-         "INSERT INTO Grootboek (accID, accDesc, companyIdent, fiscalYear) VALUES ('1000', 'Kas', 'C', '2024');");
-    db::Connection c(database());
-    c.exec("BEGIN");
-    auto st = c.prepare(
-        "INSERT INTO Transactieregels (jrnID, accID, Trnr, amnt, amntTp, companyIdent, fiscalYear) "
-        "VALUES ('M', '1000', ?, ?, ?, 'C', '2024')");
-    for (int i = 1; i <= n; ++i) {
-      st.bindAll(std::to_string(i), static_cast<double>(i), i % 2 ? "D" : "C");
-      st.run();
-      st.reset();
-    }
-    c.exec("COMMIT");
+    BeginExport("97");
   }
   bool write(const flat::CsvOptions& o = {}) {
     out_ = base_ / "export.csv";
     return flat::WriteCsvJournal(database(), out_, o);
   }
-  std::vector<std::string> report() const {
-    const auto all = ErrorModule::Rows();
-    return {all.begin() + static_cast<std::ptrdiff_t>(headRows_), all.end()};
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(base_))
-      if (e.path().filename() != "data.sqlite") out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
 
-  TempDir dir_;
-  fs::path base_ = dir_.path();
   fs::path out_;
-  std::size_t headRows_ = 0;
 };
 
 TEST_F(CsvJournalExport, OneQuotedRecordPerLineWithDutchAmounts) {

@@ -14,8 +14,8 @@
 #include "core/number_text.h"
 #include "database/ravavide.h"
 #include "database/table_sets.h"
+#include "export/journal_export_fixture.h"
 #include "export/journal_line_table.h"
-#include "support/export_job_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/ods_cells.h"
 #include "support/temp_dir.h"
@@ -34,16 +34,9 @@ std::vector<std::string> Heads() {
   return out;
 }
 
-class OdsJournalExport : public ExportJobTest {
+class OdsJournalExport : public JournalExportTest {
  protected:
   void SetUp() override { BeginExport("95"); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path().filename() != "data.sqlite") out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
 };
 
 TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {

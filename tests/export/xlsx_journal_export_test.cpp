@@ -11,6 +11,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "export/journal_export_fixture.h"
 #include "export/journal_line_table.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
@@ -27,57 +28,14 @@ std::string Ref(int row, int col) {
   return letters + std::to_string(row + 1);
 }
 
-class XlsxJournalExport : public ::testing::Test {
+class XlsxJournalExport : public JournalExportTest {
  protected:
-  void SetUp() override {
-    DeclaratiesADF::sADFtype = std::string("95");
-    DeclaratiesADF::bADFklaar = false;
-    job::BeginJob();
-    ErrorModule::ResetERROR();
-    headRows_ = ErrorModule::Rows().size();
-    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
-              database::CreateOutcome::Complete);
-  }
-  void TearDown() override { job::BeginJob(); }
-  fs::path database() const { return base_ / "data.sqlite"; }
-  void exec(const std::string& sql) const {
-    db::Connection c(database());
-    c.exec(sql);
-  }
-  void lines(int n) const {
-    exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('M', 'Memo', 'C', '2024');"
-         "INSERT INTO Grootboek (accID, accDesc, companyIdent, fiscalYear) VALUES ('1000', 'Kas', 'C', '2024');");
-    db::Connection c(database());
-    c.exec("BEGIN");
-    auto st = c.prepare(
-        "INSERT INTO Transactieregels (jrnID, accID, Trnr, trDt, amnt, amntTp, companyIdent, fiscalYear) "
-        "VALUES ('M', '1000', ?, '2024-01-31', ?, ?, 'C', '2024')");
-    for (int i = 1; i <= n; ++i) {
-      st.bindAll(std::to_string(i), static_cast<double>(i), i % 2 ? "D" : "C");
-      st.run();
-      st.reset();
-    }
-    c.exec("COMMIT");
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(base_))
-      if (e.path().filename() != "data.sqlite") out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  std::vector<std::string> report() const {
-    const auto all = ErrorModule::Rows();
-    return {all.begin() + static_cast<std::ptrdiff_t>(headRows_), all.end()};
-  }
+  void SetUp() override { BeginExport("95"); }
+  void lines(int n) const { JournalExportTest::lines(n, "2024-01-31"); }
   static std::string cell(const std::map<std::string, XlsxCell>& s, int row, int col) {
     const auto it = s.find(Ref(row, col));
     return it == s.end() ? "<none>" : it->second.value;
   }
-
-  TempDir dir_;
-  fs::path base_ = dir_.path();
-  std::size_t headRows_ = 0;
 };
 
 TEST_F(XlsxJournalExport, SheetsHeaderCellsAndInformation) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/module_state.h"
+#include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
 
 using namespace sorvex;
@@ -15,28 +16,6 @@ using database::TaskEnd;
 namespace ADF = DeclaratiesADF;
 
 namespace {
-
-// Puts a code's task body back when the test ends.
-class BodyScope {
- public:
-  BodyScope(std::int64_t code, TaskBody body) : code_(code), previous_(InstallTaskBody(code, std::move(body))) {}
-  ~BodyScope() { InstallTaskBody(code_, std::move(previous_)); }
-
- private:
-  std::int64_t code_;
-  TaskBody previous_;
-};
-
-class FolderScope {
- public:
-  explicit FolderScope(const std::filesystem::path& folder) : saved_(DECLenFUNCTIES::fappDATA) {
-    DECLenFUNCTIES::fappDATA = folder;
-  }
-  ~FolderScope() { DECLenFUNCTIES::fappDATA = saved_; }
-
- private:
-  std::filesystem::path saved_;
-};
 
 TEST(TaskRunnerTest, CaptionsAndPhasesAtOpening) {
   const std::vector<std::pair<std::int64_t, std::string>> cases = {
@@ -70,10 +49,10 @@ TEST(TaskRunnerTest, CaptionsAndPhasesAtOpening) {
 }
 
 TEST(TaskRunnerTest, EveryEndReachesPhaseThreeWithItsReport) {
-  BodyScope throws(70, [](TaskState&) -> database::TaskOutcome { throw std::runtime_error("kapot"); });
-  BodyScope fails(90, [](TaskState&) { return database::TaskOutcome{TaskEnd::Failed, "schijf vol", 0}; });
-  BodyScope cancelled(51, [](TaskState&) { return database::TaskOutcome{TaskEnd::Cancelled, {}, 0}; });
-  BodyScope missing(60, nullptr);
+  filters::TaskBodyScope throws(70, [](TaskState&) -> database::TaskOutcome { throw std::runtime_error("kapot"); });
+  filters::TaskBodyScope fails(90, [](TaskState&) { return database::TaskOutcome{TaskEnd::Failed, "schijf vol", 0}; });
+  filters::TaskBodyScope cancelled(51, [](TaskState&) { return database::TaskOutcome{TaskEnd::Cancelled, {}, 0}; });
+  filters::TaskBodyScope missing(60, nullptr);
   struct Case {
     std::int64_t code;
     TaskEnd end;
@@ -171,7 +150,7 @@ TEST(TaskRunnerTest, ExcelImportWaitsForItsWorkbook) {
 
 TEST(TaskRunnerTest, FilterTaskHandsOverItsResultOrKeepsTheOldOne) {
   test::FilterFixture fx;
-  FolderScope folder(fx.folder());
+  test::DataFolderScope folder(fx.folder());
   auto before = std::make_shared<Dataset>();
   ADF::Dshare = before;
 
@@ -202,7 +181,7 @@ TEST(TaskRunnerTest, FilterTaskHandsOverItsResultOrKeepsTheOldOne) {
 
 TEST(TaskRunnerTest, RelationColumnTaskTakesPositionAndField) {
   test::FilterFixture fx;
-  FolderScope folder(fx.folder());
+  test::DataFolderScope folder(fx.folder());
   auto shown = std::make_shared<Dataset>();
   shown->AddHead("accID", kTypeCode);
   shown->AddHead("amnt", kTypeAmount);

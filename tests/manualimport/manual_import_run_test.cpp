@@ -11,6 +11,7 @@
 #include "core/user_notifier.h"
 #include "database/import_summary.h"
 #include "database/table_sets.h"
+#include "jobs/data_folder_lock.h"
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
 #include "support/file_checksum.h"
@@ -208,6 +209,59 @@ TEST_F(ManualImportRun, ATrialBalanceFileReplacesTheTrialBalanceOfItsCompanyAndY
   EXPECT_TRUE(said_.messages.empty());
   EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY fiscalYear, accID"),
             (Rows{{"9", "blijft", "1.0", "G", "2023"}, {"1000", "Kas", "1234.56", "G2", "2024"}, {"8000", "Omzet", "-2000.0", "G2", "2024"}}));
+}
+
+// The editor's pass holds the data folder from the reading to the writing:
+// it waits for no running job, and the lock goes with the pass however it ends.
+TEST_F(ManualImportRun, ATrialBalanceFileKeepsOutOfARunningJobAndHoldsTheDataFolderWhileItRuns) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Kolommenbalans VALUES ('9','oud',NULL,1,1,'G','BV1','2024')");
+  }
+  WriteFile(dir_ / "kb.csv", "1000;Kas;1,00\n");
+  const Rows old = {{"9", "oud", "G"}};
+  struct Case {
+    std::string name;
+    bool otherJob;
+    std::vector<std::string> roles;
+    std::vector<std::string> said;
+    std::vector<std::string> kinds;  // mapping windows shown
+    Rows rows;
+  };
+  const std::vector<Case> cases = {
+      {"another job runs", true, {"accID", "accDesc", "AmtCurrent"},
+       {"Er loopt al een andere import of conversie met de gegevensmap " + dir_.path().string() +
+        ". Wacht tot die klaar is en probeer het dan opnieuw."},
+       {}, old},
+      {"no account column", false, {"accDesc", "", "AmtCurrent"},
+       {"Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd."}, {"KOB"}, old},
+      {"written", false, {"accID", "accDesc", "AmtCurrent"}, {}, {"KOB"}, {{"1000", "Kas", "G2"}}},
+  };
+  const auto mapping = windows_.showMapping;
+  std::vector<bool> lockedAtMapping;
+  windows_.showMapping = [&] {
+    lockedAtMapping.push_back(!jobs::DataFolderLock(dir_.path()).held());
+    mapping();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    kinds_.clear();
+    lockedAtMapping.clear();
+    roles_["KOB"] = c.roles;
+    roles_["KOB"].insert(roles_["KOB"].begin(), "");
+    {
+      std::optional<jobs::DataFolderLock> job;
+      if (c.otherJob) job.emplace(dir_.path());
+      manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+    }
+    EXPECT_EQ(said_.messages, c.said);
+    EXPECT_EQ(kinds_, c.kinds);
+    EXPECT_EQ(lockedAtMapping, std::vector<bool>(c.kinds.size(), true));
+    EXPECT_EQ(Query("SELECT accID, accDesc, mappingGroup FROM Kolommenbalans ORDER BY accID"), c.rows);
+    EXPECT_TRUE(jobs::DataFolderLock(dir_.path()).held()) << "the lock outlived the pass";
+  }
 }
 
 }  // namespace

@@ -54,17 +54,4 @@ class ReportSourcesScope {
   std::vector<app::ReportSource> previous_;
 };
 
-class TaskBodyScope {
- public:
-  TaskBodyScope(std::int64_t code, filters::TaskBody body)
-      : code_(code), previous_(filters::InstallTaskBody(code, std::move(body))) {}
-  ~TaskBodyScope() { filters::InstallTaskBody(code_, std::move(previous_)); }
-  TaskBodyScope(const TaskBodyScope&) = delete;
-  TaskBodyScope& operator=(const TaskBodyScope&) = delete;
-
- private:
-  std::int64_t code_;
-  filters::TaskBody previous_;
-};
-
 }  // namespace sorvex::test

@@ -13,13 +13,17 @@ namespace sorvex::test {
 
 inline std::string ShellQuote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-// The exit code, or -1 when the program did not end normally.
-inline int RunProgram(const std::filesystem::path& dir, const std::string& args) {
+// The exit code, or -1 when the program did not end normally. `env` adds
+// settings to its environment; `before` runs as shell commands first.
+inline int RunProgram(const std::filesystem::path& dir, const std::string& args, const std::string& env = "",
+                      const std::string& before = "") {
   std::filesystem::create_directories(dir / "xdg" / "Sorvex");
-  const std::string cmd = "cd " + ShellQuote(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" +
+  const std::string cmd = before + "cd " + ShellQuote(dir) +
+                          " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u SORVEX_SETTINGS_KEY" +
                           " HOME=" + ShellQuote(dir) + " XDG_DATA_HOME=" + ShellQuote(dir / "xdg") +
-                          " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") + " " + ShellQuote(SORVEX_PROGRAM) + " " +
-                          args + " >" + ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt");
+                          " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") + " " + env + " " +
+                          ShellQuote(SORVEX_PROGRAM) + " " + args + " >" + ShellQuote(dir / "out.txt") + " 2>" +
+                          ShellQuote(dir / "err.txt");
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

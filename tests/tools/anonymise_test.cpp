@@ -15,6 +15,7 @@
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/working_data_fixture.h"
 
 namespace {
 
@@ -49,12 +50,10 @@ TEST(PlaceholderIban, CarriesValidCheckDigits) {
   }
 }
 
-class Anonymising : public ::testing::Test {
+class Anonymising : public test::WorkingDataTest {
  protected:
   void SetUp() override {
-    old_ = DF::fappDATA;
-    DF::fappDATA = dir_.path();
-    ASSERT_EQ(database::CreateTableSet(file(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Algemeen (companyIdent, companyName, taxRegIdent, Commercenr, sourceFileName, fiscalYear) "
            "VALUES ('K1', 'Bakkerij Jansen', 'NL001234567B01', '12345678', '/home/piet/jansen.xaf', '2023')");
@@ -84,8 +83,6 @@ class Anonymising : public ::testing::Test {
     d.AddRow({"De Vries BV"});
     DatasetCACHE::SaveDatasetToCacheAsJSON(&d, "REL", "", "", "");
   }
-  void TearDown() override { DF::fappDATA = old_; }
-  std::filesystem::path file() const { return dir_ / "data.sqlite"; }
   Rows All() {
     Rows out;
     for (const char* sql :
@@ -99,9 +96,6 @@ class Anonymising : public ::testing::Test {
       for (auto& r : Query(file(), sql)) out.push_back(r);
     return out;
   }
-
-  test::TempDir dir_;
-  std::filesystem::path old_;
 };
 
 TEST_F(Anonymising, EachGroupOverwritesExactlyItsTexts) {

@@ -1,6 +1,5 @@
 #include "filters/ui/window_status_general.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,7 +23,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 }  // namespace
 
 WindowSTATUSgeneral::WindowSTATUSgeneral(QWidget* parent, TaskWindowTimings timings)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), timings_(timings) {
+    : WorkDialog(parent), timings_(timings) {
   setObjectName("WindowSTATUSgeneral");
   setWindowTitle("Status");
   setModal(true);
@@ -56,14 +55,6 @@ WindowSTATUSgeneral::~WindowSTATUSgeneral() {
   // A window dropped while its task runs stops the task before the thread
   // is joined.
   if (THREADuitvoer.joinable() && !workerDone_.load()) state_.control.RequestCancel();
-}
-
-void WindowSTATUSgeneral::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!opened_) {
-    opened_ = true;
-    Event_Open();
-  }
 }
 
 void WindowSTATUSgeneral::Event_Open() {
@@ -103,7 +94,7 @@ void WindowSTATUSgeneral::TimerUitvoer_Action() {
 }
 
 void WindowSTATUSgeneral::PushButton1_Action() {
-  if (cancelling_ || closing_) return;
+  if (cancelling_ || closing()) return;
   cancelling_ = true;
   PushButton1->setEnabled(false);
   TimerUitvoer->stop();
@@ -116,23 +107,10 @@ void WindowSTATUSgeneral::WorkerDone() {
 }
 
 void WindowSTATUSgeneral::CloseWindow() {
-  if (closing_) return;
-  closing_ = true;
+  if (!BeginClosing()) return;
   TimerUitvoer->stop();
   if (THREADuitvoer.joinable()) THREADuitvoer.join();
   done(QDialog::Accepted);
-}
-
-void WindowSTATUSgeneral::closeEvent(QCloseEvent* event) {
-  // No close button: the end of the task or "Annuleren" closes the window.
-  if (closing_)
-    QDialog::closeEvent(event);
-  else
-    event->ignore();
-}
-
-void WindowSTATUSgeneral::reject() {
-  if (closing_) QDialog::reject();
 }
 
 TaskResult RunTaskWindow(QWidget* parent, TaskWindowTimings timings) {

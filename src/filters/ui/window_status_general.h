@@ -4,12 +4,12 @@
 // from a 500 ms timer and closes once the task has ended. "Annuleren" asks
 // the task to stop; the window closes as soon as it has stopped (a task that
 // changes data rolls back first).
-#include <QDialog>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
+#include "core/ui/work_dialog.h"
 #include "filters/task_runner.h"
 
 class QLabel;
@@ -23,7 +23,7 @@ struct TaskWindowTimings {
   int tickMs = 500;
 };
 
-class WindowSTATUSgeneral : public QDialog {
+class WindowSTATUSgeneral : public sorvex::ui::WorkDialog {
   Q_OBJECT
 
  public:
@@ -41,13 +41,8 @@ class WindowSTATUSgeneral : public QDialog {
   QLabel* LBfiles;
   QTimer* TimerUitvoer;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
-
  private:
-  void Event_Open();
+  void Event_Open() override;
   void TimerUitvoer_Action();
   void PushButton1_Action();
   void WorkerDone();
@@ -61,9 +56,7 @@ class WindowSTATUSgeneral : public QDialog {
   TaskView view_;
   TaskResult result_;
   std::atomic<bool> workerDone_{false};
-  bool opened_ = false;
   bool cancelling_ = false;
-  bool closing_ = false;
   std::jthread THREADuitvoer;  // last member: joined before the rest goes
 };
 

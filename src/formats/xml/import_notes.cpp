@@ -43,7 +43,7 @@ void ImportNotes::amount(const AmountReading& reading, std::string_view where, s
 void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns, std::string key) {
   std::lock_guard lock(mu_);
   auto it = ignored_.find(table);
-  if (it == ignored_.end()) it = ignored_.emplace(std::string(table), Ignored{std::string(keyColumns), {}}).first;
+  if (it == ignored_.end()) it = ignored_.emplace(std::string(table), Ignored{std::string(keyColumns), 0, {}}).first;
   auto& ignored = it->second;
   ++ignored.count;
   for (auto& [k, n] : ignored.keys) {

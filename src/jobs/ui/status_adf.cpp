@@ -1,6 +1,5 @@
 #include "jobs/ui/status_adf.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,7 +33,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 }  // namespace
 
 StatusADF::StatusADF(QWidget* parent, std::unique_ptr<RAVavide> engine, StatusTimings timings)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : WorkDialog(parent),
       engine_(engine ? std::move(engine) : std::make_unique<RAVavide>()),
       timings_(timings) {
   setObjectName("StatusADF");
@@ -69,14 +68,6 @@ StatusADF::~StatusADF() {
   if (ThreadADF.joinable() && !workerDone_.load()) job::RequestCancel();
 }
 
-void StatusADF::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!opened_) {
-    opened_ = true;
-    Event_Open();
-  }
-}
-
 void StatusADF::Event_Open() {
   int x = 0, y = 0;
   if (CentreOn(ADF::iADFSCRxtop.load(), ADF::iADFSCRytop.load(), ADF::iADFSCRwidth.load(),
@@ -94,7 +85,7 @@ void StatusADF::Event_Open() {
 }
 
 void StatusADF::SwitchTimerOn() {
-  if (!closing_ && !cancelling_ && !ADFtimer->isActive()) ADFtimer->start();
+  if (!closing() && !cancelling_ && !ADFtimer->isActive()) ADFtimer->start();
 }
 
 void StatusADF::ADFtimer_Action() {
@@ -136,7 +127,7 @@ void StatusADF::ADFtimer_Action() {
 }
 
 void StatusADF::PBannuleren_Action() {
-  if (cancelling_ || closing_) return;
+  if (cancelling_ || closing()) return;
   cancelling_ = true;
   PBannuleren->setEnabled(false);
   ADFtimer->stop();
@@ -158,22 +149,9 @@ void StatusADF::WorkerDone() {
 }
 
 void StatusADF::CloseWindow() {
-  if (closing_) return;
-  closing_ = true;
+  if (!BeginClosing()) return;
   ADFtimer->stop();
   done(QDialog::Accepted);
-}
-
-void StatusADF::closeEvent(QCloseEvent* event) {
-  // No close button: the job or "Annuleren" ends the window.
-  if (closing_)
-    QDialog::closeEvent(event);
-  else
-    event->ignore();
-}
-
-void StatusADF::reject() {
-  if (closing_) QDialog::reject();
 }
 
 }  // namespace sorvex::jobs::ui

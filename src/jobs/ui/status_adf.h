@@ -4,11 +4,11 @@
 // timer, shows them by the display rules, and closes itself once the worker
 // has announced the end of the job. "Annuleren" asks the job to stop and
 // closes the window when the worker has stopped.
-#include <QDialog>
 #include <atomic>
 #include <memory>
 #include <thread>
 
+#include "core/ui/work_dialog.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "jobs/progress_display.h"
@@ -26,7 +26,7 @@ struct StatusTimings {
   int unrecognisedWaitMs = 2000;  // wait before closing on an unrecognised file
 };
 
-class StatusADF : public QDialog {
+class StatusADF : public sorvex::ui::WorkDialog {
   Q_OBJECT
 
  public:
@@ -47,13 +47,8 @@ class StatusADF : public QDialog {
   QLabel* LBbestand;
   QLabel* LBfileStatus;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
-
  private:
-  void Event_Open();
+  void Event_Open() override;
   void ADFtimer_Action();
   void PBannuleren_Action();
   void SwitchTimerOn();
@@ -65,9 +60,7 @@ class StatusADF : public QDialog {
   ProgressView view_;
   JobOutcome outcome_;
   std::atomic<bool> workerDone_{false};
-  bool opened_ = false;
   bool cancelling_ = false;
-  bool closing_ = false;
   std::jthread ThreadADF;  // last member: stopped and joined before the rest goes
 };
 

@@ -21,6 +21,7 @@
 #include "database/table_sets.h"
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
+#include "support/working_data_fixture.h"
 #include "viewer/drill_test_support.h"
 #include "viewer/ui/drill_down_wiring.h"
 
@@ -31,27 +32,16 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using Rows = std::vector<std::vector<std::string>>;
 
-class PickerWindow : public ::testing::Test {
+class PickerWindow : public test::WorkingDataTest {
  protected:
   void SetUp() override {
-    old_ = DF::fappDATA;
-    DF::fappDATA = dir_.path();
-    ADF::sFILTERentity = std::string();
-    ADF::sFILTERyear = std::string();
-    ADF::sADFmainType = std::string("FIN");
-    ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
-              database::CreateOutcome::Complete);
-    db::Connection c(dir_ / "data.sqlite");
+    WorkingDataTest::SetUp();
+    db::Connection c(file());
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "
            "('200', 'Bank', 'B', 'A', '2023'), ('1000', 'Kas', 'B', 'A', '2023'), "
            "('8000', 'Omzet', 'P', 'A', '2023'), ('1000', 'Kas', 'B', 'A', '2024')");
   }
-  void TearDown() override {
-    DF::fappDATA = old_;
-    QApplication::processEvents();
-  }
-  test::TempDir dir_;
-  std::filesystem::path old_;
+  void TearDown() override { QApplication::processEvents(); }
 };
 
 Rows ListRows(const QTableWidget& list) {

@@ -36,6 +36,7 @@
 #include "support/file_checksum.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
+#include "start_scope.h"
 
 using namespace sorvex;
 namespace ADF = DeclaratiesADF;
@@ -58,12 +59,7 @@ class RecordingMenu : public MainMenuHook {
 class StartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* v : {"XDG_DATA_HOME", "SORVEX_SETTINGS_KEY"}) {
-      const char* old = std::getenv(v);
-      saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    ::setenv("XDG_DATA_HOME", (dir_ / "share").c_str(), 1);
-    ::setenv("SORVEX_SETTINGS_KEY", kKey, 1);
+    start_.emplace(dir_ / "share", kKey);
     std::filesystem::create_directories(dir_ / "bin");
     notifier_ = std::make_shared<RecordingNotifier>();
     SetNotifier(notifier_);
@@ -85,39 +81,10 @@ class StartTest : public ::testing::Test {
   void TearDown() override {
     if (window_) delete window_.data();
     if (auto* n = Updatebeschikbaar::Current()) delete n;
-    for (auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
     SetNotifier(nullptr);
     SetMainMenuBar(nullptr);
     platform::darkMode = false;
-    DF::fappDATA.clear();
-    DF::DBfolderALG.clear();
-    DF::sALGkey.clear();
-    DF::bSettingsUnavailable = false;
-    DF::bOpenAppWithFile = false;
-    DF::fOpenAppdirect.clear();
-    ADF::sRGSversie.clear();
-    ADF::sADFmainType = std::string("FIN");
-    ADF::sFILTERentity = std::string();
-    ADF::sFILTERyear = std::string();
-    ADF::bDeleteSpecial = false;
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bPeriode = true;
-    ADF::bOBonlyFirstxaf = false;
-    ADF::bODS = false;
-    ADF::ISplitSET = 1000000;
-    DF::bComprimeren = true;
-    DF::bSortADFfiles = false;
-    DF::sUpdate = std::string();
-    ISOloader::sLANDISOCODE.clear();
-    ISOloader::sLANDISONAME.clear();
-    ISOloader::sCURISOCODE.clear();
-    ISOloader::sCURISONAME.clear();
+    start_.reset();
   }
 
   Hoofdscherm* Start() {
@@ -147,7 +114,7 @@ class StartTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  std::optional<test::StartScope> start_;
   std::shared_ptr<RecordingNotifier> notifier_;
   std::shared_ptr<RecordingMenu> menu_;
   HoofdschermServices services_;

@@ -24,6 +24,7 @@
 #include "core/iso_lists.h"
 #include "database/table_sets.h"
 #include "support/temp_dir.h"
+#include "start_scope.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
@@ -256,13 +257,7 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
 // marks, and loaded payroll data greys out the financial groups at once.
 TEST(MenuBarInMainWindow, MarksFromSettingsAndKindOfTheLoadedData) {
   test::TempDir dir;
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const char* v : {"XDG_DATA_HOME", "SORVEX_SETTINGS_KEY"}) {
-    const char* old = std::getenv(v);
-    saved[v] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-  ::setenv("SORVEX_SETTINGS_KEY", "MenuTestKey0123456", 1);
+  const test::StartScope start(dir / "share", "MenuTestKey0123456");
   const auto data = dir / "share" / "Sorvex";
   std::filesystem::create_directories(data);
   {
@@ -309,29 +304,6 @@ TEST(MenuBarInMainWindow, MarksFromSettingsAndKindOfTheLoadedData) {
   delete w.data();
   SetMainMenuBar(nullptr);
   SetNotifier(nullptr);
-  for (auto& [name, value] : saved) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-  DF::fappDATA.clear();
-  DF::DBfolderALG.clear();
-  DF::sALGkey.clear();
-  ADF::sRGSversie.clear();
-  ADF::sADFmainType = std::string("FIN");
-  ADF::bCheckRelaties = true;
-  ADF::bUniekeCompanyID = false;
-  ADF::bPeriode = true;
-  ADF::bOBonlyFirstxaf = false;
-  ADF::bODS = false;
-  ADF::ISplitSET = 1000000;
-  DF::bComprimeren = true;
-  DF::bSortADFfiles = false;
-  ISOloader::sLANDISOCODE.clear();
-  ISOloader::sLANDISONAME.clear();
-  ISOloader::sCURISOCODE.clear();
-  ISOloader::sCURISONAME.clear();
 }
 
 // A picture of each menu, for a look by eye: runs only when

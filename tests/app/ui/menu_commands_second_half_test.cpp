@@ -128,7 +128,7 @@ TEST_F(SecondHalfMenu, ReportsOfEachKindOpenTheirViewer) {
       return database::TaskOutcome{};
     };
   };
-  test::TaskBodyScope t70(70, task("details")), t90(90, task("samenvatting")), t91(91, task("regels"));
+  filters::TaskBodyScope t70(70, task("details")), t90(90, task("samenvatting")), t91(91, task("regels"));
   test::NotifierRecorder said;
   QtMainMenuBar bar;
   QMainWindow main;

@@ -17,6 +17,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "database/transaction_fill.h"
+#include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
 
@@ -26,31 +27,10 @@ using namespace sorvex;
 using namespace sorvex::filters;
 using database::TaskEnd;
 using database::TaskOutcome;
-using ui::WindowSTATUSgeneral;
+using filters::ui::WindowSTATUSgeneral;
 namespace ADF = DeclaratiesADF;
 
-constexpr ui::TaskWindowTimings kFast{20};
-
-class BodyScope {
- public:
-  BodyScope(std::int64_t code, TaskBody body) : code_(code), previous_(InstallTaskBody(code, std::move(body))) {}
-  ~BodyScope() { InstallTaskBody(code_, std::move(previous_)); }
-
- private:
-  std::int64_t code_;
-  TaskBody previous_;
-};
-
-class FolderScope {
- public:
-  explicit FolderScope(const std::filesystem::path& folder) : saved_(DECLenFUNCTIES::fappDATA) {
-    DECLenFUNCTIES::fappDATA = folder;
-  }
-  ~FolderScope() { DECLenFUNCTIES::fappDATA = saved_; }
-
- private:
-  std::filesystem::path saved_;
-};
+constexpr filters::ui::TaskWindowTimings kFast{20};
 
 // A stand-in task: shows 37 of 100 and works until the test lets it finish
 // or the window cancels it.
@@ -97,7 +77,7 @@ TEST(WindowStatusGeneralTest, EveryCodeShowsItsProgressAndClosesAtTheEnd) {
   test::NotifierRecorder notes;
   for (std::int64_t code : kCodes) {
     Stub stub;
-    BodyScope scope(code, stub.Body());
+    filters::TaskBodyScope scope(code, stub.Body());
     DECLenFUNCTIES::iTaskprogressBar = code;
     WindowSTATUSgeneral w(nullptr, kFast);
     w.show();
@@ -119,7 +99,7 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
   test::NotifierRecorder notes;
   for (std::int64_t code : kCodes) {
     Stub stub;
-    BodyScope scope(code, stub.Body());
+    filters::TaskBodyScope scope(code, stub.Body());
     DECLenFUNCTIES::iTaskprogressBar = code;
     const std::size_t before = notes.messages().size();
     QTimer::singleShot(0, [&] {
@@ -128,7 +108,7 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return w->State().control.iUITVcount.load() == 37; }, 5000));
       QTest::mouseClick(w->PushButton1, Qt::LeftButton);
     });
-    const TaskResult r = ui::RunTaskWindow(nullptr, kFast);
+    const TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
     EXPECT_TRUE(stub.sawCancel.load()) << code;
     EXPECT_EQ(r.end, TaskEnd::Cancelled) << code;
     const bool changesData = code == 50 || code == 51 || code == 52 || code == 60 || (code >= 80 && code <= 82);
@@ -141,14 +121,14 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
 TEST(WindowStatusGeneralTest, UnknownOrMissingTasksCloseWithAReport) {
   test::NotifierRecorder notes;
   DECLenFUNCTIES::iTaskprogressBar = 77;
-  TaskResult r = ui::RunTaskWindow(nullptr, kFast);
+  TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
   EXPECT_EQ(r.end, TaskEnd::Failed);
   ASSERT_EQ(notes.messages().size(), 1u);
   EXPECT_EQ(notes.messages()[0], "Onbekende taak (code 77): er is niets uitgevoerd.");
 
-  BodyScope none(70, nullptr);
+  filters::TaskBodyScope none(70, nullptr);
   DECLenFUNCTIES::iTaskprogressBar = 70;
-  r = ui::RunTaskWindow(nullptr, kFast);
+  r = filters::ui::RunTaskWindow(nullptr, kFast);
   ASSERT_EQ(notes.messages().size(), 2u);
   EXPECT_NE(notes.messages()[1].find("nog niet beschikbaar"), std::string::npos);
 }
@@ -156,7 +136,7 @@ TEST(WindowStatusGeneralTest, UnknownOrMissingTasksCloseWithAReport) {
 TEST(WindowStatusGeneralTest, FilterTaskFromTheWindow) {
   test::NotifierRecorder notes;
   test::FilterFixture fx;
-  FolderScope folder(fx.folder());
+  test::DataFolderScope folder(fx.folder());
   const std::string savedTable = Filter::sTabel;
   Filter::sTabel = "Transactieregels";
   ADF::sADFmainType = std::string("FIN");
@@ -168,7 +148,7 @@ TEST(WindowStatusGeneralTest, FilterTaskFromTheWindow) {
   DECLenFUNCTIES::iTaskprogressBar = 1;
   auto empty = std::make_shared<Dataset>();
   ADF::Dshare = empty;
-  TaskResult r = ui::RunTaskWindow(nullptr, kFast);
+  TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
   ASSERT_EQ(r.end, TaskEnd::Completed) << r.message;
   auto out = ADF::Dshare.get();
   ASSERT_EQ(out->rowcount, 2);
@@ -178,7 +158,7 @@ TEST(WindowStatusGeneralTest, FilterTaskFromTheWindow) {
   // A field from outside the table: told, and the old result stays.
   DECLenFUNCTIES::filterVELD = {"accID; DELETE FROM Grootboek"};
   ADF::Dshare = empty;
-  r = ui::RunTaskWindow(nullptr, kFast);
+  r = filters::ui::RunTaskWindow(nullptr, kFast);
   EXPECT_EQ(r.end, TaskEnd::Failed);
   EXPECT_EQ(ADF::Dshare.get(), empty);
   ASSERT_EQ(notes.messages().size(), 1u);
@@ -196,13 +176,13 @@ TEST(WindowStatusGeneralTest, FilterTaskFromTheWindow) {
 TEST(WindowStatusGeneralTest, FillInsRunFromTheWindowAndACancelLeavesTheTable) {
   test::NotifierRecorder notes;
   test::FilterFixture fx;
-  FolderScope folder(fx.folder());
+  test::DataFolderScope folder(fx.folder());
   ADF::sSHARE = std::string("1");
   const auto before = test::TableRows(fx.data(), "Transactieregels");
 
   // Cancelled once the rebuild has begun: the lines stay as they were.
   std::atomic<bool> started{false};
-  BodyScope gated(50, [&](TaskState& s) {
+  filters::TaskBodyScope gated(50, [&](TaskState& s) {
     started = true;
     while (!s.control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return ADF::FunctieRelatiesUitvullen(s.control);
@@ -214,7 +194,7 @@ TEST(WindowStatusGeneralTest, FillInsRunFromTheWindowAndACancelLeavesTheTable) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
     QTest::mouseClick(w->PushButton1, Qt::LeftButton);
   });
-  TaskResult r = ui::RunTaskWindow(nullptr, kFast);
+  TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
   EXPECT_EQ(r.end, TaskEnd::Cancelled);
   EXPECT_EQ(test::TableRows(fx.data(), "Transactieregels"), before);
 }
@@ -222,11 +202,11 @@ TEST(WindowStatusGeneralTest, FillInsRunFromTheWindowAndACancelLeavesTheTable) {
 TEST(WindowStatusGeneralTest, RealFillInsRunToTheEnd) {
   test::NotifierRecorder notes;
   test::FilterFixture fx;
-  FolderScope folder(fx.folder());
+  test::DataFolderScope folder(fx.folder());
   ADF::sSHARE = std::string("1");
   for (std::int64_t code : {50, 51, 52}) {
     DECLenFUNCTIES::iTaskprogressBar = code;
-    const TaskResult r = ui::RunTaskWindow(nullptr, kFast);
+    const TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
     EXPECT_EQ(r.end, TaskEnd::Completed) << code << r.message;
   }
   EXPECT_TRUE(notes.messages().empty());

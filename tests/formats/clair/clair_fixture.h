@@ -15,6 +15,7 @@
 #include "core/module_state.h"
 #include "database/table_sets.h"
 #include "formats/clair/clair_layout.h"
+#include "support/joined_rows.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
@@ -58,6 +59,10 @@ class ClairTest : public ::testing::Test {
     std::filesystem::remove(db);
     ASSERT_EQ(database::CreateTableSet(db, database::TableSetKind::Financial), database::CreateOutcome::Complete);
   }
+  void exec(const std::string& sql) const {
+    db::Connection c(database());
+    c.exec(sql);
+  }
   std::filesystem::path write(const std::string& name, const std::string& bytes) const {
     WriteFile(dir_ / name, bytes);
     return dir_ / name;
@@ -71,18 +76,7 @@ class ClairTest : public ::testing::Test {
 
   // Rows of a query, columns joined by "|", NULL shown as "~".
   std::vector<std::string> rows(const std::string& sql, const std::filesystem::path& file = {}) const {
-    db::Connection c(file.empty() ? database() : file, db::OpenMode::ReadOnly);
-    db::Statement st = c.prepare(sql);
-    std::vector<std::string> out;
-    while (st.step()) {
-      std::string r;
-      for (int i = 0; i < st.columnCount(); ++i) {
-        if (i) r += '|';
-        r += st.isNull(i) ? "~" : st.getText(i);
-      }
-      out.push_back(r);
-    }
-    return out;
+    return JoinedRows(file.empty() ? database() : file, sql);
   }
   std::string one(const std::string& sql) const {
     const auto r = rows(sql);

@@ -5,6 +5,7 @@
 
 #include "formats/clair/clair_fixture.h"
 #include "formats/clair/clair_reader.h"
+#include "support/crlf_lines.h"
 #include "support/test_data.h"
 
 namespace sorvex::test {
@@ -16,29 +17,12 @@ std::string pad(const std::string& s, std::size_t width) { return s + std::strin
 
 class ClairWriter : public ClairTest {
  protected:
-  void exec(const std::string& sql) {
-    db::Connection c(database());
-    c.exec(sql);
-  }
   bool writeFile() {
     out_ = dir_ / "out.adf";
     return clair::WriteFlatFile(database(), out_);
   }
   // The file's lines without CR LF; a line without them is marked.
-  std::vector<std::string> fileLines() const {
-    const std::string t = ReadFile(out_);
-    std::vector<std::string> out;
-    for (std::size_t from = 0; from < t.size();) {
-      const auto end = t.find("\r\n", from);
-      if (end == std::string::npos) {
-        out.push_back(t.substr(from) + "<no CR LF>");
-        break;
-      }
-      out.push_back(t.substr(from, end - from));
-      from = end + 2;
-    }
-    return out;
-  }
+  std::vector<std::string> fileLines() const { return CrlfLines(ReadFile(out_)); }
   fs::path out_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "formats/clair/clair_fixture.h"
+#include "support/crlf_lines.h"
 
 namespace sorvex::test {
 namespace {
@@ -18,28 +19,11 @@ class FecFlatWriter : public ClairTest {
     ClairTest::SetUp();
     DeclaratiesADF::sADFtype = std::string("96");
   }
-  void exec(const std::string& sql) {
-    db::Connection c(database());
-    c.exec(sql);
-  }
   bool writeFile() {
     out_ = dir_ / "out.txt";
     return fec::WriteFecFlat(database(), out_);
   }
-  std::vector<std::string> fileLines() const {
-    const std::string t = ReadFile(out_);
-    std::vector<std::string> out;
-    for (std::size_t from = 0; from < t.size();) {
-      const auto end = t.find("\r\n", from);
-      if (end == std::string::npos) {
-        out.push_back(t.substr(from) + "<no CR LF>");
-        break;
-      }
-      out.push_back(t.substr(from, end - from));
-      from = end + 2;
-    }
-    return out;
-  }
+  std::vector<std::string> fileLines() const { return CrlfLines(ReadFile(out_)); }
   fs::path out_;
 };
 

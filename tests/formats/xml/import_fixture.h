@@ -14,6 +14,7 @@
 #include "core/module_state.h"
 #include "database/table_sets.h"
 #include "formats/audit_file_import.h"
+#include "support/joined_rows.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
@@ -58,20 +59,7 @@ class XmlImportTest : public ::testing::Test {
   }
 
   // Rows of a query, columns joined by "|", NULL shown as "~".
-  std::vector<std::string> rows(const std::string& sql) const {
-    db::Connection c(database(), db::OpenMode::ReadOnly);
-    db::Statement st = c.prepare(sql);
-    std::vector<std::string> out;
-    while (st.step()) {
-      std::string r;
-      for (int i = 0; i < st.columnCount(); ++i) {
-        if (i) r += '|';
-        r += st.isNull(i) ? "~" : st.getText(i);
-      }
-      out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& sql) const { return JoinedRows(database(), sql); }
   std::string one(const std::string& sql) const {
     const auto r = rows(sql);
     return r.empty() ? "<no row>" : r.front();
