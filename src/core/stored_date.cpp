@@ -50,14 +50,53 @@ bool NumberAt(std::string_view t, std::size_t& at, std::size_t most, int& value)
   return n > 0 && !(at < t.size() && t[at] >= '0' && t[at] <= '9');
 }
 
+// A time of day after a date: "13:45", "08:00:00", "08:00:00.250", with an
+// optional "Z" or offset ("+01:00", "-0500").
+bool TimeOfDay(std::string_view t) {
+  std::size_t at = 0;
+  int h = 0, m = 0, s = 0;
+  if (!NumberAt(t, at, 2, h) || at >= t.size() || t[at] != ':' || !digitsAt(t, at + 1, 2, m)) return false;
+  at += 3;
+  if (at < t.size() && t[at] == ':') {
+    if (!digitsAt(t, at + 1, 2, s)) return false;
+    at += 3;
+    if (at < t.size() && (t[at] == '.' || t[at] == ',')) {
+      const std::size_t first = ++at;
+      while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+      if (at == first) return false;
+    }
+  }
+  if (h > 23 || m > 59 || s > 59) return false;
+  if (at < t.size() && t[at] == 'Z') {
+    ++at;
+  } else if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
+    int oh = 0, om = 0;
+    if (!digitsAt(t, ++at, 2, oh)) return false;
+    at += 2;
+    if (at < t.size() && t[at] == ':') ++at;
+    if (at < t.size()) {
+      if (!digitsAt(t, at, 2, om)) return false;
+      at += 2;
+    }
+    if (oh > 23 || om > 59) return false;
+  }
+  return at == t.size();
+}
+
 }  // namespace
 
 std::optional<CalendarDate> ReadUserDate(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  // The date ends at a blank or "T" before a time.
-  std::size_t end = text.find_first_of(" T");
+  // The date ends at a blank or "T" before a time; anything else after it
+  // ("31-12-2024 tot 05-01-2025") is no date of ours to shorten.
+  const std::size_t end = text.find_first_of(" T");
   const std::string_view date = text.substr(0, end);
+  if (end != std::string_view::npos) {
+    std::string_view time = text.substr(end + 1);
+    while (text[end] == ' ' && !time.empty() && (time.front() == ' ' || time.front() == '\t')) time.remove_prefix(1);
+    if (!TimeOfDay(time)) return std::nullopt;
+  }
   CalendarDate d;
   if (date.size() == 8 && date.find_first_not_of("0123456789") == std::string_view::npos) {
     digitsAt(date, 0, 4, d.year);

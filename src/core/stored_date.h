@@ -23,8 +23,9 @@ std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 // A date as people write it in a spreadsheet or CSV file: year first
 // ("2024-12-31", "2024/12/31", "2024.12.31", "20241231") or day first
 // ("31-12-2024", "31/12/2024", "31.12.2024", "1-2-2024"), optionally
-// followed by a time after a blank or "T". Two-digit years and dates that
-// do not exist give nothing.
+// followed by a time of day after a blank or "T" ("13:45", "08:00:00.5Z").
+// Two-digit years, dates that do not exist and any other text after the
+// date give nothing.
 std::optional<CalendarDate> ReadUserDate(std::string_view text);
 
 // "yyyy-mm-dd" with a four-digit year.

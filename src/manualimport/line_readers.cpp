@@ -20,6 +20,9 @@ namespace {
 namespace ADF = DeclaratiesADF;
 using database::TaskEnd;
 
+// Most cells the row table of one sheet may hold (blank ones included).
+constexpr std::int64_t kMaxSheetCells = 50'000'000;
+
 struct FileRead {
   TaskEnd end = TaskEnd::Completed;
   std::string why;
@@ -63,6 +66,13 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
   for (const SheetCell& c : cells) firstCol = std::min(firstCol, c.col), lastCol = std::max(lastCol, c.col);
   const std::int64_t firstRow = cells.front().row + (skipFirst ? 1 : 0);
   const std::int64_t lastRow = cells.back().row;
+  // Every row gets a cell in every column between the outermost used ones:
+  // two lone cells far apart would otherwise ask for billions of cells.
+  const std::int64_t rowCount = lastRow - firstRow + 1, columnCount = lastCol - firstCol + 1;
+  if (rowCount > 0 && rowCount * columnCount > kMaxSheetCells)
+    return {TaskEnd::Failed, "het werkblad beslaat " + std::to_string(rowCount) + " rijen en " +
+                                 std::to_string(columnCount) + " kolommen, meer dan " + std::to_string(kMaxSheetCells) +
+                                 " cellen"};
   ADF::iADFtotal = lastRow;
   std::size_t next = 0;
   while (next < cells.size() && cells[next].row < firstRow) ++next;

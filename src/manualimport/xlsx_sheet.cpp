@@ -312,7 +312,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     int style = 0;
     bool inCell = false, inV = false, inIs = false, inT = false;
     int phonetic = 0;
-    bool badReference = false;
+    bool badReference = false, badShared = false;
     XmlEvents ev;
     ev.start = [&](std::string_view n, const char** a) {
       if (n == "row") {
@@ -324,7 +324,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         inCell = true;
         const char* ref = Attribute(a, "r");
         std::int64_t r = row, c = col + 1;
-        if (ref && !ParseReference(ref, r, c)) badReference = true;
+        if (ref ? !ParseReference(ref, r, c) : r < 0 || c >= kMaxColumns) badReference = true;
         row = r;
         col = c;
         const char* t = Attribute(a, "t");
@@ -355,10 +355,17 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       else if (n == "c" && inCell) {
         inCell = false;
         std::string text;
-        if (type == "s") {
-          const auto index = ParseDouble(value);
-          if (index && *index >= 0 && static_cast<std::size_t>(*index) < shared.size())
-            text = shared[static_cast<std::size_t>(*index)];
+        if (type == "s" && !value.empty()) {
+          // A reference to a string the workbook lacks is no empty cell.
+          std::string_view v(value);
+          while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+          while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+          std::size_t index = 0;
+          const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
+          if (res.ec == std::errc() && res.ptr == v.data() + v.size() && index < shared.size())
+            text = shared[index];
+          else
+            badShared = true;
         } else if (type == "inlineStr") {
           text = DecodeEscapes(inlineText);
         } else if (type == "str") {
@@ -381,6 +388,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     if (r == EntryResult::Missing) return "het eerste werkblad (" + sheetIt->second + ") ontbreekt in het pakket";
     if (r == EntryResult::Failed) return why;
     if (badReference) return "het eerste werkblad heeft een ongeldige celverwijzing";
+    if (badShared) return "het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat";
   }
   out = std::move(sheet);
   return {};

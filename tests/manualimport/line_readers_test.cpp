@@ -82,6 +82,13 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
   test::WriteXlsxParts(dir_ / "slecht.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}});
   test::WriteXlsxParts(dir_ / "ver.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)")}});
   test::WriteXlsxParts(dir_ / "breder.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")}});
+  std::string unnamed;  // cells without a reference count on past the last column
+  for (int i = 0; i < 16385; ++i) unnamed += "<c><v>1</v></c>";
+  test::WriteXlsxParts(dir_ / "doorgeteld.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml("<row>" + unnamed + "</row>")}});
+  test::WriteXlsxParts(dir_ / "gedeeld.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)")}});
+  test::WriteXlsxParts(dir_ / "gedeeld1e300.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1" t="s"><v>1e300</v></c></row>)")}});
+  // Read as a second file: its first row is left out.
+  test::WriteXlsxParts(dir_ / "hoeken.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")}});
   struct Case {
     const char* second;
     std::string error;
@@ -95,6 +102,10 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
       {"ver.xlsx", "Het bestand ver.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"breder.xlsx", "Het bestand breder.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"slecht.xlsx", "Het bestand slecht.xlsx kon niet worden gelezen: onderdeel xl/worksheets/sheet1.xml is geen geldige XML (regel 1: no element found)."},
+      {"doorgeteld.xlsx", "Het bestand doorgeteld.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
+      {"gedeeld.xlsx", "Het bestand gedeeld.xlsx kon niet worden gelezen: het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat."},
+      {"gedeeld1e300.xlsx", "Het bestand gedeeld1e300.xlsx kon niet worden gelezen: het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat."},
+      {"hoeken.xlsx", "Het bestand hoeken.xlsx kon niet worden gelezen: het werkblad beslaat 1048575 rijen en 16384 kolommen, meer dan 50000000 cellen."},
   };
   for (const Case& c : cases) {
     const auto r = Read({"goed.csv", c.second});

@@ -1,5 +1,6 @@
 #include "formats/clair/clair_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/amount_text.h"
@@ -39,11 +40,31 @@ std::string FlatLine::field(Field f) const { return Trim(chars(f.start, f.width)
 
 namespace {
 
-// 1-based substring that stays inside the text.
-std::string part(std::string_view t, std::size_t from, std::size_t count) {
-  if (from == 0 || from > t.size()) return {};
-  return std::string(t.substr(from - 1, count));
-}
+// A text's characters, so that date parts are cut at character positions as
+// the layout counts them (a byte position could split a character).
+class Chars {
+ public:
+  explicit Chars(std::string_view t) : t_(t) {
+    for (std::size_t i = 0; i < t.size();) {
+      starts_.push_back(i);
+      const std::size_t n = Utf8SequenceAt(t, i);
+      i += n == 0 ? 1 : n;
+    }
+  }
+  std::size_t size() const { return starts_.size(); }
+  // Characters from..from+count-1 (1-based) that lie inside the text.
+  std::string part(std::size_t from, std::size_t count) const {
+    if (from == 0 || from > size()) return {};
+    const std::size_t last = std::min(size(), from - 1 + count);  // one past
+    const std::size_t end = last < size() ? starts_[last] : t_.size();
+    return std::string(t_.substr(starts_[from - 1], end - starts_[from - 1]));
+  }
+  bool dashAt(std::size_t pos) const { return pos >= 1 && pos <= size() && t_[starts_[pos - 1]] == '-'; }
+
+ private:
+  std::string_view t_;
+  std::vector<std::size_t> starts_;
+};
 
 bool isWholeNumber(std::string_view t) {
   std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
@@ -55,34 +76,35 @@ bool isWholeNumber(std::string_view t) {
 
 }  // namespace
 
-std::string FileDateToStored(std::string_view t, bool& monthFirst) {
-  if (t.empty()) return {};
-  if (t.find('-') == std::string_view::npos) {
-    const std::string month = part(t, 3, 2);
+std::string FileDateToStored(std::string_view text, bool& monthFirst) {
+  if (text.empty()) return {};
+  const Chars t(text);
+  if (text.find('-') == std::string_view::npos) {
+    const std::string month = t.part(3, 2);
     if (ReadNumber(month) > 12) monthFirst = true;
-    return part(t, 5, 4) + "-" + month + "-" + part(t, 1, 2);
+    return t.part(5, 4) + "-" + month + "-" + t.part(1, 2);
   }
-  const auto at = [&](std::size_t pos) { return pos >= 1 && pos <= t.size() ? t[pos - 1] : '\0'; };
   std::string day, month, year;
   std::size_t h = 0, k = 0;
-  if (at(3) == '-') {
-    day = part(t, 1, 2);
+  if (t.dashAt(3)) {
+    day = t.part(1, 2);
     h = 3;
   } else {
-    day = "0" + part(t, 1, 1);
+    day = "0" + t.part(1, 1);
     h = 2;
   }
-  if (at(h + 3) == '-') {
-    month = part(t, h + 1, 2);
+  if (t.dashAt(h + 3)) {
+    month = t.part(h + 1, 2);
     k = h + 3;
   } else {
-    month = "0" + part(t, h + 1, 1);
+    month = "0" + t.part(h + 1, 1);
     k = h + 2;
   }
-  if (t.size() >= k && t.size() - k == 4) {
-    year = std::string(t.substr(t.size() - 4));
+  const std::size_t n = t.size();
+  if (n >= k && n - k == 4) {
+    year = t.part(n - 3, 4);
   } else {
-    const std::string last2(t.substr(t.size() >= 2 ? t.size() - 2 : 0));
+    const std::string last2 = t.part(n >= 2 ? n - 1 : 1, 2);
     year = (!last2.empty() && last2[0] == '9' ? "19" : "20") + last2;
   }
   // Month first with dashes ("01-25-2023"): the same repair as without.

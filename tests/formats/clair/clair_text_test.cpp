@@ -29,6 +29,10 @@ TEST(ClairText, FileDatesToStoredDates) {
       {"1-25-2023", "2023-25-01", true},
       {"12-31-23", "2023-31-12", true},
       {"31-12-2023", "2023-12-31", false},
+      // Parts are cut at characters, never inside one.
+      {"\u00e95-01-2023", "2023-01-\u00e95", false},
+      {"0501202\u00e9", "202\u00e9-01-05", false},
+      {"5-\u20ac-2023", "2023-0\u20ac-05", false},
   };
   for (const auto& c : cases) {
     bool monthFirst = false;
