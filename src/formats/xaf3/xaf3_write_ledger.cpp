@@ -58,10 +58,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
   out.Open(2, "generalLedger");
 
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
-  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   const Fields accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
@@ -73,10 +70,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
   auto basics = ctx.conn.prepare("SELECT * FROM Basics");
   const std::int64_t basicCount = ctx.conn.queryInt("SELECT count(*) FROM Basics");
-  ADF::sADFstatus = std::string(jobs::kPhaseBASIC);
-  ADF::iADFtotal.store(basicCount);
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseBASIC, basicCount);
   const Fields basicFields(basics, kBasicFields);
   bool open = false;
   while (basics.step()) {

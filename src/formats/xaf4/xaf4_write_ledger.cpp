@@ -72,10 +72,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "generalLedger");
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
-  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   const OptionalFields fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
