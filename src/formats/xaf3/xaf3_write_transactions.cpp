@@ -2,8 +2,6 @@
 // transactions, formed from the lines of the journal by transaction number.
 #include <optional>
 
-#include "core/error_report.h"
-#include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "formats/xaf3/xaf3_write_context.h"
@@ -11,8 +9,6 @@
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
-
-namespace ADF = DeclaratiesADF;
 
 namespace {
 

@@ -2,17 +2,11 @@
 // transactions, formed from the lines of the journal by transaction number.
 #include <string>
 
-#include "core/error_report.h"
-#include "core/module_state.h"
-#include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf3/xaf_transaction_lines.h"
 #include "formats/xaf4/xaf4_write_sections.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::xaf4 {
-
-namespace ADF = DeclaratiesADF;
 
 namespace {
 
