@@ -32,8 +32,7 @@ void TransactionLines::HeadWritten() {
   headReported_ = false;
 }
 
-void TransactionLines::SameTransaction(const std::string& key) {
-  if (headReported_) return;
+void TransactionLines::checkSameHead(const std::string& key) {
   for (std::size_t i = 0; i < std::size(head_); ++i) {
     const std::string_view value = Text(lines_, headColumn(i));
     if (value.empty() || value == head_[i]) continue;
@@ -65,23 +64,6 @@ void TransactionLines::WriteTransactionDate() {
     return;
   }
   dateError(trDtNull ? Text(lines_, c_.effDate) : Text(lines_, c_.trDt), "trDt");
-}
-
-void TransactionLines::WriteLineDate(int col, std::string_view tag) {
-  const auto stored = Text(lines_, col);
-  if (stored.empty()) return;
-  if (auto d = ReadStoredDate(stored))
-    ctx_.out.Date(6, tag, *d);
-  else
-    dateError(stored, tag);
-}
-
-void TransactionLines::WriteLineAmount(std::int64_t depth, std::string_view tag, int col) {
-  if (const auto v = StoredNumber(lines_, col)) {
-    ctx_.out.Amount(depth, tag, *v);
-    return;
-  }
-  ReportNoNumber(tag, col);
 }
 
 void TransactionLines::ReportNoNumber(std::string_view tag, int col) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/stored_date.h"
 #include "formats/xaf3/xaf_journal_walk.h"
 
 namespace sorvex::xaf3 {
@@ -21,7 +22,9 @@ class TransactionLines {
   // Lines of one number that came from transactions with other heads (the
   // same number twice in a journal) are written under the first head: a
   // value that is lost so is said, once per transaction.
-  void SameTransaction(const std::string& key);
+  void SameTransaction(const std::string& key) {
+    if (!headReported_) checkSameHead(key);
+  }
 
  protected:
   struct Cols {
@@ -39,10 +42,22 @@ class TransactionLines {
   // it is NULL or reads as the whole number 0.
   void WriteTransactionDate();
   // A date of the line at depth 6, when one is stored.
-  void WriteLineDate(int col, std::string_view tag);
+  void WriteLineDate(int col, std::string_view tag) {
+    const auto stored = Text(lines_, col);
+    if (stored.empty()) return;
+    if (auto d = ReadStoredDate(stored))
+      ctx_.out.Date(6, tag, *d);
+    else
+      dateError(stored, tag);
+  }
   // A stored text that is not a number is reported, not written as another
   // number.
-  void WriteLineAmount(std::int64_t depth, std::string_view tag, int col);
+  void WriteLineAmount(std::int64_t depth, std::string_view tag, int col) {
+    if (const auto v = StoredNumber(lines_, col))
+      ctx_.out.Amount(depth, tag, *v);
+    else
+      ReportNoNumber(tag, col);
+  }
   void ReportNoNumber(std::string_view tag, int col);
 
   WriteContext& ctx_;
@@ -50,6 +65,7 @@ class TransactionLines {
   Cols c_;
 
  private:
+  void checkSameHead(const std::string& key);
   void dateError(std::string_view stored, std::string_view kind);
   int headColumn(std::size_t i) const;
 
