@@ -7,7 +7,7 @@
 // Operations: DSanalyse <number>, DSbasics <list>, DSanalyseMapping <overview>,
 // DSanalyseXAS, DSanalyseXAA and DSanalyseXAR <number>, DSxasDetails,
 // DSxasInhoudingsplichtige and DSxasPremies (without a subject),
-// DSrelationDetails <custSupID>, DSrgsRATIO, DSbeneishMscore and DSrgsFS
+// DSrelationDetails <custSupID>, DSxasWerknemer <Persnr>, DSrgsRATIO, DSbeneishMscore and DSrgsFS
 // (these without a subject too; DSrgsFS reads RGS37.sqlite from the
 // resources folder). Inputs are the analysis object's properties
 // by name (accID=1000, iMappingLevel=2, sZoektermen=huur, ...).
@@ -65,7 +65,7 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "gebruik: sorvex-probe --db data.sqlite [--settings main.sqlite] [--entity ID]... [--year JAAR]... "
     "[--rowtags] [--reshape BEWERKING]... <DSanalyse|DSbasics|DSanalyseMapping|DSanalyseXAS|DSanalyseXAA|"
-    "DSanalyseXAR|DSrelationDetails|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|"
+    "DSanalyseXAR|DSrelationDetails|DSxasWerknemer|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|"
     "DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS|"
     "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
@@ -385,6 +385,8 @@ int main(int argc, char** argv) {
     std::int64_t n = 0;
     if (operation == "DSrelationDetails") {
       result = a.DSrelationDetails(subject);
+    } else if (operation == "DSxasWerknemer") {
+      result = a.DSxasWerknemer(subject);
     } else if (operation == "DSxasDetails") {
       result = a.DSxasDetails();
     } else if (operation == "DSxasInhoudingsplichtige") {

@@ -71,6 +71,10 @@ class ADFanalyse {
   // tables, no heads when the database cannot be opened.
   virtual Dataset DSxasInhoudingsplichtige();
   virtual Dataset DSxasPremies();
+  // The employee card (Element, Inhoud, Uitleg) of a personnel number: the
+  // heads alone when the data has no employees, no heads when the database
+  // cannot be opened. A later section that fails throws db::Error.
+  virtual Dataset DSxasWerknemer(const std::string& employee);
   // The payroll details matrix; no heads when the database cannot be opened.
   // A database without payroll tables throws db::Error.
   virtual Dataset DSxasDetails();

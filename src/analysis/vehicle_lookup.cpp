@@ -46,18 +46,19 @@ std::string PercentEncodeQueryValue(std::string_view text) {
   return out;
 }
 
-Dataset VehicleLookup::Lookup(const std::string& plate) const {
-  Dataset ds;
+VehicleLookupResult VehicleLookup::Fetch(const std::string& plate) const {
+  VehicleLookupResult out;
+  Dataset& ds = out.table;
   ds.AddHead("Element", kTypeText);
   ds.AddHead("Inhoud", kTypeText);
   const std::string trimmed = sorvex::Trim(plate);
-  if (trimmed.empty()) return ds;
+  if (trimmed.empty()) return out;
 
   const std::string base = serviceAddress.empty() ? VehicleServiceAddress() : serviceAddress;
   // The plate travels to an outside service: never over plain http.
   if (base.rfind("https://", 0) != 0) {
-    sorvex::Notifier().Message("Fout bij ophalen kentekengegevens: het adres van de dienst is geen https-adres.");
-    return ds;
+    out.messages.push_back("Fout bij ophalen kentekengegevens: het adres van de dienst is geen https-adres.");
+    return out;
   }
   sorvex::http::Request request;
   request.url = base + kResourcePath + "?kenteken=" + PercentEncodeQueryValue(sorvex::ToUpperUtf8(trimmed));
@@ -66,40 +67,46 @@ Dataset VehicleLookup::Lookup(const std::string& plate) const {
   request.caFile = caFile;
   const sorvex::http::Response reply = sorvex::http::Get(request);
   if (!reply.ok) {
-    sorvex::Notifier().Message("Fout bij ophalen kentekengegevens: " + reply.error);
-    return ds;
+    out.messages.push_back("Fout bij ophalen kentekengegevens: " + reply.error);
+    return out;
   }
   // An error status is a failure even when its body happens to be a list.
   if (reply.status < 200 || reply.status > 299) {
-    sorvex::Notifier().Message("Fout bij ophalen kentekengegevens: de dienst antwoordde met status " +
-                               std::to_string(reply.status) + ".");
-    return ds;
+    out.messages.push_back("Fout bij ophalen kentekengegevens: de dienst antwoordde met status " +
+                           std::to_string(reply.status) + ".");
+    return out;
   }
   nlohmann::ordered_json value;
   try {
     value = nlohmann::ordered_json::parse(reply.body);
   } catch (const nlohmann::json::exception& e) {
-    sorvex::Notifier().Message(std::string("JSON-fout: ") + e.what());
-    return ds;
+    out.messages.push_back(std::string("JSON-fout: ") + e.what());
+    return out;
   }
   if (!value.is_array()) {
-    sorvex::Notifier().Message("De server gaf geen geldige lijst terug.");
-    return ds;
+    out.messages.push_back("De server gaf geen geldige lijst terug.");
+    return out;
   }
   if (value.empty()) {
     ds.AddCell("MELDING", 1, 1);
     ds.AddCell("Geen gegevens gevonden voor kenteken", 1, 2);
-    return ds;
+    return out;
   }
   const auto& record = value.front();
-  if (!record.is_object()) return ds;
+  if (!record.is_object()) return out;
   std::int64_t row = 1;
   for (const auto& [name, field] : record.items()) {
     ds.AddCell(name, row, 1);
     ds.AddCell(ValueText(field), row, 2);
     ++row;
   }
-  return ds;
+  return out;
+}
+
+Dataset VehicleLookup::Lookup(const std::string& plate) const {
+  VehicleLookupResult result = Fetch(plate);
+  for (const auto& m : result.messages) sorvex::Notifier().Message(m);
+  return std::move(result.table);
 }
 
 Dataset ADFanalyse::DSGetKentekenGegevensViaRDW(const std::string& plate) { return VehicleLookup{}.Lookup(plate); }

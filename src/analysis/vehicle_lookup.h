@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dataset.h"
 
@@ -16,9 +17,19 @@ std::string VehicleServiceAddress();
 // A query value: letters, digits and "-._~" as they are, the rest as %XX.
 std::string PercentEncodeQueryValue(std::string_view text);
 
+// The table and what the user is to be told about it, in order.
+struct VehicleLookupResult {
+  Dataset table;
+  std::vector<std::string> messages;
+};
+
 struct VehicleLookup {
   std::string serviceAddress;  // empty: the setting
   std::chrono::milliseconds timeout{10000};
   std::string caFile;  // tests trust their own certificate
+  // Tells nobody, so it may run on any thread; the caller passes the
+  // messages on.
+  VehicleLookupResult Fetch(const std::string& plate) const;
+  // Fetch, with the messages told through the user notifier.
   Dataset Lookup(const std::string& plate) const;
 };

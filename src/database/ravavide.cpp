@@ -60,12 +60,21 @@ bool writeSummary(const RAVavide& engine, database::SummaryKind kind) {
 }
 
 // After the bulk load, the indexes of later queries; without them the data
-// is still complete, only slower to query.
+// is still complete, only slower to query: a failure is reported, the read
+// stands.
 void createQueryIndexes(const RAVavide::Path& file) {
   try {
     sorvex::db::Connection conn(file, sorvex::db::OpenMode::ReadWrite);
     database::CreateQueryIndexes(conn);
-  } catch (const sorvex::db::Error&) {
+  } catch (const sorvex::db::Error& e) {
+    ErrorModule::bIsError.store(true);
+    ErrorModule::AddBlockHeading("READ", DeclaratiesADF::sADFtype.get(), DeclaratiesADF::sADFsoftware.get());
+    ErrorModule::AddERRORrow(
+        "De index voor het wegschrijven van de transacties kon niet worden aangemaakt. De gegevens zijn wel "
+        "volledig ingelezen; exporteren kan trager zijn.");
+    ErrorModule::AddERRORrow(std::string("  ") + e.what());
+    ErrorModule::AddERRORrow("");
+    ErrorModule::AddERRORrow(ErrorModule::kDashes);
   }
 }
 

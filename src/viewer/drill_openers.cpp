@@ -237,4 +237,8 @@ void ShowKentekenDetails(const std::string& plate) {
   OpenResult([&] { return trips->DSGetKentekenGegevensViaRDW(plate); }, "Kenteken #" + plate);
 }
 
+void ShowKentekenTable(const std::string& plate, Dataset table) {
+  OpenResult([&] { return std::move(table); }, "Kenteken #" + plate);
+}
+
 }  // namespace DeclaratiesADF

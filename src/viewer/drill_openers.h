@@ -78,5 +78,8 @@ void ShowXASdetails(const std::string& value, const std::string& mode, const std
 void ShowXAAdetails(const std::string& value, const std::string& column);
 // The registration data of a vehicle.
 void ShowKentekenDetails(const std::string& plate);
+// Opens the viewer on a vehicle's registration table fetched elsewhere
+// (the windows fetch it off their thread).
+void ShowKentekenTable(const std::string& plate, Dataset table);
 
 }  // namespace DeclaratiesADF

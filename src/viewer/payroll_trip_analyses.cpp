@@ -8,7 +8,10 @@ Dataset PayrollTripAnalyses::DSanalyseXAS(const ADFanalyse& inputs, std::int64_t
   ADFanalyse a = inputs;
   return a.DSanalyseXAS(number);
 }
-Dataset PayrollTripAnalyses::DSxasWerknemer(const ADFanalyse&, const std::string&) { return {}; }
+Dataset PayrollTripAnalyses::DSxasWerknemer(const ADFanalyse& inputs, const std::string& employee) {
+  ADFanalyse a = inputs;
+  return a.DSxasWerknemer(employee);
+}
 Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse& inputs, std::int64_t number) {
   ADFanalyse a = inputs;
   return a.DSanalyseXAA(number);
@@ -17,6 +20,8 @@ Dataset PayrollTripAnalyses::DSanalyseXAA(const ADFanalyse& inputs, std::int64_t
 Dataset PayrollTripAnalyses::DSGetKentekenGegevensViaRDW(const std::string& plate) {
   return ADFanalyse{}.DSGetKentekenGegevensViaRDW(plate);
 }
+
+VehicleLookupResult PayrollTripAnalyses::FetchKenteken(const std::string& plate) { return VehicleLookup{}.Fetch(plate); }
 
 namespace {
 Installable<PayrollTripAnalyses>& Slot() {

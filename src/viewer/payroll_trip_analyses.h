@@ -1,13 +1,14 @@
 #pragma once
 // The payroll, point-of-sale and vehicle analyses that the drill-down
 // openers run: the numbered payroll and point-of-sale analyses and the
-// vehicle lookup of ADFanalyse; tests install their own. The employee card,
-// not built yet, answers an empty table.
+// vehicle lookup and the employee card of ADFanalyse; tests install their
+// own.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/vehicle_lookup.h"
 #include "core/dataset.h"
 
 namespace sorvex::viewer {
@@ -24,6 +25,9 @@ class PayrollTripAnalyses {
   virtual Dataset DSanalyseXAA(const ADFanalyse& inputs, std::int64_t number);
   // The registration data of a vehicle: heads "Element" and "Inhoud".
   virtual Dataset DSGetKentekenGegevensViaRDW(const std::string& plate);
+  // The same lookup telling nobody, for a worker thread: the messages come
+  // back with the table.
+  virtual VehicleLookupResult FetchKenteken(const std::string& plate);
 };
 
 std::shared_ptr<PayrollTripAnalyses> PayrollTrip();

@@ -138,6 +138,32 @@ TEST(ImportSummary, MissingCountTableWritesNothingAndIsReported) {
   ErrorModule::ResetERROR();
 }
 
+TEST(ImportSummary, QueryIndexThatCannotBeMadeIsReportedButTheSummaryStands) {
+  test::TempDir dir;
+  RAVavide e;
+  e.fDatabase = dir / "data.sqlite";
+  {
+    // The lines lack the line number the index needs.
+    db::Connection c(e.fDatabase);
+    c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+    c.exec("CREATE TABLE Transactieregels (jrnID TEXT, Trnr TEXT, amnt REAL, amntTp TEXT)");
+    c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 5.0, "D");
+  }
+  JobState job({"/in/a.xaf"}, 0);
+  ErrorModule::ResetERROR();
+  EXPECT_TRUE(e.AddGenerikData());
+  {
+    db::Connection c(e.fDatabase, db::OpenMode::ReadOnly);
+    EXPECT_EQ(database::GetGeneriek(c, "linescount"), "1");
+  }
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("De index voor het wegschrijven van de transacties kon niet worden aangemaakt."),
+            std::string::npos);
+  EXPECT_NE(report.find("no such column: nr"), std::string::npos) << report;
+  ErrorModule::ResetERROR();
+}
+
 TEST(ImportSummary, KeysInTheDataFolder) {
   test::TempDir dir;
   DECLenFUNCTIES::fappDATA = dir.path();

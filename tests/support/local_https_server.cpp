@@ -114,6 +114,7 @@ void LocalHttpsServer::serve() {
         std::lock_guard lock(mu_);
         lastRequest_ = request;
       }
+      while (held_ && !stop_) usleep(5000);
       const std::string reply = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Type: text/xml\r\n" +
                                 "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
                                 body_;

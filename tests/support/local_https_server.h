@@ -26,6 +26,9 @@ class LocalHttpsServer {
   std::filesystem::path certificate() const { return dir_ / "server.pem"; }
   // The whole last request: request line, headers and body.
   std::string lastRequest() const;
+  // A slow service: once a request is read, the reply waits for release().
+  void hold() { held_ = true; }
+  void release() { held_ = false; }
 
  private:
   void serve();
@@ -37,6 +40,7 @@ class LocalHttpsServer {
   std::string body_;
   bool silent_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> held_{false};
   mutable std::mutex mu_;
   std::string lastRequest_;
   std::thread thread_;

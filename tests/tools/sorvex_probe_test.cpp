@@ -274,5 +274,20 @@ TEST_F(Probe, PrintsTheRowTableOfLineFiles) {
   EXPECT_EQ(Run("lines"), 2);
 }
 
+TEST_F(Probe, PrintsTheEmployeeCardOfThePayrollFile) {
+  formats::AuditFileImport req;
+  req.database = database();
+  req.files = {fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml"};
+  req.formatCode = "XAS";
+  ASSERT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished);
+  ASSERT_EQ(Run("--db " + Quote(database()) + " DSxasWerknemer P001"), 0) << err;
+  ADFanalyse a;
+  a.fDatabase = database();
+  const Dataset want = a.DSxasWerknemer("P001");
+  ASSERT_GT(want.rowcount, 30);
+  EXPECT_EQ(out, AsTsv(want, false));
+  EXPECT_NE(Run("--db " + Quote(database()) + " DSxasWerknemer"), 0) << "the personnel number is needed";
+}
+
 }  // namespace
 }  // namespace sorvex::test

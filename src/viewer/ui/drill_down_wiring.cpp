@@ -14,6 +14,7 @@
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/chart_window.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/vehicle_lookup_runner.h"
 #include "viewer/ui/window_country_update.h"
 #include "viewer/web_openers.h"
 
@@ -65,6 +66,17 @@ class DesktopWebPages : public viewer::WebPageOpener {
   }
 };
 
+// The openers of the module, but a plate's lookup runs off the window
+// thread while the viewer shows that it waits.
+class ViewerDrillActions : public viewer::DrillActions {
+ public:
+  explicit ViewerDrillActions(ADFWindowDetails& viewer) : viewer_(viewer) {}
+  void ShowKentekenDetails(const std::string& plate) override { StartVehicleLookup(viewer_, plate); }
+
+ private:
+  ADFWindowDetails& viewer_;
+};
+
 [[maybe_unused]] const bool kInstalled = (InstallDrillDownWindows(), true);
 
 }  // namespace
@@ -90,7 +102,7 @@ void DrillDownDoubleClick(ADFWindowDetails& viewer, int row, int column) {
     if (c < 0 || c >= columns || c >= static_cast<std::int64_t>(viewer.iHead.size())) return {};
     return viewer::DrillValue(viewer.iHead[static_cast<std::size_t>(c)], viewer.StoredText(row, static_cast<int>(c)));
   };
-  viewer::DrillActions actions;
+  ViewerDrillActions actions(viewer);
   try {
     viewer::DrillDown(click, actions);
   } catch (const std::exception& e) {

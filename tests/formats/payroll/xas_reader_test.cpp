@@ -57,13 +57,14 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   EXPECT_THAT(rows("SELECT SoortHeffing, InhAmt FROM InhoudingsplichtigeHeffing ORDER BY rowid"),
               ElementsAre("EHPubUitk|125.5", "AVZeev|0.0"));
   EXPECT_THAT(rows("SELECT * FROM looncomponent ORDER BY rowid"),
-              ElementsAre("L001|Salaris|03|B|J|01", "L002|Reiskosten|50|T|N|~"));
+              ElementsAre("L001|Salaris|03|B|J|01", "L002|Reiskosten|50|T|N|~", "L052|Nettoloon|52|B|N|~"));
   // The second employee has no citizen service number: its rows do not take
   // the first one's.
   EXPECT_THAT(rows("SELECT * FROM werknemer ORDER BY rowid"),
               ElementsAre("123456782|P001|1980-05-17|Jansen|J|van|1|0001", "~|P002|1999-12-31|Bakker|~|~|~|~"));
-  EXPECT_THAT(rows("SELECT * FROM legitimatiebewijs"),
-              ElementsAre("123456782|P001|01|AB1234567|2020-01-01|2030-01-01|Utrecht"));
+  EXPECT_THAT(rows("SELECT * FROM legitimatiebewijs ORDER BY rowid"),
+              ElementsAre("123456782|P001|01|AB1234567|2020-01-01|2030-01-01|Utrecht",
+                          "123456782|P001|02|NX7654321|~|2031-06-30|~"));
   EXPECT_THAT(rows("SELECT * FROM adressen ORDER BY rowid"),
               ElementsAre("123456782|P001|NL|2020-01-01|~|~|3511AB|Utrecht|Oudegracht|12|A|~|~|~",
                           "123456782|P001|BL|2025-06-01|~|Appartement|B-2000|Antwerpen|Meir|7b|~|Vlaanderen|BE|Belgie"));
@@ -81,8 +82,10 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   EXPECT_THAT(rows("SELECT * FROM urenregistratie"), ElementsAre("123456782|P001|1|1|W|160.0|18.75|PRJ-7"));
   EXPECT_THAT(rows("SELECT * FROM wknrLooncomponent ORDER BY rowid"),
               ElementsAre("123456782|P001|1|1|L001|~|~|3000.0", "123456782|P001|1|1|L002|1|NL91ABNA0417164300|120.5",
-                          "123456782|P001|2|1|L001|~|~|3000.0", "123456782|P001|3|2|L001|~|~|1000.0",
-                          "|P002|1|1|L001|~|~|2000.5"));
+                          "123456782|P001|1|1|L052|~|NL91ABNA0417164300|2100.0", "123456782|P001|2|1|L001|~|~|3000.0",
+                          "123456782|P001|2|1|L001|1|~|-50.0", "123456782|P001|3|2|L001|~|~|1000.0",
+                          "123456782|P001|3|2|L052|~|NL91ABNA0417164300|700.0", "|P002|1|1|L001|~|~|2000.5",
+                          "|P002|1|1|L052|~|NL20INGB0001234567|1500.25"));
 
   std::vector<std::string> variable;
   for (const auto& [keys, wage] : std::vector<std::pair<std::string, std::string>>{
@@ -98,9 +101,10 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
     EXPECT_EQ(count(empty), 0) << empty;
 
   // The total is the header's wage; the counter adds the period amounts and
-  // drops the fraction after each one (3000 + 120.5 + 3000 + 1000 + 2000.5).
+  // drops the fraction after each one (3000 + 120.5 + 2100 + 3000 - 50 +
+  // 1000 + 700 + 2000.5 + 1500.25).
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 9121);
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 9120);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 13370);
   EXPECT_EQ(DeclaratiesADF::sADFsoftware.get(), "Loonpakket 2025.1");
 }
 

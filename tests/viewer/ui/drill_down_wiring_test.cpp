@@ -6,9 +6,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/module_state.h"
+#include "database/table_sets.h"
+#include "support/dataset_lines.h"
 #include "support/ledger_fixture.h"
 #include "support/notifier_scope.h"
+#include "support/temp_dir.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/web_openers.h"
 #include "viewer_test_support.h"
@@ -110,4 +114,29 @@ TEST_F(DrillDownWiring, EmptyCellsAndOtherKindsOpenNothing) {
   DoubleClick(v, 0, 1);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(v.isVisible());
+}
+
+TEST_F(DrillDownWiring, APersonnelNumberOpensTheEmployeeCard) {
+  sorvex::test::TempDir folder;
+  ASSERT_EQ(sorvex::database::CreateTableSet(folder / "data.sqlite", sorvex::database::TableSetKind::Payroll),
+            sorvex::database::CreateOutcome::Complete);
+  {
+    sorvex::db::Connection c(folder / "data.sqlite", sorvex::db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO werknemer (Persnr, SofiNr, SignNm) VALUES ('P7', '123456782', 'Jansen');"
+           "INSERT INTO auto (Persnr, Kenteken) VALUES ('P7', 'AB-12-CD')");
+  }
+  DECLenFUNCTIES::fappDATA = folder.path();
+  DeclaratiesADF::sADFmainType = std::string("SAL");
+  HandOver(MakeResult({{"Naam", 1}, {"Persnr", 4}}, {{"Jansen", "P7"}}), "Werknemers");
+  ADFWindowDetails v;
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& card) {
+    seen = true;
+    EXPECT_EQ(card.windowTitle(), "Details - Werknemerkaart #P7");
+    ASSERT_TRUE(card.DataSetAdd);
+    EXPECT_EQ(sorvex::test::Lines(*card.DataSetAdd),
+              (std::vector<std::string>{"Persnr|P7|", "SofiNr|123456782|", "Achternaam|Jansen|", "Kenteken01|AB-12-CD|"}));
+  });
+  DoubleClick(v, 0, 1);
+  EXPECT_TRUE(seen);
 }

@@ -1,0 +1,178 @@
+// The employee card: what the payroll tables hold about one employee (the
+// person, addresses, identity documents, income relations and company cars)
+// as label, value and explanation rows.
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_runner.h"
+#include "core/payroll_explanations.h"
+#include "core/text.h"
+
+using namespace sorvex::analysis;
+
+namespace {
+
+enum class Explain { None, Code, AddressKind };
+
+struct Field {
+  const char* column;
+  const char* label;
+  Explain explain = Explain::None;
+  const char* tag = nullptr;  // the explanation's tag when it is a code
+};
+
+constexpr Field kPerson[] = {
+    {"Persnr", "Persnr"},     {"SofiNr", "SofiNr"},           {"Gebdat", "Gebdatum"},
+    {"SignNm", "Achternaam"}, {"Voorl", "Voorletters"},       {"Voorv", "Voorvoegsels"},
+    {"Gesl", "Geslacht", Explain::Code, "Gesl"},              {"Nat", "Nationaliteit"},
+};
+
+constexpr Field kAddress[] = {
+    {"SoortAdres", "SoortAdres", Explain::AddressKind},
+    {"Ingdat", "Ingangsdatum"},
+    {"Enddat", "Einddatum"},
+    {"Locoms", "Locatieomschrijving"},
+    {"Straat", "Straat"},
+    {"Huisnr", "Huisnr"},
+    {"HuisToev", "HuisToev"},
+    {"Pc", "Postcode"},
+    {"Wnpl", "Woonplaats"},
+    {"RegBtl", "Regio"},
+    {"LandCd", "Land"},
+    {"Landnm", "Landnaam"},
+};
+
+constexpr Field kDocument[] = {
+    {"SrtLegbCd", "SoortID bewijs ", Explain::Code, "SrtLegbCd"},
+    {"NrLegb", "Nr leg bewijs "},
+    {"DatAfg", "Datum afgifte "},
+    {"DatGtm", "Datum geldig tot "},
+    {"PltsAfg", "Plaats van afgifte "},
+};
+
+constexpr Field kRelation[] = {
+    {"inkVnr", "Inkomstenverhoudingnr."},
+    {"NumIV", "Unieke nummer IV."},
+    {"BrpOms", "Beroepsomschr."},
+    {"Ingdat", "Ingangsdatum"},
+    {"Enddat", "Einddatum"},
+    {"RdEndDnstvbndOm", "Reden einde dienst"},
+    {"CdRdnEindArbov", "CdRdnEindArbov", Explain::Code, "CdRdnEindArbov"},
+    {"RdBeeindCd", "RdBeeindCd", Explain::Code, "RdBeeindCd"},
+    {"RdnEindFlx", "RdnEindFlx", Explain::Code, "RdnEindFlx"},
+    {"SrtInkCd", "SrtInkCd", Explain::Code, "SrtInkCd"},
+    {"CAOCd", "CAOCd", Explain::Code, "CAOCd"},
+    {"CdCaoInl", "CdCaoInl", Explain::Code, "CdCaoInl"},
+    {"AanslnrUWV", "AanslnrUWV", Explain::Code, "AanslnrUWV"},
+    {"JrlnTbBzBel", "JrlnTbBzBel", Explain::Code, "JrlnTbBzBel"},
+};
+
+// The plate's label has no space before the car number; the country code
+// is labelled like the other car fields.
+constexpr Field kCar[] = {
+    {"Kenteken", "Kenteken"},
+    {"Ingdat", "Start datum "},
+    {"Enddat", "Einddatum "},
+    {"LandCd", "Land "},
+    {"GebrAuto", "GebrAuto ", Explain::Code, "GebrAuto"},
+    {"CdRdnGnBijt", "CdRdnGnBijt ", Explain::Code, "CdRdnGnBijt"},
+    {"CatprijsAuto", "CatprijsAuto "},
+    {"Bijtelperc", "Bijtelperc "},
+    {"WrdPrGebrAut", "WrdPrGebrAut "},
+    {"WrknBijdrAut", "WrknBijdrAut "},
+};
+
+// The fields' columns of the employee's rows of a table, in stored order.
+sorvex::db::Statement Select(sorvex::db::Connection& c, std::span<const Field> fields, const char* table,
+                             const std::string& employee) {
+  std::string sql = "SELECT";
+  for (std::size_t i = 0; i < fields.size(); ++i) sql += std::string(i ? ", " : " ") + fields[i].column;
+  sql += std::string(" FROM ") + table + " WHERE Persnr = ?";
+  auto st = c.prepare(sql);
+  st.bind(1, employee);
+  return st;
+}
+
+// A group number of at least two digits.
+std::string GroupNumber(std::int64_t n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(n));
+  return buf;
+}
+
+class Card {
+ public:
+  explicit Card(Dataset& ds) : ds_(ds) {}
+  // A blank row: shown only once a later row is written.
+  void Skip() { ++row_; }
+  // One row per field of the current result row that holds a value.
+  void Write(const sorvex::db::Statement& st, std::span<const Field> fields, const std::string& suffix = {}) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string value = st.getText(static_cast<int>(i));
+      if (value.empty()) continue;
+      const Field& f = fields[i];
+      ds_.AddCell(f.label + suffix, row_, 1);
+      ds_.AddCell(value, row_, 2);
+      if (f.explain == Explain::Code) {
+        ds_.AddCell(DeclaratiesADF::sXASinfo(f.tag, value), row_, 3);
+      } else if (f.explain == Explain::AddressKind) {
+        ds_.AddCell(sorvex::EqualsNoCase(value, "NL") ? "Binnen Nederland" : "Buiten Nederland", row_, 3);
+      } else {
+        ds_.AddCell("", row_, 3);
+      }
+      ++row_;
+    }
+  }
+
+ private:
+  Dataset& ds_;
+  std::int64_t row_ = 1;
+};
+
+}  // namespace
+
+Dataset ADFanalyse::DSxasWerknemer(const std::string& employee) {
+  Dataset ds;
+  sorvex::db::Connection c;
+  try {
+    c = OpenWorkingDatabase(fDatabase);
+  } catch (const sorvex::db::Error&) {
+    return ds;
+  }
+  ds.AddHead("Element", kTypeText);
+  ds.AddHead("Inhoud", kTypeText);
+  ds.AddHead("Uitleg", kTypeText);
+
+  // Data of another kind has no employees: the heads alone. Past this point
+  // a failing statement is passed on.
+  sorvex::db::Statement person;
+  try {
+    person = Select(c, kPerson, "werknemer", employee);
+  } catch (const sorvex::db::Error&) {
+    return ds;
+  }
+  Card card(ds);
+  // Several rows under one number: the first one is the person.
+  if (person.step()) card.Write(person, kPerson);
+
+  auto addresses = Select(c, kAddress, "adressen", employee);
+  while (addresses.step()) card.Write(addresses, kAddress);
+
+  auto documents = Select(c, kDocument, "legitimatiebewijs", employee);
+  for (std::int64_t n = 1; documents.step(); ++n) {
+    if (n == 1) card.Skip();
+    card.Write(documents, kDocument, GroupNumber(n));
+  }
+
+  auto relations = Select(c, kRelation, "inkomstenverhoudingVast", employee);
+  while (relations.step()) {
+    card.Skip();
+    card.Write(relations, kRelation);
+  }
+
+  auto cars = Select(c, kCar, "auto", employee);
+  for (std::int64_t n = 1; cars.step(); ++n) card.Write(cars, kCar, GroupNumber(n));
+  return ds;
+}
