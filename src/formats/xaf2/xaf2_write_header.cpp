@@ -153,11 +153,8 @@ std::string_view relationType(std::string_view stored) {
 void WriteRelations(WriteContext& ctx) {
   auto& out = ctx.out;
   auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
-  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
-  ADF::iADFtotal.store(total);
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseRELA, total);
   // The schema allows no empty section.
   if (total == 0) return;
   // A relation's addresses are those of its own company and year.

@@ -1,14 +1,12 @@
 // Totals, journals, transactions and their lines.
-#include <cstdio>
 #include <optional>
-#include <set>
-#include <tuple>
 
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
+#include "formats/xaf3/xaf_journal_walk.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf2 {
@@ -20,25 +18,6 @@ using xaf3::StoredNumber;
 using xaf3::Text;
 
 namespace {
-
-// Lines of one journal of one company and year, so that a journal code
-// shared by several companies or years writes each line once.
-constexpr const char* kLinesByNumber =
-    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
-    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY Trnr, nr";
-constexpr const char* kLinesByDocument =
-    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
-    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY docRef, nr";
-
-// Lines whose journal has no Dagboek row of their company and year: they are
-// written under a journal of their own rather than dropped.
-constexpr const char* kOrphanQuery =
-    "SELECT DISTINCT t.jrnID, ifnull(t.companyIdent, ''), ifnull(t.fiscalYear, '') FROM Transactieregels AS t "
-    "WHERE NOT EXISTS (SELECT 1 FROM Dagboek AS d WHERE d.jrnID IS t.jrnID "
-    "AND ifnull(d.companyIdent, '') = ifnull(t.companyIdent, '') "
-    "AND ifnull(d.fiscalYear, '') = ifnull(t.fiscalYear, '')) ORDER BY 1, 2, 3";
 
 struct Totals {
   std::int64_t count = 0;
@@ -61,13 +40,6 @@ Totals lineTotals(WriteContext& ctx) {
   return t;
 }
 
-using JournalKey = std::tuple<std::optional<std::string>, std::string, std::string>;
-
-std::optional<std::string> optionalText(const db::Statement& st, int col) {
-  if (st.isNull(col)) return std::nullopt;
-  return std::string(st.getTextView(col));
-}
-
 struct LineColumns {
   explicit LineColumns(const db::Statement& st) {
     const Columns c(st);
@@ -86,41 +58,19 @@ class TransactionWriter {
  public:
   TransactionWriter(WriteContext& ctx, bool byDocument)
       : ctx_(ctx),
-        byDocument_(byDocument),
-        lines_(ctx.conn.prepare(byDocument ? kLinesByDocument : kLinesByNumber)),
-        c_(lines_) {}
+        lines_(ctx.conn.prepare(byDocument ? xaf3::kJournalLinesByDocument : xaf3::kJournalLinesByNumber)),
+        c_(lines_),
+        keys_(byDocument ? c_.docRef : c_.trnr, byDocument) {}
 
-  void WriteJournalLines(const JournalKey& key) {
-    lines_.reset();
-    lines_.bind(1, std::get<0>(key));
-    lines_.bind(2, std::get<1>(key));
-    lines_.bind(3, std::get<2>(key));
-    std::string openKey;
-    bool open = false;
-    while (lines_.step()) {
-      std::string trKey(Text(lines_, byDocument_ ? c_.docRef : c_.trnr));
-      if (byDocument_ && trKey.empty()) trKey = generatedKey();
-      if (!open || !EqualsNoCase(trKey, openKey)) {
-        if (open) ctx_.out.Close(3, "transaction");
-        writeHead(trKey);
-        openKey = std::move(trKey);
-        open = true;
-      }
-      writeLine();
-      ADF::iADFcurrent.fetch_add(1);
-      ctx_.RowDone();
-    }
-    lines_.reset();
-    if (open) ctx_.out.Close(3, "transaction");
-  }
+  db::Statement& Lines() { return lines_; }
+  xaf3::TransactionKeys& Keys() { return keys_; }
+
+  void OpenTransaction(const std::string& key) { writeHead(key); }
+  void SameTransaction(const std::string&) {}
+  void WriteLine() { writeLine(); }
+  void CloseTransaction() { ctx_.out.Close(3, "transaction"); }
 
  private:
-  std::string generatedKey() {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "*%06lld*", static_cast<long long>(++generated_));
-    return buf;
-  }
-
   void writeHead(const std::string& key) {
     auto& out = ctx_.out;
     out.Open(3, "transaction");
@@ -205,19 +155,12 @@ class TransactionWriter {
     lineRows(kind);
   }
 
-  void lineRows(std::string_view field) {
-    ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
-    ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(lines_, c_.trnr)) + " / " +
-                             std::string(Text(lines_, c_.jrnID)));
-    ErrorModule::AddERRORrow("Veld                          : " + std::string(field));
-    ErrorModule::AddERRORrow("");
-  }
+  void lineRows(std::string_view field) { xaf3::AddLineSiteRows(lines_, c_.trnr, c_.jrnID, field); }
 
   WriteContext& ctx_;
-  bool byDocument_;
   db::Statement lines_;
   LineColumns c_;
-  std::int64_t generated_ = 0;    // keys made for lines without a document reference, over the whole file
+  xaf3::TransactionKeys keys_;    // by document reference, made up for lines without one
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
 };
 
@@ -243,37 +186,15 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   out.Amount(2, "totalCredit", totals.credit);
 
   TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
-  auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");
-  const Columns jc(journals);
-  const int jrnID = jc["jrnID"], desc = jc["desc"], jrnTp = jc["jrnTp"], company = jc["companyIdent"],
-            year = jc["fiscalYear"];
-  std::set<JournalKey> written;
-  while (journals.step()) {
-    JournalKey key{optionalText(journals, jrnID), std::string(Text(journals, company)),
-                   std::string(Text(journals, year))};
-    // A second row of the same journal would write its lines twice.
-    if (!written.insert(key).second) continue;
+  xaf3::ForEachJournal(ctx, [&](const xaf3::JournalRow& journal, const xaf3::JournalKey& key) {
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
     out.Open(2, "journal");
-    out.Element(3, "journalID", Text(journals, jrnID));
-    out.Element(3, "description", Text(journals, desc));
-    out.Element(3, "type", Text(journals, jrnTp));
-    writer.WriteJournalLines(key);
+    out.Element(3, "journalID", journal.jrnID);
+    out.Element(3, "description", journal.desc);
+    if (!journal.fromLines) out.Element(3, "type", journal.jrnTp);
+    xaf3::WriteJournalLines(ctx, writer, key);
     out.Close(2, "journal");
-    ctx.RowDone();
-  }
-
-  auto orphans = ctx.conn.prepare(kOrphanQuery);
-  while (orphans.step()) {
-    JournalKey key{optionalText(orphans, 0), std::string(Text(orphans, 1)), std::string(Text(orphans, 2))};
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
-    out.Open(2, "journal");
-    out.Element(3, "journalID", Text(orphans, 0));
-    out.Element(3, "description", "");
-    writer.WriteJournalLines(key);
-    out.Close(2, "journal");
-    ctx.RowDone();
-  }
+  });
 }
 
 }  // namespace sorvex::xaf2

@@ -4,27 +4,9 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_write_header.h"
 
 namespace sorvex::xaf3 {
-
-namespace {
-
-// A header date: empty when nothing is stored; a stored text that is no date
-// is reported and written as the empty pair.
-void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored) {
-  if (!stored.empty()) {
-    if (auto d = ReadStoredDate(stored)) {
-      ctx.out.Date(2, tag, *d);
-      return;
-    }
-    AddWriteErrorHead(ctx, kDateErrorNumber, DateErrorMessage(stored));
-    ErrorModule::AddERRORrow("Regel                             : In header: " + std::string(tag));
-    ErrorModule::AddERRORrow("");
-  }
-  ctx.out.Element(2, tag, "");
-}
-
-}  // namespace
 
 constexpr const char* kAddressFields[8] = {"streetname", "number",     "numberExtension", "property",
                                            "city",       "postalCode", "region",          "country"};
@@ -44,34 +26,14 @@ void WriteAddressBlock(WriteContext& ctx, const db::Statement& row, const Addres
 
 void WriteHeaderAndCompany(WriteContext& ctx) {
   auto& out = ctx.out;
-  auto head = ctx.conn.prepare("SELECT * FROM Algemeen");
-  const Columns cols(head);
-  // Without a header row every value is empty.
-  const bool hasRow = head.step();
-  const auto value = [&](std::string_view column) -> std::string {
-    const int c = cols[column];
-    return hasRow ? std::string(Text(head, c)) : std::string();
-  };
-
+  const HeaderRow head(ctx.conn);
   out.Open(1, "header");
-  out.Element(2, "fiscalYear", value("fiscalYear"));
-  headerDate(ctx, "startDate", value("startDate"));
-  headerDate(ctx, "endDate", value("endDate"));
-  out.Element(2, "curCode", value("curCode"));
-  headerDate(ctx, "dateCreated", value("dateCreated"));
-  out.Element(2, "softwareDesc", value("softwareDesc"));
-  out.Element(2, "softwareVersion", value("softwareVersion"));
+  WriteHeaderElements(ctx, out, head);
   out.Close(1, "header");
 
   out.Open(1, "company");
-  out.Element(2, "companyIdent", value("companyIdent"));
-  out.Element(2, "companyName", value("companyName"));
-  const std::string country = value("taxRegistrationCountry");
-  if (CharCount(country) == 2)
-    out.Element(2, "taxRegistrationCountry", country);
-  else
-    out.Line(2, "<taxRegistrationCountry>NL</taxRegistrationCountry>");
-  out.Element(2, "taxRegIdent", value("taxRegIdent"));
+  out.Element(2, "companyIdent", head.Value("companyIdent"));
+  WriteCompanyNameAndTax(ctx, out, head);
 
   auto addresses = ctx.conn.prepare("SELECT * FROM Adressen WHERE custSupID = ? ORDER BY ADRESsoort DESC");
   addresses.bind(1, kCompanyAddressID);

@@ -48,6 +48,10 @@ class RowsReached {
 };
 
 struct WriteContext {
+  WriteContext(db::Connection& connection, xmlwrite::XmlLineWriter& writer, std::string type, std::string program,
+               bool v31 = false)
+      : conn(connection), out(writer), adfType(std::move(type)), software(std::move(program)), xaf31(v31) {}
+
   db::Connection& conn;
   xmlwrite::XmlLineWriter& out;
   std::string adfType;   // DeclaratiesADF::sADFtype when the write started
@@ -64,6 +68,9 @@ struct WriteContext {
   void RowDone();
   // Notes how far the output got (also where the progress counter restarts).
   void NoteProgress();
+  // A new phase of the progress display: its name and row total, the
+  // counter back at 0.
+  void StartPhase(std::string_view phase, std::int64_t total);
 };
 
 // The first four rows of a write error block; sets ErrorModule::bIsError.

@@ -1,6 +1,7 @@
 // The general ledger with the basics, the VAT codes and the periods.
 #include "core/module_state.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_column_elements.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
@@ -9,36 +10,7 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-// An element from the column of the same name. An element both schemas
-// require, and allow empty, is written also when its value is empty (the
-// file stays valid); the others only when they have a value.
-struct Field {
-  const char* name;
-  bool required = false;
-};
-
-// The elements of the listed columns, for the current row.
-template <std::size_t N>
-class Fields {
- public:
-  Fields(const db::Statement& st, const Field (&fields)[N]) : fields_(fields) {
-    const Columns cols(st);
-    for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[fields[i].name];
-  }
-  // The first `count` fields only, when given.
-  void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth, std::size_t count = N) const {
-    for (std::size_t i = 0; i < count && i < N; ++i) {
-      if (fields_[i].required)
-        ctx.out.Element(depth, fields_[i].name, Text(row, cols_[i]));
-      else
-        ctx.out.Optional(depth, fields_[i].name, Text(row, cols_[i]));
-    }
-  }
-
- private:
-  const Field (&fields_)[N];
-  int cols_[N];
-};
+using Field = ColumnField;
 
 // accTp and basicType are required too, but their codes leave no empty value.
 constexpr Field kLedgerFields[] = {{"accID", true},     {"accDesc", true},         {"accTp"},       {"leadCode"},
@@ -58,14 +30,11 @@ void WriteGeneralLedger(WriteContext& ctx) {
   out.Open(2, "generalLedger");
 
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
-  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
-  const Fields accountFields(ledger, kLedgerFields);
+  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  const ColumnElements accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
-    accountFields.Write(ctx, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
+    accountFields.Write(ctx.out, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
     out.Close(3, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -73,17 +42,14 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
   auto basics = ctx.conn.prepare("SELECT * FROM Basics");
   const std::int64_t basicCount = ctx.conn.queryInt("SELECT count(*) FROM Basics");
-  ADF::sADFstatus = std::string(jobs::kPhaseBASIC);
-  ADF::iADFtotal.store(basicCount);
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
-  const Fields basicFields(basics, kBasicFields);
+  ctx.StartPhase(jobs::kPhaseBASIC, basicCount);
+  const ColumnElements basicFields(basics, kBasicFields);
   bool open = false;
   while (basics.step()) {
     if (!open) out.Open(3, "basics");
     open = true;
     out.Open(4, "basic");
-    basicFields.Write(ctx, basics, 5);
+    basicFields.Write(ctx.out, basics, 5);
     out.Close(4, "basic");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -98,14 +64,14 @@ void WriteVatCodes(WriteContext& ctx) {
     out.Open(2, "vatCodes");
     do {
       out.Open(3, "vatCode");
-      fields.Write(ctx, rows, 4);
+      fields.Write(ctx.out, rows, 4);
       out.Close(3, "vatCode");
       ctx.RowDone();
     } while (rows.step());
     out.Close(2, "vatCodes");
   };
   auto table = ctx.conn.prepare("SELECT * FROM BTWcodes");
-  const Fields tableFields(table, kVatFields);
+  const ColumnElements tableFields(table, kVatFields);
   if (table.step()) {
     writeAll(table, tableFields);
     return;
@@ -114,19 +80,19 @@ void WriteVatCodes(WriteContext& ctx) {
   // and percentage, with the percentage as description.
   auto derived =
       ctx.conn.prepare("SELECT DISTINCT vatID, vatPerc AS vatDesc FROM Transactieregels WHERE vatID <> ''");
-  const Fields derivedFields(derived, kDerivedVatFields);
+  const ColumnElements derivedFields(derived, kDerivedVatFields);
   if (derived.step()) writeAll(derived, derivedFields);
 }
 
 void WritePeriods(WriteContext& ctx) {
   auto& out = ctx.out;
   auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  const Fields fields(periods, kPeriodFields);
+  const ColumnElements fields(periods, kPeriodFields);
   if (!periods.step()) return;
   out.Open(2, "periods");
   do {
     out.Open(3, "period");
-    fields.Write(ctx, periods, 4);
+    fields.Write(ctx.out, periods, 4);
     out.Close(3, "period");
     ctx.RowDone();
   } while (periods.step());

@@ -74,10 +74,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   out.Open(2, "customersSuppliers");
   auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C'");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'");
-  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
-  ADF::iADFtotal.store(total);
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseRELA, total);
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"];

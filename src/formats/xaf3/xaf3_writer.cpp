@@ -17,6 +17,7 @@
 #include "database/query_indexes.h"
 #include "database/ravavide.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_write_run.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
@@ -26,14 +27,6 @@ namespace ADF = DeclaratiesADF;
 namespace {
 
 constexpr std::int64_t kPollRows = 4096;
-
-const char* kWriteFailureText =
-    "Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
-    "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
-    "op te slaan.";
-
-std::string regelRow(std::int64_t row) { return "Regel                             : " + std::to_string(row); }
-std::string regelRow() { return regelRow(ADF::iADFcurrent.load()); }
 
 void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
   const auto q = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
@@ -109,6 +102,13 @@ void WriteContext::NoteProgress() {
   if (file) reached.Mark(file->bytesWritten(), file->bytesOnDisk(), ADF::iADFcurrent.load(std::memory_order_relaxed));
 }
 
+void WriteContext::StartPhase(std::string_view phase, std::int64_t total) {
+  ADF::sADFstatus = std::string(phase);
+  ADF::iADFtotal.store(total);
+  ADF::iADFcurrent.store(0);
+  NoteProgress();
+}
+
 void WriteContext::RowDone() {
   NoteProgress();
   if (++rowsSincePoll < kPollRows) return;
@@ -163,68 +163,27 @@ int Columns::operator[](std::string_view name) const {
 }
 
 bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::path& output, std::string_view code) {
-  const std::string adfType = ADF::sADFtype.get();
-  const std::string software = ADF::sADFsoftware.get();
-  auto failure = [&](std::int64_t number, std::string_view message, std::initializer_list<std::string> site) {
-    AddWriteErrorHead(adfType, software, number, message);
-    for (const auto& row : site) ErrorModule::AddERRORrow(row);
-    ErrorModule::AddERRORrow(ErrorModule::kDashes);
-  };
-
+  const WriteRun run;
   const bool v31 = EqualsNoCase(code, database::writecode::kXAF31);
   if (!v31 && !EqualsNoCase(code, database::writecode::kXAF32)) {
-    failure(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
+    run.Fail(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  std::optional<db::Connection> conn = OpenDatabaseForWrite(database, output, failure);
-  if (!conn) return false;
-
-  // Before the file is made, so a failure to make it reports this job's count.
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
-  ADF::iADFcurrent.store(0);
-  std::optional<StagedFile> file;
-  std::optional<xmlwrite::XmlLineWriter> out;
-  std::optional<WriteContext> ctx;
-  try {
-    file.emplace(output, std::vector<std::filesystem::path>{database});
-    out.emplace(*file, xmlwrite::XmlEncoding::Latin1);
-    ctx.emplace(WriteContext{*conn, *out, adfType, software, v31});
-    ctx->file = &*file;
-
-    out->Declaration();
-    writeRootTag(*out, v31);
-    WriteHeaderAndCompany(*ctx);
-    WriteCustomersSuppliers(*ctx);
-    WriteGeneralLedger(*ctx);
-    WriteVatCodes(*ctx);
-    WritePeriods(*ctx);
-    WriteTransactions(*ctx);
-    out->Close(2, "transactions");
-    out->Close(1, "company");
-    out->Close(0, "auditfile");
-    file->Commit();
-  } catch (const StagedFileError& e) {
-    const std::string regel = ctx && file ? regelRow(ctx->reached.Reached(file->bytesOnDisk())) : regelRow();
-    file.reset();
-    failure(e.errorNumber(), e.what(), {regel, "", kWriteFailureText, ""});
-    return false;
-  } catch (const job::Stopped&) {
-    // Cancelled: the staged file goes, the target stays as it was.
-    return false;
-  } catch (const db::Error& e) {
-    file.reset();
-    failure(e.code(), e.what(),
-               {regelRow(), "", "Het schrijven van de auditfile is afgebroken; er is geen bestand aangemaakt.", ""});
-    return false;
-  } catch (const std::exception& e) {
-    file.reset();
-    failure(0, e.what(),
-               {regelRow(), "", "Het schrijven van de auditfile is afgebroken; er is geen bestand aangemaakt.", ""});
-    return false;
-  }
-  conn.reset();
-  ADF::bADFklaar.store(true, std::memory_order_release);
-  return true;
+  return RunWrite<WriteContext>(
+      run, {database, output, xmlwrite::XmlEncoding::Latin1, true}, v31,
+      [v31](WriteContext& ctx) {
+        writeRootTag(ctx.out, v31);
+        WriteHeaderAndCompany(ctx);
+        WriteCustomersSuppliers(ctx);
+        WriteGeneralLedger(ctx);
+        WriteVatCodes(ctx);
+        WritePeriods(ctx);
+        WriteTransactions(ctx);
+        ctx.out.Close(2, "transactions");
+        ctx.out.Close(1, "company");
+        ctx.out.Close(0, "auditfile");
+      },
+      [](WriteContext&) {});
 }
 
 void RegisterXaf3Writer(database::FormatRegistry& registry) {

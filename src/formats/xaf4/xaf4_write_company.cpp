@@ -4,6 +4,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "formats/xaf3/xaf_write_header.h"
 #include "formats/xaf4/xaf4_write_sections.h"
 #include "jobs/job_codes.h"
 
@@ -13,23 +14,7 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-constexpr std::string_view kCompanyAddressID = "****";
 constexpr const char* kAddressFields[6] = {"streetname", "number", "numberExtension", "city", "postalCode", "country"};
-
-// A header date: a stored text that is no date is reported and written as
-// the empty pair, as is a date that is not stored.
-void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored) {
-  if (!stored.empty()) {
-    if (auto d = ReadStoredDate(stored)) {
-      ctx.out.Date(2, tag, *d);
-      return;
-    }
-    xaf3::AddWriteErrorHead(ctx, xaf3::kDateErrorNumber, xaf3::DateErrorMessage(stored));
-    ErrorModule::AddERRORrow("Regel                             : In header: " + std::string(tag));
-    ErrorModule::AddERRORrow("");
-  }
-  ctx.Element(2, tag, "");
-}
 
 // The street addresses of one relation (or of the company), street
 // addresses first; the rows of other kinds are counted, not written.
@@ -79,41 +64,22 @@ constexpr const char* kRelationAddresses =
 
 Administration WriteHeaderAndCompany(WriteContext& ctx) {
   auto& out = ctx.out;
-  auto head = ctx.conn.prepare("SELECT * FROM Algemeen");
-  const Columns cols(head);
-  // Without a header row every value is empty.
-  const bool hasRow = head.step();
-  const auto value = [&](std::string_view column) -> std::string {
-    const int c = cols[column];
-    return hasRow ? std::string(Text(head, c)) : std::string();
-  };
+  const xaf3::HeaderRow head(ctx.conn);
 
   // Every text is escaped, also those an import takes as they stand (year,
   // currency, chamber of commerce and tax numbers): a stored "&" or "<"
   // must not change the document.
   out.Open(1, "header");
-  ctx.Element(2, "fiscalYear", value("fiscalYear"));
-  headerDate(ctx, "startDate", value("startDate"));
-  headerDate(ctx, "endDate", value("endDate"));
-  ctx.Element(2, "curCode", value("curCode"));
-  headerDate(ctx, "dateCreated", value("dateCreated"));
-  ctx.Element(2, "softwareDesc", value("softwareDesc"));
-  ctx.Element(2, "softwareVersion", value("softwareVersion"));
-  ctx.Optional(2, "RGSVersion", value("RGSVersion"));
+  xaf3::WriteHeaderElements(ctx, ctx, head);
+  ctx.Optional(2, "RGSVersion", head.Value("RGSVersion"));
   out.Close(1, "header");
 
   out.Open(1, "company");
-  ctx.Optional(2, "Commercenr", value("Commercenr"));
-  ctx.Element(2, "companyName", value("companyName"));
-  const std::string country = value("taxRegistrationCountry");
-  if (CharCount(country) == 2)
-    ctx.Element(2, "taxRegistrationCountry", country);
-  else
-    out.Line(2, "<taxRegistrationCountry>NL</taxRegistrationCountry>");
-  ctx.Element(2, "taxRegIdent", value("taxRegIdent"));
+  ctx.Optional(2, "Commercenr", head.Value("Commercenr"));
+  xaf3::WriteCompanyNameAndTax(ctx, ctx, head);
 
-  Administration admin{value("companyIdent"), value("fiscalYear")};
-  AddressWriter(ctx.conn, kCompanyAddresses).Write(ctx, 2, kCompanyAddressID, admin.company, admin.year);
+  Administration admin{head.Value("companyIdent"), head.Value("fiscalYear")};
+  AddressWriter(ctx.conn, kCompanyAddresses).Write(ctx, 2, xaf3::kCompanyAddressID, admin.company, admin.year);
   return admin;
 }
 
@@ -121,10 +87,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "customersSuppliers");
   auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C'");
-  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
-  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'"));
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
+  ctx.StartPhase(jobs::kPhaseRELA, ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'"));
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"], name = cols["custSupName"], eMail = cols["eMail"],

@@ -1,5 +1,6 @@
 // The general ledger with its RGS codes, the VAT codes and the periods.
 #include "core/module_state.h"
+#include "formats/xaf3/xaf_column_elements.h"
 #include "formats/xaf4/xaf4_write_sections.h"
 #include "jobs/job_codes.h"
 
@@ -9,52 +10,19 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-// An element the schema requires, and allows empty, is written also when
-// its value is empty (the file stays valid); the others only with a value.
-struct Field {
-  const char* column;
-  const char* tag;
-  bool required = false;
-};
-
-// Each listed column of the current row as an element.
-template <std::size_t N>
-class OptionalFields {
- public:
-  OptionalFields(const db::Statement& st, const Field (&fields)[N]) : fields_(fields) {
-    const Columns cols(st);
-    for (std::size_t i = 0; i < N; ++i) cols_[i] = cols[fields[i].column];
-  }
-  void Write(WriteContext& ctx, const db::Statement& row, std::int64_t depth) const {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (fields_[i].required)
-        ctx.Element(depth, fields_[i].tag, Text(row, cols_[i]));
-      else
-        ctx.Optional(depth, fields_[i].tag, Text(row, cols_[i]));
-    }
-  }
-
- private:
-  const Field (&fields_)[N];
-  int cols_[N];
-};
+using Field = xaf3::ColumnField;
 
 // accTp is required too, but its codes leave no empty value.
-constexpr Field kLedgerFields[] = {
-    {"accID", "accID", true}, {"accDesc", "accDesc", true}, {"accTp", "accTp"}, {"leadReference", "RGScode"}};
-constexpr Field kVatFields[] = {{"vatID", "vatID", true},
-                                {"vatDesc", "vatDesc", true},
-                                {"vatToPayAccID", "vatToPayAccID"},
-                                {"vatToClaimAccID", "vatToClaimAccID"}};
-constexpr Field kDerivedVatFields[] = {{"vatID", "vatID", true}, {"vatDesc", "vatDesc", true}};
-constexpr Field kPeriodFields[] = {
-    {"periodNumber", "periodNumber"}, {"startDatePeriod", "startDatePeriod"}, {"endDatePeriod", "endDatePeriod"}};
+constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp"}, {"leadReference", false, "RGScode"}};
+constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
+constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
+constexpr Field kPeriodFields[] = {{"periodNumber"}, {"startDatePeriod"}, {"endDatePeriod"}};
 
 // All rows of a query under `list`, one `item` each; nothing without rows.
 template <std::size_t N>
 void writeList(WriteContext& ctx, db::Statement& rows, const Field (&fields)[N], std::string_view list,
                std::string_view item) {
-  const OptionalFields columns(rows, fields);
+  const xaf3::ColumnElements columns(rows, fields);
   if (!rows.step()) return;
   ctx.out.Open(2, list);
   do {
@@ -72,11 +40,8 @@ void WriteGeneralLedger(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "generalLedger");
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
-  ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
-  ADF::iADFcurrent.store(0);
-  ctx.NoteProgress();
-  const OptionalFields fields(ledger, kLedgerFields);
+  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  const xaf3::ColumnElements fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
     fields.Write(ctx, ledger, 4);

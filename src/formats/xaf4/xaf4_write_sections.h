@@ -44,6 +44,8 @@ class SchemaFit {
 };
 
 struct WriteContext : xaf3::WriteContext {
+  using xaf3::WriteContext::WriteContext;
+
   SchemaFit fit;
   std::int64_t postalLeftOut = 0;  // XAF 4.0 knows street addresses only
 

@@ -9,6 +9,7 @@
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xml/import_fixture.h"
 #include "support/test_data.h"
+#include "formats/xml/round_trip_queries.h"
 #include "support/xml_check.h"
 
 namespace sorvex::test {
@@ -16,27 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The columns as a select list, NULL and empty alike: an element the file
-// leaves out and one it writes empty mean the same.
-std::string columns(std::initializer_list<const char*> names) {
-  std::string out;
-  for (const char* n : names) out += std::string(out.empty() ? "" : ", ") + "ifnull(" + n + ", '')";
-  return out;
-}
-
 // Per line what the file carries of it: journal, transaction, number,
 // account, amount to the cent, side, dates and descriptions, period,
 // references, VAT and currency.
 const std::string kLines =
     "SELECT " +
-    columns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate", "Trdesc", "desc",
-             "CAST(periodNumber AS INTEGER)", "docRef", "custSupID", "invRef", "costID", "prodID", "projID",
-             "artGrpID", "vatID", "printf('%.2f', vatPerc)", "printf('%.2f', vatAmnt)", "vatAmntTp", "curCode",
-             "printf('%.2f', curAmnt)"}) +
+    NullAsEmptyColumns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate", "Trdesc",
+                        "desc", "CAST(periodNumber AS INTEGER)", "docRef", "custSupID", "invRef", "costID", "prodID",
+                        "projID", "artGrpID", "vatID", "printf('%.2f', vatPerc)", "printf('%.2f', vatAmnt)",
+                        "vatAmntTp", "curCode", "printf('%.2f', curAmnt)"}) +
     " FROM Transactieregels";
-constexpr const char* kTotals =
-    "SELECT count(*), printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
-    "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels";
 
 class Xaf3RoundTrip : public XmlImportTest {
  protected:
@@ -51,10 +41,10 @@ class Xaf3RoundTrip : public XmlImportTest {
       return r;
     };
     const auto select = [](std::initializer_list<const char*> names, const char* from) {
-      return "SELECT " + columns(names) + " FROM " + from;
+      return "SELECT " + NullAsEmptyColumns(names) + " FROM " + from;
     };
     return {sorted(kLines),
-            rows(kTotals),
+            rows(kLineTotalsQuery),
             // The reader gives a relation without type the type B.
             sorted(select({"custSupID", "custSupName", "contact", "telephone", "fax", "eMail", "website",
                            "commerceNr", "taxRegistrationCountry", "taxRegIdent", "relationshipID",

@@ -19,6 +19,7 @@
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "formats/xml/xml_writer_fixture.h"
 #include "support/xml_check.h"
 
 using namespace sorvex;
@@ -27,22 +28,8 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-constexpr std::size_t kReportHeadRows = 6;  // rows ResetERROR writes
-
-class Xaf3Writer : public ::testing::Test {
+class Xaf3Writer : public test::XmlWriterTest {
  protected:
-  void SetUp() override {
-    db_ = dir_ / "data.sqlite";
-    ASSERT_EQ(database::CreateTableSet(db_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
-    conn_ = db::Connection(db_);
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFsoftware = std::string("Boekhoudpakket");
-  }
-  void TearDown() override { job::BeginJob(); }
-
-  void exec(const std::string& sql) { conn_.exec(sql); }
-
   // An administration with every section filled, valid for both schemas.
   void fillComplete() {
     exec(R"(
@@ -83,12 +70,6 @@ class Xaf3Writer : public ::testing::Test {
     )");
   }
 
-  // The minimum every write needs: one header row.
-  void fillHeader() {
-    exec("INSERT INTO Algemeen (fiscalYear, startDate, endDate, curCode, dateCreated, companyName) "
-         "VALUES ('2023', '2023-01-01', '2023-12-31', 'EUR', '2024-01-01', 'Test')");
-  }
-
   bool write(const std::string& code = "32", const std::string& name = "out.xaf") {
     out_ = dir_ / name;
     ADF::sADFtype = code;
@@ -96,57 +77,10 @@ class Xaf3Writer : public ::testing::Test {
     return xaf3::WriteXAF3(db_, out_, code);
   }
 
-  std::string text() const { return test::ReadFile(out_); }
-
-  std::vector<std::string> lines() const {
-    const std::string t = text();
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < t.size()) {
-      const auto end = t.find("\r\n", from);
-      if (end == std::string::npos) {
-        out.push_back(t.substr(from) + "<no CR LF>");
-        break;
-      }
-      out.push_back(t.substr(from, end - from));
-      from = end + 2;
-    }
-    return out;
-  }
-
-  // The lines strictly between the first line equal to `open` and the next
-  // line equal to `close`.
-  std::vector<std::string> between(const std::string& open, const std::string& close) const {
-    const auto all = lines();
-    auto a = std::find(all.begin(), all.end(), open);
-    if (a == all.end()) return {"<missing " + open + ">"};
-    auto b = std::find(a + 1, all.end(), close);
-    return {a + 1, b};
-  }
-
-  bool hasLine(const std::string& line) const {
-    const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-
-  std::vector<std::string> reportRows() const {
-    auto rows = ErrorModule::Rows();
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(rows.size(), kReportHeadRows)));
-    return rows;
-  }
-
   bool onlyFiles(std::vector<std::string> names) const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_.path())) found.push_back(e.path().filename().string());
-    std::sort(found.begin(), found.end());
     std::sort(names.begin(), names.end());
-    return found == names;
+    return files() == names;
   }
-
-  test::TempDir dir_;
-  fs::path db_;
-  fs::path out_;
-  db::Connection conn_;
 };
 
 std::vector<std::string> head(const std::string& code, const std::string& software) {

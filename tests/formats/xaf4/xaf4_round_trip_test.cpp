@@ -7,6 +7,7 @@
 
 #include "formats/xaf4/xaf4_fixture.h"
 #include "formats/xaf4/xaf4_writer.h"
+#include "formats/xml/round_trip_queries.h"
 #include "support/xml_check.h"
 #include "support/test_data.h"
 
@@ -15,26 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The columns as a select list, NULL and empty alike: an element the file
-// leaves out and one it writes empty mean the same.
-std::string columns(std::initializer_list<const char*> names) {
-  std::string out;
-  for (const char* n : names) out += std::string(out.empty() ? "" : ", ") + "ifnull(" + n + ", '')";
-  return out;
-}
-
 // Per line everything an XAF 4.0 line carries.
 const std::string kLines =
     "SELECT " +
-    columns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate", "Settdate",
-             "Trdesc", "desc", "CAST(periodNumber AS INTEGER)", "sourceID", "userID", "docRef", "custSupID",
-             "invRef", "receivingDocRef", "shipDocRef", "costID", "prodID", "projID", "workCostArrRef",
-             "bankAccNr", "offsetBankAccNr", "vatID", "printf('%.2f', vatPerc)", "printf('%.2f', vatAmnt)",
-             "vatAmntTp", "curCode", "printf('%.2f', curAmnt)"}) +
+    NullAsEmptyColumns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate",
+                        "Settdate", "Trdesc", "desc", "CAST(periodNumber AS INTEGER)", "sourceID", "userID", "docRef",
+                        "custSupID", "invRef", "receivingDocRef", "shipDocRef", "costID", "prodID", "projID",
+                        "workCostArrRef", "bankAccNr", "offsetBankAccNr", "vatID", "printf('%.2f', vatPerc)",
+                        "printf('%.2f', vatAmnt)", "vatAmntTp", "curCode", "printf('%.2f', curAmnt)"}) +
     " FROM Transactieregels";
-constexpr const char* kTotals =
-    "SELECT count(*), printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
-    "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels";
 
 class Xaf4RoundTrip : public Xaf4ImportTest {
  protected:
@@ -49,10 +39,10 @@ class Xaf4RoundTrip : public Xaf4ImportTest {
       return r;
     };
     const auto select = [](std::initializer_list<const char*> names, const char* from) {
-      return "SELECT " + columns(names) + " FROM " + from;
+      return "SELECT " + NullAsEmptyColumns(names) + " FROM " + from;
     };
     return {sorted(kLines),
-            rows(kTotals),
+            rows(kLineTotalsQuery),
             // The readers give a relation without type the type B; the writer
             // leaves out types XAF 4.0 lacks and cuts names to its 50 characters.
             sorted(select({"custSupID", "substr(custSupName, 1, 50)", "eMail", "commerceNr", "taxRegistrationCountry",

@@ -12,6 +12,7 @@
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "database/table_sets.h"
+#include "formats/xml/xml_writer_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/xml_check.h"
@@ -23,22 +24,8 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-constexpr std::size_t kReportHeadRows = 6;  // rows ResetERROR writes
-
-class Xaf4Writer : public ::testing::Test {
+class Xaf4Writer : public test::XmlWriterTest {
  protected:
-  void SetUp() override {
-    db_ = dir_ / "data.sqlite";
-    ASSERT_EQ(database::CreateTableSet(db_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
-    conn_ = db::Connection(db_);
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFsoftware = std::string("Boekhoudpakket");
-  }
-  void TearDown() override { job::BeginJob(); }
-
-  void exec(const std::string& sql) { conn_.exec(sql); }
-
   // An administration with every section filled, valid for the schema.
   void fillComplete() {
     exec(R"(
@@ -78,66 +65,12 @@ class Xaf4Writer : public ::testing::Test {
     )");
   }
 
-  void fillHeader() {
-    exec("INSERT INTO Algemeen (fiscalYear, startDate, endDate, curCode, dateCreated, companyName) "
-         "VALUES ('2023', '2023-01-01', '2023-12-31', 'EUR', '2024-01-01', 'Test')");
-  }
-
   bool write(const std::string& name = "out.xaf") {
     out_ = dir_ / name;
     ADF::sADFtype = std::string("40");
     ADF::bADFklaar.store(false);
     return xaf4::WriteXAF4(db_, out_, "40");
   }
-
-  std::string text() const { return test::ReadFile(out_); }
-
-  std::vector<std::string> lines() const {
-    const std::string t = text();
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < t.size()) {
-      const auto end = t.find("\r\n", from);
-      if (end == std::string::npos) {
-        out.push_back(t.substr(from) + "<no CR LF>");
-        break;
-      }
-      out.push_back(t.substr(from, end - from));
-      from = end + 2;
-    }
-    return out;
-  }
-
-  std::vector<std::string> between(const std::string& open, const std::string& close) const {
-    const auto all = lines();
-    auto a = std::find(all.begin(), all.end(), open);
-    if (a == all.end()) return {"<missing " + open + ">"};
-    auto b = std::find(a + 1, all.end(), close);
-    return {a + 1, b};
-  }
-
-  bool hasLine(const std::string& line) const {
-    const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-
-  std::vector<std::string> reportRows() const {
-    auto rows = ErrorModule::Rows();
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(std::min(rows.size(), kReportHeadRows)));
-    return rows;
-  }
-
-  std::vector<std::string> files() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::directory_iterator(dir_.path())) found.push_back(e.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  test::TempDir dir_;
-  fs::path db_;
-  fs::path out_;
-  db::Connection conn_;
 };
 
 const std::string kSchema = "xaf40/XmlAuditfileFinancieel4.0.xsd";

@@ -1,0 +1,68 @@
+#include "formats/xaf3/xaf_journal_walk.h"
+
+#include <cstdio>
+#include <set>
+
+#include "core/error_report.h"
+
+namespace sorvex::xaf3 {
+
+namespace {
+
+constexpr const char* kOrphanQuery =
+    "SELECT DISTINCT t.jrnID, ifnull(t.companyIdent, ''), ifnull(t.fiscalYear, '') FROM Transactieregels AS t "
+    "WHERE NOT EXISTS (SELECT 1 FROM Dagboek AS d WHERE d.jrnID IS t.jrnID "
+    "AND ifnull(d.companyIdent, '') = ifnull(t.companyIdent, '') "
+    "AND ifnull(d.fiscalYear, '') = ifnull(t.fiscalYear, '')) ORDER BY 1, 2, 3";
+
+std::optional<std::string> optionalText(const db::Statement& st, int col) {
+  if (st.isNull(col)) return std::nullopt;
+  return std::string(st.getTextView(col));
+}
+
+}  // namespace
+
+std::string TransactionKeys::generated() {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "*%06lld*", static_cast<long long>(++generated_));
+  return buf;
+}
+
+void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow&, const JournalKey&)>& journal) {
+  auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");
+  const Columns jc(journals);
+  const int jrnID = jc["jrnID"], desc = jc["desc"], jrnTp = jc["jrnTp"], offsetAccID = jc["offsetAccID"],
+            bankAccNr = jc["bankAccNr"], company = jc["companyIdent"], year = jc["fiscalYear"];
+  std::set<JournalKey> written;
+  while (journals.step()) {
+    JournalKey key{optionalText(journals, jrnID), std::string(Text(journals, company)),
+                   std::string(Text(journals, year))};
+    // A second row of the same journal would write its lines twice.
+    if (!written.insert(key).second) continue;
+    const JournalRow row{Text(journals, jrnID), Text(journals, desc), Text(journals, jrnTp),
+                         Text(journals, offsetAccID), Text(journals, bankAccNr)};
+    journal(row, key);
+    ctx.RowDone();
+  }
+
+  auto orphans = ctx.conn.prepare(kOrphanQuery);
+  while (orphans.step()) {
+    JournalKey key{optionalText(orphans, 0), std::string(Text(orphans, 1)), std::string(Text(orphans, 2))};
+    JournalRow row;
+    row.jrnID = Text(orphans, 0);
+    row.fromLines = true;
+    journal(row, key);
+    ctx.RowDone();
+  }
+}
+
+void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_view field) {
+  ErrorModule::AddERRORrow("Regel                             : " +
+                           std::to_string(DeclaratiesADF::iADFcurrent.load()));
+  ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(row, trnr)) + " / " +
+                           std::string(Text(row, jrnID)));
+  ErrorModule::AddERRORrow("Veld                          : " + std::string(field));
+  ErrorModule::AddERRORrow("");
+}
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,110 @@
+#pragma once
+// The walk the XAF writers share over the transaction lines: every journal
+// row once per journal id, company and year, then a journal for the lines
+// that no journal row holds; within a journal the lines in query order,
+// grouped into transactions by a key column. What each element looks like
+// is left to the format.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "core/module_state.h"
+#include "core/text.h"
+#include "formats/xaf3/xaf3_write_context.h"
+
+namespace sorvex::xaf3 {
+
+// Lines of one journal of one company and year, so that a journal code
+// shared by several companies or years writes each line once; NULL and
+// empty company or year are the same administration. Ordered by transaction
+// number (the index made at import follows it) or by document reference.
+inline constexpr const char* kJournalLinesByNumber =
+    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
+    "ORDER BY Trnr, nr";
+inline constexpr const char* kJournalLinesByDocument =
+    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
+    "ORDER BY docRef, nr";
+
+// jrnID (NULL kept apart from empty), company and year.
+using JournalKey = std::tuple<std::optional<std::string>, std::string, std::string>;
+
+// A journal as the walk hands it to the format. For lines without a journal
+// row only jrnID is set.
+struct JournalRow {
+  std::string_view jrnID, desc, jrnTp, offsetAccID, bankAccNr;
+  bool fromLines = false;
+};
+
+// The transaction key of a line: the text of one column. With `numberEmpty`
+// a line without one gets a key of its own ("*000001*", counted over the
+// whole file), so it stands as a transaction alone.
+class TransactionKeys {
+ public:
+  TransactionKeys(int column, bool numberEmpty) : column_(column), numberEmpty_(numberEmpty) {}
+  std::string Of(const db::Statement& row) {
+    std::string key(Text(row, column_));
+    if (numberEmpty_ && key.empty()) key = generated();
+    return key;
+  }
+
+ private:
+  std::string generated();
+  int column_;
+  bool numberEmpty_;
+  std::int64_t generated_ = 0;
+};
+
+// The rows of the journals: calls Journal(const JournalRow&, const
+// JournalKey&) for each; the callee writes the journal with its lines.
+// Lines whose journal has no row of their company and year come last under
+// a journal of their own id, so that every line counted is also written.
+void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow&, const JournalKey&)>& journal);
+
+// The lines of one journal, grouped: a line whose key equals the open
+// transaction's (in any case) joins it, else the open one is closed and a
+// new one begun. The format gives:
+//   db::Statement& Lines();          the prepared line query
+//   TransactionKeys& Keys();
+//   void OpenTransaction(const std::string& key);
+//   void SameTransaction(const std::string& key);   a further line of it
+//   void WriteLine();
+//   void CloseTransaction();
+// Each line counts one for the progress counter.
+template <class Format>
+void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key) {
+  db::Statement& lines = format.Lines();
+  lines.reset();
+  lines.bind(1, std::get<0>(key));
+  lines.bind(2, std::get<1>(key));
+  lines.bind(3, std::get<2>(key));
+  std::string openKey;
+  bool open = false;
+  while (lines.step()) {
+    std::string trKey = format.Keys().Of(lines);
+    if (!open || !EqualsNoCase(trKey, openKey)) {
+      if (open) format.CloseTransaction();
+      format.OpenTransaction(trKey);
+      openKey = std::move(trKey);
+      open = true;
+    } else {
+      format.SameTransaction(openKey);
+    }
+    format.WriteLine();
+    DeclaratiesADF::iADFcurrent.fetch_add(1);
+    ctx.RowDone();
+  }
+  lines.reset();
+  if (open) format.CloseTransaction();
+}
+
+// The rows that say where a line's value failed: row count, transaction
+// number and journal, the field; ends the block.
+void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_view field);
+
+}  // namespace sorvex::xaf3

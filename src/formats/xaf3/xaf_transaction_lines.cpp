@@ -1,0 +1,85 @@
+#include "formats/xaf3/xaf_transaction_lines.h"
+
+#include "core/error_report.h"
+#include "core/stored_date.h"
+
+namespace sorvex::xaf3 {
+
+namespace ADF = DeclaratiesADF;
+
+TransactionLines::Cols::Cols(const db::Statement& st) {
+  const Columns c(st);
+  trnr = c["Trnr"], jrnID = c["jrnID"], trDesc = c["Trdesc"], periodNumber = c["periodNumber"];
+  trDt = c["trDt"], effDate = c["effDate"], sourceID = c["sourceID"], userID = c["userID"];
+  trDtNumber = c["svx_trDtNumber"], effDateNumber = c["svx_effDateNumber"];
+  nr = c["nr"], accID = c["accID"], docRef = c["docRef"], desc = c["desc"];
+  amnt = c["amnt"], amntTp = c["amntTp"];
+  vatID = c["vatID"], vatPerc = c["vatPerc"], vatAmnt = c["vatAmnt"], vatAmntTp = c["vatAmntTp"];
+  curCode = c["curCode"], curAmnt = c["curAmnt"];
+}
+
+TransactionLines::TransactionLines(WriteContext& ctx)
+    : ctx_(ctx), lines_(ctx.conn.prepare(kJournalLinesByNumber)), c_(lines_), keys_(c_.trnr, true) {}
+
+int TransactionLines::headColumn(std::size_t i) const {
+  const int cols[] = {c_.trDesc, c_.periodNumber, c_.trDt, c_.sourceID, c_.userID};
+  return cols[i];
+}
+
+void TransactionLines::HeadWritten() {
+  lineCounter_ = 0;
+  for (std::size_t i = 0; i < std::size(head_); ++i) head_[i] = Text(lines_, headColumn(i));
+  headReported_ = false;
+}
+
+void TransactionLines::checkSameHead(const std::string& key) {
+  for (std::size_t i = 0; i < std::size(head_); ++i) {
+    const std::string_view value = Text(lines_, headColumn(i));
+    if (value.empty() || value == head_[i]) continue;
+    headReported_ = true;
+    AddWriteErrorHead(ctx_, kMergedTransactionNumber,
+                      "transactienummer komt meer dan eens voor met een andere datum, omschrijving, periode, "
+                      "bron of gebruiker: " + key);
+    ErrorModule::AddERRORrow("Transnr./dagboek         : " + key + " / " + std::string(Text(lines_, c_.jrnID)));
+    ErrorModule::AddERRORrow("Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.");
+    ErrorModule::AddERRORrow("");
+    return;
+  }
+}
+
+void TransactionLines::WriteTransactionDate() {
+  const bool trDtNull = lines_.isNull(c_.trDt);
+  const bool trDtMissing = trDtNull || lines_.getInt(c_.trDtNumber) == 0;
+  std::string_view source;
+  if (!trDtMissing)
+    source = Text(lines_, c_.trDt);
+  else if (!lines_.isNull(c_.effDateNumber) && lines_.getInt(c_.effDateNumber) != 0)
+    source = Text(lines_, c_.effDate);
+  else {
+    ctx_.out.Line(5, "<trDt>1900-01-01</trDt>");
+    return;
+  }
+  if (auto d = ReadStoredDate(source)) {
+    ctx_.out.Date(5, "trDt", *d);
+    return;
+  }
+  dateError(trDtNull ? Text(lines_, c_.effDate) : Text(lines_, c_.trDt), "trDt");
+}
+
+void TransactionLines::ReportNoNumber(std::string_view tag, int col) {
+  AddWriteErrorHead(ctx_, kAmountErrorNumber,
+                    "bedrag is geen getal en is niet geschreven: " + std::string(Text(lines_, col)));
+  AddLineSiteRows(lines_, c_.trnr, c_.jrnID, tag);
+}
+
+void TransactionLines::dateError(std::string_view stored, std::string_view kind) {
+  AddWriteErrorHead(ctx_, kDateErrorNumber, DateErrorMessage(stored));
+  ErrorModule::AddERRORrow("Regel                             : " + std::to_string(ADF::iADFcurrent.load()));
+  ErrorModule::AddERRORrow("Foutieve Datum            : " + std::string(stored));
+  ErrorModule::AddERRORrow("Transnr./dagboek         : " + std::string(Text(lines_, c_.trnr)) + " / " +
+                           std::string(Text(lines_, c_.jrnID)));
+  ErrorModule::AddERRORrow("Soort datum.                 : " + std::string(kind));
+  ErrorModule::AddERRORrow("");
+}
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,78 @@
+#pragma once
+// What the XAF 3 and XAF 4.0 transaction writers share: the lines of a
+// journal in transaction-number order, the columns both read, the
+// transaction date, line dates and amounts, and the check that the lines of
+// one number share one head. The elements themselves are the format's.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/stored_date.h"
+#include "formats/xaf3/xaf_journal_walk.h"
+
+namespace sorvex::xaf3 {
+
+class TransactionLines {
+ public:
+  explicit TransactionLines(WriteContext& ctx);
+
+  db::Statement& Lines() { return lines_; }
+  TransactionKeys& Keys() { return keys_; }
+
+  // Lines of one number that came from transactions with other heads (the
+  // same number twice in a journal) are written under the first head: a
+  // value that is lost so is said, once per transaction.
+  void SameTransaction(const std::string& key) {
+    if (!headReported_) checkSameHead(key);
+  }
+
+ protected:
+  struct Cols {
+    explicit Cols(const db::Statement& st);
+    int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, userID, trDtNumber, effDateNumber;
+    int nr, accID, docRef, desc, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt;
+  };
+
+  // After the head of a transaction is written: keeps it for the check of
+  // further lines and restarts the line numbers.
+  void HeadWritten();
+  // The number of a line that has no nr: the next within its transaction.
+  std::int64_t NextLineNumber() { return ++lineCounter_; }
+  // trDt, else effDate, else 1 January 1900; a date counts as missing when
+  // it is NULL or reads as the whole number 0.
+  void WriteTransactionDate();
+  // A date of the line at depth 6, when one is stored.
+  void WriteLineDate(int col, std::string_view tag) {
+    const auto stored = Text(lines_, col);
+    if (stored.empty()) return;
+    if (auto d = ReadStoredDate(stored))
+      ctx_.out.Date(6, tag, *d);
+    else
+      dateError(stored, tag);
+  }
+  // A stored text that is not a number is reported, not written as another
+  // number.
+  void WriteLineAmount(std::int64_t depth, std::string_view tag, int col) {
+    if (const auto v = StoredNumber(lines_, col))
+      ctx_.out.Amount(depth, tag, *v);
+    else
+      ReportNoNumber(tag, col);
+  }
+  void ReportNoNumber(std::string_view tag, int col);
+
+  WriteContext& ctx_;
+  db::Statement lines_;
+  Cols c_;
+
+ private:
+  void checkSameHead(const std::string& key);
+  void dateError(std::string_view stored, std::string_view kind);
+  int headColumn(std::size_t i) const;
+
+  TransactionKeys keys_;
+  std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+  std::string head_[5];           // description, period, date, source and user of the open transaction
+  bool headReported_ = false;
+};
+
+}  // namespace sorvex::xaf3

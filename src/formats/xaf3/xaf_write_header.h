@@ -1,0 +1,68 @@
+#pragma once
+// The header and the company's own fields as the XAF 3 and XAF 4.0 writers
+// share them. `Sink` is where an element goes: the line writer, or a
+// context that fits values to its schema first; both have Element(depth,
+// tag, value).
+#include <string>
+#include <string_view>
+
+#include "core/error_report.h"
+#include "core/text_utilities.h"
+#include "formats/xaf3/xaf3_write_context.h"
+
+namespace sorvex::xaf3 {
+
+// The first Algemeen row; without one every value is empty.
+class HeaderRow {
+ public:
+  explicit HeaderRow(db::Connection& conn);
+  std::string Value(std::string_view column) const;
+
+ private:
+  db::Statement row_;
+  Columns cols_;
+  bool hasRow_;
+};
+
+// A header date: a stored text that is no date is reported and written as
+// the empty pair, as is a date that is not stored.
+template <class Sink>
+void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::string_view stored) {
+  if (!stored.empty()) {
+    if (auto d = ReadStoredDate(stored)) {
+      ctx.out.Date(2, tag, *d);
+      return;
+    }
+    AddWriteErrorHead(ctx, kDateErrorNumber, DateErrorMessage(stored));
+    ErrorModule::AddERRORrow("Regel                             : In header: " + std::string(tag));
+    ErrorModule::AddERRORrow("");
+  }
+  sink.Element(2, tag, "");
+}
+
+// The elements of the header both versions have, in their order.
+template <class Sink>
+void WriteHeaderElements(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
+  sink.Element(2, "fiscalYear", head.Value("fiscalYear"));
+  WriteHeaderDate(ctx, sink, "startDate", head.Value("startDate"));
+  WriteHeaderDate(ctx, sink, "endDate", head.Value("endDate"));
+  sink.Element(2, "curCode", head.Value("curCode"));
+  WriteHeaderDate(ctx, sink, "dateCreated", head.Value("dateCreated"));
+  sink.Element(2, "softwareDesc", head.Value("softwareDesc"));
+  sink.Element(2, "softwareVersion", head.Value("softwareVersion"));
+}
+
+// companyName, taxRegistrationCountry (NL unless a two-letter code is
+// stored) and taxRegIdent of the company element.
+template <class Sink>
+void WriteCompanyNameAndTax(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
+  sink.Element(2, "companyName", head.Value("companyName"));
+  const std::string country = head.Value("taxRegistrationCountry");
+  if (CharCount(country) == 2)
+    sink.Element(2, "taxRegistrationCountry", country);
+  else
+    ctx.out.Line(2, "<taxRegistrationCountry>NL</taxRegistrationCountry>");
+  sink.Element(2, "taxRegIdent", head.Value("taxRegIdent"));
+}
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,38 @@
+#include "formats/xaf3/xaf_write_run.h"
+
+#include "core/error_report.h"
+
+namespace sorvex::xaf3 {
+
+namespace ADF = DeclaratiesADF;
+
+namespace {
+
+const char* kWriteFailureText =
+    "Er is een fout ontstaan bij het schrijven naar het outputbestand. Oorzaak kan zijn dat er geen rechten zijn om "
+    "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
+    "op te slaan.";
+const char* kAbortedText = "Het schrijven van de auditfile is afgebroken; er is geen bestand aangemaakt.";
+
+std::string regelRow(std::int64_t row) { return "Regel                             : " + std::to_string(row); }
+
+}  // namespace
+
+WriteRun::WriteRun() : adfType(ADF::sADFtype.get()), software(ADF::sADFsoftware.get()) {}
+
+void WriteRun::Fail(std::int64_t number, std::string_view message, std::initializer_list<std::string> site) const {
+  AddWriteErrorHead(adfType, software, number, message);
+  for (const auto& row : site) ErrorModule::AddERRORrow(row);
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  if (finishedAlsoOnFailure) ADF::bADFklaar.store(true, std::memory_order_release);
+}
+
+void AddFileFailure(const WriteRun& run, std::int64_t number, std::string_view message, std::int64_t reached) {
+  run.Fail(number, message, {regelRow(reached), "", kWriteFailureText, ""});
+}
+
+void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view message) {
+  run.Fail(number, message, {regelRow(ADF::iADFcurrent.load()), "", kAbortedText, ""});
+}
+
+}  // namespace sorvex::xaf3

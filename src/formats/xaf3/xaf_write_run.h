@@ -1,0 +1,100 @@
+#pragma once
+// The frame every XAF writer runs in: the working database opened and
+// checked, the file staged beside the target, the document written by the
+// format, the file put in place only when complete; every failure ends the
+// write with its block in the error report and leaves the target as it was.
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/staged_file.h"
+#include "formats/xaf3/xaf3_write_context.h"
+#include "jobs/job_codes.h"
+
+namespace sorvex::xaf3 {
+
+// The identity of the job in its error blocks, taken when the write starts.
+struct WriteRun {
+  WriteRun();
+  // Head, `site` rows and the closing dashes of one block.
+  void Fail(std::int64_t number, std::string_view message, std::initializer_list<std::string> site) const;
+
+  std::string adfType;
+  std::string software;
+  // The job runner of XAF 2.0 waits for the finished flag, also after a
+  // failure.
+  bool finishedAlsoOnFailure = false;
+};
+
+struct WriteTarget {
+  std::filesystem::path database;
+  std::filesystem::path output;
+  xmlwrite::XmlEncoding encoding;
+  // Whether the staged file itself refuses the database as its target.
+  bool guardDatabase = true;
+};
+
+// The blocks of a failure while writing: the file could not be written
+// (with the row the file reached), or the write stopped on an error.
+void AddFileFailure(const WriteRun& run, std::int64_t number, std::string_view message, std::int64_t reached);
+void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view message);
+
+// Writes the document: `body(ctx)` after the XML declaration, `done(ctx)`
+// after the file is in place (for reports that need the whole file).
+// True when the file was written; it sets DeclaratiesADF::bADFklaar then.
+template <class Context, class Body, class Done>
+bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&& body, Done&& done) {
+  namespace ADF = DeclaratiesADF;
+  const WriteFailure failure = [&run](std::int64_t number, std::string_view message,
+                                      std::initializer_list<std::string> site) { run.Fail(number, message, site); };
+  std::optional<db::Connection> conn = OpenDatabaseForWrite(target.database, target.output, failure);
+  if (!conn) return false;
+
+  // Before the file is made, so a failure to make it reports this job's count.
+  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::iADFcurrent.store(0);
+  std::optional<StagedFile> file;
+  std::optional<xmlwrite::XmlLineWriter> out;
+  std::optional<Context> ctx;
+  try {
+    if (target.guardDatabase)
+      file.emplace(target.output, std::vector<std::filesystem::path>{target.database});
+    else
+      file.emplace(target.output);
+    out.emplace(*file, target.encoding);
+    ctx.emplace(*conn, *out, run.adfType, run.software, xaf31);
+    ctx->file = &*file;
+    out->Declaration();
+    body(*ctx);
+    file->Commit();
+  } catch (const StagedFileError& e) {
+    // The output is buffered: the row reached is the last one the file holds.
+    const std::int64_t reached = ctx && file ? ctx->reached.Reached(file->bytesOnDisk()) : ADF::iADFcurrent.load();
+    file.reset();
+    AddFileFailure(run, e.errorNumber(), e.what(), reached);
+    return false;
+  } catch (const job::Stopped&) {
+    // Cancelled: the staged file goes, the target stays as it was.
+    return false;
+  } catch (const db::Error& e) {
+    file.reset();
+    AddAbortFailure(run, e.code(), e.what());
+    return false;
+  } catch (const std::exception& e) {
+    file.reset();
+    AddAbortFailure(run, 0, e.what());
+    return false;
+  }
+  done(*ctx);
+  conn.reset();
+  ADF::bADFklaar.store(true, std::memory_order_release);
+  return true;
+}
+
+}  // namespace sorvex::xaf3
