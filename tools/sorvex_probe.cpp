@@ -36,6 +36,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,11 @@
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
 #include "core/number_text.h"
+#include "core/resources.h"
+#include "viewer/column_entries.h"
+#include "viewer/country_columns.h"
 #include "viewer/ledger_chart.h"
+#include "viewer/result_enrichment.h"
 #include "viewer/result_reshape.h"
 #include "manualimport/line_readers.h"
 
@@ -64,7 +70,10 @@ constexpr const char* kUsage =
     "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
     "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
-    "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF\n";
+    "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF,\n"
+    "    kolomweg:KOLOM, dagboeknaam:KOLOM, grootboeknaam:KOLOM, mapping:KOLOM, veld:KOLOM:VELD,\n"
+    "    risico:KOLOM:VELD[:KOP], country:KOLOM, countryname:KOLOM, cpi:KOLOM:JAAR, benford\n"
+    "    (KOLOM telt vanaf 0, zoals de aangeklikte kolom van de lijst)\n";
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -173,8 +182,25 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
+class StepFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The table a column step gives; a step that gives none has told why.
+Dataset Taken(const std::shared_ptr<Dataset>& table, const std::string& step) {
+  if (!table) throw StepFailed(step + " gaf geen resultaat");
+  return *table;
+}
+Dataset Taken(std::optional<Dataset> table, const std::string& step) {
+  if (!table) throw StepFailed(step + " gaf geen resultaat");
+  return std::move(*table);
+}
+
 // A command of the result list on the result; false for an unknown one.
-bool Reshape(Dataset& table, const std::string& step) {
+// Column steps read the working database; one that cannot be carried out
+// throws StepFailed.
+bool Reshape(Dataset& table, const std::string& step, const fs::path& database) {
   std::vector<std::string> f;
   for (std::size_t start = 0;;) {
     const std::size_t colon = step.find(':', start);
@@ -200,10 +226,46 @@ bool Reshape(Dataset& table, const std::string& step) {
     const auto o = V::ParseChartOptions(at(1) + "|" + at(2) + "|" + at(3) + "|" + at(4));
     if (!o) return false;
     table = V::ChartInputFromResult(table, *o);
+  } else if (f[0] == "kolomweg") {
+    table = Taken(V::RemoveColumn(std::make_shared<Dataset>(table), column + 1, table.bRowtag), step);
+  } else if (f[0] == "dagboeknaam" || f[0] == "grootboeknaam" || f[0] == "mapping") {
+    const V::LookupColumn kind = f[0] == "dagboeknaam"     ? V::LookupColumn::JournalName
+                                 : f[0] == "grootboeknaam" ? V::LookupColumn::AccountName
+                                                           : V::LookupColumn::CustomMapping;
+    table = Taken(V::AddLookupColumn(std::make_shared<Dataset>(table), kind, column + 1, database), step);
+  } else if (f[0] == "veld") {
+    table = Taken(V::AddTransactionField(std::make_shared<Dataset>(table), column + 1, at(2), "", database), step);
+  } else if (f[0] == "risico") {
+    table = Taken(V::AddRiskColumns(std::make_shared<Dataset>(table), column + 1, at(2), at(3), database), step);
+  } else if (f[0] == "country") {
+    table = Taken(V::CountryColumn(table, column + 1, database), step);
+  } else if (f[0] == "countryname") {
+    table = Taken(V::CountryNameColumn(table, column + 1, sorvex::ResourceFolder() / "countryiso.db"), step);
+  } else if (f[0] == "cpi") {
+    const auto year = static_cast<std::int64_t>(sorvex::ReadNumber(at(2)));
+    table = Taken(V::CpiIndexColumn(table, year, column + 1, sorvex::ResourceFolder() / "cpiindex.db"), step);
+  } else if (f[0] == "benford" && f.size() == 1) {
+    DeclaratiesADF::DsInput = std::make_shared<Dataset>(V::BenfordInput(table));
+    ADFanalyse a;
+    a.fDatabase = database;
+    table = a.DSbenfordLaw(false, true);
+    if (table.colcount == 0) throw StepFailed(step + " gaf geen resultaat");
   } else {
     return false;
   }
   return true;
+}
+
+// Runs the steps in order; the exit status when one cannot be run, else 0.
+int ReshapeAll(Dataset& table, const std::vector<std::string>& steps, const fs::path& database) {
+  try {
+    for (const std::string& r : steps)
+      if (!Reshape(table, r, database)) return Usage("onbekende bewerking " + r);
+  } catch (const StepFailed& e) {
+    std::cerr << "sorvex-probe: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -280,8 +342,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     Dataset table = *out.table;
-    for (const std::string& r : reshapes)
-      if (!Reshape(table, r)) return Usage("onbekende bewerking " + r);
+    if (const int status = ReshapeAll(table, reshapes, database)) return status;
     Print(table, rowTags);
     return std::cout.good() ? 0 : 1;
   }
@@ -381,8 +442,7 @@ int main(int argc, char** argv) {
     std::cerr << "sorvex-probe: geen resultaat\n";
     return 1;
   }
-  for (const std::string& r : reshapes)
-    if (!Reshape(result, r)) return Usage("onbekende bewerking " + r);
+  if (const int status = ReshapeAll(result, reshapes, database)) return status;
   Print(result, rowTags);
   return std::cout.good() ? 0 : 1;
 }

@@ -121,6 +121,12 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   }
   state.counters["summary_indexes_s"] = summaryAndIndexes;
   state.counters["analysis_indexes_s"] = analysisIndexes;
+  // What the user waits for, as a multiple of expat alone on the same file
+  // (SORVEX_XMLWF_R_SECONDS: the seconds of `xmlwf -r`, set by the script).
+  const double whole = readAndChecks + summaryAndIndexes + analysisIndexes;
+  state.counters["import_s"] = whole;
+  if (const char* xmlwf = std::getenv("SORVEX_XMLWF_R_SECONDS"); xmlwf && std::atof(xmlwf) > 0)
+    state.counters["x_xmlwf_r"] = whole / std::atof(xmlwf);
   // SORVEX_IMPORT_KEEP names where the imported database is kept (for query plans).
   if (const char* keep = std::getenv("SORVEX_IMPORT_KEEP")) fs::copy_file(db, keep, fs::copy_options::overwrite_existing);
   fs::remove(db);

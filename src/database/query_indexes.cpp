@@ -22,6 +22,7 @@ constexpr QueryIndex kIndexes[] = {
 
 void CreateQueryIndexes(db::Connection& conn) {
   KeepTemporaryDataOnDisk(conn);
+  const IndexBuildSettings settings(conn);
   for (const auto& index : kIndexes) {
     // The columns must all exist, or the statement fails.
     if (conn.tableExists(index.table)) conn.exec(index.ddl);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
@@ -57,14 +59,26 @@ struct ReadState {
 };
 
 // The indexes the analyses need, built once over the loaded lines (far
-// cheaper than keeping them up to date during the load). Without them the
-// first analysis builds them.
+// cheaper than keeping them up to date during the load). The data is read
+// in full without them: a failure is reported, but the read stands, and the
+// first analysis builds what is missing (slower until then).
 void IndexForAnalyses(const std::filesystem::path& database) {
+  std::vector<std::string> failures;
   try {
     db::Connection c = analysis::OpenWorkingDatabase(database);
-    analysis::EnsureAnalysisIndexes(c);
-  } catch (const db::Error&) {
+    failures = analysis::TryCreateAnalysisIndexes(c);
+  } catch (const db::Error& e) {
+    failures.push_back(e.what());
   }
+  if (failures.empty()) return;
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading(kRead, ADF::sADFtype.get(), ADF::sADFsoftware.get());
+  ErrorModule::AddERRORrow(
+      "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
+      "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.");
+  for (const auto& failure : failures) ErrorModule::AddERRORrow("  " + failure);
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {

@@ -21,6 +21,9 @@ class DrillWindows {
   virtual bool ShowChart() { return true; }
   // The VAT-number check window on the number in sSHARE, shown modally.
   virtual void ShowVatCheck() {}
+  // Asks whether the relations' empty countries are to be filled from their
+  // addresses and, on "Ja", shows the country update window modally.
+  virtual void OfferCountryUpdate() {}
 };
 
 std::shared_ptr<DrillWindows> Windows();

@@ -32,6 +32,13 @@ std::string ViewerTitle(std::string_view name, std::string_view suffix) {
   return "Details - " + std::string(name) + std::string(suffix);
 }
 
+std::string PlainTitle(std::string_view name) {
+  std::string plain(name);
+  constexpr std::string_view kPrefix = "Details - ";
+  if (const auto at = FindNoCase(plain, kPrefix); at != std::string::npos) plain.erase(at, kPrefix.size());
+  return plain;
+}
+
 bool ShowsResult(std::string_view instruct) { return instruct == "1" || instruct == "2"; }
 bool KeepsSource(std::string_view instruct) { return instruct == "2"; }
 

@@ -19,6 +19,10 @@ std::string FilterSuffix(std::string_view entity, std::string_view year);
 // "Details - " + name + suffix.
 std::string ViewerTitle(std::string_view name, std::string_view suffix);
 
+// A viewer's name without its first "Details - " (any case), for the names
+// of results built on it.
+std::string PlainTitle(std::string_view name);
+
 // The instruction opens a viewer on a result: "1" or "2", any case.
 bool ShowsResult(std::string_view instruct);
 bool KeepsSource(std::string_view instruct);

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "core/db.h"
 #include "support/filter_fixture.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +56,51 @@ TEST_F(FilterProbe, ResultListCommandsOnTheResult) {
   }
   EXPECT_NE(Run("--reshape onbekend:1 filter Mutaties field=accID"), 0);
   EXPECT_NE(err.find("onbekende bewerking"), std::string::npos);
+}
+
+TEST_F(FilterProbe, ColumnStepsAndBenfordOnTheResult) {
+  {
+    db::Connection c(fx.data());
+    c.exec("INSERT INTO Relaties (custSupID, companyIdent, fiscalYear, taxRegistrationCountry) VALUES "
+           "('R1', 'A', '2024', 'NL'), ('R2', 'A', '2024', '')");
+  }
+  const struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"--reshape grootboeknaam:0 --reshape kolomweg:2 filter Mutaties field=accID field=amnt",
+       "accID:4\tAccDesc:1\n1000\tKas\n1000\tKas\n1100\tBank\n1100\tBank\n9999\t\n1000\t\n#extra\t\n"},
+      {"--rowtags --reshape veld:0:desc filter Mutaties field=accID field=amnt",
+       "accID:4\tdesc:1\tamnt:2\n1\t1000\tHuur\t100.0\n2\t1000\tAuto's\t40.0\n3\t1100\t50% korting\t250.5\n"
+       "4\t1100\thuur extra\t10.0\n5\t9999\t\t7.0\n6\t1000\tx\t3.0\n#extra\t\n"},
+      {"--reshape country:0 filter Mutaties field=custSupID field=amnt",
+       "custSupID:4\tCountry:4\tamnt:2\nR1\tNL\t100.0\nR2\t\t40.0\nR1\tNL\t250.5\n\t\t10.0\n\t\t7.0\n"
+       "R1\tNL\t3.0\n#extra\t\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(c.args), 0) << err;
+    EXPECT_EQ(out, c.out) << c.args;
+  }
+  // Benford over the shown balances 100, -40, 250.5, -10, 7 and 3.
+  ASSERT_EQ(Run("--reshape benford filter Mutaties field=accID field=amnt saldo=1"), 0) << err;
+  std::vector<std::string> counts;
+  for (std::size_t line = out.find('\n'); line + 1 < out.size() && out.compare(line + 1, 6, "#extra") != 0;
+       line = out.find('\n', line + 1)) {
+    const std::size_t tab = out.find('\t', line + 1);
+    counts.push_back(out.substr(tab + 1, out.find('\t', tab + 1) - tab - 1));
+  }
+  EXPECT_EQ(out.rfind("Getal:4\tFreq. IST:5\t", 0), 0u) << out;
+  EXPECT_EQ(counts, (std::vector<std::string>{"2", "1", "1", "1", "0", "0", "1", "0", "0"})) << out;
+  EXPECT_NE(out.find("#extra\tChi-kwadraat"), std::string::npos) << out;
+  // A lookup the database cannot answer ends the run with its reason.
+  {
+    db::Connection c(fx.data());
+    c.exec("DROP TABLE Grootboek");
+  }
+  EXPECT_EQ(Run("--reshape grootboeknaam:0 filter Mutaties field=accID"), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("Databasefout: "), std::string::npos) << err;
+  EXPECT_NE(err.find("sorvex-probe: grootboeknaam:0 gaf geen resultaat"), std::string::npos) << err;
 }
 
 TEST_F(FilterProbe, RefusedFieldIsAFailureWithItsReason) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -59,7 +61,7 @@ class JobWorker : public ::testing::Test {
       endedBeforeLastTimerOn = ADF::bADFklaar.load();
     });
   }
-  std::string Working() { return sorvex::test::ReadFile(data / "data.sqlite"); }
+  std::string Working() { return sorvex::test::MadeBy(data / "data.sqlite"); }
   // Files in the data folder besides the working database and the lock.
   std::vector<std::string> Leftovers() {
     std::vector<std::string> names;
@@ -335,6 +337,69 @@ TEST_F(JobWorker, NewDatabaseThatCannotBeFinishedIsDropped) {
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_TRUE(std::filesystem::is_directory(data / "data.sqlite"));
   EXPECT_TRUE(endedBeforeLastTimerOn);
+}
+
+// The read succeeded, only the analyses' indexes could not be made: the new
+// data is put in place and the report says why the analyses may be slow.
+TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
+  engine->codeOf = {{"a.xaf", "30"}};
+  ADF::sADFsoftware = std::string("Boekhoudpakket");
+  engine->play = [&](const std::string&) {
+    // Lines without the columns the indexes cover; a journal that has them.
+    sorvex::db::Connection c(engine->fDatabase, sorvex::db::OpenMode::ReadWrite);
+    c.exec("CREATE TABLE Transactieregels (amnt REAL, docRef TEXT)");
+    c.exec("INSERT INTO Transactieregels VALUES (1.5, 'F1')");
+    ADF::bADFklaar = true;
+    return true;
+  };
+  Read({"/in/a.xaf"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.end, JobEnd::Completed);
+  EXPECT_TRUE(outcome.databaseReplaced);
+  EXPECT_EQ(Working(), "CreateTableSet FIN");
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(endedBeforeLastTimerOn);
+  EXPECT_TRUE(ErrorModule::bIsError.load());  // the starter shows the report
+  const auto rows = ErrorModule::Rows();
+  const std::vector<std::string> block = {
+      "READ, ADFTYPE : 30",
+      "Software pakket. : Boekhoudpakket",
+      "",
+      "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
+      "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.",
+      "  ix_analysis_tr_account: no such column: accID",
+      "  ix_analysis_tr_entry: no such column: Trnr",
+      "  ix_analysis_tr_relation: no such column: custSupID",
+      "  ix_analysis_tr_journal: no such column: jrnID",
+      "",
+      ErrorModule::kDashes,
+  };
+  ASSERT_GE(rows.size(), block.size());
+  EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<std::ptrdiff_t>(block.size()), rows.end()), block);
+  // The index that could be made is there, with the planner's statistics.
+  sorvex::db::Connection c(data / "data.sqlite", sorvex::db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryText("SELECT group_concat(name) FROM sqlite_master WHERE name LIKE 'ix_analysis%'"),
+            "ix_analysis_tr_docref");
+  EXPECT_TRUE(c.tableExists("sqlite_stat1"));
+}
+
+// A working database that cannot be opened for the index step is reported
+// the same way; the read still stands.
+TEST_F(JobWorker, IndexStepOnADatabaseThatIsNoDatabaseIsReported) {
+  engine->codeOf = {{"a.xaf", "30"}};
+  engine->play = [&](const std::string&) {
+    sorvex::test::WriteFile(engine->fDatabase, std::string(4096, 'x'));
+    ADF::bADFklaar = true;
+    return true;
+  };
+  Read({"/in/a.xaf"}, true);
+  const auto outcome = Run();
+  EXPECT_EQ(outcome.end, JobEnd::Completed);
+  EXPECT_TRUE(outcome.databaseReplaced);
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(ReportHas("De indexen voor de analyses konden niet (volledig) worden aangemaakt."));
+  const auto rows = ErrorModule::Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "  file is not a database"), 1);
 }
 
 TEST_F(JobWorker, NewDatabaseIsBuiltBesideTheWorkingOneAndLeftoversOfKilledJobsGo) {

@@ -5,17 +5,32 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 
 namespace sorvex::test {
+
+// What a file holds: the table set's name when it is a database the
+// recording engine made, else its bytes.
+inline std::string MadeBy(const std::filesystem::path& file) {
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (bytes.rfind("SQLite format 3", 0) != 0) return bytes;
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  return c.queryText("SELECT call FROM made_by").value_or("");
+}
 
 class RecordingEngine : public RAVavide {
  public:
@@ -108,13 +123,17 @@ class RecordingEngine : public RAVavide {
     calls.push_back(c);
     return true;
   }
-  // The table set leaves a file behind, as the real one does, where its
-  // folder exists; its content names the set.
+  // The table set leaves a database behind, as the real one does, where its
+  // folder exists; its one table names the set (see MadeBy).
   bool Create(const std::string& c) {
     calls.push_back(c);
     if (!createSucceeds) return false;
     std::error_code ec;
-    if (std::filesystem::is_directory(fDatabase.parent_path(), ec)) std::ofstream(fDatabase) << c;
+    if (std::filesystem::is_directory(fDatabase.parent_path(), ec)) {
+      db::Connection made(fDatabase, db::OpenMode::ReadWriteCreate);
+      made.exec("CREATE TABLE made_by (call TEXT)");
+      made.execute("INSERT INTO made_by VALUES (?)", c);
+    }
     return true;
   }
   std::vector<std::shared_ptr<void>> scoped_;

@@ -98,6 +98,8 @@ class RecordingWindows : public viewer::DrillWindows {
     return chartOpens;
   }
   void ShowVatCheck() override { shown.push_back(Current("vat")); }
+  int countryOffers = 0;
+  void OfferCountryUpdate() override { ++countryOffers; }
 
  private:
   static Shown Current(const std::string& window) {

@@ -19,6 +19,19 @@ TEST(ViewerOpening, TitleWithTheMainFilter) {
   for (const auto& k : cases) EXPECT_EQ(ViewerTitle("Balans", FilterSuffix(k.entity, k.year)), k.title);
 }
 
+TEST(ViewerOpening, PlainTitleDropsTheFirstDetailsOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Details - Grootboek", "Grootboek"},
+      {"DETAILS - Grootboek", "Grootboek"},
+      {"Grootboek", "Grootboek"},
+      {"", ""},
+      {"Details -Grootboek", "Details -Grootboek"},
+      {"Zoek Details - a Details - b", "Zoek a Details - b"},
+      {"Details - ", ""},
+  };
+  for (const auto& [title, plain] : cases) EXPECT_EQ(PlainTitle(title), plain) << title;
+}
+
 TEST(ViewerOpening, Instructions) {
   EXPECT_TRUE(ShowsResult("1"));
   EXPECT_TRUE(ShowsResult("2"));

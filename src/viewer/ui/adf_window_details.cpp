@@ -28,6 +28,7 @@
 #include "checks/ui/window_check_vat.h"
 #include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
+#include "viewer/column_entries.h"
 #include "viewer/context_menu.h"
 #include "viewer/drill_openers.h"
 #include "viewer/drill_windows.h"
@@ -480,10 +481,8 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     if (!options) return false;
     DeclaratiesADF::DsInput = std::make_shared<Dataset>(viewer::ChartInputFromResult(shown, *options));
     DeclaratiesADF::bTrendLineOn = options->trendLine;
-    std::string plain = sTitle;
-    if (const auto at = ToLowerUtf8(plain).find("details - "); at != std::string::npos) plain.erase(at, 10);
     DeclaratiesADF::sInstruct = "1";
-    DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + plain + ")";
+    DeclaratiesADF::sWindowName = "Verloop grafische mutaties - op basis (" + viewer::PlainTitle(sTitle) + ")";
     DeclaratiesADF::ShowGraph("", true);
   } else if (is("custSupID toevoegen") || is("custSupName toevoegen") || is("custSupTp toevoegen")) {
     // Task 92 adds the relation field beside the clicked column; a failed or
@@ -502,9 +501,14 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const auto cells = ShownCells(clickedRow);
     if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
       DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)]);
-  } else if (!what.empty() && what != "Kolommen toevoegen") {
-    // Column enrichment and Benford arrive with their own functions.
-    QMessageBox::information(this, windowTitle(), Q("\"" + what + "\" is in deze versie nog niet beschikbaar."));
+  } else {
+    // The column entries and Benford; any other text does nothing.
+    if (sizeStore_->isActive()) StoreSize();
+    try {
+      viewer::RunColumnEntry(what, {DataSetAdd, sTitle, bRowtag}, iColClick);
+    } catch (const std::exception& e) {
+      QMessageBox::warning(this, windowTitle(), Q("\"" + what + "\" is mislukt: " + e.what()));
+    }
   }
   return false;
 }

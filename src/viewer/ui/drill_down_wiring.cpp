@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "core/module_state.h"
@@ -13,6 +14,7 @@
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/chart_window.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/window_country_update.h"
 #include "viewer/web_openers.h"
 
 namespace sorvex::ui {
@@ -23,8 +25,6 @@ QWidget* ActiveWindow() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
-
-void NotYetAvailable(const char* text) { QMessageBox::information(ActiveWindow(), "Sorvex", text); }
 
 class QtDrillWindows : public viewer::DrillWindows {
  public:
@@ -42,6 +42,15 @@ class QtDrillWindows : public viewer::DrillWindows {
     return true;
   }
   void ShowVatCheck() override { WindowCheckVAT::ShowModal(ActiveWindow()); }
+  void OfferCountryUpdate() override {
+    QMessageBox ask(QMessageBox::Question, "Sorvex", "taxRegistrationCountry is leeg", QMessageBox::NoButton,
+                    ActiveWindow());
+    ask.setInformativeText("Wilt u deze laten vullen vanuit streetAddress/postalAddress?");
+    QPushButton* yes = ask.addButton("Ja", QMessageBox::AcceptRole);
+    ask.addButton("Nee", QMessageBox::RejectRole);
+    ask.exec();
+    if (ask.clickedButton() == yes) viewer::ui::WindowCountryUpdate::ShowModal(ActiveWindow());
+  }
 };
 
 class DesktopWebPages : public viewer::WebPageOpener {
