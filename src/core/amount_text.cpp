@@ -52,9 +52,30 @@ AmountReading StoredNumber(bool negative, std::string_view whole, std::string_vi
   return {AmountReading::Kind::Number, std::move(plain), {}};
 }
 
+// The form nearly every file writes ("1234.56", "-0.50"): a minus or none,
+// whole digits without a leading zero, decimals after a point, at most 15
+// digits. Its plain form is the text itself.
+bool PlainAsWritten(std::string_view t) {
+  std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+  const std::size_t start = i;
+  i = Digits(t, i);
+  const std::size_t whole = i - start;
+  if (whole == 0 || (whole > 1 && t[start] == '0')) return false;
+  std::size_t decimals = 0;
+  if (i < t.size()) {
+    if (t[i] != '.') return false;
+    const std::size_t from = ++i;
+    i = Digits(t, i);
+    decimals = i - from;
+    if (decimals == 0 || i != t.size()) return false;
+  }
+  return whole + decimals <= 15;
+}
+
 }  // namespace
 
 AmountReading ReadAmount(std::string_view raw) {
+  if (PlainAsWritten(raw)) return {AmountReading::Kind::Number, std::string(raw), {}};
   std::size_t b = 0, e = raw.size();
   while (b < e && IsBlank(raw[b])) ++b;
   while (e > b && IsBlank(raw[e - 1])) --e;

@@ -27,6 +27,19 @@ TEST(AmountText, TakesDecimalNumbersAndRefusesOrRepairsTheRest) {
       {"-0.00", Kind::Number, "-0.00"},
       {"12.345", Kind::Number, "12.345"},
       {"9999999999999.99", Kind::Number, "9999999999999.99"},  // 15 digits: kept exactly
+      {"0", Kind::Number, "0"},
+      {"-0", Kind::Number, "-0"},
+      {"0.50", Kind::Number, "0.50"},
+      {"05", Kind::Number, "5"},
+      {"-007", Kind::Number, "-7"},
+      {"10", Kind::Number, "10"},
+      {"-5.", Kind::Number, "-5"},
+      {"123456789012345", Kind::Number, "123456789012345"},
+      {"1234567890123456", Kind::Number, "1234567890123456"},  // 16 digits that a double keeps
+      {"12.5 ", Kind::Number, "12.5"},
+      {"--5", Kind::Refused, ""},
+      {"5.-", Kind::Refused, ""},
+      {"1.2.3", Kind::Refused, ""},
       {"", Kind::Empty, ""},
       {"   ", Kind::Empty, ""},
       // A plain decimal comma with one or two decimals.

@@ -48,7 +48,7 @@ Tag LookupTag(std::string_view name) {
        {"Auto", Auto},           {"Sector", Sector},       {"Lntdvk", Lntdvk},       {"Urnreg", Urnreg},
        {"InkVrhVar", InkVrhVar}, {"LnPrLncmp", LnPrLncmp}, {"GrPrln", GrPrln}},
       None);
-  return table.find(xmlimport::LocalName(name));
+  return table.findLocal(name);
 }
 
 // The fields of each record: element name to column. Where the element has

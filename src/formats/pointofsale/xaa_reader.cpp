@@ -79,7 +79,7 @@ Tag LookupTag(std::string_view name) {
        {"rounding", rounding},       {"payment", payment},
        {"logistics", logistics}},
       None);
-  return table.find(xmlimport::LocalName(name));
+  return table.findLocal(name);
 }
 
 bool IsList(int t) {

@@ -66,7 +66,7 @@ Tag LookupTag(std::string_view name) {
        {"event", event},
        {"customEventTypeDefinition", customEventTypeDefinition}},
       None);
-  return table.find(xmlimport::LocalName(name));
+  return table.findLocal(name);
 }
 
 #define F(ns, name) std::pair<std::string_view, int>{#name, ns::name}

@@ -9,7 +9,7 @@ Tag LookupTag(std::string_view name) {
 #define SVX_TAG_ENTRY(name) {#name, Tag::name},
   static const xmlimport::NameTable<Tag> table({SVX_XAF3_TAGS(SVX_TAG_ENTRY)}, Tag::Unknown);
 #undef SVX_TAG_ENTRY
-  return table.find(xmlimport::LocalName(name));
+  return table.findLocal(name);
 }
 
 }  // namespace sorvex::xaf3

@@ -40,4 +40,11 @@ void FinancialInserters::gatherLineReferences(database::LineReferences& lines) {
   });
 }
 
+void FinancialInserters::gatherTransactionNumbers(TransactionNumbers& numbers) {
+  transacties.onStored([&numbers](const Record& row) {
+    namespace T = Transacties;
+    numbers.add(row.get(T::jrnID), row.get(T::nr), row.get(T::companyIdent), row.get(T::fiscalYear));
+  });
+}
+
 }  // namespace sorvex::xmlimport

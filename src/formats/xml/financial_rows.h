@@ -93,6 +93,8 @@ struct FinancialInserters {
   explicit FinancialInserters(db::Connection& conn, ImportNotes* notes = nullptr);
   // Every transaction line stored from now on adds its references to `lines`.
   void gatherLineReferences(database::LineReferences& lines);
+  // Every transaction stored from now on adds its number to `numbers`.
+  void gatherTransactionNumbers(TransactionNumbers& numbers);
   RowInserter algemeen, adressen, relaties, bankrekeningen, logboek, grootboek, basics, btwcodes,
       perioden, subadministratie, subadmregel, dagboek, transacties, transactieregels, btwdetails;
 };

@@ -112,8 +112,39 @@ void ImportNotes::Report(std::string_view adfType) const {
   }
 }
 
-std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore) {
+void TransactionNumbers::add(std::string_view jrnID, std::string_view nr, std::string_view company,
+                             std::string_view year) {
+  ++rows_;
+  if (!rising_ || nr.empty()) return;  // an empty number is never a repeat
+  key_.clear();
+  key_.append(jrnID).append(1, '\x1f').append(company).append(1, '\x1f').append(year);
+  auto it = last_.find(key_);
+  if (it == last_.end()) {
+    if (last_.size() >= groupLimit_) {
+      rising_ = false;
+      last_.clear();
+      return;
+    }
+    last_.emplace(key_, std::string(nr));
+    return;
+  }
+  const std::string& before = it->second;
+  if (nr.size() < before.size() || (nr.size() == before.size() && nr.compare(before) <= 0)) {
+    rising_ = false;
+    last_.clear();
+    return;
+  }
+  it->second.assign(nr);
+}
+
+std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore,
+                                        const TransactionNumbers* numbers) {
   if (!conn.tableExists("Transacties")) return 0;
+  // Every row passed the gathering (rowids count up from an empty table) and
+  // no number came twice.
+  if (numbers && rowidBefore == 0 && numbers->rising() &&
+      conn.queryInt("SELECT ifnull(max(rowid), 0) FROM Transacties") == numbers->rowCount())
+    return 0;
   // The numbers that occur more than once (one pass over the table), then
   // of those the ones with more than one distinct head (one more pass).
   auto st = conn.prepare(

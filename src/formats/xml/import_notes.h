@@ -53,11 +53,36 @@ class ImportNotes {
   std::map<std::string, Ignored, std::less<>> ignored_;
 };
 
+// The transaction numbers as they are stored, per journal, company and year
+// (NULL as the empty text). Files number their transactions upwards; while
+// every group's numbers rise (shorter before longer, then byte by byte), no
+// number repeats and the table need not be searched for repeats. Past
+// `groupLimit` groups it stops keeping track and says so.
+class TransactionNumbers {
+ public:
+  static constexpr std::size_t kDefaultGroupLimit = 10'000;
+  explicit TransactionNumbers(std::size_t groupLimit = kDefaultGroupLimit) : groupLimit_(groupLimit) {}
+  // One stored transaction row.
+  void add(std::string_view jrnID, std::string_view nr, std::string_view company, std::string_view year);
+  // True when every row was added and no group's number went down or repeated.
+  bool rising() const { return rising_; }
+  std::int64_t rowCount() const { return rows_; }
+
+ private:
+  std::size_t groupLimit_;
+  bool rising_ = true;
+  std::int64_t rows_ = 0;
+  std::string key_;  // scratch
+  std::map<std::string, std::string, std::less<>> last_;  // group to its last number
+};
+
 // Transactions of one journal, company and year that share their number but
 // differ in date, description, period, source or user: a written audit file
 // keeps one transaction per number. Only groups holding a row after
 // `rowidBefore` (this run's rows) are reported. Returns the number of such
-// transaction numbers.
-std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore);
+// transaction numbers. With `numbers` gathered from every row of a table
+// that was empty before the run, and rising, the table is not searched.
+std::int64_t ReportRepeatedTransactions(db::Connection& conn, std::string_view adfType, std::int64_t rowidBefore,
+                                        const TransactionNumbers* numbers = nullptr);
 
 }  // namespace sorvex::xmlimport

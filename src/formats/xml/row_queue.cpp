@@ -17,14 +17,24 @@ RowQueue::~RowQueue() { stopThread(false); }
 void RowQueue::push(RowInserter& table, const Record& row) {
   Batch& b = *filling_;
   const std::uint64_t mask = row.setMask();
-  b.rows.push_back(Row{&table, mask, b.bytes.size()});
+  // One resize for the whole row, then plain copies.
+  std::size_t size = 0;
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const std::size_t n = row.get(std::countr_zero(m)).size();
+    if (n > UINT32_MAX) throw std::length_error("row queue: value too long");
+    size += sizeof(std::uint32_t) + n;
+  }
+  const std::size_t offset = b.bytes.size();
+  b.bytes.resize(offset + size);
+  char* out = b.bytes.data() + offset;
   for (std::uint64_t m = mask; m != 0; m &= m - 1) {
     const std::string_view v = row.get(std::countr_zero(m));
-    if (v.size() > UINT32_MAX) throw std::length_error("row queue: value too long");
     const auto length = static_cast<std::uint32_t>(v.size());
-    b.bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
-    b.bytes.append(v);
+    std::memcpy(out, &length, sizeof length);
+    std::memcpy(out + sizeof length, v.data(), v.size());
+    out += sizeof length + v.size();
   }
+  b.rows.push_back(Row{&table, mask, offset});
   if (b.rows.size() >= kBatchRows || b.bytes.size() >= kBatchBytes) handOver();
 }
 

@@ -57,6 +57,7 @@ struct ParserGlue {
   XmlAuditReader* reader = nullptr;
   FileState* file = nullptr;
   std::exception_ptr failure;
+  bool textHandler = false;  // onText is set
 
   template <typename F>
   void guarded(F&& f) {
@@ -70,19 +71,31 @@ struct ParserGlue {
   }
 };
 
+void XMLCALL onText(void* data, const XML_Char* text, int len) {
+  auto* g = static_cast<ParserGlue*>(data);
+  g->guarded([&] { g->reader->Characters(std::string_view(text, static_cast<std::size_t>(len))); });
+}
+
+// Expat reports text only while the reader collects it: most text between
+// elements is indentation that nobody reads, and a call per piece of it
+// costs more than switching the handler.
+void followCollecting(ParserGlue& g) {
+  const bool collecting = g.reader->collectsText();
+  if (collecting == g.textHandler) return;
+  g.textHandler = collecting;
+  XML_SetCharacterDataHandler(g.parser, collecting ? onText : nullptr);
+}
+
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* g = static_cast<ParserGlue*>(data);
   g->guarded([&] { g->reader->StartElement(name, attributes); });
+  followCollecting(*g);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
   auto* g = static_cast<ParserGlue*>(data);
   g->guarded([&] { g->reader->EndElement(name); });
-}
-
-void XMLCALL onText(void* data, const XML_Char* text, int len) {
-  auto* g = static_cast<ParserGlue*>(data);
-  g->guarded([&] { g->reader->Characters(std::string_view(text, static_cast<std::size_t>(len))); });
+  followCollecting(*g);
 }
 
 void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
@@ -113,7 +126,6 @@ ParserPtr makeParser(ParserGlue& glue) {
   glue.parser = p.get();
   XML_SetUserData(p.get(), &glue);
   XML_SetElementHandler(p.get(), onStart, onEnd);
-  XML_SetCharacterDataHandler(p.get(), onText);
   XML_SetXmlDeclHandler(p.get(), onXmlDecl);
   XML_SetUnknownEncodingHandler(p.get(), onUnknownEncoding, nullptr);
   // External entities and DTDs are never loaded: no handler for them, and no
@@ -168,7 +180,7 @@ class Importer {
   // After the last file: what was not taken as the files gave it.
   void reportNotes() {
     run_.notes.Report(req_.sADFtype);
-    ReportRepeatedTransactions(run_.DBbf, req_.sADFtype, transactionsBefore_);
+    ReportRepeatedTransactions(run_.DBbf, req_.sADFtype, transactionsBefore_, &run_.transactionNumbers);
   }
 
  private:

@@ -51,20 +51,27 @@ void XmlAuditReader::Characters(std::string_view text) {
     return;
   }
   const std::int64_t at = file_.currentByteIndex();
+  if (masks.frontPosition() >= at + static_cast<std::int64_t>(text.size())) {
+    sDataIN.append(text);  // the next masked byte lies further on
+    return;
+  }
   // Masked bytes are put back by position, which only holds for text that
   // stands as such in the file; the text of an entity is reported at the
   // position of its reference.
-  if (!masks.empty() && masks.frontPosition() < at + static_cast<std::int64_t>(text.size()) &&
-      file_.pieceIsVerbatim && !file_.pieceIsVerbatim(text)) {
+  if (file_.pieceIsVerbatim && !file_.pieceIsVerbatim(text)) {
     while (!masks.empty() && masks.frontPosition() < at) masks.pop();
     sDataIN.append(text);
     return;
   }
   AppendRestored(sDataIN, text, at, masks, file_.encoding);
+  restored_ = true;
 }
 
 void XmlAuditReader::finishText() {
-  if (file_.encoding == SourceEncoding::Utf8) EnsureUtf8(sDataIN);
+  // Expat hands over valid UTF-8 only: just a text with bytes put back can
+  // be invalid.
+  if (restored_ && file_.encoding == SourceEncoding::Utf8) EnsureUtf8(sDataIN);
+  restored_ = false;
   if (file_.run.options.bDeleteSpecial) {
     for (char& c : sDataIN)
       if (c == '?' || c == '#' || c == '/' || c == '\\' || c == '&' || c == '*') c = ' ';

@@ -85,6 +85,9 @@ struct RunState {
   // Where the stored transaction lines leave their references for the
   // checks, when the run gathers them (set by the loop).
   database::LineReferences* lineReferences = nullptr;
+  // The numbers of the stored transactions, gathered by the store thread
+  // (read once the files are read).
+  TransactionNumbers transactionNumbers;
 
   // One object of T per run, made on first use from the run's connection
   // (prepared statements that every file of the run reuses) and, when T
@@ -99,6 +102,8 @@ struct RunState {
         slot = std::make_shared<T>(DBbf);
       if constexpr (requires(T& t, database::LineReferences& l) { t.gatherLineReferences(l); })
         if (lineReferences) static_cast<T*>(slot.get())->gatherLineReferences(*lineReferences);
+      if constexpr (requires(T& t, TransactionNumbers& n) { t.gatherTransactionNumbers(n); })
+        static_cast<T*>(slot.get())->gatherTransactionNumbers(transactionNumbers);
     }
     return *static_cast<T*>(slot.get());
   }
@@ -139,6 +144,8 @@ class XmlAuditReader {
   virtual void Characters(std::string_view text);
 
   bool bEndTag = false;  // the file's root element has been closed
+  // Whether text is collected now; the loop has the parser report text only then.
+  bool collectsText() const { return bData; }
 
   // Asked after the last event of a file that parsed: what the file lacks to
   // be an audit file of the reader's format, as a message for the user
@@ -164,6 +171,9 @@ class XmlAuditReader {
   FileState& file_;
   bool bData = false;
   std::string sDataIN;
+
+ private:
+  bool restored_ = false;  // masked bytes were put back since the last finishText
 };
 
 using ReaderFactory = std::function<std::unique_ptr<XmlAuditReader>(FileState&)>;

@@ -185,6 +185,23 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
       {"XAF 4.0 transaction number twice",
        Xaf40(Journal4("M", Transaction("T1", "2024-01-05", "Eerste") + Transaction("T1", "2024-01-05", "Tweede"))),
        true, "SELECT count(*) FROM Transacties", {"2"}, {"dagboek M, transactie T1 (bedrijf C1, boekjaar 2024)"}},
+      {"a number that comes back after others",
+       Xaf32(kLedger + Journal("M", Transaction("T1", "2023-01-05", "Eerste") + Transaction("T2", "2023-01-06", "X") +
+                                        Transaction("T1", "2023-02-07", "Tweede"))),
+       false, "SELECT nr, desc FROM Transacties ORDER BY rowid", {"T1|Eerste", "T2|X", "T1|Tweede"},
+       {"  dagboek M, transactie T1 (bedrijf C1, boekjaar 2023): 2 verschillende", "Aantal: 1"}},
+      {"a journal that comes again with a number it had",
+       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID>" + Transaction("9", "2023-01-05", "Eerste") +
+             Transaction("10", "2023-01-06", "X") + "</journal><journal><jrnID>M</jrnID>" +
+             Transaction("9", "2023-02-07", "Tweede") + "</journal></transactions>"),
+       false, "SELECT count(*) FROM Transacties", {"3"},
+       {"  dagboek M, transactie 9 (bedrijf C1, boekjaar 2023): 2 verschillende", "Aantal: 1"}},
+      {"numbers that go down or skip are no fault",
+       Xaf32(kLedger + Journal("M", Transaction("10", "2023-01-05", "Eerste") + Transaction("9", "2023-01-06", "X") +
+                                        Transaction("T1", "2023-02-07", "Tweede") +
+                                        Transaction("", "2023-02-08", "Leeg") +
+                                        Transaction("", "2023-02-09", "Ook leeg"))),
+       false, "SELECT count(*) FROM Transacties", {"5"}, {}, false},
       {"one number in two journals is no fault",
        Xaf32(kLedger + "<transactions><journal><jrnID>A</jrnID>" + Transaction("T1", "2023-01-05", "Eerste") +
              "</journal><journal><jrnID>B</jrnID>" + Transaction("T1", "2023-02-07", "Tweede") +
