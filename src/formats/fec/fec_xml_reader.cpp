@@ -112,6 +112,7 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     DBrecLINE.set(L::Trdesc, sStore7);
     DBrecLINE.set(L::docRef, sStore4);
     hasLedger_ = hasCS_ = false;
+    lineAmount_.clear();
     iXMLfase = 5;
   } else {
     sDataIN.clear();
@@ -160,6 +161,14 @@ void XMLfecXML::EndElement(std::string_view name) {
     iXMLfase = 4;
   }
   sDataIN.clear();
+}
+
+void XMLfecXML::noteLineAmount(std::string_view field, std::string_view text) {
+  // Only an amount that is not zero is worth missing.
+  if (TrimView(text).empty() || ReadsAsZero(text)) return;
+  std::string taken = std::string(field) + " \"" + std::string(text) + "\"";
+  if (!lineAmount_.empty()) file_.run.notes.replacedAmount(where(), lineAmount_, taken);
+  lineAmount_ = std::move(taken);
 }
 
 void XMLfecXML::field(Tag t, std::string_view text) {
@@ -235,12 +244,14 @@ void XMLfecXML::field(Tag t, std::string_view text) {
           if (text != "0.00") {
             setAmount(DBrecLINE, L::amnt, "Debit", text);
             DBrecLINE.set(L::amntTp, "D");
+            noteLineAmount("Debit", text);
           }
           return;
         case Tag::Credit:
           if (!TrimView(text).empty() && !ReadsAsZero(text)) {
             setAmount(DBrecLINE, L::amnt, "Credit", text);
             DBrecLINE.set(L::amntTp, "C");
+            noteLineAmount("Credit", text);
           }
           return;
         default: return;

@@ -34,11 +34,15 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   };
   static Tag LookupTag(std::string_view name);
   void field(Tag t, std::string_view text);
+  void noteLineAmount(std::string_view field, std::string_view text);
   void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
   xmlimport::FinancialInserters& rows_;
   Record DBrecHeader, DBrecLedger, DBrecCS, DBrecJRNL, DBrecTRAN, DBrecLINE;
   bool hasLedger_ = false, hasCS_ = false;
+  // The line's amount as the file gave it ("Debit \"100.00\""), so a second
+  // one that replaces it is reported.
+  std::string lineAmount_;
   Tag sXMLtag = Tag::None;
   std::string sHulp, sStore1, sStore4, sStore5, sStore7;
   std::string sCompanyID, sJaar;

@@ -40,6 +40,12 @@ void ImportNotes::amount(const AmountReading& reading, std::string_view where, s
   }
 }
 
+void ImportNotes::replacedAmount(std::string_view where, std::string_view dropped, std::string_view kept) {
+  std::string entry = std::string(where) + ": " + std::string(dropped) + " vervangen door " + std::string(kept);
+  std::lock_guard lock(mu_);
+  replaced_.add(std::move(entry));
+}
+
 void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns, std::string key) {
   std::lock_guard lock(mu_);
   auto it = ignored_.find(table);
@@ -57,7 +63,7 @@ void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns
 
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
-  return refused_.count == 0 && repaired_.count == 0 && ignored_.empty();
+  return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && ignored_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -70,6 +76,11 @@ std::int64_t ImportNotes::repairedAmounts() const {
   return repaired_.count;
 }
 
+std::int64_t ImportNotes::replacedAmounts() const {
+  std::lock_guard lock(mu_);
+  return replaced_.count;
+}
+
 std::int64_t ImportNotes::ignoredRows(std::string_view table) const {
   std::lock_guard lock(mu_);
   const auto it = ignored_.find(table);
@@ -78,7 +89,7 @@ std::int64_t ImportNotes::ignoredRows(std::string_view table) const {
 
 void ImportNotes::Report(std::string_view adfType) const {
   std::lock_guard lock(mu_);
-  if (refused_.count > 0 || repaired_.count > 0) {
+  if (refused_.count > 0 || repaired_.count > 0 || replaced_.count > 0) {
     heading(adfType);
     if (refused_.count > 0) {
       row("Bedragen die geen getal zijn: niet overgenomen, het bedrag is leeg opgeslagen. Aantal: " +
@@ -90,6 +101,12 @@ void ImportNotes::Report(std::string_view adfType) const {
       row("Bedragen die niet met een decimale punt geschreven zijn, overgenomen als getal. Aantal: " +
           std::to_string(repaired_.count));
       listRows(repaired_, "  ");
+      row("");
+    }
+    if (replaced_.count > 0) {
+      row("Regels met zowel een debet- als een creditbedrag: alleen het laatste bedrag is opgeslagen. Aantal: " +
+          std::to_string(replaced_.count));
+      listRows(replaced_, "  ");
       row("");
     }
     row(ErrorModule::kDashes);

@@ -24,12 +24,16 @@ class ImportNotes {
   // An amount that was not taken as it stood. `where` names the file and
   // line, `field` the element.
   void amount(const AmountReading& reading, std::string_view where, std::string_view field, std::string_view raw);
+  // An amount of a line replaced by a later one of the same line (a line
+  // keeps one amount and side): `dropped` and `kept` as "Debit \"100.00\"".
+  void replacedAmount(std::string_view where, std::string_view dropped, std::string_view kept);
   // A row `table` ignored: its key (`key`) was stored before with other values.
   void ignoredRow(std::string_view table, std::string_view keyColumns, std::string key);
 
   bool empty() const;
   std::int64_t refusedAmounts() const;
   std::int64_t repairedAmounts() const;
+  std::int64_t replacedAmounts() const;
   std::int64_t ignoredRows(std::string_view table) const;
 
   // Adds the blocks to the error report (and sets bIsError) when there is
@@ -49,7 +53,7 @@ class ImportNotes {
     std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
-  Listing refused_, repaired_;
+  Listing refused_, repaired_, replaced_;
   std::map<std::string, Ignored, std::less<>> ignored_;
 };
 

@@ -130,11 +130,13 @@ void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, 
     row.set(column, a.text);
   else
     row.unset(column);
-  if (a.kind == Kind::Refused || a.kind == Kind::Repaired) {
-    std::string where = "Bestand " + file_.fFileInfo.filename().string();
-    if (file_.currentLine) where += ", regel " + std::to_string(file_.currentLine());
-    file_.run.notes.amount(a, where, field, text);
-  }
+  if (a.kind == Kind::Refused || a.kind == Kind::Repaired) file_.run.notes.amount(a, where(), field, text);
+}
+
+std::string XmlAuditReader::where() const {
+  std::string w = "Bestand " + file_.fFileInfo.filename().string();
+  if (file_.currentLine) w += ", regel " + std::to_string(file_.currentLine());
+  return w;
 }
 
 }  // namespace sorvex::xmlimport

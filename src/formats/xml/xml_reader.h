@@ -162,6 +162,8 @@ class XmlAuditReader {
   // read by ReadAmount: a refused text leaves the column empty (NULL), and
   // what is refused or repaired is noted with the file and line.
   void setAmount(Record& row, int column, std::string_view field, std::string_view text);
+  // "Bestand <name>, regel <n>" of the element being read, for the report.
+  std::string where() const;
   // Hands a finished row to the store (on its own thread) and counts it.
   void insert(RowInserter& table, const Record& row) {
     file_.run.store(table, row);

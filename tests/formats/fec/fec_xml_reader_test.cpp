@@ -32,25 +32,43 @@ class FecXmlReaderTest : public XmlImportTest {
 TEST_F(FecXmlReaderTest, AmountsTakeTheirSide) {
   struct Case {
     const char* amounts;
-    const char* stored;  // amnt|amntTp
+    const char* stored;    // amnt|amntTp of each line, ";"-separated
+    const char* replaced;  // the report's entry, or "" when nothing was replaced
   };
   const Case cases[] = {
-      {"<Debit>0.00</Debit><Credit>150.00</Credit>", "150.0|C"},
-      {"<Debit>0</Debit><Credit>0.00</Credit>", "0.0|D"},
-      {"<Debit>0.00</Debit>", "~|~"},
-      {"<Debit>12.50</Debit><Credit>0</Credit>", "12.5|D"},
-      {"<Debit>-12.50</Debit>", "12.5|C"},
+      {"<Debit>0.00</Debit><Credit>150.00</Credit>", "150.0|C", ""},
+      {"<Debit>0</Debit><Credit>0.00</Credit>", "0.0|D", ""},
+      {"<Debit>0.00</Debit>", "~|~", ""},
+      {"<Debit>12.50</Debit><Credit>0</Credit>", "12.5|D", ""},
+      {"<Debit>-12.50</Debit>", "12.5|C", ""},
+      {"<Debit>0</Debit><Credit>7.00</Credit>", "7.0|C", ""},
+      // A line keeps one amount: the later one wins, and the lost one is named.
+      {"<Debit>100.00</Debit><Credit>40.00</Credit>", "40.0|C",
+       "Bestand fec.xml, regel 2: Debit \"100.00\" vervangen door Credit \"40.00\""},
+      {"<Credit>40.00</Credit><Debit>100.00</Debit>", "100.0|D",
+       "Bestand fec.xml, regel 2: Credit \"40.00\" vervangen door Debit \"100.00\""},
+      // Each line starts without an amount.
+      {"<Debit>5.00</Debit></ligne><ligne><CompteNum>402</CompteNum><Credit>5.00</Credit>", "5.0|D;5.0|C", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amounts);
     newDatabase();
+    ErrorModule::ResetERROR();
     ASSERT_EQ(read(Fec("<journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>" +
                        Ligne(std::string("<CompteNum>401</CompteNum>") + c.amounts) + "</ecriture></journal>"))
                   .outcome,
               xmlimport::XmlImportOutcome::Finished)
         << ErrorModule::ReportText();
-    EXPECT_EQ(one("SELECT amnt, amntTp FROM Transactieregels"), c.stored);
+    std::string stored;
+    for (const auto& row : rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid"))
+      stored += (stored.empty() ? "" : ";") + row;
+    EXPECT_EQ(stored, c.stored);
+    const std::string report = ErrorModule::ReportText();
+    const bool told = report.find("Regels met zowel een debet- als een creditbedrag") != std::string::npos;
+    EXPECT_EQ(told, *c.replaced != '\0') << report;
+    if (*c.replaced) EXPECT_NE(report.find(c.replaced), std::string::npos) << report;
   }
+  ErrorModule::ResetERROR();
 }
 
 TEST_F(FecXmlReaderTest, EveryRowCarriesTheCompanyAndTheYearOfTheClosingDate) {
