@@ -14,6 +14,7 @@
 #include "formats/payroll/xas_fixture.h"
 #include "support/dataset_lines.h"
 #include "support/ledger_fixture.h"
+#include "support/payroll_tables_fixture.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
@@ -85,23 +86,9 @@ TEST_F(EmployeeCardFromFile, EveryStoredFieldOfBothEmployees) {
   EXPECT_THAT(ErrorModule::ReportText(), Not(HasSubstr("123456782")));
 }
 
-class EmployeeCardLayout : public ::testing::Test {
+class EmployeeCardLayout : public PayrollTablesTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(database::CreateTableSet(file(), database::TableSetKind::Payroll),
-              database::CreateOutcome::Complete);
-  }
-  void exec(const std::string& sql) const {
-    db::Connection c(file(), db::OpenMode::ReadWrite);
-    c.exec(sql);
-  }
-  std::filesystem::path file() const { return dir_ / "data.sqlite"; }
-  Dataset card(const std::string& employee) const {
-    ADFanalyse a;
-    a.fDatabase = file();
-    return a.DSxasWerknemer(employee);
-  }
-  TempDir dir_;
+  Dataset card(const std::string& employee) const { return analyse().DSxasWerknemer(employee); }
 };
 
 // n identity documents of employee 7 with only a document number.

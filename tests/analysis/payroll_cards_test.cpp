@@ -8,6 +8,7 @@
 #include "database/table_sets.h"
 #include "support/dataset_lines.h"
 #include "support/ledger_fixture.h"
+#include "support/payroll_tables_fixture.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
@@ -16,24 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-class PayrollCardsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(database::CreateTableSet(file(), database::TableSetKind::Payroll),
-              database::CreateOutcome::Complete);
-  }
-  void exec(const std::string& sql) const {
-    db::Connection c(file(), db::OpenMode::ReadWrite);
-    c.exec(sql);
-  }
-  std::filesystem::path file() const { return dir_ / "data.sqlite"; }
-  ADFanalyse analyse() const {
-    ADFanalyse a;
-    a.fDatabase = file();
-    return a;
-  }
-  TempDir dir_;
-};
+using PayrollCardsTest = PayrollTablesTest;
 
 TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
   const std::string explained = DeclaratiesADF::sXASinfo("IngdatERDZW", "2024-01-01");
