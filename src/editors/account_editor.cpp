@@ -5,6 +5,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::editors {
 
@@ -37,6 +38,8 @@ LedgerAccountLists LoadLedgerAccounts(const std::filesystem::path& data, const s
 std::optional<std::string> WriteAccountTypes(const std::filesystem::path& data, const std::string& companyIdent,
                                              const std::string& fiscalYear, const std::vector<std::string>& balance,
                                              const std::vector<std::string>& result) {
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) return lock.problem();
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
@@ -59,6 +62,8 @@ std::optional<std::string> WriteAccountTypes(const std::filesystem::path& data, 
 std::optional<std::string> UpdateAccountName(const std::filesystem::path& data, const std::string& accID,
                                              const std::string& companyIdent, const std::string& fiscalYear,
                                              const std::string& accDesc) {
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) return lock.problem();
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     c.execute("UPDATE Grootboek SET accDesc = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?", accDesc,
@@ -73,6 +78,11 @@ std::optional<std::string> UpdateAccountName(const std::filesystem::path& data, 
 RenumberOutcome RenumberAccount(const std::filesystem::path& data, const std::string& oldID, const std::string& newID,
                                 const std::string& companyIdent, const std::string& fiscalYear, UserNotifier& user) {
   if (newID == oldID) return RenumberOutcome::Unchanged;
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return RenumberOutcome::Failed;
+  }
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     db::Transaction tx(c);

@@ -7,6 +7,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::editors {
 
@@ -46,6 +47,9 @@ std::vector<JournalRow> LoadJournals(const std::filesystem::path& data, const st
 std::optional<std::string> UpdateJournalName(const std::filesystem::path& data, const std::string& jrnID,
                                              const std::string& companyIdent, const std::string& fiscalYear,
                                              const std::string& desc) {
+  // Taken per store, not for the window's life: a read job may run between.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) return lock.problem();
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     c.execute("UPDATE Dagboek SET desc = ? WHERE jrnID = ? AND companyIdent = ? AND fiscalYear = ?", desc, jrnID,
@@ -90,6 +94,13 @@ std::string DeleteJournalExplanation(const std::string& jrnID, const std::string
 bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std::string& jrnID,
                                    const std::string& fiscalYear, const std::string& companyIdent,
                                    UserNotifier& user, const ConfirmDeletion& confirm) {
+  // Before the question: a job replacing the working database meanwhile
+  // would leave the deletion in the old one.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return false;
+  }
   db::Connection c;
   try {
     // An absent working database is not created here.

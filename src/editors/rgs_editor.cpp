@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "core/staged_file.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::editors {
 
@@ -152,6 +153,9 @@ bool RgsEditor::Assign(const std::vector<std::int64_t>& accountRows, std::int64_
 }
 
 std::optional<std::string> RgsEditor::UpdateRGSADF() {
+  // Held for the store only; the codes stay unsaved when a job has the folder.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data_));
+  if (!lock.held()) return lock.problem();
   try {
     db::Connection c(data_, db::OpenMode::ReadWrite);
     db::Transaction tx(c);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "core/db.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::editors {
 
@@ -31,10 +33,11 @@ double AmountOf(const db::Statement& st, int col) {
   return st.getDouble(col);
 }
 
-// Runs one change on the working database; the database's message goes to
-// the user with the prefix, and the cache is dropped after success.
+// Runs one change on the working database while the caller holds the
+// data-folder lock; the database's message goes to the user with the prefix,
+// and the cache is dropped after success.
 template <typename F>
-bool Change(const std::filesystem::path& data, UserNotifier& user, std::string_view prefix, F&& change) {
+bool ChangeLocked(const std::filesystem::path& data, UserNotifier& user, std::string_view prefix, F&& change) {
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
@@ -46,6 +49,18 @@ bool Change(const std::filesystem::path& data, UserNotifier& user, std::string_v
   }
   DatasetCACHE::DatasetCacheDelete();
   return true;
+}
+
+// The same under the data-folder lock, taken per change so a read job can
+// still run between two stores of a window that stays open.
+template <typename F>
+bool Change(const std::filesystem::path& data, UserNotifier& user, std::string_view prefix, F&& change) {
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return false;
+  }
+  return ChangeLocked(data, user, prefix, std::forward<F>(change));
 }
 
 bool AccountExists(db::Connection& c, const std::string& accID, const std::string& company, const std::string& year) {
@@ -148,10 +163,16 @@ bool MultiplyTrialBalanceAmounts(const std::filesystem::path& data, const std::s
     user.Message("Database connectie mislukt.");
     return false;
   }
+  // Before the question, so a yes is never followed by a refusal.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) {
+    user.Message(lock.problem());
+    return false;
+  }
   if (!user.Confirm("Wilt u de bedragen vermenigvuldigen met 1000?\n"
                     "Dit past AmtCurrent en AmtPrevious aan voor de geselecteerde administratie en boekjaar."))
     return false;
-  const bool done = Change(data, user, kSqlError, [&](db::Connection& c) {
+  const bool done = ChangeLocked(data, user, kSqlError, [&](db::Connection& c) {
     c.execute(
         "UPDATE Kolommenbalans SET AmtCurrent = AmtCurrent * 1000, AmtPrevious = AmtPrevious * 1000 "
         "WHERE companyIdent = ? AND fiscalYear = ?",

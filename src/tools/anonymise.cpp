@@ -6,6 +6,7 @@
 
 #include "core/dataset_cache.h"
 #include "core/db.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::tools {
 
@@ -96,6 +97,10 @@ std::string PlaceholderIban(std::int64_t account) {
 AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& groups) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(data, ec)) return {AnonEnd::NoDatabase, {}};
+  // Held until the file is compacted: a job must not put another working
+  // database in place between the change and the rewrite.
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
+  if (!lock.held()) return {AnonEnd::Failed, lock.problem()};
   db::Connection c;
   try {
     c = db::Connection(data, db::OpenMode::ReadWrite);

@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/normalisers.h"
 #include "core/text.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::viewer {
 
@@ -24,6 +25,11 @@ CountryUpdateOutcome FillTaxRegistrationCountry(const std::filesystem::path& wor
   CountryUpdateOutcome out;
   const std::string first = kindIndex == 0 ? "S" : "P", second = kindIndex == 0 ? "P" : "S";
   std::set<std::string> unknown;
+  const jobs::DataFolderLock lock(jobs::DataFolderOf(workingDb));
+  if (!lock.held()) {
+    out.error = lock.problem();
+    return out;
+  }
   try {
     db::Connection c(workingDb, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
