@@ -112,7 +112,7 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     DBrecLINE.set(L::Trdesc, sStore7);
     DBrecLINE.set(L::docRef, sStore4);
     hasLedger_ = hasCS_ = false;
-    lineAmount_.clear();
+    lineAmountField_ = {};
     iXMLfase = 5;
   } else {
     sDataIN.clear();
@@ -166,9 +166,14 @@ void XMLfecXML::EndElement(std::string_view name) {
 void XMLfecXML::noteLineAmount(std::string_view field, std::string_view text) {
   // Only an amount that is not zero is worth missing.
   if (TrimView(text).empty() || ReadsAsZero(text)) return;
-  std::string taken = std::string(field) + " \"" + std::string(text) + "\"";
-  if (!lineAmount_.empty()) file_.run.notes.replacedAmount(where(), lineAmount_, taken);
-  lineAmount_ = std::move(taken);
+  // The texts are built only for the report: this runs for every line.
+  const auto quoted = [](std::string_view f, std::string_view t) {
+    return std::string(f) + " \"" + std::string(t) + "\"";
+  };
+  if (!lineAmountField_.empty())
+    file_.run.notes.replacedAmount(where(), quoted(lineAmountField_, lineAmount_), quoted(field, text));
+  lineAmountField_ = field;
+  lineAmount_.assign(text);
 }
 
 void XMLfecXML::field(Tag t, std::string_view text) {

@@ -40,8 +40,9 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   xmlimport::FinancialInserters& rows_;
   Record DBrecHeader, DBrecLedger, DBrecCS, DBrecJRNL, DBrecTRAN, DBrecLINE;
   bool hasLedger_ = false, hasCS_ = false;
-  // The line's amount as the file gave it ("Debit \"100.00\""), so a second
-  // one that replaces it is reported.
+  // The line's amount element and text as the file gave them, so a second
+  // one that replaces it is reported (field empty: none yet).
+  std::string_view lineAmountField_;
   std::string lineAmount_;
   Tag sXMLtag = Tag::None;
   std::string sHulp, sStore1, sStore4, sStore5, sStore7;
