@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/amount_text.h"
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/output_target.h"
@@ -22,6 +23,8 @@ namespace ADF = DeclaratiesADF;
 namespace {
 
 constexpr std::int64_t kPollRows = 4096;
+
+void RemoveEarlierParts(const fs::path& output, std::int64_t written);
 constexpr std::int64_t kMaxSheetRows = 1048575;  // below the header row
 
 // What a cell becomes, by its column's type code. Nothing a cell holds is
@@ -251,8 +254,25 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
       throw xlsx::Error("rij " + std::to_string(rows) + ", kolom " + ds.GetHead(c + 1) +
                         ": de waarde past niet in een cel");
   }
+  // A table without rows still shows what it would hold.
+  if (rows == 0)
+    for (std::int64_t h = 0; h < cols; ++h)
+      sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
   book->save();
+  RemoveEarlierParts(fODSfileOUT, split ? part : 0);
 }
+
+namespace {
+
+void RemoveEarlierParts(const fs::path& output, std::int64_t written) {
+  for (const std::string& name :
+       RemoveStaleParts([&](std::int64_t n) { return xlsx::PartFileName(output, n); }, written)) {
+    ErrorModule::AddERRORrow("Deelbestand van een eerdere uitvoer met dezelfde naam is niet verwijderd: " + name);
+    ErrorModule::bIsError.store(true);
+  }
+}
+
+}  // namespace
 
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,
                              const database::TaskControl* control) {
