@@ -83,6 +83,11 @@ StagedFile::StagedFile(std::filesystem::path target, const std::vector<std::file
       inputs_(inputs),
       capacity_(bufferSize ? bufferSize : 1) {
   fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A name of an earlier process that had this one's id: take the next.
+  for (int tries = 0; fd_ < 0 && errno == EEXIST && tries < 100; ++tries) {
+    staging_ = StagingPathFor(target_);
+    fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd_ < 0) {
     const int e = errno;
     throw StagedFileError(e, std::strerror(e));
