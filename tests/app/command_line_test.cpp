@@ -390,6 +390,18 @@ TEST_F(Conversion, OutputTargetsNeverTheProgramsFilesOrAnInputsPart) {
   }
 }
 
+// A part an earlier run of this conversion left in the folder is no input:
+// the new run may replace it.
+TEST_F(Conversion, FolderFormMayReplaceThePartsOfItsEarlierRun) {
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  sorvex::test::WriteFile(folder / "good.xaf", "x");
+  sorvex::test::WriteFile(folder / "rep_001.CSV", "an earlier export");
+  engine->codeOf = {{"good.xaf", "30"}};
+  EXPECT_EQ(Run(folder.string() + " -e CSV00 -m " + (folder / "rep.csv").string()), 3) << err.str();
+  EXPECT_EQ(engine->calls.back(), "WriteCSV 97");
+}
+
 TEST_F(Conversion, FolderFormSkipsAPipeWithoutOpeningIt) {
   const auto folder = dir / "in";
   std::filesystem::create_directories(folder);
