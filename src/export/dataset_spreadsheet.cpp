@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "core/amount_text.h"
-#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/output_target.h"
 #include "core/stored_date.h"
 #include "database/engine_text.h"
+#include "export/export_failure.h"
 #include "export/ods_content.h"
 #include "export/ods_package.h"
 #include "export/xlsx_writer.h"
@@ -23,8 +23,6 @@ namespace ADF = DeclaratiesADF;
 namespace {
 
 constexpr std::int64_t kPollRows = 4096;
-
-void RemoveEarlierParts(const fs::path& output, std::int64_t written);
 constexpr std::int64_t kMaxSheetRows = 1048575;  // below the header row
 
 // What a cell becomes, by its column's type code. Nothing a cell holds is
@@ -259,20 +257,9 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
     for (std::int64_t h = 0; h < cols; ++h)
       sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
   book->save();
-  RemoveEarlierParts(fODSfileOUT, split ? part : 0);
+  flat::RemoveEarlierParts([&](std::int64_t n) { return xlsx::PartFileName(fODSfileOUT, n).string(); },
+                           split ? part : 0);
 }
-
-namespace {
-
-void RemoveEarlierParts(const fs::path& output, std::int64_t written) {
-  for (const std::string& name :
-       RemoveStaleParts([&](std::int64_t n) { return xlsx::PartFileName(output, n); }, written)) {
-    ErrorModule::AddERRORrow("Deelbestand van een eerdere uitvoer met dezelfde naam is niet verwijderd: " + name);
-    ErrorModule::bIsError.store(true);
-  }
-}
-
-}  // namespace
 
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,
                              const database::TaskControl* control) {
