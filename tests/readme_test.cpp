@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+
 #include "app/command_line.h"
 
 namespace fs = std::filesystem;
@@ -112,4 +116,49 @@ TEST(Guides, CommandLineTypesAreThoseTheProgramAccepts) {
 
   // The format table's command-line column names only accepted types.
   for (const auto& t : Matches(readme, std::regex(R"(\| `([A-Z0-9]{2,})`)"))) EXPECT_TRUE(accepted.count(t)) << t;
+}
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs a tool in a fresh folder, so that a tool that takes an option for a
+// file name shows it by what it leaves there.
+ToolRun RunTool(const std::string& tool, const std::string& args, const fs::path& folder) {
+  fs::create_directories(folder);
+  const std::string cmd = "cd '" + folder.string() + "' && '" + tool + "' " + args + " >out.txt 2>&1";
+  const int status = std::system(cmd.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadAll(folder / "out.txt");
+  return run;
+}
+
+}  // namespace
+
+TEST(Guides, DeveloperToolsAnswerHelpAndRefuseUnknownOptions) {
+  std::vector<std::string> tools{SORVEX_PROBE};
+#if defined(SORVEX_GEN_XAF32) && defined(SORVEX_GEN_XAF40)
+  tools.push_back(SORVEX_GEN_XAF32);
+  tools.push_back(SORVEX_GEN_XAF40);
+#endif
+  const fs::path base = fs::temp_directory_path() / ("sorvex_tools_" + std::to_string(::getpid()));
+  for (const auto& tool : tools) {
+    const fs::path folder = base / fs::path(tool).filename();
+    const ToolRun help = RunTool(tool, "--help", folder);
+    EXPECT_EQ(help.status, 0) << tool;
+    EXPECT_NE(help.out.find(fs::path(tool).filename().string()), std::string::npos) << tool << ": " << help.out;
+    const ToolRun unknown = RunTool(tool, "--no-such-option", folder);
+    EXPECT_EQ(unknown.status, 2) << tool << ": " << unknown.out;
+    // Nothing but the captured output was written.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename() != "out.txt") left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << tool << " wrote " << (left.empty() ? "" : left.front());
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
 }
