@@ -328,6 +328,10 @@ int RunWriter(const fs::path& database, const std::string& type, const fs::path&
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   fs::path database, settings;
   std::vector<std::string> entities, years, reshapes;
   fs::path saveAs;
