@@ -146,6 +146,11 @@ std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c) {
 
 bool LineSumsCurrent(db::Connection& c) {
   if (!c.tableExists(kLineSumsTable)) return false;
+  // A table of lines built anew (copied, dropped and renamed) has lost the
+  // triggers that would have emptied the sums.
+  if (c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Transactieregels' AND "
+                 "name IN ('svx_line_sums_insert', 'svx_line_sums_delete', 'svx_line_sums_update')") != 3)
+    return false;
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;

@@ -92,6 +92,10 @@ TEST(LineSums, AChangeOfTheLinesIsNeverAnsweredFromStaleSums) {
        "VALUES ('1000', 5, 'D', 'A1', '2023')",
        "1000:2:-20.0 "},
       {"DELETE FROM Transactieregels WHERE amntTp = 'C'", "1000:1:5.0 "},
+      // The table built anew, as the column fills do: no trigger remains.
+      {"CREATE TABLE NewTRAN AS SELECT * FROM Transactieregels; UPDATE NewTRAN SET amnt = 7; "
+       "DROP TABLE Transactieregels; ALTER TABLE NewTRAN RENAME TO Transactieregels",
+       "1000:1:7.0 "},
       {"UPDATE Transactieregels SET accID = 'nergens'", ""},
   };
   for (const Change& ch : changes) {
