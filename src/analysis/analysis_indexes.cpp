@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/numbered_analyses.h"
 #include "database/temp_storage.h"
 
 namespace sorvex::analysis {
@@ -82,6 +83,26 @@ void BuildLineSums(db::Connection& c) {
   tx.commit();
 }
 
+// The sums of analysis 71, with triggers that empty them on any change of
+// the classification.
+void BuildRiskSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+  const char* events[] = {"INSERT", "DELETE", "UPDATE"};
+  const char* names[] = {"svx_risk_sums_insert", "svx_risk_sums_delete", "svx_risk_sums_update"};
+  for (int i = 0; i < 3; ++i)
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
+           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
+  tx.commit();
+}
+
+bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
+  return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
+                    "'_insert', ? || '_delete', ? || '_update')",
+                    table, prefix, prefix, prefix) == 3;
+}
+
 // Creates the missing indexes; the database's message of each one that
 // cannot be made is added to failures, or thrown when failures is null.
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
@@ -111,6 +132,16 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
   } catch (const db::Error& e) {
     if (!failures) throw;
     failures->push_back(std::string(kLineSumsTable) + ": " + e.what());
+  }
+  try {
+    if (c.tableExists("RisicoclassificatieTR") && !RiskSumsCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildRiskSums(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_risk_sums: ") + e.what());
   }
   for (std::string_view name : kReplaced) {
     try {
@@ -148,12 +179,16 @@ bool LineSumsCurrent(db::Connection& c) {
   if (!c.tableExists(kLineSumsTable)) return false;
   // A table of lines built anew (copied, dropped and renamed) has lost the
   // triggers that would have emptied the sums.
-  if (c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Transactieregels' AND "
-                 "name IN ('svx_line_sums_insert', 'svx_line_sums_delete', 'svx_line_sums_update')") != 3)
-    return false;
+  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums")) return false;
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
+}
+
+bool RiskSumsCurrent(db::Connection& c) {
+  // One row of sums, emptied by any change of the classification.
+  return c.tableExists("svx_risk_sums") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0;
 }
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {

@@ -34,5 +34,7 @@ inline constexpr const char* kLineSumsTable = "svx_line_sums";
 
 // True when the line sums exist and hold the current lines.
 bool LineSumsCurrent(db::Connection& c);
+// Likewise the sums per risk flag (svx_risk_sums) of the classification.
+bool RiskSumsCurrent(db::Connection& c);
 
 }  // namespace sorvex::analysis

@@ -85,6 +85,9 @@ std::string LineSums(std::string_view where, LineDetail detail = LineDetail::Acc
 // EnsureAnalysisIndexes) instead of the lines, when `current` says they hold
 // the connection's current lines. The same sums, a thousandth of the rows.
 bool UsingStoredLineSums();
+// The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
+// (count and amount per flag, in the order of RiskFlags).
+std::string RiskFlagSums();
 class StoredLineSums {
  public:
   explicit StoredLineSums(bool current);

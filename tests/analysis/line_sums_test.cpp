@@ -44,7 +44,7 @@ TEST(LineSums, AnalysesGiveTheSameRowsFromTheStoredSumsAsFromTheLines) {
     std::string period, mapping;
   };
   const Case cases[] = {{1, "", ""},  {2, "", ""},  {4, "", ""},  {7, "", ""},  {10, "", ""},  {11, "", ""},
-                        {12, "", ""}, {17, "", ""}, {60, "", ""}, {61, "0", ""}, {61, "3", ""}, {62, "", "A"}};
+                        {12, "", ""}, {17, "", ""}, {60, "", ""}, {61, "0", ""}, {61, "3", ""}, {62, "", "A"}, {71, "", ""}};
   for (const auto& [entities, years] : kFilterCases) {
     LedgerFixture::SetFilter(entities, years);
     for (const Case& k : cases) {
@@ -57,8 +57,17 @@ TEST(LineSums, AnalysesGiveTheSameRowsFromTheStoredSumsAsFromTheLines) {
       EXPECT_EQ(Cells(stored), Cells(lines));
     }
   }
-  db::Connection c(f.data());
-  EXPECT_TRUE(c.tableExists(analysis::kLineSumsTable));
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  EXPECT_TRUE(analysis::LineSumsCurrent(c));
+  EXPECT_TRUE(analysis::RiskSumsCurrent(c));
+  // A changed classification is counted anew.
+  c.exec("UPDATE RisicoclassificatieTR SET flag_error = 1, flag_weekend = 0, flag_Z2 = 0, flag_Round = 0");
+  EXPECT_FALSE(analysis::RiskSumsCurrent(c));
+  LedgerFixture::SetFilter({}, {});
+  const Dataset flags = f.Analyse().DSanalyse(71);
+  ASSERT_EQ(flags.rowcount, 1);
+  EXPECT_EQ(flags.sData[0], "flag_error");
+  EXPECT_EQ(flags.sData[2], std::to_string(c.queryInt("SELECT COUNT(*) FROM RisicoclassificatieTR")));
 }
 
 TEST(LineSums, AChangeOfTheLinesIsNeverAnsweredFromStaleSums) {
