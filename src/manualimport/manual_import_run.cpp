@@ -54,7 +54,7 @@ void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) 
 }
 
 void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
-                        const std::string& koba, UserNotifier& notifier) {
+                        const TrialBalanceKey& key, UserNotifier& notifier) {
   // The pass writes into the loaded data.sqlite; no job may replace it
   // between the reading and the writing.
   const std::filesystem::path folder = DECLenFUNCTIES::fappDATA;
@@ -66,13 +66,14 @@ void ImportTrialBalance(const ManualImportWindows& windows, const std::filesyste
   M::fTargetDatabase.clear();
   M::fManualFiles = {file};
   M::sIMPtype = "KOB";
-  M::sSHAREkoba = koba;
+  M::sSHAREkoba = key;
   ImportLoopHulp(windows, notifier);
 }
 
 bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier& notifier) {
   const auto table = M::DSdata.get();
-  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear};
+  const auto sources = M::DSsources.get();
+  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear, sources.get()};
   const std::filesystem::path target =
       M::fTargetDatabase.empty() ? DECLenFUNCTIES::fappDATA / "data.sqlite" : M::fTargetDatabase;
   TaskOutcome out;
@@ -92,7 +93,7 @@ bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier
   }
   if (EqualsNoCase(M::sIMPtype, "GRB")) out = SchrijfGrootboekTabel(target, in);
   else if (EqualsNoCase(M::sIMPtype, "REL")) out = SchrijfRelatietabel(target, in);
-  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba);
+  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba, sources.get());
   else return true;
   if (out.ok()) {
     M::iRowsWritten += out.count;

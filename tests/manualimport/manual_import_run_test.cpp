@@ -189,7 +189,7 @@ TEST_F(ManualImportRun, ATrialBalanceOnTheLoadedDataDropsTheCache) {
   M::DSdata.get()->rowcount = 1;
   M::sHEAD = {"", "accID"};
   M::sIMPtype = "KOB";
-  M::sSHAREkoba = "BV1|2024|G";
+  M::sSHAREkoba = {"BV1", "2024", "G"};
   EXPECT_TRUE(manualimport::WritePass(windows_.runTask, said_));
   EXPECT_EQ(Query("SELECT accID, companyIdent, fiscalYear, mappingGroup FROM Kolommenbalans"), (Rows{{"1000", "BV1", "2024", "G"}}));
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("proefsaldi"));
@@ -204,7 +204,7 @@ TEST_F(ManualImportRun, ATrialBalanceFileReplacesTheTrialBalanceOfItsCompanyAndY
   WriteFile(dir_ / "kb.csv", "Rekening;Naam;Saldo\n1000;Kas;1.234,56\n8000;Omzet;-2.000,00\n");
   roles_["KOB"] = {"", "accID", "accDesc", "AmtCurrent"};
   headed_ = {"KOB"};
-  manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+  manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", {"BV1", "2024", "G2"}, said_);
   EXPECT_EQ(kinds_, (std::vector<std::string>{"KOB"}));
   EXPECT_TRUE(said_.messages.empty());
   EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY fiscalYear, accID"),
@@ -254,7 +254,7 @@ TEST_F(ManualImportRun, ATrialBalanceFileKeepsOutOfARunningJobAndHoldsTheDataFol
     {
       std::optional<jobs::DataFolderLock> job;
       if (c.otherJob) job.emplace(dir_.path());
-      manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+      manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", {"BV1", "2024", "G2"}, said_);
     }
     EXPECT_EQ(said_.messages, c.said);
     EXPECT_EQ(kinds_, c.kinds);

@@ -126,18 +126,18 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
   }
   const Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
   // Without an account column nothing is deleted.
-  auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(out.error, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.");
   const Rows before{{"1", "oud", "<null>", "1.0", "2.0", "G", "B", "2024"}, {"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"}};
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
   // A balance that is no number: nothing deleted either.
   const Dataset bad = Table({{"", "1000", "Kas", "1.234,5x", ""}});
-  out = manualimport::SchrijfKolommenbalansTabel(file_, bad, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  out = manualimport::SchrijfKolommenbalansTabel(file_, bad, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
 
-  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY fiscalYear, accID"),
             (Rows{{"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"},

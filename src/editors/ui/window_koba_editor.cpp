@@ -190,8 +190,8 @@ WindowKOBAeditor::WindowKOBAeditor(QWidget* parent) : QDialog(parent) {
   EventOpen();
 }
 
-std::function<void(const std::filesystem::path&, const std::string&)>& WindowKOBAeditor::TrialBalanceImporter() {
-  static std::function<void(const std::filesystem::path&, const std::string&)> importer;
+std::function<void(const std::filesystem::path&, const TrialBalanceKey&)>& WindowKOBAeditor::TrialBalanceImporter() {
+  static std::function<void(const std::filesystem::path&, const TrialBalanceKey&)> importer;
   return importer;
 }
 
@@ -315,9 +315,8 @@ void WindowKOBAeditor::AddRow() {
 }
 
 void WindowKOBAeditor::ImportFile(const std::filesystem::path& file) {
-  const std::string koba = Company() + "|" + Year() + "|" + Group();
   if (auto& importer = TrialBalanceImporter())
-    importer(file, koba);
+    importer(file, TrialBalanceKey{Company(), Year(), Group()});
   else
     Notifier().Message("Deze functie is in deze versie nog niet beschikbaar.");
   SHOWkobaInLB();
