@@ -29,8 +29,10 @@ struct ManualImportWindows {
 bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier);
 
 // One pass over ModuleManualImport::fManualFiles of the kind sIMPtype: the
-// reading task, then the mapping window when rows were read.
-void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier);
+// reading task, then the mapping window when rows were read. False when the
+// pass was cancelled or failed: its reading, its writing, or its mapping
+// window closed without writing.
+bool ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier);
 
 // The trial-balance pass of the trial-balance editor: the one file read,
 // mapped and written over the trial balance of the key's company, year and

@@ -72,4 +72,8 @@ inline Path fTargetDatabase;
 // Rows the writers stored in the current run.
 inline std::int64_t iRowsWritten = 0;
 
+// Set when the writer of the current pass finished; a mapping window that
+// closes without it ends the run.
+inline bool bPassWritten = false;
+
 }  // namespace ModuleManualImport
