@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "core/module_state.h"
+#include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "core/ui/widget_makers.h"
@@ -405,6 +406,7 @@ WindowKOBAeditNWregel::WindowKOBAeditNWregel(const std::string& companyIdent, co
   PBannuleren = MakeButton(this, "Annuleren", 72, 260, 101, 22);
   Centre(this);
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::reject);
+  new UnsavedChangesGuard(this, {}, {});  // Escape presses no button
   connect(PBtoevoegen, &QPushButton::clicked, this, [this] {
     const bool added = editors::AddTrialBalanceRow(
         WorkingDatabase(), company_, year_, TFaccID->text().toStdString(), TFaccDESC->text().toStdString(),
