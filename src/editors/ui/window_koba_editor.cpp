@@ -188,6 +188,7 @@ WindowKOBAeditor::WindowKOBAeditor(QWidget* parent) : QDialog(parent) {
   connect(PBaanvullenNUL, &QPushButton::clicked, this, [this] { PadAccounts(); });
   connect(PBgetallen1000, &QPushButton::clicked, this, [this] { MultiplyAmounts(); });
 
+  new UnsavedChangesGuard(this, {}, {});  // Escape presses no button
   EventOpen();
 }
 
@@ -406,7 +407,6 @@ WindowKOBAeditNWregel::WindowKOBAeditNWregel(const std::string& companyIdent, co
   PBannuleren = MakeButton(this, "Annuleren", 72, 260, 101, 22);
   Centre(this);
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::reject);
-  new UnsavedChangesGuard(this, {}, {});  // Escape presses no button
   connect(PBtoevoegen, &QPushButton::clicked, this, [this] {
     const bool added = editors::AddTrialBalanceRow(
         WorkingDatabase(), company_, year_, TFaccID->text().toStdString(), TFaccDESC->text().toStdString(),
