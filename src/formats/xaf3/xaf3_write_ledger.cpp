@@ -19,9 +19,14 @@ constexpr std::size_t kLedgerFields31 = 3;  // XAF 3.1 has no lead codes
 constexpr Field kBasicFields[] = {{"basicType"}, {"basicID", true}, {"basicDesc", true}};
 constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
 constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
-// The period number and dates are required but cannot be empty.
-constexpr Field kPeriodFields[] = {{"periodNumber"},    {"periodDesc"},    {"startDatePeriod"},
-                                   {"startTimePeriod"}, {"endDatePeriod"}, {"endTimePeriod"}};
+
+bool BasicTypeFits(std::string_view tp, bool xaf31) {
+  for (std::string_view allowed : {"02", "03", "04", "05", "12", "14", "23", "29", "30"}) {
+    if (xaf31 && allowed == "30") continue;
+    if (tp == allowed) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -44,8 +49,18 @@ void WriteGeneralLedger(WriteContext& ctx) {
   const std::int64_t basicCount = ctx.conn.queryInt("SELECT count(*) FROM Basics");
   ctx.StartPhase(jobs::kPhaseBASIC, basicCount);
   const ColumnElements basicFields(basics, kBasicFields);
+  const int basicType = Columns(basics)["basicType"], basicID = Columns(basics)["basicID"];
   bool open = false;
   while (basics.step()) {
+    // A type of a later version has no counterpart in 3.1: the row is left out.
+    if (const auto tp = Text(basics, basicType); !BasicTypeFits(tp, ctx.xaf31)) {
+      ctx.fits.Note("basicType " + std::string(tp.empty() ? "leeg" : tp) + " bestaat niet in XAF " +
+                        (ctx.xaf31 ? "3.1" : "3.2") + ": basic niet geschreven",
+                    "basics", Text(basics, basicID));
+      ADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
     if (!open) out.Open(3, "basics");
     open = true;
     out.Open(4, "basic");
@@ -86,16 +101,21 @@ void WriteVatCodes(WriteContext& ctx) {
 
 void WritePeriods(WriteContext& ctx) {
   auto& out = ctx.out;
-  auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  const ColumnElements fields(periods, kPeriodFields);
-  if (!periods.step()) return;
+  ctx.periods.emplace(ctx.conn, ctx.fits);
+  const auto& periods = ctx.periods->Periods();
+  if (periods.empty()) return;
   out.Open(2, "periods");
-  do {
+  for (const auto& p : periods) {
     out.Open(3, "period");
-    fields.Write(ctx.out, periods, 4);
+    out.Element(4, "periodNumber", p.number);
+    out.Optional(4, "periodDesc", p.desc);
+    out.Element(4, "startDatePeriod", p.startDate);
+    out.Optional(4, "startTimePeriod", p.startTime);
+    out.Element(4, "endDatePeriod", p.endDate);
+    out.Optional(4, "endTimePeriod", p.endTime);
     out.Close(3, "period");
     ctx.RowDone();
-  } while (periods.step());
+  }
   out.Close(2, "periods");
 }
 

@@ -16,7 +16,6 @@ using Field = xaf3::ColumnField;
 constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp"}, {"leadReference", false, "RGScode"}};
 constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
 constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
-constexpr Field kPeriodFields[] = {{"periodNumber"}, {"startDatePeriod"}, {"endDatePeriod"}};
 
 // All rows of a query under `list`, one `item` each; nothing without rows.
 template <std::size_t N>
@@ -66,8 +65,19 @@ void WriteVatCodes(WriteContext& ctx) {
 }
 
 void WritePeriods(WriteContext& ctx) {
-  auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  writeList(ctx, periods, kPeriodFields, "periods", "period");
+  ctx.periods.emplace(ctx.conn, ctx.fits);
+  const auto& periods = ctx.periods->Periods();
+  if (periods.empty()) return;
+  ctx.out.Open(2, "periods");
+  for (const auto& p : periods) {
+    ctx.out.Open(3, "period");
+    ctx.out.Element(4, "periodNumber", p.number);
+    ctx.out.Element(4, "startDatePeriod", p.startDate);
+    ctx.out.Element(4, "endDatePeriod", p.endDate);
+    ctx.out.Close(3, "period");
+    ctx.RowDone();
+  }
+  ctx.out.Close(2, "periods");
 }
 
 }  // namespace sorvex::xaf4

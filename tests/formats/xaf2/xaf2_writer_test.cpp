@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 
 #include "core/staged_file.h"
 #include "formats/xaf2/xaf2_writer.h"
@@ -74,9 +73,10 @@ Written readWritten(const fs::path& file) {
         const bool debit = child(l, "debitAmount") != nullptr;
         xmlNode* vat = child(l, "vat");
         xmlNode* cur = child(l, "currency");
-        std::string row = childText(j, "journalID") + "|" + childText(t, "transactionID") + "|" +
-                          childText(t, "description") + "|" + childText(t, "period") + "|" +
-                          childText(t, "transactionDate") + "|" + childText(l, "recordID") + "|" +
+        // transactionID and recordID are numbered over the file where the
+        // source's repeat; the schema checks that they are unique.
+        std::string row = childText(j, "journalID") + "|" + childText(t, "description") + "|" +
+                          childText(t, "period") + "|" + childText(t, "transactionDate") + "|" +
                           childText(l, "accountID") + "|" + childText(l, "custSupID") + "|" +
                           childText(l, "documentID") + "|" + childText(l, "effectiveDate") + "|" +
                           childText(l, "description") + "|" + (debit ? "D" : "C") + "|" +
@@ -99,7 +99,7 @@ Written readWritten(const fs::path& file) {
 // "D" in any case, a transaction's head from its first line, dates as
 // yyyy-mm-dd, 1900-01-01 for a transaction without one.
 const char* kLineRows =
-    "SELECT ifnull(jrnID, '') || '|' || ifnull(Trnr, '') || '|' || "
+    "SELECT ifnull(jrnID, '') || '|' || "
     "ifnull((SELECT h.Trdesc FROM Transactieregels AS h WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr "
     "  AND h.companyIdent IS t.companyIdent AND h.fiscalYear IS t.fiscalYear ORDER BY h.nr LIMIT 1), '') || '|' || "
     "ifnull((SELECT h.periodNumber FROM Transactieregels AS h WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr "
@@ -107,7 +107,7 @@ const char* kLineRows =
     "ifnull((SELECT substr(ifnull(nullif(h.trDt, ''), h.effDate), 1, 10) FROM Transactieregels AS h "
     "  WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr AND h.companyIdent IS t.companyIdent "
     "  AND h.fiscalYear IS t.fiscalYear ORDER BY h.nr LIMIT 1), '1900-01-01') || '|' || "
-    "ifnull(nr, '') || '|' || ifnull(accID, '') || '|' || ifnull(custSupID, '') || '|' || ifnull(docRef, '') || '|' || "
+    "ifnull(accID, '') || '|' || ifnull(custSupID, '') || '|' || ifnull(docRef, '') || '|' || "
     "ifnull(substr(effDate, 1, 10), '') || '|' || ifnull(desc, '') || '|' || "
     "CASE WHEN upper(amntTp) = 'D' THEN 'D' ELSE 'C' END || '|' || printf('%.2f', ifnull(amnt, 0)) || '|' || "
     "ifnull(costID, '') || '|' || ifnull(prodID, '') || '|' || ifnull(projID, '') || '|' || "
@@ -134,18 +134,7 @@ class Xaf2Writer : public XmlImportTest {
  protected:
   fs::path schemaFile() const { return TestData("xaf20/clair2-auditfile.xsd"); }
 
-  // The schema without its identity constraints. They ask for record and
-  // transaction numbers unique over the whole file, which stored numbers
-  // (counted per transaction or journal, as in the public XAF 2.0 sample
-  // itself) do not give; structure, order, types and lengths still count.
-  fs::path schema() const {
-    const auto out = dir_ / "clair2-structure.xsd";
-    if (!fs::exists(out)) {
-      const std::regex keys(R"(<xs:(key|keyref)\b[^>]*>[\s\S]*?</xs:\1>)");
-      WriteFile(out, std::regex_replace(ReadFile(schemaFile()), keys, ""));
-    }
-    return out;
-  }
+  fs::path schema() const { return schemaFile(); }
 
   Written expected() const {
     const auto sorted = [&](const char* sql) {
@@ -189,7 +178,7 @@ class Xaf2Writer : public XmlImportTest {
       return {from, row.find('|', from) - from};
     };
     for (auto& row : w.lines) {
-      const auto [at, n] = field(row, 3);
+      const auto [at, n] = field(row, 2);
       if (n == 1) row.insert(at, "0");
     }
     for (auto& row : w.relations) {
