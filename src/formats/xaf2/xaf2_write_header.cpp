@@ -5,8 +5,8 @@
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
-#include "formats/xaf2/xaf2_schema_fit.h"
 #include "formats/xaf2/xaf2_write_sections.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_write_header.h"
 #include "jobs/job_codes.h"
 
@@ -55,7 +55,7 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
 
 std::string WriteHeader(WriteContext& ctx) {
   auto& out = ctx.out;
-  FittedOut fo(ctx);
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
   const Columns c(head);
   const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
@@ -106,13 +106,17 @@ std::string WriteHeader(WriteContext& ctx) {
 
 void WriteLedgerAccounts(WriteContext& ctx) {
   auto& out = ctx.out;
-  FittedOut fo(ctx);
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   out.Open(1, "generalLedger");
   // The schema requires the taxonomy element; the working database keeps none.
   fo.Element(2, "taxonomy", "");
   ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   ctx.NoteProgress();
   const Columns c(ledger);
   const int cols[] = {c["accID"], c["accDesc"], c["accTp"], c["leadCode"], c["leadDescription"]};
@@ -146,7 +150,7 @@ struct AddressColumns {
 void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
                   std::string_view custSupID) {
   auto& out = ctx.out;
-  FittedOut fo(ctx);
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   const bool postal = tag[0] == 'p';
   const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
   out.Open(3, tag);
@@ -183,7 +187,7 @@ std::string_view relationType(std::string_view stored) {
 
 void WriteRelations(WriteContext& ctx) {
   auto& out = ctx.out;
-  FittedOut fo(ctx);
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
   ctx.StartPhase(jobs::kPhaseRELA, total);

@@ -6,8 +6,8 @@
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
-#include "formats/xaf2/xaf2_schema_fit.h"
 #include "formats/xaf2/xaf2_write_sections.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_journal_walk.h"
 #include "jobs/job_codes.h"
 
@@ -219,7 +219,7 @@ class TransactionWriter {
   LineColumns c_;
   xaf3::TransactionKeys keys_;  // by document reference, made up for lines without one
   UniqueIds transactionIds_, recordIds_;
-  FittedOut fo_{ctx_};
+  xaf3::FittedOut fo_{ctx_, xaf3::Xaf20Limits(), "2.0"};
   std::string trKey_;  // journal/number of the open transaction
 };
 
@@ -235,7 +235,7 @@ bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
 
 void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   auto& out = ctx.out;
-  FittedOut fo(ctx);
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   out.Open(1, "transactions");
   const Totals totals = lineTotals(ctx);
   out.Unescaped(2, "numberEntries", std::to_string(totals.count));

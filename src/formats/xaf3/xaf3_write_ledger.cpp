@@ -2,6 +2,7 @@
 #include "core/module_state.h"
 #include "formats/xaf3/xaf3_write_context.h"
 #include "formats/xaf3/xaf_column_elements.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
@@ -34,12 +35,17 @@ void WriteGeneralLedger(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "generalLedger");
 
+  FittedOut fo = Xaf3Fitted(ctx);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   const ColumnElements accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
-    accountFields.Write(ctx.out, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
+    accountFields.Write(fo, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
     out.Close(3, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -64,7 +70,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
     if (!open) out.Open(3, "basics");
     open = true;
     out.Open(4, "basic");
-    basicFields.Write(ctx.out, basics, 5);
+    basicFields.Write(fo, basics, 5);
     out.Close(4, "basic");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -75,11 +81,12 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
 void WriteVatCodes(WriteContext& ctx) {
   auto& out = ctx.out;
+  FittedOut fo = Xaf3Fitted(ctx);
   const auto writeAll = [&](db::Statement& rows, const auto& fields) {
     out.Open(2, "vatCodes");
     do {
       out.Open(3, "vatCode");
-      fields.Write(ctx.out, rows, 4);
+      fields.Write(fo, rows, 4);
       out.Close(3, "vatCode");
       ctx.RowDone();
     } while (rows.step());
@@ -108,7 +115,7 @@ void WritePeriods(WriteContext& ctx) {
   for (const auto& p : periods) {
     out.Open(3, "period");
     out.Element(4, "periodNumber", p.number);
-    out.Optional(4, "periodDesc", p.desc);
+    Xaf3Fitted(ctx).Optional(4, "periodDesc", p.desc);
     out.Element(4, "startDatePeriod", p.startDate);
     out.Optional(4, "startTimePeriod", p.startTime);
     out.Element(4, "endDatePeriod", p.endDate);

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_transaction_lines.h"
 #include "jobs/job_codes.h"
 
@@ -30,7 +31,12 @@ class TransactionWriter : public TransactionLines {
     BeginHead(key);
     out.Open(4, "transaction");
     out.Element(5, "nr", key);
-    out.Element(5, "desc", Text(lines_, c_.trDesc));
+    const auto desc = Text(lines_, c_.trDesc);
+    // XAF 3.1 allows 50 characters for a transaction's description.
+    if (ctx_.xaf31 && desc.size() > 50)
+      Xaf3Fitted(ctx_).TextWithin(5, "desc", desc, 50);
+    else
+      out.Element(5, "desc", desc);
     out.ElementOrEmptyTag(5, "periodNumber", PeriodNumber());
     WriteTransactionDate();
     out.Optional(5, "sourceID", Text(lines_, c_.sourceID));

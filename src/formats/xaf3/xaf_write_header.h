@@ -32,6 +32,14 @@ class HeaderRow {
 // the report; nothing when none can be derived.
 std::optional<CalendarDate> DerivedHeaderDate(WriteContext& ctx, std::string_view tag, std::string_view fiscalYear);
 
+// A required element the data leaves empty and nothing can fill.
+inline void NoteEmptyRequired(WriteContext& ctx, std::string_view tag, std::string_view value) {
+  if (value.empty())
+    ctx.fits.Note(std::string(tag) + " leeg en niet af te leiden: leeg geschreven (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "waarde", tag);
+}
+
 // A header date: a stored text that is no date is reported; one that is
 // missing is derived where it can be, else written as the empty pair.
 template <class Sink>
@@ -57,9 +65,11 @@ void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::s
 template <class Sink>
 void WriteHeaderElements(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
   const std::string year = head.Value("fiscalYear");
+  NoteEmptyRequired(ctx, "fiscalYear", year);
   sink.Element(2, "fiscalYear", year);
   WriteHeaderDate(ctx, sink, "startDate", head.Value("startDate"), year);
   WriteHeaderDate(ctx, sink, "endDate", head.Value("endDate"), year);
+  NoteEmptyRequired(ctx, "curCode", head.Value("curCode"));
   sink.Element(2, "curCode", head.Value("curCode"));
   WriteHeaderDate(ctx, sink, "dateCreated", head.Value("dateCreated"), year);
   sink.Element(2, "softwareDesc", head.Value("softwareDesc"));

@@ -40,6 +40,10 @@ void WriteGeneralLedger(WriteContext& ctx) {
   out.Open(2, "generalLedger");
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   const xaf3::ColumnElements fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");

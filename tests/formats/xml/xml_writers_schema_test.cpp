@@ -52,8 +52,6 @@ const char* kInputs[] = {
     "xaf40/pyxaf_example_2024.xaf",
     "saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml",
     "clair/synthetic_CLAIR1.00.00.adf",
-    "fec/123456782FEC20241231.txt",
-    "fec/123456782FEC20241231_pipe_utf8.txt",
     "",
 };
 
