@@ -36,22 +36,25 @@ std::optional<CalendarDate> TransactionDateOf(std::string_view trDt, bool trDtZe
 
 PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
   // The numbers the transactions will carry, with the dates of their lines.
-  std::map<std::string, Range> used;
+  // Numbers by value: "01" and "1" are the same period.
+  std::map<int, Range> used;
   auto lines = conn.prepare(kLineDates);
   while (lines.step()) {
     const std::string stored(Text(lines, 0));
     std::optional<CalendarDate> first = ReadStoredDate(Text(lines, 2)), last = ReadStoredDate(Text(lines, 3));
-    std::string number = stored;
-    if (!PeriodNumberFits(stored)) {
+    int number = 0;
+    if (PeriodNumberFits(stored)) {
+      number = std::stoi(stored);
+    } else {
       const auto month = ReadStoredDate(Text(lines, 1));
       if (!month) continue;
-      number = std::to_string(month->month);
+      number = month->month;
     }
     used[number].Add(first);
     used[number].Add(last);
   }
 
-  std::set<std::string> listed;
+  std::set<int> listed;
   auto stored = conn.prepare("SELECT * FROM Perioden ORDER BY rowid");
   const Columns c(stored);
   const int number = c["periodNumber"], desc = c["periodDesc"], startDate = c["startDatePeriod"],
@@ -65,7 +68,8 @@ PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
                  p.number);
       continue;
     }
-    if (listed.count(p.number)) {
+    const int value = std::stoi(p.number);
+    if (listed.count(value)) {
       fits_.Note("periode met een periodNumber dat al voorkomt niet geschreven", "perioden", p.number);
       continue;
     }
@@ -74,7 +78,7 @@ PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
     if (start) p.startDate = IsoDateText(*startRead);
     if (end) p.endDate = IsoDateText(*endRead);
     if (!start || !end) {
-      const auto u = used.find(p.number);
+      const auto u = used.find(value);
       if (u == used.end() || !u->second.first) {
         fits_.Note("periode zonder begin- of einddatum en zonder transacties niet geschreven", "perioden",
                    p.number);
@@ -85,15 +89,16 @@ PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
       fits_.Note("begin- of einddatum van de periode ontbrak: datum van de eerste of laatste transactie geschreven",
                  "perioden", p.number);
     }
-    listed.insert(p.number);
+    listed.insert(value);
+    listedText_[value] = p.number;
     periods_.push_back(std::move(p));
   }
 
   for (const auto& [n, range] : used) {
     if (listed.count(n) || !range.first) continue;
-    periods_.push_back({n, "", IsoDateText(*range.first), "", IsoDateText(*range.last), ""});
+    periods_.push_back({std::to_string(n), "", IsoDateText(*range.first), "", IsoDateText(*range.last), ""});
     fits_.Note("periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum", "perioden",
-               n);
+               std::to_string(n));
   }
 }
 
@@ -106,7 +111,8 @@ std::string_view PeriodFit::derived(std::string_view stored, const std::optional
                "transacties", key);
     return stored;
   }
-  number_ = std::to_string(date->month);
+  const auto listed = listedText_.find(date->month);
+  number_ = listed != listedText_.end() ? listed->second : std::to_string(date->month);
   fits_.Note("periodNumber " + std::string(stored.empty() ? "leeg" : stored) + " vervangen door de maand van trDt",
              "transacties", key);
   return number_;

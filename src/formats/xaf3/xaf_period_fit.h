@@ -4,6 +4,7 @@
 // that holds every number a transaction names. A stored number the schema
 // cannot hold ("2015", "24-01") becomes the month of the transaction date;
 // a number the stored list lacks gets a period dated from its transactions.
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ class PeriodFit {
   std::string_view derived(std::string_view stored, const std::optional<CalendarDate>& date, std::string_view key);
   FitNotes& fits_;
   std::vector<FittedPeriod> periods_;
+  std::map<int, std::string> listedText_;  // a listed number's value and text
   std::string number_;
 };
 
