@@ -246,8 +246,16 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   out.Amount(2, "totalCredit", totals.credit);
 
   TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
+  std::unordered_set<std::string> journalIds;
   xaf3::ForEachJournal(ctx, [&](const xaf3::JournalRow& journal, const xaf3::JournalKey& key) {
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    // Lines of another company or year without a header of their own share
+    // the file: a journal code can then occur twice.
+    if (!journalIds.insert(std::string(journal.jrnID)).second)
+      ctx.fits.Note("journalID " + std::string(journal.jrnID) +
+                        " komt in het bestand meer dan eens voor (regels van een administratie zonder eigen header): "
+                        "ongewijzigd geschreven (het bestand voldoet daar niet aan het schema)",
+                    "dagboeken", journal.jrnID);
     out.Open(2, "journal");
     fo.Element(3, "journalID", journal.jrnID);
     fo.Element(3, "description", journal.desc);

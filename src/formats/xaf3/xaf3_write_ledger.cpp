@@ -29,6 +29,9 @@ bool BasicTypeFits(std::string_view tp, bool xaf31) {
   return false;
 }
 
+constexpr const char* kDerivedVatCode =
+    "btw-code van de regels ontbrak in de btw-codelijst: toegevoegd met het percentage als omschrijving";
+
 }  // namespace
 
 void WriteGeneralLedger(WriteContext& ctx) {
@@ -82,28 +85,31 @@ void WriteGeneralLedger(WriteContext& ctx) {
 void WriteVatCodes(WriteContext& ctx) {
   auto& out = ctx.out;
   FittedOut fo = Xaf3Fitted(ctx);
-  const auto writeAll = [&](db::Statement& rows, const auto& fields) {
-    out.Open(2, "vatCodes");
-    do {
+  bool open = false;
+  const auto writeAll = [&](db::Statement& rows, const auto& fields, bool derived) {
+    while (rows.step()) {
+      if (!open) out.Open(2, "vatCodes");
+      open = true;
       out.Open(3, "vatCode");
       fields.Write(fo, rows, 4);
       out.Close(3, "vatCode");
+      if (derived) ctx.fits.Note(kDerivedVatCode, "btw-codes", Text(rows, 0));
       ctx.RowDone();
-    } while (rows.step());
-    out.Close(2, "vatCodes");
+    }
   };
   auto table = ctx.conn.prepare("SELECT * FROM BTWcodes");
   const ColumnElements tableFields(table, kVatFields);
-  if (table.step()) {
-    writeAll(table, tableFields);
-    return;
-  }
-  // Without a VAT code table the codes come from the lines, one per code
-  // and percentage, with the percentage as description.
-  auto derived =
-      ctx.conn.prepare("SELECT DISTINCT vatID, vatPerc AS vatDesc FROM Transactieregels WHERE vatID <> ''");
+  writeAll(table, tableFields, false);
+  // A code the lines use that the table lacks (or all of them, without a
+  // table) comes from the lines, once per code, with its percentage as
+  // description: the schema keys the lines' codes to the list.
+  auto derived = ctx.conn.prepare(
+      "SELECT vatID, min(vatPerc) AS vatDesc FROM Transactieregels WHERE vatID <> '' "
+      "AND vatID NOT IN (SELECT vatID FROM BTWcodes WHERE vatID IS NOT NULL) GROUP BY vatID ORDER BY vatID");
   const ColumnElements derivedFields(derived, kDerivedVatFields);
-  if (derived.step()) writeAll(derived, derivedFields);
+  const bool anyTable = open;
+  writeAll(derived, derivedFields, anyTable);
+  if (open) out.Close(2, "vatCodes");
 }
 
 void WritePeriods(WriteContext& ctx) {

@@ -213,17 +213,19 @@ bool haveTestData(const fs::path& p) {
 TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
   struct Sample {
     const char* file;
-    bool valid;  // false: the source's own values break the schema's limits
-    const char* warning = "";
+    const char* warning;  // a text of the report
+    bool fitted;          // names or descriptions fitted to the schema: the values differ from the source
   };
   const Sample samples[] = {
-      {"xaf32/rxaf_ExactOnline.xaf", true},
+      // Line numbers count per transaction: numbered over the file.
+      {"xaf32/rxaf_ExactOnline.xaf", "recordID komt meer dan eens voor in het bestand", false},
       // Relations without a name, a description over 50 characters.
-      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false},
-      {"xaf31/rxaf_osFinancials.xaf", true},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+       "companyName van de relatie leeg: custSupID als naam geschreven: 8 relaties", true},
+      {"xaf31/rxaf_osFinancials.xaf", "recordID komt meer dan eens voor in het bestand", false},
       // A relation name over 50 characters; a postal address with a number
       // extension, which XAF 2.0 has no place for.
-      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", false, "Toevoeging / pand         : String / String"},
+      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "Toevoeging / pand         : String / String", true},
   };
   if (!haveTestData(schemaFile())) GTEST_SKIP() << "schema not present";
   for (const auto& s : samples) {
@@ -232,13 +234,16 @@ TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
     newDatabase();
     ASSERT_EQ(importFiles({file}).outcome, xmlimport::XmlImportOutcome::Finished) << s.file;
     const auto out = writeXaf2(s.warning);
-    if (s.valid)
-      EXPECT_EQ(XmlSchemaErrors(out, schema()), "") << s.file;
-    else
-      EXPECT_EQ(XmlWellFormedErrors(out), "") << s.file;
+    EXPECT_EQ(XmlSchemaErrors(out, schema()), "") << s.file;
     const Written want = expected();
     EXPECT_FALSE(want.lines.empty()) << s.file;
-    expectSame(want, readWritten(out), s.file);
+    const Written got = readWritten(out);
+    if (s.fitted) {
+      EXPECT_EQ(want.totals, got.totals) << s.file;
+      EXPECT_EQ(want.lines.size(), got.lines.size()) << s.file;
+      continue;
+    }
+    expectSame(want, got, s.file);
     expectSame(asReadAgain(want), asReadAgain(reimport(out)), std::string(s.file) + " read again");
   }
 }
@@ -301,8 +306,14 @@ TEST_F(Xaf2Writer, EveryLineOnceUnderItsOwnCompanyAndYearWithMatchingTotals) {
        "INSERT INTO Dagboek SELECT * FROM j; "
        "UPDATE Transactieregels SET amntTp = 'd' WHERE Trnr = 'T2' AND nr = '1' AND companyIdent = 'C1'; "
        "UPDATE Transactieregels SET jrnID = 'ZZ' WHERE Trnr = 'T1' AND companyIdent = 'C2'");
-  const auto out = writeXaf2();
-  EXPECT_EQ(XmlSchemaErrors(out, schema()), "");
+  // C2 has no header of its own, so its lines share the file: its journal
+  // code M repeats, which the schema's journalKey rejects, and the report says.
+  const auto out = writeXaf2("journalID M komt in het bestand meer dan eens voor");
+  EXPECT_NE(ErrorModule::ReportText().find("transactionID komt meer dan eens voor"), std::string::npos);
+  const std::string errors = XmlSchemaErrors(out, schema());
+  EXPECT_NE(errors.find("journalKey"), std::string::npos);
+  EXPECT_EQ(errors.find("transactionKey"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("lineKey"), std::string::npos) << errors;
   const Written got = readWritten(out);
   expectSame(expected(), got, "two companies");
   EXPECT_EQ(got.totals, std::vector<std::string>{"8|50.00|50.00"});
