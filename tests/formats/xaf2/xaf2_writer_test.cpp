@@ -222,7 +222,8 @@ TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
       // Relations without a name, a description over 50 characters.
       {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
        "companyName van de relatie leeg: custSupID als naam geschreven: 8 relaties", true},
-      {"xaf31/rxaf_osFinancials.xaf", "recordID komt meer dan eens voor in het bestand", false},
+      // One transaction number in several journals.
+      {"xaf31/rxaf_osFinancials.xaf", "transactionID komt meer dan eens voor in het bestand", false},
       // A relation name over 50 characters; a postal address with a number
       // extension, which XAF 2.0 has no place for.
       {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "Toevoeging / pand         : String / String", true},
