@@ -89,6 +89,7 @@ void TransactionLines::WriteEffDate() {
       ctx_.out.Date(6, "effDate", *d);
       return;
     }
+    dateError(stored, "effDate");
   }
   if (trDate_) {
     ctx_.out.Date(6, "effDate", *trDate_);
@@ -96,7 +97,6 @@ void TransactionLines::WriteEffDate() {
                             : "effDate geen datum: de transactiedatum (trDt) geschreven");
     return;
   }
-  if (!stored.empty()) dateError(stored, "effDate");
   noteLine("effDate ontbrak en er is geen transactiedatum: niet geschreven (het bestand voldoet daar niet aan het "
            "schema)");
 }

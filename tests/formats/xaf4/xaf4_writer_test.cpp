@@ -81,7 +81,7 @@ TEST_F(Xaf4Writer, DocumentFrameIsValidAndEndsEveryLineWithCrLf) {
   fillComplete();
   ASSERT_TRUE(write());
   EXPECT_TRUE(ADF::bADFklaar.load());
-  EXPECT_EQ(reportRows(), std::vector<std::string>{});
+  EXPECT_EQ(otherReportRows(), std::vector<std::string>{});
   const auto l = lines();
   ASSERT_GT(l.size(), 20u);
   EXPECT_EQ(l[0], "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
@@ -169,7 +169,7 @@ TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
                                       "\t\t<taxRegIdent></taxRegIdent>", "\t\t<streetAddress>",
                                       "\t\t\t<streetname>Laan</streetname>", "\t\t\t<city>Gouda</city>",
                                       "\t\t</streetAddress>"}));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(rows[0], "WRITE, ADFTYPE : 40");
   EXPECT_NE(rows[3].find("1 postadres(sen) niet geschreven"), std::string::npos) << rows[3];
@@ -232,7 +232,7 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
     if (l.rfind("\t\t\t\t\t\t<nr>", 0) == 0) numbers.push_back(l.substr(6));
   EXPECT_EQ(numbers, (std::vector<std::string>{"<nr>1</nr>", "<nr>1</nr>", "<nr>1</nr>", "<nr>7</nr>",
                                                "<nr>1</nr>"}));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[4], "Regel                             : 4");
   EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-45");
@@ -250,7 +250,7 @@ TEST_F(Xaf4Writer, StoredTextThatIsNoAmountIsReportedNotWritten) {
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>"));
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>"));
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp></vatAmntTp>"));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_NE(rows[3].find("bedrag is geen getal en is niet geschreven: twaalf"), std::string::npos) << rows[3];
   EXPECT_EQ(rows[5], "Transnr./dagboek         : T1 / M");
@@ -266,7 +266,7 @@ TEST_F(Xaf4Writer, FailedWriteLeavesNoFileAndReportsTheLine) {
     EXPECT_FALSE(write());
   }
   EXPECT_EQ(files(), std::vector<std::string>{"data.sqlite"});
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[0], "WRITE, ADFTYPE : 40");
   EXPECT_EQ(rows[1], "Software pakket. : Boekhoudpakket");
@@ -281,7 +281,7 @@ TEST_F(Xaf4Writer, FailedWriteLeavesNoFileAndReportsTheLine) {
   out_ = dir_ / "missing" / "out.xaf";
   EXPECT_FALSE(xaf4::WriteXAF4(db_, out_, "40"));
   EXPECT_FALSE(fs::exists(out_));
-  EXPECT_EQ(reportRows().size(), 9u);
+  EXPECT_EQ(otherReportRows().size(), 9u);
 }
 
 TEST_F(Xaf4Writer, VatCodesFromTheLinesWhenNoTableAndNoEmptySections) {
@@ -343,7 +343,7 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
                 "\t\t\t\t<custSupName>Twee</custSupName>", "\t\t\t\t<taxRegistrationCountry>de</taxRegistrationCountry>",
                 "\t\t\t\t<clBalDesc>0.00</clBalDesc>", "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats B</city>",
                 "\t\t\t\t</streetAddress>", "\t\t\t</customerSupplier>"}));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[3],
             "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
@@ -358,5 +358,5 @@ TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
   ADF::sADFtype = std::string("40");
   EXPECT_TRUE(engine.WriteFormat("40"));
   EXPECT_EQ(test::XmlWellFormedErrors(engine.fAuditfileOUT), "");
-  EXPECT_TRUE(reportRows().empty());
+  EXPECT_TRUE(otherReportRows().empty());
 }
