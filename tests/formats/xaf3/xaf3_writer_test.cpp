@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -190,14 +193,21 @@ TEST_F(Xaf3Writer, HeaderDatesAndTheirFailures) {
     std::string column, stored, line;
     bool reported;
   };
+  // A missing or unreadable date is derived (the schema requires one): the
+  // fiscal year's first or last day, or the day the file is written.
+  const auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const std::chrono::year_month_day ymd{now};
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   const std::vector<Case> cases = {
       {"startDate", "2023-01-31", "\t\t<startDate>2023-01-31</startDate>", false},
-      {"startDate", "", "\t\t<startDate></startDate>", false},
-      {"startDate", "31-13-2023", "\t\t<startDate></startDate>", true},
-      {"endDate", "2023-02-30", "\t\t<endDate></endDate>", true},
-      {"dateCreated", "", "\t\t<dateCreated></dateCreated>", false},
+      {"startDate", "", "\t\t<startDate>2023-01-01</startDate>", false},
+      {"startDate", "31-13-2023", "\t\t<startDate>2023-01-01</startDate>", true},
+      {"endDate", "2023-02-30", "\t\t<endDate>2023-12-31</endDate>", true},
+      {"dateCreated", "", "\t\t<dateCreated>" + std::string(today) + "</dateCreated>", false},
       {"dateCreated", "2024-03-01", "\t\t<dateCreated>2024-03-01</dateCreated>", false},
-      {"dateCreated", "gisteren", "\t\t<dateCreated></dateCreated>", true},
+      {"dateCreated", "gisteren", "\t\t<dateCreated>" + std::string(today) + "</dateCreated>", true},
   };
   fillHeader();
   for (const auto& c : cases) {

@@ -140,8 +140,11 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
   EXPECT_EQ(test::XmlWellFormedErrors(out_), "");
   for (const char* line : {"\t\t<fiscalYear>20&amp;3</fiscalYear>", "\t\t<curCode>&lt;E&gt;</curCode>",
                            "\t\t<Commercenr>K&amp;K</Commercenr>", "\t\t<taxRegIdent>NL&lt;1&gt;</taxRegIdent>",
-                           "\t\t\t\t\t\t<nr>1&lt;2</nr>", "\t\t\t\t\t\t<amntTp>D&amp;</amntTp>"})
+                           "\t\t\t\t\t\t<nr>1&lt;2</nr>"})
     EXPECT_TRUE(hasLine(line)) << line;
+  // A side that is not D or C is taken from the amount's sign, and named.
+  EXPECT_TRUE(hasLine("\t\t\t\t\t\t<amntTp>D</amntTp>"));
+  EXPECT_NE(ErrorModule::ReportText().find("amntTp D& is geen D of C"), std::string::npos);
 }
 
 TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
@@ -222,7 +225,8 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
         l.rfind("\t\t\t\t\t</", 0) != 0)
       heads.push_back(l.substr(5));
   EXPECT_EQ(heads, (std::vector<std::string>{
-                       "<nr>*000001*</nr>", "<desc></desc>", "<periodNumber/>", "<trDt>2023-04-01</trDt>",
+                       // Without a period number: the month of the transaction date.
+                       "<nr>*000001*</nr>", "<desc></desc>", "<periodNumber>4</periodNumber>", "<trDt>2023-04-01</trDt>",
                        "<nr>*000002*</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
                        "<trDt>1900-01-01</trDt>", "<nr>T</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
                        "<trDt>2023-03-31</trDt>", "<nr>*000003*</nr>", "<desc></desc>",
@@ -249,7 +253,8 @@ TEST_F(Xaf4Writer, StoredTextThatIsNoAmountIsReportedNotWritten) {
   EXPECT_FALSE(text().find("<amnt>") != std::string::npos);
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>"));
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>"));
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp></vatAmntTp>"));
+  // Without a VAT side: the line's.
+  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>"));
   const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_NE(rows[3].find("bedrag is geen getal en is niet geschreven: twaalf"), std::string::npos) << rows[3];
