@@ -348,7 +348,7 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
                 "\t\t\t\t<custSupName>Twee</custSupName>", "\t\t\t\t<taxRegistrationCountry>de</taxRegistrationCountry>",
                 "\t\t\t\t<clBalDesc>0.00</clBalDesc>", "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats B</city>",
                 "\t\t\t\t</streetAddress>", "\t\t\t</customerSupplier>"}));
-  const auto rows = otherReportRows();
+  const auto rows = reportRows();
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[3],
             "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
