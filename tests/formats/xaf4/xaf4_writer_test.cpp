@@ -348,11 +348,15 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
                 "\t\t\t\t<custSupName>Twee</custSupName>", "\t\t\t\t<taxRegistrationCountry>de</taxRegistrationCountry>",
                 "\t\t\t\t<clBalDesc>0.00</clBalDesc>", "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats B</city>",
                 "\t\t\t\t</streetAddress>", "\t\t\t</customerSupplier>"}));
+  // The relation type outside the list, beside the note that the ledger is
+  // empty (its own tests check that one).
   const auto rows = reportRows();
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[3],
-            "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
-  EXPECT_EQ(rows[4], "Eerste waarde                 : X");
+  const auto type = std::find(rows.begin(), rows.end(),
+                              "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: "
+                              "niet geschreven");
+  ASSERT_NE(type, rows.end());
+  EXPECT_EQ(*(type + 1), "Eerste waarde                 : X");
+  EXPECT_EQ(rows.size(), 14u);
 }
 
 TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
