@@ -16,16 +16,13 @@ constexpr const char* kLineDates =
     "WHEN effDate IS NOT NULL AND CAST(effDate AS INTEGER) <> 0 THEN effDate END AS d "
     "FROM Transactieregels) GROUP BY 1, substr(d, 1, 7)";
 
-struct Range {
-  std::optional<CalendarDate> first, last;
-  void Add(const std::optional<CalendarDate>& d) {
-    if (!d) return;
-    if (!first || DaysFromCivil(*d) < DaysFromCivil(*first)) first = d;
-    if (!last || DaysFromCivil(*d) > DaysFromCivil(*last)) last = d;
-  }
-};
-
 }  // namespace
+
+void PeriodFit::Range::Add(const std::optional<CalendarDate>& d) {
+  if (!d) return;
+  if (!first || DaysFromCivil(*d) < DaysFromCivil(*first)) first = d;
+  if (!last || DaysFromCivil(*d) > DaysFromCivil(*last)) last = d;
+}
 
 std::optional<CalendarDate> TransactionDateOf(std::string_view trDt, bool trDtZero, std::string_view effDate,
                                               bool effDateZero) {
@@ -38,6 +35,12 @@ PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
   // The numbers the transactions will carry, with the dates of their lines.
   // Numbers by value: "01" and "1" are the same period.
   std::map<int, Range> used;
+  // The dates are read only when needed (a full pass over the lines): when
+  // a stored number does not fit, or is not in a complete stored list.
+  if (!neededLineDates(conn)) {
+    fillStored(conn, used);
+    return;
+  }
   auto lines = conn.prepare(kLineDates);
   while (lines.step()) {
     const std::string stored(Text(lines, 0));
@@ -54,6 +57,28 @@ PeriodFit::PeriodFit(db::Connection& conn, FitNotes& fits) : fits_(fits) {
     used[number].Add(last);
   }
 
+  fillStored(conn, used);
+}
+
+bool PeriodFit::neededLineDates(db::Connection& conn) {
+  std::set<int> complete;
+  auto stored = conn.prepare("SELECT periodNumber, startDatePeriod, endDatePeriod FROM Perioden");
+  while (stored.step()) {
+    const auto n = Text(stored, 0);
+    if (PeriodNumberFits(n) && ReadStoredDate(Text(stored, 1)) && ReadStoredDate(Text(stored, 2)))
+      complete.insert(std::stoi(std::string(n)));
+    else
+      return true;
+  }
+  auto numbers = conn.prepare("SELECT DISTINCT ifnull(periodNumber, '') FROM Transactieregels");
+  while (numbers.step()) {
+    const auto n = Text(numbers, 0);
+    if (!PeriodNumberFits(n) || !complete.count(std::stoi(std::string(n)))) return true;
+  }
+  return false;
+}
+
+void PeriodFit::fillStored(db::Connection& conn, const std::map<int, Range>& used) {
   std::set<int> listed;
   auto stored = conn.prepare("SELECT * FROM Perioden ORDER BY rowid");
   const Columns c(stored);

@@ -43,7 +43,15 @@ class PeriodFit {
   }
 
  private:
+  struct Range {
+    std::optional<CalendarDate> first, last;
+    void Add(const std::optional<CalendarDate>& d);
+  };
   std::string_view derived(std::string_view stored, const std::optional<CalendarDate>& date, std::string_view key);
+  // Whether the line dates are needed to complete the list.
+  static bool neededLineDates(db::Connection& conn);
+  // The stored periods that fit, then one per used number the list lacks.
+  void fillStored(db::Connection& conn, const std::map<int, Range>& used);
   FitNotes& fits_;
   std::vector<FittedPeriod> periods_;
   std::map<int, std::string> listedText_;  // a listed number's value and text
