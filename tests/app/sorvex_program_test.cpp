@@ -68,8 +68,18 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
   const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   SORVEX_NEED_TEST_DATA(in);
   for (const std::string type : {"XAF31", "XAF32"}) {
-    EXPECT_EQ(Run(ShellQuote(in) + " -e " + type + " -o out.xaf"), 0) << type << Err();
-    EXPECT_EQ(Err(), "") << type;
+    // The sample lacks the opening balance's period in its list: added, and
+    // the run ends with warnings that say so.
+    EXPECT_EQ(Run(ShellQuote(in) + " -e " + type + " -o out.xaf"), 3) << type << Err();
+    EXPECT_NE(Err().find("periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum"),
+              std::string::npos)
+        << type;
+    EXPECT_EQ(sorvex::test::XmlSchemaErrors(dir / "out.xaf",
+                                            sorvex::test::TestData(type == "XAF31"
+                                                                       ? "xaf31/AuditfileFinancieelVersie3.1.xsd"
+                                                                       : "xaf32/XmlAuditfileFinancieel3.2.xsd")),
+              "")
+        << type;
     const std::string text = ReadFile(dir / "out.xaf");
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n", 0), 0u) << type;
     EXPECT_NE(text.find(type == "XAF31" ? "XAF/3.1" : "XAF/3.2"), std::string::npos) << type;
@@ -84,8 +94,11 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
 TEST_F(Program, ConvertsAnXaf3FileToXaf20) {
   const auto in = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   if (!fs::exists(in)) GTEST_SKIP() << "no public sample files here";
-  EXPECT_EQ(Run(ShellQuote(in) + " -e XAF20 -o out.xaf"), 0) << Err();
-  EXPECT_EQ(Err(), "");
+  // Line numbers repeat over the file, which XAF 2.0 keys: numbered anew,
+  // and the run ends with warnings that say so.
+  EXPECT_EQ(Run(ShellQuote(in) + " -e XAF20 -o out.xaf"), 3) << Err();
+  EXPECT_NE(Err().find("recordID komt meer dan eens voor in het bestand"), std::string::npos);
+  EXPECT_EQ(sorvex::test::XmlSchemaErrors(dir / "out.xaf", sorvex::test::TestData("xaf20/clair2-auditfile.xsd")), "");
   const std::string text = ReadFile(dir / "out.xaf");
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<auditfile>\r\n", 0), 0u);
   EXPECT_NE(text.find("<numberEntries>123</numberEntries>"), std::string::npos);

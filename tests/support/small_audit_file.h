@@ -18,6 +18,8 @@ inline std::string SmallXaf32(const std::string& company) {
    <ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>
    <ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount>
   </generalLedger>
+  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2024-01-01</startDatePeriod>
+   <endDatePeriod>2024-01-31</endDatePeriod></period></periods>
   <transactions><linesCount>2</linesCount><totalDebit>12.50</totalDebit><totalCredit>12.50</totalCredit>
    <journal><jrnID>KAS</jrnID><desc>Kasboek</desc><jrnTp>C</jrnTp>
     <transaction><nr>1</nr><desc>Verkoop</desc><periodNumber>1</periodNumber><trDt>2024-01-05</trDt>

@@ -1,5 +1,6 @@
 #include "formats/clair/clair_writer.h"
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "formats/clair/clair_layout.h"
 #include "formats/clair/clair_text.h"
 #include "formats/clair/flat_line_query.h"
+#include "formats/xaf3/xaf_administrations.h"
 #include "formats/xml/import_report.h"
 #include "jobs/job_codes.h"
 
@@ -298,9 +300,8 @@ void head(std::string_view adfType, std::string_view software, std::int64_t numb
 }
 
 
-}  // namespace
-
-bool WriteFlatFile(const fs::path& database, const fs::path& output) {
+bool writeFlatFile(const fs::path& database, const fs::path& output,
+                   const std::function<void(db::Connection&)>& scope) {
   const std::string adfType = ADF::sADFtype.get();
   const std::string software = ADF::sADFsoftware.get();
   const auto stopped = [&](std::int64_t number, std::string_view message, std::string_view why) {
@@ -320,6 +321,7 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   std::optional<db::Connection> conn;
   try {
     conn.emplace(database, db::OpenMode::ReadOnly);
+    if (scope) scope(*conn);
   } catch (const db::Error& e) {
     return stopped(e.code(), e.what(), "De werkdatabase kon niet geopend worden: " + database.string());
   }
@@ -368,6 +370,44 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   conn.reset();
   ADF::bADFklaar.store(true, std::memory_order_release);
   return true;
+}
+
+}  // namespace
+
+// One file holds one administration: with several loaded (or the main
+// filter set), those the filter selects, each into its own file.
+bool WriteFlatFile(const fs::path& database, const fs::path& output) {
+  xaf3::AdministrationChoice choice;
+  std::error_code ec;
+  if (fs::is_regular_file(database, ec)) {
+    try {
+      db::Connection conn(database, db::OpenMode::ReadOnly);
+      choice = xaf3::ChooseAdministrations(conn);
+    } catch (const db::Error&) {
+      // The write itself reports a database it cannot open.
+    }
+  }
+  if (!choice.scoped()) return writeFlatFile(database, output, {});
+  std::vector<fs::path> written;
+  bool all = true;
+  for (const auto& admin : choice.chosen) {
+    const fs::path one = choice.several() ? xaf3::AdministrationOutput(output, admin) : output;
+    if (writeFlatFile(database, one, [&admin](db::Connection& c) { xaf3::ScopeToAdministration(c, admin); }))
+      written.push_back(one);
+    else
+      all = false;
+    if (job::StopRequested()) return false;
+  }
+  if (choice.several()) {
+    head(ADF::sADFtype.get(), ADF::sADFsoftware.get(), 6,
+         "er zijn meerdere administraties geladen: per administratie een eigen bestand geschreven (" +
+             std::to_string(written.size()) + " bestanden)",
+         0);
+    for (const auto& f : written) row("Bestand                       : " + f.string());
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  return all;
 }
 
 }  // namespace sorvex::clair

@@ -6,6 +6,8 @@
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
+#include "formats/xaf3/xaf_fitted_out.h"
+#include "formats/xaf3/xaf_write_header.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf2 {
@@ -16,12 +18,20 @@ using xaf3::Text;
 
 namespace {
 
-// A stored date as yyyy-mm-dd, or the empty form when it reads as none.
-void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored) {
+// A stored date as yyyy-mm-dd; one that reads as none is derived where it
+// can be (the schema requires a date), else written empty.
+void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored, std::string_view year) {
   if (const auto d = ReadStoredDate(stored))
     ctx.out.Date(2, tag, *d);
+  else if (const auto derived = xaf3::DerivedHeaderDate(ctx, tag, year))
+    ctx.out.Date(2, tag, *derived);
   else
     ctx.out.Element(2, tag, "");
+}
+
+bool positiveInteger(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos &&
+         s.find_first_not_of('0') != std::string_view::npos;
 }
 
 // The company's own street address, of the company and year of the header.
@@ -45,6 +55,7 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
 
 std::string WriteHeader(WriteContext& ctx) {
   auto& out = ctx.out;
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
   const Columns c(head);
   const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
@@ -57,39 +68,62 @@ std::string WriteHeader(WriteContext& ctx) {
 
   out.Open(1, "header");
   out.Line(2, "<auditfileVersion>CLAIR2.00.00</auditfileVersion>");
-  out.Element(2, "companyID", get(companyIdent));
-  out.Element(2, "taxRegistrationNr", get(taxRegIdent));
-  out.Element(2, "companyName", get(companyName));
+  fo.Element(2, "companyID", get(companyIdent));
+  fo.Element(2, "taxRegistrationNr", get(taxRegIdent));
+  fo.Element(2, "companyName", get(companyName));
   const CompanyAddress address = companyAddress(ctx, get(companyIdent), get(fiscalYear));
-  out.Element(2, "companyAddress", address.street);
-  out.Element(2, "companyCity", address.city);
-  out.Element(2, "companyPostalCode", address.postalCode);
-  out.Element(2, "fiscalYear", get(fiscalYear));
-  headerDate(ctx, "startDate", get(startDate));
-  headerDate(ctx, "endDate", get(endDate));
-  out.Element(2, "currencyCode", get(curCode));
-  headerDate(ctx, "dateCreated", get(dateCreated));
-  out.Element(2, "productID", get(softwareDesc));
-  out.Element(2, "productVersion", get(softwareVersion));
+  fo.Element(2, "companyAddress", address.street);
+  fo.Element(2, "companyCity", address.city);
+  fo.Element(2, "companyPostalCode", address.postalCode);
+  // The schema's fiscal year is a positive whole number: another one is
+  // taken from the year of the start date.
+  std::string year = get(fiscalYear);
+  if (!positiveInteger(year)) {
+    const auto start = ReadStoredDate(get(startDate));
+    const auto derived = start ? start : xaf3::DerivedHeaderDate(ctx, "startDate", "");
+    if (derived) {
+      ctx.fits.Note("fiscalYear " + (year.empty() ? std::string("leeg") : year) +
+                        " is geen positief geheel getal: het jaar van startDate geschreven",
+                    "waarde", std::to_string(derived->year));
+      year = std::to_string(derived->year);
+    } else {
+      ctx.fits.Note("fiscalYear " + (year.empty() ? std::string("leeg") : year) +
+                        " is geen positief geheel getal en is niet af te leiden (het bestand voldoet daar niet aan "
+                        "het schema)",
+                    "waarde", "fiscalYear");
+    }
+  }
+  fo.Element(2, "fiscalYear", year);
+  headerDate(ctx, "startDate", get(startDate), year);
+  headerDate(ctx, "endDate", get(endDate), year);
+  fo.Element(2, "currencyCode", get(curCode));
+  headerDate(ctx, "dateCreated", get(dateCreated), year);
+  fo.Element(2, "productID", get(softwareDesc));
+  fo.Element(2, "productVersion", get(softwareVersion));
   out.Close(1, "header");
   return get(adfType);
 }
 
 void WriteLedgerAccounts(WriteContext& ctx) {
   auto& out = ctx.out;
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   out.Open(1, "generalLedger");
   // The schema requires the taxonomy element; the working database keeps none.
-  out.Element(2, "taxonomy", "");
+  fo.Element(2, "taxonomy", "");
   ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   ctx.NoteProgress();
   const Columns c(ledger);
   const int cols[] = {c["accID"], c["accDesc"], c["accTp"], c["leadCode"], c["leadDescription"]};
   const char* tags[] = {"accountID", "accountDesc", "accountType", "leadCode", "leadDescription"};
   while (ledger.step()) {
     out.Open(2, "ledgerAccount");
-    for (std::size_t i = 0; i < std::size(cols); ++i) out.Element(3, tags[i], Text(ledger, cols[i]));
+    for (std::size_t i = 0; i < std::size(cols); ++i) fo.Element(3, tags[i], Text(ledger, cols[i]));
     out.Close(2, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -116,21 +150,22 @@ struct AddressColumns {
 void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
                   std::string_view custSupID) {
   auto& out = ctx.out;
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   const bool postal = tag[0] == 'p';
   const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
   out.Open(3, tag);
   if (get(c.number).empty() && (postal || get(c.numberExtension).empty())) {
-    out.ElementOrEmptyTag(4, "address", get(c.streetname));
+    fo.ElementOrEmptyTag(4, "address", get(c.streetname));
   } else {
-    out.Element(4, "streetname", get(c.streetname));
-    out.Element(4, "number", get(c.number));
-    if (!postal) out.Optional(4, "numberExtension", get(c.numberExtension));
+    fo.Element(4, "streetname", get(c.streetname));
+    fo.Element(4, "number", get(c.number));
+    if (!postal) fo.Optional(4, "numberExtension", get(c.numberExtension));
   }
-  if (!postal) out.Optional(4, "property", get(c.property));
-  out.Element(4, "city", get(c.city));
-  out.Element(4, "postalCode", get(c.postalCode));
-  out.Optional(4, "region", get(c.region));
-  out.Element(4, "country", get(c.country));
+  if (!postal) fo.Optional(4, "property", get(c.property));
+  fo.Element(4, "city", get(c.city));
+  fo.Element(4, "postalCode", get(c.postalCode));
+  fo.Optional(4, "region", get(c.region));
+  fo.Element(4, "country", get(c.country));
   out.Close(3, tag);
   if (postal && (!get(c.numberExtension).empty() || !get(c.property).empty())) {
     xaf3::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
@@ -152,6 +187,7 @@ std::string_view relationType(std::string_view stored) {
 
 void WriteRelations(WriteContext& ctx) {
   auto& out = ctx.out;
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
   ctx.StartPhase(jobs::kPhaseRELA, total);
@@ -172,11 +208,19 @@ void WriteRelations(WriteContext& ctx) {
   out.Open(1, "customersSuppliers");
   while (relations.step()) {
     out.Open(2, "customerSupplier");
-    out.Element(3, "custSupID", Text(relations, custSupID));
-    out.Element(3, "type", relationType(Text(relations, custSupTp)));
-    out.Optional(3, "taxRegistrationNr", Text(relations, taxRegIdent));
-    out.Element(3, "companyName", Text(relations, custSupName));
-    out.Optional(3, "contact", Text(relations, contact));
+    fo.Element(3, "custSupID", Text(relations, custSupID));
+    fo.Element(3, "type", relationType(Text(relations, custSupTp)));
+    fo.Optional(3, "taxRegistrationNr", Text(relations, taxRegIdent));
+    // The schema wants a name of at least one character: a relation without
+    // one is named by its code.
+    if (const auto name = Text(relations, custSupName); !name.empty()) {
+      fo.Element(3, "companyName", name);
+    } else {
+      fo.Element(3, "companyName", Text(relations, custSupID));
+      ctx.fits.Note("companyName van de relatie leeg: custSupID als naam geschreven", "relaties",
+                    Text(relations, custSupID));
+    }
+    fo.Optional(3, "contact", Text(relations, contact));
     // One street address (required by the schema, empty when none is
     // stored) and at most one postal address.
     for (const char* kind : {"S", "P"}) {
@@ -193,7 +237,7 @@ void WriteRelations(WriteContext& ctx) {
         writeAddress(ctx, "postalAddress", &addresses, ac, Text(relations, custSupID));
     }
     addresses.reset();
-    for (std::size_t i = 0; i < std::size(contacts); ++i) out.Optional(3, contactTags[i], Text(relations, contacts[i]));
+    for (std::size_t i = 0; i < std::size(contacts); ++i) fo.Optional(3, contactTags[i], Text(relations, contacts[i]));
     out.Close(2, "customerSupplier");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();

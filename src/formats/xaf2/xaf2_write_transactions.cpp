@@ -1,11 +1,13 @@
 // Totals, journals, transactions and their lines.
 #include <optional>
+#include <unordered_set>
 
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_journal_walk.h"
 #include "jobs/job_codes.h"
 
@@ -54,13 +56,54 @@ struct LineColumns {
   int nr, accID, custSupID, docRef, desc, amnt, amntTp, costID, prodID, projID, vatID, vatPerc, curCode, curAmnt;
 };
 
+// The schema keys transactionID and recordID over the whole file. A source
+// value that occurs once (and fits the 20 characters) is kept; the others
+// get a running number that no source value uses.
+// Each transaction key with the number of journals (of a company and year)
+// it occurs in; the walk makes one transaction per key within a journal.
+constexpr const char* kTransactionGroupsByNumber =
+    "SELECT Trnr, count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || x'1f' || "
+    "ifnull(fiscalYear, '')) FROM Transactieregels WHERE ifnull(Trnr, '') <> '' GROUP BY 1";
+constexpr const char* kTransactionGroupsByDocument =
+    "SELECT docRef, count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || x'1f' || "
+    "ifnull(fiscalYear, '')) FROM Transactieregels WHERE ifnull(docRef, '') <> '' GROUP BY 1";
+
+class UniqueIds {
+ public:
+  // `groupSql` gives each value with the number of groups it occurs in.
+  UniqueIds(WriteContext& ctx, const std::string& groupSql) {
+    auto st = ctx.conn.prepare(groupSql);
+    while (st.step()) {
+      std::string v(Text(st, 0));
+      if (st.getInt(1) > 1 || v.size() > kMax) repeated_.insert(v);
+      used_.insert(std::move(v));
+    }
+  }
+  // The id to write; `changed` tells whether it is another than `source`.
+  std::string_view Of(std::string_view source, bool& changed) {
+    changed = source.empty() || source.size() > kMax || repeated_.count(std::string(source)) > 0;
+    if (!changed) return source;
+    do number_ = std::to_string(++counter_);
+    while (used_.count(number_));
+    return number_;
+  }
+
+ private:
+  static constexpr std::size_t kMax = 20;
+  std::unordered_set<std::string> used_, repeated_;
+  std::string number_;
+  std::int64_t counter_ = 0;
+};
+
 class TransactionWriter {
  public:
   TransactionWriter(WriteContext& ctx, bool byDocument)
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xaf3::kJournalLinesByDocument : xaf3::kJournalLinesByNumber)),
         c_(lines_),
-        keys_(byDocument ? c_.docRef : c_.trnr, byDocument) {}
+        keys_(byDocument ? c_.docRef : c_.trnr, byDocument),
+        transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
+        recordIds_(ctx, "SELECT nr, count(*) FROM Transactieregels WHERE ifnull(nr, '') <> '' GROUP BY 1") {}
 
   db::Statement& Lines() { return lines_; }
   xaf3::TransactionKeys& Keys() { return keys_; }
@@ -73,13 +116,19 @@ class TransactionWriter {
  private:
   void writeHead(const std::string& key) {
     auto& out = ctx_.out;
+    auto& fo = fo_;
     out.Open(3, "transaction");
-    out.Element(4, "transactionID", key);
-    out.Element(4, "description", Text(lines_, c_.trDesc));
-    out.ElementOrEmptyTag(4, "period", Text(lines_, c_.periodNumber));
+    bool changed = false;
+    fo.Element(4, "transactionID", transactionIds_.Of(key, changed));
+    trKey_ = std::string(Text(lines_, c_.jrnID)) + "/" + key;
+    if (changed)
+      ctx_.fits.Note("transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen "
+                     "door een volgnummer",
+                     "transacties", trKey_);
+    fo.Element(4, "description", Text(lines_, c_.trDesc));
+    fo.ElementOrEmptyTag(4, "period", Text(lines_, c_.periodNumber));
     writeTransactionDate();
-    out.Optional(4, "sourceID", Text(lines_, c_.sourceID));
-    lineCounter_ = 0;
+    fo.Optional(4, "sourceID", Text(lines_, c_.sourceID));
   }
 
   void writeTransactionDate() {
@@ -100,37 +149,45 @@ class TransactionWriter {
 
   void writeLine() {
     auto& out = ctx_.out;
+    auto& fo = fo_;
     const auto& row = lines_;
     out.Open(4, "line");
-    if (const auto nr = Text(row, c_.nr); !nr.empty())
-      out.Element(5, "recordID", nr);
-    else
-      out.Element(5, "recordID", std::to_string(++lineCounter_));
-    out.ElementOrEmptyTag(5, "accountID", Text(row, c_.accID));
-    out.Optional(5, "custSupID", Text(row, c_.custSupID));
-    out.Optional(5, "documentID", Text(row, c_.docRef));
+    bool changed = false;
+    const auto nr = Text(row, c_.nr);
+    if (!nr.empty()) {
+      fo.Element(5, "recordID", recordIds_.Of(nr, changed));
+      if (changed)
+        ctx_.fits.Note("recordID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen door "
+                       "een volgnummer",
+                       "regels", trKey_ + "/" + std::string(nr));
+    } else {
+      fo.Element(5, "recordID", recordIds_.Of("", changed));
+    }
+    fo.ElementOrEmptyTag(5, "accountID", Text(row, c_.accID));
+    fo.Optional(5, "custSupID", Text(row, c_.custSupID));
+    fo.Optional(5, "documentID", Text(row, c_.docRef));
     if (const auto eff = Text(row, c_.effDate); !eff.empty()) {
       if (const auto d = ReadStoredDate(eff))
         out.Date(5, "effectiveDate", *d);
       else
         reportDate(eff, "effDate");
     }
-    out.Optional(5, "description", Text(row, c_.desc));
+    fo.Optional(5, "description", Text(row, c_.desc));
     const bool debit = EqualsNoCase(Text(row, c_.amntTp), "D");
     writeAmount(5, debit ? "debitAmount" : "creditAmount", c_.amnt);
-    out.Optional(5, "costDesc", Text(row, c_.costID));
-    out.Optional(5, "productDesc", Text(row, c_.prodID));
-    out.Optional(5, "projectDesc", Text(row, c_.projID));
+    fo.Optional(5, "costDesc", Text(row, c_.costID));
+    fo.Optional(5, "productDesc", Text(row, c_.prodID));
+    fo.Optional(5, "projectDesc", Text(row, c_.projID));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
       out.Open(5, "vat");
-      out.Element(6, "vatCode", vatID);
+      fo.Element(6, "vatCode", vatID);
       writeAmount(6, "vatPercentage", c_.vatPerc);
       out.Close(5, "vat");
     }
     // The schema wants an amount in every currency element.
     if (const auto curCode = Text(row, c_.curCode); !curCode.empty() && !EmptyText(row, c_.curAmnt)) {
       out.Open(5, "currency");
-      out.Element(6, "currencyCode", curCode);
+      fo.Element(6, "currencyCode", curCode);
       writeAmount(6, debit ? "currencyDebitAmount" : "currencyCreditAmount", c_.curAmnt);
       out.Close(5, "currency");
     }
@@ -160,8 +217,10 @@ class TransactionWriter {
   WriteContext& ctx_;
   db::Statement lines_;
   LineColumns c_;
-  xaf3::TransactionKeys keys_;    // by document reference, made up for lines without one
-  std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+  xaf3::TransactionKeys keys_;  // by document reference, made up for lines without one
+  UniqueIds transactionIds_, recordIds_;
+  xaf3::FittedOut fo_{ctx_, xaf3::Xaf20Limits(), "2.0"};
+  std::string trKey_;  // journal/number of the open transaction
 };
 
 // Flat-file data is grouped by document reference unless every line has a
@@ -176,6 +235,7 @@ bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
 
 void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   auto& out = ctx.out;
+  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
   out.Open(1, "transactions");
   const Totals totals = lineTotals(ctx);
   out.Unescaped(2, "numberEntries", std::to_string(totals.count));
@@ -186,12 +246,20 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   out.Amount(2, "totalCredit", totals.credit);
 
   TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
+  std::unordered_set<std::string> journalIds;
   xaf3::ForEachJournal(ctx, [&](const xaf3::JournalRow& journal, const xaf3::JournalKey& key) {
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    // Lines of another company or year without a header of their own share
+    // the file: a journal code can then occur twice.
+    if (!journalIds.insert(std::string(journal.jrnID)).second)
+      ctx.fits.Note("journalID " + std::string(journal.jrnID) +
+                        " komt in het bestand meer dan eens voor (regels van een administratie zonder eigen header): "
+                        "ongewijzigd geschreven (het bestand voldoet daar niet aan het schema)",
+                    "dagboeken", journal.jrnID);
     out.Open(2, "journal");
-    out.Element(3, "journalID", journal.jrnID);
-    out.Element(3, "description", journal.desc);
-    if (!journal.fromLines) out.Element(3, "type", journal.jrnTp);
+    fo.Element(3, "journalID", journal.jrnID);
+    fo.Element(3, "description", journal.desc);
+    if (!journal.fromLines) fo.Element(3, "type", journal.jrnTp);
     xaf3::WriteJournalLines(ctx, writer, key);
     out.Close(2, "journal");
   });

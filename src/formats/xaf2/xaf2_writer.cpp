@@ -14,7 +14,7 @@ bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::pat
   run.finishedAlsoOnFailure = true;
   // The declared encoding is the one of the bytes: characters outside
   // ISO-8859-1 go as character references.
-  return xaf3::RunWrite<WriteContext>(
+  return xaf3::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, false,
       [](WriteContext& ctx) {
         ctx.out.Open(0, "auditfile");

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_write_header.h"
 
 namespace sorvex::xaf3 {
@@ -20,20 +21,22 @@ AddressColumns::AddressColumns(const db::Statement& st) {
 void WriteAddressBlock(WriteContext& ctx, const db::Statement& row, const AddressColumns& cols, std::int64_t depth) {
   const std::string_view name = EqualsNoCase(Text(row, cols.kind), "S") ? "streetAddress" : "postalAddress";
   ctx.out.Open(depth, name);
-  for (int i = 0; i < 8; ++i) ctx.out.Optional(depth + 1, kAddressFields[i], Text(row, cols.fields[i]));
+  FittedOut fo = Xaf3Fitted(ctx);
+  for (int i = 0; i < 8; ++i) fo.Optional(depth + 1, kAddressFields[i], Text(row, cols.fields[i]));
   ctx.out.Close(depth, name);
 }
 
 void WriteHeaderAndCompany(WriteContext& ctx) {
   auto& out = ctx.out;
   const HeaderRow head(ctx.conn);
+  FittedOut fo = Xaf3Fitted(ctx);
   out.Open(1, "header");
-  WriteHeaderElements(ctx, out, head);
+  WriteHeaderElements(ctx, fo, head);
   out.Close(1, "header");
 
   out.Open(1, "company");
-  out.Element(2, "companyIdent", head.Value("companyIdent"));
-  WriteCompanyNameAndTax(ctx, out, head);
+  fo.Element(2, "companyIdent", head.Value("companyIdent"));
+  WriteCompanyNameAndTax(ctx, fo, head);
 
   auto addresses = ctx.conn.prepare("SELECT * FROM Adressen WHERE custSupID = ? ORDER BY ADRESsoort DESC");
   addresses.bind(1, kCompanyAddressID);

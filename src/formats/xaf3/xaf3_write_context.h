@@ -15,6 +15,8 @@
 
 #include "core/db.h"
 #include "core/staged_file.h"
+#include "formats/xaf3/xaf_fit_notes.h"
+#include "formats/xaf3/xaf_period_fit.h"
 #include "formats/xml/xml_line_writer.h"
 
 namespace sorvex::xaf3 {
@@ -62,6 +64,10 @@ struct WriteContext {
   std::int64_t rowsSincePoll = 0;
   const StagedFile* file = nullptr;
   RowsReached reached;
+  // What was changed to fit the schema, reported once the file is written.
+  FitNotes fits;
+  // The fitted period list and numbers, made where the periods are written.
+  std::optional<PeriodFit> periods;
 
   // After every row: notes how far the output got; looks for a stop request
   // every few thousand rows.

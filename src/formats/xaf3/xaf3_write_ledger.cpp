@@ -2,6 +2,7 @@
 #include "core/module_state.h"
 #include "formats/xaf3/xaf3_write_context.h"
 #include "formats/xaf3/xaf_column_elements.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
@@ -19,9 +20,17 @@ constexpr std::size_t kLedgerFields31 = 3;  // XAF 3.1 has no lead codes
 constexpr Field kBasicFields[] = {{"basicType"}, {"basicID", true}, {"basicDesc", true}};
 constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
 constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
-// The period number and dates are required but cannot be empty.
-constexpr Field kPeriodFields[] = {{"periodNumber"},    {"periodDesc"},    {"startDatePeriod"},
-                                   {"startTimePeriod"}, {"endDatePeriod"}, {"endTimePeriod"}};
+
+bool BasicTypeFits(std::string_view tp, bool xaf31) {
+  for (std::string_view allowed : {"02", "03", "04", "05", "12", "14", "23", "29", "30"}) {
+    if (xaf31 && allowed == "30") continue;
+    if (tp == allowed) return true;
+  }
+  return false;
+}
+
+constexpr const char* kDerivedVatCode =
+    "btw-code van de regels ontbrak in de btw-codelijst: toegevoegd met het percentage als omschrijving";
 
 }  // namespace
 
@@ -29,12 +38,17 @@ void WriteGeneralLedger(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "generalLedger");
 
+  FittedOut fo = Xaf3Fitted(ctx);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   const ColumnElements accountFields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
-    accountFields.Write(ctx.out, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
+    accountFields.Write(fo, ledger, 4, ctx.xaf31 ? kLedgerFields31 : std::size(kLedgerFields));
     out.Close(3, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -44,12 +58,22 @@ void WriteGeneralLedger(WriteContext& ctx) {
   const std::int64_t basicCount = ctx.conn.queryInt("SELECT count(*) FROM Basics");
   ctx.StartPhase(jobs::kPhaseBASIC, basicCount);
   const ColumnElements basicFields(basics, kBasicFields);
+  const int basicType = Columns(basics)["basicType"], basicID = Columns(basics)["basicID"];
   bool open = false;
   while (basics.step()) {
+    // A type of a later version has no counterpart in 3.1: the row is left out.
+    if (const auto tp = Text(basics, basicType); !BasicTypeFits(tp, ctx.xaf31)) {
+      ctx.fits.Note("basicType " + std::string(tp.empty() ? "leeg" : tp) + " bestaat niet in XAF " +
+                        (ctx.xaf31 ? "3.1" : "3.2") + ": basic niet geschreven",
+                    "basics", Text(basics, basicID));
+      ADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
     if (!open) out.Open(3, "basics");
     open = true;
     out.Open(4, "basic");
-    basicFields.Write(ctx.out, basics, 5);
+    basicFields.Write(fo, basics, 5);
     out.Close(4, "basic");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -60,42 +84,51 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
 void WriteVatCodes(WriteContext& ctx) {
   auto& out = ctx.out;
-  const auto writeAll = [&](db::Statement& rows, const auto& fields) {
-    out.Open(2, "vatCodes");
-    do {
+  FittedOut fo = Xaf3Fitted(ctx);
+  bool open = false;
+  const auto writeAll = [&](db::Statement& rows, const auto& fields, bool derived) {
+    while (rows.step()) {
+      if (!open) out.Open(2, "vatCodes");
+      open = true;
       out.Open(3, "vatCode");
-      fields.Write(ctx.out, rows, 4);
+      fields.Write(fo, rows, 4);
       out.Close(3, "vatCode");
+      if (derived) ctx.fits.Note(kDerivedVatCode, "btw-codes", Text(rows, 0));
       ctx.RowDone();
-    } while (rows.step());
-    out.Close(2, "vatCodes");
+    }
   };
   auto table = ctx.conn.prepare("SELECT * FROM BTWcodes");
   const ColumnElements tableFields(table, kVatFields);
-  if (table.step()) {
-    writeAll(table, tableFields);
-    return;
-  }
-  // Without a VAT code table the codes come from the lines, one per code
-  // and percentage, with the percentage as description.
-  auto derived =
-      ctx.conn.prepare("SELECT DISTINCT vatID, vatPerc AS vatDesc FROM Transactieregels WHERE vatID <> ''");
+  writeAll(table, tableFields, false);
+  // A code the lines use that the table lacks (or all of them, without a
+  // table) comes from the lines, once per code, with its percentage as
+  // description: the schema keys the lines' codes to the list.
+  auto derived = ctx.conn.prepare(
+      "SELECT vatID, min(vatPerc) AS vatDesc FROM Transactieregels WHERE vatID <> '' "
+      "AND vatID NOT IN (SELECT vatID FROM BTWcodes WHERE vatID IS NOT NULL) GROUP BY vatID ORDER BY vatID");
   const ColumnElements derivedFields(derived, kDerivedVatFields);
-  if (derived.step()) writeAll(derived, derivedFields);
+  const bool anyTable = open;
+  writeAll(derived, derivedFields, anyTable);
+  if (open) out.Close(2, "vatCodes");
 }
 
 void WritePeriods(WriteContext& ctx) {
   auto& out = ctx.out;
-  auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  const ColumnElements fields(periods, kPeriodFields);
-  if (!periods.step()) return;
+  ctx.periods.emplace(ctx.conn, ctx.fits);
+  const auto& periods = ctx.periods->Periods();
+  if (periods.empty()) return;
   out.Open(2, "periods");
-  do {
+  for (const auto& p : periods) {
     out.Open(3, "period");
-    fields.Write(ctx.out, periods, 4);
+    out.Element(4, "periodNumber", p.number);
+    Xaf3Fitted(ctx).Optional(4, "periodDesc", p.desc);
+    out.Element(4, "startDatePeriod", p.startDate);
+    out.Optional(4, "startTimePeriod", p.startTime);
+    out.Element(4, "endDatePeriod", p.endDate);
+    out.Optional(4, "endTimePeriod", p.endTime);
     out.Close(3, "period");
     ctx.RowDone();
-  } while (periods.step());
+  }
   out.Close(2, "periods");
 }
 

@@ -5,6 +5,7 @@
 #include "core/module_state.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::xaf3 {
@@ -47,11 +48,12 @@ class RelationDetails {
 
     banks_.reset();
     banks_.bindAll(custSupID, company, year);
+    FittedOut fo = Xaf3Fitted(ctx);
     while (banks_.step()) {
       ctx.out.Open(4, "bankAccount");
       // Both schemas require the number and allow it empty: it is always written.
-      ctx.out.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
-      ctx.out.Optional(5, "bankIdCd", Text(banks_, bankIdCd_));
+      fo.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
+      fo.Optional(5, "bankIdCd", Text(banks_, bankIdCd_));
       ctx.out.Close(4, "bankAccount");
       ctx.RowDone();
     }
@@ -86,13 +88,14 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   for (const char* field : kRelationTail) tail.emplace_back(field, cols[field]);
   if (ctx.xaf31) tail.resize(kRelationTail31);
   RelationDetails details(ctx.conn);
+  FittedOut fo = Xaf3Fitted(ctx);
   while (rel.step()) {
     out.Open(3, "customerSupplier");
     const std::string id(Text(rel, custSupID));
-    out.Element(4, "custSupID", id);
-    for (const auto& [field, col] : head) out.Optional(4, field, Text(rel, col));
-    if (const auto c = Text(rel, country); CharCount(c) == 2) out.Element(4, "taxRegistrationCountry", c);
-    for (const auto& [field, col] : tail) out.Optional(4, field, Text(rel, col));
+    fo.Element(4, "custSupID", id);
+    for (const auto& [field, col] : head) fo.Optional(4, field, Text(rel, col));
+    if (const auto c = Text(rel, country); CharCount(c) == 2) fo.Optional(4, "taxRegistrationCountry", c);
+    for (const auto& [field, col] : tail) fo.Optional(4, field, Text(rel, col));
     details.Write(ctx, id, std::string(Text(rel, company)), std::string(Text(rel, year)));
     out.Close(3, "customerSupplier");
     ADF::iADFcurrent.fetch_add(1);

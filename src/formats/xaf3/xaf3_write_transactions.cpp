@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf3/xaf_fitted_out.h"
 #include "formats/xaf3/xaf_transaction_lines.h"
 #include "jobs/job_codes.h"
 
@@ -27,10 +28,16 @@ class TransactionWriter : public TransactionLines {
 
   void OpenTransaction(const std::string& key) {
     auto& out = ctx_.out;
+    BeginHead(key);
     out.Open(4, "transaction");
     out.Element(5, "nr", key);
-    out.Element(5, "desc", Text(lines_, c_.trDesc));
-    out.ElementOrEmptyTag(5, "periodNumber", Text(lines_, c_.periodNumber));
+    const auto desc = Text(lines_, c_.trDesc);
+    // XAF 3.1 allows 50 characters for a transaction's description.
+    if (ctx_.xaf31 && desc.size() > 50)
+      Xaf3Fitted(ctx_).TextWithin(5, "desc", desc, 50);
+    else
+      out.Element(5, "desc", desc);
+    out.ElementOrEmptyTag(5, "periodNumber", PeriodNumber());
     WriteTransactionDate();
     out.Optional(5, "sourceID", Text(lines_, c_.sourceID));
     if (!ctx_.xaf31) out.Optional(5, "userID", Text(lines_, c_.userID));
@@ -49,10 +56,9 @@ class TransactionWriter : public TransactionLines {
       out.Element(6, "nr", std::to_string(NextLineNumber()));
     out.ElementOrEmptyTag(6, "accID", Text(row, c_.accID));
     out.ElementOrEmptyTag(6, "docRef", Text(row, c_.docRef));
-    WriteLineDate(c_.effDate, "effDate");
+    WriteEffDate();
     out.Optional(6, "desc", Text(row, c_.desc));
-    if (!EmptyText(row, c_.amnt)) WriteLineAmount(6, "amnt", c_.amnt);
-    out.Optional(6, "amntTp", Text(row, c_.amntTp));
+    WriteAmountAndSide();
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
       if (!ctx_.xaf31 || kReferenceIn31[i]) out.Optional(6, kReferenceFields[i], Text(row, references_[i]));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
@@ -66,10 +72,7 @@ class TransactionWriter : public TransactionLines {
         out.Unescaped(7, "vatPerc", FormatNumber(*perc, 3, '.', '\0'));
       else
         out.Amount(7, "vatPerc", *perc);
-      if (!EmptyText(row, c_.vatAmnt)) {
-        WriteLineAmount(7, "vatAmnt", c_.vatAmnt);
-        out.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
-      }
+      WriteVatAmount();
       out.Close(6, "vat");
     }
     const auto curCode = Text(row, c_.curCode);
@@ -91,10 +94,14 @@ class TransactionWriter : public TransactionLines {
 void WriteLineTotals(WriteContext& ctx) {
   auto& out = ctx.out;
   // Every line is written exactly once (under its journal, or under its own
-  // journal id), so the count and totals are those of the lines written.
+  // journal id), so the count and totals are those of the lines written,
+  // with the side as the lines get it (from the sign where none is stored).
   auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN amntTp = 'D' AND typeof(amnt) IN ('integer', 'real') THEN amnt END), "
-      "total(CASE WHEN amntTp = 'C' AND typeof(amnt) IN ('integer', 'real') THEN amnt END) FROM Transactieregels");
+      "SELECT count(*), total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
+      "WHEN amntTp IN ('D', 'd') THEN amnt WHEN amntTp IN ('C', 'c') THEN NULL WHEN amnt >= 0 THEN amnt END), "
+      "total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
+      "WHEN amntTp IN ('C', 'c') THEN amnt WHEN amntTp IN ('D', 'd') THEN NULL WHEN amnt < 0 THEN -amnt END) "
+      "FROM Transactieregels");
   totals.step();
   const std::int64_t count = totals.getInt(0);
   const double debit = totals.getDouble(1);
@@ -116,7 +123,7 @@ void WriteTransactions(WriteContext& ctx) {
     out.Open(3, "journal");
     out.Element(4, "jrnID", journal.jrnID);
     out.Element(4, "desc", journal.desc);
-    out.Optional(4, "jrnTp", journal.jrnTp);
+    if (JournalTypeFits(journal.jrnTp, ctx, journal.jrnID)) out.Optional(4, "jrnTp", journal.jrnTp);
     out.Optional(4, "offsetAccID", journal.offsetAccID);
     out.Optional(4, "bankAccNr", journal.bankAccNr);
     WriteJournalLines(ctx, writer, key);

@@ -169,7 +169,7 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     run.Fail(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  return RunWrite<WriteContext>(
+  return RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Latin1, true}, v31,
       [v31](WriteContext& ctx) {
         writeRootTag(ctx.out, v31);

@@ -56,6 +56,14 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
   }
 }
 
+bool JournalTypeFits(std::string_view jrnTp, WriteContext& ctx, std::string_view jrnID) {
+  if (jrnTp.empty()) return true;
+  if (jrnTp.size() == 1 && std::string_view("BCGMOPSTYZ").find(jrnTp[0]) != std::string_view::npos) return true;
+  ctx.fits.Note("jrnTp " + std::string(jrnTp) + " staat niet in de lijst van het schema: niet geschreven", "dagboeken",
+                jrnID);
+  return false;
+}
+
 void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_view field) {
   ErrorModule::AddERRORrow("Regel                             : " +
                            std::to_string(DeclaratiesADF::iADFcurrent.load()));

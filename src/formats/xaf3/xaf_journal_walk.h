@@ -103,6 +103,10 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   if (open) format.CloseTransaction();
 }
 
+// Whether a journal type may be written: empty, or in the schema's list
+// (B C G M O P S T Y Z). Another one is left out and noted.
+bool JournalTypeFits(std::string_view jrnTp, WriteContext& ctx, std::string_view jrnID);
+
 // The rows that say where a line's value failed: row count, transaction
 // number and journal, the field; ends the block.
 void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_view field);

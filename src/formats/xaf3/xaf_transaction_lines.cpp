@@ -66,6 +66,89 @@ void TransactionLines::WriteTransactionDate() {
   dateError(trDtNull ? Text(lines_, c_.effDate) : Text(lines_, c_.trDt), "trDt");
 }
 
+void TransactionLines::BeginHead(std::string_view key) {
+  trDate_ = TransactionDateOf(Text(lines_, c_.trDt), !lines_.isNull(c_.trDt) && lines_.getInt(c_.trDtNumber) == 0,
+                              Text(lines_, c_.effDate),
+                              !lines_.isNull(c_.effDate) && lines_.getInt(c_.effDateNumber) == 0);
+  trKey_.assign(Text(lines_, c_.jrnID));
+  trKey_ += '/';
+  trKey_ += key;
+}
+
+void TransactionLines::noteLine(std::string_view kind) {
+  std::string where = trKey_;
+  where += '/';
+  where += Text(lines_, c_.nr);
+  ctx_.fits.Note(kind, "regels", where);
+}
+
+void TransactionLines::WriteEffDate() {
+  const auto stored = Text(lines_, c_.effDate);
+  if (!stored.empty()) {
+    if (auto d = ReadStoredDate(stored)) {
+      ctx_.out.Date(6, "effDate", *d);
+      return;
+    }
+    dateError(stored, "effDate");
+  }
+  if (trDate_) {
+    ctx_.out.Date(6, "effDate", *trDate_);
+    noteLine(stored.empty() ? "effDate ontbrak: de transactiedatum (trDt) geschreven"
+                            : "effDate geen datum: de transactiedatum (trDt) geschreven");
+    return;
+  }
+  noteLine("effDate ontbrak en er is geen transactiedatum: niet geschreven (het bestand voldoet daar niet aan het "
+           "schema)");
+}
+
+void TransactionLines::WriteAmountAndSide() {
+  const std::string_view tp = Text(lines_, c_.amntTp);
+  const bool hasAmount = !EmptyText(lines_, c_.amnt);
+  if (tp.size() == 1 && (tp[0] == 'D' || tp[0] == 'C')) {
+    side_ = tp[0];
+    if (hasAmount) WriteLineAmount(6, "amnt", c_.amnt);
+    ctx_.out.Unescaped(6, "amntTp", tp);
+    return;
+  }
+  if (tp.size() == 1 && (tp[0] == 'd' || tp[0] == 'c')) {
+    side_ = tp[0] == 'd' ? 'D' : 'C';
+    if (hasAmount) WriteLineAmount(6, "amnt", c_.amnt);
+    ctx_.out.Unescaped(6, "amntTp", side_ == 'D' ? "D" : "C");
+    noteLine("amntTp in kleine letter vervangen door hoofdletter");
+    return;
+  }
+  const auto v = hasAmount ? StoredNumber(lines_, c_.amnt) : std::nullopt;
+  if (hasAmount && !v) {
+    ReportNoNumber("amnt", c_.amnt);
+  } else if (v) {
+    side_ = *v < 0 ? 'C' : 'D';
+    WriteFittedAmount(6, "amnt", *v < 0 ? -*v : *v);
+  } else {
+    side_ = 'D';
+  }
+  ctx_.out.Unescaped(6, "amntTp", side_ == 'D' ? "D" : "C");
+  noteLine(tp.empty() ? "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)"
+                      : "amntTp " + std::string(tp) +
+                            " is geen D of C: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)");
+}
+
+void TransactionLines::WriteVatAmount() {
+  if (EmptyText(lines_, c_.vatAmnt)) {
+    ctx_.out.Amount(7, "vatAmnt", 0.0);
+    ctx_.out.Unescaped(7, "vatAmntTp", side_ == 'D' ? "D" : "C");
+    noteLine("vatAmnt ontbrak bij de btw-code: 0.00 geschreven, met de zijde van de regel");
+    return;
+  }
+  WriteLineAmount(7, "vatAmnt", c_.vatAmnt);
+  const std::string_view tp = Text(lines_, c_.vatAmntTp);
+  if (tp == "D" || tp == "C") {
+    ctx_.out.Unescaped(7, "vatAmntTp", tp);
+    return;
+  }
+  ctx_.out.Unescaped(7, "vatAmntTp", side_ == 'D' ? "D" : "C");
+  noteLine("vatAmntTp " + std::string(tp.empty() ? "leeg" : tp) + " is geen D of C: de zijde van de regel geschreven");
+}
+
 void TransactionLines::ReportNoNumber(std::string_view tag, int col) {
   AddWriteErrorHead(ctx_, kAmountErrorNumber,
                     "bedrag is geen getal en is niet geschreven: " + std::string(Text(lines_, col)));

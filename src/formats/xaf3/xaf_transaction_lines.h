@@ -4,6 +4,7 @@
 // transaction date, line dates and amounts, and the check that the lines of
 // one number share one head. The elements themselves are the format's.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,22 @@ class TransactionLines {
     int nr, accID, docRef, desc, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt;
   };
 
+  // Before the head of a transaction is written: its date and journal.
+  void BeginHead(std::string_view key);
+  // The period number to write for the open transaction (fitted).
+  std::string_view PeriodNumber() {
+    const std::string_view stored = Text(lines_, c_.periodNumber);
+    if (PeriodNumberFits(stored) || !ctx_.periods) return stored;
+    return ctx_.periods->Number(stored, trDate_, trKey_);
+  }
+  // effDate, else the transaction date (the schema requires one).
+  void WriteEffDate();
+  // amnt and amntTp: a side other than D or C is taken from the amount's
+  // sign (a negative amount is credit, written without its sign).
+  void WriteAmountAndSide();
+  // vatAmnt and vatAmntTp inside a vat element: 0.00 on the line's side when
+  // none is stored.
+  void WriteVatAmount();
   // After the head of a transaction is written: keeps it for the check of
   // further lines and restarts the line numbers.
   void HeadWritten();
@@ -54,10 +71,20 @@ class TransactionLines {
   // number.
   void WriteLineAmount(std::int64_t depth, std::string_view tag, int col) {
     if (const auto v = StoredNumber(lines_, col))
-      ctx_.out.Amount(depth, tag, *v);
+      WriteFittedAmount(depth, tag, *v);
     else
       ReportNoNumber(tag, col);
   }
+  // The schema's amounts have at most 20 digits, two of them decimals: a
+  // larger one is left out and noted.
+  void WriteFittedAmount(std::int64_t depth, std::string_view tag, double v) {
+    if (v < kAmountLimit && v > -kAmountLimit)
+      ctx_.out.Amount(depth, tag, v);
+    else
+      noteLine(std::string(tag) + " heeft meer dan 20 cijfers: niet geschreven (het bestand voldoet daar niet aan "
+                                  "het schema)");
+  }
+  static constexpr double kAmountLimit = 1e18;
   void ReportNoNumber(std::string_view tag, int col);
 
   WriteContext& ctx_;
@@ -69,7 +96,12 @@ class TransactionLines {
   void dateError(std::string_view stored, std::string_view kind);
   int headColumn(std::size_t i) const;
 
+  void noteLine(std::string_view kind);
+
   TransactionKeys keys_;
+  std::optional<CalendarDate> trDate_;  // of the open transaction
+  std::string trKey_;                   // journal/number of the open transaction
+  char side_ = 'D';                     // side written for the current line
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
   std::string head_[5];           // description, period, date, source and user of the open transaction
   bool headReported_ = false;

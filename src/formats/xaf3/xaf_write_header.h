@@ -3,10 +3,12 @@
 // share them. `Sink` is where an element goes: the line writer, or a
 // context that fits values to its schema first; both have Element(depth,
 // tag, value).
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/error_report.h"
+#include "core/stored_date.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_context.h"
 
@@ -24,10 +26,25 @@ class HeaderRow {
   bool hasRow_;
 };
 
-// A header date: a stored text that is no date is reported and written as
-// the empty pair, as is a date that is not stored.
+// A header date the schema requires but the data lacks: startDate and
+// endDate from a four-digit fiscal year, else from the first or last
+// transaction date; dateCreated is the day the file is written. Noted in
+// the report; nothing when none can be derived.
+std::optional<CalendarDate> DerivedHeaderDate(WriteContext& ctx, std::string_view tag, std::string_view fiscalYear);
+
+// A required element the data leaves empty and nothing can fill.
+inline void NoteEmptyRequired(WriteContext& ctx, std::string_view tag, std::string_view value) {
+  if (value.empty())
+    ctx.fits.Note(std::string(tag) + " leeg en niet af te leiden: leeg geschreven (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "waarde", tag);
+}
+
+// A header date: a stored text that is no date is reported; one that is
+// missing is derived where it can be, else written as the empty pair.
 template <class Sink>
-void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::string_view stored) {
+void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::string_view stored,
+                     std::string_view fiscalYear) {
   if (!stored.empty()) {
     if (auto d = ReadStoredDate(stored)) {
       ctx.out.Date(2, tag, *d);
@@ -37,17 +54,24 @@ void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::s
     ErrorModule::AddERRORrow("Regel                             : In header: " + std::string(tag));
     ErrorModule::AddERRORrow("");
   }
+  if (auto d = DerivedHeaderDate(ctx, tag, fiscalYear)) {
+    ctx.out.Date(2, tag, *d);
+    return;
+  }
   sink.Element(2, tag, "");
 }
 
 // The elements of the header both versions have, in their order.
 template <class Sink>
 void WriteHeaderElements(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
-  sink.Element(2, "fiscalYear", head.Value("fiscalYear"));
-  WriteHeaderDate(ctx, sink, "startDate", head.Value("startDate"));
-  WriteHeaderDate(ctx, sink, "endDate", head.Value("endDate"));
+  const std::string year = head.Value("fiscalYear");
+  NoteEmptyRequired(ctx, "fiscalYear", year);
+  sink.Element(2, "fiscalYear", year);
+  WriteHeaderDate(ctx, sink, "startDate", head.Value("startDate"), year);
+  WriteHeaderDate(ctx, sink, "endDate", head.Value("endDate"), year);
+  NoteEmptyRequired(ctx, "curCode", head.Value("curCode"));
   sink.Element(2, "curCode", head.Value("curCode"));
-  WriteHeaderDate(ctx, sink, "dateCreated", head.Value("dateCreated"));
+  WriteHeaderDate(ctx, sink, "dateCreated", head.Value("dateCreated"), year);
   sink.Element(2, "softwareDesc", head.Value("softwareDesc"));
   sink.Element(2, "softwareVersion", head.Value("softwareVersion"));
 }

@@ -35,4 +35,13 @@ void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view 
   run.Fail(number, message, {regelRow(ADF::iADFcurrent.load()), "", kAbortedText, ""});
 }
 
+void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files) {
+  AddWriteErrorHead(run.adfType, run.software, 6,
+                    "er zijn meerdere administraties geladen: per administratie een eigen auditfile geschreven (" +
+                        std::to_string(files.size()) + " bestanden)");
+  for (const auto& f : files) ErrorModule::AddERRORrow("Bestand                       : " + f.string());
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+}
+
 }  // namespace sorvex::xaf3

@@ -5,6 +5,7 @@
 // write with its block in the error report and leaves the target as it was.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
+#include "formats/xaf3/xaf_administrations.h"
 #include "formats/xaf3/xaf3_write_context.h"
 #include "jobs/job_codes.h"
 
@@ -38,7 +40,12 @@ struct WriteTarget {
   xmlwrite::XmlEncoding encoding;
   // Whether the staged file itself refuses the database as its target.
   bool guardDatabase = true;
+  // Limits what the connection sees (one administration), when set.
+  std::function<void(db::Connection&)> scope;
 };
+
+// After a write split per administration: the files written.
+void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files);
 
 // The blocks of a failure while writing: the file could not be written
 // (with the row the file reached), or the write stopped on an error.
@@ -55,6 +62,14 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&&
                                       std::initializer_list<std::string> site) { run.Fail(number, message, site); };
   std::optional<db::Connection> conn = OpenDatabaseForWrite(target.database, target.output, failure);
   if (!conn) return false;
+  if (target.scope) {
+    try {
+      target.scope(*conn);
+    } catch (const db::Error& e) {
+      AddAbortFailure(run, e.code(), e.what());
+      return false;
+    }
+  }
 
   // Before the file is made, so a failure to make it reports this job's count.
   ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
@@ -92,9 +107,43 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&&
     return false;
   }
   done(*ctx);
+  ctx->fits.Report(run.adfType, run.software);
   conn.reset();
   ADF::bADFklaar.store(true, std::memory_order_release);
   return true;
+}
+
+// RunWrite once per administration the main filter selects: with several,
+// each into its own file (company and year in its name), listed in the
+// report at the end; with one chosen by the filter, into the output itself.
+// Otherwise (one header, no filter) RunWrite as it is.
+template <class Context, class Body, class Done>
+bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&& body, Done&& done) {
+  AdministrationChoice choice;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(target.database, ec)) {
+    try {
+      db::Connection conn(target.database, db::OpenMode::ReadOnly);
+      choice = ChooseAdministrations(conn);
+    } catch (const db::Error&) {
+      // RunWrite reports a database it cannot open.
+    }
+  }
+  if (!choice.scoped()) return RunWrite<Context>(run, target, xaf31, body, done);
+  std::vector<std::filesystem::path> written;
+  bool all = true;
+  for (const auto& admin : choice.chosen) {
+    WriteTarget one = target;
+    if (choice.several()) one.output = AdministrationOutput(target.output, admin);
+    one.scope = [admin](db::Connection& c) { ScopeToAdministration(c, admin); };
+    if (RunWrite<Context>(run, one, xaf31, body, done))
+      written.push_back(one.output);
+    else
+      all = false;
+    if (job::StopRequested()) return false;
+  }
+  if (choice.several()) AddAdministrationFiles(run, written);
+  return all;
 }
 
 }  // namespace sorvex::xaf3

@@ -16,7 +16,6 @@ using Field = xaf3::ColumnField;
 constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp"}, {"leadReference", false, "RGScode"}};
 constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
 constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
-constexpr Field kPeriodFields[] = {{"periodNumber"}, {"startDatePeriod"}, {"endDatePeriod"}};
 
 // All rows of a query under `list`, one `item` each; nothing without rows.
 template <std::size_t N>
@@ -41,6 +40,10 @@ void WriteGeneralLedger(WriteContext& ctx) {
   out.Open(2, "generalLedger");
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  if (ADF::iADFtotal.load() == 0)
+    ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
+                  "het schema)",
+                  "keer", "Grootboek");
   const xaf3::ColumnElements fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
@@ -66,8 +69,19 @@ void WriteVatCodes(WriteContext& ctx) {
 }
 
 void WritePeriods(WriteContext& ctx) {
-  auto periods = ctx.conn.prepare("SELECT * FROM Perioden");
-  writeList(ctx, periods, kPeriodFields, "periods", "period");
+  ctx.periods.emplace(ctx.conn, ctx.fits);
+  const auto& periods = ctx.periods->Periods();
+  if (periods.empty()) return;
+  ctx.out.Open(2, "periods");
+  for (const auto& p : periods) {
+    ctx.out.Open(3, "period");
+    ctx.out.Element(4, "periodNumber", p.number);
+    ctx.out.Element(4, "startDatePeriod", p.startDate);
+    ctx.out.Element(4, "endDatePeriod", p.endDate);
+    ctx.out.Close(3, "period");
+    ctx.RowDone();
+  }
+  ctx.out.Close(2, "periods");
 }
 
 }  // namespace sorvex::xaf4

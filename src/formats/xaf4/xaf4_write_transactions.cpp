@@ -33,10 +33,11 @@ class TransactionWriter : public xaf3::TransactionLines {
   }
 
   void OpenTransaction(const std::string& key) {
+    BeginHead(key);
     ctx4_.out.Open(4, "transaction");
     ctx4_.Element(5, "nr", key);
     ctx4_.Element(5, "desc", Text(lines_, c_.trDesc));
-    ctx4_.ElementOrEmptyTag(5, "periodNumber", Text(lines_, c_.periodNumber));
+    ctx4_.ElementOrEmptyTag(5, "periodNumber", PeriodNumber());
     WriteTransactionDate();
     ctx4_.Optional(5, "Source", Text(lines_, c_.sourceID));
     ctx4_.Optional(5, "User", Text(lines_, c_.userID));
@@ -55,11 +56,10 @@ class TransactionWriter : public xaf3::TransactionLines {
       ctx4_.Element(6, "nr", std::to_string(NextLineNumber()));
     ctx4_.ElementOrEmptyTag(6, "accID", Text(row, c_.accID));
     ctx4_.ElementOrEmptyTag(6, "docRef", Text(row, c_.docRef));
-    WriteLineDate(c_.effDate, "effDate");
+    WriteEffDate();
     WriteLineDate(settDate_, "settDate");
     ctx4_.Optional(6, "desc", Text(row, c_.desc));
-    if (!EmptyText(row, c_.amnt)) WriteLineAmount(6, "amnt", c_.amnt);
-    ctx4_.Optional(6, "amntTp", Text(row, c_.amntTp));
+    WriteAmountAndSide();
     for (std::size_t i = 0; i < std::size(kReferenceFields); ++i)
       ctx4_.Optional(6, kReferenceFields[i].tag, Text(row, references_[i]));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
@@ -70,10 +70,7 @@ class TransactionWriter : public xaf3::TransactionLines {
         out.Amount(7, "vatPerc", 0.0);
       else
         WriteLineAmount(7, "vatPerc", c_.vatPerc);
-      if (!EmptyText(row, c_.vatAmnt)) {
-        WriteLineAmount(7, "vatAmnt", c_.vatAmnt);
-        ctx4_.Element(7, "vatAmntTp", Text(row, c_.vatAmntTp));
-      }
+      WriteVatAmount();
       out.Close(6, "vat");
     }
     const auto curCode = Text(row, c_.curCode);
@@ -104,7 +101,7 @@ void WriteTransactions(WriteContext& ctx) {
     out.Open(3, "journal");
     ctx.Element(4, "jrnID", journal.jrnID);
     ctx.Element(4, "desc", journal.desc);
-    ctx.Optional(4, "jrnTp", journal.jrnTp);
+    if (xaf3::JournalTypeFits(journal.jrnTp, ctx, journal.jrnID)) ctx.Optional(4, "jrnTp", journal.jrnTp);
     ctx.Optional(4, "offsetAccID", journal.offsetAccID);
     xaf3::WriteJournalLines(ctx, writer, key);
     out.Close(3, "journal");

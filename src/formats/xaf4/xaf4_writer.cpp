@@ -31,7 +31,7 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
     run.Fail(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  return xaf3::RunWrite<WriteContext>(
+  return xaf3::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Utf8, true}, false,
       [](WriteContext& ctx) {
         writeRootTag(ctx.out);

@@ -115,18 +115,12 @@ TEST_F(OlderFormatConversionTest, CommandLineWritesValidXaf32) {
       "</vatAmount></vat></line></transaction></journal></transactions></auditfile>\n");
   EXPECT_EQ(convert(xaf2), "");
   // The public sample gives the year as its period, which an XAF 3.2
-  // period number (at most three digits) cannot hold: that is all the
-  // schema finds.
+  // period number (at most three digits) cannot hold: the month of the
+  // transaction date is written instead, and the run says so.
   const auto banana = TestData("xaf20/banana_auditFile_xaf20.xml");
   if (Present(banana)) {
-    std::istringstream errors(convert(banana));
-    std::string line;
-    int count = 0;
-    while (std::getline(errors, line)) {
-      ++count;
-      EXPECT_NE(line.find("periodNumber': [facet 'totalDigits'] The value '2015'"), std::string::npos) << line;
-    }
-    EXPECT_EQ(count, 17);
+    EXPECT_EQ(convert(banana), "");
+    EXPECT_NE(ErrorModule::ReportText().find("periodNumber 2015 vervangen door de maand van trDt"), std::string::npos);
   }
 }
 

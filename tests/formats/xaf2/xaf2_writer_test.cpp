@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 
 #include "core/staged_file.h"
 #include "formats/xaf2/xaf2_writer.h"
@@ -74,9 +73,10 @@ Written readWritten(const fs::path& file) {
         const bool debit = child(l, "debitAmount") != nullptr;
         xmlNode* vat = child(l, "vat");
         xmlNode* cur = child(l, "currency");
-        std::string row = childText(j, "journalID") + "|" + childText(t, "transactionID") + "|" +
-                          childText(t, "description") + "|" + childText(t, "period") + "|" +
-                          childText(t, "transactionDate") + "|" + childText(l, "recordID") + "|" +
+        // transactionID and recordID are numbered over the file where the
+        // source's repeat; the schema checks that they are unique.
+        std::string row = childText(j, "journalID") + "|" + childText(t, "description") + "|" +
+                          childText(t, "period") + "|" + childText(t, "transactionDate") + "|" +
                           childText(l, "accountID") + "|" + childText(l, "custSupID") + "|" +
                           childText(l, "documentID") + "|" + childText(l, "effectiveDate") + "|" +
                           childText(l, "description") + "|" + (debit ? "D" : "C") + "|" +
@@ -99,7 +99,7 @@ Written readWritten(const fs::path& file) {
 // "D" in any case, a transaction's head from its first line, dates as
 // yyyy-mm-dd, 1900-01-01 for a transaction without one.
 const char* kLineRows =
-    "SELECT ifnull(jrnID, '') || '|' || ifnull(Trnr, '') || '|' || "
+    "SELECT ifnull(jrnID, '') || '|' || "
     "ifnull((SELECT h.Trdesc FROM Transactieregels AS h WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr "
     "  AND h.companyIdent IS t.companyIdent AND h.fiscalYear IS t.fiscalYear ORDER BY h.nr LIMIT 1), '') || '|' || "
     "ifnull((SELECT h.periodNumber FROM Transactieregels AS h WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr "
@@ -107,7 +107,7 @@ const char* kLineRows =
     "ifnull((SELECT substr(ifnull(nullif(h.trDt, ''), h.effDate), 1, 10) FROM Transactieregels AS h "
     "  WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr AND h.companyIdent IS t.companyIdent "
     "  AND h.fiscalYear IS t.fiscalYear ORDER BY h.nr LIMIT 1), '1900-01-01') || '|' || "
-    "ifnull(nr, '') || '|' || ifnull(accID, '') || '|' || ifnull(custSupID, '') || '|' || ifnull(docRef, '') || '|' || "
+    "ifnull(accID, '') || '|' || ifnull(custSupID, '') || '|' || ifnull(docRef, '') || '|' || "
     "ifnull(substr(effDate, 1, 10), '') || '|' || ifnull(desc, '') || '|' || "
     "CASE WHEN upper(amntTp) = 'D' THEN 'D' ELSE 'C' END || '|' || printf('%.2f', ifnull(amnt, 0)) || '|' || "
     "ifnull(costID, '') || '|' || ifnull(prodID, '') || '|' || ifnull(projID, '') || '|' || "
@@ -134,18 +134,7 @@ class Xaf2Writer : public XmlImportTest {
  protected:
   fs::path schemaFile() const { return TestData("xaf20/clair2-auditfile.xsd"); }
 
-  // The schema without its identity constraints. They ask for record and
-  // transaction numbers unique over the whole file, which stored numbers
-  // (counted per transaction or journal, as in the public XAF 2.0 sample
-  // itself) do not give; structure, order, types and lengths still count.
-  fs::path schema() const {
-    const auto out = dir_ / "clair2-structure.xsd";
-    if (!fs::exists(out)) {
-      const std::regex keys(R"(<xs:(key|keyref)\b[^>]*>[\s\S]*?</xs:\1>)");
-      WriteFile(out, std::regex_replace(ReadFile(schemaFile()), keys, ""));
-    }
-    return out;
-  }
+  fs::path schema() const { return schemaFile(); }
 
   Written expected() const {
     const auto sorted = [&](const char* sql) {
@@ -189,7 +178,7 @@ class Xaf2Writer : public XmlImportTest {
       return {from, row.find('|', from) - from};
     };
     for (auto& row : w.lines) {
-      const auto [at, n] = field(row, 3);
+      const auto [at, n] = field(row, 2);
       if (n == 1) row.insert(at, "0");
     }
     for (auto& row : w.relations) {
@@ -224,17 +213,20 @@ bool haveTestData(const fs::path& p) {
 TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
   struct Sample {
     const char* file;
-    bool valid;  // false: the source's own values break the schema's limits
-    const char* warning = "";
+    const char* warning;  // a text of the report
+    bool fitted;          // names or descriptions fitted to the schema: the values differ from the source
   };
   const Sample samples[] = {
-      {"xaf32/rxaf_ExactOnline.xaf", true},
+      // Line numbers count per transaction: numbered over the file.
+      {"xaf32/rxaf_ExactOnline.xaf", "recordID komt meer dan eens voor in het bestand", false},
       // Relations without a name, a description over 50 characters.
-      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false},
-      {"xaf31/rxaf_osFinancials.xaf", true},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+       "companyName van de relatie leeg: custSupID als naam geschreven: 8 relaties", true},
+      // One transaction number in several journals.
+      {"xaf31/rxaf_osFinancials.xaf", "transactionID komt meer dan eens voor in het bestand", false},
       // A relation name over 50 characters; a postal address with a number
       // extension, which XAF 2.0 has no place for.
-      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", false, "Toevoeging / pand         : String / String"},
+      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "Toevoeging / pand         : String / String", true},
   };
   if (!haveTestData(schemaFile())) GTEST_SKIP() << "schema not present";
   for (const auto& s : samples) {
@@ -243,13 +235,16 @@ TEST_F(Xaf2Writer, PublicSampleFilesAreWrittenWithTheirLinesAndTotals) {
     newDatabase();
     ASSERT_EQ(importFiles({file}).outcome, xmlimport::XmlImportOutcome::Finished) << s.file;
     const auto out = writeXaf2(s.warning);
-    if (s.valid)
-      EXPECT_EQ(XmlSchemaErrors(out, schema()), "") << s.file;
-    else
-      EXPECT_EQ(XmlWellFormedErrors(out), "") << s.file;
+    EXPECT_EQ(XmlSchemaErrors(out, schema()), "") << s.file;
     const Written want = expected();
     EXPECT_FALSE(want.lines.empty()) << s.file;
-    expectSame(want, readWritten(out), s.file);
+    const Written got = readWritten(out);
+    if (s.fitted) {
+      EXPECT_EQ(want.totals, got.totals) << s.file;
+      EXPECT_EQ(want.lines.size(), got.lines.size()) << s.file;
+      continue;
+    }
+    expectSame(want, got, s.file);
     expectSame(asReadAgain(want), asReadAgain(reimport(out)), std::string(s.file) + " read again");
   }
 }
@@ -312,8 +307,14 @@ TEST_F(Xaf2Writer, EveryLineOnceUnderItsOwnCompanyAndYearWithMatchingTotals) {
        "INSERT INTO Dagboek SELECT * FROM j; "
        "UPDATE Transactieregels SET amntTp = 'd' WHERE Trnr = 'T2' AND nr = '1' AND companyIdent = 'C1'; "
        "UPDATE Transactieregels SET jrnID = 'ZZ' WHERE Trnr = 'T1' AND companyIdent = 'C2'");
-  const auto out = writeXaf2();
-  EXPECT_EQ(XmlSchemaErrors(out, schema()), "");
+  // C2 has no header of its own, so its lines share the file: its journal
+  // code M repeats, which the schema's journalKey rejects, and the report says.
+  const auto out = writeXaf2("journalID M komt in het bestand meer dan eens voor");
+  EXPECT_NE(ErrorModule::ReportText().find("transactionID komt meer dan eens voor"), std::string::npos);
+  const std::string errors = XmlSchemaErrors(out, schema());
+  EXPECT_NE(errors.find("journalKey"), std::string::npos);
+  EXPECT_EQ(errors.find("transactionKey"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("lineKey"), std::string::npos) << errors;
   const Written got = readWritten(out);
   expectSame(expected(), got, "two companies");
   EXPECT_EQ(got.totals, std::vector<std::string>{"8|50.00|50.00"});

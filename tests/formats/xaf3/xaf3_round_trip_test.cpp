@@ -3,6 +3,8 @@
 // valid against the official schemas.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -69,7 +71,10 @@ class Xaf3RoundTrip : public XmlImportTest {
   // imports the result; returns the tables of both imports.
   // An empty schema: the source breaks its own schema in what is written
   // again (missing currency, unknown codes), so only well-formedness counts.
-  std::pair<Tables, Tables> roundTrip(const fs::path& input, const std::string& code, const fs::path& schema) {
+  // `notes`: the report texts of what the writer fitted to the schema; none
+  // means a file written without a change.
+  std::pair<Tables, Tables> roundTrip(const fs::path& input, const std::string& code, const fs::path& schema,
+                                      const std::vector<std::string>& notes = {}, const std::string& leftInvalid = "") {
     newDatabase();
     const auto first = importFiles({input});
     EXPECT_EQ(first.outcome, xmlimport::XmlImportOutcome::Finished) << input;
@@ -79,11 +84,21 @@ class Xaf3RoundTrip : public XmlImportTest {
     DeclaratiesADF::sADFtype = code;
     ErrorModule::ResetERROR();
     EXPECT_TRUE(xaf3::WriteXAF3(database(), written, code)) << ErrorModule::ReportText();
-    EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
-    if (schema.empty())
+    EXPECT_EQ(ErrorModule::bIsError.load(), !notes.empty()) << ErrorModule::ReportText();
+    for (const auto& n : notes) EXPECT_NE(ErrorModule::ReportText().find(n), std::string::npos) << n;
+    if (schema.empty()) {
       EXPECT_EQ(XmlWellFormedErrors(written), "") << input;
-    else
+    } else if (leftInvalid.empty()) {
       EXPECT_EQ(XmlSchemaErrors(written, schema), "") << input;
+    } else {
+      // A required value the data lacks and nothing can fill: the only fault,
+      // and named in the report.
+      const std::string errors = XmlSchemaErrors(written, schema);
+      EXPECT_NE(errors, "");
+      std::istringstream lines(errors);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find("}" + leftInvalid + "'"), std::string::npos) << line;
+    }
 
     newDatabase();
     ErrorModule::ResetERROR();
@@ -92,50 +107,72 @@ class Xaf3RoundTrip : public XmlImportTest {
     return {before, tables()};
   }
 
-  static void expectSame(const Tables& a, const Tables& b, const std::string& what) {
+  // `fitted`: the tables the writer's fits change on purpose (named in the
+  // report), not compared.
+  static void expectSame(const Tables& a, const Tables& b, const std::string& what, const std::string& fitted = "") {
+    const auto compared = [&](const char* t) { return fitted.find(t) == std::string::npos; };
     EXPECT_EQ(a.totals, b.totals) << what;
-    EXPECT_EQ(a.lines, b.lines) << what;
-    EXPECT_EQ(a.relations, b.relations) << what;
-    EXPECT_EQ(a.addresses, b.addresses) << what;
+    if (compared("lines")) EXPECT_EQ(a.lines, b.lines) << what;
+    if (compared("relations")) EXPECT_EQ(a.relations, b.relations) << what;
+    if (compared("addresses")) EXPECT_EQ(a.addresses, b.addresses) << what;
     EXPECT_EQ(a.banks, b.banks) << what;
     EXPECT_EQ(a.accounts, b.accounts) << what;
     EXPECT_EQ(a.journals, b.journals) << what;
-    EXPECT_EQ(a.vat, b.vat) << what;
-    EXPECT_EQ(a.periods, b.periods) << what;
-    EXPECT_EQ(a.header, b.header) << what;
+    if (compared("vat")) EXPECT_EQ(a.vat, b.vat) << what;
+    if (compared("periods")) EXPECT_EQ(a.periods, b.periods) << what;
+    if (compared("header")) EXPECT_EQ(a.header, b.header) << what;
   }
 };
 
 TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
   const fs::path schema32 = TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
+  const fs::path schema31 = TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
   struct Sample {
     const char* file;
     const char* code;
-    fs::path schema;
+    std::vector<std::string> notes;  // what the writer fitted, as the report names it
+    const char* fitted;              // the tables those fits change
+    const char* leftInvalid = "";    // an element that stays invalid, named in the report
   };
+  const std::string periodAdded =
+      "periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum";
+  const std::string osFinancialsNotes[] = {
+      "curCode leeg en niet af te leiden", "custSupTp D staat niet in de lijst B, C, O, S: niet geschreven",
+      periodAdded + ": 2 perioden",
+      "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels"};
+  const std::vector<std::string> osFinancials(std::begin(osFinancialsNotes), std::end(osFinancialsNotes));
   const Sample samples[] = {
-      // No currency, relation type "D", opening lines without a side: not
-      // valid as read, so not valid as written.
-      {"xaf31/rxaf_osFinancials.xaf", "32", {}},
-      {"xaf31/rxaf_osFinancials.xaf", "31", {}},
+      // No currency (left empty, named), relation type "D", opening lines
+      // without a side, periods the list lacks.
+      {"xaf31/rxaf_osFinancials.xaf", "32", osFinancials, "lines,relations,periods", "curCode"},
+      {"xaf31/rxaf_osFinancials.xaf", "31", osFinancials, "lines,relations,periods", "curCode"},
       // Its only schema fault is in the quantities, which XAF 3 output leaves out.
-      {"xaf32/rxaf_ExactOnline.xaf", "32", schema32},
+      {"xaf32/rxaf_ExactOnline.xaf", "32", {}, ""},
       // Basic type 30 exists in XAF 3.2 only.
-      {"xaf32/rxaf_ExactOnline.xaf", "31", {}},
-      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "32", schema32},
+      {"xaf32/rxaf_ExactOnline.xaf", "31", {"basicType 30 bestaat niet in XAF 3.1: basic niet geschreven: 1 basics"},
+       ""},
+      // A VAT code of the lines that the list lacks; the opening balance's period 0.
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "32",
+       {"btw-code van de regels ontbrak in de btw-codelijst: toegevoegd met het percentage als omschrijving: 1 "
+        "btw-codes",
+        periodAdded + ": 1 perioden"},
+       "vat,periods"},
       // XAF 3.1 allows shorter descriptions and fewer country codes.
-      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "31", {}},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "31",
+       {"country GG staat niet in de landenlijst van XAF 3.1: niet geschreven"}, "vat,periods,relations,addresses,lines"},
       // Its line names a relation the file lacks; the relation the import
       // adds for it has a name longer than the schema allows.
-      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "32", {}},
+      {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "32", {"custSupName langer dan 50 tekens: ingekort"},
+       "relations,periods"},
   };
   for (const auto& s : samples) {
     const auto file = TestData(s.file);
     SORVEX_NEED_TEST_DATA(file);
     const std::string what = std::string(s.file) + " as " + s.code;
-    const auto [before, after] = roundTrip(file, s.code, s.schema);
+    const auto [before, after] =
+        roundTrip(file, s.code, std::string(s.code) == "31" ? schema31 : schema32, s.notes, s.leftInvalid);
     EXPECT_FALSE(before.lines.empty()) << what;
-    expectSame(before, after, what);
+    expectSame(before, after, what, s.fitted);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +131,7 @@ TEST_F(Xaf3Writer, VersionsDifferOnlyInTheRootStartTag) {
     if (t[i] == '\n') ++lf, crlf += (i > 0 && t[i - 1] == '\r');
   EXPECT_EQ(lf, crlf);
   EXPECT_EQ(t.substr(t.size() - 2), "\r\n");
-  EXPECT_EQ(reportRows(), std::vector<std::string>{});
+  EXPECT_EQ(otherReportRows(), std::vector<std::string>{});
   EXPECT_EQ(ADF::sADFstatus.get(), "TRAN");
   EXPECT_EQ(ADF::iADFtotal.load(), 5);
   EXPECT_EQ(ADF::iADFcurrent.load(), 5);
@@ -190,14 +193,21 @@ TEST_F(Xaf3Writer, HeaderDatesAndTheirFailures) {
     std::string column, stored, line;
     bool reported;
   };
+  // A missing or unreadable date is derived (the schema requires one): the
+  // fiscal year's first or last day, or the day the file is written.
+  const auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const std::chrono::year_month_day ymd{now};
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   const std::vector<Case> cases = {
       {"startDate", "2023-01-31", "\t\t<startDate>2023-01-31</startDate>", false},
-      {"startDate", "", "\t\t<startDate></startDate>", false},
-      {"startDate", "31-13-2023", "\t\t<startDate></startDate>", true},
-      {"endDate", "2023-02-30", "\t\t<endDate></endDate>", true},
-      {"dateCreated", "", "\t\t<dateCreated></dateCreated>", false},
+      {"startDate", "", "\t\t<startDate>2023-01-01</startDate>", false},
+      {"startDate", "31-13-2023", "\t\t<startDate>2023-01-01</startDate>", true},
+      {"endDate", "2023-02-30", "\t\t<endDate>2023-12-31</endDate>", true},
+      {"dateCreated", "", "\t\t<dateCreated>" + std::string(today) + "</dateCreated>", false},
       {"dateCreated", "2024-03-01", "\t\t<dateCreated>2024-03-01</dateCreated>", false},
-      {"dateCreated", "gisteren", "\t\t<dateCreated></dateCreated>", true},
+      {"dateCreated", "gisteren", "\t\t<dateCreated>" + std::string(today) + "</dateCreated>", true},
   };
   fillHeader();
   for (const auto& c : cases) {
@@ -206,7 +216,7 @@ TEST_F(Xaf3Writer, HeaderDatesAndTheirFailures) {
     conn_.execute("UPDATE Algemeen SET " + c.column + " = ?", c.stored);
     ASSERT_TRUE(write("31")) << c.stored;
     EXPECT_TRUE(hasLine(c.line)) << c.stored;
-    const auto rows = reportRows();
+    const auto rows = otherReportRows();
     if (!c.reported) {
       EXPECT_TRUE(rows.empty()) << c.stored;
       continue;
@@ -319,10 +329,12 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
        "(NULL, NULL, NULL)");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
+            // A basic without a type the schema knows is left out, and named.
             (std::vector<std::string>{"\t\t\t<basics>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicType>02</basicType>",
                                       "\t\t\t\t\t<basicID>K1</basicID>", "\t\t\t\t\t<basicDesc></basicDesc>",
-                                      "\t\t\t\t</basic>", "\t\t\t\t<basic>", "\t\t\t\t\t<basicID></basicID>",
-                                      "\t\t\t\t\t<basicDesc></basicDesc>", "\t\t\t\t</basic>", "\t\t\t</basics>"}));
+                                      "\t\t\t\t</basic>", "\t\t\t</basics>"}));
+  EXPECT_NE(ErrorModule::ReportText().find("basicType leeg bestaat niet in XAF 3.2: basic niet geschreven: 1 basics"),
+            std::string::npos);
 }
 
 TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
@@ -337,8 +349,8 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
        "('M', '', 6), ('M', NULL, 6), ('M', 'N', NULL)");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<vatCodes>", "\t\t</vatCodes>"),
-            (std::vector<std::string>{"\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>", "\t\t\t\t<vatDesc>21.0</vatDesc>",
-                                      "\t\t\t</vatCode>", "\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>",
+            // One per code (the schema keys the code), its lowest percentage as description.
+            (std::vector<std::string>{"\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>",
                                       "\t\t\t\t<vatDesc>9.0</vatDesc>", "\t\t\t</vatCode>", "\t\t\t<vatCode>",
                                       "\t\t\t\t<vatID>N</vatID>", "\t\t\t\t<vatDesc></vatDesc>",
                                       "\t\t\t</vatCode>"}));
@@ -353,19 +365,33 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
                                       "\t\t\t\t<vatToPayAccID>1500</vatToPayAccID>",
                                       "\t\t\t\t<vatToClaimAccID>1510</vatToClaimAccID>", "\t\t\t</vatCode>",
                                       "\t\t\t<vatCode>", "\t\t\t\t<vatID></vatID>", "\t\t\t\t<vatDesc></vatDesc>",
+                                      "\t\t\t</vatCode>", "\t\t\t<vatCode>", "\t\t\t\t<vatID>H</vatID>",
+                                      "\t\t\t\t<vatDesc>9.0</vatDesc>", "\t\t\t</vatCode>", "\t\t\t<vatCode>",
+                                      "\t\t\t\t<vatID>N</vatID>", "\t\t\t\t<vatDesc></vatDesc>",
                                       "\t\t\t</vatCode>"}));
-  EXPECT_EQ(between("\t\t<periods>", "\t\t</periods>"),
-            (std::vector<std::string>{"\t\t\t<period>", "\t\t\t\t<periodNumber>1</periodNumber>",
-                                      "\t\t\t\t<startDatePeriod>31-12-2023</startDatePeriod>",
-                                      "\t\t\t\t<endTimePeriod>23:59:59</endTimePeriod>", "\t\t\t</period>"}));
-  EXPECT_TRUE(reportRows().empty());
+  // A period without dates and without transactions cannot be completed:
+  // left out, and named, as are the codes added from the lines.
+  EXPECT_EQ(between("\t\t<periods>", "\t\t</periods>"), std::vector<std::string>{"<missing \t\t<periods>>"});
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("periode zonder begin- of einddatum en zonder transacties niet geschreven: 1 perioden"),
+            std::string::npos);
+  EXPECT_NE(report.find("btw-code van de regels ontbrak in de btw-codelijst: toegevoegd met het percentage als "
+                        "omschrijving: 2 btw-codes"),
+            std::string::npos);
+  EXPECT_TRUE(otherReportRows().empty());
 }
 
-// The lines of a trLine that has only a number, an amount and a side.
-std::vector<std::string> bareLine(const std::string& nr, const std::string& amnt, const std::string& tp) {
-  return {"\t\t\t\t\t<trLine>",          "\t\t\t\t\t\t<nr>" + nr + "</nr>",
-          "\t\t\t\t\t\t<accID/>",         "\t\t\t\t\t\t<docRef/>",
-          "\t\t\t\t\t\t<amnt>" + amnt + "</amnt>", "\t\t\t\t\t\t<amntTp>" + tp + "</amntTp>",
+// The lines of a trLine that has only a number, an amount and a side; its
+// effDate is the transaction's date (the schema requires one).
+std::vector<std::string> bareLine(const std::string& nr, const std::string& amnt, const std::string& tp,
+                                  const std::string& date) {
+  return {"\t\t\t\t\t<trLine>",
+          "\t\t\t\t\t\t<nr>" + nr + "</nr>",
+          "\t\t\t\t\t\t<accID/>",
+          "\t\t\t\t\t\t<docRef/>",
+          "\t\t\t\t\t\t<effDate>" + date + "</effDate>",
+          "\t\t\t\t\t\t<amnt>" + amnt + "</amnt>",
+          "\t\t\t\t\t\t<amntTp>" + tp + "</amntTp>",
           "\t\t\t\t\t</trLine>"};
 }
 
@@ -391,28 +417,31 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
       ('B', '*000003*', '2', NULL, NULL, NULL, NULL, NULL, 2, 'C');
   )");
   ASSERT_TRUE(write());
-  const auto simpleHead = [](const std::string& nr, const std::string& date) {
+  // Without a period number, the month of the transaction date.
+  const auto simpleHead = [](const std::string& nr, const std::string& date, const std::string& period) {
     return std::vector<std::string>{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>" + nr + "</nr>",
-                                    "\t\t\t\t\t<desc></desc>", "\t\t\t\t\t<periodNumber/>",
+                                    "\t\t\t\t\t<desc></desc>",
+                                    "\t\t\t\t\t<periodNumber>" + period + "</periodNumber>",
                                     "\t\t\t\t\t<trDt>" + date + "</trDt>"};
   };
   const std::vector<std::string> end = {"\t\t\t\t</transaction>"};
   EXPECT_EQ(between("\t\t\t\t<desc>Eerste</desc>", "\t\t\t</journal>"),
-            concat({simpleHead("*000001*", "2023-01-01"), bareLine("1", "1.00", "D"), end,
-                    simpleHead("*000002*", "2023-01-02"), bareLine("1", "1.00", "C"), end,
+            concat({simpleHead("*000001*", "2023-01-01", "1"), bareLine("1", "1.00", "D", "2023-01-01"), end,
+                    simpleHead("*000002*", "2023-01-02", "1"), bareLine("1", "1.00", "C", "2023-01-02"), end,
                     {"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>A1</nr>", "\t\t\t\t\t<desc>Kop</desc>",
                      "\t\t\t\t\t<periodNumber>3</periodNumber>", "\t\t\t\t\t<trDt>2023-04-30</trDt>",
                      "\t\t\t\t\t<sourceID>S</sourceID>", "\t\t\t\t\t<userID>U</userID>"},
-                    bareLine("2", "10.00", "D"), end,
+                    bareLine("2", "10.00", "D", "2023-04-30"), end,
                     // B7 and b7 follow each other: one transaction, numbered 1, 2, 7 and 8.
-                    simpleHead("B7", "2023-05-01"), bareLine("1", "5.00", "C"), bareLine("2", "4.00", "D"),
-                    bareLine("7", "1.00", "D"), bareLine("8", "10.00", "C"), end}));
+                    simpleHead("B7", "2023-05-01", "5"), bareLine("1", "5.00", "C", "2023-05-01"),
+                    bareLine("2", "4.00", "D", "2023-05-01"), bareLine("7", "1.00", "D", "2023-05-01"),
+                    bareLine("8", "10.00", "C", "2023-05-01"), end}));
   // The generated keys run on over the journals; a stored key equal to the
   // one generated just before joins its transaction.
   EXPECT_EQ(between("\t\t\t\t<jrnTp>B</jrnTp>", "\t\t\t</journal>"),
             concat({{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>*000003*</nr>", "\t\t\t\t\t<desc>Los</desc>",
                      "\t\t\t\t\t<periodNumber>1</periodNumber>", "\t\t\t\t\t<trDt>2023-01-03</trDt>"},
-                    bareLine("1", "2.00", "D"), bareLine("2", "2.00", "C"), end}));
+                    bareLine("1", "2.00", "D", "2023-01-03"), bareLine("2", "2.00", "C", "2023-01-03"), end}));
   EXPECT_EQ(between("\t\t\t\t<desc>Leeg</desc>", "\t\t\t</journal>"), std::vector<std::string>{});
   // Journals in id order.
   const auto all = lines();
@@ -426,7 +455,7 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>18.00</totalCredit>"));
   // The head of b7 is lost under B7, and said so; lines without head values
   // lose nothing.
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   EXPECT_EQ(rows, (std::vector<std::string>{
                       "WRITE, ADFTYPE : 32", "Software pakket. : Boekhoudpakket", "",
                       "Foutcode / naam        : 3  --->  transactienummer komt meer dan eens voor met een andere "
@@ -465,10 +494,12 @@ TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
                   c.trDt ? std::optional<std::string>(c.trDt) : std::nullopt,
                   c.effDate ? std::optional<std::string>(c.effDate) : std::nullopt);
     ASSERT_TRUE(write()) << label;
-    const auto dateLines = between("\t\t\t\t\t<periodNumber/>", "\t\t\t\t\t<trLine>");
+    // After the description and the period number.
+    auto dateLines = between("\t\t\t\t\t<nr>T9</nr>", "\t\t\t\t\t<trLine>");
+    dateLines.erase(dateLines.begin(), dateLines.begin() + std::min<std::ptrdiff_t>(2, dateLines.size()));
     EXPECT_EQ(dateLines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"\t\t\t\t\t" + c.line})
         << label;
-    std::vector<std::string> rows = reportRows();
+    std::vector<std::string> rows = otherReportRows();
     // An unreadable effDate gives its own block for the line.
     if (c.effDate && !ReadStoredDate(c.effDate) && *c.effDate) {
       ASSERT_GE(rows.size(), 9u) << label;
@@ -510,22 +541,31 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
                 // Sorted first (no number), numbered by the transaction's counter;
                 // nothing else of it is filled.
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                // The schema's required effDate and side: the transaction's date, and debit.
+                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>", "\t\t\t\t\t\t<amntTp>D</amntTp>",
                 "\t\t\t\t\t</trLine>",
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID>1000</accID>",
                 "\t\t\t\t\t\t<docRef>D&lt;1&gt;</docRef>", "\t\t\t\t\t\t<effDate>2023-01-02</effDate>",
                 "\t\t\t\t\t\t<desc>Regel &amp; co</desc>", "\t\t\t\t\t\t<amnt>-1234.50</amnt>",
                 "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<custSupID>R1</custSupID>", "\t\t\t\t\t\t<vat>",
                 "\t\t\t\t\t\t\t<vatID>H</vatID>", "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>",
-                "\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>", "\t\t\t\t\t\t\t<vatAmntTp></vatAmntTp>", "\t\t\t\t\t\t</vat>",
+                // Without a VAT side, the line's.
+                "\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>", "\t\t\t\t\t\t\t<vatAmntTp>C</vatAmntTp>", "\t\t\t\t\t\t</vat>",
                 "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
                 "\t\t\t\t\t\t\t<curAmnt>10.01</curAmnt>", "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
+                // An effDate that is no date: reported, the transaction's date written.
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
                 "\t\t\t\t\t\t<amnt>0.00</amnt>", "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t</trLine>",
+                // No side: from the sign; no VAT amount: 0.00 on the line's side.
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>3</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                "\t\t\t\t\t\t<amnt>0.00</amnt>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>L</vatID>",
-                "\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
+                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
+                "\t\t\t\t\t\t<amnt>0.00</amnt>", "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>",
+                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>",
+                "\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
+                "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
       << text();
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[4], "Regel                             : 2");
   EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-01");
@@ -548,13 +588,16 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
   EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
             (std::vector<std::string>{
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
                 "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>H</vatID>",
                 "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
                 "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
                 "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
+                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
                 "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
-                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
+                "\t\t\t\t\t\t\t<vatID>L</vatID>", "\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>",
+                "\t\t\t\t\t\t\t<vatAmntTp>C</vatAmntTp>", "\t\t\t\t\t\t</vat>", "\t\t\t\t\t</trLine>"}))
       << text();
   // The header totals hold the numbers only.
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
@@ -606,7 +649,7 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
   int trLines = 0;
   for (const auto& l : all) trLines += l == "\t\t\t\t\t<trLine>";
   EXPECT_EQ(trLines, 9);
-  EXPECT_TRUE(reportRows().empty());
+  EXPECT_TRUE(otherReportRows().empty());
 }
 
 TEST_F(Xaf3Writer, TheLineQueryOfAJournalUsesAnIndex) {
@@ -641,7 +684,7 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
   EXPECT_FALSE(write());
   db_ = realDb;
   EXPECT_FALSE(fs::exists(dir_ / "missing.sqlite"));
-  auto rows = reportRows();
+  auto rows = otherReportRows();
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3), head("32", "Boekhoudpakket"));
   EXPECT_EQ(rows.back(), ErrorModule::kDashes);
@@ -650,13 +693,13 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
   // The working database itself as output.
   ErrorModule::ResetERROR();
   EXPECT_FALSE(xaf3::WriteXAF3(db_, db_, "32"));
-  EXPECT_FALSE(reportRows().empty());
+  EXPECT_FALSE(otherReportRows().empty());
   EXPECT_EQ(conn_.queryInt("SELECT count(*) FROM Transactieregels"), 5);
 
   // A folder that does not exist: the nine rows of a write failure.
   ErrorModule::ResetERROR();
   EXPECT_FALSE(write("32", "nergens/out.xaf"));
-  rows = reportRows();
+  rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[3], "Foutcode / naam        : " + std::to_string(ENOENT) + "  --->  " + std::strerror(ENOENT));
   EXPECT_EQ(rows[4], "Regel                             : 0");
@@ -671,7 +714,7 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
     test::FileSizeLimit limit(600);
     EXPECT_FALSE(write("32", "out.xaf"));
   }
-  rows = reportRows();
+  rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u);
 
@@ -681,7 +724,7 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
   exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
        "INSERT INTO Transactieregels (jrnID, Trnr, nr, amnt, amntTp) SELECT 'V', 'X' || i, '1', 1, 'D' FROM n");
   EXPECT_FALSE(write("32", "out.xaf"));
-  EXPECT_TRUE(reportRows().empty());
+  EXPECT_TRUE(otherReportRows().empty());
   job::BeginJob();
 
   EXPECT_EQ(test::ReadFile(target), "vorige versie");
@@ -715,7 +758,7 @@ TEST_F(Xaf3Writer, AFullDiskNamesTheLastLineTheFileHolds) {
       test::FileSizeLimit fileLimit(limit);
       EXPECT_FALSE(write("32", "out.xaf"));
     }
-    const auto rows = reportRows();
+    const auto rows = otherReportRows();
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u);
     EXPECT_EQ(rows[4], "Regel                             : " + std::to_string(holds));
@@ -734,5 +777,5 @@ TEST_F(Xaf3Writer, TheEngineReachesTheWriterByItsCodes) {
     EXPECT_TRUE(fs::exists(engine.fAuditfileOUT)) << code;
     EXPECT_EQ(test::XmlWellFormedErrors(engine.fAuditfileOUT), "") << code;
   }
-  EXPECT_TRUE(reportRows().empty());
+  EXPECT_TRUE(otherReportRows().empty());
 }

@@ -94,15 +94,16 @@ class Xaf4RoundTrip : public Xaf4ImportTest {
     return {before, tables()};
   }
 
-  static void expectSame(const Tables& a, const Tables& b, const std::string& what) {
+  // `fitted`: tables the writer's fits change on purpose (named in the report).
+  static void expectSame(const Tables& a, const Tables& b, const std::string& what, const std::string& fitted = "") {
     EXPECT_EQ(a.totals, b.totals) << what;
-    EXPECT_EQ(a.lines, b.lines) << what;
+    if (fitted.find("lines") == std::string::npos) EXPECT_EQ(a.lines, b.lines) << what;
     EXPECT_EQ(a.relations, b.relations) << what;
     EXPECT_EQ(a.addresses, b.addresses) << what;
     EXPECT_EQ(a.accounts, b.accounts) << what;
     EXPECT_EQ(a.journals, b.journals) << what;
     EXPECT_EQ(a.vat, b.vat) << what;
-    EXPECT_EQ(a.periods, b.periods) << what;
+    if (fitted.find("periods") == std::string::npos) EXPECT_EQ(a.periods, b.periods) << what;
     EXPECT_EQ(a.header, b.header) << what;
   }
 
@@ -114,26 +115,35 @@ TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
     const char* file;
     bool xaf4;
     std::vector<std::string> reported;
-    bool valid = true;
+    const char* fitted = "";  // the tables the fits change
   };
+  // The opening balance's period 0 is not in the source's period list.
+  const std::string periodAdded =
+      "periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum";
   const Sample samples[] = {
-      {"xaf40/pyxaf_example_2024.xaf", true, {}},
+      {"xaf40/pyxaf_example_2024.xaf", true, {periodAdded + ": 1 perioden"}, "periods"},
       {"xaf32/rxaf_ExactOnline.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven"}},
-      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false, {"postadres(sen) niet geschreven"}},
+      {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false,
+       {"postadres(sen) niet geschreven", periodAdded + ": 1 perioden"}, "periods"},
       {"xaf32/XmlAuditfileFinancieel3.2_test.xml", false,
-       {"1 waarde(n) van custSupName langer dan 50 tekens: ingekort", "postadres(sen) niet geschreven"}},
-      // Two of its lines have no side, which XAF 4.0 requires: the writer
-      // makes none up, so the file cannot be valid. Its cash debtor has the
-      // XAF 3.1 type D.
-      {"xaf31/rxaf_osFinancials.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S"}, false},
+       {"1 waarde(n) van custSupName langer dan 50 tekens: ingekort", "postadres(sen) niet geschreven",
+        periodAdded + ": 1 perioden"},
+       "periods"},
+      // Two of its lines have no side, which XAF 4.0 requires: taken from the
+      // sign. Its cash debtor has the XAF 3.1 type D. It has no period list.
+      {"xaf31/rxaf_osFinancials.xaf", false,
+       {"1 waarde(n) van custSupTp geen relatiesoort B, C of S",
+        "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels",
+        periodAdded + ": 2 perioden"},
+       "lines,periods"},
   };
   SORVEX_NEED_TEST_DATA(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd"));
   for (const auto& s : samples) {
     const auto file = TestData(s.file);
     SORVEX_NEED_TEST_DATA(file);
-    const auto [before, after] = roundTrip(file, s.xaf4, s.file, s.reported, s.valid);
+    const auto [before, after] = roundTrip(file, s.xaf4, s.file, s.reported);
     EXPECT_FALSE(before.lines.empty()) << s.file;
-    expectSame(before, after, s.file);
+    expectSame(before, after, s.file, s.fitted);
   }
 }
 

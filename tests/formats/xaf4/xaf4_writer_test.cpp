@@ -81,7 +81,7 @@ TEST_F(Xaf4Writer, DocumentFrameIsValidAndEndsEveryLineWithCrLf) {
   fillComplete();
   ASSERT_TRUE(write());
   EXPECT_TRUE(ADF::bADFklaar.load());
-  EXPECT_EQ(reportRows(), std::vector<std::string>{});
+  EXPECT_EQ(otherReportRows(), std::vector<std::string>{});
   const auto l = lines();
   ASSERT_GT(l.size(), 20u);
   EXPECT_EQ(l[0], "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
@@ -140,8 +140,11 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
   EXPECT_EQ(test::XmlWellFormedErrors(out_), "");
   for (const char* line : {"\t\t<fiscalYear>20&amp;3</fiscalYear>", "\t\t<curCode>&lt;E&gt;</curCode>",
                            "\t\t<Commercenr>K&amp;K</Commercenr>", "\t\t<taxRegIdent>NL&lt;1&gt;</taxRegIdent>",
-                           "\t\t\t\t\t\t<nr>1&lt;2</nr>", "\t\t\t\t\t\t<amntTp>D&amp;</amntTp>"})
+                           "\t\t\t\t\t\t<nr>1&lt;2</nr>"})
     EXPECT_TRUE(hasLine(line)) << line;
+  // A side that is not D or C is taken from the amount's sign, and named.
+  EXPECT_TRUE(hasLine("\t\t\t\t\t\t<amntTp>D</amntTp>"));
+  EXPECT_NE(ErrorModule::ReportText().find("amntTp D& is geen D of C"), std::string::npos);
 }
 
 TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
@@ -169,7 +172,7 @@ TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
                                       "\t\t<taxRegIdent></taxRegIdent>", "\t\t<streetAddress>",
                                       "\t\t\t<streetname>Laan</streetname>", "\t\t\t<city>Gouda</city>",
                                       "\t\t</streetAddress>"}));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(rows[0], "WRITE, ADFTYPE : 40");
   EXPECT_NE(rows[3].find("1 postadres(sen) niet geschreven"), std::string::npos) << rows[3];
@@ -222,7 +225,8 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
         l.rfind("\t\t\t\t\t</", 0) != 0)
       heads.push_back(l.substr(5));
   EXPECT_EQ(heads, (std::vector<std::string>{
-                       "<nr>*000001*</nr>", "<desc></desc>", "<periodNumber/>", "<trDt>2023-04-01</trDt>",
+                       // Without a period number: the month of the transaction date.
+                       "<nr>*000001*</nr>", "<desc></desc>", "<periodNumber>4</periodNumber>", "<trDt>2023-04-01</trDt>",
                        "<nr>*000002*</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
                        "<trDt>1900-01-01</trDt>", "<nr>T</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
                        "<trDt>2023-03-31</trDt>", "<nr>*000003*</nr>", "<desc></desc>",
@@ -232,7 +236,7 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
     if (l.rfind("\t\t\t\t\t\t<nr>", 0) == 0) numbers.push_back(l.substr(6));
   EXPECT_EQ(numbers, (std::vector<std::string>{"<nr>1</nr>", "<nr>1</nr>", "<nr>1</nr>", "<nr>7</nr>",
                                                "<nr>1</nr>"}));
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[4], "Regel                             : 4");
   EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-45");
@@ -249,8 +253,9 @@ TEST_F(Xaf4Writer, StoredTextThatIsNoAmountIsReportedNotWritten) {
   EXPECT_FALSE(text().find("<amnt>") != std::string::npos);
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>"));
   EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>"));
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp></vatAmntTp>"));
-  const auto rows = reportRows();
+  // Without a VAT side: the line's.
+  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>"));
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_NE(rows[3].find("bedrag is geen getal en is niet geschreven: twaalf"), std::string::npos) << rows[3];
   EXPECT_EQ(rows[5], "Transnr./dagboek         : T1 / M");
@@ -266,7 +271,7 @@ TEST_F(Xaf4Writer, FailedWriteLeavesNoFileAndReportsTheLine) {
     EXPECT_FALSE(write());
   }
   EXPECT_EQ(files(), std::vector<std::string>{"data.sqlite"});
-  const auto rows = reportRows();
+  const auto rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[0], "WRITE, ADFTYPE : 40");
   EXPECT_EQ(rows[1], "Software pakket. : Boekhoudpakket");
@@ -281,7 +286,7 @@ TEST_F(Xaf4Writer, FailedWriteLeavesNoFileAndReportsTheLine) {
   out_ = dir_ / "missing" / "out.xaf";
   EXPECT_FALSE(xaf4::WriteXAF4(db_, out_, "40"));
   EXPECT_FALSE(fs::exists(out_));
-  EXPECT_EQ(reportRows().size(), 9u);
+  EXPECT_EQ(otherReportRows().size(), 9u);
 }
 
 TEST_F(Xaf4Writer, VatCodesFromTheLinesWhenNoTableAndNoEmptySections) {
@@ -343,11 +348,15 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
                 "\t\t\t\t<custSupName>Twee</custSupName>", "\t\t\t\t<taxRegistrationCountry>de</taxRegistrationCountry>",
                 "\t\t\t\t<clBalDesc>0.00</clBalDesc>", "\t\t\t\t<streetAddress>", "\t\t\t\t\t<city>Plaats B</city>",
                 "\t\t\t\t</streetAddress>", "\t\t\t</customerSupplier>"}));
+  // The relation type outside the list, beside the note that the ledger is
+  // empty (its own tests check that one).
   const auto rows = reportRows();
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[3],
-            "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven");
-  EXPECT_EQ(rows[4], "Eerste waarde                 : X");
+  const auto type = std::find(rows.begin(), rows.end(),
+                              "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: "
+                              "niet geschreven");
+  ASSERT_NE(type, rows.end());
+  EXPECT_EQ(*(type + 1), "Eerste waarde                 : X");
+  EXPECT_EQ(rows.size(), 14u);
 }
 
 TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
@@ -358,5 +367,5 @@ TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
   ADF::sADFtype = std::string("40");
   EXPECT_TRUE(engine.WriteFormat("40"));
   EXPECT_EQ(test::XmlWellFormedErrors(engine.fAuditfileOUT), "");
-  EXPECT_TRUE(reportRows().empty());
+  EXPECT_TRUE(otherReportRows().empty());
 }

@@ -66,6 +66,19 @@ class XmlWriterTest : public ::testing::Test {
     return rows;
   }
 
+  // The report rows without the blocks that name values fitted to the
+  // schema (their own tests check those), for tests of other reports.
+  std::vector<std::string> otherReportRows() const {
+    auto rows = reportRows();
+    for (std::size_t i = 0; i + 6 < rows.size();) {
+      if (rows[i].rfind("WRITE,", 0) == 0 && rows[i + 3].rfind("Foutcode / naam        : 5  --->", 0) == 0)
+        rows.erase(rows.begin() + static_cast<long>(i), rows.begin() + static_cast<long>(i + 7));
+      else
+        ++i;
+    }
+    return rows;
+  }
+
   // The names in the test's folder, sorted.
   std::vector<std::string> files() const {
     std::vector<std::string> found;

@@ -1,0 +1,63 @@
+#include "formats/xaf3/xaf_administrations.h"
+
+#include <cctype>
+
+#include "core/module_state.h"
+
+namespace sorvex::xaf3 {
+
+namespace ADF = DeclaratiesADF;
+
+AdministrationChoice ChooseAdministrations(db::Connection& conn) {
+  AdministrationChoice choice;
+  const std::string entity = ADF::sFILTERentity.get(), year = ADF::sFILTERyear.get();
+  std::string where;
+  if (!entity.empty()) where = " WHERE " + entity;
+  if (!year.empty()) where += (where.empty() ? " WHERE " : " AND ") + year;
+  choice.filtered = !where.empty();
+  auto st = conn.prepare(
+      "SELECT ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ifnull(companyName, '') FROM Algemeen" +
+      where + " GROUP BY 1, 2 ORDER BY 1, 2");
+  while (st.step())
+    choice.chosen.push_back({std::string(st.getTextView(0)), std::string(st.getTextView(1)),
+                             std::string(st.getTextView(2))});
+  return choice;
+}
+
+namespace {
+
+std::string safePart(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s) out += (std::isalnum(ch) || ch == '-' || ch == '.') ? static_cast<char>(ch) : '_';
+  while (!out.empty() && out.front() == '.') out.erase(out.begin());
+  if (out.size() > 40) out.resize(40);
+  return out.empty() ? "_" : out;
+}
+
+}  // namespace
+
+std::filesystem::path AdministrationOutput(const std::filesystem::path& output, const Administration& admin) {
+  const std::string name = output.stem().string() + "_" + safePart(admin.company) + "_" + safePart(admin.year) +
+                           output.extension().string();
+  return output.parent_path() / name;
+}
+
+void ScopeToAdministration(db::Connection& conn, const Administration& admin) {
+  std::vector<std::string> tables;
+  auto list = conn.prepare(
+      "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
+      "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent') "
+      "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'fiscalYear')");
+  while (list.step()) tables.emplace_back(list.getTextView(0));
+  const std::string condition =
+      " WHERE " + ADF::BuildInCondition("ifnull(companyIdent, '')", {admin.company}) + " AND " +
+      ADF::BuildInCondition("ifnull(fiscalYear, '')", {admin.year, ""});
+  for (const auto& t : tables) {
+    const std::string q = db::quoteIdent(t);
+    conn.exec("DROP VIEW IF EXISTS temp." + q);
+    // rowid kept, since the writers order some sections by it.
+    conn.exec("CREATE TEMP VIEW " + q + " AS SELECT rowid AS rowid, * FROM main." + q + condition);
+  }
+}
+
+}  // namespace sorvex::xaf3

@@ -1,0 +1,38 @@
+#pragma once
+// One audit file holds one administration. With several loaded (or the
+// main filter set) the XAF writers write the administrations the main
+// filter selects, each into its own file, its connection seeing only that
+// administration's rows.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+
+namespace sorvex::xaf3 {
+
+struct Administration {
+  std::string company, year, name;
+};
+
+struct AdministrationChoice {
+  std::vector<Administration> chosen;
+  bool filtered = false;  // the main filter is set
+  bool several() const { return chosen.size() > 1; }
+  // Whether the writer must scope its rows (several, or a filter).
+  bool scoped() const { return !chosen.empty() && (filtered || several()); }
+};
+
+// The header rows the main filter selects, in company and year order.
+AdministrationChoice ChooseAdministrations(db::Connection& conn);
+
+// "<stem>_<company>_<year><ext>" beside `output`, the parts reduced to
+// letters, digits, "-" and ".".
+std::filesystem::path AdministrationOutput(const std::filesystem::path& output, const Administration& admin);
+
+// Shadows every table with companyIdent and fiscalYear columns with a
+// temporary view of this administration's rows (a row without a year
+// belongs to every year of its company).
+void ScopeToAdministration(db::Connection& conn, const Administration& admin);
+
+}  // namespace sorvex::xaf3
