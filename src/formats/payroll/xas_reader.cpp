@@ -225,6 +225,7 @@ void XMLxas::startTopLevel(int tag) {
       return;
     }
     case Inhpl:
+      employerRead_ = true;
       iXMLfase = 3;
       DBrecINHPL.clear();
       section("TRAN", true);
@@ -568,9 +569,10 @@ void XMLxas::storeEmployee() {
 
 std::string XMLxas::MissingParts() const {
   std::string missing = MissingRoot("XAS", "<auditfile> of <Message>");
-  // The employer's block is the file's header and company in one.
+  // The general block or the employer's tells whose payroll the file holds.
   if (missing.empty() && !employerRead_)
-    missing = "Het bestand bevat geen <BrAlg> (de gegevens van de werkgever); het is geen volledige XAS-auditfile.";
+    missing = "Het bestand bevat geen <BrAlg> en geen <Inhpl> (de gegevens van de werkgever); het is geen volledige "
+              "XAS-auditfile.";
   return missing;
 }
 

@@ -63,7 +63,8 @@ TEST_F(BrokenFiles, CutOffAndPartlessFilesFailAndStoreNothing) {
       {"fec_cut_30", "fecxml", kFec.substr(0, kFec.size() * 3 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
       {"fec_cut_90", "fecxml", kFec.substr(0, kFec.size() * 9 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
       {"fec_root_only", "fecxml", "<comptabilite/>", "Het bestand bevat geen <exercice>"},
-      {"xas_root_only", "XAS", Xas(""), "Het bestand bevat geen <BrAlg>"},
+      {"xas_root_only", "XAS", std::string("<auditfile xmlns=\"") + kXas2025Namespace + "\"></auditfile>",
+       "Het bestand bevat geen <BrAlg> en geen <Inhpl>"},
       {"xas_empty", "XAS", "", "Het bestand bevat geen enkel XML-element: het is leeg of afgekapt."},
   };
   for (const auto& c : cases) {
