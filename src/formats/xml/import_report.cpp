@@ -209,7 +209,7 @@ std::string StoreFailureText(int code, std::string_view message) {
     return "De schijf is vol: de werkdatabase kon niet verder groeien (" + std::string(message) + ")";
   if ((code & 0xff) == 10)
     return "De werkdatabase kon niet worden geschreven; mogelijk is de schijf vol (" + std::string(message) + ")";
-  return std::string(message);
+  return ErrorModule::FullDiskText(message);
 }
 
 void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,

@@ -88,6 +88,9 @@ TEST_F(BrokenFiles, ExpatErrorsAreNamedInDutch) {
   EXPECT_EQ(xmlimport::ExpatErrorText(999), "onbekende XML-fout");
   EXPECT_EQ(xmlimport::StoreFailureText(13, "database or disk is full"),
             "De schijf is vol: de werkdatabase kon niet verder groeien (database or disk is full)");
+  EXPECT_EQ(ErrorModule::FullDiskText("No space left on device"),
+            "De schijf is vol: No space left on device (maak ruimte vrij en probeer het opnieuw)");
+  EXPECT_EQ(ErrorModule::FullDiskText("database is locked"), "database is locked");
 }
 
 TEST_F(BrokenFiles, ValuesThatAreNoDateOrNumberAreStoredEmptyAndNamed) {
