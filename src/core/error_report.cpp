@@ -1,5 +1,7 @@
 #include "core/error_report.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/module_state.h"
@@ -55,11 +57,19 @@ void AddBlockHeading(std::string_view action, std::string_view adfType, std::str
   AddERRORrow("");
 }
 
+std::string FullDiskText(std::string_view message) {
+  // SQLite's text for SQLITE_FULL and the system's for ENOSPC.
+  if (message.find("database or disk is full") != std::string_view::npos ||
+      message.find(std::strerror(ENOSPC)) != std::string_view::npos)
+    return "De schijf is vol: " + std::string(message) + " (maak ruimte vrij en probeer het opnieuw)";
+  return std::string(message);
+}
+
 void AddFailureBlock(std::string_view action, std::string_view adfType, std::string_view software,
                      std::int64_t errorNumber, std::string_view message) {
   bIsError.store(true);
   AddBlockHeading(action, adfType, software);
-  AddERRORrow("Foutcode / naam        : " + std::to_string(errorNumber) + "  --->  " + std::string(message));
+  AddERRORrow("Foutcode / naam        : " + std::to_string(errorNumber) + "  --->  " + FullDiskText(message));
   AddERRORrow("");
   AddERRORrow(kDashes);
 }

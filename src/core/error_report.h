@@ -34,6 +34,10 @@ std::string AdjustVersionText(std::string v);
 void AddBlockHeading(std::string_view action, std::string_view adfType, std::string_view software);
 // Heading, "Foutcode / naam ..." row, empty row and the closing dashes for a
 // caught error; sets bIsError.
+// A message that says the disk is full ("database or disk is full", the
+// system's text for a full device) in Dutch, with the original after it;
+// any other message as it stands.
+std::string FullDiskText(std::string_view message);
 void AddFailureBlock(std::string_view action, std::string_view adfType, std::string_view software,
                      std::int64_t errorNumber, std::string_view message);
 

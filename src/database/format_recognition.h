@@ -7,6 +7,7 @@
 
 namespace sorvex::database {
 
+// Bytes of the root element and after it that the content marks are sought in.
 inline constexpr std::size_t kRecognitionSampleSize = 5000;
 
 struct Recognition {
@@ -14,16 +15,27 @@ struct Recognition {
   std::string mainType;  // "FIN", "SAL", "POS" or "RIT"; empty with "00"
 };
 
-// The mark of XAF 4.0. A file that holds it in its first bytes is taken for
+// The mark of XAF 4.0. A file whose root's namespace holds it is taken for
 // XAF 4.0, and the reader takes any namespace that holds it for XAF 4.0's,
 // so that every file recognised as XAF 4.0 is also read as one (the
 // published namespace ends in it; files also write it with a "/" after it).
 inline constexpr std::string_view kXaf4Mark = "structures/XmlauditfileXAF_4.0";
 bool HoldsXaf4Mark(std::string_view text);
 
-// Markers are compared as single bytes, ignoring the case of ASCII letters.
+// A namespace of SAF-T (the OECD's and the national ones, such as
+// "urn:StandardAuditFile-Taxation-Financial:NO" and
+// "urn:OECD:StandardAuditFile-Tax:PT_1.04_01", and Romania's D406). The
+// SAF-T reader reads a root in these only.
+bool IsSaftNamespace(std::string_view ns);
+
+// A byte-order mark is passed over. The flat layout is told by its first
+// bytes; an XML file by its root element's name and namespace (read past the
+// declaration, comments and a document type), and for the formats without a
+// namespace by marks in the sample after the root. Markers are compared as
+// single bytes, ignoring the case of ASCII letters.
 Recognition RecogniseSample(std::string_view sample);
-// Reads at most the sample size; a missing or unreadable file gives "00".
+// Reads up to the root element and the sample size after it, however long
+// the prolog; a missing or unreadable file gives "00".
 Recognition RecogniseFile(const std::filesystem::path& file);
 
 // UTF-16 files are not read (their markers are never found, since they are

@@ -1,6 +1,8 @@
 #include "formats/clair/clair_reader.h"
 
 #include <cerrno>
+#include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -140,6 +142,16 @@ void reportFailure(std::string_view adfType, int number, std::string_view messag
   row(ErrorModule::kDashes);
 }
 
+void reportMonthFirst(std::string_view adfType, const fs::path& file) {
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
+  row("De datums in dit bestand staan met de maand voor de dag (een datum zonder streepjes had een maand boven 12).");
+  row("Dag en maand zijn daarom in alle transactiedatums en ingangsdatums van dit bestand omgewisseld.");
+  row("");
+  row("Bestand               : " + file.filename().string());
+  row(ErrorModule::kDashes);
+}
+
 void reportShortLines(std::string_view adfType, const std::string& list) {
   ErrorModule::bIsError.store(true);
   ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
@@ -162,6 +174,10 @@ class FlatReader {
 
   // False when the line is no header of this format.
   bool header(const FlatLine& l);
+  // What the file lacks against its header (line count, totals, a header
+  // cut short), as a message; empty when it is whole. `lines` is the number
+  // of journal lines read, `last` the last line as read.
+  std::string incomplete(std::int64_t lines, std::int64_t lastLineNo, std::size_t lastLength) const;
   void journalLine(const FlatLine& l, std::int64_t lineNo);
   void storeMasterData();
   void repairMonthFirstDates(std::int64_t rowidBefore);
@@ -177,6 +193,10 @@ class FlatReader {
   db::Connection& conn_;
   fs::path file_;
   bool addRelationType_;
+  // What the header announces, and what the lines add up to.
+  std::size_t headerLength_ = 0;
+  std::string headerCount_, headerDebit_, headerCredit_;
+  double debitSum_ = 0, creditSum_ = 0;
   bool periods_ = true;
   bool monthFirst_ = false;
   xmlimport::ImportNotes notes_;
@@ -206,6 +226,10 @@ bool FlatReader::header(const FlatLine& l) {
 
   const std::string software = l.field(H::kSoftware);
   ADF::sADFsoftware = software;
+  headerLength_ = l.length();
+  headerCount_ = l.field(H::kLineCount);
+  headerDebit_ = l.field(H::kDebitTotal);
+  headerCredit_ = l.field(H::kCreditTotal);
   const std::string count = l.field(H::kLineCount);
   const double total = ReadNumber(count);
   ADF::iADFtotal.store(total > 0 && total < 9e18 ? static_cast<std::int64_t>(total) : 0);
@@ -313,14 +337,54 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   r.set(T::vatID, l.field(L::kVat));
   r.set(T::custSupID, relation.empty() ? relation : relationID(kind, relation));
   bool refused = false;
-  const double net = amountSide(l, L::kDebit, "debetbedrag", lineNo, refused) -
-                     amountSide(l, L::kCredit, "creditbedrag", lineNo, refused);
+  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refused);
+  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refused);
+  debitSum_ += debit;
+  creditSum_ += credit;
+  const double net = debit - credit;
   r.set(T::amntTp, net >= 0 ? "D" : "C");
   if (!refused) r.set(T::amnt, StoredAmount(net));
   r.set(T::amntOriginalSign, "P");
   r.set(T::companyIdent, company_);
   r.set(T::fiscalYear, year_);
   ins_.transactieregels.insert(r);
+}
+
+std::string FlatReader::incomplete(std::int64_t lines, std::int64_t lastLineNo, std::size_t lastLength) const {
+  const std::string stops = "het bestand houdt op bij regel " + std::to_string(lastLineNo) + ", kolom " +
+                            std::to_string(lastLength + 1);
+  if (headerLength_ < kHeaderLength)
+    return "De kopregel is afgekapt: hij houdt op bij kolom " + std::to_string(headerLength_ + 1) + " en mist " +
+           (headerLength_ < header::kLineCount.start ? "het aantal regels en de totalen"
+                                                      : "(een deel van) het aantal regels of de totalen") +
+           " (een volledige kopregel telt " + std::to_string(kHeaderLength) + " tekens).";
+  const bool countIsNumber =
+      !headerCount_.empty() && headerCount_.find_first_not_of("0123456789") == std::string::npos;
+  if (!countIsNumber)
+    return "Het aantal regels in de kopregel (\"" + headerCount_ + "\") is geen getal; zonder dat aantal is niet na te gaan of het bestand volledig is.";
+  if (headerCount_.size() > 18 || std::stoll(headerCount_) != lines)
+    return "De kopregel noemt " + headerCount_ + " boekingsregels, maar het bestand bevat er " + std::to_string(lines) +
+           "; " + stops + ".";
+  // The totals as the lines give them (same reading), to the cent.
+  const auto total = [](const std::string& field, bool& ok) {
+    std::string text = FileAmountText(field);
+    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+    const AmountReading a = ReadAmount(text);
+    ok = a.kind == AmountReading::Kind::Number || a.kind == AmountReading::Kind::Empty;
+    return a.kind == AmountReading::Kind::Number ? ReadNumber(a.text) : 0.0;
+  };
+  const auto cents = [](double v) { return std::llround(v * 100); };
+  for (const auto& [name, field, sum] : {std::tuple<const char*, const std::string*, double>{"debettotaal", &headerDebit_, debitSum_},
+                                         {"credittotaal", &headerCredit_, creditSum_}}) {
+    bool ok = false;
+    const double announced = total(*field, ok);
+    if (!ok)
+      return std::string("Het ") + name + " in de kopregel (\"" + *field + "\") is geen bedrag.";
+    if (cents(announced) != cents(sum))
+      return std::string("De kopregel noemt een ") + name + " van " + FormatDutch(announced, 2) +
+             ", maar de boekingsregels tellen op tot " + FormatDutch(sum, 2) + "; " + stops + ".";
+  }
+  return {};
 }
 
 void FlatReader::storeMasterData() {
@@ -431,12 +495,14 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     const std::int64_t rowidBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels");
     FlatReader reader(*conn, file, addRelationType);
     std::string bytes;
+    std::size_t lastLength = 0;
     while (in.next(bytes)) {
       ++lineNo;
       // A byte-order mark is no part of the version mark.
       if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
       const FlatLine l(bytes);
       current = l.text();
+      lastLength = l.length();
       if (lineNo == 1) {
         if (!reader.header(l)) {
           tx.rollback();
@@ -461,6 +527,13 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
       xmlimport::ReportUnreadableContent(adfType, "Het bestand is leeg: dit is geen CLAIR-auditfile.", file);
       return fail();
     }
+    // A file counts as read only when it holds what its header announces.
+    if (const std::string missing = reader.incomplete(lineNo - 1, lineNo, lastLength);
+        !missing.empty()) {
+      tx.rollback();
+      xmlimport::ReportUnreadableContent(adfType, missing + " Een onvolledig bestand wordt niet ingelezen.", file);
+      return fail();
+    }
     reader.storeMasterData();
     reader.repairMonthFirstDates(rowidBefore);
     tx.commit();
@@ -470,13 +543,14 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     reportFailure(adfType, e.number(), e.what(), lineNo, current);
     return fail();
   } catch (const db::Error& e) {
-    reportFailure(adfType, e.code(), e.what(), lineNo, current);
+    reportFailure(adfType, e.code(), xmlimport::StoreFailureText(e.code(), e.what()), lineNo, current);
     return fail();
   } catch (const std::exception& e) {
     reportFailure(adfType, 0, e.what(), lineNo, current);
     return fail();
   }
   conn.reset();
+  if (monthFirst) reportMonthFirst(adfType, file);
   if (!shortLines.empty()) reportShortLines(adfType, shortLines);
   result.ok = true;
   result.monthFirst = monthFirst;

@@ -107,8 +107,8 @@ std::string FileDateToStored(std::string_view text, bool& monthFirst) {
     const std::string last2 = t.part(n >= 2 ? n - 1 : 1, 2);
     year = (!last2.empty() && last2[0] == '9' ? "19" : "20") + last2;
   }
-  // Month first with dashes ("01-25-2023"): the same repair as without.
-  if (ReadNumber(month) > 12) monthFirst = true;
+  // The dashed form sets no flag: one odd date must not turn every other
+  // date of the file round.
   return year + "-" + month + "-" + day;
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "core/amount_text.h"
 #include "core/module_state.h"
+#include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xml/line_rules.h"
 #include "formats/xml/name_table.h"
@@ -16,9 +18,14 @@ namespace {
 
 constexpr std::string_view kCompany = "FEC01";
 
+// Through the one amount reading, so "0,75" is 0.75 and not the 0 that a
+// reading up to the comma gives; a text that is no number is not zero (it
+// is stored as refused, with its note).
 bool ReadsAsZero(std::string_view amount) {
-  const std::string s(TrimView(amount));
-  return std::strtod(s.c_str(), nullptr) == 0.0;
+  const AmountReading a = ReadAmount(amount);
+  if (a.kind == AmountReading::Kind::Empty) return true;
+  if (a.kind == AmountReading::Kind::Refused) return false;
+  return a.text.find_first_not_of("-0.") == std::string::npos;
 }
 
 }  // namespace
@@ -62,6 +69,8 @@ std::string XMLfecXML::MissingParts() const {
   if (!rootRead_)
     return "Het bestand begint met het element <" + rootName_ +
            "> in plaats van <comptabilite>; het is geen FEC-bestand.";
+  if (!exerciceRead_)
+    return "Het bestand bevat geen <exercice> (het boekjaar met zijn journaals); het is geen volledig FEC-bestand.";
   return {};
 }
 
@@ -79,6 +88,7 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
       return;
     case 1:
       if (t == Tag::exercice) {
+        exerciceRead_ = true;
         DBrecHeader.clear();
         DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
         sCompanyID = kCompany;
@@ -203,9 +213,16 @@ void XMLfecXML::field(Tag t, std::string_view text) {
           DBrecTRAN.set(Transacties::desc, text);
           sStore7 = text;
           return;
-        case Tag::EcritureDate: DBrecTRAN.set(Transacties::trDt, text); return;
+        case Tag::EcritureDate: setDate(DBrecTRAN, Transacties::trDt, "EcritureDate", text); return;
         case Tag::PieceRef: sStore4 = text; return;
-        case Tag::ValidDate: sStore5 = text; return;
+        case Tag::ValidDate:
+          // The lines' date; a text that is no date reaches them empty, noted once.
+          sStore5 = text;
+          if (!TrimView(text).empty() && !ReadStoredDate(TrimView(text))) {
+            file_.run.notes.refusedDate(where(), "ValidDate", text);
+            sStore5.clear();
+          }
+          return;
         default: return;
       }
     case 5:

@@ -49,6 +49,7 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   std::string sCompanyID, sJaar;
   std::string rootName_;
   bool rootRead_ = false;
+  bool exerciceRead_ = false;
 };
 
 std::unique_ptr<xmlimport::XmlAuditReader> MakeFecXmlReader(FileState& file);

@@ -148,7 +148,8 @@ void addToProgress(std::string_view amount) {
 }  // namespace
 
 std::string BirthDate(std::string_view text) {
-  if (text.size() != 8) return std::string(text);
+  // Only eight digits are a date without dashes ("gisteren" is no date).
+  if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(10);
   out.append(text.substr(0, 4)).append(1, '-').append(text.substr(4, 2)).append(1, '-').append(text.substr(6, 2));
@@ -215,6 +216,7 @@ void XMLxas::StartElement(std::string_view name, const char** attributes) {
 void XMLxas::startTopLevel(int tag) {
   switch (tag) {
     case BrAlg: {
+      employerRead_ = true;
       iXMLfase = 2;
       DBrecHeader.clear();
       const std::string_view ns = sHulp;
@@ -223,6 +225,7 @@ void XMLxas::startTopLevel(int tag) {
       return;
     }
     case Inhpl:
+      employerRead_ = true;
       iXMLfase = 3;
       DBrecINHPL.clear();
       section("TRAN", true);
@@ -389,7 +392,7 @@ void XMLxas::field(std::string_view pending, std::string_view text) {
     case 4: {
       const int c = kEmployeeFields.find(pending);
       if (c == werknemer::Gebdat) {
-        DBrecWRKNR.set(c, BirthDate(text));
+        setDate(DBrecWRKNR, c, pending, BirthDate(text));
         return;
       }
       setField(DBrecWRKNR, rows_.werknemer, c, pending, text);
@@ -484,7 +487,7 @@ void XMLxas::endRecord(int tag) {
     case 4:
       if (tag != Wrknmr) return;
       iXMLfase = 1;
-      store(rows_.werknemer, DBrecWRKNR);
+      storeEmployee();
       return;
     case 41:
       if (tag != Legbew) return;
@@ -540,6 +543,37 @@ void XMLxas::endRecord(int tag) {
   }
 }
 
-std::string XMLxas::MissingParts() const { return MissingRoot("XAS", "<auditfile> of <Message>"); }
+void XMLxas::storeEmployee() {
+  // The table has no key of its own: an employee number that comes back is
+  // kept once, and with other data it is reported as the readers of keyed
+  // tables report theirs.
+  const std::string persnr(DBrecWRKNR.get(werknemer::Persnr));
+  if (persnr.empty()) {
+    store(rows_.werknemer, DBrecWRKNR);
+    return;
+  }
+  std::string values;
+  for (std::size_t c = 0; c < DBrecWRKNR.columnCount(); ++c) {
+    const int col = static_cast<int>(c);
+    values += DBrecWRKNR.isSet(col) ? "1" : "0";
+    values += DBrecWRKNR.get(col);
+    values += '\x1f';
+  }
+  const auto [it, added] = employees_.try_emplace(persnr, values);
+  if (added) {
+    store(rows_.werknemer, DBrecWRKNR);
+  } else if (it->second != values) {
+    file_.run.notes.ignoredRow(werknemer::kTable, "Persnr", persnr);
+  }
+}
+
+std::string XMLxas::MissingParts() const {
+  std::string missing = MissingRoot("XAS", "<auditfile> of <Message>");
+  // The general block or the employer's tells whose payroll the file holds.
+  if (missing.empty() && !employerRead_)
+    missing = "Het bestand bevat geen <BrAlg> en geen <Inhpl> (de gegevens van de werkgever); het is geen volledige "
+              "XAS-auditfile.";
+  return missing;
+}
 
 }  // namespace sorvex::payroll

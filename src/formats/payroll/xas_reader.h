@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,10 @@ class XMLxas : public xmlimport::RecordReader {
   std::string sStore1, sStore2, sStore3;  // SofiNr and Persnr of the employee, Prdnr of the pay period
   std::int64_t iVastnr = 0;               // ordinal of the fixed income relation in its employee
   bool periodNumberRead_ = false;         // the open pay period gave its Prdnr
+  bool employerRead_ = false;             // the file holds its BrAlg or Inhpl
+  // The employees stored from this file, by Persnr, with their values.
+  std::unordered_map<std::string, std::string> employees_;
+  void storeEmployee();
   struct WaitingRow {
     RecordTable* table;
     Record row;

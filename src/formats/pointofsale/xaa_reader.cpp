@@ -237,6 +237,7 @@ void XMLxaa::StartElement(std::string_view name, const char** attributes) {
       if (t == header) {
         // A second header starts the file's header afresh.
         hasHeader_ = false;
+        headerRead_ = true;
         ensureHeader();
         iXMLfase = 2;
       } else if (t == company) {
@@ -411,6 +412,7 @@ bool XMLxaa::startInTransaction(int tag) {
   switch (tag) {
     case ctLine:
       DBrecLINE.clear();
+      lineVat_.clear();
       // The line repeats its own transaction's header, never an earlier one's.
       for (const auto& [from, to] : kHeaderToLine) xmlimport::CopyColumn(DBrecTRAN, from, DBrecLINE, to);
       iXMLfase = 15;
@@ -692,6 +694,19 @@ void XMLxaa::endElementOf(int tag) {
       iXMLfase = 14;
       stamp(DBrecLINE, L::companyIdent, L::fiscalYear);
       store(rows_.regels, DBrecLINE);
+      // The line's VAT rows take its number and journal now that the whole
+      // line is read, whatever the order of its elements.
+      for (Record& v : lineVat_) {
+        xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::nr, v, BTWdetails::Trnr);
+        xmlimport::CopyColumn(DBrecLINE, L::nr, v, BTWdetails::nr);
+        if (DBrecLINE.isSet(L::jrnID))
+          v.set(BTWdetails::jrnID, DBrecLINE.get(L::jrnID));
+        else
+          xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::jrnID, v, BTWdetails::jrnID);
+        stamp(v, BTWdetails::companyIdent, BTWdetails::fiscalYear);
+        store(rows_.btwdetails, v);
+      }
+      lineVat_.clear();
       countRow();
       return;
     case 16:
@@ -699,16 +714,8 @@ void XMLxaa::endElementOf(int tag) {
         iXMLfase = 15;
       } else if (tag == vat && vatOpen_) {
         iXMLfase = 15;
-        // The VAT row belongs to its line and transaction, whatever came
-        // before them.
-        xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::nr, DBrecVat, BTWdetails::Trnr);
-        xmlimport::CopyColumn(DBrecLINE, L::nr, DBrecVat, BTWdetails::nr);
-        if (DBrecLINE.isSet(L::jrnID))
-          DBrecVat.set(BTWdetails::jrnID, DBrecLINE.get(L::jrnID));
-        else
-          xmlimport::CopyColumn(DBrecTRAN, Kassatransacties::jrnID, DBrecVat, BTWdetails::jrnID);
-        stamp(DBrecVat, BTWdetails::companyIdent, BTWdetails::fiscalYear);
-        store(rows_.btwdetails, DBrecVat);
+        // Stored with its line when the line ends.
+        lineVat_.push_back(DBrecVat);
       }
       return;
     default: return;
@@ -717,8 +724,12 @@ void XMLxaa::endElementOf(int tag) {
 
 std::string XMLxaa::MissingParts() const {
   std::string missing = MissingRoot("XAA", "<auditfile>");
-  if (missing.empty() && !companyRead_)
-    missing = "Het bestand bevat geen <company>; het is geen volledige XAA-auditfile.";
+  if (missing.empty() && (!companyRead_ || !headerRead_))
+    missing = std::string("Het bestand bevat ") +
+              (!companyRead_ && !headerRead_ ? "geen <header> en geen <company>"
+               : !headerRead_                ? "geen <header>"
+                                             : "geen <company>") +
+              "; het is geen volledige XAA-auditfile.";
   return missing;
 }
 

@@ -49,6 +49,9 @@ class XMLxaa : public xmlimport::RecordReader {
       DBrecTRAN, DBrecLINE, DBrecVat;
   std::vector<Record> relationAddresses_;  // stored with their relation, which gives their id
   bool hasHeader_ = false, companyRead_ = false, vatOpen_ = false;
+  bool headerRead_ = false;  // the file holds its <header>
+  // VAT rows of the line being read, stored when the line ends.
+  std::vector<Record> lineVat_;
   int itemTag_ = 0, itemDepth_ = 0, itemReturn_ = 5;  // the open master-list item
   int listDepth_ = 0;                                  // depth of the open list element
   int skipDepth_ = 0;                                  // depth of the block passed over, 0 when none

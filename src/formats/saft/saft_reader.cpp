@@ -7,6 +7,7 @@
 #include "core/module_state.h"
 #include "core/normalisers.h"
 #include "core/text.h"
+#include "database/format_recognition.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::saft {
@@ -52,20 +53,39 @@ void XMLsaft::companyAndYear(Record& row, int companyCol, int yearCol) const {
   if (yearCol >= 0) row.set(yearCol, sJaar);
 }
 
-std::string XMLsaft::MissingParts() const {
-  if (!rootName_.empty() && rootRead_ && !rootInNamespace_)
-    return "Het element <" + rootName_ +
+namespace {
+
+// Why a root element cannot start a financial SAF-T file; empty when it can.
+std::string RefusedRoot(std::string_view name, std::string_view localName, const char* ns) {
+  // A cash-register SAF-T file has none of the financial parts: read as one,
+  // it would leave only its header behind.
+  if (ns && database::IsSaftNamespace(ns) && std::string_view(ns).find("CashRegister") != std::string_view::npos)
+    return "Dit is een SAF-T-kassabestand (namespace " + std::string(ns) +
+           "), geen financiele SAF-T-auditfile. Het bestand is niet ingelezen.";
+  if (localName != "AuditFile")
+    return "Het bestand begint met het element <" + std::string(name) +
+           "> in plaats van <AuditFile>; het is geen SAF-T-auditfile.";
+  if (!ns || !*ns)
+    return "Het element <" + std::string(name) +
            "> staat in geen enkele namespace; een SAF-T-auditfile declareert de namespace van zijn land of "
            "versie. Het bestand is niet ingelezen.";
+  const std::string_view n(ns);
+  if (!database::IsSaftNamespace(n))
+    return "Het element <" + std::string(name) + "> staat in de namespace " + std::string(n) +
+           ", die geen SAF-T-namespace is; het bestand is geen SAF-T-auditfile en is niet ingelezen.";
+  return {};
+}
+
+}  // namespace
+
+std::string XMLsaft::MissingParts() const {
   if (rootName_.empty()) return "Het bestand bevat geen enkel XML-element; het is geen SAF-T-auditfile.";
   if (!rootRead_)
     return "Het bestand begint met het element <" + rootName_ +
            "> in plaats van <AuditFile>; het is geen SAF-T-auditfile.";
-  // A cash-register SAF-T file has none of the financial parts: read as one,
-  // it would leave only its header behind.
-  if (sHulp.find("CashRegister") != std::string::npos)
-    return "Dit is een SAF-T-kassabestand (namespace " + sHulp +
-           "), geen financiele SAF-T-auditfile. Het bestand is niet ingelezen.";
+  if (!headerRead_)
+    return "Het bestand bevat geen <Header> (met de gegevens van de onderneming); het is geen volledige "
+           "SAF-T-auditfile.";
   return {};
 }
 
@@ -76,20 +96,25 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
   switch (iXMLfase) {
     case 0:
       if (t == Tag::AuditFile) {
-        rootRead_ = true;
-        bEndTag = false;
         // The namespace of the root: its default one, or that of its prefix.
         const char* ns = AttributeValue(attributes, "xmlns");
         const auto colon = name.find(':');
         if (colon != std::string_view::npos)
           ns = AttributeValue(attributes, "xmlns:" + std::string(name.substr(0, colon)));
-        rootInNamespace_ = ns && *ns;
-        sHulp = ns ? ns : "";
+        // Only a SAF-T root is read; nothing of another file reaches the tables.
+        if (const std::string refused = RefusedRoot(name, LocalName(name), ns); !refused.empty())
+          throw UnreadableContent(refused);
+        rootRead_ = true;
+        bEndTag = false;
+        sHulp = ns;
         iXMLfase = 1;
       }
       return;
     case 1:
       if (t == Tag::Header) {
+        headerRead_ = true;
+        companyIdRead_ = false;
+        heldHeaderAddresses_.clear();
         DBrecHeader.clear();
         DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
         iXMLfase = 2;
@@ -292,8 +317,9 @@ void XMLsaft::field(Tag t, std::string_view text) {
           sStore2 = text;
           return;
         case Tag::TransactionDate:
-          DBrecTRAN.set(T::trDt, text);
-          sStore3 = text;
+          // The lines carry the date as the transaction stored it.
+          setDate(DBrecTRAN, T::trDt, "TransactionDate", text);
+          sStore3 = DBrecTRAN.isSet(T::trDt) ? std::string(text) : std::string();
           return;
         case Tag::SourceID:
           DBrecTRAN.set(T::sourceID, text);
@@ -329,6 +355,7 @@ void XMLsaft::headerField(Tag t, std::string_view text) {
   switch (t) {
     case Tag::AuditFileVersion: DBrecHeader.set(H::ADFtype, std::string(text) + "SAFT"); return;
     case Tag::CompanyID:
+      companyIdRead_ = true;
       sCompanyID = CompanyIdentRule(text, file_.run.options);
       DBrecHeader.set(H::companyIdent, sCompanyID);
       return;
@@ -433,7 +460,7 @@ void XMLsaft::lineField(Tag t, std::string_view text) {
       return;
     case Tag::AccountID: DBrecLINE.set(L::accID, text); return;
     case Tag::SourceDocumentID: DBrecLINE.set(L::docRef, text); return;
-    case Tag::ValueDate: DBrecLINE.set(L::effDate, text); return;
+    case Tag::ValueDate: setDate(DBrecLINE, L::effDate, "ValueDate", text); return;
     case Tag::Description: DBrecLINE.set(L::desc, text); return;
     case Tag::DebitAmount:
       setAmount(DBrecLINE, L::amnt, "DebitAmount", text);
@@ -468,14 +495,25 @@ void XMLsaft::close(Tag t) {
           DBrecHeader.set(Algemeen::fiscalYear, sJaar);
         }
         selectionDates();
+        // Without a CompanyID the file gets a generated identifier, as the
+        // other formats do, so separate files stay separate administrations.
+        if (!companyIdRead_) {
+          sCompanyID = CompanyIdentRule("", file_.run.options);
+          DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
+        }
         insert(rows_.algemeen, DBrecHeader);
+        for (Record& a : heldHeaderAddresses_) {
+          a.set(Adressen::companyIdent, sCompanyID);
+          insert(rows_.adressen, a);
+        }
+        heldHeaderAddresses_.clear();
         iXMLfase = 1;
       }
       return;
     case 3:
       if (t == Tag::Address || t == Tag::CompanyAddress) {
-        DBrecAdress.set(Adressen::companyIdent, sCompanyID);
-        insert(rows_.adressen, DBrecAdress);
+        // Stored when the header ends, under its company identifier.
+        heldHeaderAddresses_.push_back(DBrecAdress);
         iXMLfase = 2;
       }
       return;

@@ -67,7 +67,10 @@ class XMLsaft : public xmlimport::XmlAuditReader {
 
   std::string rootName_;
   bool rootRead_ = false;
-  bool rootInNamespace_ = false;
+  bool headerRead_ = false;
+  bool companyIdRead_ = false;  // the header gave a CompanyID
+  // The company's addresses in the header, stored when the header ends.
+  std::vector<Record> heldHeaderAddresses_;
 };
 
 std::unique_ptr<xmlimport::XmlAuditReader> MakeSaftReader(FileState& file);

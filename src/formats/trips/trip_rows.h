@@ -31,19 +31,19 @@ using xmlimport::RecordTable;
   X(vehicleAndVehicleSystemID, 0) X(vehicleID, 0) X(vehicleSystemID, 0) X(startDateTime, 0) X(endDateTime, 0)
 #define SVX_TRIP_RITTEN(X)                                                                                     \
   X(tripID, 0) X(history, 0) X(vehicleID, 0) X(driverID, 0) X(tripRegType, 0) X(tripType, 0)                   \
-  X(tripMixedIndicator, 0) X(tripCommuteIndicator, 0) X(tripDescription, 0) X(tripDistance, 0)                 \
+  X(tripMixedIndicator, 0) X(tripCommuteIndicator, 0) X(tripDescription, 0) X(tripDistance, 1)                 \
   X(tripStartDateTime, 0) X(tripEndDateTime, 0) X(startStreetname, 0) X(startNumber, 0)                        \
   X(startNumberExtension, 0) X(startPostalCode, 0) X(startCity, 0) X(startRegion, 0) X(startCountry, 0)         \
   X(startLocationDescription, 0) X(endStreetname, 0) X(endNumber, 0) X(endNumberExtension, 0)                  \
   X(endPostalCode, 0) X(endCity, 0) X(endRegion, 0) X(endCountry, 0) X(endLocationDescription, 0)              \
-  X(vehicleOdoMeterCountStart, 0) X(vehicleOdoMeterCountEnd, 0) X(vehicleOdoMeterCountEndDateTime, 0)          \
-  X(privateDistance, 0) X(businessDistance, 0) X(commuteDistance, 0) X(deviantIndicator, 0)                    \
-  X(deviantDistance, 0) X(deviantDescription, 0) X(startPointDateTime, 0) X(startLat, 0) X(startLon, 0)        \
+  X(vehicleOdoMeterCountStart, 1) X(vehicleOdoMeterCountEnd, 1) X(vehicleOdoMeterCountEndDateTime, 0)          \
+  X(privateDistance, 1) X(businessDistance, 1) X(commuteDistance, 1) X(deviantIndicator, 0)                    \
+  X(deviantDistance, 1) X(deviantDescription, 0) X(startPointDateTime, 0) X(startLat, 0) X(startLon, 0)        \
   X(startSat, 0) X(startFix, 0) X(startDop, 0) X(startPoiID, 0) X(endPointDateTime, 0) X(endLat, 0)            \
   X(endLon, 0) X(endSat, 0) X(endFix, 0) X(endDop, 0) X(endPoiID, 0) X(changeByUserName, 0)                    \
   X(changeDateTime, 0) X(changeDescription, 0)
 #define SVX_TRIP_PUNTEN(X)                                                                                  \
-  X(tripID, 0) X(pointDateTime, 0) X(lat, 0) X(lon, 0) X(sat, 0) X(fix, 0) X(dop, 0) X(poiID, 0) X(odo, 0)
+  X(tripID, 0) X(pointDateTime, 0) X(lat, 0) X(lon, 0) X(sat, 0) X(fix, 0) X(dop, 0) X(poiID, 0) X(odo, 1)
 #define SVX_TRIP_POIS(X)                                                                                   \
   X(poiID, 0) X(poiName, 0) X(poiType, 0) X(startDateTime, 0) X(endDateTime, 0) X(lat, 0) X(lon, 0)         \
   X(driverID, 0) X(streetname, 0) X(number, 0) X(locationDescription, 0) X(postalCode, 0) X(city, 0)        \

@@ -243,6 +243,8 @@ void XMLxar::StartElement(std::string_view name, const char** attributes) {
 void XMLxar::startTopLevel(int tag) {
   switch (tag) {
     case header:
+      headerRead_ = true;
+      [[fallthrough]];
     case ITServiceProvider:
     case employer:
       // One general record for the three, whichever comes first.
@@ -448,6 +450,11 @@ void XMLxar::endElementOf(int tag) {
   }
 }
 
-std::string XMLxar::MissingParts() const { return MissingRoot("XAR", "<auditfile>"); }
+std::string XMLxar::MissingParts() const {
+  std::string missing = MissingRoot("XAR", "<auditfile>");
+  if (missing.empty() && !headerRead_)
+    missing = "Het bestand bevat geen <header>; het is geen volledige XAR-auditfile.";
+  return missing;
+}
 
 }  // namespace sorvex::trips

@@ -38,6 +38,7 @@ class XMLxar : public xmlimport::RecordReader {
   Record DBrecAlgemeen, DBrecDriver, DBrecVehicle, DBrecVehicleSystem, DBrecUsePeriod, DBrecVehicleAndSystem,
       DBrecTrip, DBrecTripDetail, DBrecPOI, DBrecEvent, DBrecCustomEventType;
   bool hasGeneral_ = false, generalStored_ = false;
+  bool headerRead_ = false;
   std::string sStore1;      // tripID of the open trip
   bool tripIdRead_ = false;  // the open trip gave its tripID
   int sStartEnd = 0;         // the open start (1) or end (2) location of a trip, 0 outside them

@@ -77,6 +77,9 @@ void XMLxaf2::companyAndYear(Record& row, int companyCol, int yearCol) const {
 }
 
 std::string XMLxaf2::MissingParts() const {
+  if (rootRead_ && !headerRead_)
+    return "Het bestand bevat geen <header> (met de gegevens van de onderneming); het is geen volledige "
+           "XAF 2.0-auditfile.";
   return DescribeMissingParts("XAF 2.0", rootName_, rootRead_, true, true);
 }
 
@@ -95,6 +98,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 1:
       switch (t) {
         case Tag::header:
+          headerRead_ = true;
           DBrecHeader.clear();
           DBrecHeader.set(Algemeen::ADFtype, "2.0");
           DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());

@@ -60,6 +60,7 @@ class XMLxaf2 : public xmlimport::XmlAuditReader {
 
   std::string rootName_;
   bool rootRead_ = false;
+  bool headerRead_ = false;
 };
 
 std::unique_ptr<xmlimport::XmlAuditReader> MakeXaf2Reader(FileState& file);

@@ -46,6 +46,29 @@ void ImportNotes::replacedAmount(std::string_view where, std::string_view droppe
   replaced_.add(std::move(entry));
 }
 
+void ImportNotes::refusedDate(std::string_view where, std::string_view field, std::string_view raw) {
+  std::string entry = std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\"";
+  std::lock_guard lock(mu_);
+  dates_.add(std::move(entry));
+}
+
+void ImportNotes::missingValueRow(std::string_view table, std::string_view columns, std::string key) {
+  std::string entry = std::string(table) + ": " + std::string(columns) + " ontbreekt";
+  if (!key.empty()) entry += " (sleutel " + key + ")";
+  std::lock_guard lock(mu_);
+  missing_.add(std::move(entry));
+}
+
+std::int64_t ImportNotes::missingValueRows() const {
+  std::lock_guard lock(mu_);
+  return missing_.count;
+}
+
+std::int64_t ImportNotes::refusedDates() const {
+  std::lock_guard lock(mu_);
+  return dates_.count;
+}
+
 void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns, std::string key) {
   std::lock_guard lock(mu_);
   auto it = ignored_.find(table);
@@ -63,7 +86,8 @@ void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns
 
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
-  return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && ignored_.empty();
+  return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
+         missing_.count == 0 && ignored_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -109,6 +133,21 @@ void ImportNotes::Report(std::string_view adfType) const {
       listRows(replaced_, "  ");
       row("");
     }
+    row(ErrorModule::kDashes);
+  }
+  if (missing_.count > 0) {
+    heading(adfType);
+    row("Rijen niet opgeslagen: een verplichte waarde ontbreekt. Aantal: " + std::to_string(missing_.count));
+    listRows(missing_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (dates_.count > 0) {
+    heading(adfType);
+    row("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg opgeslagen. Aantal: " +
+        std::to_string(dates_.count));
+    listRows(dates_, "  ");
+    row("");
     row(ErrorModule::kDashes);
   }
   if (!ignored_.empty()) {

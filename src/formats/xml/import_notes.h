@@ -27,6 +27,11 @@ class ImportNotes {
   // An amount of a line replaced by a later one of the same line (a line
   // keeps one amount and side): `dropped` and `kept` as "Debit \"100.00\"".
   void replacedAmount(std::string_view where, std::string_view dropped, std::string_view kept);
+  // A date that is no date of the calendar (stored empty, NULL).
+  void refusedDate(std::string_view where, std::string_view field, std::string_view raw);
+  // A row `table` refused because `columns` (that it requires) hold no value.
+  void missingValueRow(std::string_view table, std::string_view columns, std::string key);
+  std::int64_t missingValueRows() const;
   // A row `table` ignored: its key (`key`) was stored before with other values.
   void ignoredRow(std::string_view table, std::string_view keyColumns, std::string key);
 
@@ -34,6 +39,7 @@ class ImportNotes {
   std::int64_t refusedAmounts() const;
   std::int64_t repairedAmounts() const;
   std::int64_t replacedAmounts() const;
+  std::int64_t refusedDates() const;
   std::int64_t ignoredRows(std::string_view table) const;
 
   // Adds the blocks to the error report (and sets bIsError) when there is
@@ -53,7 +59,7 @@ class ImportNotes {
     std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
-  Listing refused_, repaired_, replaced_;
+  Listing refused_, repaired_, replaced_, dates_, missing_;
   std::map<std::string, Ignored, std::less<>> ignored_;
 };
 

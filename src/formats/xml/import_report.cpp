@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/db.h"
 #include "core/error_report.h"
@@ -75,7 +76,59 @@ std::string MaskedErrorWindow(std::string_view chunk, std::int64_t p) {
   return window;
 }
 
-void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const std::filesystem::path&) {
+std::string ExpatErrorText(int n) {
+  // Expat's codes (XML_Error) that a read can meet, numbered as expat does.
+  static constexpr std::string_view kTexts[] = {
+      "geen fout",
+      "onvoldoende geheugen",
+      "syntaxfout",
+      "geen enkel element gevonden",
+      "ongeldig teken of misvormde tag",
+      "niet afgesloten tag, commentaar of declaratie",
+      "onvolledig teken (de bytes houden midden in een teken op)",
+      "begin- en eindtag horen niet bij elkaar",
+      "attribuut komt twee keer voor",
+      "tekst na het afsluitende hoofdelement",
+      "ongeldige verwijzing naar een parameter-entiteit",
+      "verwijzing naar een niet gedefinieerde entiteit",
+      "entiteit verwijst naar zichzelf",
+      "asynchrone entiteit",
+      "verwijzing naar een ongeldig tekennummer",
+      "verwijzing naar een binaire entiteit",
+      "verwijzing naar een externe entiteit in een attribuut",
+      "XML-declaratie staat niet aan het begin van het bestand",
+      "onbekende tekencodering",
+      "de tekens passen niet bij de opgegeven tekencodering",
+      "niet afgesloten CDATA-sectie",
+      "fout bij het verwerken van een externe entiteit",
+      "het document is niet zelfstandig (standalone)",
+      "onverwachte toestand van de parser",
+      "entiteit gedeclareerd in een parameter-entiteit",
+      "deze mogelijkheid vraagt DTD-ondersteuning",
+      "instelling kan tijdens het lezen niet meer veranderen",
+      "namespace-voorvoegsel is niet gedeclareerd",
+      "een namespace-voorvoegsel mag niet worden opgeheven",
+      "onvolledige parameter-entiteit",
+      "misvormde XML-declaratie",
+      "misvormde tekstdeclaratie",
+      "ongeldige tekens in de public id",
+      "de parser is gepauzeerd",
+      "de parser was niet gepauzeerd",
+      "het lezen is afgebroken",
+      "het lezen was al klaar",
+      "een parameter-entiteit kan niet worden gepauzeerd",
+      "het voorvoegsel xml hoort bij een andere namespace",
+      "het voorvoegsel xmlns is gereserveerd",
+      "een gereserveerde namespace mag geen ander voorvoegsel krijgen",
+      "ongeldig argument",
+      "geen buffer voor de parser",
+      "te veel tekst uit entiteiten (mogelijk een aanval met geneste entiteiten)",
+  };
+  if (n >= 0 && static_cast<std::size_t>(n) < std::size(kTexts)) return std::string(kTexts[n]);
+  return "onbekende XML-fout";
+}
+
+void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const std::filesystem::path& file) {
   heading(adfType);
   row("Foutcode / naam        : " + std::to_string(f.errorNumber) + "  --->  " + f.message);
   row("Regel / kolom              : " + std::to_string(f.line) + "    /   " + std::to_string(f.column));
@@ -101,13 +154,23 @@ void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const
       break;
     default: break;
   }
+  if (f.cutOff) {
+    if (f.rootName.empty())
+      row("Het bestand bevat geen enkel XML-element: het is leeg of afgekapt.");
+    else
+      row("Het bestand houdt op bij regel " + std::to_string(f.line) + ", kolom " + std::to_string(f.column) +
+          " voordat het hoofdelement <" + f.rootName + "> is afgesloten: het bestand is afgekapt.");
+    row("Een afgekapt bestand is geen auditfile; er is niets van ingelezen en de vorige werkdatabase blijft staan.");
+    row("");
+  }
+  fileRow(file);
   row(ErrorModule::kDashes);
 }
 
-void ReportMissingEndTag(std::string_view adfType, const std::filesystem::path& file) {
+void ReportMissingEndTag(std::string_view adfType, std::string_view rootName, const std::filesystem::path& file) {
   heading(adfType);
-  row("Auditfile mist de afsluitende </auditfile> tag. Dus auditfile is mogelijk niet goed afgesloten en zou");
-  row("transacties kunnen missen!!!");
+  row("Auditfile mist de afsluitende </" + std::string(rootName.empty() ? "auditfile" : rootName) +
+      "> tag: het bestand is afgekapt en wordt niet ingelezen.");
   row("");
   fileRow(file);
   row(ErrorModule::kDashes);
@@ -139,10 +202,20 @@ void ReportDatabaseNotOpened(std::string_view adfType, const std::filesystem::pa
   row(ErrorModule::kDashes);
 }
 
+std::string StoreFailureText(int code, std::string_view message) {
+  // SQLite's primary codes: 13 full, 10 an input/output error (the form a
+  // full disk takes when the file system refuses a write).
+  if ((code & 0xff) == 13)
+    return "De schijf is vol: de werkdatabase kon niet verder groeien (" + std::string(message) + ")";
+  if ((code & 0xff) == 10)
+    return "De werkdatabase kon niet worden geschreven; mogelijk is de schijf vol (" + std::string(message) + ")";
+  return ErrorModule::FullDiskText(message);
+}
+
 void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,
                         const std::filesystem::path& file) {
   heading(adfType);
-  row("Foutcode / naam        : " + std::to_string(code) + "  --->  " + std::string(message));
+  row("Foutcode / naam        : " + std::to_string(code) + "  --->  " + StoreFailureText(code, message));
   row("");
   row("Bij het opslaan van de gegevens in de werkdatabase is een fout opgetreden. De import is afgebroken;");
   row("de gegevens van dit bestand zijn niet opgeslagen.");

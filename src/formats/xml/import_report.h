@@ -15,7 +15,12 @@ struct ParserFailure {
   std::int64_t line = 0;
   std::int64_t column = 0;
   std::string window;  // the bytes around the failure, as the parser saw them
+  bool cutOff = false;   // the parser gave up at the end of the file: it stops before its root closes
+  std::string rootName;  // the file's first element as written; empty when it has none
 };
+
+// Expat's error code in Dutch, for the report.
+std::string ExpatErrorText(int errorNumber);
 
 // The bytes shown around a failure at position p of the chunk: 60 bytes from
 // p - 30 when p is greater than 30, else 30 bytes from p; never past the chunk.
@@ -30,11 +35,15 @@ inline constexpr std::size_t kMaskedDigitRun = 8;
 std::string MaskedErrorWindow(std::string_view chunk, std::int64_t p);
 
 void ReportParserFailure(std::string_view adfType, const ParserFailure& failure, const std::filesystem::path& file);
-void ReportMissingEndTag(std::string_view adfType, const std::filesystem::path& file);
+// A file whose root element `rootName` is never closed: a failed read.
+void ReportMissingEndTag(std::string_view adfType, std::string_view rootName, const std::filesystem::path& file);
 void ReportMissingFile(std::string_view adfType, const std::filesystem::path& file);
 void ReportUnreadableFile(std::string_view adfType, const std::filesystem::path& file);
 void ReportDatabaseNotOpened(std::string_view adfType, const std::filesystem::path& database,
                              std::string_view message);
+// A database error in words for the user: a full disk in Dutch ("De schijf
+// is vol: ..."), other errors as the database gave them.
+std::string StoreFailureText(int code, std::string_view message);
 void ReportStoreFailure(std::string_view adfType, int code, std::string_view message,
                         const std::filesystem::path& file);
 void ReportStoreFailure(std::string_view adfType, const std::exception& e, const std::filesystem::path& file);

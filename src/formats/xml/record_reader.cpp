@@ -27,9 +27,20 @@ bool RecordReader::setField(Record& row, const RecordTable& table, int column, s
   if (column < 0) return false;
   if (table.isNumber(column))
     setAmount(row, column, field, text);
+  else if (table.isDate(column))
+    setDate(row, column, field, text);
   else
     row.set(column, text);
   return true;
+}
+
+bool IsDateColumnName(std::string_view name) {
+  const auto ends = [&](std::string_view tail) {
+    return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+  };
+  const auto starts = [&](std::string_view head) { return name.rfind(head, 0) == 0; };
+  return ends("Date") || ends("DateTime") || ends("DatePeriod") || starts("date") || starts("Dat") ||
+         starts("Aandat") || starts("Ingdat") || starts("Enddat");
 }
 
 void RecordReader::section(const char* status, bool resetCount) {

@@ -24,12 +24,20 @@
 
 namespace sorvex::xmlimport {
 
-// One table of a set: its prepared insert and its number columns.
+// One table of a set: its prepared insert, its number columns and its date
+// columns.
 struct RecordTable {
   RowInserter rows;
   std::uint64_t numbers = 0;
+  std::uint64_t dates = 0;
   bool isNumber(int column) const { return (numbers >> column) & 1u; }
+  bool isDate(int column) const { return (dates >> column) & 1u; }
 };
+
+// Whether a column of these tables holds a date (or a date and time), by its
+// name: "transDate", "dateCreated", "pointDateTime", "startDatePeriod",
+// "DatAanvSect", "AandatAud", "Ingdat", "EnddatERDZW", ...
+bool IsDateColumnName(std::string_view name);
 
 // The table of a namespace made by SVX_RECORD_TABLE.
 #define SVX_RECORD_TABLE_OF(conn, ns, notes) \
@@ -38,8 +46,11 @@ struct RecordTable {
 template <typename Columns>
 RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const Columns& columns,
                             std::uint64_t numbers, ImportNotes* notes) {
+  std::uint64_t dates = 0;
+  for (std::size_t i = 0; i < columns.size() && i < 64; ++i)
+    if (!((numbers >> i) & 1u) && IsDateColumnName(columns[i])) dates |= std::uint64_t{1} << i;
   return RecordTable{RowInserter(conn, table, std::span<const std::string_view>(columns.data(), columns.size()), notes),
-                     numbers};
+                     numbers, dates};
 }
 
 }  // namespace sorvex::xmlimport

@@ -70,6 +70,13 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
     same += " AND (" + p + " IS NULL OR " + db::quoteIdent(columns_[i]) + " IS " + p + ")";
   }
   same_ = conn.prepare(same + " LIMIT 1");
+  // Columns that must hold a value: a row without one is refused for that.
+  auto info = conn.prepare("SELECT name FROM pragma_table_info(?1) WHERE \"notnull\" = 1");
+  info.bind(1, table);
+  while (info.step()) {
+    const auto it = std::find(columns_.begin(), columns_.end(), info.getText(0));
+    if (it != columns_.end()) notNull_ |= std::uint64_t{1} << (it - columns_.begin());
+  }
 }
 
 void RowInserter::insert(const Record& record) {
@@ -121,12 +128,22 @@ bool RowInserter::storedAlike(const Record& record) {
 }
 
 void RowInserter::refused(const Record& record) {
-  if (storedAlike(record)) return;
   std::string key;
   for (const int col : keyColumns_) {
     if (!key.empty()) key += " / ";
     key += record.get(col);
   }
+  if (const std::uint64_t missing = notNull_ & ~record.setMask()) {
+    std::string names;
+    for (std::size_t i = 0; i < columnCount_; ++i) {
+      if (!((missing >> i) & 1u)) continue;
+      if (!names.empty()) names += ", ";
+      names += columns_[i];
+    }
+    notes_->missingValueRow(table_, names, std::move(key));
+    return;
+  }
+  if (storedAlike(record)) return;
   notes_->ignoredRow(table_, keyNames_, std::move(key));
 }
 

@@ -64,6 +64,7 @@ class RowInserter {
 
  private:
   void refused(const Record& record);
+  std::uint64_t notNull_ = 0;  // columns the table requires a value in
   bool storedAlike(const Record& record);
 
   db::Statement stmt_;

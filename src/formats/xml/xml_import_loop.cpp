@@ -58,6 +58,7 @@ struct ParserGlue {
   FileState* file = nullptr;
   std::exception_ptr failure;
   bool textHandler = false;  // onText is set
+  std::string rootName;      // the file's first element, as written
 
   template <typename F>
   void guarded(F&& f) {
@@ -88,6 +89,7 @@ void followCollecting(ParserGlue& g) {
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* g = static_cast<ParserGlue*>(data);
+  if (g->rootName.empty()) g->rootName = name;
   g->guarded([&] { g->reader->StartElement(name, attributes); });
   followCollecting(*g);
 }
@@ -184,7 +186,7 @@ class Importer {
   }
 
  private:
-  FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file);
+  FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd);
   FileOutcome failHandler(const ParserGlue& glue, const fs::path& file);
 
   const XmlImportRequest& req_;
@@ -238,6 +240,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   ByteScan scan(run_.options.bDeleteSpecial);
   std::int64_t position = 0;
   bool parseOk = true;
+  bool failedAtEnd = false;  // the parser gave up at the end of the file, not inside it
   chunk_ = nullptr;
   chunkLength_ = 0;
   chunkStart_ = 0;
@@ -281,9 +284,10 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
 
   if (reader && parseOk) {
     // The final call lets expat report what it still held back; at the end of
-    // a file cut short it fails, which the closing-tag check reports.
+    // a file cut short it fails: a cut-off file is a failed read.
     if (XML_Parse(parser.get(), "", 0, XML_TRUE) == XML_STATUS_ERROR) {
-      if (glue.failure || reader->bEndTag) parseOk = false;
+      parseOk = false;
+      failedAtEnd = !glue.failure;
     }
   }
   if (!glue.failure && parseOk && queue) {
@@ -312,7 +316,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   }
   if (!parseOk) {
     tx.rollback();
-    return failParse(parser.get(), glue, file);
+    return failParse(parser.get(), glue, file, failedAtEnd);
   }
   if (reader) {
     const std::string missing = reader->MissingParts();
@@ -322,17 +326,24 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       return FileOutcome::Failed;
     }
   }
+  if (reader && !reader->bEndTag) {
+    // Parsed to the end without its root closed cannot happen with expat;
+    // should it, the file still is no whole audit file.
+    tx.rollback();
+    ReportMissingEndTag(req_.sADFtype, glue.rootName, file);
+    return FileOutcome::Failed;
+  }
 
   tx.commit();
-  if (!reader || !reader->bEndTag) ReportMissingEndTag(req_.sADFtype, file);
   return FileOutcome::Committed;
 }
 
-FileOutcome Importer::failParse(XML_Parser p, const ParserGlue&, const fs::path& file) {
+FileOutcome Importer::failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd) {
   ParserFailure f;
   f.errorNumber = static_cast<int>(XML_GetErrorCode(p));
-  const XML_LChar* msg = XML_ErrorString(XML_GetErrorCode(p));
-  f.message = msg ? msg : "";
+  f.message = ExpatErrorText(f.errorNumber);
+  f.cutOff = atFileEnd;
+  f.rootName = glue.rootName;
   f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p));
   f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
   const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p));

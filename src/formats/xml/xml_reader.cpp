@@ -5,6 +5,8 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/stored_date.h"
+#include "core/text.h"
 #include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
 
@@ -111,10 +113,12 @@ std::string DescribeMissingParts(std::string_view format, std::string_view rootN
   if (!root)
     return "Het bestand begint met het element <" + std::string(rootName) +
            "> in plaats van <auditfile>; het is geen " + kind + ".";
-  // Every row of an administration stands in its company; a company without
-  // a header before it is still read.
-  if (company) return {};
-  const std::string missing = header ? "geen <company>" : "geen <header> en geen <company>";
+  // Every row of an administration stands in its company, and the header
+  // says what the file is: a file without either is not whole.
+  if (company && header) return {};
+  const std::string missing = !header && !company ? "geen <header> en geen <company>"
+                              : !header          ? "geen <header>"
+                                                 : "geen <company>";
   return "Het bestand bevat " + missing + "; het is geen volledige " + std::string(format) +
          "-auditfile.";
 }
@@ -131,6 +135,16 @@ void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, 
   else
     row.unset(column);
   if (a.kind == Kind::Refused || a.kind == Kind::Repaired) file_.run.notes.amount(a, where(), field, text);
+}
+
+void XmlAuditReader::setDate(Record& row, int column, std::string_view field, std::string_view text) {
+  const std::string_view t = TrimView(text);
+  if (t.empty() || ReadStoredDate(t)) {
+    row.set(column, text);
+    return;
+  }
+  row.unset(column);
+  file_.run.notes.refusedDate(where(), field, text);
 }
 
 std::string XmlAuditReader::where() const {

@@ -162,6 +162,10 @@ class XmlAuditReader {
   // read by ReadAmount: a refused text leaves the column empty (NULL), and
   // what is refused or repaired is noted with the file and line.
   void setAmount(Record& row, int column, std::string_view field, std::string_view text);
+  // Stores a date (or date and time) field: a text that is no date of the
+  // calendar ("2024-02-30", "gisteren") leaves the column empty (NULL) and is
+  // noted with the file and line; an empty text is stored as it stands.
+  void setDate(Record& row, int column, std::string_view field, std::string_view text);
   // "Bestand <name>, regel <n>" of the element being read, for the report.
   std::string where() const;
   // Hands a finished row to the store (on its own thread) and counts it.
@@ -192,8 +196,7 @@ std::int64_t LeadingWholeNumber(std::string_view text);
 // What an audit file lacks, in words for the user: `rootName` is the name of
 // the file's first element (empty when it has none); `root` tells whether it
 // was the format's root element, `header` and `company` whether those were
-// met in it. Empty when nothing is missing (a company without a header is
-// read; a file without a company holds no administration).
+// met in it. Empty when nothing is missing: a file needs both.
 std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
                                  bool company);
 

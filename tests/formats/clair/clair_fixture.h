@@ -14,7 +14,11 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "core/amount_text.h"
+#include "core/number_text.h"
+#include "core/text.h"
 #include "formats/clair/clair_layout.h"
+#include "formats/clair/clair_text.h"
 #include "support/joined_rows.h"
 #include "support/temp_dir.h"
 
@@ -67,11 +71,34 @@ class ClairTest : public ::testing::Test {
     WriteFile(dir_ / name, bytes);
     return dir_ / name;
   }
-  // Lines joined by CR LF, the last one closed too.
-  static std::string File(const std::vector<std::string>& lines) {
+  // Lines joined by CR LF, the last one closed too. A whole header gets the
+  // line count and totals of the lines after it, as a complete file has
+  // them (the reader refuses a file that disagrees with its header).
+  static std::string File(std::vector<std::string> lines) {
+    if (!lines.empty() && lines[0].size() >= clair::kHeaderLength) Announce(lines);
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
     return out;
+  }
+  static void Announce(std::vector<std::string>& lines) {
+    double debit = 0, credit = 0;
+    const auto side = [](const std::string& line, clair::Field f) {
+      if (line.size() < f.start) return 0.0;
+      std::string t = clair::FileAmountText(Trim(line.substr(f.start - 1, f.width)));
+      if (const auto comma = t.find(','); comma != std::string::npos) t[comma] = '.';
+      const AmountReading a = ReadAmount(t);
+      return a.kind == AmountReading::Kind::Number ? ReadNumber(a.text) : 0.0;
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      debit += side(lines[i], clair::line::kDebit);
+      credit += side(lines[i], clair::line::kCredit);
+    }
+    const auto put = [&](clair::Field f, const std::string& v) {
+      lines[0].replace(f.start - 1, f.width, v + std::string(f.width - v.size(), ' '));
+    };
+    put(clair::header::kLineCount, std::to_string(lines.size() - 1));
+    put(clair::header::kDebitTotal, FormatNumber(debit, 2, ',', '\0'));
+    put(clair::header::kCreditTotal, FormatNumber(credit, 2, ',', '\0'));
   }
 
   // Rows of a query, columns joined by "|", NULL shown as "~".

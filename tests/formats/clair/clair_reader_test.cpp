@@ -214,17 +214,28 @@ TEST_F(ClairReader, ShortLinesAreStoredAndNamedInAWarning) {
 
 TEST_F(ClairReader, MonthFirstDatesAreSwappedOnThisFilesLinesOnly) {
   ASSERT_TRUE(read({kHeader, LineRecord({{L::kDate, "01-05-2023"}, {L::kEffDate, "01-05-2023"}})}));
-  for (const std::string date : {"01252023", "01-25-2023"}) {
-    ASSERT_TRUE(ReadFlatFile(database(),
-                             write("us.adf", File({kHeader, LineRecord({{L::kDate, date}, {L::kEffDate, "02-01-2023"}}),
-                                                   LineRecord({{L::kDate, ""}, {L::kEffDate, "03-04-2023"}})})),
-                             false)
-                    .monthFirst)
-        << date;
-  }
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+  ASSERT_TRUE(ReadFlatFile(database(),
+                           write("us.adf", File({kHeader, LineRecord({{L::kDate, "01252023"}, {L::kEffDate, "02-01-2023"}}),
+                                                 LineRecord({{L::kDate, ""}, {L::kEffDate, "03-04-2023"}})})),
+                           false)
+                  .monthFirst);
+  EXPECT_EQ(report(), (std::vector<std::string>{
+                          "READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
+                          "De datums in dit bestand staan met de maand voor de dag (een datum zonder streepjes had "
+                          "een maand boven 12).",
+                          "Dag en maand zijn daarom in alle transactiedatums en ingangsdatums van dit bestand "
+                          "omgewisseld.",
+                          "", "Bestand               : us.adf", std::string(78, '-')}));
+  // The dashed form sets no flag: one date with its month first leaves the
+  // file's other dates as they are.
+  ASSERT_FALSE(ReadFlatFile(database(),
+                            write("streep.adf", File({kHeader, LineRecord({{L::kDate, "01-25-2023"}, {L::kEffDate, "05-01-2024"}})})),
+                            false)
+                   .monthFirst);
   EXPECT_EQ(rows("SELECT trDt, effDate FROM Transactieregels ORDER BY rowid"),
             (std::vector<std::string>{"2023-05-01|2023-05-01", "2023-01-25|2023-02-01", "2023-03-04|2023-03-04",
-                                      "2023-01-25|2023-02-01", "2023-03-04|2023-03-04"}));
+                                      "2023-25-01|2024-01-05"}));
   EXPECT_EQ(one("SELECT dateCreated FROM Algemeen ORDER BY rowid DESC"), "2024-01-15");
 }
 

@@ -24,10 +24,11 @@ TEST(ClairText, FileDatesToStoredDates) {
       {"01252023", "2023-25-01", true},
       {"01122023", "2023-12-01", false},
       {"01132023", "2023-13-01", true},
-      // Month first with dashes: the same repair is asked for.
-      {"01-25-2023", "2023-25-01", true},
-      {"1-25-2023", "2023-25-01", true},
-      {"12-31-23", "2023-31-12", true},
+      // Month first with dashes: no repair is asked for (one odd date must
+      // not turn the file's other dates round).
+      {"01-25-2023", "2023-25-01", false},
+      {"1-25-2023", "2023-25-01", false},
+      {"12-31-23", "2023-31-12", false},
       {"31-12-2023", "2023-12-31", false},
       // Parts are cut at characters, never inside one.
       {"\u00e95-01-2023", "2023-01-\u00e95", false},

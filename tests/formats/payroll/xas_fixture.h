@@ -14,9 +14,13 @@ inline constexpr const char* kXas2025Namespace =
     "http://www.odb.belastingdienst.nl/Belastingdienst/SDM/0.2/structures/AuditfileSalaris-Versie2025_1.0";
 
 // A payroll file whose root holds `body`.
+// A whole file tells whose payroll it holds: an empty general block is put
+// in front when the body has neither it nor the employer's.
 inline std::string Xas(const std::string& body, const std::string& root = "auditfile") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " xmlns=\"" + kXas2025Namespace + "\">\n" + body +
-         "\n</" + root + ">\n";
+  const bool whose = body.find("<BrAlg") != std::string::npos || body.find("<Inhpl") != std::string::npos ||
+                     body.find("<bralg") != std::string::npos || body.find("<INHPL") != std::string::npos;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + " xmlns=\"" + kXas2025Namespace + "\">\n" +
+         (whose ? "" : "<BrAlg></BrAlg>") + body + "\n</" + root + ">\n";
 }
 
 // An employee with one income relation whose content is `relation`.

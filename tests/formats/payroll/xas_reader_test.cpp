@@ -173,10 +173,10 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
        {"L|A||", "W|44|1|1000.0/12.5", "B|01|B1|T"}},
       {"wage components outside the employer are passed over", Xas("<Lncmp><IdLncmp>A</IdLncmp></Lncmp>"),
        "SELECT count(*) FROM looncomponent", {"0"}},
-      {"dates of birth of eight characters get separators",
+      {"dates of birth of eight digits get separators; what is no date is stored empty",
        Xas("<Wrknmr><Gebdat>20230105</Gebdat></Wrknmr><Wrknmr><Gebdat>abcdefgh</Gebdat></Wrknmr>"
            "<Wrknmr><Gebdat>2023-01-05</Gebdat></Wrknmr><Wrknmr><Gebdat>2023015</Gebdat></Wrknmr>"),
-       "SELECT Gebdat FROM werknemer ORDER BY rowid", {"2023-01-05", "abcd-ef-gh", "2023-01-05", "2023015"}},
+       "SELECT Gebdat FROM werknemer ORDER BY rowid", {"2023-01-05", "~", "2023-01-05", "~"}},
       {"the second Nat of an employee wins", Xas("<Wrknmr><Nat>0001</Nat><Nat>0002</Nat></Wrknmr>"),
        "SELECT Nat FROM werknemer", {"0002"}},
       {"a car outside an income relation is no car and no employee field",
@@ -217,7 +217,8 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
        Xas("<Wrknmr><SignNm><i>x</i>rest</SignNm><Voorl>J</Voorl></Wrknmr>"),
        "SELECT SignNm, Voorl FROM werknemer", {"~|J"}},
       {"nothing before the root element is read", "<?xml version=\"1.0\"?><envelope><Wrknmr><SofiNr>1</SofiNr>"
-                                                  "</Wrknmr><auditfile><Wrknmr><SofiNr>2</SofiNr></Wrknmr></auditfile>"
+                                                  "</Wrknmr><auditfile><BrAlg/><Wrknmr><SofiNr>2</SofiNr></Wrknmr>"
+                                                  "</auditfile>"
                                                   "</envelope>",
        "SELECT SofiNr FROM werknemer", {"2"}},
   };

@@ -144,6 +144,11 @@ TEST_F(XaaReaderTest, EachRecordTakesItsFieldsAndStamps) {
         "13|1|~|~|-|~|~|null|-|-|-"}},
       {"one VAT row per VAT block of a line", Xaa(sales), "SELECT Trnr, nr, Soort, vatID, vatPerc, vatAmnt FROM BTWdetails",
        {"12|1|T|H|21|2.17", "12|1|T|L|~|0.5"}},
+      {"a VAT block before its line's nr still takes the line's nr and journal",
+       Xaa("<location><cashregister><registerID>K1</registerID><cashtransaction><nr>20</nr><ctLine><vat>"
+           "<vatID>H</vatID><vatAmnt>1.00</vatAmnt></vat><nr>3</nr></ctLine></cashtransaction></cashregister>"
+           "</location>"),
+       "SELECT Trnr, nr, Soort, vatID, vatAmnt FROM BTWdetails", {"20|3|T|H|1.0"}},
       {"the header keeps its own empID", Xaa(sales), "SELECT nr, empID, periodNumber FROM Kassatransacties",
        {"12|E1|3", "13|~|~"}},
   };

@@ -127,9 +127,9 @@ TEST_F(SaftReaderTest, CompanyIdentOfTheHeader) {
   const Case cases[] = {
       {"<CompanyID>ABC</CompanyID><FiscalYear>2022</FiscalYear>", "ABC|2022;ABC|2022"},
       {"<CompanyID>   </CompanyID><FiscalYear>2022</FiscalYear>", "ONB|2022;ONB|2022"},
-      // No CompanyID: the header has no ident and the rows an empty one.
-      {"<FiscalYear>2022</FiscalYear>", "~|2022;|2022"},
-      {"<StartDate>2021-07-01</StartDate>", "~|2021;|2021"},
+      // No CompanyID: the generated identifier, as other formats get it.
+      {"<FiscalYear>2022</FiscalYear>", "ONB|2022;ONB|2022"},
+      {"<StartDate>2021-07-01</StartDate>", "ONB|2021;ONB|2021"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);

@@ -13,9 +13,11 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
+// A whole file has its header: one is put in front when the body has none.
 std::string Xar(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">" + body +
-         "</auditfile>\n";
+  const std::string header = body.find("<header>") == std::string::npos ? "<header></header>" : "";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">" +
+         header + body + "</auditfile>\n";
 }
 
 class XarReaderTest : public PayrollImportTest {
@@ -66,7 +68,7 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
                        "<start><lat>52.1</lat><address><city>Delft</city></address></start>"
                        "<end><LAT>52.2</LAT><city>Gouda</city></end>"
                        "<city>Nergens</city>"
-                       "<point><pointDateTime>t1</pointDateTime><lat>1.5</lat><lon>2.5</lon></point>"
+                       "<point><pointDateTime>2024-01-02T10:00:00</pointDateTime><lat>1.5</lat><lon>2.5</lon></point>"
                        "</trip></trips>");
   }();
   const std::vector<Case> cases = {
@@ -82,19 +84,19 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
       {"a file with only a header keeps it", Xar(header), "SELECT fileFormat FROM Algemeen", {"XAR"}},
       {"use periods under either name",
        Xar("<usePeriods><usePeriod><usePeriodID>U1</usePeriodID><driverID>D</driverID><vehicleID>V</vehicleID>"
-           "<usePeriodStartDateTime>s</usePeriodStartDateTime></usePeriod><vehicleUse><vehicleUseID>U2</vehicleUseID>"
-           "<driverID>D</driverID><vehicleID>V</vehicleID><vehicleUseStartDateTime>s2</vehicleUseStartDateTime>"
-           "<vehicleUseEndDateTime>e2</vehicleUseEndDateTime></vehicleUse></usePeriods>"),
-       "SELECT * FROM Gebruiksperioden ORDER BY rowid", {"U1|D|V|s|~", "U2|D|V|s2|e2"}},
+           "<usePeriodStartDateTime>2024-01-01T08:00</usePeriodStartDateTime></usePeriod><vehicleUse><vehicleUseID>U2</vehicleUseID>"
+           "<driverID>D</driverID><vehicleID>V</vehicleID><vehicleUseStartDateTime>2024-01-02T08:00</vehicleUseStartDateTime>"
+           "<vehicleUseEndDateTime>2024-01-03T08:00</vehicleUseEndDateTime></vehicleUse></usePeriods>"),
+       "SELECT * FROM Gebruiksperioden ORDER BY rowid", {"U1|D|V|2024-01-01T08:00|~", "U2|D|V|2024-01-02T08:00|2024-01-03T08:00"}},
       {"start and end fill their own columns; a location field outside them none", Xar(trip),
        "SELECT tripID, startLat, startCity, endLat, endCity, (SELECT count(*) FROM Ritten WHERE "
        "'Nergens' IN (startCity, endCity)) FROM Ritten",
        {"R1|52.1|Delft|52.2|Gouda|0"}},
       {"a point's fields are its own", Xar(trip), "SELECT tripID, pointDateTime, lat, lon FROM Ritdetailpunten",
-       {"R1|t1|1.5|2.5"}},
+       {"R1|2024-01-02T10:00:00|1.5|2.5"}},
       {"a point before its trip's id takes that id, not the previous trip's",
        Xar("<trips><trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID></trip>"
-           "<trip><point><pointDateTime>t</pointDateTime><lat>1</lat><lon>2</lon></point><tripID>R2</tripID>"
+           "<trip><point><pointDateTime>2024-01-02T11:00:00</pointDateTime><lat>1</lat><lon>2</lon></point><tripID>R2</tripID>"
            "<vehicleID>V</vehicleID><driverID>D</driverID></trip></trips>"),
        "SELECT tripID FROM Ritdetailpunten", {"R2"}},
       {"the location of a trip does not carry into the next",

@@ -179,15 +179,16 @@ TEST_F(Xaf2ReaderTest, SpecialCharactersBecomeSpacesWhenAsked) {
   EXPECT_EQ(one("SELECT effDate FROM Transactieregels"), "");
 }
 
-TEST_F(Xaf2ReaderTest, AFileCutOffKeepsTheRowsThatClosedAndWarns) {
+TEST_F(Xaf2ReaderTest, AFileCutOffIsAFailedReadThatStoresNothing) {
   const std::string full =
       Xaf20(Transactions("<transaction><transactionID>1</transactionID>" + Line("") + Line("") + "</transaction>"));
   const auto r = read(full.substr(0, full.find("</transaction>")));
-  EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Failed);
   EXPECT_TRUE(ErrorModule::bIsError.load());
-  EXPECT_EQ(count("Algemeen"), 1);
-  EXPECT_EQ(count("Transactieregels"), 2);
-  EXPECT_EQ(count("Transacties"), 0);
+  EXPECT_NE(ErrorModule::ReportText().find("voordat het hoofdelement <auditfile> is afgesloten"), std::string::npos)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(count("Algemeen"), 0);
+  EXPECT_EQ(count("Transactieregels"), 0);
 }
 
 TEST_F(Xaf2ReaderTest, AFileWithoutAuditfileRootIsAFailedRead) {

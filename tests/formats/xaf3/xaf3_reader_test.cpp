@@ -391,7 +391,10 @@ TEST_F(Xaf3ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
       {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>",
        "bevat geen <company>; het is geen volledige XAF 3"},
       {"<auditfile xmlns=\"" + ns + "\"></auditfile>", "bevat geen <header> en geen <company>;"},
-      {"<auditfile xmlns=\"" + ns + "\">", "bevat geen <header> en geen <company>;"},
+      {"<auditfile xmlns=\"" + ns + "\">", "voordat het hoofdelement <auditfile> is afgesloten"},
+      // A company without the header that says what the file is.
+      {"<auditfile xmlns=\"" + ns + "\"><company><companyIdent>C9</companyIdent></company></auditfile>",
+       "bevat geen <header>;"},
       {"<!-- " + ns + " -->", "bevat geen enkel XML-element"},
   };
   for (const auto& c : cases) {
@@ -405,14 +408,6 @@ TEST_F(Xaf3ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
     EXPECT_NE(report.find("Bestand               : vreemd.xaf"), std::string::npos) << report;
     EXPECT_TRUE(dump().empty()) << c.xml;
   }
-
-  // A company without a header before it is still read.
-  SetUp();
-  newDatabase();
-  const auto r =
-      import("<auditfile xmlns=\"" + ns + "\"><company><companyIdent>C9</companyIdent></company></auditfile>");
-  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
-  EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.2|C9");
 }
 
 TEST_F(Xaf3ReaderTest, PrefixedElementNamesAreRead) {

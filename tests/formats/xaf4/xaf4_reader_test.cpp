@@ -214,7 +214,9 @@ TEST_F(Xaf4ReaderTest, AFileWithoutTheAuditfileRootOrCompanyFails) {
        "begint met het element <root> in plaats van <auditfile>"},
       {"<auditfile xmlns=\"" + ns + "\">" + header + "</auditfile>", "bevat geen <company>;"},
       {"<auditfile xmlns=\"" + ns + "\"></auditfile>", "bevat geen <header> en geen <company>;"},
-      {"<auditfile xmlns=\"" + ns + "\">", "bevat geen <header> en geen <company>;"},
+      {"<auditfile xmlns=\"" + ns + "\">", "voordat het hoofdelement <auditfile> is afgesloten"},
+      {"<auditfile xmlns=\"" + ns + "\"><company><Commercenr>1</Commercenr></company></auditfile>",
+       "bevat geen <header>;"},
       {"<!-- " + ns + " -->", "bevat geen enkel XML-element"},
   };
   for (const auto& c : cases) {
@@ -431,13 +433,14 @@ TEST_F(Xaf4ReaderTest, DeleteSpecialTurnsSpecialCharactersIntoSpaces) {
   EXPECT_EQ(one("SELECT custSupName FROM Relaties"), "Jansen  amp; Zn Co    ");
 }
 
-TEST_F(Xaf4ReaderTest, AFileCutShortKeepsWhatEndedAndIsReported) {
+TEST_F(Xaf4ReaderTest, AFileCutShortIsAFailedReadThatStoresNothing) {
   std::string xml = Xaf40(Journal4("M", "<transaction><nr>1</nr><trLine><nr>1</nr></trLine></transaction>"
                                         "<transaction><nr>2</nr><trLine><nr>1</nr></trLine></transaction>"));
   xml.resize(xml.find("<transaction><nr>2"));
   const auto r = import4(xml, "kort.xaf");
-  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished);
-  EXPECT_EQ(count("Transactieregels"), 1);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_TRUE(dump().empty());
+  EXPECT_NE(ErrorModule::ReportText().find("voordat het hoofdelement <auditfile> is afgesloten"), std::string::npos);
   const auto report = reportRows();
   EXPECT_NE(std::find(report.begin(), report.end(), "Bestand               : kort.xaf"), report.end())
       << ErrorModule::ReportText();

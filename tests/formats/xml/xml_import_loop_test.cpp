@@ -108,25 +108,30 @@ TEST_F(XmlImportLoopTest, ACharacterSplitOverTwoChunksIsRestoredWhole) {
   }
 }
 
-TEST_F(XmlImportLoopTest, AFileCutShortKeepsWhatEndedAndIsReported) {
+TEST_F(XmlImportLoopTest, AFileCutShortIsAFailedReadThatStoresNothing) {
   const std::string full = Xaf32(Journal(
       "M", "<transaction><nr>1</nr><trLine><nr>1</nr></trLine><trLine><nr>2</nr></trLine></transaction>"));
   const std::string cut = full.substr(0, full.find("<trLine><nr>2"));
   const auto r = import(cut, "afgebroken.xaf");
-  EXPECT_NE(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(r.filesCommitted, 0);
   EXPECT_TRUE(ErrorModule::bIsError.load());
-  EXPECT_EQ(count("Transactieregels"), 1);
-  EXPECT_EQ(count("Transacties"), 0);
-  // The journal's row was not written before the cut: the consistency checks
-  // after the file add their warning behind this block.
+  EXPECT_TRUE(job::AbortRequested());
+  EXPECT_EQ(dump().size(), 0u);
+  const std::string before = cut.substr(0, cut.size());
+  const auto lines = std::count(before.begin(), before.end(), '\n') + 1;
+  const auto column = before.size() - (before.rfind('\n') + 1);
   const auto report = reportRows();
-  ASSERT_GE(report.size(), 8u);
-  EXPECT_THAT(std::vector<std::string>(report.begin(), report.begin() + 8),
-              ElementsAre("READ, ADFTYPE : 30", "Software pakket. : Boekhouder 7.1", "",
-                          "Auditfile mist de afsluitende </auditfile> tag. Dus auditfile is mogelijk niet goed "
-                          "afgesloten en zou",
-                          "transacties kunnen missen!!!", "", "Bestand               : afgebroken.xaf",
-                          std::string(78, '-')));
+  ASSERT_EQ(report.size(), 16u) << ErrorModule::ReportText();
+  EXPECT_EQ(report[3], "Foutcode / naam        : 3  --->  geen enkel element gevonden");
+  EXPECT_EQ(report[4], "Regel / kolom              : " + std::to_string(lines) + "    /   " + std::to_string(column));
+  EXPECT_THAT(std::vector<std::string>(report.begin() + 11, report.end()),
+              ElementsAre("Het bestand houdt op bij regel " + std::to_string(lines) + ", kolom " +
+                              std::to_string(column) +
+                              " voordat het hoofdelement <auditfile> is afgesloten: het bestand is afgekapt.",
+                          "Een afgekapt bestand is geen auditfile; er is niets van ingelezen en de vorige "
+                          "werkdatabase blijft staan.",
+                          "", "Bestand               : afgebroken.xaf", std::string(78, '-')));
 }
 
 TEST_F(XmlImportLoopTest, TheLastEventsOfAFileAreNotHeldBack) {
@@ -148,8 +153,8 @@ TEST_F(XmlImportLoopTest, AnInvalidByteStopsTheImportWithTheParsersReport) {
   EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
   EXPECT_EQ(count("Algemeen") + count("Grootboek"), 0);  // the file is rolled back
   const auto rows = reportRows();
-  ASSERT_EQ(rows.size(), 14u) << ErrorModule::ReportText();
-  EXPECT_EQ(rows[3], "Foutcode / naam        : 4  --->  not well-formed (invalid token)");
+  ASSERT_EQ(rows.size(), 15u) << ErrorModule::ReportText();
+  EXPECT_EQ(rows[3], "Foutcode / naam        : 4  --->  ongeldig teken of misvormde tag");
   const auto bad = xml.find('\x01');
   const auto lineStart = xml.rfind('\n', bad) + 1;
   EXPECT_EQ(rows[4], "Regel / kolom              : " + std::to_string(std::count(xml.begin(), xml.begin() + bad, '\n') + 1) +
@@ -158,7 +163,8 @@ TEST_F(XmlImportLoopTest, AnInvalidByteStopsTheImportWithTheParsersReport) {
   EXPECT_THAT(rows[7], HasSubstr("<accDesc>Kas</accDesc>"));
   EXPECT_EQ(rows[9], xmlimport::Base64(xml.substr(xml.find('\x01') - 30, 60)));
   EXPECT_THAT(rows[11], HasSubstr("niet toegestaan teken"));
-  EXPECT_EQ(rows[13], std::string(78, '-'));
+  EXPECT_EQ(rows[13], "Bestand               : audit.xaf");
+  EXPECT_EQ(rows[14], std::string(78, '-'));
 }
 
 TEST_F(XmlImportLoopTest, ANonAuditXmlFileIsAFailedReadThatStoresNothing) {
@@ -184,7 +190,7 @@ TEST_F(XmlImportLoopTest, AFailureInTheSecondOfThreePartsKeepsOnlyTheFirst) {
   EXPECT_EQ(r.filesCommitted, 1);
   EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Eerste"));
   const auto report = reportRows();
-  EXPECT_EQ(report[3], "Foutcode / naam        : 7  --->  mismatched tag");
+  EXPECT_EQ(report[3], "Foutcode / naam        : 7  --->  begin- en eindtag horen niet bij elkaar");
   EXPECT_THAT(report, ::testing::Contains(
                           "Bronbestand is corrupt en kan daarom niet worden ingelezen! De import is afgebroken."));
   EXPECT_EQ(DeclaratiesADF::iADFfileCurrent.load(), 2);

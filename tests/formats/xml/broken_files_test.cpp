@@ -1,0 +1,210 @@
+// Broken files of the payroll, trip and point-of-sale readers (which the
+// command line does not convert), read as the window's job reads them: each
+// fails with its message and stores nothing.
+#include <gmock/gmock.h>
+
+#include "formats/payroll/xas_fixture.h"
+#include "formats/xml/import_report.h"
+
+namespace sorvex::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+const std::string kXarOpen =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">";
+const std::string kXar = kXarOpen +
+                         "<header><fiscalYear>2023</fiscalYear><dateCreated>2024-01-02</dateCreated></header>"
+                         "<drivers><driver><driverID>D1</driverID></driver></drivers></auditfile>\n";
+const std::string kXaaOpen =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\">";
+const std::string kXaa = kXaaOpen +
+                         "<header><fiscalYear>2023</fiscalYear><softwareDesc>Kassa</softwareDesc></header>"
+                         "<company><companyIdent>W1</companyIdent><companyName>Winkel BV</companyName></company>"
+                         "</auditfile>\n";
+const std::string kXasFull = Xas("<BrAlg><BrCd>1</BrCd></BrAlg>" + Employee("123456782", "1", ""));
+const std::string kFecOpen = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite>";
+const std::string kFec = kFecOpen +
+                         "<exercice><DateCloture>2023-12-31</DateCloture><journal><JournalCode>VT</JournalCode>"
+                         "<ecriture><EcritureNum>1</EcritureNum><ligne><CompteNum>411</CompteNum><Debit>1.00</Debit>"
+                         "</ligne><ligne><CompteNum>706</CompteNum><Credit>1.00</Credit></ligne></ecriture></journal>"
+                         "</exercice></comptabilite>\n";
+
+struct Case {
+  const char* name;
+  const char* code;
+  std::string bytes;
+  std::string message;
+};
+
+class BrokenFiles : public PayrollImportTest {};
+
+TEST_F(BrokenFiles, WholeFilesAreRead) {
+  for (const auto& [code, bytes] : {std::pair<std::string, std::string>{"XAR", kXar}, {"XAA", kXaa}, {"XAS", kXasFull}, {"fecxml", kFec}}) {
+    SCOPED_TRACE(code);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importAs(code, {write("heel.xml", bytes)}).outcome, xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+  }
+}
+
+TEST_F(BrokenFiles, CutOffAndPartlessFilesFailAndStoreNothing) {
+  const std::vector<Case> cases = {
+      {"xar_open_root", "XAR", kXarOpen, "voordat het hoofdelement <auditfile> is afgesloten"},
+      {"xar_cut", "XAR", kXar.substr(0, kXar.size() * 2 / 3), "voordat het hoofdelement <auditfile> is afgesloten"},
+      {"xar_root_only", "XAR", kXarOpen + "</auditfile>", "Het bestand bevat geen <header>"},
+      {"xaa_cut", "XAA", kXaa.substr(0, kXaa.size() * 2 / 3), "voordat het hoofdelement <auditfile> is afgesloten"},
+      {"xaa_root_only", "XAA", kXaaOpen + "</auditfile>", "Het bestand bevat geen <header> en geen <company>"},
+      {"xas_cut", "XAS", kXasFull.substr(0, kXasFull.size() * 3 / 4), "voordat het hoofdelement <auditfile> is afgesloten"},
+      {"xas_cut_in_the_declaration", "XAS", kXasFull.substr(0, 60), "Het bestand bevat geen enkel XML-element: het is leeg of afgekapt."},
+      {"fec_open_root", "fecxml", kFecOpen, "voordat het hoofdelement <comptabilite> is afgesloten"},
+      {"fec_cut_30", "fecxml", kFec.substr(0, kFec.size() * 3 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
+      {"fec_cut_90", "fecxml", kFec.substr(0, kFec.size() * 9 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
+      {"fec_root_only", "fecxml", "<comptabilite/>", "Het bestand bevat geen <exercice>"},
+      {"xas_root_only", "XAS", std::string("<auditfile xmlns=\"") + kXas2025Namespace + "\"></auditfile>",
+       "Het bestand bevat geen <BrAlg> en geen <Inhpl>"},
+      {"xas_empty", "XAS", "", "Het bestand bevat geen enkel XML-element: het is leeg of afgekapt."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    headerRows_ = 0;
+    const auto file = write(std::string(c.name) + ".xml", c.bytes);
+    const auto r = importAs(c.code, {file});
+    EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Failed);
+    EXPECT_EQ(r.filesCommitted, 0);
+    EXPECT_THAT(ErrorModule::ReportText(), HasSubstr(c.message));
+    EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("Bestand               : " + file.filename().string()));
+  }
+}
+
+TEST_F(BrokenFiles, ExpatErrorsAreNamedInDutch) {
+  EXPECT_EQ(xmlimport::ExpatErrorText(3), "geen enkel element gevonden");
+  EXPECT_EQ(xmlimport::ExpatErrorText(7), "begin- en eindtag horen niet bij elkaar");
+  EXPECT_EQ(xmlimport::ExpatErrorText(43), "te veel tekst uit entiteiten (mogelijk een aanval met geneste entiteiten)");
+  EXPECT_EQ(xmlimport::ExpatErrorText(999), "onbekende XML-fout");
+  EXPECT_EQ(xmlimport::StoreFailureText(13, "database or disk is full"),
+            "De schijf is vol: de werkdatabase kon niet verder groeien (database or disk is full)");
+  EXPECT_EQ(ErrorModule::FullDiskText("No space left on device"),
+            "De schijf is vol: No space left on device (maak ruimte vrij en probeer het opnieuw)");
+  EXPECT_EQ(ErrorModule::FullDiskText("database is locked"), "database is locked");
+}
+
+TEST_F(BrokenFiles, ValuesThatAreNoDateOrNumberAreStoredEmptyAndNamed) {
+  struct ValueCase {
+    const char* name;
+    const char* code;
+    std::string bytes;
+    const char* query;
+    std::vector<std::string> stored;
+    std::vector<std::string> named;  // parts of the report
+  };
+  const std::string trip = "<header><fileFormat>XAR</fileFormat></header><trips>";
+  const auto tripWith = [](const std::string& id, const std::string& distance) {
+    return "<trip><tripID>" + id + "</tripID><vehicleID>V</vehicleID><driverID>D</driverID><tripDistance>" + distance +
+           "</tripDistance><tripStartDateTime>2024-02-30T08:00:00</tripStartDateTime></trip>";
+  };
+  const std::vector<ValueCase> cases = {
+      {"trip distances", "XAR",
+       kXarOpen + trip + tripWith("R1", "NaN") + tripWith("R2", "1.234,56") + tripWith("R3", "0x10") +
+           tripWith("R4", "12345678901234567890") + tripWith("R5", "12,5") + tripWith("R6", "7.25") +
+           "</trips></auditfile>",
+       "SELECT tripID, ifnull(tripDistance, '-'), typeof(tripDistance), ifnull(tripStartDateTime, '-') FROM Ritten "
+       "ORDER BY rowid",
+       {"R1|-|null|-", "R2|-|null|-", "R3|-|null|-", "R4|-|null|-", "R5|12.5|real|-", "R6|7.25|real|-"},
+       {"tripDistance: \"NaN\"", "tripDistance: \"1.234,56\"", "tripDistance: \"0x10\"",
+        "tripDistance: \"12345678901234567890\"", "tripDistance: \"12,5\" gelezen als 12.5",
+        "Datums die geen bestaande datum zijn", "tripStartDateTime: \"2024-02-30T08:00:00\""}},
+      {"a trip without its driver is refused for that, not for a repeated key", "XAR",
+       kXarOpen + trip + "<trip><tripID>R1</tripID><vehicleID>V</vehicleID></trip></trips></auditfile>",
+       "SELECT count(*) FROM Ritten", {"0"},
+       {"Rijen niet opgeslagen: een verplichte waarde ontbreekt. Aantal: 1", "Ritten: driverID ontbreekt"}},
+      {"payroll dates", "XAS",
+       Xas("<BrAlg><BrCd>1</BrCd><AandatAud>0000-00-00</AandatAud></BrAlg>" +
+           std::string("<Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><Gebdat>gisteren</Gebdat></Wrknmr>") +
+           "<Wrknmr><SofiNr>2</SofiNr><Persnr>8</Persnr><Gebdat>19800517</Gebdat></Wrknmr>"),
+       "SELECT Persnr, ifnull(Gebdat, '-'), (SELECT ifnull(AandatAud, '-') FROM Algemeen) FROM werknemer ORDER BY rowid",
+       {"7|-|-", "8|1980-05-17|-"},
+       {"Gebdat: \"gisteren\"", "AandatAud: \"0000-00-00\""}},
+      {"a repeated employee with other data is kept once and named", "XAS",
+       Xas("<BrAlg><BrCd>1</BrCd></BrAlg><Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><SignNm>Jansen</SignNm></Wrknmr>"
+           "<Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><SignNm>Pietersen</SignNm></Wrknmr>"
+           "<Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><SignNm>Jansen</SignNm></Wrknmr>"),
+       "SELECT Persnr, SignNm FROM werknemer", {"7|Jansen"},
+       {"hun sleutel kwam al voor, met andere gegevens", "werknemer: 1 rij(en) genegeerd; sleutel (Persnr)"}},
+      {"point-of-sale dates", "XAA",
+       kXaaOpen +
+           "<header><fiscalYear>2023</fiscalYear></header><company><companyIdent>W1</companyIdent><location>"
+           "<cashregister><registerID>K1</registerID><cashtransaction><nr>1</nr><transDate>10000-01-01</transDate>"
+           "<bookDate>2023-03-01</bookDate></cashtransaction></cashregister></location></company></auditfile>",
+       "SELECT nr, ifnull(transDate, '-'), bookDate FROM Kassatransacties", {"1|-|2023-03-01"},
+       {"transDate: \"10000-01-01\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const auto r = importAs(c.code, {write("waarden.xml", c.bytes)});
+    EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_THAT(rows(c.query), ::testing::ElementsAreArray(c.stored));
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    for (const auto& part : c.named) EXPECT_THAT(ErrorModule::ReportText(), HasSubstr(part));
+  }
+}
+
+const std::string kSaftWithoutId =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\">"
+    "<Header><AuditFileVersion>1.0</AuditFileVersion><Company><RegistrationNumber>999</RegistrationNumber>"
+    "<Name>Noors AS</Name><Address><City>Oslo</City></Address></Company></Header><MasterFiles>"
+    "<GeneralLedgerAccounts><Account><AccountID>1920</AccountID><AccountDescription>Bank</AccountDescription>"
+    "</Account></GeneralLedgerAccounts></MasterFiles></AuditFile>\n";
+
+TEST_F(BrokenFiles, SaftWithoutCompanyIdGetsTheGeneratedIdentifier) {
+  const char* query =
+      "SELECT 'A', companyIdent FROM Algemeen UNION ALL SELECT 'G', companyIdent FROM Grootboek UNION ALL "
+      "SELECT 'S', companyIdent FROM Adressen";
+  EXPECT_EQ(importAs("saft", {write("noors.xml", kSaftWithoutId)}).outcome, xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  EXPECT_THAT(rows(query), ::testing::ElementsAre("A|ONB", "G|ONB", "S|ONB"));
+
+  newDatabase();
+  DeclaratiesADF::bUniekeCompanyID = true;
+  EXPECT_EQ(importAs("saft", {write("noors.xml", kSaftWithoutId)}).outcome, xmlimport::XmlImportOutcome::Finished);
+  EXPECT_THAT(rows(query), ::testing::ElementsAre("A|0001", "G|0001", "S|0001"));
+  DeclaratiesADF::bUniekeCompanyID = false;
+}
+
+TEST_F(BrokenFiles, SaftRootsInOtherNamespacesAreRefused) {
+  for (const std::string ns : {"urn:iets-anders", "http://www.auditfiles.nl/XAF/3.2"}) {
+    SCOPED_TRACE(ns);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    std::string xml = kSaftWithoutId;
+    xml.replace(xml.find("urn:StandardAuditFile-Taxation-Financial:NO"), 43, ns);
+    EXPECT_EQ(importAs("saft", {write("vreemd.xml", xml)}).outcome, xmlimport::XmlImportOutcome::Failed);
+    EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("die geen SAF-T-namespace is"));
+    EXPECT_EQ(count("Grootboek"), 0);
+  }
+}
+
+TEST_F(BrokenFiles, FecXmlReadsADecimalCommaOnBothSides) {
+  const std::string fec =
+      "<comptabilite><exercice><DateCloture>2023-12-31</DateCloture><journal><JournalCode>VT</JournalCode>"
+      "<ecriture><EcritureNum>1</EcritureNum><EcritureDate>2023-02-30</EcritureDate>"
+      "<ligne><CompteNum>411</CompteNum><Debit>0,75</Debit><Credit>0</Credit></ligne>"
+      "<ligne><CompteNum>706</CompteNum><Debit>0.00</Debit><Credit>0,75</Credit></ligne></ecriture></journal>"
+      "</exercice></comptabilite>";
+  EXPECT_EQ(importAs("fecxml", {write("fec.xml", fec)}).outcome, xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  EXPECT_THAT(rows("SELECT accID, amnt, amntTp FROM Transactieregels ORDER BY rowid"),
+              ::testing::ElementsAre("411|0.75|D", "706|0.75|C"));
+  EXPECT_THAT(rows("SELECT ifnull(trDt, '-') FROM Transacties"), ::testing::ElementsAre("-"));
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("Credit: \"0,75\" gelezen als 0.75"));
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("EcritureDate: \"2023-02-30\""));
+}
+
+}  // namespace
+}  // namespace sorvex::test
