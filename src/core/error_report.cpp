@@ -81,6 +81,7 @@ AXOSVersion::AXOSVersion() {
   pMajorVersion = v.major;
   pMinorVersion = v.minor;
   pBuildPhase = v.build;
+  pName = v.name;
 }
 
 const AXOSVersion& AXOSVersion::instance() {
@@ -93,6 +94,8 @@ std::int64_t AXOSVersion::MinorVersion() { return instance().pMinorVersion; }
 std::string AXOSVersion::BuildVersion() { return instance().pBuildPhase; }
 std::string AXOSVersion::VersionString() {
   const auto& i = instance();
-  return "Windows " + std::to_string(i.pMajorVersion) + "." + std::to_string(i.pMinorVersion) + " (" +
+  // The header names the system the program really runs on.
+  const std::string name = i.pName.empty() ? std::string("Onbekend systeem") : i.pName;
+  return name + " " + std::to_string(i.pMajorVersion) + "." + std::to_string(i.pMinorVersion) + " (" +
          i.pBuildPhase + ")";
 }

@@ -50,6 +50,7 @@ class AXOSVersion {
   std::int64_t pMajorVersion = 0;
   std::int64_t pMinorVersion = 0;
   std::string pBuildPhase;
+  std::string pName;
 
   static std::int64_t MajorVersion();
   static std::int64_t MinorVersion();

@@ -11,6 +11,7 @@ OsVersion QueryOsVersion() {
   OsVersion v;
   utsname u{};
   if (uname(&u) != 0) return v;
+  v.name = u.sysname;
   // "6.1.0-18-amd64": major 6, minor 1, build 0.
   const char* p = u.release;
   char* end = nullptr;

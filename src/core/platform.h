@@ -8,6 +8,7 @@
 namespace sorvex::platform {
 
 struct OsVersion {
+  std::string name;  // "Linux"; empty when the system could not be asked
   std::int64_t major = 0;
   std::int64_t minor = 0;
   std::string build = "0";

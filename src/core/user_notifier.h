@@ -14,6 +14,13 @@ class UserNotifier {
   virtual void Message(const std::string& text) = 0;
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& question) = 0;
+  // The same question with the captions of its two buttons; a notifier
+  // without buttons answers it as Confirm.
+  virtual bool ConfirmAs(const std::string& question, const std::string& yesText, const std::string& noText) {
+    (void)yesText;
+    (void)noText;
+    return Confirm(question);
+  }
 };
 
 // Writes messages to stderr and answers every question with no.

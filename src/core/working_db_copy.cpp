@@ -65,8 +65,8 @@ sorvex::DbCopyResult ExportDBTo(const std::filesystem::path& destination) {
   DeclaratiesADF::fADFdb = source;
   auto result = sorvex::CopyWorkingDatabase(source, destination);
   if (!result.message.empty()) sorvex::Notifier().Message(result.message);
-  if (result.outcome != Outcome::NoSource && result.outcome != Outcome::SameFile)
-    SetALGEMEEN("SaveFolder", destination.parent_path().string());
+  // Remembered only once the copy is really there.
+  if (result.outcome == Outcome::Copied) SetALGEMEEN("SaveFolder", destination.parent_path().string());
   return result;
 }
 

@@ -85,12 +85,20 @@ RenumberOutcome RenumberAccount(const std::filesystem::path& data, const std::st
   }
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
-    db::Transaction tx(c);
-    if (c.queryInt("SELECT COUNT(*) FROM Grootboek WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?", newID,
-                   companyIdent, fiscalYear) > 0) {
-      user.Message("Het rekeningnummer bestaat al. Het accID is niet aangepast.");
+    // Asked before the transaction starts: no write is open while the user
+    // thinks about the question.
+    std::int64_t existing = 0;
+    try {
+      existing = c.queryInt("SELECT COUNT(*) FROM Grootboek WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?",
+                            newID, companyIdent, fiscalYear);
+    } catch (const db::Error&) {
+      user.Message("Er is een fout opgetreden bij het controleren van het nieuwe rekeningnummer.");
+    }
+    if (existing > 0 && !user.Confirm("Het rekeningnummer bestaat al. Wilt u het accID echt aanpassen?")) {
+      user.Message("Bijwerken geannuleerd door gebruiker.");
       return RenumberOutcome::Exists;
     }
+    db::Transaction tx(c);
     c.execute("UPDATE Grootboek SET accID = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?", newID, oldID,
               companyIdent, fiscalYear);
     c.execute("UPDATE Dagboek SET offsetAccID = ? WHERE offsetAccID = ? AND companyIdent = ? AND fiscalYear = ?",

@@ -101,9 +101,15 @@ bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std:
     user.Message(lock.problem());
     return false;
   }
+  // No working database: there is nothing to make a connection on, and an
+  // absent one is not created here.
+  std::error_code exists_error;
+  if (!std::filesystem::is_regular_file(data, exists_error)) {
+    user.Message("Database-object kon niet worden aangemaakt.");
+    return false;
+  }
   db::Connection c;
   try {
-    // An absent working database is not created here.
     c = db::Connection(data, db::OpenMode::ReadWrite);
   } catch (const std::exception& e) {
     user.Message(std::string("Database connectie mislukt: ") + e.what());

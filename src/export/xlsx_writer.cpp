@@ -14,7 +14,55 @@ namespace sorvex::xlsx {
 
 namespace {
 
-std::string describe(lxw_error e) { return lxw_strerror(e); }
+// The library's own texts are English; the user reads what failed in Dutch,
+// with the cause the program can find out itself.
+std::string describe(lxw_error e, const std::filesystem::path& target = {}) {
+  switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return "onvoldoende geheugen";
+    case LXW_ERROR_CREATING_XLSX_FILE: {
+      std::filesystem::path folder = target.parent_path();
+      if (folder.empty()) folder = ".";
+      std::error_code ec;
+      if (!std::filesystem::is_directory(folder, ec)) return "de map " + folder.string() + " bestaat niet";
+      return "het bestand kon niet worden aangemaakt in de map " + folder.string() + " (geen schrijfrechten?)";
+    }
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+      return "een tijdelijk bestand kon niet worden aangemaakt of gelezen";
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return "het bestand kon niet worden ingepakt (schijf vol of geen schrijfrechten?)";
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+      return "de bladnaam is langer dan 31 tekens";
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+      return "de bladnaam bevat een teken dat niet mag ([ ] : * ? / \\)";
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+      return "de bladnaam begint of eindigt met een apostrof";
+    case LXW_ERROR_SHEETNAME_ALREADY_USED:
+      return "de bladnaam is al gebruikt";
+    case LXW_ERROR_32_STRING_LENGTH_EXCEEDED:
+    case LXW_ERROR_128_STRING_LENGTH_EXCEEDED:
+    case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return "een tekst is te lang voor een cel";
+    default:
+      return "fout " + std::to_string(static_cast<int>(e)) + " van de xlsx-schrijver";
+  }
+}
+
+std::string describe(const std::error_code& ec) {
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return "geen toegang";
+  if (ec == std::errc::no_such_file_or_directory) return "de map bestaat niet";
+  if (ec == std::errc::no_space_on_device) return "de schijf is vol";
+  if (ec == std::errc::read_only_file_system) return "de schijf is alleen-lezen";
+  if (ec == std::errc::is_a_directory) return "er staat een map onder die naam";
+  return "systeemfout " + std::to_string(ec.value());
+}
 
 }  // namespace
 
@@ -136,7 +184,7 @@ void Workbook::save() {
   std::error_code ec;
   if (e != LXW_NO_ERROR) {
     std::filesystem::remove(temp_, ec);
-    throw Error("opslaan van " + target_.string() + " mislukt: " + describe(e));
+    throw Error("opslaan van " + target_.string() + " mislukt: " + describe(e, target_));
   }
   // A folder, device or pipe under the target's name is not replaced.
   if (const std::string problem = OutputTargetProblem(target_); !problem.empty()) {
@@ -147,7 +195,7 @@ void Workbook::save() {
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp_, ignored);
-    throw Error("kan " + target_.string() + " niet overschrijven: " + ec.message());
+    throw Error("kan " + target_.string() + " niet overschrijven: " + describe(ec));
   }
   RemoveStaleStagingFiles(target_);
 }

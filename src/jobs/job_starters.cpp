@@ -33,10 +33,11 @@ void SetDescriptor(StarterUi& ui, std::string_view action) {
   ADF::iADFfileCount = 1;
 }
 
-void RunAndReport(StarterUi& ui) {
+JobOutcome RunAndReport(StarterUi& ui) {
   ErrorModule::ResetERROR();
-  ui.RunJobWindow();
+  const JobOutcome outcome = ui.RunJobWindow();
   if (ErrorModule::bIsError.load()) ui.ShowErrorReport();
+  return outcome;
 }
 
 void AskOutputAndRun(StarterUi& ui, const std::string& code) {
@@ -53,8 +54,8 @@ void AskOutputAndRun(StarterUi& ui, const std::string& code) {
   if (!chosen) return;
   ADF::fADFdb = DF::fappDATA / "data.sqlite";
   ADF::fADFfile = std::vector<fs::path>{*chosen};
-  RunAndReport(ui);
-  DF::SetALGEMEEN("SaveFolder", chosen->parent_path().string());
+  // The folder is remembered only when the file was written there.
+  if (RunAndReport(ui).end == JobEnd::Completed) DF::SetALGEMEEN("SaveFolder", chosen->parent_path().string());
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ TEST(ErrorReport, ResetWritesSixHeaderRows) {
   EXPECT_FALSE(ErrorModule::bIsError);
   EXPECT_EQ(rows[0].size(), 66u);
   EXPECT_EQ(rows[1], std::string(32, ' ') + " ");
-  EXPECT_EQ(rows[2].substr(0, 40), std::string(32, ' ') + "Windows ");
+  // The running system, not Windows (the exact text: ErrorReportHeader).
+  EXPECT_EQ(rows[2].substr(0, 32), std::string(32, ' '));
+  EXPECT_NE(rows[2].substr(32, 1), " ");
+  EXPECT_EQ(rows[2].find("Windows"), std::string::npos);
   EXPECT_TRUE(rows[3] == std::string(32, ' ') + "Darkmode uit" || rows[3] == std::string(32, ' ') + "Darkmode aan");
   EXPECT_EQ(rows[4], "");
   EXPECT_EQ(rows[5], std::string(78, '-'));

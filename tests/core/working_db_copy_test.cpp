@@ -96,7 +96,7 @@ TEST(WorkingDbCopy, RefusalsAndFailuresLeaveEverythingAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(dir / "b.ADB"));
 }
 
-TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
+TEST(WorkingDbCopy, ExportRemembersTheFolderOnlyOnceACopyIsThere) {
   sorvex::test::SettingsFixture settings;
   TempDir data, out;
   sorvex::test::NotifierRecorder notes;
@@ -120,11 +120,12 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderWheneverACopyWasTried) {
   r = DECLenFUNCTIES::ExportDBTo(out / "bezet.ADB");
   EXPECT_EQ(r.outcome, Outcome::CannotReplace);
   EXPECT_EQ(messages.back(), "Het uitvoerbestand is een map: " + (out / "bezet.ADB").string());
-  EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), out.path().string());
+  EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), "");
 
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
   EXPECT_EQ(r.outcome, Outcome::CopyFailed);
   EXPECT_EQ(messages.back().rfind("Het kopiëren van de database is mislukt: ", 0), 0u);
+  EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), "");
   std::filesystem::create_directory(out / "sub");
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);

@@ -78,7 +78,7 @@ TEST(AccountEditor, RenumberOntoAnExistingNumberOrAFailingStatementChangesNothin
     const char* message;
   };
   const Case cases[] = {
-      {"1100", "", RenumberOutcome::Exists, "Het rekeningnummer bestaat al. Het accID is niet aangepast."},
+      {"1100", "", RenumberOutcome::Exists, "Bijwerken geannuleerd door gebruiker."},
       {"1000", "", RenumberOutcome::Unchanged, ""},
       {"1001", "CREATE TRIGGER refuse BEFORE UPDATE ON Transactieregels BEGIN SELECT RAISE(ABORT, 'vol'); END",
        RenumberOutcome::Failed, "Er is een fout opgetreden bij het bijwerken: vol"},
@@ -92,13 +92,33 @@ TEST(AccountEditor, RenumberOntoAnExistingNumberOrAFailingStatementChangesNothin
     }
     const Rows gb = fx.Table("Grootboek"), jr = fx.Table("Dagboek"), lines = fx.Table("Transactieregels");
     RecordingNotifier user;
+    user.answer = false;  // "No" to the question whether an existing number may be taken
     EXPECT_EQ(RenumberAccount(fx.data(), "1000", k.newID, "A1", "2023", user), k.outcome);
     EXPECT_EQ(user.messages, *k.message ? std::vector<std::string>{k.message} : std::vector<std::string>{});
+    EXPECT_EQ(user.questions, k.outcome == RenumberOutcome::Exists
+                                  ? std::vector<std::string>{"Het rekeningnummer bestaat al. Wilt u het accID echt "
+                                                             "aanpassen?"}
+                                  : std::vector<std::string>{});
     EXPECT_EQ(fx.Table("Grootboek"), gb);
     EXPECT_EQ(fx.Table("Dagboek"), jr);
     EXPECT_EQ(fx.Table("Transactieregels"), lines);
     EXPECT_TRUE(fx.CacheKept());
   }
+}
+
+// "Yes" to the question goes on; the ledger keeps one row per number, so the
+// change fails as a whole, says so and changes nothing.
+TEST(AccountEditor, RenumberOntoAnExistingNumberAfterYesChangesNothingWhenRefused) {
+  test::JournalFixture fx;
+  const Rows gb = fx.Table("Grootboek"), lines = fx.Table("Transactieregels");
+  RecordingNotifier user;  // answers yes
+  EXPECT_EQ(RenumberAccount(fx.data(), "1000", "1100", "A1", "2023", user), RenumberOutcome::Failed);
+  EXPECT_EQ(user.questions, std::vector<std::string>{"Het rekeningnummer bestaat al. Wilt u het accID echt aanpassen?"});
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_EQ(user.messages[0].rfind("Er is een fout opgetreden bij het bijwerken: ", 0), 0u) << user.messages[0];
+  EXPECT_EQ(fx.Table("Grootboek"), gb);
+  EXPECT_EQ(fx.Table("Transactieregels"), lines);
+  EXPECT_TRUE(fx.CacheKept());
 }
 
 TEST(AccountEditor, RenameStoresTheTextExactly) {

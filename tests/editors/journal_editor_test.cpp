@@ -171,8 +171,7 @@ TEST(JournalEditor, DeletionWithoutDatabaseOrJournalTablesSaysSo) {
   bool asked = false;
   const auto confirm = [&](auto&) { return asked = true; };
   EXPECT_FALSE(DeleteJournalWithTransactions(dir / "data.sqlite", "KAS", "2023", "A1", user, confirm));
-  ASSERT_EQ(user.messages.size(), 1u);
-  EXPECT_EQ(user.messages[0].rfind("Database connectie mislukt: ", 0), 0u);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Database-object kon niet worden aangemaakt."});
   EXPECT_FALSE(std::filesystem::exists(dir / "data.sqlite"));
 
   { db::Connection c(dir / "data.sqlite"); c.exec("CREATE TABLE Loonheffing (x TEXT)"); }

@@ -38,7 +38,13 @@ TEST(XlsxWriter, CellsFormatsAndDates) {
     EXPECT_TRUE(s.writeNumber(1, 1, -12.5, fAmount));
     EXPECT_TRUE(s.writeDate(2, 2, 2024, 3, 1, fDate));
     EXPECT_FALSE(s.writeString(1048576, 0, "buiten het blad"));
-    EXPECT_THROW(book.addSheet("a/b"), xlsx::Error);
+    try {
+      book.addSheet("a/b");
+      ADD_FAILURE() << "a sheet name with a slash";
+    } catch (const xlsx::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "ongeldige bladnaam \"a/b\": de bladnaam bevat een teken dat niet mag "
+                                       "([ ] : * ? / \\)");
+    }
     book.save();
     EXPECT_THROW(book.save(), xlsx::Error);
   }
@@ -56,7 +62,14 @@ TEST(XlsxWriter, FailedOrAbandonedWorkbookLeavesNoFile) {
   {
     xlsx::Workbook book(dir / "missing" / "a.xlsx");
     book.addSheet("x");
-    EXPECT_THROW(book.save(), xlsx::Error);
+    // Said in Dutch with the cause, never the library's English text.
+    try {
+      book.save();
+      ADD_FAILURE() << "saved into a missing folder";
+    } catch (const xlsx::Error& e) {
+      EXPECT_EQ(std::string(e.what()), "opslaan van " + (dir / "missing" / "a.xlsx").string() +
+                                           " mislukt: de map " + (dir / "missing").string() + " bestaat niet");
+    }
   }
   {
     xlsx::Workbook book(dir / "b.xlsx");

@@ -26,6 +26,7 @@ class FakeUi : public StarterUi {
   bool separate = false;        // the answer in the multiple-kind window
   size_t keepAfterSort = 100;   // the ordering window leaves this many files
   bool jobReportsError = false;
+  JobEnd jobEnd = JobEnd::Completed;
   std::vector<std::string> shown;
   std::vector<FileDialogSpec> dialogs;
   std::vector<std::string> reportAtJob;  // what the job found in the report
@@ -62,7 +63,7 @@ class FakeUi : public StarterUi {
     reportAtJob = ErrorModule::Rows();
     actionAtJob = ADF::sADFactie.get();
     if (jobReportsError) ErrorModule::AddFailureBlock("READ", "30", "", 1, "fout");
-    return {JobEnd::Completed, true};
+    return {jobEnd, true};
   }
   void ShowErrorReport() override { shown.push_back("WindowSHOWerror"); }
 };
@@ -175,6 +176,22 @@ TEST_F(Starters, ErrorReportIsShownOnlyAfterAJobThatReportedErrors) {
   ui.jobReportsError = true;
   StartImport(ui);
   EXPECT_EQ(Shown().back(), "WindowSHOWerror");
+}
+
+// The save folder is remembered only when the export wrote its file.
+TEST_F(Starters, AFailedOrCancelledExportLeavesTheSaveFolder) {
+  ui.exportButton = "RBxaf31";
+  ui.toSave = dir / "out" / "result.xaf";
+  for (const JobEnd end : {JobEnd::Failed, JobEnd::Cancelled}) {
+    DF::SetALGEMEEN("SaveFolder", "/elders");
+    ui.jobEnd = end;
+    StartExport(ui);
+    EXPECT_EQ(Shown().back(), "StatusADF");
+    EXPECT_EQ(DF::sGetALGEMEEN("SaveFolder"), "/elders");
+  }
+  ui.jobEnd = JobEnd::Completed;
+  StartExport(ui);
+  EXPECT_EQ(DF::sGetALGEMEEN("SaveFolder"), (dir / "out").string());
 }
 
 TEST_F(Starters, ExportDialogsByExportButton) {

@@ -27,13 +27,18 @@ void DialogNotifier::Message(const std::string& text) {
   });
 }
 
-bool DialogNotifier::Confirm(const std::string& question) {
+bool DialogNotifier::Confirm(const std::string& question) { return ConfirmAs(question, "Ja", "Nee"); }
+
+bool DialogNotifier::ConfirmAs(const std::string& question, const std::string& yesText, const std::string& noText) {
   bool yes = false;
   OnUiThread([&] {
     QMessageBox box(QMessageBox::Question, "Sorvex", QString::fromStdString(question), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    auto* ja = box.addButton("Ja", QMessageBox::YesRole);
-    box.addButton("Nee", QMessageBox::NoRole);
+    auto* ja = box.addButton(QString::fromStdString(yesText), QMessageBox::YesRole);
+    auto* nee = box.addButton(QString::fromStdString(noText), QMessageBox::NoRole);
+    // Enter and Escape both take the side that changes nothing.
+    box.setDefaultButton(nee);
+    box.setEscapeButton(nee);
     box.exec();
     yes = box.clickedButton() == ja;
   });

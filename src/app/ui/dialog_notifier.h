@@ -10,6 +10,7 @@ class DialogNotifier : public UserNotifier {
  public:
   void Message(const std::string& text) override;
   bool Confirm(const std::string& question) override;
+  bool ConfirmAs(const std::string& question, const std::string& yesText, const std::string& noText) override;
 };
 
 }  // namespace sorvex::ui

@@ -82,9 +82,14 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, 
 }
 
 bool DefaultConfirmDelete(QWidget* parent, const QString& question) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), question,
-                  QMessageBox::Ok | QMessageBox::Cancel, parent);
-  return box.exec() == QMessageBox::Ok;
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), question, QMessageBox::NoButton, parent);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Annuleren"), QMessageBox::RejectRole);
+  // Deleting is never what Enter or Escape does.
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == ok;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/settings_store.h"
+#include "core/text.h"
 #include "core/update_check.h"
 
 QPointer<info> info::instance_;
@@ -77,7 +78,9 @@ class LinkLabel : public QLabel {
 
 QString info::MakerSite() {
   std::string site = DECLenFUNCTIES::sGetALGEMEEN("MakerSite");
-  if (site.empty()) site = DECLenFUNCTIES::sGetALGEMEEN(DECLenFUNCTIES::kUpdateServerSetting);
+  if (sorvex::Trim(site).empty()) site = DECLenFUNCTIES::sGetALGEMEEN(DECLenFUNCTIES::kUpdateServerSetting);
+  // A build without either still names a site rather than "kijk op .".
+  if (sorvex::Trim(site).empty()) site = kDefaultMakerSite;
   return QString::fromStdString(site).trimmed();
 }
 

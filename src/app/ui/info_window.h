@@ -24,8 +24,10 @@ class info : public QWidget {
   QWidget* Canvas2 = nullptr;
   QPushButton* OKknop = nullptr;
 
-  // The maker's site: the setting "MakerSite", else the update server.
+  // The maker's site: the setting "MakerSite", else the update server, else
+  // the build's own address.
   static QString MakerSite();
+  static constexpr const char* kDefaultMakerSite = "https://www.varnoko.example";
 
  private:
   info();

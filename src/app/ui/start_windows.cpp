@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
+#include "app/ui/dutch_language.h"
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/main_menu_bar.h"
 #include "app/ui/main_menu_hook.h"
@@ -29,6 +30,7 @@ int StartWindows(int argc, char** argv) {
   // High-resolution scaling is on by default in Qt 6; the windows follow the
   // desktop's palette, light or dark.
   App app(argc, argv);
+  InstallDutchLanguage(app);
   SetNotifier(std::make_shared<DialogNotifier>());
   platform::darkMode = ShowsDarkAppearance();
 

@@ -4,17 +4,16 @@
 #include <QFileDialog>
 
 #include "core/settings_store.h"
+#include "core/ui/save_file_dialog.h"
 #include "core/user_folders.h"
 #include "core/working_db_copy.h"
 
 namespace DECLenFUNCTIES {
 
 void ConfigureExportDialog(QFileDialog& dialog) {
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setWindowTitle("Opslaan als");
-  dialog.setLabelText(QFileDialog::Accept, "Opslaan als");
   dialog.setNameFilters({"SVX database (*.ADB)", "Alle bestanden (*.*)"});
+  sorvex::ui::ConfigureSaveDialog(dialog);
   // The stored folder is used as it is, also when it no longer exists.
   QString start = QString::fromStdString(sGetALGEMEEN("SaveFolder"));
   if (start.isEmpty()) {
@@ -29,7 +28,8 @@ void ExportDB(QWidget* parent) {
   QFileDialog dialog(parent);
   ConfigureExportDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  ExportDBTo(QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString());
+  // "Import database" lists *.ADB: a copy typed without it gets it.
+  ExportDBTo(QDir::toNativeSeparators(sorvex::ui::ChosenSaveFile(dialog)).toStdString());
 }
 
 }  // namespace DECLenFUNCTIES

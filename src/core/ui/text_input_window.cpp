@@ -52,9 +52,12 @@ ADFtextInputWindow::ADFtextInputWindow(QWidget* parent) : QDialog(parent) {
 }
 
 bool ADFtextInputWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TFinput && event->type() == QEvent::KeyRelease) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+  // Only a press inside the field counts: the release of the Return that
+  // opened this window from the keyboard must not close it.
+  if (watched == TFinput && event->type() == QEvent::KeyPress) {
+    const auto* key_event = static_cast<QKeyEvent*>(event);
+    const int key = key_event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !key_event->isAutoRepeat()) {
       // Enter takes the text exactly as typed.
       ADF::sSHARE = TFinput->text().toStdString();
       accept();
@@ -64,15 +67,22 @@ bool ADFtextInputWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-std::string AskTextInput(const std::string& prompt, const std::string& start, const std::string& valueKind) {
+std::string AskTextInput(QWidget* parent, const std::string& prompt, const std::string& start,
+                         const std::string& valueKind) {
   ADF::sSHARE = prompt;
   ADF::sVALUE = start;
   ADF::sVALUETP = valueKind;
-  QWidget* parent = QApplication::activeModalWidget();
+  if (!parent) parent = QApplication::activeModalWidget();
   if (!parent) parent = QApplication::activeWindow();
   ADFtextInputWindow window(parent);
   window.exec();
+  // An answer of blanks only is taken as a cancel, not searched for.
+  if (QString::fromStdString(ADF::sSHARE.get()).trimmed().isEmpty()) ADF::sSHARE = std::string();
   return ADF::sSHARE.get();
+}
+
+std::string AskTextInput(const std::string& prompt, const std::string& start, const std::string& valueKind) {
+  return AskTextInput(nullptr, prompt, start, valueKind);
 }
 
 }  // namespace sorvex::ui

@@ -26,7 +26,10 @@ class ADFtextInputWindow : public QDialog {
 };
 
 // Shows the window modally for the prompt and start text; "" when cancelled
-// or left empty.
+// or left empty (blanks only count as empty).
 std::string AskTextInput(const std::string& prompt, const std::string& start, const std::string& valueKind = "");
+// The same over the given window (null: the active one).
+std::string AskTextInput(QWidget* parent, const std::string& prompt, const std::string& start,
+                         const std::string& valueKind = "");
 
 }  // namespace sorvex::ui

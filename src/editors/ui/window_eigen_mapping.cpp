@@ -205,7 +205,9 @@ void WindowSETUPeigenMapping::GroupMenuAction(const std::string& entry) {
       Notifier().Message("Deze mappinggroep mag niet worden verwijderd.");
       return;
     }
-    if (!Notifier().Confirm("Weet je zeker dat je de mappinggroep '" + group + "' wilt verwijderen?")) return;
+    if (!Notifier().ConfirmAs("Weet je zeker dat je de mappinggroep '" + group + "' wilt verwijderen?",
+                              "Ja", "Annuleer"))
+      return;
     Tell(RemoveMappingGroup(group));
     VulLBgroupMetMappinggroepen();
     LBmapping->clear();

@@ -158,7 +158,7 @@ bool ConfirmJournalDeletion(QWidget* parent, const std::string& explanation) {
   box.setInformativeText(QString::fromStdString(explanation));
   QPushButton* remove = box.addButton(QStringLiteral("Verwijderen"), QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton(QStringLiteral("Annuleren"), QMessageBox::RejectRole);
-  box.setDefaultButton(remove);
+  box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == remove;

@@ -138,9 +138,9 @@ WindowKOBAeditor::WindowKOBAeditor(QWidget* parent) : QDialog(parent) {
   for (QComboBox* m : {PMcompanyID, PMyear, PMgroup})
     m->addItems({QStringLiteral("Alles"), QStringLiteral("Niet gemapt")});
   OvalCY = Lamp(this, 713, 20);
-  LBCY = MakeLabel(this, "Untitled", 751, 23, 138, 20, false);
+  LBCY = MakeLabel(this, "", 751, 23, 138, 20, false);
   OvalPY = Lamp(this, 713, 62);
-  LBPY = MakeLabel(this, "Untitled", 751, 63, 138, 20, false);
+  LBPY = MakeLabel(this, "", 751, 63, 138, 20, false);
   PBaanvullenNUL = MakeButton(this, "Voorloopnullen toevoegen", 246, 55, 184, 34);
   PBgetallen1000 = MakeButton(this, "Getallen x 1.000", 246, 112, 184, 34);
   LBmapgroup = new MappingTree(this, this);
@@ -389,7 +389,7 @@ bool WindowKOBAeditor::DropOnRow(QTreeWidgetItem* target) {
 WindowKOBAeditNWregel::WindowKOBAeditNWregel(const std::string& companyIdent, const std::string& fiscalYear,
                                              QWidget* parent)
     : QDialog(parent), company_(companyIdent), year_(fiscalYear) {
-  setWindowTitle(QStringLiteral("Untitled"));
+  setWindowTitle(QStringLiteral("Regel toevoegen"));
   setFixedSize(462, 302);
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

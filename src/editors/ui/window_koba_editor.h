@@ -113,7 +113,7 @@ class WindowKOBAeditor : public QDialog {
   bool filling_ = false;
 };
 
-// "Untitled": one new row of the trial balance for "company|year".
+// "Regel toevoegen": one new row of the trial balance for "company|year".
 class WindowKOBAeditNWregel : public QDialog {
  public:
   WindowKOBAeditNWregel(const std::string& companyIdent, const std::string& fiscalYear, QWidget* parent = nullptr);

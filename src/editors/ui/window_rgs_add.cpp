@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include "core/ui/save_file_dialog.h"
 #include "core/module_state.h"
 #include "core/ui/unsaved_changes_guard.h"
 #include "core/resources.h"
@@ -200,7 +201,7 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
     return SaveAnswer::Cancel;
   };
   chooseMaskToSave = [this] {
-    const QString file = QFileDialog::getSaveFileName(
+    const QString file = sorvex::ui::AskSaveFileName(
         this, "RGS masker opslaan als", QString::fromStdString((StartFolder("SaveFolder") / "masker.rgs").string()),
         "RGS masker (*.rgs)");
     return std::filesystem::path(file.toStdString());

@@ -156,7 +156,9 @@ void WindowZoektermen::GroupMenuAction(const std::string& entry) {
       Notifier().Message("Deze groep mag niet worden verwijderd.");
       return;
     }
-    if (!Notifier().Confirm("Weet je zeker dat je de groep '" + group + "' wilt verwijderen?")) return;
+    if (!Notifier().ConfirmAs("Weet je zeker dat je de groep '" + group + "' wilt verwijderen?",
+                              "Ja", "Annuleer"))
+      return;
     Tell(DeleteSearchGroup(group));
     VulLBgroupMetZoekgroepen();
     LBzoekterm->clear();
@@ -193,7 +195,9 @@ void WindowZoektermen::TermMenuAction(const std::string& entry) {
     const auto selected = LBzoekterm->selectedItems();
     if (selected.isEmpty()) return;
     const std::string term = selected.front()->text(0).toStdString();
-    if (!Notifier().Confirm("Weet je zeker dat je deze zoekterm wilt verwijderen: " + term)) return;
+    if (!Notifier().ConfirmAs("Weet je zeker dat je deze zoekterm wilt verwijderen: " + term,
+                              "Ja", "Annuleer"))
+      return;
     Tell(DeleteSearchTerm(group, term));
     ToonZoektermenVoorGroep(group);
   }

@@ -58,7 +58,8 @@ void WindowFilterSelWaarde::ShowModal(Filter* dialog) {
 
 WindowFilterSelWaarde::WindowFilterSelWaarde(Filter* dialog) : QDialog(dialog), dialog_(dialog) {
   setObjectName("WindowFilterSelWaarde");
-  setWindowTitle("Untitled");
+  // Named after the button that opens it, never "Untitled".
+  setWindowTitle("Selecteer waarden");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(kWidth, kHeight);
   Label1 = new QLabel("Waarden", this);

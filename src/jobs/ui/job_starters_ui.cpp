@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/ui/save_file_dialog.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/ui/export_db.h"
@@ -76,11 +77,11 @@ void WindowStarterUi::SortFiles() {
 
 std::optional<std::filesystem::path> WindowStarterUi::SaveFile(const FileDialogSpec& request) {
   QFileDialog dialog(main_, QString::fromStdString(request.title), Native(request.folder));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(NameFilter(request));
+  sorvex::ui::ConfigureSaveDialog(dialog);
   dialog.selectFile(QString::fromStdString(request.suggestedName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+  return std::filesystem::path(sorvex::ui::ChosenSaveFile(dialog).toStdString());
 }
 
 void WindowStarterUi::ExportDatabase() { DECLenFUNCTIES::ExportDB(main_); }

@@ -8,6 +8,7 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/text.h"
 #include "core/user_notifier.h"
 #include "database/ravavide.h"
 #include "jobs/job_codes.h"
@@ -17,6 +18,8 @@ namespace sorvex::jobs::ui {
 namespace ADF = DeclaratiesADF;
 
 namespace {
+
+bool IsWrite(const std::string& action) { return sorvex::EqualsNoCase(action, kWrite); }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, bool bold,
                   bool centred) {
@@ -89,6 +92,7 @@ void StatusADF::SwitchTimerOn() {
 }
 
 void StatusADF::ADFtimer_Action() {
+  if (finished_) return;
   ProgressSnapshot s;
   s.action = ADF::sADFactie.get();
   s.type = ADF::sADFtype.get();
@@ -104,6 +108,20 @@ void StatusADF::ADFtimer_Action() {
   TickAction action = ApplyDisplayRules(s, view_);
   // A finished job whose code no display rule knows still ends the window.
   if (action == TickAction::None && s.finished) action = TickAction::CloseFinished;
+  if (action == TickAction::ShowFinished) {
+    // The end state is shown and the window goes straight after it.
+    finished_ = true;
+    PBannuleren->setText(QStringLiteral("Sluiten"));
+    const auto files = ADF::fADFfile.get();
+    if (IsWrite(s.action) && outcome_.end == JobEnd::Completed && !files.empty())
+      view_.statinfo = "Opgeslagen: " + files.front().string();
+    action = TickAction::CloseFinished;
+    LBstatinfo->setText(QString::fromStdString(view_.statinfo));
+    LBvantot->setText(QString::fromStdString(view_.vantot));
+    PB->setValue(static_cast<int>(std::clamp(view_.bar, 0.0, 100.0)));
+    LBfileStatus->setText(QString::fromStdString(view_.fileStatus));
+    PB->repaint();
+  }
   if (action == TickAction::CloseFinished || action == TickAction::CloseUnrecognised) {
     ADF::sADFstatus = std::string();
     ADFtimer->stop();
@@ -120,13 +138,10 @@ void StatusADF::ADFtimer_Action() {
   // The bar takes whole percents; a payroll import can pass 100.
   PB->setValue(static_cast<int>(std::clamp(view_.bar, 0.0, 100.0)));
   LBfileStatus->setText(QString::fromStdString(view_.fileStatus));
-  if (action == TickAction::ShowFinished) {
-    PB->repaint();
-    ADF::sADFstatus = std::string(kPhaseFinish);
-  }
 }
 
 void StatusADF::PBannuleren_Action() {
+  if (finished_) return CloseWindow();
   if (cancelling_ || closing()) return;
   cancelling_ = true;
   PBannuleren->setEnabled(false);
@@ -142,10 +157,13 @@ void StatusADF::WorkerDone() {
   // A job that failed or had nothing to do shows no end state: the window
   // goes at once and the starter shows the report. Any other end comes
   // through the timer, which the worker switched on last.
-  if (cancelling_ || outcome_.end == JobEnd::Failed || outcome_.end == JobEnd::Nothing)
+  if (cancelling_ || outcome_.end == JobEnd::Failed || outcome_.end == JobEnd::Nothing) {
     CloseWindow();
-  else
+  } else {
+    // Looked at on the worker's signal, not at the next tick.
     SwitchTimerOn();
+    if (!closing()) ADFtimer_Action();
+  }
 }
 
 void StatusADF::CloseWindow() {

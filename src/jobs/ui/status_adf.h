@@ -3,7 +3,8 @@
 // worker on its own thread and polls the job's module properties with its
 // timer, shows them by the display rules, and closes itself once the worker
 // has announced the end of the job. "Annuleren" asks the job to stop and
-// closes the window when the worker has stopped.
+// closes the window when the worker has stopped; at the end it reads
+// "Sluiten", and an export names the file it wrote.
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -20,10 +21,12 @@ class QTimer;
 
 namespace sorvex::jobs::ui {
 
+// The window polls often and also looks at once when the worker signals its
+// end, so it goes as soon as the job is done.
 struct StatusTimings {
-  int tickMs = 1500;             // poll period
-  int finishWaitMs = 1000;       // end state shown this much longer before closing
-  int unrecognisedWaitMs = 2000;  // wait before closing on an unrecognised file
+  int tickMs = 100;             // poll period
+  int finishWaitMs = 0;         // end state shown this much longer before closing
+  int unrecognisedWaitMs = 0;   // wait before closing on an unrecognised file
 };
 
 class StatusADF : public sorvex::ui::WorkDialog {
@@ -61,6 +64,7 @@ class StatusADF : public sorvex::ui::WorkDialog {
   JobOutcome outcome_;
   std::atomic<bool> workerDone_{false};
   bool cancelling_ = false;
+  bool finished_ = false;
   std::jthread ThreadADF;  // last member: stopped and joined before the rest goes
 };
 

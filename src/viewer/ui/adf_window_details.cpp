@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +24,8 @@
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "core/ui/save_file_dialog.h"
+#include "core/ui/text_input_window.h"
 #include "checks/ui/window_check_vat.h"
 #include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
@@ -70,12 +71,9 @@ ADFWindowDetails::SpreadsheetWriter& WriterHook() {
   return w;
 }
 
+// The program's own input window: Dutch buttons, blanks only is a cancel.
 std::string AskWithInputDialog(QWidget* parent, const std::string& prompt) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(parent, "Input dialoog", QString::fromStdString(prompt),
-                                               QLineEdit::Normal, QString(), &ok);
-  // Used as typed, blanks included: only a cancel or an empty answer is empty.
-  return ok ? answer.toStdString() : std::string();
+  return sorvex::ui::AskTextInput(parent, prompt, "");
 }
 
 ADFWindowDetails::TextAsker& AskerHook() {
@@ -569,13 +567,13 @@ void ADFWindowDetails::ExportToExcel() {
   const QString filter = ods ? "ODS/Excel (*.ods)" : "XLSX/Excel (*.xlsx)";
   QString folder = Q(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"));
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString file = QFileDialog::getSaveFileName(this, title, folder + "/" + name, filter);
+  const QString file = sorvex::ui::AskSaveFileName(this, title, folder + "/" + name, filter);
   if (file.isEmpty()) return;
-  DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
   DeclaratiesADF::Dshare = DataSetAdd;
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
-  WriterHook()(*this);
+  // The folder is remembered only when the file was written there.
+  if (WriterHook()(*this)) DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
 }
 
 void ADFWindowDetails::Event_Resized() {
@@ -632,6 +630,9 @@ bool ADFWindowDetails::eventFilter(QObject* watched, QEvent* event) {
       // Before the list moves its selection, so the selection sum counts
       // the column just clicked.
       const auto* me = static_cast<QMouseEvent*>(event);
+      // Only a left click chooses the cell: the context menu of a right
+      // click acts on the last left-clicked cell, so the selection stays.
+      if (me->button() != Qt::LeftButton) return true;
       const QPoint p = me->position().toPoint();
       const QModelIndex i = LBdetails_->indexAt(p);
       if (i.isValid()) {

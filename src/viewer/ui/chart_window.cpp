@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include "core/ui/save_file_dialog.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/settings_store.h"
@@ -44,7 +45,7 @@ constexpr int kWidth = 890;
 constexpr int kHeight = 538;
 
 QString AskPngFile(QWidget* parent, const QString& folder) {
-  return QFileDialog::getSaveFileName(parent, "Opslaan als PNG plaatje", folder + "/grafiek.png", "PNG/Picture (*.png)");
+  return sorvex::ui::AskSaveFileName(parent, "Opslaan als PNG plaatje", folder + "/grafiek.png", "PNG/Picture (*.png)");
 }
 
 ADFWindowGrafisch::FileAsker& FileHook() {
@@ -73,7 +74,7 @@ void ADFWindowGrafisch::SetFileAsker(FileAsker asker) { FileHook() = asker ? std
 
 ADFWindowGrafisch::ADFWindowGrafisch(QWidget* parent) : QDialog(parent) {
   setObjectName("ADFWindowGrafisch");
-  setWindowTitle("Untitled");
+  setWindowTitle("Grafisch verloop grootboek");
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   setMinimumSize(64, 64);
@@ -133,7 +134,6 @@ void ADFWindowGrafisch::PBsavePIC_Action() {
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString file = FileHook()(this, folder);
   if (file.isEmpty()) return;
-  DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
   if (pGrafiek.isNull()) return;
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -144,6 +144,7 @@ void ADFWindowGrafisch::PBsavePIC_Action() {
     StagedFile out(std::filesystem::path(file.toStdString()));
     out.Append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     out.Commit();
+    DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
   } catch (const StagedFileError& e) {
     Notifier().Message(std::string("Het plaatje kon niet worden opgeslagen: ") + e.what());
   }

@@ -48,7 +48,9 @@ class QtDrillWindows : public viewer::DrillWindows {
                     ActiveWindow());
     ask.setInformativeText("Wilt u deze laten vullen vanuit streetAddress/postalAddress?");
     QPushButton* yes = ask.addButton("Ja", QMessageBox::AcceptRole);
-    ask.addButton("Nee", QMessageBox::RejectRole);
+    QPushButton* no = ask.addButton("Nee", QMessageBox::RejectRole);
+    ask.setDefaultButton(no);
+    ask.setEscapeButton(no);
     ask.exec();
     if (ask.clickedButton() == yes) viewer::ui::WindowCountryUpdate::ShowModal(ActiveWindow());
   }

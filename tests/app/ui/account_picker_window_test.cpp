@@ -198,8 +198,11 @@ TEST_F(PickerWindow, InfoShowsTheSameWindowWithoutWaiting) {
   EXPECT_EQ(first->size(), QSize(576, 350));
   EXPECT_FALSE(first->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(first->OKknop->text(), "OK");
-  EXPECT_TRUE(first->Label2->text().startsWith(
-      "Voor meer informatie over de maker en voor andere programma's kijk op "));
+  // Never "... kijk op ." when no site is set.
+  const QString site = info::MakerSite();
+  EXPECT_FALSE(site.isEmpty());
+  EXPECT_EQ(first->Label2->text(),
+            "Voor meer informatie over de maker en voor andere programma's kijk op " + site + ".");
 
   bar.Item("InfoM")->trigger();
   EXPECT_EQ(info::Current(), first);

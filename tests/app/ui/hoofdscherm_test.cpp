@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -398,6 +400,49 @@ TEST_F(StartTest, DeletingTheWorkingDatabase) {
   // Nothing left to delete: no question at all.
   QTest::mouseClick(w->PBdeleteDB, Qt::LeftButton);
   EXPECT_EQ(questions_.size(), 2u);
+}
+
+// The real confirmation, answered with keys: neither Enter nor Escape
+// deletes, and the buttons are Dutch.
+TEST_F(StartTest, EnterOrEscapeOnTheDeleteQuestionKeepsTheDatabase) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  services_.confirmDelete = nullptr;
+  Hoofdscherm* w = Start();
+  struct Step {
+    std::optional<Qt::Key> key;  // none: click "OK"
+    bool deleted;
+  };
+  for (const Step& step : {Step{Qt::Key_Return, false}, Step{Qt::Key_Enter, false}, Step{Qt::Key_Escape, false},
+                           Step{std::nullopt, true}}) {
+    QStringList buttons;
+    QString focused, byDefault;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) {
+        QTimer::singleShot(5, *poll);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      if (box->defaultButton()) byDefault = box->defaultButton()->text();
+      if (auto* f = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) focused = f->text();
+      if (step.key) {
+        // Where the keyboard is: the focused control of the box.
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target && box->isAncestorOf(target) ? target : box, *step.key);
+      } else {
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+      }
+    };
+    QTimer::singleShot(0, *poll);
+    QTest::mouseClick(w->PBdeleteDB, Qt::LeftButton);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Annuleren", "OK"}));
+    EXPECT_EQ(byDefault, "Annuleren");
+    EXPECT_NE(focused, "OK");
+    EXPECT_EQ(std::filesystem::exists(DataFolder() / "data.sqlite"), !step.deleted);
+  }
 }
 
 TEST_F(StartTest, OpenButtonRefreshesAlsoWhenCancelled) {

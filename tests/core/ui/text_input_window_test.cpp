@@ -60,6 +60,38 @@ TEST(TextInputWindow, OkTrimsEnterKeepsAndCancelAnswersNothing) {
   EXPECT_EQ(Ask("", "", "", [&](ADFtextInputWindow& w) { QTest::keyClick(w.TFinput, Qt::Key_Enter); }), "");
 }
 
+// Opened by Return from the keyboard, the window gets that key's release:
+// only an Enter pressed inside it answers.
+TEST(TextInputWindow, ActsOnlyOnAnEnterPressedInsideIt) {
+  EXPECT_EQ(Ask("Vraag", "", "",
+                [](ADFtextInputWindow& w) {
+                  QTest::keyRelease(w.TFinput, Qt::Key_Return);
+                  QTest::keyRelease(&w, Qt::Key_Return);
+                  EXPECT_TRUE(w.isVisible());
+                  QTest::keyClicks(w.TFinput, "abc");
+                  QTest::keyClick(w.TFinput, Qt::Key_Return);
+                }),
+            "abc");
+}
+
+TEST(TextInputWindow, BlanksOnlyAreACancelAndTheButtonsAreDutch) {
+  for (const bool enter : {true, false}) {
+    EXPECT_EQ(Ask("Zoek", "", "",
+                  [enter](ADFtextInputWindow& w) {
+                    EXPECT_EQ(w.PBok->text(), "OK");
+                    EXPECT_EQ(w.PBannuleren->text(), "Annuleren");
+                    QTest::keyClicks(w.TFinput, "   ");
+                    if (enter)
+                      QTest::keyClick(w.TFinput, Qt::Key_Return);
+                    else
+                      QTest::mouseClick(w.PBok, Qt::LeftButton);
+                  }),
+              "")
+        << enter;
+    EXPECT_EQ(ADF::sSHARE.get(), "");
+  }
+}
+
 TEST(TextInputWindow, IntTakesOneDigitOnly) {
   for (const char* kind : {"INT", "int"}) {
     EXPECT_EQ(Ask("Wat is de lengte van AccID?", "0", kind,

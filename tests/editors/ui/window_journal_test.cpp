@@ -137,7 +137,7 @@ TEST(WindowJournal, ContextMenuDeletesTheSelectedJournalAfterConfirmation) {
     Answer(box, "Annuleren");
     WhenShown<QMessageBox>([&](QMessageBox& next) {
       offered.push_back(next.informativeText().toStdString());
-      EXPECT_EQ(next.defaultButton()->text(), "Verwijderen");
+      EXPECT_EQ(next.defaultButton()->text(), "Annuleren");  // Enter never deletes
       Answer(next, "Verwijderen");
     });
   });

@@ -365,7 +365,7 @@ TEST_F(FilterDialogTest, ValuePickerAnswersIntoTheValueField) {
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);  // no field: nothing opens
   d.POPMveld->setCurrentText("custSupID");
   test::WhenModal<WindowFilterSelWaarde>([&d](WindowFilterSelWaarde* p) {
-    EXPECT_EQ(p->windowTitle(), "Untitled");
+    EXPECT_EQ(p->windowTitle(), "Selecteer waarden");
     EXPECT_EQ(p->pos() - d.pos(), QPoint(185, 27));
     ASSERT_EQ(p->LBuniekwaarde->topLevelItemCount(), 4);
     EXPECT_EQ(p->LBuniekwaarde->headerItem()->text(0), "Veld");

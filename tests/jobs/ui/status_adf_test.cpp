@@ -187,10 +187,30 @@ TEST_F(ProgressWindow, WriteShowsItsStepsAndCounters) {
   gate.Open();
   EXPECT_TRUE(Shows(*w, "Basicstabel aanmaken", "2 / 4"));
   gate.Open();
-  EXPECT_TRUE(Shows(*w, "Klaar", "1234 / 1234"));
+  // The export ends naming the file it wrote, and the button no longer
+  // offers to cancel.
+  EXPECT_TRUE(Shows(*w, QString::fromStdString("Opgeslagen: " + (dir / "out.x").string()), "1234 / 1234"));
+  EXPECT_EQ(w->PBannuleren->text(), "Sluiten");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
   EXPECT_EQ(w->Outcome().end, JobEnd::Completed);
   EXPECT_EQ(calls->calls, std::vector<std::string>{"WriteXAF3 32"});
+}
+
+// The end is seen on the worker's signal: with a poll period far longer
+// than the test, the window still goes once the job is done.
+TEST_F(ProgressWindow, TheWindowGoesOnTheJobsEndNotOnItsNextTick) {
+  engine->codeOf = {{"a.xaf", "30"}};
+  engine->play = [](const std::string&) {
+    Phase("TRAN", 3, 3);
+    ADF::bADFklaar = true;
+    return true;
+  };
+  Read({"/in/a.xaf"});
+  auto w = Open({600000, 0, 0});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+  EXPECT_EQ(w->Outcome().end, JobEnd::Completed);
+  EXPECT_EQ(w->LBstatinfo->text(), "Klaar");
+  EXPECT_EQ(w->PBannuleren->text(), "Sluiten");
 }
 
 TEST_F(ProgressWindow, SeparateAdministrationsKeepTheWindowOpenBetweenPasses) {

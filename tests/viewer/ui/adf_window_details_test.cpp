@@ -1,9 +1,11 @@
 #include "viewer/ui/adf_window_details.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QWindow>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/settings_store.h"
+#include "core/ui/text_input_window.h"
 #include "support/settings_fixture.h"
 #include "viewer/code_tooltips.h"
 #include "viewer/drill_test_support.h"
@@ -593,24 +596,67 @@ TEST_F(ViewerTest, ContextMenuEntriesAskAndRun) {
   ADFWindowDetails::SetTextAsker(nullptr);
 }
 
+// A right-click through the window, as the platform delivers it (press,
+// context menu, release), after a left-click on another cell: the menu is
+// that of the left-clicked cell and the selection does not move.
+TEST_F(ViewerTest, RightClickActsOnTheLastLeftClickedCell) {
+  HandOver(MakeResult({{"accID", 1}, {"Debet", 2}}, {{"1010", "5,00"}, {"1100", "7,00"}}), "Lijst");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  QWindow* window = v.windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto inWindow = [&](int row, int col) { return v.LBdetails()->viewport()->mapTo(&v, CellPoint(v, row, col)); };
+  QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(0, 0));
+  ASSERT_EQ(v.LBdetails()->currentIndex().row(), 0);
+
+  QStringList entries;
+  bool shown = false;
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&, poll] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) {
+      QTimer::singleShot(5, *poll);
+      return;
+    }
+    shown = true;
+    for (auto* a : menu->actions()) entries << (a->isSeparator() ? QString("-") : a->text());
+    for (auto* a : menu->actions())
+      if (a->text() == "Cel naar klembord") menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, *poll);
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(window, Qt::RightButton, {}, inWindow(1, 1));
+  QTest::qWait(20);
+
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(entries.contains("Toon grootboekdetails")) << entries.join("|").toStdString();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "1010");
+  EXPECT_EQ(v.LBdetails()->currentIndex().row(), 0);
+  EXPECT_EQ(v.LBdetails()->currentIndex().column(), 0);
+  const auto selected = v.LBdetails()->selectionModel()->selectedIndexes();
+  for (const QModelIndex& i : selected) EXPECT_EQ(i.row(), 0);
+}
+
 namespace {
 
-// Answers the next text question of the viewer's own dialog: OK with the
-// text, or cancel.
+// Answers the next text question through the program's own input window:
+// types the text and presses Enter in the field, or clicks "Annuleren".
 void AnswerInputDialog(const QString& text, bool ok) {
   auto poll = std::make_shared<std::function<void()>>();
   *poll = [text, ok, poll] {
-    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    auto* dialog = dynamic_cast<sorvex::ui::ADFtextInputWindow*>(QApplication::activeModalWidget());
     if (!dialog || !dialog->isVisible()) {
       QTimer::singleShot(5, *poll);
       return;
     }
     EXPECT_EQ(dialog->windowTitle(), "Input dialoog");
-    dialog->setTextValue(text);
+    EXPECT_EQ(dialog->PBannuleren->text(), "Annuleren");
+    QTest::keyClicks(dialog->TFinput, text);
     if (ok)
-      dialog->accept();
+      QTest::keyClick(dialog->TFinput, Qt::Key_Return);
     else
-      dialog->reject();
+      QTest::mouseClick(dialog->PBannuleren, Qt::LeftButton);
   };
   QTimer::singleShot(0, *poll);
 }
@@ -666,8 +712,8 @@ TEST_F(ViewerTest, TheSearchTermIsUsedExactlyAsTyped) {
       {" kantoor", true, {"Details - Zoek op  kantoor / 1"}},
       {"kantoor ", true, {"Details - Zoek op kantoor  / 2"}},
       {"kantoor", true, {"Details - Zoek op kantoor / 4"}},
-      // Blanks only are an answer too.
-      {"  ", true, {"Details - Zoek op    / 1"}},
+      // Blanks only are taken as a cancel, not searched for.
+      {"  ", true, {}},
       {"", true, {}},
       {"kantoor", false, {}},
   };

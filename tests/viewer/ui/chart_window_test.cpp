@@ -165,7 +165,7 @@ TEST(ChartWindow, AnotherInstructionOrATinyCanvasStaysWhite) {
     w.Paint();
     EXPECT_EQ(BluePixels(w.pGrafiek), 0) << instruct;
     EXPECT_EQ(w.pGrafiek.pixelColor(10, 10), QColor(255, 255, 255));
-    EXPECT_EQ(w.windowTitle() == "Untitled", std::string(instruct) == "2");
+    EXPECT_EQ(w.windowTitle() == "Grafisch verloop grootboek", std::string(instruct) == "2");
   }
   ADF::Dshare = nullptr;
 }
