@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStandardItemModel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -151,6 +152,15 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
   PMrgsSoort = new QComboBox(this);
   PMrgsSoort->setObjectName("PMrgsSoort");
   for (const auto& v : RgsVersionEntries()) PMrgsSoort->addItem(Q(v));
+  // Versions whose reference is not shipped cannot be chosen.
+  if (auto* versions = qobject_cast<QStandardItemModel*>(PMrgsSoort->model())) {
+    for (int i = 0; i < versions->rowCount(); ++i) {
+      if (editor_->VersionShipped(i)) continue;
+      QStandardItem* item = versions->item(i);
+      item->setEnabled(false);
+      item->setToolTip("Niet beschikbaar: de referentietabel van deze versie wordt niet meegeleverd.");
+    }
+  }
   PMrgsSoort->setCurrentIndex(PMrgsSoort->count() - 1);
   PMrgsSoort->setGeometry(730, 38, 240, 20);
 
@@ -313,15 +323,19 @@ void WindowRGSadd::DropAccounts(const std::vector<std::int64_t>& accountRows, QT
 void WindowRGSadd::Switch(QComboBox* box, std::int64_t& accepted, const std::function<void(std::int64_t)>& accept) {
   const int chosen = box->currentIndex();
   if (chosen < 0 || chosen == accepted) return;
+  if (box == PMrgsSoort && !editor_->VersionShipped(chosen)) {
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(static_cast<int>(accepted));
+    Notifier().Message(editor_->NotShippedMessage(chosen));
+    return;
+  }
   if (editor_->bChanged) {
     switch (askSave ? askSave() : SaveAnswer::Cancel) {
       case SaveAnswer::Save: {
-        // A version switch stores the version just chosen with the codes.
-        const std::int64_t before = accepted;
-        if (box == PMrgsSoort) accepted = chosen;
+        // The codes are stored with the version they were taken from, the
+        // one being left.
         if (const auto failure = editor_->UpdateRGSADF()) {
           // Nothing was stored: stay on the selection whose work is unsaved.
-          accepted = before;
           Notifier().Message(*failure);
           const QSignalBlocker block(box);
           box->setCurrentIndex(static_cast<int>(accepted));
