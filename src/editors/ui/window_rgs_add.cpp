@@ -6,15 +6,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStandardItemModel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 
 #include "core/module_state.h"
 #include "core/resources.h"
 #include "core/settings_store.h"
+#include "core/ui/anchor_layout.h"
+#include "core/ui/fit_captions.h"
 #include "core/user_folders.h"
 #include "core/user_notifier.h"
 
@@ -195,6 +197,24 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
   PBopslaanMask = new QPushButton("Opslaan masker", this);
   PBopslaanMask->setGeometry(261, 569, 139, 20);
   for (QPushButton* b : {PBopslaan, PBannuleren, PBopenMask, PBopslaanMask}) b->setAutoDefault(false);
+  {
+    // Resizing keeps each control at its distance to the edges it is tied to.
+    using sorvex::ui::kAnchorBottom, sorvex::ui::kAnchorLeft, sorvex::ui::kAnchorRight, sorvex::ui::kAnchorTop;
+    sorvex::ui::FitCaptions(this);
+    auto* anchors = new sorvex::ui::AnchorLayout(this, QSize(1088, 616));
+    anchors->Anchor(LBgrootboek, kAnchorLeft | kAnchorTop | kAnchorBottom);
+    anchors->Anchor(LBrgs, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBopslaan, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBannuleren, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PMgrbtoonkeuze, kAnchorLeft | kAnchorTop);
+    anchors->Anchor(PMrgsSoort, kAnchorRight | kAnchorTop);
+    anchors->Anchor(PBopenMask, kAnchorLeft | kAnchorBottom);
+    anchors->Anchor(PBopslaanMask, kAnchorLeft | kAnchorBottom);
+    anchors->Anchor(PMcompanyID, kAnchorLeft | kAnchorTop);
+    anchors->Anchor(PMyear, kAnchorLeft | kAnchorTop);
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      anchors->Anchor(label, label->x() >= 730 ? kAnchorRight | kAnchorTop : kAnchorLeft | kAnchorTop);
+  }
 
   askSave = [this] {
     QMessageBox box(QMessageBox::Warning, QString(), "U heeft wijzigingen gemaakt. Wilt u eerst de Auditfile updaten?",

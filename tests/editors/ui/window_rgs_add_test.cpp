@@ -169,4 +169,19 @@ TEST_F(RgsEditorWindow, DragAnAccountOntoACodeStoreAndTheStatementUsesIt) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(RgsEditorWindow, ControlsKeepTheirEdgesWhenTheWindowGrows) {
+  WindowRGSadd* w = WindowRGSadd::Instance();
+  w->show();
+  w->resize(1288, 716);
+  QApplication::processEvents();
+  EXPECT_EQ(w->LBgrootboek->geometry(), QRect(20, 79, 659, 563));
+  EXPECT_EQ(w->LBrgs->geometry(), QRect(730, 79, 538, 563));
+  EXPECT_EQ(w->PBopslaan->geometry(), QRect(930, 669, 132, 20));
+  EXPECT_EQ(w->PBannuleren->geometry(), QRect(1136, 669, 132, 20));
+  EXPECT_EQ(w->PMrgsSoort->geometry(), QRect(930, 38, 240, 20));
+  EXPECT_EQ(w->PBopenMask->geometry(), QRect(34, 669, 143, 20));
+  EXPECT_EQ(w->PMyear->geometry(), QRect(434, 38, 173, 20));
+  w->close();
+}
+
 }  // namespace
