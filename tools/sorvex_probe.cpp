@@ -272,6 +272,10 @@ int ReshapeAll(Dataset& table, const std::vector<std::string>& steps, const fs::
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   fs::path database, settings;
   std::vector<std::string> entities, years, reshapes;
   bool rowTags = false;
