@@ -140,7 +140,7 @@ void OpenChart() {
 void ShowGraph(const std::string& account, bool fromList) {
   if (fromList) {
     Dshare = DsInput.get();
-    sChartTitle = sWindowName.get();
+    sChartTitle = sWindowName;
     OpenChart();
     return;
   }

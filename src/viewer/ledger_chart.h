@@ -60,7 +60,7 @@ namespace DeclaratiesADF {
 
 // The title the chart window writes above the plot: the account number and
 // name of a ledger chart, the list's name for a chart of a list.
-inline Guarded<std::string> sChartTitle;
+inline sorvex::Guarded<std::string> sChartTitle;
 
 // From the working database (fromList false): asks for the chart options,
 // builds the course of the account and opens the chart window. From the

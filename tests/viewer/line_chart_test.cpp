@@ -79,7 +79,8 @@ std::vector<std::pair<std::string, std::string>> Days(int count) {
 TEST(LineChart, DateGridInTwelveStepsLabelledWhereLabelsFit) {
   // 665 wide / 12 = 55 a step: a 70-wide label goes on every other line.
   const ChartDrawing c = LineChart(Chart({{"2023-01-01", "1"}, {"2024-01-01", "2"}}), 850, 450, false);
-  EXPECT_EQ(std::count_if(c.lines.begin(), c.lines.end(), [](const ChartLine& l) { return l.x1 == l.x2; }),
+  EXPECT_EQ(std::count_if(c.lines.begin(), c.lines.end(),
+                          [](const ChartLine& l) { return l.x1 == l.x2 && l.colour == ChartColour::Black; }),
             1 + 12);  // the value axis and twelve grid lines
   EXPECT_EQ(DateLabels(c), (V{"2023-01-01", "2023-03-02", "2023-05-02", "2023-07-02", "2023-09-01", "2023-11-01",
                               "2024-01-01"}));

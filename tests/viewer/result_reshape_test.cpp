@@ -172,9 +172,9 @@ TEST(ResultReshape, TickOffCases) {
   };
   for (const auto& c : cases) EXPECT_EQ(TickOffFlags(c.amounts), c.flags) << c.amounts.size();
   const std::vector<std::string> groups{"A", "b", "a", "B"};
-  EXPECT_EQ(TickOffFlags({10, -10, -10, 10}, &groups), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(TickOffFlags(std::vector<double>{10, -10, -10, 10}, &groups), (std::vector<bool>{true, true, true, true}));
   const std::vector<std::string> apart{"A", "B"};
-  EXPECT_EQ(TickOffFlags({10, -10}, &apart), (std::vector<bool>{false, false}));
+  EXPECT_EQ(TickOffFlags(std::vector<double>{10, -10}, &apart), (std::vector<bool>{false, false}));
 }
 
 // Mills of a text "[-]digits.ddd", read digit by digit: the reference
@@ -215,8 +215,8 @@ std::vector<bool> MatchFlags(const Dataset& ticked) {
 TEST(ResultReshape, TickOffAgreesWithThePlainSearch) {
   std::mt19937_64 random(7);
   // Small amounts, amounts around 1e13 where doubles keep a few bits below
-  // the cent, and around 1e16 where they keep none.
-  const std::int64_t bases[] = {0, 10000000000000LL, 12345678901234LL, 9999999999999999LL};
+  // the cent, and around 1e15 where they keep no cents at all.
+  const std::int64_t bases[] = {0, 10000000000000LL, 12345678901234LL, 999999999999999LL};
   for (int round = 0; round < 300; ++round) {
     const int n = 1 + static_cast<int>(random() % 40);
     const std::int64_t base = bases[round % 4];

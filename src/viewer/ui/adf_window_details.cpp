@@ -297,7 +297,7 @@ void ADFWindowDetails::Showdata() {
     const std::int64_t type = iHead[static_cast<std::size_t>(c)];
     int w = viewer::LookOfType(type).width;
     if (type == 3 && w < dateWidth) w = dateWidth;
-    w = std::max(w, headFont.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + headPadding);
+    w = std::max(w, headFont.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + headPadding);
     if (type != 1 && type != 7) {
       for (int r = 0; r < sampled; ++r)
         w = std::max(w, cellFont.horizontalAdvance(model_->index(r, c).data().toString()) + 12);
@@ -311,8 +311,8 @@ void ADFWindowDetails::Showdata() {
     fitToColumns_ = false;
     int columns = 0;
     for (int c = 0; c < model_->columnCount(); ++c) columns += LBdetails_->horizontalHeader()->sectionSize(c);
-    const int chrome = LBdetails_->verticalHeader()->width() + LBdetails_->verticalScrollBar()->sizeHint().width() +
-                       2 * LBdetails_->frameWidth() + 4;
+    const int rowHeads = LBdetails_->verticalHeader()->isHidden() ? 0 : LBdetails_->verticalHeader()->width();
+    const int chrome = rowHeads + LBdetails_->verticalScrollBar()->sizeHint().width() + 2 * LBdetails_->frameWidth() + 4;
     const int margins = width() - LBdetails_->width();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().width() : width();

@@ -1,5 +1,6 @@
 // The anonymisation window and the parked-database window, driven through
 // their controls.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
