@@ -159,13 +159,11 @@ std::optional<std::string> RgsEditor::UpdateRGSADF() {
   try {
     db::Connection c(data_, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
-    // The version is that of the reference the codes were taken from; without
-    // one shipped there is none to name.
-    if (VersionShipped(iSELRGSversion)) {
-      const std::string version = RgsVersionEntries().at(static_cast<size_t>(iSELRGSversion));
-      c.execute("UPDATE Algemeen SET RGSVersion = ? WHERE companyIdent = ? AND fiscalYear = ?", version,
-                sSELcompanyID, sSELyear);
-    }
+    // SelectVersion takes only shipped versions, so this is the version of
+    // the reference the codes were taken from.
+    const std::string version = RgsVersionEntries().at(static_cast<size_t>(iSELRGSversion));
+    c.execute("UPDATE Algemeen SET RGSVersion = ? WHERE companyIdent = ? AND fiscalYear = ?", version, sSELcompanyID,
+              sSELyear);
     db::Statement st =
         c.prepare("UPDATE Grootboek SET leadReference = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?");
     for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r) {
