@@ -461,8 +461,12 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
   const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
       {dir / "missing" / "out.xaf", "De map voor het uitvoerbestand bestaat niet"},
       {dir / "map", "Het uitvoerbestand is een map"},
-      {data / "data.sqlite", "ook een invoerbestand"},
+      {data / "data.sqlite", "database van het programma"},
+      {data / "data.sqlite-wal", "database van het programma"},
+      {data / "main.sqlite", "database van het programma"},
   };
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = data;
   for (const auto& [target, message] : cases) {
     SetUp();
     sorvex::test::DescribeWrite("32", target);
@@ -473,6 +477,7 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
     EXPECT_TRUE(endedBeforeLastTimerOn) << target;
     EXPECT_EQ(Working(), kPrevious) << target;
   }
+  DECLenFUNCTIES::fappDATA = savedFolder;
 }
 
 TEST_F(JobWorker, WriterFailuresEndTheJob) {
