@@ -1,9 +1,11 @@
 #include "app/data_corrections.h"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 
+#include "app/citizen_numbers.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
@@ -112,10 +114,11 @@ const std::vector<DataCorrection>& DataCorrections() {
       {"MIxasREMOVEbsn", CorrectionGuard::None,
        "Hiermee worden BSN nummers verwijderd. Dit kan niet ongedaan gemaakt worden. Weet u zeker dat u wilt "
        "doorgaan?",
-       {"UPDATE werknemer SET SofiNr = NULL"},
+       {},
        "Succesvol BSN nummers verwijderd",
        false,
        "",
+       true,
        true},
   };
   return corrections;
@@ -149,6 +152,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::WrongKind;
   }
   if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+  std::set<std::string> numbers;
   try {
     if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
@@ -156,7 +160,17 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     db::Transaction t(c);
     for (auto sql : correction.statements) c.exec(sql);
     if (correction.rewriteTotals) RewriteTotals(c);
+    if (correction.citizenNumbers) numbers = RemoveCitizenNumbers(c);
     t.commit();
+    if (correction.citizenNumbers) {
+      // Deleted text stays in free pages until they are reused.
+      c.exec("VACUUM");
+      if (const std::int64_t left = CountCitizenNumbers(c, numbers); left != 0) {
+        user.Message("Niet alle BSN nummers konden worden verwijderd: " + std::to_string(left) +
+                     " velden bevatten er nog een.");
+        return CorrectionOutcome::Failed;
+      }
+    }
   } catch (const std::exception& e) {
     const std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
     user.Message(prefix + e.what());

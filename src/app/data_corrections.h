@@ -33,6 +33,10 @@ struct DataCorrection {
   // Freed pages are overwritten, so removed personal numbers do not stay
   // readable in the file.
   bool secureDelete = false;
+  // Also every citizen service number outside the statements' reach, the
+  // file rewritten without free pages, and a count that must be 0 before
+  // the success message.
+  bool citizenNumbers = false;
 };
 
 const std::vector<DataCorrection>& DataCorrections();

@@ -256,7 +256,9 @@ bool RgsEditor::ApplyMask(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) {
+  for (bool first = true; std::getline(in, line); first = false) {
+    // A byte-order mark would make the first account number unknown.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto bar = line.find('|');
     if (bar == std::string::npos || line.find('|', bar + 1) != std::string::npos) continue;

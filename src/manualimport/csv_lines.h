@@ -1,10 +1,13 @@
 #pragma once
-// The records of a CSV file. The separator is found once per file: the first
-// of "," ";" TAB "|" outside quotes, on the first line that has one, so
-// "Jansen, P.;100,00" stays two fields in a file whose first line is split
-// by ";". Quoted text may hold
-// separators, line ends and doubled quotes (one quote); the quotes
-// themselves are dropped, also around part of a field.
+// The records of a CSV file, one per non-empty line. Each line finds its own
+// separator: the first of "," ";" TAB "|" outside quotes; the other three
+// are text in that line, so a title line above the data fixes nothing and a
+// line without any of them is one field. Quotes group text anywhere in a
+// field and are dropped; inside quoted text a doubled quote is one quote.
+// The quote state ends at the line end: a quote left open is taken as a
+// plain character, so an inch mark ("Monitor 24\" breed") neither merges
+// lines nor swallows the fields after it. A file that is one column of
+// amounts with a decimal comma is not split at those commas.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,19 +21,23 @@ namespace sorvex::manualimport {
 inline constexpr std::size_t kMaxCsvFields = 101;
 
 struct CsvText {
-  char separator = '\0';  // '\0': no separator found, one field per line
+  char separator = '\0';  // of the first line that has one; '\0': none
   std::vector<std::vector<std::string>> records;
-  std::string problem;    // empty when the text was read whole
+  std::vector<std::int64_t> lines;  // per record: its line number in the file, from 1
+  std::string problem;              // empty when the text was read whole
 };
 
-// The file's first separator character, or '\0'.
-char FindCsvSeparator(std::string_view text);
+// The fields of one line (without its line end).
+std::vector<std::string> SplitCsvLine(std::string_view line);
 
 // Splits UTF-8 text into records. Lines with no character at all are left
-// out. A line of more than kMaxCsvFields fields or a quote that is never
-// closed stops the reading with `problem` naming the line.
-// progress(bytes read) is called now and then; false from it stops.
+// out. A line of more than kMaxCsvFields fields stops the reading with
+// `problem` naming the line. progress(bytes read) is called now and then;
+// false from it stops.
 CsvText SplitCsvText(std::string_view text, const std::function<bool(std::size_t)>& progress = {});
+
+// True for UTF-16 text, with or without byte-order mark.
+bool LooksLikeUtf16Text(std::string_view bytes);
 
 // The bytes of a file as UTF-8: a UTF-8 byte-order mark is dropped, text
 // that is no valid UTF-8 is taken as windows-1252 (ISO-8859-1 for the five

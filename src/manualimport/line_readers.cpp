@@ -7,6 +7,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/format_recognition.h"
 #include "manualimport/csv_lines.h"
 #include "manualimport/line_table.h"
 #include "manualimport/manual_import_state.h"
@@ -26,14 +27,16 @@ constexpr std::int64_t kMaxSheetCells = 50'000'000;
 struct FileRead {
   TaskEnd end = TaskEnd::Completed;
   std::string why;
+  bool utf16 = false;
 };
 
 FileRead ReadCsvFile(const std::filesystem::path& file, bool skipFirst, const database::TaskControl& control,
-                     LineTableBuilder& rows) {
+                     LineTableBuilder& rows, RowSources& sources) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {TaskEnd::Failed, "het bestand kan niet worden geopend"};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return {TaskEnd::Failed, "het bestand kan niet worden gelezen"};
+  if (LooksLikeUtf16Text(bytes)) return {TaskEnd::Failed, {}, true};
   ADF::iADFtotal = static_cast<std::int64_t>(bytes.size());
   ADF::sADFstatus = std::string("MUT");
   const std::string text = CsvBytesToUtf8(bytes);
@@ -48,12 +51,13 @@ FileRead ReadCsvFile(const std::filesystem::path& file, bool skipFirst, const da
   for (std::size_t r = skipFirst ? 1 : 0; r < csv.records.size(); ++r) {
     rows.BeginRow(0);
     for (const std::string& field : csv.records[r]) rows.AddCell(field);
+    sources.AddRow(csv.lines[r]);
   }
   return {};
 }
 
 FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, bool skipFirst,
-                       const database::TaskControl& control, LineTableBuilder& rows) {
+                       const database::TaskControl& control, LineTableBuilder& rows, RowSources& sources) {
   SheetCells sheet;
   std::string why = kind == LineFileKind::Xls ? ReadXlsFirstSheet(file, sheet) : ReadXlsxFirstSheet(file, sheet);
   if (!why.empty()) return {TaskEnd::Failed, why};
@@ -80,6 +84,7 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
     ADF::iADFcurrent = r;
     if ((r & 4095) == 0 && control.CancelRequested()) return {TaskEnd::Cancelled, {}};
     rows.BeginRow(firstCol);
+    sources.AddRow(r + 1);
     std::int64_t col = firstCol;
     for (; next < cells.size() && cells[next].row == r; ++next) {
       if (cells[next].col < col) continue;  // a cell given twice: the first stays
@@ -126,15 +131,20 @@ LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bo
     } else if (kind == LineFileKind::Other) {
       read = {TaskEnd::Failed, "het is geen CSV-, XLS- of XLSX-bestand"};
     } else if (kind == LineFileKind::Csv) {
-      read = ReadCsvFile(file, skip, control, rows);
+      result.sources.AddFile(FileName(file), false);
+      read = ReadCsvFile(file, skip, control, rows, result.sources);
     } else {
-      read = ReadSheetFile(file, kind, skip, control, rows);
+      result.sources.AddFile(FileName(file), true);
+      read = ReadSheetFile(file, kind, skip, control, rows, result.sources);
     }
     if (read.end == TaskEnd::Completed && control.CancelRequested()) read.end = TaskEnd::Cancelled;
     if (read.end != TaskEnd::Completed) {
       result.end = read.end;
-      if (read.end == TaskEnd::Failed)
+      if (read.utf16)
+        result.error = std::string(database::kUtf16NotRead) + " Bestand: " + FileName(file);
+      else if (read.end == TaskEnd::Failed)
         result.error = "Het bestand " + FileName(file) + " kon niet worden gelezen: " + read.why + ".";
+      result.sources = {};
       return result;
     }
   }
@@ -149,6 +159,7 @@ database::TaskOutcome ReadIntoRowTable(database::TaskControl& control) {
   auto table = std::make_shared<Dataset>(std::move(read.table));
   const std::int64_t rows = table->rowcount;
   ModuleManualImport::DSdata = std::move(table);
+  ModuleManualImport::DSsources = std::make_shared<const RowSources>(std::move(read.sources));
   return {read.end, read.error, rows};
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/dataset.h"
 #include "database/task_control.h"
+#include "manualimport/line_table.h"
 
 namespace sorvex::manualimport {
 
@@ -21,6 +22,7 @@ struct LinePassResult {
   database::TaskEnd end = database::TaskEnd::Completed;
   std::string error;  // Failed: the file and why (Dutch)
   Dataset table;      // Completed: the row table; otherwise only the head "X"
+  RowSources sources; // Completed: the file and line of each row
 };
 
 // Reads the files in order; with skipFirstRow the second and later files

@@ -15,6 +15,13 @@ void LineTableBuilder::AddCell(std::string_view text) {
   ++rows_.back().count;
 }
 
+std::string RowSources::Where(std::int64_t row) const {
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return "rij " + std::to_string(row);
+  const Row& r = rows_[static_cast<std::size_t>(row - 1)];
+  const File& f = files_[r.file];
+  return (f.sheet ? "rij " : "regel ") + std::to_string(r.line) + " van " + f.name;
+}
+
 std::string DataHead(std::int64_t columnNumber) {
   std::string digits = std::to_string(columnNumber);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');

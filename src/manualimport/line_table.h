@@ -7,6 +7,7 @@
 // keep their values under the right heads; rows are widened only once, at
 // the end.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,31 @@ class LineTableBuilder {
     std::int64_t count;
   };
   CellStore cells_;
+  std::vector<Row> rows_;
+};
+
+// Where each row of the row table came from, so that a message names the
+// file and the line (or sheet row) the user sees in an editor, not the row
+// table's own number, which skips empty lines.
+class RowSources {
+ public:
+  void AddFile(std::string name, bool sheet) { files_.push_back({std::move(name), sheet}); }
+  // A row of the last file added.
+  void AddRow(std::int64_t line) { rows_.push_back({static_cast<std::uint32_t>(files_.size() - 1), line}); }
+  // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
+  // table; "rij N" for a row it does not know.
+  std::string Where(std::int64_t row) const;
+
+ private:
+  struct File {
+    std::string name;
+    bool sheet;
+  };
+  struct Row {
+    std::uint32_t file;
+    std::int64_t line;
+  };
+  std::vector<File> files_;
   std::vector<Row> rows_;
 };
 

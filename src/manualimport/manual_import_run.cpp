@@ -33,9 +33,10 @@ filters::TaskResult RunTaskCode(std::int64_t code, filters::TaskBody body,
 
 }  // namespace
 
-void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) {
+bool ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) {
   M::DSdata = std::make_shared<Dataset>();
-  if (M::fManualFiles.empty()) return;
+  M::DSsources = std::make_shared<const RowSources>();
+  if (M::fManualFiles.empty()) return true;
   // The first file names the task window's caption; each file is read by
   // the reader of its own kind.
   const bool excel = KindOfLineFile(M::fManualFiles.front()) == LineFileKind::Xls ||
@@ -45,16 +46,18 @@ void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier) 
       code, [excel](filters::TaskState& s) { return excel ? ImportEXCELdata(s.control) : ImportCSVdata(s.control); },
       windows.runTask);
   // The task window has told the user of a failed or cancelled reading.
-  if (read.end != TaskEnd::Completed) return;
+  if (read.end != TaskEnd::Completed) return false;
   if (M::DSdata.get()->rowcount == 0) {
     notifier.Message("De gekozen bestanden bevatten geen regels; er is niets ingelezen.");
-    return;
+    return true;
   }
+  M::bPassWritten = false;
   windows.showMapping();
+  return M::bPassWritten;
 }
 
 void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
-                        const std::string& koba, UserNotifier& notifier) {
+                        const TrialBalanceKey& key, UserNotifier& notifier) {
   // The pass writes into the loaded data.sqlite; no job may replace it
   // between the reading and the writing.
   const std::filesystem::path folder = DECLenFUNCTIES::fappDATA;
@@ -66,13 +69,14 @@ void ImportTrialBalance(const ManualImportWindows& windows, const std::filesyste
   M::fTargetDatabase.clear();
   M::fManualFiles = {file};
   M::sIMPtype = "KOB";
-  M::sSHAREkoba = koba;
+  M::sSHAREkoba = key;
   ImportLoopHulp(windows, notifier);
 }
 
 bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier& notifier) {
   const auto table = M::DSdata.get();
-  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear};
+  const auto sources = M::DSsources.get();
+  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear, sources.get()};
   const std::filesystem::path target =
       M::fTargetDatabase.empty() ? DECLenFUNCTIES::fappDATA / "data.sqlite" : M::fTargetDatabase;
   TaskOutcome out;
@@ -87,15 +91,19 @@ bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier
         },
         runTask);
     // The task window has shown what went wrong.
-    if (r.end == TaskEnd::Completed) M::iRowsWritten += written;
+    if (r.end == TaskEnd::Completed) {
+      M::iRowsWritten += written;
+      M::bPassWritten = true;
+    }
     return r.end != TaskEnd::Failed;
   }
   if (EqualsNoCase(M::sIMPtype, "GRB")) out = SchrijfGrootboekTabel(target, in);
   else if (EqualsNoCase(M::sIMPtype, "REL")) out = SchrijfRelatietabel(target, in);
-  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba);
+  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba, sources.get());
   else return true;
   if (out.ok()) {
     M::iRowsWritten += out.count;
+    M::bPassWritten = true;
     // Outside a run the loaded data changed: cached reports are stale.
     if (M::fTargetDatabase.empty()) DatasetCACHE::DatasetCacheDelete();
     return true;
@@ -137,16 +145,24 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier) {
   M::fTargetDatabase = fresh.path();
   M::iRowsWritten = 0;
   std::vector<std::filesystem::path> files;
+  // A pass that is cancelled or fails ends the run: the passes before it
+  // wrote only into the new database, which is then thrown away.
+  bool stopped = false;
   const auto pass = [&](const char* kind, std::vector<std::filesystem::path> list) {
+    if (stopped) return;
     files.insert(files.end(), list.begin(), list.end());
     M::fManualFiles = std::move(list);
     M::sIMPtype = kind;
-    ImportLoopHulp(windows, notifier);
+    stopped = !ImportLoopHulp(windows, notifier);
   };
   if (M::fLedgerFilelocation) pass("GRB", {*M::fLedgerFilelocation});
   if (M::fCustSuplFilelocation) pass("REL", {*M::fCustSuplFilelocation});
   pass("MUT", M::fMutationFilelocation);
 
+  if (stopped && M::iRowsWritten > 0) {
+    notifier.Message("De import is afgebroken; er is niets ingelezen en de geopende gegevens zijn niet gewijzigd.");
+    return false;
+  }
   if (M::iRowsWritten == 0) {
     notifier.Message("Er is niets ingelezen; de geopende gegevens zijn niet gewijzigd.");
     return false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "core/trial_balance_key.h"
 #include "database/task_control.h"
 #include "filters/task_runner.h"
 
@@ -28,14 +29,16 @@ struct ManualImportWindows {
 bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier);
 
 // One pass over ModuleManualImport::fManualFiles of the kind sIMPtype: the
-// reading task, then the mapping window when rows were read.
-void ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier);
+// reading task, then the mapping window when rows were read. False when the
+// pass was cancelled or failed: its reading, its writing, or its mapping
+// window closed without writing.
+bool ImportLoopHulp(const ManualImportWindows& windows, UserNotifier& notifier);
 
 // The trial-balance pass of the trial-balance editor: the one file read,
-// mapped and written over the trial balance of company|year|mapping group
-// (koba) in the loaded data.sqlite.
+// mapped and written over the trial balance of the key's company, year and
+// mapping group in the loaded data.sqlite.
 void ImportTrialBalance(const ManualImportWindows& windows, const std::filesystem::path& file,
-                        const std::string& koba, UserNotifier& notifier);
+                        const TrialBalanceKey& key, UserNotifier& notifier);
 
 // What "Inlezen" does once the roles are complete: runs the writer of the
 // kind (journal lines as task 82). True when the mapping window may close;

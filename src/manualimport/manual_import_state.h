@@ -13,6 +13,8 @@
 
 #include "core/dataset.h"
 #include "core/guarded.h"
+#include "core/trial_balance_key.h"
+#include "manualimport/line_table.h"
 
 namespace ModuleManualImport {
 
@@ -23,6 +25,10 @@ inline std::string sIMPtype;
 
 // The row table of the current pass: "X" (the leave-out mark) and DATA001...
 inline sorvex::Guarded<std::shared_ptr<Dataset>> DSdata{std::make_shared<Dataset>()};
+
+// The file and line of each row of DSdata, for messages.
+inline sorvex::Guarded<std::shared_ptr<const sorvex::manualimport::RowSources>> DSsources{
+    std::make_shared<const sorvex::manualimport::RowSources>()};
 
 // The role of each column of the row table (entry 0: the leave-out mark).
 // Grows with the table, so a file of more than 100 columns keeps its roles.
@@ -37,8 +43,8 @@ inline bool bMANSkipFirstRow = true;
 // Most rows the mapping window shows.
 inline std::int64_t iManualImpMaxRow = 1000;
 
-// Company, year and mapping group of a trial-balance pass, joined by "|".
-inline std::string sSHAREkoba;
+// Company, year and mapping group of a trial-balance pass.
+inline sorvex::TrialBalanceKey sSHAREkoba;
 
 // The company data typed on the wizard's first page.
 inline std::string sMICompanyName;
@@ -65,5 +71,9 @@ inline Path fTargetDatabase;
 
 // Rows the writers stored in the current run.
 inline std::int64_t iRowsWritten = 0;
+
+// Set when the writer of the current pass finished; a mapping window that
+// closes without it ends the run.
+inline bool bPassWritten = false;
 
 }  // namespace ModuleManualImport

@@ -16,6 +16,9 @@ constexpr double kLastSerial = 2958465;           // 9999-12-31 in the 1900 coun
 }  // namespace
 
 std::string CellNumberText(double value) {
+  // No finite number: its name, never a made-up 0.
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   std::string text = FormatNumber(value, 2, ',', '\0');
   if (text.size() >= 3 && text.compare(text.size() - 3, 3, ",00") == 0) text.resize(text.size() - 3);
   return text;

@@ -21,6 +21,7 @@ struct SheetCells {
 
 // A number cell: two decimals with a decimal comma, without a trailing
 // ",00" (1234.5 gives "1234,50", 1234 gives "1234", -7.5 gives "-7,50").
+// NaN and infinities give "NaN", "INF" and "-INF".
 std::string CellNumberText(double value);
 
 // A date-formatted number as yyyy-mm-dd (a time of day is dropped); "" when

@@ -62,9 +62,10 @@ double ToDouble(const std::string& plain) {
 // Rows that cannot be written as they stand, named for the user.
 class Problems {
  public:
+  explicit Problems(const RowSources* sources) : sources_(sources) {}
   void Add(std::int64_t row, std::string_view column, std::string_view what, std::string_view cell) {
     if (list_.size() < kShown)
-      list_.push_back("rij " + std::to_string(row) + ", kolom " + std::string(column) + ": " + std::string(what) + " \"" +
+      list_.push_back((sources_ ? sources_->Where(row) : "rij " + std::to_string(row)) + ", kolom " + std::string(column) + ": " + std::string(what) + " \"" +
                       std::string(cell) + "\"");
     ++count_;
   }
@@ -78,6 +79,7 @@ class Problems {
 
  private:
   static constexpr std::size_t kShown = 10;
+  const RowSources* sources_;
   std::vector<std::string> list_;
   std::size_t count_ = 0;
 };
@@ -168,7 +170,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
     Inserts inserts(conn);
-    Problems problems;
+    Problems problems(in.sources);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
       if (LeftOut(in.table, r)) continue;
@@ -208,7 +210,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
     Inserts inserts(conn);
-    Problems problems;
+    Problems problems(in.sources);
     const bool hasAmount = std::find(in.roles.begin(), in.roles.end(), "amnt") != in.roles.end();
     ADF::iADFtotal = in.table.rowcount;
     std::int64_t written = 0;
@@ -292,26 +294,19 @@ TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database, const Wri
 }
 
 TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
-                                       const std::vector<std::string>& roles, const std::string& koba) {
-  const auto parts = [&] {
-    std::vector<std::string> p;
-    std::size_t start = 0;
-    for (std::size_t bar; (bar = koba.find('|', start)) != std::string::npos; start = bar + 1)
-      p.push_back(koba.substr(start, bar - start));
-    p.push_back(koba.substr(start));
-    return p;
-  }();
-  if (parts.size() < 3 || parts[0].empty() || parts[1].empty())
+                                       const std::vector<std::string>& roles, const TrialBalanceKey& key,
+                                       const RowSources* sources) {
+  if (key.company.empty() || key.year.empty())
     return {TaskEnd::Failed, "Bedrijf, boekjaar en mappinggroep van de kolommenbalans ontbreken; er is niets gewijzigd.", 0};
   if (std::find(roles.begin(), roles.end(), "accID") == roles.end())
     return {TaskEnd::Failed, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.", 0};
-  const WriteInput in{table, roles, parts[0], parts[1]};
+  const WriteInput in{table, roles, key.company, key.year, sources};
   database::TaskControl control;
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
-    conn.execute("DELETE FROM Kolommenbalans WHERE companyIdent = ? AND fiscalYear = ?", parts[0], parts[1]);
+    conn.execute("DELETE FROM Kolommenbalans WHERE companyIdent = ? AND fiscalYear = ?", key.company, key.year);
     Inserts inserts(conn);
-    Problems problems;
+    Problems problems(in.sources);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < table.rowcount; ++r) {
       if (LeftOut(table, r)) continue;
@@ -320,9 +315,9 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
         const std::string& role = roles[static_cast<std::size_t>(c)];
         if (IsRole(role) && kTrialBalanceColumns.count(role)) record[role] = Typed(role, Cell(table, r, c), r + 1, table.sHead[static_cast<std::size_t>(c)], problems);
       }
-      record["companyIdent"] = {parts[0]};
-      record["fiscalYear"] = {parts[1]};
-      record["mappingGroup"] = {parts[2]};
+      record["companyIdent"] = {key.company};
+      record["fiscalYear"] = {key.year};
+      record["mappingGroup"] = {key.group};
       if (!HasKey(record, "accID") || !problems.Empty()) continue;
       written += inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
     }

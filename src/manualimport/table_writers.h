@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/dataset.h"
+#include "core/trial_balance_key.h"
 #include "database/task_control.h"
+#include "manualimport/line_table.h"
 
 namespace sorvex::manualimport {
 
@@ -20,6 +22,7 @@ struct WriteInput {
   const std::vector<std::string>& roles;   // role of column c (0: the mark)
   std::string company;                     // companyIdent of every row
   std::string year;                        // fiscalYear of every row
+  const RowSources* sources = nullptr;     // file and line of each row, for messages
 };
 
 // Outcomes: Completed with count = rows stored (journal lines; for the
@@ -29,11 +32,11 @@ database::TaskOutcome SchrijfTransactieData(const std::filesystem::path& databas
                                             database::TaskControl& control);
 database::TaskOutcome SchrijfGrootboekTabel(const std::filesystem::path& database, const WriteInput& in);
 database::TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database, const WriteInput& in);
-// koba: company, fiscal year and mapping group joined by "|"; replaces the
-// trial balance of that company and year. Refused, with nothing deleted,
+// Replaces the trial balance of the key's company and year. Refused, with nothing deleted,
 // when no column is the account.
 database::TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
-                                                 const std::vector<std::string>& roles, const std::string& koba);
+                                                 const std::vector<std::string>& roles, const TrialBalanceKey& key,
+                                                 const RowSources* sources = nullptr);
 
 // The message for a database that cannot be opened.
 std::string ConnectionFailedMessage(const std::filesystem::path& database);

@@ -48,9 +48,27 @@ struct XmlEvents {
 
 enum class EntryResult { Ok, Missing, Failed };
 
+// Set once per workbook read; the parts are read on one thread.
+thread_local XlsxLimits tLimits;
+
+std::string TooLarge(const std::string& name) {
+  return "onderdeel " + name + " pakt uit tot meer dan " + std::to_string((tLimits.partBytes + (1 << 20) - 1) >> 20) +
+         " MB; zo'n werkboek wordt niet ingelezen";
+}
+
 EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std::string& why) {
+  // The size the package states is checked before anything is unpacked;
+  // the bytes really unpacked are counted too, since the stated size can lie.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(z, name.c_str(), 0, &st) != 0) return EntryResult::Missing;
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > tLimits.partBytes) {
+    why = TooLarge(name);
+    return EntryResult::Failed;
+  }
   zip_file_t* f = zip_fopen(z, name.c_str(), 0);
   if (!f) return EntryResult::Missing;
+  std::uint64_t unpacked = 0;
   XML_Parser p = XML_ParserCreateNS(nullptr, ':');
   XML_SetUserData(p, &events);
   XML_SetElementHandler(
@@ -73,6 +91,12 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
     const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
     if (n < 0) {
       why = "onderdeel " + name + " is beschadigd";
+      result = EntryResult::Failed;
+      break;
+    }
+    unpacked += static_cast<std::uint64_t>(n);
+    if (unpacked > tLimits.partBytes) {
+      why = TooLarge(name);
       result = EntryResult::Failed;
       break;
     }
@@ -138,7 +162,7 @@ std::optional<double> ParseDouble(std::string_view t) {
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   double v = 0;
   const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
+  if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -217,7 +241,8 @@ std::string RelsOf(const std::string& part) {
 
 }  // namespace
 
-std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out) {
+std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out, const XlsxLimits& limits) {
+  tLimits = limits;
   out.cells.clear();
   ZipArchive zip;
   int err = 0;
@@ -312,7 +337,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     int style = 0;
     bool inCell = false, inV = false, inIs = false, inT = false;
     int phonetic = 0;
-    bool badReference = false, badShared = false;
+    bool badReference = false, badShared = false, tooManyCells = false;
     XmlEvents ev;
     ev.start = [&](std::string_view n, const char** a) {
       if (n == "row") {
@@ -377,11 +402,15 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
             const bool isDate = style >= 0 && static_cast<std::size_t>(style) < styleIsDate.size() &&
                                 styleIsDate[static_cast<std::size_t>(style)];
             text = isDate ? SerialDateText(*number, date1904) : CellNumberText(*number);
+          } else {
+            text = value;  // "NaN" and the like are no 0
           }
         }
         // Booleans ("b") and errors ("e") keep no value.
-        if (!value.empty() || !inlineText.empty() || type == "b" || type == "e")
-          sheet.cells.push_back({row, col, std::move(text)});
+        if (!value.empty() || !inlineText.empty() || type == "b" || type == "e") {
+          if (sheet.cells.size() >= tLimits.cells) tooManyCells = true;
+          else sheet.cells.push_back({row, col, std::move(text)});
+        }
       }
     };
     const EntryResult r = ParseEntry(z, sheetIt->second, ev, why);
@@ -389,6 +418,8 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     if (r == EntryResult::Failed) return why;
     if (badReference) return "het eerste werkblad heeft een ongeldige celverwijzing";
     if (badShared) return "het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat";
+    if (tooManyCells)
+      return "het eerste werkblad heeft meer dan " + std::to_string(tLimits.cells) + " gevulde cellen";
   }
   out = std::move(sheet);
   return {};

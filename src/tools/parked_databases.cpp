@@ -70,9 +70,9 @@ std::optional<std::vector<ParkedCopy>> ListParked(const SwapFilter& filter) {
 }
 
 std::optional<fs::path> ParkedFile(const fs::path& folder, std::string_view code) {
-  if (code.empty()) return std::nullopt;
-  for (char c : code)
-    if (!IsCodeChar(c)) return std::nullopt;
+  // Rows made elsewhere may hold any character ("(TES01"); only a code that
+  // is no single name in the folder is refused.
+  if (code.empty() || code.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return std::nullopt;
   return folder / (std::string(code) + ".swap");
 }
 
@@ -107,13 +107,17 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
   if (!conn) return {RestoreEnd::NoSettings, {}};
   const auto source = ParkedFile(folder, code);
   std::error_code ec;
-  if (!source || !fs::is_regular_file(*source, ec)) {
+  const fs::file_status status = source ? fs::status(*source, ec) : fs::file_status(fs::file_type::not_found);
+  if (status.type() == fs::file_type::not_found) {
     try {
       conn->execute("DELETE FROM Swap WHERE Code = ?", code);
     } catch (const db::Error&) {
     }
     return {RestoreEnd::Missing, {}};
   }
+  // A file that is there but cannot be looked at keeps its row.
+  if (ec) return {RestoreEnd::CopyFailed, ec.message()};
+  if (status.type() != fs::file_type::regular) return {RestoreEnd::CopyFailed, source->filename().string() + " is geen bestand"};
   const fs::path data = folder / "data.sqlite";
   const fs::path temp = folder / "data.sqlite.restore";
   fs::copy_file(*source, temp, fs::copy_options::overwrite_existing, ec);
@@ -184,7 +188,15 @@ bool DeleteParked(const fs::path& folder, const std::string& code) {
   auto conn = Settings();
   if (!conn) return false;
   std::error_code ec;
-  if (const auto file = ParkedFile(folder, code)) fs::remove(*file, ec);
+  // A file that stays keeps its row, so it is not lost from sight; only a
+  // file is removed, never a folder in its place.
+  if (const auto file = ParkedFile(folder, code)) {
+    const fs::file_status status = fs::symlink_status(*file, ec);
+    if (status.type() != fs::file_type::not_found) {
+      if (ec || status.type() != fs::file_type::regular) return false;
+      if (!fs::remove(*file, ec) || ec) return false;
+    }
+  }
   try {
     conn->execute("DELETE FROM Swap WHERE Code = ?", code);
   } catch (const db::Error&) {

@@ -32,8 +32,9 @@ SwapFilter BuildSwapFilter(const std::array<std::string, 5>& cells);
 // nothing when main.sqlite cannot be opened.
 std::optional<std::vector<ParkedCopy>> ListParked(const SwapFilter& filter);
 
-// The file of a code in the data folder; nothing for a code that is not a
-// plain name (as older rows might hold), so no path leaves the folder.
+// The file of a code in the data folder, whatever characters the code
+// holds; nothing for an empty code or one with a path separator, so no path
+// leaves the folder.
 std::optional<std::filesystem::path> ParkedFile(const std::filesystem::path& folder, std::string_view code);
 
 enum class ParkEnd { Parked, NoSettings, NoWorkingDatabase, CopyFailed };
@@ -54,7 +55,8 @@ struct RestoreOutcome {
 };
 // Puts the copy in place of data.sqlite: copied beside it under a temporary
 // name, checked to open as a database, then renamed over it. Any failure
-// leaves data.sqlite as it was. A copy whose file is gone loses its row.
+// leaves data.sqlite as it was. A copy whose file is gone loses its row; one
+// whose file cannot be read keeps it.
 RestoreOutcome Restore(const std::filesystem::path& folder, const std::string& code);
 
 // What the window shows of the loaded administration: the name (with its
@@ -66,7 +68,8 @@ struct LoadedAdministration {
 };
 LoadedAdministration DescribeLoaded(const std::filesystem::path& data, const std::string& kind);
 
-// Removes the copy's file and its row; false when main.sqlite cannot be opened.
+// Removes the copy's file and its row; false when main.sqlite cannot be
+// opened or the file cannot be removed (the row then stays).
 bool DeleteParked(const std::filesystem::path& folder, const std::string& code);
 
 }  // namespace sorvex::tools

@@ -225,6 +225,10 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   WriteFile(mask, "1000|WOmz\r\n");
   e.ApplyMask(mask);
   EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "WOmz", "Oms WOmz"}}));
+  // A byte-order mark does not cost the first line.
+  WriteFile(mask, "\xEF\xBB\xBF" "1000|BLimKas\r\n");
+  e.ApplyMask(mask);
+  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
 }
 
 TEST(RgsVersions, CodeOfAnEntry) {

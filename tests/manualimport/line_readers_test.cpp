@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <limits>
+
 #include "core/module_state.h"
+#include "database/format_recognition.h"
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
 #include "manualimport/xls_fixture.h"
+#include "manualimport/xlsx_sheet.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -77,7 +81,9 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
   WriteFile(dir_ / "kapot.xlsx", "PK geen zip");
   WriteFile(dir_ / "breed.csv", "a\n" + std::string(101, ';') + "\n");
   WriteFile(dir_ / "tekst.txt", "1;2\n");
-  WriteFile(dir_ / "open.csv", "a;\"b\n");
+  using namespace std::string_literals;
+  WriteFile(dir_ / "unicode.csv", "\xFF\xFE" "D\0a\0t\0u\0m\0;\0"s);  // Excel's "Unicode text"
+  WriteFile(dir_ / "zondermerk.csv", "D\0a\0t\0u\0m\0;\0"s);
   WriteFile(dir_ / "oud.xls", "geen werkboek");
   test::WriteXlsxParts(dir_ / "slecht.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}});
   test::WriteXlsxParts(dir_ / "ver.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)")}});
@@ -97,7 +103,8 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
       {"breed.csv", "Het bestand breed.csv kon niet worden gelezen: regel 2 heeft meer dan 101 velden."},
       {"weg.csv", "Het bestand weg.csv kon niet worden gelezen: het bestand bestaat niet (meer)."},
       {"tekst.txt", "Het bestand tekst.txt kon niet worden gelezen: het is geen CSV-, XLS- of XLSX-bestand."},
-      {"open.csv", "Het bestand open.csv kon niet worden gelezen: het aanhalingsteken op regel 1 wordt niet gesloten."},
+      {"unicode.csv", std::string(database::kUtf16NotRead) + " Bestand: unicode.csv"},
+      {"zondermerk.csv", std::string(database::kUtf16NotRead) + " Bestand: zondermerk.csv"},
       {"oud.xls", "Het bestand oud.xls kon niet worden gelezen: geen leesbaar Excel 97-2003 werkboek."},
       {"ver.xlsx", "Het bestand ver.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"breder.xlsx", "Het bestand breder.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
@@ -229,6 +236,54 @@ TEST_F(LineReaders, TasksFillTheRowTableOfThePass) {
   EXPECT_EQ(out.count, 1);
   EXPECT_EQ(RowsOf(*ModuleManualImport::DSdata.get()), (TableRows{{"X:7", "DATA001:1", "DATA002:1"}, {"", "1", "2"}}));
   ModuleManualImport::fManualFiles.clear();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// A value that is no finite number stays the text it is, never 0.
+TEST(XlsxLimits, ANumberCellThatIsNoNumberKeepsItsText) {
+  test::TempDir dir;
+  test::WriteXlsxParts(dir.path() / "nan.xlsx",
+                       {{"xl/worksheets/sheet1.xml",
+                         test::SheetXml(R"(<row r="1"><c r="A1"><v>NaN</v></c><c r="B1"><v>INF</v></c>)"
+                                        R"(<c r="C1"><v>-inf</v></c><c r="D1"><v>12,5</v></c><c r="E1"><v>1e999</v></c>)"
+                                        R"(<c r="F1"><v>2.5</v></c></row>)")}});
+  manualimport::SheetCells sheet;
+  ASSERT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "nan.xlsx", sheet), "");
+  std::vector<std::string> texts;
+  for (const auto& c : sheet.cells) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"NaN", "INF", "-inf", "12,5", "1e999", "2,50"}));
+  EXPECT_EQ(manualimport::CellNumberText(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(manualimport::CellNumberText(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
+// A part that unpacks beyond the limit is refused before it is parsed;
+// the limits are lowered here so that the package stays small.
+TEST(XlsxLimits, APartThatUnpacksTooFarOrTooManyCellsIsRefused) {
+  test::TempDir dir;
+  std::string rows;
+  for (int r = 1; r <= 2000; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+  const std::string padding(3'000'000, ' ');  // compresses to a few kilobytes
+  test::WriteXlsxParts(dir.path() / "bom.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows + padding)}});
+  EXPECT_LT(std::filesystem::file_size(dir.path() / "bom.xlsx"), 100'000u);
+  struct Case {
+    manualimport::XlsxLimits limits;
+    std::string why;
+  } cases[] = {
+      {{1'000'000, 50'000'000},
+       "onderdeel xl/worksheets/sheet1.xml pakt uit tot meer dan 1 MB; zo'n werkboek wordt niet ingelezen"},
+      {{4'000'000, 1'000}, "het eerste werkblad heeft meer dan 1000 gevulde cellen"},
+      {{4'000'000, 2'000}, ""},
+  };
+  for (const Case& c : cases) {
+    manualimport::SheetCells sheet;
+    EXPECT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "bom.xlsx", sheet, c.limits), c.why);
+    EXPECT_EQ(sheet.cells.size(), c.why.empty() ? 2000u : 0u);
+  }
 }
 
 }  // namespace

@@ -173,6 +173,62 @@ TEST_F(ManualImportRun, ACancelledWizardOrARunThatWritesNothingLeavesTheDataAsTh
     EXPECT_EQ(item.path().extension() == ".new", false) << "left behind: " << item.path();
 }
 
+// Ledger and relations are written, then the journal-line pass ends early:
+// the loaded data stay byte for byte as they were.
+TEST_F(ManualImportRun, ACancelInALaterPassLeavesTheLoadedDataByteForByte) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Grootboek (accID, accDesc) VALUES ('0100', 'Geladen')");
+  }
+  const auto before = test::FileChecksum(dir_ / "data.sqlite");
+  WriteFile(dir_ / "grootboek.csv", "Nummer;Naam;Soort\n1000;Kas;Balans\n");
+  WriteFile(dir_ / "relaties.csv", "R1;Jansen\nR2;de Vries\n");
+  WriteFile(dir_ / "mut.csv", "Datum;Rekening;Omschrijving;Bedrag;Relatie\n02-01-2024;1000;Kas;1,00;R1\n");
+  WriteFile(dir_ / "fout.csv", "Datum;Rekening;Omschrijving;Bedrag;Relatie\n02-01-2024;1000;Kas;abc;R1\n");
+  ledger_ = dir_ / "grootboek.csv";
+  relations_ = dir_ / "relaties.csv";
+  const auto run = windows_.runTask;
+  const auto mapping = windows_.showMapping;
+  struct Case {
+    std::string name;
+    std::string file;
+    std::int64_t cancelledTask;  // 0: none; 81 reading, 82 writing the lines
+    bool mappingClosed;          // the journal-line mapping window closed without "Inlezen"
+    std::vector<std::string> kinds;
+  } cases[] = {
+      {"reading cancelled", "mut.csv", 81, false, {"GRB", "REL"}},
+      {"writing cancelled", "mut.csv", 82, false, {"GRB", "REL", "MUT"}},
+      {"mapping window closed", "mut.csv", 0, true, {"GRB", "REL", "MUT"}},
+      {"writing failed", "fout.csv", 0, false, {"GRB", "REL", "MUT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    kinds_.clear();
+    mutations_ = {dir_ / c.file};
+    windows_.runTask = [&] {
+      if (M::sIMPtype != "MUT" || DF::iTaskprogressBar.load() != c.cancelledTask) return run();
+      filters::TaskState state;
+      filters::OpenTask(c.cancelledTask, state);
+      state.control.RequestCancel();
+      return filters::RunTaskCode(c.cancelledTask, state);
+    };
+    windows_.showMapping = [&] {
+      if (c.mappingClosed && M::sIMPtype == "MUT") kinds_.push_back("MUT");
+      else mapping();
+    };
+    EXPECT_FALSE(manualimport::ImportLOOP(windows_, said_));
+    EXPECT_EQ(kinds_, c.kinds);
+    EXPECT_EQ(said_.messages, (std::vector<std::string>{
+                                  "De import is afgebroken; er is niets ingelezen en de geopende gegevens zijn niet gewijzigd."}));
+    EXPECT_EQ(test::FileChecksum(dir_ / "data.sqlite"), before);
+    EXPECT_EQ(Query("SELECT accID, accDesc FROM Grootboek"), (Rows{{"0100", "Geladen"}}));
+  }
+  for (const auto& item : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(item.path().extension(), ".new") << "left behind: " << item.path();
+}
+
 // A trial balance written outside a run (the editor's pass) changes the
 // loaded data: its cached reports go.
 TEST_F(ManualImportRun, ATrialBalanceOnTheLoadedDataDropsTheCache) {
@@ -189,7 +245,7 @@ TEST_F(ManualImportRun, ATrialBalanceOnTheLoadedDataDropsTheCache) {
   M::DSdata.get()->rowcount = 1;
   M::sHEAD = {"", "accID"};
   M::sIMPtype = "KOB";
-  M::sSHAREkoba = "BV1|2024|G";
+  M::sSHAREkoba = {"BV1", "2024", "G"};
   EXPECT_TRUE(manualimport::WritePass(windows_.runTask, said_));
   EXPECT_EQ(Query("SELECT accID, companyIdent, fiscalYear, mappingGroup FROM Kolommenbalans"), (Rows{{"1000", "BV1", "2024", "G"}}));
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("proefsaldi"));
@@ -204,7 +260,7 @@ TEST_F(ManualImportRun, ATrialBalanceFileReplacesTheTrialBalanceOfItsCompanyAndY
   WriteFile(dir_ / "kb.csv", "Rekening;Naam;Saldo\n1000;Kas;1.234,56\n8000;Omzet;-2.000,00\n");
   roles_["KOB"] = {"", "accID", "accDesc", "AmtCurrent"};
   headed_ = {"KOB"};
-  manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+  manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", {"BV1", "2024", "G2"}, said_);
   EXPECT_EQ(kinds_, (std::vector<std::string>{"KOB"}));
   EXPECT_TRUE(said_.messages.empty());
   EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY fiscalYear, accID"),
@@ -254,7 +310,7 @@ TEST_F(ManualImportRun, ATrialBalanceFileKeepsOutOfARunningJobAndHoldsTheDataFol
     {
       std::optional<jobs::DataFolderLock> job;
       if (c.otherJob) job.emplace(dir_.path());
-      manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", "BV1|2024|G2", said_);
+      manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", {"BV1", "2024", "G2"}, said_);
     }
     EXPECT_EQ(said_.messages, c.said);
     EXPECT_EQ(kinds_, c.kinds);

@@ -4,7 +4,9 @@
 
 #include "core/db.h"
 #include "database/table_sets.h"
+#include "manualimport/line_readers.h"
 #include "manualimport/line_table.h"
+#include "manualimport/row_table_fixture.h"
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
 
@@ -84,6 +86,41 @@ TEST_F(TableWriters, UnreadableAmountsAndDatesWriteNothingAndNameTheirRows) {
   EXPECT_EQ(Query("SELECT count(*) FROM Grootboek"), (Rows{{"0"}}));
 }
 
+// The rows are named by the file and the line the user sees in an editor;
+// empty lines count, the row table's numbers do not.
+TEST_F(TableWriters, ProblemsNameTheFileAndItsLine) {
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "jan.csv", "Datum;Rekening;Bedrag\n\n2024-01-01;1;abc\n");
+  test::WriteFile(dir.path() / "feb.csv", "Datum;Rekening;Bedrag\r\n\r\n\r\n2024-02-01;1;2\r\n31-02-2024;1;3\r\n");
+  database::TaskControl reading;
+  auto read = manualimport::ReadLineFiles({dir.path() / "jan.csv", dir.path() / "feb.csv"}, true, reading);
+  ASSERT_EQ(read.end, End::Completed) << read.error;
+  read.table.sData[0] = "1";  // the line of column names is ticked off
+  const manualimport::WriteInput in{read.table, {"", "trDt", "accID", "amnt"}, "B", "2024", &read.sources};
+  const auto out = manualimport::SchrijfTransactieData(file_, in, control_);
+  EXPECT_EQ(out.error,
+            "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
+            "regel 3 van jan.csv, kolom DATA003: geen bedrag \"abc\"\n"
+            "regel 5 van feb.csv, kolom DATA001: geen datum \"31-02-2024\"");
+}
+
+// A "|" in a company, year or group is part of the value: the rows of the
+// company "A" and year "B" are not touched by the balance of "A|B", 2016.
+TEST_F(TableWriters, TrialBalanceKeysMayHoldAnyCharacter) {
+  {
+    db::Connection c(file_);
+    c.exec("INSERT INTO Kolommenbalans VALUES ('1','van A',NULL,1,2,'2016','A','B')");
+  }
+  const Dataset t = Table({{"", "1000", "Kas", "1", ""}});
+  for (const sorvex::TrialBalanceKey& key : {sorvex::TrialBalanceKey{"A|B", "2016", "G|1"},
+                                              sorvex::TrialBalanceKey{"A", "B|2016", "'; DROP"}}) {
+    const auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, key);
+    ASSERT_EQ(out.end, End::Completed) << out.error;
+  }
+  EXPECT_EQ(Query("SELECT accID, accDesc, mappingGroup, companyIdent, fiscalYear FROM Kolommenbalans ORDER BY rowid"),
+            (Rows{{"1", "van A", "2016", "A", "B"}, {"1000", "Kas", "G|1", "A|B", "2016"}, {"1000", "Kas", "'; DROP", "A", "B|2016"}}));
+}
+
 TEST_F(TableWriters, ACancelWritesNothing) {
   const Dataset t = Table({{"", "2024-01-01", "1", "1"}});
   control_.RequestCancel();
@@ -126,18 +163,18 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
   }
   const Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
   // Without an account column nothing is deleted.
-  auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(out.error, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.");
   const Rows before{{"1", "oud", "<null>", "1.0", "2.0", "G", "B", "2024"}, {"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"}};
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
   // A balance that is no number: nothing deleted either.
   const Dataset bad = Table({{"", "1000", "Kas", "1.234,5x", ""}});
-  out = manualimport::SchrijfKolommenbalansTabel(file_, bad, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  out = manualimport::SchrijfKolommenbalansTabel(file_, bad, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
 
-  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, "B|2024|G2");
+  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY fiscalYear, accID"),
             (Rows{{"1", "ander jaar", "<null>", "5.0", "6.0", "G", "B", "2023"},

@@ -102,9 +102,10 @@ TEST_F(Parking, ParkRestoreAndDeleteRoundTrip) {
 TEST_F(Parking, NothingHappensWithoutAWorkingDatabaseAndNoPathLeavesTheFolder) {
   EXPECT_EQ(Park(dir_.path(), "Leeg", "", "FIN", "2026-12-17").end, ParkEnd::NoWorkingDatabase);
   EXPECT_TRUE(Rows().empty());
-  for (const char* code : {"../data", "A/B", "", "..", "ab01", "X.swap"})
+  for (const char* code : {"../data", "A/B", "", "A\\B"})
     EXPECT_FALSE(ParkedFile(dir_.path(), code).has_value()) << code;
-  EXPECT_EQ(*ParkedFile(dir_.path(), "AB0001"), dir_ / "AB0001.swap");
+  for (const char* code : {"AB0001", "(TES01", "ab01", "..", "X.swap", "A|B 'C'"})
+    EXPECT_EQ(ParkedFile(dir_.path(), code), dir_ / (std::string(code) + ".swap")) << code;
   // A row with a code that is no plain name is never used as a path.
   {
     auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
@@ -113,6 +114,37 @@ TEST_F(Parking, NothingHappensWithoutAWorkingDatabaseAndNoPathLeavesTheFolder) {
   Working("blijft");
   EXPECT_EQ(Restore(dir_.path(), "../data").end, RestoreEnd::Missing);
   EXPECT_EQ(test::ReadFile(data()), "blijft");
+}
+
+// Rows made by another code generator hold punctuation: their files are
+// found, restored and removed all the same; a file that cannot be read
+// keeps its row.
+TEST_F(Parking, CodesWithPunctuationFindTheirFiles) {
+  {
+    auto conn = DECLenFUNCTIES::OpenSettingsDatabase();
+    conn.exec("INSERT INTO Swap (Code, Naam) VALUES ('(TES01', 'Test'), ('A|B 1', 'Streep'), ('MAP01', 'Map')");
+  }
+  ASSERT_EQ(database::CreateTableSet(dir_ / "(TES01.swap", database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  test::WriteFile(dir_ / "A|B 1.swap", "geen database");
+  std::filesystem::create_directory(dir_ / "MAP01.swap");
+  const std::string parked = test::ReadFile(dir_ / "(TES01.swap");
+  Working("oud");
+  EXPECT_EQ(Restore(dir_.path(), "(TES01").end, RestoreEnd::Restored);
+  EXPECT_EQ(test::ReadFile(data()), parked);
+  EXPECT_EQ(Restore(dir_.path(), "MAP01").end, RestoreEnd::CopyFailed);
+  EXPECT_EQ(Restore(dir_.path(), "A|B 1").end, RestoreEnd::NotADatabase);
+  EXPECT_EQ(test::ReadFile(data()), parked);
+  EXPECT_EQ(Rows().size(), 3u);
+
+  EXPECT_TRUE(DeleteParked(dir_.path(), "(TES01"));
+  EXPECT_TRUE(DeleteParked(dir_.path(), "A|B 1"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "(TES01.swap"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "A|B 1.swap"));
+  // A folder in the file's place is not removed: its row stays in sight.
+  EXPECT_FALSE(DeleteParked(dir_.path(), "MAP01"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "MAP01.swap"));
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].Code, "MAP01");
 }
 
 TEST_F(Parking, TheFilterRowNarrowsTheList) {

@@ -142,8 +142,8 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
                                [] { sorvex::editors::ui::WindowSETUPeigenMapping::ShowModal(); });
   if (!sorvex::ui::WindowKOBAeditor::TrialBalanceImporter())
     sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file,
-                                                              const std::string& koba) {
-      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), koba);
+                                                              const sorvex::TrialBalanceKey& key) {
+      sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), key);
     };
   services.windows.try_emplace("WindowRiskScore",
                                [] { sorvex::analysis::ui::WindowRiskScore::ShowModal(ActiveWindow()); });

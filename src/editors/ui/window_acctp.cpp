@@ -13,6 +13,7 @@
 #include "core/module_state.h"
 #include "core/ui/anchor_layout.h"
 #include "core/ui/fit_captions.h"
+#include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/text_input_window.h"
 #include "core/ui/widget_makers.h"
 #include "core/user_notifier.h"
@@ -106,6 +107,7 @@ WindowACCTP::WindowACCTP(QWidget* parent) : QDialog(parent) {
   connect(PBaddField, &QPushButton::clicked, this, [this] { MoveSelected(LBgrootboekRES, LBgrootboekBAL); });
   connect(PBopslaan, &QPushButton::clicked, this, [this] { UpdateACCtp(); });
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::close);
+  closeGuard = new UnsavedChangesGuard(this, [this] { return bChanged; }, [this] { return UpdateACCtp(); });
 
   EventOpen();
 }

@@ -4,6 +4,7 @@
 // as account types on "Update auditfile", renames and renumbers at once.
 #include <QDialog>
 #include <string>
+#include "core/ui/unsaved_changes_guard.h"
 
 class QComboBox;
 class QLabel;
@@ -44,6 +45,8 @@ class WindowACCTP : public QDialog {
   QPushButton* PBannuleren = nullptr;
 
   bool bChanged = false;
+  // Escape and the close box on moves not yet written.
+  UnsavedChangesGuard* closeGuard = nullptr;
   std::string sSELcompanyID, sSELyear;
   long long iSELcompanyID = 0, iSELyear = 0;
 

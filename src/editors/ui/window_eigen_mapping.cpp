@@ -59,8 +59,14 @@ WindowADDmapping::WindowADDmapping(QWidget* parent) : QDialog(parent) {
   PBtoevoegen->setGeometry(67, 231, 108, 25);
   for (QPushButton* b : {PBannuleren, PBtoevoegen}) b->setAutoDefault(false);
   connect(PBtoevoegen, &QPushButton::clicked, this, [this] {
-    answer = NewMapping{TFmapnr->text().toStdString(), PMbp->currentText() == "Balans" ? "B" : "R",
-                        TFomschrijving->text().toStdString()};
+    NewMapping typed{TFmapnr->text().toStdString(), PMbp->currentText() == "Balans" ? "B" : "R",
+                     TFomschrijving->text().toStdString()};
+    // Refused here, so the dialog stays open with what was typed.
+    if (typed.number.find('|') != std::string::npos || typed.description.find('|') != std::string::npos) {
+      Notifier().Message("Het teken | is niet toegestaan in mappingnr of omschrijving.");
+      return;
+    }
+    answer = std::move(typed);
     accept();
   });
   connect(PBannuleren, &QPushButton::clicked, this, [this] {

@@ -15,6 +15,7 @@
 
 #include "core/module_state.h"
 #include "core/ui/fit_captions.h"
+#include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "core/ui/widget_makers.h"
@@ -188,11 +189,12 @@ WindowKOBAeditor::WindowKOBAeditor(QWidget* parent) : QDialog(parent) {
   connect(PBaanvullenNUL, &QPushButton::clicked, this, [this] { PadAccounts(); });
   connect(PBgetallen1000, &QPushButton::clicked, this, [this] { MultiplyAmounts(); });
 
+  new UnsavedChangesGuard(this, {}, {});  // Escape presses no button
   EventOpen();
 }
 
-std::function<void(const std::filesystem::path&, const std::string&)>& WindowKOBAeditor::TrialBalanceImporter() {
-  static std::function<void(const std::filesystem::path&, const std::string&)> importer;
+std::function<void(const std::filesystem::path&, const TrialBalanceKey&)>& WindowKOBAeditor::TrialBalanceImporter() {
+  static std::function<void(const std::filesystem::path&, const TrialBalanceKey&)> importer;
   return importer;
 }
 
@@ -318,9 +320,8 @@ void WindowKOBAeditor::AddRow() {
 }
 
 void WindowKOBAeditor::ImportFile(const std::filesystem::path& file) {
-  const std::string koba = Company() + "|" + Year() + "|" + Group();
   if (auto& importer = TrialBalanceImporter())
-    importer(file, koba);
+    importer(file, TrialBalanceKey{Company(), Year(), Group()});
   else
     Notifier().Message("Deze functie is in deze versie nog niet beschikbaar.");
   SHOWkobaInLB();

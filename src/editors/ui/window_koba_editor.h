@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/trial_balance_key.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,7 +55,7 @@ class WindowKOBAeditor : public QDialog {
   static void ShowModal();
   // Reads a trial balance file for "company|year|group" into the table (the
   // manual import's column mapping); set by the program.
-  static std::function<void(const std::filesystem::path& file, const std::string& koba)>& TrialBalanceImporter();
+  static std::function<void(const std::filesystem::path& file, const TrialBalanceKey& key)>& TrialBalanceImporter();
 
   // The MIME type of a drag from the trial balance list.
   static constexpr const char* kDragFormat = "application/x-sorvex-kolommenbalans";

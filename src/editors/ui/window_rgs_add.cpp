@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "core/module_state.h"
+#include "core/ui/unsaved_changes_guard.h"
 #include "core/resources.h"
 #include "core/settings_store.h"
 #include "core/ui/anchor_layout.h"
@@ -240,6 +241,16 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
                                                       "RGS masker (*.rgs)");
     return std::filesystem::path(file.toStdString());
   };
+
+  closeGuard = new sorvex::ui::UnsavedChangesGuard(
+      this, [this] { return editor_->bChanged; },
+      [this] {
+        if (const auto failure = editor_->UpdateRGSADF()) {
+          Notifier().Message(*failure);
+          return false;
+        }
+        return true;
+      });
 
   connect(LBrgs, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { ExpandRow(item); });
   connect(PMgrbtoonkeuze, &QComboBox::currentIndexChanged, this, [this] {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/ui/unsaved_changes_guard.h"
 #include "editors/rgs_editor.h"
 
 class QComboBox;
@@ -34,6 +35,8 @@ class WindowRGSadd : public QDialog {
   // The mask file to write or read; an empty path means cancelled.
   std::function<std::filesystem::path()> chooseMaskToSave;
   std::function<std::filesystem::path()> chooseMaskToOpen;
+  // Escape and the close box on unsaved codes.
+  sorvex::ui::UnsavedChangesGuard* closeGuard = nullptr;
 
   RgsEditor& editor() { return *editor_; }
   // Assigns the code of a tree item to the account rows (as a drop does).

@@ -15,6 +15,7 @@
 #include "app/ui/choice_dialogs.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
+#include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/widget_makers.h"
 #include "core/text.h"
 #include "core/ui/window_show_error.h"
@@ -89,6 +90,8 @@ WindowAutomatiseren::WindowAutomatiseren(QWidget* parent, autoexport::Writers wr
   ButkiesnIveau = MakeButton(this, "Kies niveau", 818, 173, 118, 22);
 
   connect(Butannuleren, &QPushButton::clicked, this, &QDialog::close);
+  // Escape presses no button: a running export stops only through "Annuleren".
+  new UnsavedChangesGuard(this, {}, {});
   connect(PBkiesOutputFolder, &QPushButton::clicked, this, [this] { PBkiesOutputFolder_Pressed(); });
   connect(Butexporteren, &QPushButton::clicked, this, [this] { Butexporteren_Pressed(); });
   connect(ButkiesnIveau, &QPushButton::clicked, this, [this] { ButkiesnIveau_Pressed(); });
@@ -250,7 +253,7 @@ void WindowAutomatiseren::StopWorker() {
 }
 
 void WindowAutomatiseren::EndRun() {
-  // "Annuleren", Escape and the close box stop the run before its next
+  // "Annuleren" and the close box stop the run before its next
   // report and wait for the report under way.
   if (worker_.joinable()) {
     progress_.cancel = true;

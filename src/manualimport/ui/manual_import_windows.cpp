@@ -31,8 +31,8 @@ bool RunManualImport(QWidget* parent, const QIcon& left, const QIcon& right) {
   return ImportLOOP(Windows(parent, left, right), Notifier());
 }
 
-void RunTrialBalanceImport(QWidget* parent, const std::string& file, const std::string& koba) {
-  ImportTrialBalance(Windows(parent), file, koba, Notifier());
+void RunTrialBalanceImport(QWidget* parent, const std::string& file, const TrialBalanceKey& key) {
+  ImportTrialBalance(Windows(parent), file, key, Notifier());
 }
 
 }  // namespace sorvex::manualimport::ui

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <string>
 
+#include "core/trial_balance_key.h"
+
 class QWidget;
 
 namespace sorvex::manualimport::ui {
@@ -11,7 +13,7 @@ namespace sorvex::manualimport::ui {
 // True when a new working database is in place.
 bool RunManualImport(QWidget* parent, const QIcon& left = {}, const QIcon& right = {});
 
-// The trial-balance editor's import of one file over company|year|group.
-void RunTrialBalanceImport(QWidget* parent, const std::string& file, const std::string& koba);
+// The trial-balance editor's import of one file over the key's trial balance.
+void RunTrialBalanceImport(QWidget* parent, const std::string& file, const TrialBalanceKey& key);
 
 }  // namespace sorvex::manualimport::ui

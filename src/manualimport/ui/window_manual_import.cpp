@@ -16,10 +16,13 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
 
 #include "core/iso_lists.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "manualimport/line_readers.h"
 #include "manualimport/manual_import_state.h"
 
 namespace sorvex::manualimport::ui {
@@ -54,7 +57,24 @@ void CloseWizard(QWidget* page) {
 }  // namespace
 
 QString ManualImportFileFilter() {
-  return "Comma Separated Values (*.csv);;Excel 97-2003 (*.xls);;Excel Workbook (*.xlsx)";
+  // One set of all three kinds first: a filter of one kind would drop the
+  // typed names of the other two.
+  return "CSV, XLS of XLSX (*.csv *.xls *.xlsx *.CSV *.XLS *.XLSX);;Comma Separated Values (*.csv);;"
+         "Excel 97-2003 (*.xls);;Excel Workbook (*.xlsx)";
+}
+
+std::string UnreadableChoices(const std::vector<std::string>& files) {
+  std::string names;
+  for (const std::string& f : files) {
+    std::error_code ec;
+    const std::filesystem::path path(f);
+    std::string why;
+    if (!std::filesystem::is_regular_file(path, ec)) why = "bestaat niet";
+    else if (KindOfLineFile(path) == LineFileKind::Other) why = "is geen CSV-, XLS- of XLSX-bestand";
+    else if (std::ifstream probe(path, std::ios::binary); !probe) why = "kan niet worden geopend";
+    if (!why.empty()) names += "\n" + path.filename().string() + " " + why;
+  }
+  return names.empty() ? std::string() : "Deze bestanden kunnen niet worden ingelezen:" + names;
 }
 
 std::vector<std::string> ChooseWithDialog(QWidget* parent, const FileRequest& request) {
@@ -66,6 +86,12 @@ std::vector<std::string> ChooseWithDialog(QWidget* parent, const FileRequest& re
   std::vector<std::string> out;
   if (dialog.exec() != QDialog::Accepted) return out;
   for (const QString& f : dialog.selectedFiles()) out.push_back(QDir::toNativeSeparators(f).toStdString());
+  // A chosen file is never left out without a word: the choice is refused
+  // as a whole, naming what cannot be read.
+  if (const std::string problem = UnreadableChoices(out); !problem.empty()) {
+    Notifier().Message(problem);
+    out.clear();
+  }
   return out;
 }
 

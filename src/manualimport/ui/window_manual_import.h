@@ -31,6 +31,10 @@ using FileChooser = std::function<std::vector<std::string>(QWidget* parent, cons
 // The dialog filter of the source page, in Qt's notation.
 QString ManualImportFileFilter();
 
+// "" when every chosen file can be read; otherwise a message naming each
+// one that cannot and why.
+std::string UnreadableChoices(const std::vector<std::string>& files);
+
 class ContainerWIZARD01 : public QWidget {
   Q_OBJECT
 

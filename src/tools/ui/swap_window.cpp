@@ -217,7 +217,8 @@ void SWAPwindow::PBchooseSWAP_Action() {
 void SWAPwindow::PBdeleteSWAP_Action() {
   const std::string code = SelectedCode();
   if (code.empty()) return;
-  DeleteParked(ADF::fSWAPfolder, code);
+  if (!DeleteParked(ADF::fSWAPfolder, code))
+    Notifier().Message("De geparkeerde kopie " + code + " kon niet worden verwijderd.");
   UpdateLBswapFiles();
   LBswapFiles->clearSelection();
 }

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,29 @@ TEST(OwnMappingWindow, AddedMappingsGetTheirLevel) {
   EXPECT_EQ(dialog.answer->number, "");
   w->close();
   QApplication::processEvents();
+}
+
+// A "|" is refused while the dialog is open: it stays, with what was typed.
+TEST(OwnMappingWindow, ABarIsRefusedInTheOpenDialogWithTheInputKept) {
+  test::NotifierRecorder said;
+  for (const char* field : {"mapnr", "omschrijving"}) {
+    SCOPED_TRACE(field);
+    WindowADDmapping dialog;
+    dialog.show();
+    QApplication::processEvents();
+    QLineEdit* typed = std::string(field) == "mapnr" ? dialog.TFmapnr : dialog.TFomschrijving;
+    QTest::keyClicks(typed, "4|1");
+    QTest::mouseClick(dialog.PBtoevoegen, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.answer);
+    EXPECT_EQ(typed->text().toStdString(), "4|1");
+    // Mended, it goes through.
+    typed->setText("4.1");
+    QTest::mouseClick(dialog.PBtoevoegen, Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(dialog.answer);
+  }
+  EXPECT_EQ(said.messages(), std::vector<std::string>(2, "Het teken | is niet toegestaan in mappingnr of omschrijving."));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -114,6 +115,38 @@ TEST(WindowAcctp, AFailedUpdateKeepsTheMarkAndSaysWhy) {
   EXPECT_EQ(w.PMyear->currentIndex(), 0);
   EXPECT_EQ(w.sSELyear, "2023");
   EXPECT_EQ(Ids(w.LBgrootboekBAL).back(), "8000");
+}
+
+// Escape leaves pending moves alone; the close box ("Annuleren" closes the
+// same way) asks before they go.
+TEST(WindowAcctp, EscapeAndTheCloseBoxKeepPendingMoves) {
+  test::JournalFixture fx;
+  WindowACCTP w;
+  w.show();
+  QApplication::processEvents();
+  Select(w.LBgrootboekBAL, "1100");
+  w.PBremoveField->click();
+  ASSERT_TRUE(w.bChanged);
+  QTest::keyClick(w.LBgrootboekBAL, Qt::Key_Escape);
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.bChanged);
+
+  std::vector<ui::UnsavedChangesGuard::Answer> answers{ui::UnsavedChangesGuard::Answer::Cancel,
+                                                       ui::UnsavedChangesGuard::Answer::Save};
+  w.closeGuard->ask = [&] {
+    const auto a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  };
+  w.PBannuleren->click();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(TypeOf(fx, "1100", "A1", "2023"), "b");
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(answers.empty());
+  EXPECT_FALSE(w.bChanged);
+  EXPECT_NE(TypeOf(fx, "1100", "A1", "2023"), "b");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,21 @@ TEST(WindowKobaEditor, NewRowDialogAddsOrSaysWhyNot) {
   EXPECT_EQ(said.messages(), std::vector<std::string>{"Nieuwe accID mag nog niet voorkomen!"});
   EXPECT_EQ(Column(w.LBkoba, 0), (std::vector<std::string>{"12", "123", "1234", "7", "8000"}));
   EXPECT_EQ(w.LBkoba->topLevelItem(4)->text(3), "-1234,56");
+}
+
+// Escape presses no button: the editor stays open on its choice.
+TEST(WindowKobaEditor, EscapePressesNoButton) {
+  test::TrialBalanceFixture fx;
+  WindowKOBAeditor w;
+  w.show();
+  QApplication::processEvents();
+  w.PMgroup->setCurrentIndex(1);
+  QTest::keyClick(w.LBkoba, Qt::Key_Escape);
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.PMgroup->currentIndex(), 1);
+  w.PBok->click();
+  EXPECT_FALSE(w.isVisible());
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,8 +44,14 @@ class RgsEditorWindow : public ::testing::Test {
            "('1000', 250, 'D', '1', 'A', '2024'), ('8000', 250, 'C', '1', 'A', '2024')");
   }
   void TearDown() override {
-    if (WindowRGSadd* w = WindowRGSadd::Current()) w->close();
+    if (WindowRGSadd* w = WindowRGSadd::Current()) {
+      // Work a test leaves unsaved is let go without a question.
+      w->closeGuard->ask = [] { return ui::UnsavedChangesGuard::Answer::DontSave; };
+      w->close();
+    }
     QApplication::processEvents();
+    // The closed editor goes, so the next test opens one on its own data.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DF::fappDATA = old_;
     ADF::sRGSversie = std::string();
   }
@@ -182,6 +188,39 @@ TEST_F(RgsEditorWindow, ControlsKeepTheirEdgesWhenTheWindowGrows) {
   EXPECT_EQ(w->PBopenMask->geometry(), QRect(34, 669, 143, 20));
   EXPECT_EQ(w->PMyear->geometry(), QRect(434, 38, 173, 20));
   w->close();
+}
+
+// After a drag the codes are unsaved: Escape keeps the window, the close
+// box asks, and "Opslaan" stores them before the window goes.
+TEST_F(RgsEditorWindow, EscapeKeepsADragAndTheCloseBoxAsksToStoreIt) {
+  test::NotifierRecorder said;
+  WindowRGSadd* w = WindowRGSadd::Instance();
+  w->show();
+  QApplication::processEvents();
+  QTreeWidgetItem* kas = Find(*w, nullptr, "BLimKas");
+  ASSERT_NE(kas, nullptr);
+  w->LBrgs->scrollToItem(kas);
+  QApplication::processEvents();
+  std::unique_ptr<QMimeData> data(w->LBgrootboek->model()->mimeData({w->LBgrootboek->model()->index(0, 0)}));
+  Drop(*w, data.get(), kas);
+  ASSERT_TRUE(w->editor().bChanged);
+
+  QTest::keyClick(w->LBgrootboek, Qt::Key_Escape);
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->editor().bChanged);
+
+  int asked = 0;
+  w->closeGuard->ask = [&] { return ++asked == 1 ? ui::UnsavedChangesGuard::Answer::Cancel : ui::UnsavedChangesGuard::Answer::Save; };
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  w->close();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(said.messages().empty()) << said.messages().front();
+  db::Connection c(dir_ / "data.sqlite", db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryText("SELECT leadReference FROM Grootboek WHERE accID = '1000' AND companyIdent = 'A'").value_or(""),
+            "BLimKas");
 }
 
 }  // namespace

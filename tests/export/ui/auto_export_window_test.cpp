@@ -238,4 +238,29 @@ TEST_F(AutoExportWindow, CancelDuringARunStopsItAndSaysSo) {
   EXPECT_EQ(w.Report(), "De export is afgebroken.");
 }
 
+// Escape presses no button: the run goes on until "Annuleren".
+TEST_F(AutoExportWindow, EscapeDoesNotStopARun) {
+  test::TempDir out;
+  autoexport::Writers slow = Writers();
+  auto inner = slow.table;
+  slow.table = [inner](const Dataset& t, const std::filesystem::path& f, bool ods) {
+    QThread::msleep(50);
+    return inner(t, f, ods);
+  };
+  ui::WindowAutomatiseren w(nullptr, slow);
+  w.ChooseOutputFolder(QString::fromStdString(out.path().string()));
+  w.show();
+  w.Butexporteren->click();
+  w.TimerExport_Action();  // starts the worker
+  const auto phase = w.iAMfase;
+  QTest::keyClick(&w, Qt::Key_Escape);
+  QTest::keyClick(w.Butannuleren, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.iAMfase, phase);
+  EXPECT_EQ(w.Report(), "");
+  w.Butannuleren->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.Report(), "De export is afgebroken.");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/module_state.h"
 #include "manualimport/manual_import_state.h"
 #include "support/notifier_scope.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -169,6 +170,28 @@ TEST_F(ManualImportWizard, AYearChoiceResetsBothDates) {
   EXPECT_EQ((std::vector<std::string>{M::sMIFiscalYear, M::sMIStartDate, M::sMIEndDate}),
             (std::vector<std::string>{"2021", "2021-01-01", "2021-12-31"}));
   EXPECT_EQ(w.page1->DateEndpicker->date(), QDate(2021, 12, 31));
+}
+
+}  // namespace
+
+namespace {
+
+// One filter shows all three kinds at once; a chosen name that cannot be
+// read is named with why.
+TEST(ManualImportSourceFiles, OneFilterForAllKindsAndUnreadableChoicesAreNamed) {
+  const QString filter = sorvex::manualimport::ui::ManualImportFileFilter();
+  const QString first = filter.section(";;", 0, 0);
+  for (const char* pattern : {"*.csv", "*.xls", "*.xlsx"}) EXPECT_TRUE(first.contains(pattern)) << pattern;
+
+  sorvex::test::TempDir dir;
+  sorvex::test::WriteFile(dir.path() / "mut.csv", "a;b\n");
+  sorvex::test::WriteFile(dir.path() / "mut.XLSX", "x");
+  sorvex::test::WriteFile(dir.path() / "mut.txt", "a;b\n");
+  const auto path = [&](const char* n) { return (dir.path() / n).string(); };
+  EXPECT_EQ(sorvex::manualimport::ui::UnreadableChoices({path("mut.csv"), path("mut.XLSX")}), "");
+  EXPECT_EQ(sorvex::manualimport::ui::UnreadableChoices({path("mut.csv"), path("mut2.csv"), path("mut.txt")}),
+            "Deze bestanden kunnen niet worden ingelezen:\nmut2.csv bestaat niet\nmut.txt is geen CSV-, XLS- of "
+            "XLSX-bestand");
 }
 
 }  // namespace
