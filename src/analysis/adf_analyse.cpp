@@ -19,7 +19,12 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     const Built q = build(cx);
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
-    return RunQuery(c, *q);
+    Dataset result = RunQuery(c, *q);
+    if (q->sumsOverAdministrations && AccountsSpanAdministrations(c)) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + kMergedAdministrationsNote;
+    }
+    return result;
   } catch (const std::exception&) {
     // An analysis that cannot run (no database, another kind of data, a
     // failing statement) answers an empty table; the caller shows it as such.

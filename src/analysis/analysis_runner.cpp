@@ -155,4 +155,11 @@ std::string SameAdministration(std::string_view a, std::string_view b, std::stri
          ".companyIdent = " + y + ".companyIdent AND " + x + ".fiscalYear = " + y + ".fiscalYear";
 }
 
+bool AccountsSpanAdministrations(db::Connection& c) {
+  auto st = c.prepare("SELECT 1 FROM Transactieregels" + MainFilter("Transactieregels", FilterForm::Where) +
+                      " GROUP BY accID HAVING COUNT(DISTINCT IFNULL(companyIdent, '') || char(1) || "
+                      "IFNULL(fiscalYear, '')) > 1 LIMIT 1");
+  return st.step();
+}
+
 }  // namespace sorvex::analysis

@@ -24,6 +24,9 @@ struct Query {
   std::string letters;        // one type letter per visible column
   bool rowKey = false;        // the first column is a line's rowid, kept as the row tag
   bool attachSettings = false;
+  // The rows add up the lines of every loaded administration per account
+  // number; the result then tells when that merged different accounts.
+  bool sumsOverAdministrations = false;
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.
@@ -79,6 +82,14 @@ inline constexpr const char* kMissingRgsWarning =
     "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!";
 
 std::string RepeatText(const std::string& text, std::int64_t count);
+
+// Whether, under the main filter, some account number has lines of more than
+// one administration (company and year).
+bool AccountsSpanAdministrations(db::Connection& c);
+// The banner line that says so.
+inline constexpr const char* kMergedAdministrationsNote =
+    "Let op: rekeningen met hetzelfde nummer uit meer dan één administratie zijn in deze uitkomst opgeteld. "
+    "Gebruik \"Multiple entiteiten balans\" of kies met het filter één entiteit en boekjaar om ze apart te zien.";
 
 // Amount expressions of one line (or subledger line) under an alias.
 std::string DebitExpr(std::string_view t);

@@ -54,6 +54,13 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
   return whole == 0 ? std::string("0") : sorvex::PlainNumber(static_cast<double>(part) / static_cast<double>(whole) * 100.0);
 }
 
+// The p-value as the screen shows numbers (decimal comma, like the chi-square
+// beside it); below 0,0001 the digits carry no meaning for the verdict.
+std::string PValueText(double p) {
+  if (!(p >= 0.0001)) return "kleiner dan 0,0001";
+  return sorvex::FormatNumber(p, 4, ',', '\0');
+}
+
 constexpr std::string_view kAccepted =
     " Op basis van 95% betrouwbaarheid kan de nulhypothese dat er samenhang is tussen de verdeling van de "
     "administratie en de Benfordlaw verdeling worden geaccepteerd.";
@@ -157,7 +164,7 @@ Dataset ADFanalyse::DSbenfordLaw(bool perJournal, bool fromDataset) {
   }
   const double pValue = Chisquare::Pvalue(8, chi);
   std::string verdict = "Chi-kwadraat: de waarde hiervan is " + sorvex::FormatNumber(chi, 2, ',', '\0') +
-                        " en de p value hierbij is " + sorvex::PlainNumber(pValue) + ". ";
+                        " en de p value hierbij is " + PValueText(pValue) + ". ";
   if (chi > 15.51)
     verdict += std::string(kRejected) + std::to_string(largestDigit) + ".";
   else

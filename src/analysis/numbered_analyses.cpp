@@ -122,6 +122,9 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters += 'R';
   q.heads.push_back(std::nullopt);
+  // Columns per company or year keep administrations apart; per journal or
+  // period they do not.
+  q.sumsOverAdministrations = key != "companyIdent" && key != "fiscalYear";
   return q;
 }
 

@@ -12,6 +12,7 @@ Built TrialBalance(Context&) {
     << LineSums(MainFilter("Transactieregels", FilterForm::Where)) << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters = "CSCCIRRR";
+  q.sumsOverAdministrations = true;
   return q;
 }
 

@@ -159,6 +159,8 @@ std::optional<std::string> RgsEditor::UpdateRGSADF() {
   try {
     db::Connection c(data_, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
+    // SelectVersion takes only shipped versions, so this is the version of
+    // the reference the codes were taken from.
     const std::string version = RgsVersionEntries().at(static_cast<size_t>(iSELRGSversion));
     c.execute("UPDATE Algemeen SET RGSVersion = ? WHERE companyIdent = ? AND fiscalYear = ?", version, sSELcompanyID,
               sSELyear);
@@ -198,11 +200,38 @@ void RgsEditor::SelectYear(std::int64_t position) {
   Refresh();
 }
 
-void RgsEditor::SelectVersion(std::int64_t position) {
-  if (position < 0 || position >= static_cast<std::int64_t>(RgsVersionEntries().size())) return;
+bool RgsEditor::VersionShipped(std::int64_t position) const {
+  if (position < 0 || position >= static_cast<std::int64_t>(RgsVersionEntries().size())) return false;
+  const auto file = resources_ / ("RGS" + RgsVersionCode(RgsVersionEntries()[static_cast<size_t>(position)]) + ".sqlite");
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+std::string RgsEditor::ShippedVersionsText() const {
+  std::string out;
+  for (std::int64_t p = 0; p < static_cast<std::int64_t>(RgsVersionEntries().size()); ++p)
+    if (VersionShipped(p)) out += (out.empty() ? "" : ", ") + RgsVersionEntries()[static_cast<size_t>(p)];
+  return out;
+}
+
+std::string RgsEditor::NotShippedMessage(std::int64_t position) const {
+  const std::string entry = position >= 0 && position < static_cast<std::int64_t>(RgsVersionEntries().size())
+                                ? RgsVersionEntries()[static_cast<size_t>(position)]
+                                : std::string("Deze versie");
+  const std::string shipped = ShippedVersionsText();
+  return entry + " is niet beschikbaar: de referentietabel van deze versie wordt niet meegeleverd. " +
+         (shipped.empty() ? std::string("Er wordt geen RGS-versie meegeleverd.")
+                          : "Beschikbaar: " + shipped + ".");
+}
+
+bool RgsEditor::SelectVersion(std::int64_t position) {
+  // Codes are always taken from the tree shown; a version without its
+  // reference would show another version's tree under its own name.
+  if (!VersionShipped(position)) return false;
   iSELRGSversion = position;
   sRGSversionSelected = RgsVersionCode(RgsVersionEntries()[static_cast<size_t>(position)]);
   Refresh();
+  return true;
 }
 
 bool RgsEditor::SaveMask(const std::filesystem::path& file) const {

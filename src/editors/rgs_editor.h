@@ -68,7 +68,15 @@ class RgsEditor {
   // Switching the selection; the caller asks about unsaved changes first.
   void SelectCompany(std::int64_t position);
   void SelectYear(std::int64_t position);
-  void SelectVersion(std::int64_t position);
+  // A version whose reference is not shipped is refused (false): nothing
+  // changes, so codes are never stored under a version they do not come from.
+  bool SelectVersion(std::int64_t position);
+  // Whether the reference of the version at that position is in the
+  // resources folder; the shipped entries as a list; the message for a
+  // version that is not.
+  bool VersionShipped(std::int64_t position) const;
+  std::string ShippedVersionsText() const;
+  std::string NotShippedMessage(std::int64_t position) const;
 
   // Mask files: one line per coded account, number "|" code, CR LF.
   // SaveMask answers false when the file cannot be written (nothing is left

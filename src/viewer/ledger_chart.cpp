@@ -112,6 +112,25 @@ using namespace sorvex::viewer;
 
 namespace {
 
+// "1100 Bank": the number and the name the ledger gives it under the main
+// filter; names that differ between administrations are all listed.
+std::string ChartTitle(sorvex::db::Connection& c, const std::string& account) {
+  std::string names;
+  try {
+    auto st = c.prepare("SELECT DISTINCT accDesc FROM Grootboek WHERE accID = ?" +
+                        sorvex::analysis::MainFilter("Grootboek", sorvex::analysis::FilterForm::And) +
+                        " ORDER BY accDesc LIMIT 4");
+    st.bind(1, account);
+    while (st.step()) {
+      const std::string name = st.getText(0);
+      if (!name.empty()) names += (names.empty() ? "" : " / ") + name;
+    }
+  } catch (const sorvex::db::Error&) {
+    // Without a ledger the number alone names the chart.
+  }
+  return names.empty() ? account : account + " " + names;
+}
+
 void OpenChart() {
   if (!Windows()->ShowChart()) sorvex::Notifier().Message(kChartFailure);
 }
@@ -121,6 +140,7 @@ void OpenChart() {
 void ShowGraph(const std::string& account, bool fromList) {
   if (fromList) {
     Dshare = DsInput.get();
+    sChartTitle = sWindowName;
     OpenChart();
     return;
   }
@@ -151,6 +171,7 @@ void ShowGraph(const std::string& account, bool fromList) {
     sorvex::Notifier().Message(kChartFailure);
     return;
   }
+  sChartTitle = ChartTitle(c, account);
   c.close();
   bTrendLineOn = options->trendLine;
   Dshare = std::make_shared<Dataset>(std::move(table));

@@ -10,6 +10,7 @@
 
 #include "core/dataset.h"
 #include "core/db.h"
+#include "core/guarded.h"
 
 namespace sorvex::viewer {
 
@@ -56,6 +57,10 @@ Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& op
 }  // namespace sorvex::viewer
 
 namespace DeclaratiesADF {
+
+// The title the chart window writes above the plot: the account number and
+// name of a ledger chart, the list's name for a chart of a list.
+inline sorvex::Guarded<std::string> sChartTitle;
 
 // From the working database (fromList false): asks for the chart options,
 // builds the course of the account and opens the chart window. From the

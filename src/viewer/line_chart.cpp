@@ -1,5 +1,6 @@
 #include "viewer/line_chart.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
@@ -17,14 +18,44 @@ struct Point {
   double t, v;
 };
 
+// Liang-Barsky: the part of the segment inside the rectangle, if any.
+bool Clip(ChartLine& l, double left, double top, double right, double bottom) {
+  const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {l.x1 - left, right - l.x1, l.y1 - top, bottom - l.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+  }
+  const ChartLine whole = l;
+  l.x1 = whole.x1 + t0 * dx;
+  l.y1 = whole.y1 + t0 * dy;
+  l.x2 = whole.x1 + t1 * dx;
+  l.y2 = whole.y1 + t1 * dy;
+  return true;
+}
+
 }  // namespace
 
 std::string AxisNumber(double value) { return FormatNumber(value, 2, ',', '\0'); }
 
-ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, bool show) {
+ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, bool show, const std::string& title,
+                       double labelWidth) {
   ChartDrawing out;
   // Too small for the plot area: the scales would divide by zero or less.
   if (!show || 0.8 * H - 50 <= 0 || 0.9 * W - 100 <= 0) return out;
+  if (!title.empty()) out.title = {0.05 * W + 100, std::max(12.0, 0.05 * H - 4), title};
 
   std::vector<Point> rows;
   const auto& cells = table.sData;
@@ -83,9 +114,31 @@ ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, boo
   for (int k = 1; k <= 12; ++k) {
     const double tk = tFirst + k * ((tLast - tFirst) / 12);
     out.lines.push_back({x(tk), 0.05 * H, x(tk), 0.95 * H - 50, ChartColour::Black});
-    out.texts.push_back({x(tk) - 25, H - 30, DateText(tk)});
   }
-  out.texts.push_back({x0 - 25, H - 30, DateText(tFirst)});
+  // Labels every s-th grid line, s the smallest divisor of twelve that
+  // leaves a label's width and a small gap between them; a label that
+  // repeats the day before it is left out.
+  constexpr double kGap = 8;
+  const double step = (0.9 * W - 100) / 12;
+  int every = 12;
+  for (int s : {1, 2, 3, 4, 6}) {
+    if (step * s >= labelWidth + kGap) {
+      every = s;
+      break;
+    }
+  }
+  std::string previous;
+  double clearFrom = -1e300;  // where the next label may begin
+  for (int k = 0; k <= 12; k += every) {
+    const double tk = k == 12 ? tLast : tFirst + k * ((tLast - tFirst) / 12);
+    std::string text = DateText(tk);
+    // Kept inside the picture; one that would then touch its neighbour is skipped.
+    const double left = std::clamp(x(tk) - labelWidth / 2, 0.0, std::max(0.0, W - labelWidth));
+    if (text == previous || left < clearFrom) continue;
+    previous = text;
+    clearFrom = left + labelWidth + kGap;
+    out.texts.push_back({left, H - 30, std::move(text)});
+  }
 
   double qx = 0, qy = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -100,8 +153,10 @@ ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, boo
     qx = px;
     qy = py;
   }
-  if (trendDrawn)
-    out.lines.push_back({x0, y(slope * tFirst + intercept), x(tLast), y(slope * tLast + intercept), ChartColour::Red});
+  if (trendDrawn) {
+    ChartLine t{x0, y(slope * tFirst + intercept), x(tLast), y(slope * tLast + intercept), ChartColour::Red};
+    if (Clip(t, x0, 0.05 * H, 0.95 * W, 0.95 * H - 50)) out.lines.push_back(t);
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/list_display.h"
 
+#include <cmath>
+
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -25,6 +27,10 @@ std::string WidthList(const std::vector<std::int64_t>& types) {
 }
 
 std::string DisplayText(std::int64_t type, std::string_view stored) {
+  // A number column's empty cell has no value (an undefined ratio, a missing
+  // period): showing 0,00 there would pass for a real amount.
+  if ((type == 2 || type == 5) && stored.find_first_not_of(' ') == std::string_view::npos) return {};
+  if ((type == 2 || type == 5) && stored == kTotalTooLarge) return std::string(stored);
   switch (type) {
     case 2: return FormatDutch(ReadNumber(stored), 2);
     case 5: return FormatDutch(ReadNumber(stored), 0);
@@ -42,6 +48,8 @@ std::string DisplayText(std::int64_t type, std::string_view stored) {
     default: return std::string(stored);
   }
 }
+
+std::string TotalCell(double total) { return std::isfinite(total) ? PlainNumber(total) : kTotalTooLarge; }
 
 bool IsTicked(std::string_view stored) { return EqualsNoCase(stored, "true"); }
 

@@ -27,6 +27,12 @@ std::string WidthList(const std::vector<std::int64_t>& types);
 // everything else as stored.
 std::string DisplayText(std::int64_t type, std::string_view stored);
 
+// What a total cell holds and shows when the sum cannot be held in a number
+// (it ran past the largest one): never a 0 that passes for a real total.
+inline constexpr const char* kTotalTooLarge = "Te groot";
+// The stored text of a total: its plain number, or kTotalTooLarge.
+std::string TotalCell(double total);
+
 // A check-box cell is ticked when it holds "true" in any letter case.
 bool IsTicked(std::string_view stored);
 

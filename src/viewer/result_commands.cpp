@@ -1,5 +1,7 @@
 #include "viewer/result_commands.h"
 
+#include "viewer/list_display.h"
+
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -49,7 +51,7 @@ Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types)
     for (std::int64_t k = 0; k < shown.rowcount; ++k) sum.Add(ReadNumber(CellAt(shown, k * n + j)));
     ++r;
     out.AddCell(shown.GetHead(j + 1), r, 1);
-    out.AddCell(PlainNumber(sum.Value()), r, 2);
+    out.AddCell(TotalCell(sum.Value()), r, 2);
   }
   return out;
 }

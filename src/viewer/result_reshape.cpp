@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "viewer/list_display.h"
 #include "viewer/result_commands.h"
 
 namespace sorvex::viewer {
@@ -143,7 +144,7 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
   for (std::int64_t c : values) d.AddHead(shown.GetHead(c + 1), shown.GetType(c + 1));
   for (std::size_t g = 0; g < keys.size(); ++g) {
     std::vector<std::string> row{keys[g]};
-    for (const CompensatedSum& v : totals[g]) row.push_back(PlainNumber(v.Value()));
+    for (const CompensatedSum& v : totals[g]) row.push_back(TotalCell(v.Value()));
     d.AddRow(std::move(row));
   }
   return d;
@@ -151,66 +152,118 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
 
 std::string PivotName(std::int64_t column) { return "Draaitabel op kolom " + std::to_string(column); }
 
-std::vector<bool> TickOffFlags(const std::vector<double>& amounts, const std::vector<std::string>* groups) {
+std::optional<AmountUnits> ReadAmountUnits(std::string_view text) {
+  // The grammar of ReadNumber: blanks, a sign, digits with an optional
+  // point and decimals, an optional exponent; a text without a number is 0.
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::string digits;  // without leading zeros
+  int pointShift = 0;  // decimals among the digits
+  bool any = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    any = true;
+    if (!digits.empty() || text[i] != '0') digits += text[i];
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      any = true;
+      digits += text[i];
+      ++pointShift;
+    }
+  }
+  if (!any) return AmountUnits{0};
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t k = i + 1;
+    bool expNegative = false;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) expNegative = text[k++] == '-';
+    if (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+      for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
+        if (exponent < 100000) exponent = exponent * 10 + (text[k] - '0');
+      if (expNegative) exponent = -exponent;
+    }
+  }
+  // Value = digits * 10^(exponent - pointShift); in units of 10^-kAmountScale.
+  long shift = exponent - pointShift + kAmountScale;
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return AmountUnits{0};
+  digits.erase(0, first);
+  // Digits below one unit are cut off toward zero.
+  if (shift < 0) {
+    if (static_cast<long>(digits.size()) + shift <= 0) return AmountUnits{0};
+    digits.resize(digits.size() - static_cast<std::size_t>(-shift));
+    shift = 0;
+  }
+  if (static_cast<long>(digits.size()) + shift > kAmountDigits) return std::nullopt;  // beyond what is held
+  AmountUnits v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  for (long k = 0; k < shift; ++k) v *= 10;
+  return negative ? -v : v;
+}
+
+bool AmountsCancel(AmountUnits a, AmountUnits b) {
+  const AmountUnits sum = a + b;
+  return sum < kCentUnits && sum > -kCentUnits;
+}
+
+std::vector<bool> TickOffFlags(const std::vector<std::optional<AmountUnits>>& amounts,
+                               const std::vector<std::string>* groups) {
   const std::size_t n = amounts.size();
   std::vector<bool> flags(n, false);
-  // Amounts up to this size are bucketed by cents; beyond it doubles are
-  // further apart than a cent, so only the exact opposite can cancel.
-  constexpr double kCentRange = 1e13;
-  using Key = std::tuple<std::string, bool, double>;
-  auto keyOf = [](double v) -> std::pair<bool, double> {
-    if (std::fabs(v) < kCentRange) return {false, std::nearbyint(v * 100.0)};
-    return {true, v};
+  // Bucketed by whole cents (rounded down), the partner of a sits in one of
+  // the few buckets around -a; the exact test decides within them.
+  auto floorCents = [](AmountUnits v) {
+    AmountUnits q = v / kCentUnits;
+    if (v % kCentUnits != 0 && v < 0) --q;
+    return q;
   };
+  using Key = std::pair<std::string, AmountUnits>;
   std::vector<std::string> group(n);
   if (groups)
     for (std::size_t i = 0; i < n && i < groups->size(); ++i) group[i] = ToLowerUtf8((*groups)[i]);
   std::map<Key, std::set<std::size_t>> buckets;
+  for (std::size_t i = 0; i < n; ++i)
+    if (amounts[i]) buckets[{group[i], floorCents(*amounts[i])}].insert(i);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(amounts[i])) continue;  // cancels nothing
-    const auto [big, k] = keyOf(amounts[i]);
-    buckets[{group[i], big, k}].insert(i);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = amounts[i];
-    if (!std::isfinite(v)) continue;
-    const auto [big, k] = keyOf(v);
-    auto own = buckets.find({group[i], big, k});
-    own->second.erase(i);  // a processed row is never a later partner
+    if (!amounts[i]) continue;  // a value that cannot be held cancels nothing
+    const AmountUnits v = *amounts[i];
+    buckets[{group[i], floorCents(v)}].erase(i);  // a processed row is never a later partner
     if (flags[i]) continue;
-    const auto [wantBig, want] = keyOf(-v);
+    const AmountUnits want = floorCents(-v);
     std::size_t best = n;
-    auto look = [&](bool b, double key) {
-      auto it = buckets.find({group[i], b, key});
-      if (it == buckets.end()) return;
+    for (AmountUnits d = -2; d <= 2; ++d) {
+      auto it = buckets.find({group[i], want + d});
+      if (it == buckets.end()) continue;
       for (std::size_t j : it->second) {
         if (j >= best) break;
-        if (std::fabs(amounts[j] + v) < 0.01) {
+        if (AmountsCancel(v, *amounts[j])) {
           best = j;
           break;
         }
       }
-    };
-    if (wantBig) {
-      look(true, want);
-    } else {
-      for (double d = -2; d <= 2; ++d) look(false, want + d);
-      // Near the edge of the cent range the partner may sit in the other kind.
-      if (std::fabs(v) > kCentRange - 1) look(true, -v);
     }
     if (best == n) continue;
     flags[i] = flags[best] = true;
-    const auto [bb, bk] = keyOf(amounts[best]);
-    buckets[{group[best], bb, bk}].erase(best);
+    buckets[{group[best], floorCents(*amounts[best])}].erase(best);
   }
   return flags;
 }
 
+std::vector<bool> TickOffFlags(const std::vector<double>& amounts, const std::vector<std::string>* groups) {
+  std::vector<std::optional<AmountUnits>> units;
+  units.reserve(amounts.size());
+  for (double a : amounts)
+    units.push_back(std::isfinite(a) ? ReadAmountUnits(PlainNumber(a)) : std::nullopt);
+  return TickOffFlags(units, groups);
+}
+
 Dataset TickOff(const Dataset& shown, std::int64_t amountColumn, std::int64_t groupColumn) {
-  std::vector<double> amounts;
+  std::vector<std::optional<AmountUnits>> amounts;
   std::vector<std::string> groups;
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
-    amounts.push_back(ValueAt(shown, r, amountColumn));
+    amounts.push_back(ReadAmountUnits(shown.Cell(r + 1, amountColumn + 1)));
     if (groupColumn > 0) groups.emplace_back(shown.Cell(r + 1, groupColumn));
   }
   const std::vector<bool> flags = TickOffFlags(amounts, groupColumn > 0 ? &groups : nullptr);

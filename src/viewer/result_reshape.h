@@ -60,11 +60,28 @@ std::string PivotName(std::int64_t column);
 
 // ---- ticking off ----
 
+// Amounts for ticking off, exact in decimal: units of 10^-9, so a cent is
+// 10^7 units and amounts up to 10^28 are held without rounding.
+using AmountUnits = __int128;
+inline constexpr long kAmountScale = 9;
+inline constexpr long kAmountDigits = 37;  // digits an AmountUnits holds safely
+inline constexpr AmountUnits kCentUnits = 10000000;
+
+// A cell text read as ReadNumber reads it, but in decimal: digits below 10^-9
+// are cut off; nullopt for a value too large to hold.
+std::optional<AmountUnits> ReadAmountUnits(std::string_view text);
+
+// Whether two amounts cancel: |a + b| is less than one cent, in decimal.
+bool AmountsCancel(AmountUnits a, AmountUnits b);
+
 // Pairs each row, in row order, with the first later unpaired row whose
-// amount cancels its own (|a + b| < 0.01), within equal group texts
+// amount cancels its own (AmountsCancel), within equal group texts
 // (ignoring case) when groups are given. Amounts are bucketed by cents, so
 // large results pair in O(n log n) with the same outcome as the plain
-// row-by-row search.
+// row-by-row search. A value that cannot be held pairs with nothing.
+std::vector<bool> TickOffFlags(const std::vector<std::optional<AmountUnits>>& amounts,
+                               const std::vector<std::string>* groups = nullptr);
+// The same for doubles, each taken as its shortest decimal text.
 std::vector<bool> TickOffFlags(const std::vector<double>& amounts, const std::vector<std::string>* groups = nullptr);
 
 // The shown rows with a yes/no column "Match" added; no row tags.

@@ -1,6 +1,7 @@
 #include "viewer/selection_sum.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/number_text.h"
 #include "viewer/list_display.h"
@@ -28,6 +29,8 @@ std::optional<std::string> SelectionSum::TooltipFor(std::int64_t row, std::int64
   return std::binary_search(rows.begin(), rows.end(), row) ? it->second.text : std::string();
 }
 
-std::string SelectionSum::SumText(double total) { return "Som : " + FormatDutch(total, 2); }
+std::string SelectionSum::SumText(double total) {
+  return "Som : " + (std::isfinite(total) ? FormatDutch(total, 2) : std::string(kTotalTooLarge));
+}
 
 }  // namespace sorvex::viewer

@@ -1,5 +1,6 @@
 #include "viewer/viewer_opening.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/number_text.h"
@@ -51,6 +52,17 @@ std::optional<Size> RememberedSize(std::string_view width, std::string_view heig
 
 Size CentredOrigin(Size screen, Size window) {
   return {(screen.width - window.width) / 2, (screen.height - window.height) / 2};
+}
+
+std::int64_t FittedWidth(std::int64_t design, std::int64_t needed, std::int64_t screen) {
+  return std::max(design, std::min(needed, screen));
+}
+
+Size CascadedOrigin(Size screen, Size window, std::int64_t openBefore) {
+  const Size centre = CentredOrigin(screen, window);
+  const std::int64_t shift = (openBefore < 0 ? 0 : openBefore % 8) * kCascadeStep;
+  auto keep = [](std::int64_t at, std::int64_t room) { return std::max<std::int64_t>(0, std::min(at, room)); };
+  return {keep(centre.width + shift, screen.width - window.width), keep(centre.height + shift, screen.height - window.height)};
 }
 
 }  // namespace sorvex::viewer

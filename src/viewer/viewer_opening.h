@@ -38,4 +38,14 @@ std::optional<Size> RememberedSize(std::string_view width, std::string_view heig
 // Left and top that centre a window on a screen (cut towards zero).
 Size CentredOrigin(Size screen, Size window);
 
+// The width a viewer without a remembered size takes so that its columns
+// fit: the designed width or more, never more than the screen.
+std::int64_t FittedWidth(std::int64_t design, std::int64_t needed, std::int64_t screen);
+
+// Where a viewer opens while `openBefore` viewers are already open: centred,
+// then kCascadeStep further right and down for each of them (starting over
+// after eight), kept on the screen, so no viewer hides another exactly.
+inline constexpr std::int64_t kCascadeStep = 24;
+Size CascadedOrigin(Size screen, Size window, std::int64_t openBefore);
+
 }  // namespace sorvex::viewer

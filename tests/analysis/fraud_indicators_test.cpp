@@ -268,3 +268,27 @@ TEST(FraudIndicators, FailingStatementsAreTold) {
   ASSERT_EQ(told.messages().size(), ops.size());
   for (const auto& m : told.messages()) EXPECT_EQ(m.rfind("Databasefout: no such table: Transactieregels", 0), 0u) << m;
 }
+
+TEST(BenfordLaw, PValueIsWrittenLikeTheChiSquare) {
+  FilterScope filter("", "");
+  // Counts 2,1,1,1,1,1,1,1,1: chi-square 2,35 and, for 8 degrees of freedom,
+  // p = e^(-x/2) (1 + x/2 + (x/2)^2/2 + (x/2)^3/6) = 0,9683 (by hand); ten
+  // amounts all with digit 9 lie far beyond any table.
+  const struct {
+    std::vector<double> amounts;
+    std::string chi, p;
+  } cases[] = {
+      {{1, 10, 2, 3, 4, 5, 6, 7, 8, 9}, "2,35", "0,9683"},
+      {{9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, "208,54", "kleiner dan 0,0001"},
+  };
+  for (const auto& c : cases) {
+    FraudDb db;
+    for (double a : c.amounts) db.Add({.amnt = a});
+    ADF::DsInput = std::make_shared<Dataset>();
+    db.Analyse().DSbenfordLaw(false, false);
+    const std::string verdict = ADF::sExtraInfo.get();
+    EXPECT_EQ(verdict.rfind("Chi-kwadraat: de waarde hiervan is " + c.chi + " en de p value hierbij is " + c.p + ". ", 0),
+              0u)
+        << verdict;
+  }
+}

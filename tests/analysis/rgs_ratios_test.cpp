@@ -16,6 +16,7 @@
 #include "support/ledger_fixture.h"
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
+#include "viewer/list_display.h"
 
 using namespace sorvex;
 using namespace sorvex::test;
@@ -208,6 +209,10 @@ TEST_F(RgsRatios, AZeroDivisorLeavesAnEmptyCellAndSaysWhich) {
              {{"1000", "3", 1000, "D"}, {"8000", "3", 1000, "C"}});
   const Dataset ds = db.Analyse().DSrgsRATIO();
   EXPECT_EQ(Column(ds, 2), (std::vector<std::string>{"", "", "", "", "", "", "1000", "1000"}));
+  // On screen the undefined ratios stay empty; a defined one shows as an amount.
+  std::vector<std::string> shown;
+  for (std::int64_t r = 1; r <= ds.rowcount; ++r) shown.push_back(viewer::DisplayText(ds.GetType(2), ds.GetCell(r, 2)));
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "", "", "", "", "", "1.000,00", "1.000,00"}));
   EXPECT_EQ(ADF::sExtraInfo.get(),
             "Deler is 0, cellen leeg gelaten bij: Current Ratio, Quick Ratio, Solvabiliteit, Rentabiliteit eigen "
             "vermogen, Rentabiliteit vreemd vermogen, Rentabiliteit totaal vermogen");

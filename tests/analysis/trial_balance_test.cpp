@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/module_state.h"
 #include "support/ledger_fixture.h"
 
 using namespace sorvex::test;
@@ -51,4 +52,27 @@ TEST(TrialBalance, MatchesTheLinesPerAccountUnderEveryFilter) {
       EXPECT_NEAR(Num(row.at("Saldo")), t.saldo, 1e-6);
     }
   }
+}
+
+TEST(TrialBalance, SaysWhenItAddsUpAccountsOfSeveralAdministrations) {
+  LedgerFixture f;
+  const std::string note =
+      "Let op: rekeningen met hetzelfde nummer uit meer dan één administratie zijn in deze uitkomst opgeteld. "
+      "Gebruik \"Multiple entiteiten balans\" of kies met het filter één entiteit en boekjaar om ze apart te zien.";
+  const struct {
+    std::vector<std::string> entities, years;
+    bool merged;
+  } cases[] = {
+      {{}, {}, true},
+      {{"B'2"}, {}, true},  // one company, two years
+      {{}, {"2024"}, true},  // two companies, one year
+      {{"A1"}, {"2023"}, false},
+  };
+  for (const auto& c : cases) {
+    LedgerFixture::SetFilter(c.entities, c.years);
+    DeclaratiesADF::sExtraInfo = std::string();
+    f.Analyse().DSanalyse(1);
+    EXPECT_EQ(DeclaratiesADF::sExtraInfo.get(), c.merged ? note : "") << c.merged;
+  }
+  LedgerFixture::SetFilter({}, {});
 }

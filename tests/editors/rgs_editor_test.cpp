@@ -106,10 +106,18 @@ TEST_F(RgsEditorTest, OpensOnTheFirstCompanyAndYearWithDescriptionsByTheWholeCod
   e.SetShowAll(true);
   EXPECT_EQ(e.ShownAccounts(), (std::vector<std::int64_t>{1, 2, 3, 4}));
 
-  // A version without a reference file keeps the chart shown before.
-  e.SelectVersion(8);
-  EXPECT_EQ(e.sRGSversionSelected, "35");
+  // A version without a reference file is refused: the chart and the
+  // version stay as they were.
+  EXPECT_FALSE(e.VersionShipped(8));
+  EXPECT_TRUE(e.VersionShipped(10));
+  EXPECT_FALSE(e.SelectVersion(8));
+  EXPECT_EQ(e.sRGSversionSelected, "37");
+  EXPECT_EQ(e.iSELRGSversion, 10);
   EXPECT_EQ(e.rgsDataset.rowcount, 9);
+  EXPECT_EQ(e.ShippedVersionsText(), "RGS 3.7");
+  EXPECT_EQ(e.NotShippedMessage(8),
+            "RGS 3.5 is niet beschikbaar: de referentietabel van deze versie wordt niet meegeleverd. "
+            "Beschikbaar: RGS 3.7.");
 }
 
 TEST_F(RgsEditorTest, TheTreeOpensLevelByLevelDownToLevelFour) {
@@ -151,7 +159,7 @@ TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
   e.SelectCompany(1);
   e.SelectYear(1);
   e.Assign({1}, 7);
-  e.SelectVersion(8);
+  EXPECT_FALSE(e.SelectVersion(8)) << "3.5 is not shipped";
   Dataset cached;
   cached.AddHead("x", 1);
   ASSERT_TRUE(DatasetCACHE::SaveDatasetToCacheAsJSON(&cached, "RGSFS", "", "", ""));
@@ -166,7 +174,7 @@ TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
                               {"100", "2023", "1000", "BLimKas"},
                               {"100", "2024", "1000", "BSch"}}));
   EXPECT_EQ(Stored("SELECT companyIdent, RGSVersion FROM Algemeen ORDER BY rowid"),
-            (std::vector<Row>{{"99", "RGS 3.5"}, {"100", "~"}}));
+            (std::vector<Row>{{"99", "RGS 3.7"}, {"100", "~"}}));
 
   // A failing statement undoes the whole store and keeps the changes flag.
   {
@@ -175,7 +183,13 @@ TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
            "'geweigerd'); END");
   }
   e.Assign({1, 4}, 2);
-  e.SelectVersion(10);
+  {
+    // A second shipped version is taken, and stored only with success.
+    db::Connection r(resources_ / "RGS36.sqlite");
+    r.exec("CREATE TABLE RGScodes (Referentiecode TEXT, Nivo INTEGER, \"Omschrijving(verkort)\" TEXT, "
+           "Omschrijving TEXT, \"D/C\" TEXT)");
+  }
+  EXPECT_TRUE(e.SelectVersion(9));
   const auto message = e.UpdateRGSADF();
   ASSERT_TRUE(message);
   EXPECT_EQ(message->rfind("Databasefout: ", 0), 0u);
@@ -183,7 +197,7 @@ TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
   EXPECT_TRUE(e.bChanged);
   EXPECT_EQ(Stored("SELECT leadReference FROM Grootboek WHERE companyIdent = '99' AND accID = '1000'"),
             (std::vector<Row>{{"BSch"}}));
-  EXPECT_EQ(Stored("SELECT RGSVersion FROM Algemeen WHERE companyIdent = '99'"), (std::vector<Row>{{"RGS 3.5"}}));
+  EXPECT_EQ(Stored("SELECT RGSVersion FROM Algemeen WHERE companyIdent = '99'"), (std::vector<Row>{{"RGS 3.7"}}));
 }
 
 TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {

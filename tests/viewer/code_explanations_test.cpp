@@ -111,3 +111,32 @@ TEST(ShippedExplanations, PayrollCodesAndRgsCodes) {
   EXPECT_EQ(DeclaratiesADF::sRGSomschrijvingLoader("BLimKasKas"), "Kasmiddelen");
   DeclaratiesADF::sRGSversie = old;
 }
+
+TEST(ShippedExplanations, ElementsAndCodesFromTheDefinitions) {
+  // Texts as the payroll element definitions of 2025 write them: codes, and
+  // "**" for an element as a whole (its label, then its definition).
+  const struct {
+    const char* tag;
+    const char* value;
+    const char* text;
+  } cases[] = {
+      {"Gesl", "2", "Vrouwelijk"},
+      {"Gesl", "**", "Geslacht, code: Code die het geslacht van een natuurlijk persoon aangeeft."},
+      {"SrtInkCd", "15", "Loon/salaris niet onder te brengen onder 11, 13, of 17"},
+      {"SrtInkCd", "**", "Soort inkomen, code: Code ter aanduiding van het soort inkomstenverhouding."},
+      {"PrAofLg", "**",
+       "Premie Aof laag: Het bedrag dat door de administratieve eenheid in het tijdvak voor de inkomstenverhouding "
+       "aan lage premie Aof is verschuldigd."},
+      {"LncmpTypeCd", "21",
+       "Verrekende arbeidskorting Het bedrag dat in het tijdvak voor de inkomstenverhouding aan arbeidskorting is "
+       "toegepast."},
+      {"Bljr", "**",
+       "Belastingjaar rapportage: Het belastingjaar waarop de rapportage betrekking heeft. Per belastingjaar wordt "
+       "een Auditfile Salaris aangemaakt."},
+      {"GebrAuto", "**", "Gebruik personen- of bestelauto, code"},  // a label without a definition
+      {"Gesl", "7", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeclaratiesADF::sXASinfo(c.tag, c.value), c.text) << c.tag << " " << c.value;
+  // The employer's levies are element names, explained as a whole.
+  EXPECT_EQ(DeclaratiesADF::sXASinfo("EHPubUitk", "**").rfind("Eindheffing publiekrechtelijke uitkeringen: ", 0), 0u);
+}

@@ -176,4 +176,19 @@ TEST(CountryColumns, ShippedCorruptionScores) {
   const auto cpi = CpiIndexColumn(shown, 2023, 1, file);
   ASSERT_TRUE(cpi);
   EXPECT_EQ(HeadsAndRows(*cpi), (Table{{"Country", "CPIscore_2023"}, {"NL", "79"}, {"dk", "90"}, {"XX", ""}}));
+  // Every published year is there, with the countries scored that year.
+  Dataset more = Table3({"Country"}, {{"NL"}, {"DK"}, {"SO"}, {"SS"}, {"US"}, {"XK"}, {"BN"}, {"BZ"}});
+  const auto y2024 = CpiIndexColumn(more, 2024, 1, file);
+  ASSERT_TRUE(y2024);
+  EXPECT_EQ(HeadsAndRows(*y2024), (Table{{"Country", "CPIscore_2024"}, {"NL", "78"}, {"DK", "90"}, {"SO", "9"},
+                                         {"SS", "8"}, {"US", "65"}, {"XK", "44"}, {"BN", ""}, {"BZ", ""}}));
+  const auto y2025 = CpiIndexColumn(more, 2025, 1, file);
+  ASSERT_TRUE(y2025);
+  EXPECT_EQ(HeadsAndRows(*y2025), (Table{{"Country", "CPIscore_2025"}, {"NL", "78"}, {"DK", "89"}, {"SO", "9"},
+                                         {"SS", "9"}, {"US", "64"}, {"XK", "43"}, {"BN", "63"}, {"BZ", "36"}}));
+  sorvex::db::Connection c(file);
+  auto st = c.prepare("SELECT YEAR, COUNT(*) FROM CPIindex GROUP BY YEAR ORDER BY YEAR");
+  std::vector<std::pair<std::int64_t, std::int64_t>> perYear;
+  while (st.step()) perYear.emplace_back(st.getInt(0), st.getInt(1));
+  EXPECT_EQ(perYear, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2023, 180}, {2024, 180}, {2025, 182}}));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 using namespace sorvex::viewer;
 using V = std::vector<std::string>;
 
@@ -31,15 +34,19 @@ TEST(LineChart, PlacesOnAnEightFiftyByFourFiftyCanvas) {
   EXPECT_DOUBLE_EQ(zero.x2, 807.5);
   // vMax at 45, vMin at 355: zero sits 100/120 of the way down.
   EXPECT_DOUBLE_EQ(zero.y1, 45 + 310.0 * 100 / 120);
-  ASSERT_EQ(c.texts.size(), 11u + 13u);
+  ASSERT_EQ(c.texts.size(), 11u + 7u);
   EXPECT_DOUBLE_EQ(c.texts[0].x, 42.5);
   EXPECT_EQ(c.texts[0].text, "100,00");
   EXPECT_DOUBLE_EQ(c.texts[0].baseline, 48);
   EXPECT_EQ(c.texts[10].text, "-20,00");
   EXPECT_DOUBLE_EQ(c.texts[10].baseline, 358);
-  EXPECT_DOUBLE_EQ(c.texts.back().x, 117.5);
-  EXPECT_DOUBLE_EQ(c.texts.back().baseline, 420);
-  EXPECT_EQ(c.texts.back().text, "2023-01-01");
+  // Date labels centred under their grid line, 70 wide by default.
+  EXPECT_DOUBLE_EQ(c.texts[11].x, 107.5);
+  EXPECT_DOUBLE_EQ(c.texts[11].baseline, 420);
+  EXPECT_EQ(c.texts[11].text, "2023-01-01");
+  EXPECT_DOUBLE_EQ(c.texts.back().x, 772.5);
+  EXPECT_EQ(c.texts.back().text, "2024-01-01");
+  EXPECT_TRUE(c.title.text.empty());
   // Step line: horizontal to the next date, then up or down; a circle a row.
   ASSERT_EQ(c.circles.size(), 3u);
   EXPECT_DOUBLE_EQ(c.circles[0].left, 140.5);
@@ -49,13 +56,72 @@ TEST(LineChart, PlacesOnAnEightFiftyByFourFiftyCanvas) {
   EXPECT_EQ(Find(c, ChartColour::Red), nullptr);
 }
 
-TEST(LineChart, DateGridInTwelveEqualSteps) {
-  const ChartDrawing c = LineChart(Chart({{"2023-01-01", "1"}, {"2024-01-01", "2"}}), 850, 450, false);
+V DateLabels(const ChartDrawing& c) {
   V labels;
   for (std::size_t i = 11; i < c.texts.size(); ++i) labels.push_back(c.texts[i].text);
-  EXPECT_EQ(labels, (V{"2023-01-31", "2023-03-02", "2023-04-02", "2023-05-02", "2023-06-02", "2023-07-02",
-                       "2023-08-01", "2023-09-01", "2023-10-01", "2023-11-01", "2023-12-01", "2024-01-01",
-                       "2023-01-01"}));
+  return labels;
+}
+
+std::vector<std::pair<std::string, std::string>> Days(int count) {
+  // count consecutive days from 2024-01-01 (a leap year), value = day number.
+  static const int kMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<std::pair<std::string, std::string>> rows;
+  int m = 0, d = 1;
+  for (int i = 0; i < count; ++i) {
+    char text[11];
+    std::snprintf(text, sizeof text, "2024-%02d-%02d", m + 1, d);
+    rows.emplace_back(text, std::to_string(i));
+    if (++d > kMonth[m]) d = 1, ++m;
+  }
+  return rows;
+}
+
+TEST(LineChart, DateGridInTwelveStepsLabelledWhereLabelsFit) {
+  // 665 wide / 12 = 55 a step: a 70-wide label goes on every other line.
+  const ChartDrawing c = LineChart(Chart({{"2023-01-01", "1"}, {"2024-01-01", "2"}}), 850, 450, false);
+  EXPECT_EQ(std::count_if(c.lines.begin(), c.lines.end(),
+                          [](const ChartLine& l) { return l.x1 == l.x2 && l.colour == ChartColour::Black; }),
+            1 + 12);  // the value axis and twelve grid lines
+  EXPECT_EQ(DateLabels(c), (V{"2023-01-01", "2023-03-02", "2023-05-02", "2023-07-02", "2023-09-01", "2023-11-01",
+                              "2024-01-01"}));
+}
+
+TEST(LineChart, DateLabelsNeverOverlap) {
+  const struct {
+    int dates;
+    V labels;  // at 850 x 450
+  } cases[] = {
+      {2, {"2024-01-01", "2024-01-02"}},
+      {30, {"2024-01-01", "2024-01-05", "2024-01-10", "2024-01-15", "2024-01-20", "2024-01-25", "2024-01-30"}},
+      {365, {"2024-01-01", "2024-03-01", "2024-05-01", "2024-07-01", "2024-08-30", "2024-10-30", "2024-12-30"}},
+  };
+  for (const auto& k : cases) {
+    const Dataset table = Chart(Days(k.dates));
+    EXPECT_EQ(DateLabels(LineChart(table, 850, 450, false)), k.labels) << k.dates;
+    for (double width : {250.0, 400.0, 850.0, 1600.0}) {
+      for (double labelWidth : {50.0, 70.0, 120.0}) {
+        const ChartDrawing c = LineChart(table, width, 450, false, true, {}, labelWidth);
+        SCOPED_TRACE(std::to_string(k.dates) + " dates, " + std::to_string(width) + " wide");
+        ASSERT_GE(c.texts.size(), 12u);
+        EXPECT_EQ(c.texts[11].text, "2024-01-01") << "the first date is always named";
+        for (std::size_t i = 11; i < c.texts.size(); ++i) {
+          EXPECT_GE(c.texts[i].x, 0);
+          EXPECT_LE(c.texts[i].x + labelWidth, width);
+          if (i > 11) {
+            EXPECT_GE(c.texts[i].x, c.texts[i - 1].x + labelWidth) << c.texts[i].text;
+            EXPECT_NE(c.texts[i].text, c.texts[i - 1].text);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LineChart, TitleAboveThePlot) {
+  const ChartDrawing c = LineChart(Chart(Days(3)), 850, 450, false, true, "1100 Bank");
+  EXPECT_EQ(c.title.text, "1100 Bank");
+  EXPECT_DOUBLE_EQ(c.title.x, 142.5);
+  EXPECT_DOUBLE_EQ(c.title.baseline, 18.5);
 }
 
 TEST(LineChart, ValueLabelsAndSigns) {
@@ -83,10 +149,13 @@ TEST(LineChart, TrendAboutTheMiddleOfTheDates) {
   const ChartDrawing c = LineChart(Chart({{"2023-03-01", "0"}, {"2023-03-02", "1"}, {"2023-03-11", "10"}}), 850, 450, true);
   const ChartLine* t = Find(c, ChartColour::Red);
   ASSERT_TRUE(t);
-  // vMax 10 at 45, vMin 0 at 355: y(v) = 355 - 31 v.
-  EXPECT_NEAR(t->y1, 355 - 31 * (-92.0 / 99), 1e-9);
-  EXPECT_NEAR(t->y2, 355 - 31 * (818.0 / 99), 1e-9);
-  EXPECT_DOUBLE_EQ(t->x1, 142.5);
+  // vMax 10 at 45, vMin 0 at 355: y(v) = 355 - 31 v. The whole line runs
+  // from (142.5, y(-92/99)) = (142.5, 383.81) below the plot, which ends at
+  // 377.5, to (807.5, y(818/99)); it is cut where it enters the plot.
+  const double yStart = 355 - 31 * (-92.0 / 99), yEnd = 355 - 31 * (818.0 / 99);
+  EXPECT_DOUBLE_EQ(t->y1, 377.5);
+  EXPECT_NEAR(t->x1, 142.5 + 665 * (yStart - 377.5) / (yStart - yEnd), 1e-9);
+  EXPECT_NEAR(t->y2, yEnd, 1e-9);
   EXPECT_DOUBLE_EQ(t->x2, 807.5);
   // Two rows: the trend joins them.
   const ChartDrawing two = LineChart(Chart({{"2023-03-01", "4"}, {"2023-03-05", "8"}}), 850, 450, true);

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "core/text.h"
+#include "viewer/list_display.h"
+#include "viewer/result_commands.h"
 
 using namespace sorvex::viewer;
 using Rows = std::vector<std::vector<std::string>>;
@@ -140,21 +142,13 @@ TEST(ResultReshape, PivotByColumn) {
   EXPECT_EQ(PivotName(2), "Draaitabel op kolom 2");
 }
 
-// The row-by-row search the fast pairing must agree with.
-std::vector<bool> PlainPairs(const std::vector<double>& a, const std::vector<std::string>* g) {
-  std::vector<bool> f(a.size(), false);
-  for (std::size_t i = 0; i + 1 < a.size(); ++i) {
-    if (f[i]) continue;
-    for (std::size_t j = i + 1; j < a.size(); ++j) {
-      if (f[j]) continue;
-      if (g && !sorvex::EqualsNoCase((*g)[i], (*g)[j])) continue;
-      if (std::fabs(a[j] + a[i]) < 0.01) {
-        f[i] = f[j] = true;
-        break;
-      }
-    }
-  }
-  return f;
+TEST(ResultReshape, TotalsThatCannotBeHeldSaySo) {
+  const Dataset s = Table({"k", "amnt", "n"}, {1, 2, 5},
+                          {{"a", "1e308", "1"}, {"a", "1e308", "2"}, {"b", "5", "1e308"}, {"b", "-1", "1e308"}});
+  EXPECT_EQ(RowsOf(PivotByColumn(s, 0)), (Rows{{"a", "Te groot", "3"}, {"b", "4", "Te groot"}}));
+  EXPECT_EQ(RowsOf(ColumnSums(s, s.stype)), (Rows{{"amnt", "Te groot"}, {"n", "Te groot"}}));
+  EXPECT_EQ(DisplayText(2, "Te groot"), "Te groot");
+  EXPECT_EQ(DisplayText(5, "Te groot"), "Te groot");
 }
 
 TEST(ResultReshape, TickOffCases) {
@@ -168,7 +162,7 @@ TEST(ResultReshape, TickOffCases) {
       {{100.004, -100}, {true, true}},
       {{100.01, -100}, {false, false}},
       {{0.01, 0}, {false, false}},
-      {{0.03, -0.02}, {true, true}},
+      {{0.03, -0.02}, {false, false}},  // 0.01 apart in decimal
       {{100, 100}, {false, false}},
       {{0, 0, 0}, {true, true, false}},
       {{5}, {false}},
@@ -178,28 +172,125 @@ TEST(ResultReshape, TickOffCases) {
   };
   for (const auto& c : cases) EXPECT_EQ(TickOffFlags(c.amounts), c.flags) << c.amounts.size();
   const std::vector<std::string> groups{"A", "b", "a", "B"};
-  EXPECT_EQ(TickOffFlags({10, -10, -10, 10}, &groups), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(TickOffFlags(std::vector<double>{10, -10, -10, 10}, &groups), (std::vector<bool>{true, true, true, true}));
   const std::vector<std::string> apart{"A", "B"};
-  EXPECT_EQ(TickOffFlags({10, -10}, &apart), (std::vector<bool>{false, false}));
+  EXPECT_EQ(TickOffFlags(std::vector<double>{10, -10}, &apart), (std::vector<bool>{false, false}));
 }
 
+// Mills of a text "[-]digits.ddd", read digit by digit: the reference
+// arithmetic for the plain search, independent of the reader under test.
+__int128 Mills(const std::string& t) {
+  __int128 v = 0;
+  for (char c : t)
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return t[0] == '-' ? -v : v;
+}
+
+// The row-by-row search in decimal: two rows cancel when |a + b| < 1 cent.
+std::vector<bool> PlainPairsInMills(const V& texts, const V* g) {
+  std::vector<bool> f(texts.size(), false);
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+    if (f[i]) continue;
+    for (std::size_t j = i + 1; j < texts.size(); ++j) {
+      if (f[j]) continue;
+      if (g && !sorvex::EqualsNoCase((*g)[i], (*g)[j])) continue;
+      const __int128 sum = Mills(texts[i]) + Mills(texts[j]);
+      if (sum < 10 && sum > -10) {
+        f[i] = f[j] = true;
+        break;
+      }
+    }
+  }
+  return f;
+}
+
+std::vector<bool> MatchFlags(const Dataset& ticked) {
+  std::vector<bool> f;
+  for (std::int64_t r = 1; r <= ticked.rowcount; ++r) f.push_back(ticked.GetCell(r, ticked.colcount) == "true");
+  return f;
+}
+
+}  // namespace
+
 TEST(ResultReshape, TickOffAgreesWithThePlainSearch) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
-    const int n = 1 + static_cast<int>(random() % 60);
-    std::vector<double> a;
-    std::vector<std::string> g;
+  std::mt19937_64 random(7);
+  // Small amounts, amounts around 1e13 where doubles keep a few bits below
+  // the cent, and around 1e15 where they keep no cents at all.
+  const std::int64_t bases[] = {0, 10000000000000LL, 12345678901234LL, 999999999999999LL};
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(random() % 40);
+    const std::int64_t base = bases[round % 4];
+    V texts, g;
     for (int i = 0; i < n; ++i) {
       // Few distinct cents, near-misses and sub-cent noise, so pairs compete.
-      const double base = static_cast<double>(static_cast<int>(random() % 7) - 3) + (random() % 3) * 0.005;
-      a.push_back((random() % 2 ? base : -base) + (random() % 5 == 0 ? 0.0099 : 0.0));
+      const std::int64_t mills = (base + static_cast<std::int64_t>(random() % 5)) * 1000 +
+                                 static_cast<std::int64_t>(random() % 3) * 5 + (random() % 5 == 0 ? 9 : 0);
+      std::string digits = std::to_string(mills);
+      if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+      digits.insert(digits.size() - 3, ".");
+      texts.push_back((random() % 2 ? "" : "-") + digits);
       g.push_back(random() % 2 ? "x" : "X");
       if (random() % 7 == 0) g.back() = "y";
     }
-    ASSERT_EQ(TickOffFlags(a), PlainPairs(a, nullptr)) << round;
-    ASSERT_EQ(TickOffFlags(a, &g), PlainPairs(a, &g)) << round;
+    Rows rows;
+    for (int i = 0; i < n; ++i) rows.push_back({texts[static_cast<std::size_t>(i)], g[static_cast<std::size_t>(i)]});
+    const Dataset shown = Table({"amnt", "grp"}, {2, 1}, rows);
+    ASSERT_EQ(MatchFlags(TickOff(shown, 0)), PlainPairsInMills(texts, nullptr)) << round;
+    ASSERT_EQ(MatchFlags(TickOff(shown, 0, 2)), PlainPairsInMills(texts, &g)) << round;
   }
 }
+
+TEST(ResultReshape, TickOffOfLargeAmountsComparesInDecimal) {
+  const struct {
+    V amounts;
+    std::vector<bool> flags;
+  } cases[] = {
+      {{"10000000000000.004", "-10000000000000"}, {true, true}},
+      {{"12345678901234.56", "-12345678901234.55"}, {false, false}},
+      {{"12345678901234.56", "-12345678901234.555"}, {true, true}},
+      {{"99999999999999999.99", "-99999999999999999.98"}, {false, false}},
+      {{"99999999999999999.99", "-99999999999999999.98", "-99999999999999999.99"}, {true, false, true}},
+      {{"1e13", "-10000000000000.009"}, {true, true}},
+      {{"1.5e14", "-150000000000000.00"}, {true, true}},
+      {{"-3000000000000000000000.10", "3000000000000000000000.10"}, {true, true}},
+      {{"0.03", "-0.02"}, {false, false}},
+      {{"100.004", "-100"}, {true, true}},
+      {{"abc", "", "0"}, {true, true, false}},
+      {{"1e40", "-1e40"}, {false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchFlags(TickOff(Amounts(c.amounts), 1)), c.flags) << c.amounts[0];
+}
+
+TEST(ResultReshape, AmountTextsReadExactly) {
+  auto shown = [](std::optional<AmountUnits> v) -> std::string {
+    if (!v) return "none";
+    std::string out;
+    const bool negative = *v < 0;
+    AmountUnits u = negative ? -*v : *v;
+    do {
+      out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+      u /= 10;
+    } while (u != 0);
+    return negative ? "-" + out : out;
+  };
+  const struct {
+    std::string text;
+    std::string units;
+  } cases[] = {
+      {"1", "1000000000"},
+      {" -0.05", "-50000000"},
+      {"12.3456789019", "12345678901"},
+      {"1e-10", "0"},
+      {"2.5E3", "2500000000000"},
+      {"1.234,56", "1234000000"},
+      {"woord", "0"},
+      {"123456789012345678.91", "123456789012345678910000000"},
+      {"1e29", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(ReadAmountUnits(c.text)), c.units) << c.text;
+}
+
+namespace {
 
 TEST(ResultReshape, TickOffAndLeaveOutTicked) {
   Dataset s = Amounts({"100", "-100", "5"});

@@ -67,3 +67,36 @@ TEST(ViewerOpening, RememberedSize) {
   EXPECT_EQ(o.width, 582);
   EXPECT_EQ(o.height, 339);
 }
+
+TEST(ViewerOpening, FittedWidthStaysBetweenDesignAndScreen) {
+  const struct {
+    std::int64_t design, needed, screen, width;
+  } cases[] = {
+      {754, 500, 1920, 754},    // narrow results keep the design width
+      {754, 1060, 1920, 1060},  // wider ones get their columns
+      {754, 3000, 1920, 1920},  // up to the screen
+      {754, 3000, 640, 754},    // never below the design width
+  };
+  for (const auto& k : cases) EXPECT_EQ(FittedWidth(k.design, k.needed, k.screen), k.width) << k.needed;
+}
+
+TEST(ViewerOpening, CascadedOrigins) {
+  const struct {
+    Size screen, window;
+    std::int64_t openBefore;
+    std::int64_t left, top;
+  } cases[] = {
+      {{1920, 1080}, {754, 400}, 0, 583, 340},
+      {{1920, 1080}, {754, 400}, 1, 607, 364},
+      {{1920, 1080}, {754, 400}, 3, 655, 412},
+      {{1920, 1080}, {754, 400}, 8, 583, 340},   // starts over after eight
+      {{1920, 1080}, {754, 400}, 9, 607, 364},
+      {{800, 600}, {790, 580}, 2, 10, 20},       // kept on the screen
+      {{800, 600}, {1000, 700}, 0, 0, 0},        // larger than the screen: its corner
+  };
+  for (const auto& k : cases) {
+    const Size o = CascadedOrigin(k.screen, k.window, k.openBefore);
+    EXPECT_EQ(o.width, k.left) << k.openBefore;
+    EXPECT_EQ(o.height, k.top) << k.openBefore;
+  }
+}

@@ -10,12 +10,15 @@
 #include <QScreen>
 
 #include "core/module_state.h"
+#include "core/ui/fit_captions.h"
 #include "core/settings_store.h"
 #include "core/user_notifier.h"
 #include "database/ravavide.h"
 #include "filters/ui/window_status_general.h"
 
 namespace sorvex::analysis::ui {
+
+using sorvex::ui::FitCaptions;
 
 QPointer<WindowRiskScore> WindowRiskScore::instance_;
 
@@ -134,6 +137,16 @@ WindowRiskScore::WindowRiskScore(QWidget* parent) : QDialog(parent) {
   PBok->setAutoDefault(false);
   connect(PBok, &QPushButton::clicked, this, [this] { PBok_Action(); });
   connect(PBuitvoeren, &QPushButton::clicked, this, [this] { PBuitvoeren_Action(); });
+  // The keyboard walks the controls in the order of their tab indexes, not
+  // in the order they were made.
+  const QWidget* order[] = {CBzscore,   CBround,     CBzoektermen, CBnegatief, CBweekend,    CBfeestdag,
+                            TFround,    PBok,        TFzoekterm,   TFnegatief, TFweekend,    TFfeestdag,
+                            RBtrdt,     RBeffdate,   RBbeidedates, PBuitvoeren, CBdagb,      TFdagboek,
+                            CBdagbTpM,  CBdagbTpZ,   CBamount,     TFamount,   TFamnthigher, CBzeldzaam,
+                            TFzeldzaam, TFzscore1,   TFzscore2,    TFzscore3,  CBforceerDB};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+  FitCaptions(this);
   Event_Open();
 }
 

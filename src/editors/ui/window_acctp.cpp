@@ -11,10 +11,12 @@
 #include <QTreeWidget>
 
 #include "core/module_state.h"
+#include "core/ui/anchor_layout.h"
+#include "core/ui/fit_captions.h"
 #include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/text_input_window.h"
-#include "core/user_notifier.h"
 #include "core/ui/widget_makers.h"
+#include "core/user_notifier.h"
 #include "editors/account_editor.h"
 #include "editors/ui/company_year_menus.h"
 
@@ -80,6 +82,21 @@ WindowACCTP::WindowACCTP(QWidget* parent) : QDialog(parent) {
   PBannuleren = new QPushButton(QStringLiteral("Annuleren"), this);
   PBannuleren->setGeometry(894, 569, 132, 20);
   for (QPushButton* b : {PBremoveField, PBaddField, PBopslaan, PBannuleren}) b->setAutoDefault(false);
+  {
+    // Resizing keeps each control at its distance to the edges it is tied to.
+    FitCaptions(this);
+    auto* anchors = new AnchorLayout(this, QSize(1046, 616));
+    for (QWidget* w : {static_cast<QWidget*>(LBmapnotmap), static_cast<QWidget*>(LBcompanyID),
+                       static_cast<QWidget*>(LByear), static_cast<QWidget*>(LBuitleg),
+                       static_cast<QWidget*>(PMgrbtoonkeuze), static_cast<QWidget*>(PMcompanyID),
+                       static_cast<QWidget*>(PMyear), static_cast<QWidget*>(LBgrbbal), static_cast<QWidget*>(LBgrbres),
+                       static_cast<QWidget*>(PBremoveField), static_cast<QWidget*>(PBaddField)})
+      anchors->Anchor(w, kAnchorLeft | kAnchorTop);
+    anchors->Anchor(LBgrootboekBAL, kAnchorLeft | kAnchorTop | kAnchorBottom);
+    anchors->Anchor(LBgrootboekRES, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBopslaan, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBannuleren, kAnchorRight | kAnchorBottom);
+  }
 
   connect(PMcompanyID, &QComboBox::currentIndexChanged, this, [this] { ChoiceChanged(PMcompanyID); });
   connect(PMyear, &QComboBox::currentIndexChanged, this, [this] { ChoiceChanged(PMyear); });

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "core/module_state.h"
+#include "core/ui/fit_captions.h"
 #include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
@@ -246,6 +247,8 @@ void WindowKOBAeditor::SHOWkobaInLB() {
   dPreviousYR = view.sumPrevious;
   LBCY->setText(QStringLiteral("Som huidig jaar: ") + QString::fromStdString(editors::TrialBalanceSum(dCurrentYR)));
   LBPY->setText(QStringLiteral("Som vorig jaar: ") + QString::fromStdString(editors::TrialBalanceSum(dPreviousYR)));
+  FitCaption(LBCY);
+  FitCaption(LBPY);
   SetLamp(OvalCY, editors::Balanced(dCurrentYR));
   SetLamp(OvalPY, editors::Balanced(dPreviousYR));
 }
@@ -405,6 +408,7 @@ WindowKOBAeditNWregel::WindowKOBAeditNWregel(const std::string& companyIdent, co
   }
   PBtoevoegen = MakeButton(this, "Toevoegen", 304, 260, 101, 22);
   PBannuleren = MakeButton(this, "Annuleren", 72, 260, 101, 22);
+  FitCaptions(this);
   Centre(this);
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::reject);
   connect(PBtoevoegen, &QPushButton::clicked, this, [this] {

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 
 #include "core/ui/save_file_dialog.h"
@@ -16,6 +17,8 @@
 #include "core/ui/unsaved_changes_guard.h"
 #include "core/resources.h"
 #include "core/settings_store.h"
+#include "core/ui/anchor_layout.h"
+#include "core/ui/fit_captions.h"
 #include "core/user_folders.h"
 #include "core/user_notifier.h"
 
@@ -153,6 +156,15 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
   PMrgsSoort = new QComboBox(this);
   PMrgsSoort->setObjectName("PMrgsSoort");
   for (const auto& v : RgsVersionEntries()) PMrgsSoort->addItem(Q(v));
+  // Versions whose reference is not shipped cannot be chosen.
+  if (auto* versions = qobject_cast<QStandardItemModel*>(PMrgsSoort->model())) {
+    for (int i = 0; i < versions->rowCount(); ++i) {
+      if (editor_->VersionShipped(i)) continue;
+      QStandardItem* item = versions->item(i);
+      item->setEnabled(false);
+      item->setToolTip("Niet beschikbaar: de referentietabel van deze versie wordt niet meegeleverd.");
+    }
+  }
   PMrgsSoort->setCurrentIndex(PMrgsSoort->count() - 1);
   PMrgsSoort->setGeometry(730, 38, 240, 20);
 
@@ -187,6 +199,24 @@ WindowRGSadd::WindowRGSadd(std::filesystem::path data, std::filesystem::path res
   PBopslaanMask = new QPushButton("Opslaan masker", this);
   PBopslaanMask->setGeometry(261, 569, 139, 20);
   for (QPushButton* b : {PBopslaan, PBannuleren, PBopenMask, PBopslaanMask}) b->setAutoDefault(false);
+  {
+    // Resizing keeps each control at its distance to the edges it is tied to.
+    using sorvex::ui::kAnchorBottom, sorvex::ui::kAnchorLeft, sorvex::ui::kAnchorRight, sorvex::ui::kAnchorTop;
+    sorvex::ui::FitCaptions(this);
+    auto* anchors = new sorvex::ui::AnchorLayout(this, QSize(1088, 616));
+    anchors->Anchor(LBgrootboek, kAnchorLeft | kAnchorTop | kAnchorBottom);
+    anchors->Anchor(LBrgs, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBopslaan, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBannuleren, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PMgrbtoonkeuze, kAnchorLeft | kAnchorTop);
+    anchors->Anchor(PMrgsSoort, kAnchorRight | kAnchorTop);
+    anchors->Anchor(PBopenMask, kAnchorLeft | kAnchorBottom);
+    anchors->Anchor(PBopslaanMask, kAnchorLeft | kAnchorBottom);
+    anchors->Anchor(PMcompanyID, kAnchorLeft | kAnchorTop);
+    anchors->Anchor(PMyear, kAnchorLeft | kAnchorTop);
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      anchors->Anchor(label, label->x() >= 730 ? kAnchorRight | kAnchorTop : kAnchorLeft | kAnchorTop);
+  }
 
   askSave = [this] {
     QMessageBox box(QMessageBox::Warning, QString(), "U heeft wijzigingen gemaakt. Wilt u eerst de Auditfile updaten?",
@@ -325,15 +355,19 @@ void WindowRGSadd::DropAccounts(const std::vector<std::int64_t>& accountRows, QT
 void WindowRGSadd::Switch(QComboBox* box, std::int64_t& accepted, const std::function<void(std::int64_t)>& accept) {
   const int chosen = box->currentIndex();
   if (chosen < 0 || chosen == accepted) return;
+  if (box == PMrgsSoort && !editor_->VersionShipped(chosen)) {
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(static_cast<int>(accepted));
+    Notifier().Message(editor_->NotShippedMessage(chosen));
+    return;
+  }
   if (editor_->bChanged) {
     switch (askSave ? askSave() : SaveAnswer::Cancel) {
       case SaveAnswer::Save: {
-        // A version switch stores the version just chosen with the codes.
-        const std::int64_t before = accepted;
-        if (box == PMrgsSoort) accepted = chosen;
+        // The codes are stored with the version they were taken from, the
+        // one being left.
         if (const auto failure = editor_->UpdateRGSADF()) {
           // Nothing was stored: stay on the selection whose work is unsaved.
-          accepted = before;
           Notifier().Message(*failure);
           const QSignalBlocker block(box);
           box->setCurrentIndex(static_cast<int>(accepted));

@@ -12,6 +12,8 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "core/ui/anchor_layout.h"
+#include "core/ui/fit_captions.h"
 #include "core/ui/window_show_error.h"
 #include "core/user_notifier.h"
 #include "tools/parked_databases.h"
@@ -84,6 +86,19 @@ SWAPwindow::SWAPwindow(QWidget* mainWindow) : QDialog(mainWindow) {
   LBsoort = Place(new QLabel(QStringLiteral("Soort:"), this), "LBsoort", {450, 457, 68, 20});
   TFsoort = Place(new QLineEdit(this), "TFsoort", {508, 456, 84, 22});
   TFsoort->setEnabled(false);
+  {
+    // Resizing keeps each control at its distance to the edges it is tied to.
+    using sorvex::ui::kAnchorBottom, sorvex::ui::kAnchorLeft, sorvex::ui::kAnchorRight, sorvex::ui::kAnchorTop;
+    sorvex::ui::FitCaptions(this);
+    auto* anchors = new sorvex::ui::AnchorLayout(this, QSize(kWidth, kHeight));
+    anchors->Anchor(LBswapFiles, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom);
+    for (QWidget* w : {static_cast<QWidget*>(PBaddSWAP), static_cast<QWidget*>(PBchooseSWAP),
+                       static_cast<QWidget*>(LBnaam), static_cast<QWidget*>(TFnaam), static_cast<QWidget*>(LBboekjaar),
+                       static_cast<QWidget*>(TFjaar), static_cast<QWidget*>(LBsoort), static_cast<QWidget*>(TFsoort)})
+      anchors->Anchor(w, kAnchorLeft | kAnchorBottom);
+    anchors->Anchor(PBdeleteSWAP, kAnchorRight | kAnchorBottom);
+    anchors->Anchor(PBannuleren, kAnchorRight | kAnchorBottom);
+  }
 
   LBswapFiles->setColumnCount(kColumns);
   LBswapFiles->setHorizontalHeaderLabels({"ID.", "Naam", "Jaar", "Toev. datum", "Soort"});

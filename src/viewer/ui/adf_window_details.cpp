@@ -1,10 +1,12 @@
 #include "viewer/ui/adf_window_details.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
@@ -241,17 +244,12 @@ void ADFWindowDetails::Event_Open() {
     locks_.Place(LBdetails_, {g.x(), g.y(), g.width(), 306}, kAllEdges, size());
   }
 
-  if (auto remembered = viewer::RememberedSize(DECLenFUNCTIES::sGetALGEMEEN(viewer::kWidthSetting),
-                                               DECLenFUNCTIES::sGetALGEMEEN(viewer::kHeightSetting))) {
-    resize(static_cast<int>(remembered->width), static_cast<int>(remembered->height));
-  }
+  const auto remembered = viewer::RememberedSize(DECLenFUNCTIES::sGetALGEMEEN(viewer::kWidthSetting),
+                                                 DECLenFUNCTIES::sGetALGEMEEN(viewer::kHeightSetting));
+  if (remembered) resize(static_cast<int>(remembered->width), static_cast<int>(remembered->height));
   locks_.Apply(size());
-
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    const auto origin = viewer::CentredOrigin({s.width(), s.height()}, {width(), height()});
-    move(s.x() + static_cast<int>(origin.width), s.y() + static_cast<int>(origin.height));
-  }
+  fitToColumns_ = !remembered;
+  PlaceOnScreen();
 
   ApplyAppearance();
   sShareStore = DeclaratiesADF::sVALUE.get();
@@ -284,13 +282,57 @@ void ADFWindowDetails::Showdata() {
   // The designed widths assume a narrow system font; a date column is widened
   // where the font in use would otherwise cut every date short.
   const int dateWidth = LBdetails_->fontMetrics().horizontalAdvance("0000-00-00") + 12;
+  // No head and no short cell is cut: a column is at least as wide as its
+  // head and, for the narrow kinds (codes, dates, numbers), as the texts of
+  // its first rows, in the fonts they are drawn in.
+  const QHeaderView* header = LBdetails_->horizontalHeader();
+  const QFontMetrics headFont(header->font());
+  const QFontMetrics cellFont(LBdetails_->font());
+  const int headPadding = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) +
+                          header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 12;
+  const int sampled = std::min(model_->rowCount(), 200);
   for (int c = 0; c < static_cast<int>(iHead.size()); ++c) {
     const std::int64_t type = iHead[static_cast<std::size_t>(c)];
     int w = viewer::LookOfType(type).width;
     if (type == 3 && w < dateWidth) w = dateWidth;
+    w = std::max(w, headFont.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + headPadding);
+    if (type != 1 && type != 7) {
+      for (int r = 0; r < sampled; ++r)
+        w = std::max(w, cellFont.horizontalAdvance(model_->index(r, c).data().toString()) + 12);
+    }
     LBdetails_->horizontalHeader()->resizeSection(c, w);
   }
   if (model_->Pager().ShownRows() > 0) showTotalRow();
+  if (fitToColumns_) {
+    // The first viewer has no size of the user's yet: wide enough for its
+    // columns, up to the screen.
+    fitToColumns_ = false;
+    int columns = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) columns += LBdetails_->horizontalHeader()->sectionSize(c);
+    const int rowHeads = LBdetails_->verticalHeader()->isHidden() ? 0 : LBdetails_->verticalHeader()->width();
+    const int chrome = rowHeads + LBdetails_->verticalScrollBar()->sizeHint().width() + 2 * LBdetails_->frameWidth() + 4;
+    const int margins = width() - LBdetails_->width();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : width();
+    const auto fitted = viewer::FittedWidth(width(), columns + chrome + margins, room);
+    if (fitted != width()) {
+      resize(static_cast<int>(fitted), height());
+      locks_.Apply(size());
+      PlaceOnScreen();
+    }
+  }
+}
+
+void ADFWindowDetails::PlaceOnScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Viewers already on screen: this one opens beside them, not over them.
+  std::int64_t open = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && qobject_cast<ADFWindowDetails*>(w)) ++open;
+  const QRect s = screen->availableGeometry();
+  const auto origin = viewer::CascadedOrigin({s.width(), s.height()}, {width(), height()}, open);
+  move(s.x() + static_cast<int>(origin.width), s.y() + static_cast<int>(origin.height));
 }
 
 void ADFWindowDetails::addrows(std::int64_t count) {

@@ -96,6 +96,8 @@ class ADFWindowDetails : public QDialog {
   void Event_Resized();
   void Event_Close();
   void Showdata();
+  // Centred on the screen, cascaded from the viewers already open.
+  void PlaceOnScreen();
   void addrows(std::int64_t count);
   void showTotalRow();
   void sumCols();
@@ -148,6 +150,7 @@ class ADFWindowDetails : public QDialog {
   EdgeLocks extraLocks_;  // label inside RoundRecEXTRA
   viewer::SelectionSum selectionSum_;
   bool opened_ = false;
+  bool fitToColumns_ = false;  // widen to the columns once they are shown
   bool closed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include "core/staged_file.h"
 #include "core/ui/placed_widgets.h"
 #include "core/user_notifier.h"
+#include "viewer/ledger_chart.h"
 #include "viewer/line_chart.h"
 
 namespace sorvex::ui {
@@ -114,7 +116,12 @@ void ADFWindowGrafisch::Paint() {
   pGrafiek = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
   pGrafiek.fill(Qt::white);
   if (!DataSetAdd) return;
-  const viewer::ChartDrawing c = viewer::LineChart(*DataSetAdd, w, h, bTrend, DeclaratiesADF::sInstruct == "1");
+  QFont f(viewer::kChartFont);
+  f.setPointSize(viewer::kChartFontPoints);
+  // Date labels are spaced by their width in the font they are drawn in.
+  const double labelWidth = QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000-00-00"));
+  const viewer::ChartDrawing c = viewer::LineChart(*DataSetAdd, w, h, bTrend, DeclaratiesADF::sInstruct == "1",
+                                                   DeclaratiesADF::sChartTitle.get(), labelWidth);
   QPainter p(&pGrafiek);
   for (const viewer::ChartLine& l : c.lines) {
     p.setPen(Colour(l.colour));
@@ -123,10 +130,14 @@ void ADFWindowGrafisch::Paint() {
   p.setPen(QColor(0, 0, 255));
   for (const viewer::ChartCircle& e : c.circles) p.drawEllipse(QRectF(e.left, e.top, e.size, e.size));
   p.setPen(Qt::black);
-  QFont f(viewer::kChartFont);
-  f.setPointSize(viewer::kChartFontPoints);
   p.setFont(f);
   for (const viewer::ChartText& t : c.texts) p.drawText(QPointF(t.x, t.baseline), QString::fromStdString(t.text));
+  if (!c.title.text.empty()) {
+    QFont bold = f;
+    bold.setBold(true);
+    p.setFont(bold);
+    p.drawText(QPointF(c.title.x, c.title.baseline), QString::fromStdString(c.title.text));
+  }
 }
 
 void ADFWindowGrafisch::PBsavePIC_Action() {

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "core/module_state.h"
+#include "core/ui/fit_captions.h"
 #include "core/user_notifier.h"
 #include "viewer/country_update.h"
 
@@ -47,6 +48,7 @@ WindowCountryUpdate::WindowCountryUpdate(QWidget* parent) : QDialog(parent) {
   PBannuleren->setObjectName("PBannuleren");
   PBannuleren->setGeometry(236, 209, 130, 30);
   PBannuleren->setAutoDefault(false);
+  sorvex::ui::FitCaptions(this);
   setTabOrder(CBoverschrijven, PMsoortAdres);
   setTabOrder(PMsoortAdres, PBuitvoeren);
   setTabOrder(PBuitvoeren, PBannuleren);

@@ -150,3 +150,21 @@ TEST(WindowAcctp, EscapeAndTheCloseBoxKeepPendingMoves) {
 }
 
 }  // namespace
+
+TEST(WindowAcctp, ControlsKeepTheirEdgesWhenTheWindowGrows) {
+  test::JournalFixture fx;
+  WindowACCTP w;
+  w.show();
+  w.resize(1246, 716);
+  QApplication::processEvents();
+  EXPECT_EQ(w.LBgrootboekBAL->geometry(), QRect(20, 102, 438, 540));
+  EXPECT_EQ(w.LBgrootboekRES->geometry(), QRect(553, 102, 650, 540));
+  EXPECT_EQ(w.PBopslaan->geometry(), QRect(888, 669, 132, 20));
+  EXPECT_EQ(w.PBannuleren->geometry(), QRect(1094, 669, 132, 20));
+  EXPECT_EQ(w.PBaddField->geometry(), QRect(470, 168, 80, 22));
+  EXPECT_EQ(w.PMyear->geometry(), QRect(434, 38, 173, 20));
+  w.resize(1046, 616);
+  QApplication::processEvents();
+  EXPECT_EQ(w.LBgrootboekRES->geometry(), QRect(553, 102, 450, 440));
+  EXPECT_EQ(w.PBannuleren->geometry(), QRect(894, 569, 132, 20));
+}

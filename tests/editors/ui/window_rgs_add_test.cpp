@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -128,15 +129,30 @@ TEST_F(RgsEditorWindow, DragAnAccountOntoACodeStoreAndTheStatementUsesIt) {
   EXPECT_FALSE(w->editor().bChanged);
   EXPECT_TRUE(said.messages().empty());
 
-  // Storing on a version switch stores the version just chosen.
+  // Only 3.7 ships: the other versions are disabled, the keyboard passes
+  // them by, and a version chosen anyway is refused with a message.
+  auto* versions = qobject_cast<QStandardItemModel*>(w->PMrgsSoort->model());
+  ASSERT_TRUE(versions);
+  for (int i = 0; i < versions->rowCount(); ++i)
+    EXPECT_EQ(versions->item(i)->isEnabled(), i == 10) << versions->item(i)->text().toStdString();
+  w->PMrgsSoort->setFocus();
+  QTest::keyClick(w->PMrgsSoort, Qt::Key_Up);
+  QTest::keyClick(w->PMrgsSoort, Qt::Key_Home);
+  EXPECT_EQ(w->PMrgsSoort->currentIndex(), 10);
   Drop(*w, data.get(), kas);
   w->askSave = [] { return WindowRGSadd::SaveAnswer::Save; };
   w->PMrgsSoort->setCurrentIndex(8);
-  EXPECT_FALSE(w->editor().bChanged);
-  EXPECT_EQ(w->editor().sRGSversionSelected, "35");
+  EXPECT_EQ(w->PMrgsSoort->currentIndex(), 10);
+  EXPECT_EQ(w->editor().sRGSversionSelected, "37");
+  EXPECT_TRUE(w->editor().bChanged) << "nothing stored under 3.5";
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_EQ(said.messages().back(),
+            "RGS 3.5 is niet beschikbaar: de referentietabel van deze versie wordt niet meegeleverd. "
+            "Beschikbaar: RGS 3.7.");
+  w->PBopslaan->click();
   {
     db::Connection c(dir_ / "data.sqlite", db::OpenMode::ReadOnly);
-    EXPECT_EQ(c.queryText("SELECT RGSVersion FROM Algemeen").value_or(""), "RGS 3.5");
+    EXPECT_EQ(c.queryText("SELECT RGSVersion FROM Algemeen").value_or(""), "RGS 3.7");
   }
   w->PBannuleren->click();
   QApplication::processEvents();
@@ -157,6 +173,21 @@ TEST_F(RgsEditorWindow, DragAnAccountOntoACodeStoreAndTheStatementUsesIt) {
       EXPECT_EQ(fs.GetCell(r, 4), "B");
     }
   EXPECT_TRUE(found);
+}
+
+TEST_F(RgsEditorWindow, ControlsKeepTheirEdgesWhenTheWindowGrows) {
+  WindowRGSadd* w = WindowRGSadd::Instance();
+  w->show();
+  w->resize(1288, 716);
+  QApplication::processEvents();
+  EXPECT_EQ(w->LBgrootboek->geometry(), QRect(20, 79, 659, 563));
+  EXPECT_EQ(w->LBrgs->geometry(), QRect(730, 79, 538, 563));
+  EXPECT_EQ(w->PBopslaan->geometry(), QRect(930, 669, 132, 20));
+  EXPECT_EQ(w->PBannuleren->geometry(), QRect(1136, 669, 132, 20));
+  EXPECT_EQ(w->PMrgsSoort->geometry(), QRect(930, 38, 240, 20));
+  EXPECT_EQ(w->PBopenMask->geometry(), QRect(34, 669, 143, 20));
+  EXPECT_EQ(w->PMyear->geometry(), QRect(434, 38, 173, 20));
+  w->close();
 }
 
 // After a drag the codes are unsaved: Escape keeps the window, the close

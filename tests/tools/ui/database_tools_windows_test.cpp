@@ -1,5 +1,6 @@
 // The anonymisation window and the parked-database window, driven through
 // their controls.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,6 +134,20 @@ TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
   }
   EXPECT_EQ(ADF::sSHARE.get(), "");
   EXPECT_TRUE(said.messages().empty());
+}
+
+TEST_F(ToolWindows, SwapWindowControlsKeepTheirEdgesWhenItGrows) {
+  tools::ui::SWAPwindow w;
+  w.show();
+  w.resize(750, 642);
+  QApplication::processEvents();
+  EXPECT_EQ(w.LBswapFiles->geometry(), QRect(29, 30, 694, 405));
+  EXPECT_EQ(w.PBchooseSWAP->geometry(), QRect(29, 465, 116, 32));
+  EXPECT_EQ(w.PBaddSWAP->geometry(), QRect(186, 465, 116, 32));
+  EXPECT_EQ(w.PBdeleteSWAP->geometry(), QRect(445, 464, 116, 32));
+  EXPECT_EQ(w.PBannuleren->geometry(), QRect(608, 465, 116, 32));
+  EXPECT_EQ(w.TFnaam->geometry(), QRect(283, 525, 309, 22));
+  EXPECT_EQ(w.TFsoort->geometry(), QRect(508, 556, 84, 22));
 }
 
 }  // namespace

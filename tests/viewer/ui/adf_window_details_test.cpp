@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QWindow>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/module_state.h"
 #include "core/platform.h"
@@ -264,8 +267,10 @@ TEST_F(ViewerTest, SizeIsRememberedForTheNextViewer) {
   }
   ADFWindowDetails second;
   EXPECT_EQ(second.size(), QSize(900, 650));
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(second.pos(), QPoint(screen.x() + (screen.width() - 900) / 2, screen.y() + (screen.height() - 650) / 2));
+  // Centred, but never with a corner off the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(second.pos(), QPoint(screen.x() + std::max(0, (screen.width() - 900) / 2),
+                                 screen.y() + std::max(0, (screen.height() - 650) / 2)));
 
   for (auto [w, h] : std::vector<std::pair<std::string, std::string>>{{"0", "650"}, {"", "650"}, {"900", "x"}}) {
     DECLenFUNCTIES::SetALGEMEEN("WDETwidth", w);
@@ -336,9 +341,9 @@ TEST_F(ViewerTest, DisplayFormatsPerColumnType) {
   ADFWindowDetails v;
   const std::vector<std::vector<QString>> shown = {
       {"abc", "-1.234,50", "2023-05-17", "B", "1.235", "12,50", ""},
-      {"", "0,00", "", "", "0", "", ""},
+      {"", "", "", "", "", "", ""},  // an empty number cell stays empty
       {"x", "0,00", "", "", "7", "tekst", ""},
-      {"x", "0,01", "", "", "0", "7", ""},
+      {"x", "0,01", "", "", "", "7", ""},
   };
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 7; ++c) EXPECT_EQ(Cell(v, r, c), shown[r][c]) << r << "," << c;
@@ -355,7 +360,12 @@ TEST_F(ViewerTest, DisplayFormatsPerColumnType) {
   const std::vector<int> widths = {250, 100, 70, 70, 100, 70, 70};
   for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(align(c), aligns[c]) << c;
-    if (c != 2) EXPECT_EQ(v.LBdetails()->horizontalHeader()->sectionSize(c), widths[c]) << c;
+    // The designed width, or wider where the head needs it.
+    if (c != 2) EXPECT_GE(v.LBdetails()->horizontalHeader()->sectionSize(c), widths[c]) << c;
+    EXPECT_GT(v.LBdetails()->horizontalHeader()->sectionSize(c),
+              QFontMetrics(v.LBdetails()->horizontalHeader()->font())
+                  .horizontalAdvance(v.LBdetails()->model()->headerData(c, Qt::Horizontal).toString()))
+        << c;
   }
   // A date column is at least its designed width and never cuts a date.
   const int dateWidth = v.LBdetails()->horizontalHeader()->sectionSize(2);
