@@ -1,5 +1,6 @@
 # make test: install what is missing, build, run the tests.
 # make run:  install what is missing, build, start the program (ARGS="..." for the command line).
+# make pictures: the README's screenshots from the real windows under Xvfb, into docs/pictures/.
 # make tsan: the engine tests built with the thread sanitizer in build-tsan (a race fails the run).
 # make asan: the engine tests built with the address and undefined-behaviour
 #            sanitizers in build-asan, run as one process (any finding fails the run).
@@ -7,7 +8,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench tsan asan clean
+.PHONY: all bootstrap configure build test run bench tsan asan pictures clean
 
 all: build
 
@@ -37,6 +38,9 @@ asan: bootstrap
 	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 	  ./build-asan/tests/sorvex_tests --gtest_brief=1
+
+pictures: build
+	@scripts/make-pictures
 
 bench: build
 	@ls $(BUILD_DIR)/bench

@@ -277,6 +277,7 @@ void RegisterAll() {
 int main(int argc, char** argv) {
   RegisterAll();
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   Database();  // generated before any timing
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

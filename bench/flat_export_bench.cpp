@@ -95,6 +95,7 @@ BENCHMARK(BM_GdpduExport1M)->Unit(benchmark::kSecond)->Iterations(1);
 // The working database and exports take some 400 MB: removed afterwards.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;

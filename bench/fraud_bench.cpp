@@ -145,6 +145,7 @@ BENCHMARK(BM_RiskClassification)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   Database();  // generated before the clock runs
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -36,6 +36,7 @@ BENCHMARK(BM_ReadWrittenXaf40)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kM
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   sorvex::bench::EndWriteBench(Bench());

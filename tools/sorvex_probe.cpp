@@ -25,6 +25,13 @@
 // import does (no --db needed) and prints its row table; skip=0 keeps the
 // first row of the second and later files.
 //
+// write <TYPE> <output> runs a writer on the working database (--entity and
+// --year as the main filter): XAF20, XAF31, XAF32, XAF40, ADF, FEC, CSV, XLSX,
+// ODS (the journal lines as a spreadsheet) or GDPDU. Exit status 0 written, 3
+// written with warnings (the error report on stderr), 1 failed.
+// --save FILE writes an operation's result table to FILE instead of printing
+// it: ODS when the name ends in .ods, else XLSX.
+//
 // Output: one line of heads as name:type, one line per row (with --rowtags
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
@@ -46,6 +53,10 @@
 #include "app/opening_sequence.h"
 #include "app/settings_key.h"
 #include "core/dataset.h"
+#include "core/error_report.h"
+#include "database/format_registry.h"
+#include "database/ravavide.h"
+#include "export/dataset_spreadsheet.h"
 #include "core/module_state.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
@@ -69,6 +80,9 @@ constexpr const char* kUsage =
     "DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS|"
     "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
+    "       sorvex-probe --db data.sqlite [--entity ID]... [--year JAAR]... write "
+    "<XAF20|XAF31|XAF32|XAF40|ADF|FEC|CSV|XLSX|ODS|GDPDU> <uitvoerbestand>\n"
+    "  --save BESTAND (.xlsx of .ods): het resultaat van een bewerking als rekenblad opslaan\n"
     "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
     "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF,\n"
     "    kolomweg:KOLOM, dagboeknaam:KOLOM, grootboeknaam:KOLOM, mapping:KOLOM, veld:KOLOM:VELD,\n"
@@ -270,10 +284,57 @@ int ReshapeAll(Dataset& table, const std::vector<std::string>& steps, const fs::
 
 }  // namespace
 
+// The main filter as the window's company and year choice leaves it.
+void SetMainFilter(const std::vector<std::string>& entities, const std::vector<std::string>& years) {
+  DeclaratiesADF::sFILTERentity =
+      entities.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", entities);
+  DeclaratiesADF::sFILTERyear = years.empty() ? std::string() : DeclaratiesADF::BuildInCondition("fiscalYear", years);
+  DeclaratiesADF::FilterUPDATE();
+}
+
+// Ends with the error report on stderr when the write left one.
+int WriterStatus(bool written) {
+  if (ErrorModule::bIsError.load()) std::cerr << ErrorModule::ReportText();
+  if (!written) return 1;
+  return ErrorModule::bIsError.load() ? 3 : 0;
+}
+
+int RunWriter(const fs::path& database, const std::string& type, const fs::path& output) {
+  namespace wc = sorvex::database::writecode;
+  static const std::map<std::string, std::string_view> kCodes{
+      {"XAF20", wc::kXAF2}, {"XAF31", wc::kXAF31}, {"XAF32", wc::kXAF32}, {"XAF40", wc::kXAF4},
+      {"ADF", wc::kADF},    {"FEC", wc::kFECflat}, {"CSV", wc::kCSV},     {"XLSX", wc::kSpreadsheet},
+      {"ODS", wc::kSpreadsheet}, {"GDPDU", wc::kGDPdU}};
+  const auto code = kCodes.find(type);
+  if (code == kCodes.end()) return Usage("onbekend uitvoertype " + type);
+  // The data folder is the database's: its settings and working database are
+  // never a target.
+  DECLenFUNCTIES::fappDATA = fs::absolute(database).parent_path();
+  DeclaratiesADF::fADFdb = fs::absolute(database);
+  DeclaratiesADF::bODS.store(type == "ODS");
+  DeclaratiesADF::sADFtype = std::string(code->second);
+  ErrorModule::ResetERROR();
+  RAVavide engine;
+  engine.fDatabase = fs::absolute(database);
+  engine.fAuditfileOUT = fs::absolute(output);
+  bool written = false;
+  try {
+    written = engine.WriteFormat(code->second);
+  } catch (const std::exception& e) {
+    std::cerr << "sorvex-probe: " << e.what() << '\n';
+  }
+  return WriterStatus(written);
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   fs::path database, settings;
   std::vector<std::string> entities, years, reshapes;
+  fs::path saveAs;
   bool rowTags = false;
   std::size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
@@ -294,6 +355,8 @@ int main(int argc, char** argv) {
       years.push_back(value);
     else if (option == "--reshape")
       reshapes.push_back(value);
+    else if (option == "--save")
+      saveAs = value;
     else
       return Usage("onbekende optie " + option);
   }
@@ -318,6 +381,27 @@ int main(int argc, char** argv) {
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
   if (args.size() - i < 1) return Usage("bewerking ontbreekt");
   const std::string operation = args[i++];
+  // A result printed or saved, as the operation's window would.
+  const auto output = [&](const Dataset& table) {
+    if (saveAs.empty()) {
+      Print(table, rowTags);
+      return std::cout.good() ? 0 : 1;
+    }
+    ErrorModule::ResetERROR();
+    const std::string problem =
+        sorvex::ods::WriteDatasetFile(table, saveAs, saveAs.extension() == ".ods", nullptr);
+    if (!problem.empty()) std::cerr << "sorvex-probe: " << problem << '\n';
+    return WriterStatus(problem.empty());
+  };
+  if (operation == "write") {
+    if (args.size() - i != 2) return Usage("write verwacht een uitvoertype en een uitvoerbestand");
+    if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
+      settings = database.parent_path() / "main.sqlite";
+    DECLenFUNCTIES::DBfolderALG = settings;
+    DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+    SetMainFilter(entities, years);
+    return RunWriter(database, args[i], args[i + 1]);
+  }
   const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS" ||
                               operation == "DSxasDetails" || operation == "DSxasInhoudingsplichtige" ||
                               operation == "DSxasPremies";
@@ -343,8 +427,7 @@ int main(int argc, char** argv) {
     }
     Dataset table = *out.table;
     if (const int status = ReshapeAll(table, reshapes, database)) return status;
-    Print(table, rowTags);
-    return std::cout.good() ? 0 : 1;
+    return output(table);
   }
 
   ADFanalyse a;
@@ -366,10 +449,7 @@ int main(int argc, char** argv) {
     settings = database.parent_path() / "main.sqlite";
   DECLenFUNCTIES::DBfolderALG = settings;
   DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
-  DeclaratiesADF::sFILTERentity =
-      entities.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", entities);
-  DeclaratiesADF::sFILTERyear = years.empty() ? std::string() : DeclaratiesADF::BuildInCondition("fiscalYear", years);
-  DeclaratiesADF::FilterUPDATE();
+  SetMainFilter(entities, years);
 
   const auto number = [&](std::int64_t& n) {
     try {
@@ -445,6 +525,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (const int status = ReshapeAll(result, reshapes, database)) return status;
-  Print(result, rowTags);
-  return std::cout.good() ? 0 : 1;
+  return output(result);
 }

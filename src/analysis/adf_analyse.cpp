@@ -12,7 +12,7 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
   if (!build) return Dataset{};
   try {
     sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
-    EnsureAnalysisIndexes(c);
+    const StoredLineSums sums(EnsureAnalysisIndexes(c));
     Context cx{*this, c, {}};
     if (UsesPeriodList(number)) cx.periods = PeriodList(c);
     DeclaratiesADF::FilterUPDATE();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/numbered_analyses.h"
 #include "database/temp_storage.h"
 
 namespace sorvex::analysis {
@@ -37,9 +38,70 @@ constexpr IndexDef kIndexes[] = {
      "jrnID, companyIdent, fiscalYear, trDt, amnt, amntTp, docRef, custSupID"},
     // The lines of one document.
     {"Transactieregels", "ix_analysis_tr_docref", "docRef"},
-    // Lines per risk score, and the lines of one score.
-    {"RisicoclassificatieTR", "ix_analysis_risk_score", "RiskScore, amnt"},
+    // Lines per risk score, and the lines of one score: the line number and
+    // the flags in the index, so the lines of a score need no row of the
+    // classification itself. In the order of score and amount, as before.
+    {"RisicoclassificatieTR", "ix_analysis_risk_lines",
+     "RiskScore, amnt, trRowID, flag_Z2, flag_Round, flag_jrnID, flag_sign, flag_words, flag_weekend, "
+     "flag_holiday, flag_error, flag_amnt, flag_rare"},
 };
+
+// Indexes of earlier versions that one above replaces.
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score"};
+
+// The sums in the order of the account index, so the analyses group them
+// without a sort; the same expressions as the analyses over the lines.
+constexpr const char* kSumsColumns = "accID, companyIdent, fiscalYear, periodNumber, jrnID";
+
+void BuildLineSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_line_sums");
+  c.exec(std::string("CREATE TABLE svx_line_sums AS SELECT ") + kSumsColumns +
+         ", COUNT(amnt) AS n, SUM(CASE WHEN amntTp='D' THEN amnt ELSE 0 END) AS d, "
+         "SUM(CASE WHEN amntTp='C' THEN amnt ELSE 0 END) AS c, "
+         "SUM(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS s, "
+         "SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb, "
+         // The line statistics.
+         "COUNT(CASE WHEN amntTp='D' THEN 1 END) AS dn, COUNT(CASE WHEN amntTp='C' THEN 1 END) AS cn, "
+         "MIN(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mn, "
+         "MAX(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mx, "
+         "SUM(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
+         "COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc "
+         "FROM Transactieregels GROUP BY " + kSumsColumns);
+  // Both cover the sums: per account (and period), and per account and journal.
+  c.exec(std::string("CREATE INDEX svx_line_sums_key ON svx_line_sums (") + kSumsColumns +
+         ", n, d, c, s, tb, dn, cn, mn, mx, st, cs, vc)");
+  c.exec("CREATE INDEX svx_line_sums_journal ON svx_line_sums (accID, companyIdent, fiscalYear, jrnID, "
+         "periodNumber, n, d, c, s, tb)");
+  // Any change of the lines that can move a sum empties the table.
+  const char* events[] = {"INSERT", "DELETE",
+                          "UPDATE OF accID, companyIdent, fiscalYear, periodNumber, jrnID, amnt, amntTp, custSupID, vatID"};
+  const char* names[] = {"svx_line_sums_insert", "svx_line_sums_delete", "svx_line_sums_update"};
+  for (int i = 0; i < 3; ++i)
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
+           " ON Transactieregels BEGIN DELETE FROM svx_line_sums; END");
+  tx.commit();
+}
+
+// The sums of analysis 71, with triggers that empty them on any change of
+// the classification.
+void BuildRiskSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+  const char* events[] = {"INSERT", "DELETE", "UPDATE"};
+  const char* names[] = {"svx_risk_sums_insert", "svx_risk_sums_delete", "svx_risk_sums_update"};
+  for (int i = 0; i < 3; ++i)
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
+           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
+  tx.commit();
+}
+
+bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
+  return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
+                    "'_insert', ? || '_delete', ? || '_update')",
+                    table, prefix, prefix, prefix) == 3;
+}
 
 // Creates the missing indexes; the database's message of each one that
 // cannot be made is added to failures, or thrown when failures is null.
@@ -59,6 +121,35 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
     } catch (const db::Error& e) {
       if (!failures) throw;
       failures->push_back(std::string(ix.name) + ": " + e.what());
+    }
+  }
+  try {
+    if (c.tableExists("Transactieregels") && !LineSumsCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildLineSums(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string(kLineSumsTable) + ": " + e.what());
+  }
+  try {
+    if (c.tableExists("RisicoclassificatieTR") && !RiskSumsCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildRiskSums(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_risk_sums: ") + e.what());
+  }
+  for (std::string_view name : kReplaced) {
+    try {
+      if (c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", name) > 0)
+        c.exec("DROP INDEX " + std::string(name));
+    } catch (const db::Error& e) {
+      if (!failures) throw;
+      failures->push_back(std::string(name) + ": " + e.what());
     }
   }
   // Statistics let the planner start from the small master tables; a
@@ -84,12 +175,33 @@ std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c) {
   return failures;
 }
 
-void EnsureAnalysisIndexes(db::Connection& c) noexcept {
+bool LineSumsCurrent(db::Connection& c) {
+  if (!c.tableExists(kLineSumsTable)) return false;
+  // A table of lines built anew (copied, dropped and renamed) has lost the
+  // triggers that would have emptied the sums.
+  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums")) return false;
+  // Emptied by a change of the lines; empty and current only without lines.
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
+  return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
+}
+
+bool RiskSumsCurrent(db::Connection& c) {
+  // One row of sums, emptied by any change of the classification.
+  return c.tableExists("svx_risk_sums") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0;
+}
+
+bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
   try {
     // A read-only database, or an older one that lacks a column, still
     // answers, only slower.
     TryCreateAnalysisIndexes(c);
   } catch (...) {
+  }
+  try {
+    return c.tableExists("Transactieregels") && LineSumsCurrent(c);
+  } catch (...) {
+    return false;
   }
 }
 

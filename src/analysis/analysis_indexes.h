@@ -21,6 +21,20 @@ std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c);
 
 // As CreateAnalysisIndexes on a financial database; nothing on a database of
 // another kind, and a database that cannot be written is left as it is.
-void EnsureAnalysisIndexes(db::Connection& c) noexcept;
+// Returns true when the line sums (kLineSumsTable) are current, so the
+// analyses may read them instead of the lines.
+bool EnsureAnalysisIndexes(db::Connection& c) noexcept;
+
+// The lines summed per account, company, year, period and journal: the
+// count of amounts (n), debit (d), credit (c), signed (s) and trial-balance
+// (tb) sums. Built with the indexes; emptied by triggers as soon as a line
+// is added, removed or changed in one of these columns, and built again by
+// the next analysis.
+inline constexpr const char* kLineSumsTable = "svx_line_sums";
+
+// True when the line sums exist and hold the current lines.
+bool LineSumsCurrent(db::Connection& c);
+// Likewise the sums per risk flag (svx_risk_sums) of the classification.
+bool RiskSumsCurrent(db::Connection& c);
 
 }  // namespace sorvex::analysis

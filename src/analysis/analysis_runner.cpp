@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
@@ -58,7 +59,9 @@ Dataset RunNumbered(const std::filesystem::path& file,
 
 std::vector<std::string> PeriodList(db::Connection& c) {
   std::vector<std::string> values;
-  db::Statement st = c.prepare("SELECT DISTINCT periodNumber FROM Transactieregels");
+  // The stored sums hold every period of the lines, in the account index's order.
+  db::Statement st = c.prepare(std::string("SELECT DISTINCT periodNumber FROM ") +
+                               (UsingStoredLineSums() ? "svx_line_sums" : "Transactieregels"));
   size_t longest = 0;
   while (st.step()) {
     values.push_back(st.getText(0));

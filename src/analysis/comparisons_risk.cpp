@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 
 namespace sorvex::analysis {
@@ -142,21 +143,33 @@ Built RiskScoreSummary(Context&) {
   return q;
 }
 
-// 71: classified lines per risk flag, in one pass over the classification.
-Built RiskFlagSummary(Context&) {
+std::string RiskFlagSums() {
   const auto& flags = RiskFlags();
-  std::string sums, rows;
+  std::string sums;
   for (size_t i = 0; i < flags.size(); ++i) {
     const std::string col(flags[i].column), n = std::to_string(i);
     if (!sums.empty()) sums += ", ";
     sums += "SUM(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", SUM(CASE WHEN " + col +
             " = 1 THEN COALESCE(amnt,0) END) AS a" + n;
+  }
+  return "SELECT " + sums + " FROM RisicoclassificatieTR";
+}
+
+// 71: classified lines per risk flag, in one pass over the classification
+// or from its stored sums.
+Built RiskFlagSummary(Context& cx) {
+  const auto& flags = RiskFlags();
+  std::string rows;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const std::string col(flags[i].column), n = std::to_string(i);
     if (!rows.empty()) rows += " UNION ALL ";
     rows += "SELECT '" + col + "' AS flag, '" + std::string(flags[i].label) + "' AS Explanation, n" + n +
             " AS LinesCount, a" + n + " AS TotalABSamnt FROM s";
   }
   Query q;
-  q << "WITH s AS (SELECT " << sums << " FROM RisicoclassificatieTR) SELECT flag, Explanation, LinesCount, "
+  const bool stored = UsingStoredLineSums() && RiskSumsCurrent(cx.db);
+  q << "WITH s AS (" << (stored ? std::string("SELECT * FROM svx_risk_sums") : RiskFlagSums())
+    << ") SELECT flag, Explanation, LinesCount, "
     << "TotalABSamnt FROM (" << rows << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
   q.letters = "CSIR";
   return q;

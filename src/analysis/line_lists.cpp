@@ -62,7 +62,8 @@ Built LinesByMapping(Context& cx) {
 Built BalancePer(Context& cx, const char* field) {
   std::vector<std::optional<std::string>> values;
   std::vector<std::string> heads;
-  db::Statement st = cx.db.prepare(std::string("SELECT DISTINCT ") + field + " FROM Transactieregels" +
+  db::Statement st = cx.db.prepare(std::string("SELECT DISTINCT ") + field + " FROM " +
+                                   (UsingStoredLineSums() ? "svx_line_sums AS Transactieregels" : "Transactieregels") +
                                    MainFilter(kT, FilterForm::Where) + " ORDER BY " + field);
   while (st.step()) {
     values.push_back(st.getOptText(0));

@@ -66,13 +66,22 @@ Built LineStatistics(Context&) {
   q << "SELECT a.companyIdent AS companyIdent, a.accID AS accID, g.accDesc AS accDesc, "
        "SUM(a.n) AS LinesCount, SUM(a.dn) AS DebetCount, SUM(a.cn) AS CreditCount, MIN(a.mn) AS MINamt, "
        "MAX(a.mx) AS MAXamt, SUM(a.st) / SUM(a.sn) AS AVGamt, SUM(a.cs) AS custSupIDCount, "
-       "SUM(a.vc) AS vatIDCount FROM (SELECT accID, companyIdent, fiscalYear, COUNT(amnt) AS n, "
+       "SUM(a.vc) AS vatIDCount FROM ";
+  if (UsingStoredLineSums()) {
+    // The same counts and sums, stored per period and journal.
+    q << "(SELECT accID, companyIdent, fiscalYear, SUM(n) AS n, SUM(dn) AS dn, SUM(cn) AS cn, MIN(mn) AS mn, "
+         "MAX(mx) AS mx, SUM(st) AS st, SUM(n) AS sn, SUM(cs) AS cs, SUM(vc) AS vc FROM svx_line_sums AS "
+         "Transactieregels"
+      << MainFilter(kT, FilterForm::Where) << " GROUP BY accID, companyIdent, fiscalYear)";
+  } else {
+    q << "(SELECT accID, companyIdent, fiscalYear, COUNT(amnt) AS n, "
        "COUNT(CASE WHEN amntTp='D' THEN 1 END) AS dn, COUNT(CASE WHEN amntTp='C' THEN 1 END) AS cn, MIN("
     << stat << ") AS mn, MAX(" << stat << ") AS mx, SUM(" << stat << ") AS st, COUNT(" << stat
     << ") AS sn, COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, "
        "COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc FROM Transactieregels"
-    << MainFilter(kT, FilterForm::Where)
-    << " GROUP BY accID, companyIdent, fiscalYear) a INNER JOIN Grootboek g ON "
+      << MainFilter(kT, FilterForm::Where) << " GROUP BY accID, companyIdent, fiscalYear)";
+  }
+  q << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.companyIdent, a.accID";
   q.letters = "CCSIIIRRRII";
   return q;

@@ -58,7 +58,9 @@ Query Spread(sorvex::db::Connection& c, std::int64_t level, bool perJournal) {
   std::vector<std::string> values, heads;
   {
     sorvex::db::Statement st =
-        c.prepare("SELECT DISTINCT " + field + " FROM Transactieregels WHERE " + field +
+        c.prepare("SELECT DISTINCT " + field + " FROM " +
+                  (UsingStoredLineSums() ? "svx_line_sums AS Transactieregels" : "Transactieregels") + " WHERE " +
+                  field +
                   " IS NOT NULL AND TRIM(" + field + ") <> ''" + MainFilter(kT, FilterForm::And) +
                   " ORDER BY " + field);
     while (st.step()) {
@@ -106,7 +108,7 @@ Dataset ADFanalyse::DSanalyseMapping(std::int64_t overview) {
   if (overview < 1 || overview > 3) return Dataset{};
   try {
     sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
-    EnsureAnalysisIndexes(c);
+    const StoredLineSums sums(EnsureAnalysisIndexes(c));
     DeclaratiesADF::FilterUPDATE();
     const Query q = overview == 1 ? Overall(iMappingLevel) : Spread(c, iMappingLevel, overview == 3);
     AttachSettings(c);

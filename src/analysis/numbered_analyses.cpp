@@ -46,7 +46,26 @@ Builder FindAnalysis(std::int64_t number) {
 
 bool UsesPeriodList(std::int64_t number) { return number == 7 || number == 30 || number == 31; }
 
+namespace {
+thread_local bool useStoredSums = false;
+}  // namespace
+
+bool UsingStoredLineSums() { return useStoredSums; }
+
+StoredLineSums::StoredLineSums(bool current) : before_(useStoredSums) { useStoredSums = current; }
+StoredLineSums::~StoredLineSums() { useStoredSums = before_; }
+
 std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanceAmount) {
+  if (useStoredSums) {
+    // The stored rows are named as the lines, so `where` applies unchanged.
+    const std::string sums = std::string("SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s") +
+                             (trialBalanceAmount ? ", SUM(tb) AS tb" : "");
+    std::string keys = "accID, companyIdent, fiscalYear";
+    if (detail == LineDetail::Period) keys += ", periodNumber";
+    if (detail == LineDetail::Journal) keys += ", jrnID";
+    return "(SELECT " + keys + ", " + sums + " FROM svx_line_sums AS Transactieregels" + std::string(where) +
+           " GROUP BY " + keys + ")";
+  }
   const std::string t = "Transactieregels";
   std::string sums = "COUNT(amnt) AS n, SUM(" + DebitExpr(t) + ") AS d, SUM(" + CreditExpr(t) + ") AS c, SUM(" +
                      SignedExpr(t) + ") AS s";

@@ -81,6 +81,24 @@ enum class LineDetail { Account, Period, Journal };
 std::string LineSums(std::string_view where, LineDetail detail = LineDetail::Account,
                      bool trialBalanceAmount = false);
 
+// While one lives, LineSums on this thread reads the stored line sums (see
+// EnsureAnalysisIndexes) instead of the lines, when `current` says they hold
+// the connection's current lines. The same sums, a thousandth of the rows.
+bool UsingStoredLineSums();
+// The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
+// (count and amount per flag, in the order of RiskFlags).
+std::string RiskFlagSums();
+class StoredLineSums {
+ public:
+  explicit StoredLineSums(bool current);
+  ~StoredLineSums();
+  StoredLineSums(const StoredLineSums&) = delete;
+  StoredLineSums& operator=(const StoredLineSums&) = delete;
+
+ private:
+  bool before_;
+};
+
 // One row per account code with accID, accDesc and accTp, then one column of
 // signed sums per value of a line field (the key: jrnID, periodNumber,
 // fiscalYear or companyIdent), headed as given, then "Saldo". The values are

@@ -112,9 +112,34 @@ std::vector<std::string> Periods(db::Connection& c) {
 
 double Number(db::Statement& st, int col) { return st.isNull(col) ? 0.0 : st.getDouble(col); }
 
+// The lines of one income relation are looked up once per relation (and per
+// period for the corrections); without these each lookup scans the whole
+// table and the matrix takes time quadratic in the number of employees.
+// Within one key the index keeps the table's own order, so the rows come out
+// as they would from a full scan.
+void EnsurePayrollIndexes(db::Connection& c) {
+  static constexpr const char* kIndexes[] = {
+      "CREATE INDEX IF NOT EXISTS ix_payroll_detail_relation ON VariabelDetailElement (Persnr, inkVnr)",
+      "CREATE INDEX IF NOT EXISTS ix_payroll_component_relation ON wknrLooncomponent (Persnr, inkVnr)",
+      "CREATE INDEX IF NOT EXISTS ix_payroll_period_relation ON loontijdvak (Persnr, inkVnr)",
+      "CREATE INDEX IF NOT EXISTS ix_payroll_base_relation ON wknrGrondslagPremieloon (Persnr, inkVnr)",
+      "CREATE INDEX IF NOT EXISTS ix_payroll_component_code ON looncomponent (IdLncmp)",
+      "CREATE INDEX IF NOT EXISTS ix_payroll_employee ON werknemer (Persnr)",
+  };
+  for (const char* ddl : kIndexes) {
+    try {
+      c.exec(ddl);
+    } catch (const db::Error&) {
+      // A database that cannot be written still answers, only slower; a
+      // missing table fails the queries below with its own message.
+    }
+  }
+}
+
 }  // namespace
 
 Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* control) {
+  EnsurePayrollIndexes(c);
   Dataset ds;
   const std::pair<const char*, std::int64_t> heads[] = {
       {"Persnr", kTypeCode}, {"SignNm", kTypeCode},  {"Gebdat", kTypeDate},  {"inkVnr", kTypeCode},

@@ -13,6 +13,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
+#include "core/staged_file.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "core/working_db_copy.h"
@@ -114,14 +115,18 @@ std::string SkipReason(const fs::path& file) {
   return "Bestand werd niet herkend als een auditfile!";
 }
 
-// The output itself, or a temporary file of it left beside it, lies in the
+// The output itself, or a temporary file of ours left beside it, lies in the
 // input folder when a conversion writes there: never an input.
 bool IsOutputOrItsTemporary(const fs::path& item, const fs::path& output) {
   if (SameFile(item, output)) return true;
-  const std::string name = item.filename().string();
-  const std::string prefix = "." + output.filename().string() + ".";
-  return name.size() > prefix.size() + 4 && SameFile(item.parent_path(), output.parent_path()) &&
-         name.compare(0, prefix.size(), prefix) == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+  return StagingFileOwner(item.filename().string()) && SameFile(item.parent_path(), output.parent_path());
+}
+
+// The extension of the part files a split export of this writer makes.
+std::string_view PartExtension(std::string_view code) {
+  if (code == "95") return ".XLSX";
+  if (code == "97") return ".CSV";
+  return {};
 }
 
 int Failed(std::ostream& err, const std::string& message) {
@@ -162,6 +167,8 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   const jobs::DataFolderLock lock(database.parent_path());
   if (!lock.held()) return Failed(err, lock.problem());
   jobs::NewWorkingDatabase::RemoveLeftovers(database);
+  // Every file the writer makes (part files too) is checked against these.
+  std::optional<GuardedInputs> guard;
   {
     // The output is checked before anything is read.
     std::vector<fs::path> guarded{database, input};
@@ -171,6 +178,12 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
         if (!IsOutputOrItsTemporary(item.path(), output)) guarded.push_back(item.path());
     if (const std::string problem = OutputTargetProblem(output, guarded); !problem.empty())
       return Failed(err, problem);
+    // In a folder only the audit files are inputs: a part of an earlier run
+    // of this conversion is not one; they are checked once recognised.
+    if (const auto ext = PartExtension(type->code); !ext.empty() && cl.form == CommandLine::Form::File)
+      if (const std::string problem = PartFileProblem(output, ext, guarded); !problem.empty())
+        return Failed(err, problem);
+    guard.emplace(std::move(guarded));
   }
 
   const bool copyDatabase = type->code.empty();
@@ -207,6 +220,13 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
       std::error_code ignore;
       if (item.is_directory(ignore)) continue;
       if (IsOutputOrItsTemporary(item.path(), output)) continue;
+      // A pipe, device or socket is never opened: opening a pipe blocks.
+      if (!item.is_regular_file(ignore) && item.exists(ignore)) {
+        ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() +
+                                 ". Dit is geen gewoon bestand (apparaat, pipe of socket).");
+        ErrorModule::bIsError = true;
+        continue;
+      }
       const std::string c = recognise(item.path());
       if (EqualsNoCase(c, jobs::kCodeUnknown)) {
         ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() + ". " + SkipReason(item.path()));
@@ -218,6 +238,13 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     }
     if (ec) return Failed(err, "De map kan niet gelezen worden: " + input.string() + " (" + ec.message() + ")");
     if (inputs.empty()) return Failed(err, "Geen auditfiles gevonden in de map " + input.string());
+    std::vector<fs::path> read{database};
+    for (const auto& item : inputs) read.push_back(item.first);
+    if (const auto ext = PartExtension(type->code); !ext.empty())
+      if (const std::string problem = PartFileProblem(output, ext, read); !problem.empty())
+        return Failed(err, problem);
+    guard.reset();
+    guard.emplace(std::move(read));
     ADF::bOPTIONmultiple = true;
     ADF::bMultipleOpgedeeld = false;
   }
@@ -262,6 +289,8 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     if (copy.outcome != DbCopyResult::Outcome::Copied) return Failed(err, copy.message);
   } else {
     engine.fAuditfileOUT = output;
+    // A failure of the write names the writer's format, not the input's.
+    ADF::sADFtype = code;
     if (jobs::CallWriter(engine, code, output.filename().string()) != jobs::CallResult::Completed)
       return Failed(err, "Het schrijven van " + output.string() + " is mislukt.");
   }

@@ -2,15 +2,71 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <mutex>
 #include <system_error>
+
+#include "core/module_state.h"
 
 namespace sorvex {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::mutex guardedMutex;
+std::vector<fs::path> guardedInputs;
+
+std::vector<fs::path> GuardedList() {
+  std::lock_guard lock(guardedMutex);
+  return guardedInputs;
+}
+
+fs::path Canonical(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  return ec ? p.lexically_normal() : c;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
 bool IsSameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+bool IsProgramDatabase(const fs::path& target) {
+  std::vector<fs::path> databases;
+  if (!DECLenFUNCTIES::fappDATA.empty()) {
+    databases.push_back(DECLenFUNCTIES::fappDATA / "main.sqlite");
+    databases.push_back(DECLenFUNCTIES::fappDATA / "data.sqlite");
+  }
+  if (!DECLenFUNCTIES::DBfolderALG.empty()) databases.push_back(DECLenFUNCTIES::DBfolderALG);
+  if (const fs::path working = DeclaratiesADF::fADFdb.get(); !working.empty()) databases.push_back(working);
+  const fs::path wanted = Canonical(target);
+  for (const fs::path& db : databases) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      const fs::path file = db.string() + suffix;
+      if (Canonical(file) == wanted || IsSameFile(file, target)) return true;
+    }
+  }
+  return false;
+}
+
+GuardedInputs::GuardedInputs(std::vector<fs::path> inputs) {
+  std::lock_guard lock(guardedMutex);
+  guardedInputs = std::move(inputs);
+}
+
+GuardedInputs::~GuardedInputs() {
+  std::lock_guard lock(guardedMutex);
+  guardedInputs.clear();
 }
 
 std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::path>& inputs) {
@@ -26,6 +82,9 @@ std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::pa
     return "Het uitvoerbestand ligt niet in een map: " + folder.string();
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
     return "In de map voor het uitvoerbestand mag niet geschreven worden: " + folder.string();
+  if (IsProgramDatabase(target))
+    return "Het uitvoerbestand is een database van het programma zelf en wordt niet overschreven: " +
+           target.string();
 
   const fs::file_status targetStatus = fs::status(target, ec);
   if (fs::exists(targetStatus)) {
@@ -33,12 +92,56 @@ std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::pa
       return "Het uitvoerbestand is een map: " + target.string();
     if (!fs::is_regular_file(targetStatus))
       return "Het uitvoerbestand is geen gewoon bestand (apparaat, pipe of socket): " + target.string();
-    for (const fs::path& input : inputs) {
+    std::vector<fs::path> all = inputs;
+    for (fs::path& g : GuardedList()) all.push_back(std::move(g));
+    for (const fs::path& input : all) {
       if (IsSameFile(target, input))
         return "Het uitvoerbestand is ook een invoerbestand en wordt niet overschreven: " + target.string();
     }
   }
   return {};
+}
+
+bool IsPartFileName(const fs::path& file, const fs::path& output, std::string_view partExtension) {
+  if (Canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path()) !=
+      Canonical(output.parent_path().empty() ? fs::path(".") : output.parent_path()))
+    return false;
+  const std::string ext = Upper(partExtension);
+  std::string base = output.filename().string();
+  if (const auto at = Upper(base).find(ext); at != std::string::npos) base.erase(at, ext.size());
+  const std::string name = file.filename().string();
+  // base + "_" + at least three digits + the extension in capitals.
+  if (name.size() < base.size() + 1 + 3 + ext.size() || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '_' || !name.ends_with(ext))
+    return false;
+  const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 1 - ext.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string PartFileProblem(const fs::path& output, std::string_view partExtension,
+                            const std::vector<fs::path>& inputs) {
+  for (const fs::path& input : inputs) {
+    std::error_code ec;
+    if (fs::is_regular_file(input, ec) && IsPartFileName(input, output, partExtension))
+      return "Een deelbestand van het uitvoerbestand zou een invoerbestand overschrijven: " + input.string();
+  }
+  return {};
+}
+
+std::vector<std::string> RemoveStaleParts(const std::function<fs::path(std::int64_t)>& partName,
+                                          std::int64_t written) {
+  std::vector<std::string> left;
+  const std::vector<fs::path> guarded = GuardedList();
+  for (std::int64_t n = written + 1;; ++n) {
+    const fs::path part = partName(n);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(part, ec);
+    if (!fs::exists(status)) break;
+    bool keep = !fs::is_regular_file(status) || IsProgramDatabase(part);
+    for (const fs::path& g : guarded) keep = keep || IsSameFile(part, g);
+    if (keep || !fs::remove(part, ec) || ec) left.push_back(part.string());
+  }
+  return left;
 }
 
 }  // namespace sorvex

@@ -1,19 +1,55 @@
 #pragma once
 // Checks an output path before anything is read or written: a job must not
-// replace its own input, a device, a pipe or a folder, and should fail before
-// the working database is touched when the target cannot be written.
+// replace its own input, the settings or working database, a device, a pipe
+// or a folder, and should fail before the working database is touched when
+// the target cannot be written.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvex {
 
 // Empty when `target` can be written as a regular file; otherwise a Dutch
-// message that says what is wrong. `inputs` are the files the job reads.
+// message that says what is wrong. `inputs` are the files the job reads; the
+// inputs of a running GuardedInputs scope count too.
 std::string OutputTargetProblem(const std::filesystem::path& target,
                                 const std::vector<std::filesystem::path>& inputs = {});
 
 // True when both paths name one existing file (also through links or "..").
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when `target` is (or would become) the settings database, the working
+// database or one of their journal files.
+bool IsProgramDatabase(const std::filesystem::path& target);
+
+// While it lives, every output check of the process also refuses these files
+// (the inputs of a conversion); one scope at a time.
+class GuardedInputs {
+ public:
+  explicit GuardedInputs(std::vector<std::filesystem::path> inputs);
+  ~GuardedInputs();
+  GuardedInputs(const GuardedInputs&) = delete;
+  GuardedInputs& operator=(const GuardedInputs&) = delete;
+};
+
+// The part file names a split export builds from `output`: part n is
+// `partName(n)`. True when `file` has such a name (any part number).
+bool IsPartFileName(const std::filesystem::path& file, const std::filesystem::path& output,
+                    std::string_view partExtension);
+
+// The first input that a split export of `output` could write over; empty
+// when none.
+std::string PartFileProblem(const std::filesystem::path& output, std::string_view partExtension,
+                            const std::vector<std::filesystem::path>& inputs);
+
+// After an export wrote parts 1..`written` (0: no part, the output itself),
+// removes the parts of an earlier run under the same name that follow
+// (`partName(written + 1)` and on while they exist). A part that is not a
+// regular file, is guarded, or cannot be removed is returned by name.
+std::vector<std::string> RemoveStaleParts(const std::function<std::filesystem::path(std::int64_t)>& partName,
+                                          std::int64_t written);
 
 }  // namespace sorvex

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -14,37 +16,60 @@ namespace sorvex {
 
 namespace {
 
-std::string StagingPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+// ".sorvex-" + 10 digits of the process id + "-" + 6 digits of a counter +
+// ".tmp": short and of one length, so any legal target name can be staged.
+constexpr std::string_view kStagingPrefix = ".sorvex-";
 constexpr std::string_view kStagingSuffix = ".tmp";
+constexpr std::size_t kPidDigits = 10;
+constexpr std::size_t kCounterDigits = 6;
+constexpr std::size_t kStagingNameSize =
+    kStagingPrefix.size() + kPidDigits + 1 + kCounterDigits + kStagingSuffix.size();
+
+std::atomic<unsigned> stagingCounter{0};
+
+bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 // A process id that may still own its file: running, or not ours to signal.
 bool ProcessMayRun(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
+std::optional<long> StagingFileOwner(std::string_view name) {
+  if (name.size() != kStagingNameSize || !name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix))
+    return std::nullopt;
+  const std::string_view pid = name.substr(kStagingPrefix.size(), kPidDigits);
+  const std::string_view counter = name.substr(kStagingPrefix.size() + kPidDigits + 1, kCounterDigits);
+  if (name[kStagingPrefix.size() + kPidDigits] != '-' || !AllDigits(pid) || !AllDigits(counter)) return std::nullopt;
+  return std::stol(std::string(pid));
+}
+
 std::filesystem::path StagingPathFor(const std::filesystem::path& target) {
-  return target.parent_path() / (StagingPrefix(target) + std::to_string(::getpid()) + std::string(kStagingSuffix));
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s%010ld-%06u%.*s", static_cast<int>(kStagingPrefix.size()),
+                kStagingPrefix.data(), static_cast<long>(::getpid()), stagingCounter.fetch_add(1) % 1000000u,
+                static_cast<int>(kStagingSuffix.size()), kStagingSuffix.data());
+  return target.parent_path() / name;
 }
 
 void RemoveStaleStagingFiles(const std::filesystem::path& target) {
   namespace fs = std::filesystem;
-  const std::string prefix = StagingPrefix(target);
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() + kStagingSuffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        !name.ends_with(kStagingSuffix))
-      continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - kStagingSuffix.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    const auto owner = StagingFileOwner(it->path().filename().string());
+    if (!owner) continue;
+    const pid_t pid = static_cast<pid_t>(*owner);
     if (pid <= 0 || pid == ::getpid() || ProcessMayRun(pid)) continue;
     std::error_code statusError;
-    if (!fs::is_regular_file(it->symlink_status(statusError)) || statusError) continue;
+    const fs::file_status status = it->symlink_status(statusError);
+    if (statusError) continue;
     std::error_code ignored;
-    fs::remove(it->path(), ignored);
+    // A scratch folder of ours (the table files of an archive) goes whole.
+    if (fs::is_directory(status))
+      fs::remove_all(it->path(), ignored);
+    else if (fs::is_regular_file(status))
+      fs::remove(it->path(), ignored);
   }
 }
 
@@ -57,7 +82,12 @@ StagedFile::StagedFile(std::filesystem::path target, const std::vector<std::file
       staging_(StagingPathFor(target_)),
       inputs_(inputs),
       capacity_(bufferSize ? bufferSize : 1) {
-  fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A name of an earlier process that had this one's id: take the next.
+  for (int tries = 0; fd_ < 0 && errno == EEXIST && tries < 100; ++tries) {
+    staging_ = StagingPathFor(target_);
+    fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (fd_ < 0) {
     const int e = errno;
     throw StagedFileError(e, std::strerror(e));

@@ -5,6 +5,7 @@
 // removed, so the target keeps what it held before.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,11 +25,16 @@ class StagedFileError : public std::runtime_error {
   int errorNumber_;
 };
 
-// The temporary name used beside a target: hidden, with the process id.
+// A new temporary name in the target's folder: hidden, short and of one
+// length (the process id and a counter), whatever the target's name.
 std::filesystem::path StagingPathFor(const std::filesystem::path& target);
 
-// Removes temporary files of `target` left by processes that no longer run
-// (a killed export); files of live processes, this one included, stay.
+// The process id in one of our temporary names; nothing for any other name.
+std::optional<long> StagingFileOwner(std::string_view fileName);
+
+// Removes our temporary files (and scratch folders) in the target's folder
+// that processes which no longer run left (a killed export); those of live
+// processes, this one included, stay.
 void RemoveStaleStagingFiles(const std::filesystem::path& target);
 
 class StagedFile {

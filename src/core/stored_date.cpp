@@ -151,4 +151,11 @@ CalendarDate CivilFromDays(std::int64_t z) {
   return {static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), m, d};
 }
 
+bool LooksLikeStoredDate(std::string_view t) {
+  if (t.size() < 10 || t[4] != '-' || t[7] != '-') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[static_cast<std::size_t>(i)] < '0' || t[static_cast<std::size_t>(i)] > '9') return false;
+  return true;
+}
+
 }  // namespace sorvex

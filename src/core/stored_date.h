@@ -20,6 +20,10 @@ struct CalendarDate {
 // 30 February, another layout, an empty text).
 std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 
+// True when the text starts with the digits of "yyyy-mm-dd", whether or not
+// that day exists.
+bool LooksLikeStoredDate(std::string_view text);
+
 // A date as people write it in a spreadsheet or CSV file: year first
 // ("2024-12-31", "2024/12/31", "2024.12.31", "20241231") or day first
 // ("31-12-2024", "31/12/2024", "31.12.2024", "1-2-2024"), optionally

@@ -86,9 +86,9 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
       throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
     conn.emplace(database, db::OpenMode::ReadOnly);
 
-    statement = kSelectionCount;
+    statement = FilteredSelectionCount();
     ADF::sADFstatus = std::string(jobs::kPhaseSQL);
-    lineCount = conn->queryInt(kSelectionCount);
+    lineCount = conn->queryInt(statement);
 
     statement = kRelationQuery;
     ADF::sADFstatus = std::string(jobs::kPhaseRELA);
@@ -97,8 +97,8 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     CompanyNames companies;  // the CSV file has no company name column
     const RowBuilder builder(relations, companies, ',');
 
-    statement = kSelection;
-    auto st = conn->prepare(kSelection);
+    statement = FilteredSelection();
+    auto st = conn->prepare(statement);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
@@ -129,6 +129,8 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     }
     if (file) file->Commit();
     file.reset();
+    RemoveEarlierParts([&](std::int64_t n) { return PartFileName(output, n, ".CSV").string(); },
+                       options.split ? part : 0);
   } catch (const StagedFileError& e) {
     file.reset();
     AddOutputFailure(e.errorNumber(), e.what());

@@ -10,6 +10,7 @@
 #include "core/output_target.h"
 #include "core/stored_date.h"
 #include "database/engine_text.h"
+#include "export/export_failure.h"
 #include "export/ods_content.h"
 #include "export/ods_package.h"
 #include "export/xlsx_writer.h"
@@ -251,7 +252,13 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
       throw xlsx::Error("rij " + std::to_string(rows) + ", kolom " + ds.GetHead(c + 1) +
                         ": de waarde past niet in een cel");
   }
+  // A table without rows still shows what it would hold.
+  if (rows == 0)
+    for (std::int64_t h = 0; h < cols; ++h)
+      sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
   book->save();
+  flat::RemoveEarlierParts([&](std::int64_t n) { return xlsx::PartFileName(fODSfileOUT, n).string(); },
+                           split ? part : 0);
 }
 
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,

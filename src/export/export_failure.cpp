@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "core/staged_file.h"
 #include "export/zip_archive.h"
 
@@ -29,6 +30,15 @@ void heading(std::int64_t errorNumber, std::string_view message) {
 }
 
 }  // namespace
+
+void RemoveEarlierParts(const std::function<std::string(std::int64_t)>& partName, std::int64_t written) {
+  const auto left =
+      RemoveStaleParts([&](std::int64_t n) { return std::filesystem::path(partName(n)); }, written);
+  for (const std::string& name : left) {
+    ErrorModule::AddERRORrow("Deelbestand van een eerdere uitvoer met dezelfde naam is niet verwijderd: " + name);
+    ErrorModule::bIsError.store(true);
+  }
+}
 
 void AddOutputFailure(std::int64_t errorNumber, std::string_view message) {
   flags();

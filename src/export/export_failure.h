@@ -16,6 +16,11 @@ void AddOutputFailure(std::int64_t errorNumber, std::string_view message);
 void AddMissingObjectFailure(std::int64_t errorNumber, std::string_view message, std::string_view statement,
                              std::int64_t lineCount);
 
+// After a successful export: removes the part files of an earlier run under
+// the same name that this run did not write (`written` parts, 0 when the
+// output itself was written); one that stays is named in the report.
+void RemoveEarlierParts(const std::function<std::string(std::int64_t)>& partName, std::int64_t written);
+
 // Where the spreadsheet export stood when it failed.
 struct SheetPosition {
   std::string_view statement;

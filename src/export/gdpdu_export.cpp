@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/db.h"
+#include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
@@ -99,6 +100,46 @@ constexpr std::array<ColumnDef, 33> kLineColumns{{
 }};
 constexpr std::size_t kQuantity = 20;
 
+// Values the archive could not take as stored, per kind, with the first few
+// places for the report.
+struct FitCount {
+  std::int64_t count = 0;
+  std::vector<std::string> first;
+  void Add(std::string place) {
+    if (++count <= 3) first.push_back(std::move(place));
+  }
+};
+
+struct Fits {
+  FitCount utf8, numeric;
+};
+
+std::string Place(const char* file, std::int64_t row, const char* column) {
+  return std::string(file) + " regel " + std::to_string(row) + " kolom " + column;
+}
+
+void Report(const FitCount& fit, const std::string& what) {
+  if (fit.count == 0) return;
+  std::string places;
+  for (const auto& p : fit.first) places += (places.empty() ? "" : "; ") + p;
+  ErrorModule::AddERRORrow("GDPdU: " + what + ": " + std::to_string(fit.count) + (fit.count == 1 ? " waarde" : " waarden") +
+                           " (eerste: " + places + ")");
+  ErrorModule::bIsError.store(true);
+}
+
+// A number as the index declares Numeric: digits, an optional minus sign and
+// a decimal comma.
+bool IsNumericText(std::string_view t) {
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  const auto comma = t.find(',');
+  const std::string_view whole = t.substr(0, comma);
+  const std::string_view fraction = comma == std::string_view::npos ? std::string_view() : t.substr(comma + 1);
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(whole) && (comma == std::string_view::npos || digits(fraction));
+}
+
 template <typename Columns>
 GDPdUtableSET describe(const char* file, const char* title, const Columns& columns) {
   GDPdUtableSET t{file, title, 2, {}};
@@ -120,7 +161,7 @@ std::string headerLine(const Columns& columns) {
 }
 
 void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path& folder, const fs::path& database,
-                      GDPdUreadwrite& package, fs::path& property, flat::ExportPosition& at) {
+                      GDPdUreadwrite& package, fs::path& property, flat::ExportPosition& at, Fits& fits) {
   at.statement = def.query;
   auto st = conn.prepare(def.query);
   if (!def.phase.empty()) ADF::sADFstatus = std::string(def.phase);
@@ -136,7 +177,8 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
     line.clear();
     for (int i = 0; i < n; ++i) {
       if (i) line += ';';
-      AppendField(line, st.isNull(i) ? std::string_view() : st.getTextView(i));
+      if (AppendField(line, st.isNull(i) ? std::string_view() : st.getTextView(i)))
+        fits.utf8.Add(Place(def.file, rows + 2, def.columns[static_cast<std::size_t>(i)].name));
     }
     line += "\r\n";
     file.Append(line);
@@ -146,7 +188,7 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
 }
 
 void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& database, GDPdUreadwrite& package,
-                flat::ExportPosition& at) {
+                flat::ExportPosition& at, Fits& fits) {
   ADF::sADFstatus = std::string(jobs::kPhaseSQL);
   at.statement = flat::kSelectionCount;
   at.lineCount = conn.queryInt(flat::kSelectionCount);
@@ -177,7 +219,13 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
     line.clear();
     for (std::size_t i = 0; i < kLineColumns.size(); ++i) {
       if (i) line += ';';
-      AppendField(line, row[i].text);
+      std::string& value = row[i].text;
+      // A stored text that is no number is left out of a Numeric column.
+      if (kLineColumns[i].type[0] == 'N' && !value.empty() && !IsNumericText(value)) {
+        fits.numeric.Add(Place("transactions.csv", written + 2, kLineColumns[i].name) + ": \"" + value + "\"");
+        value.clear();
+      }
+      if (AppendField(line, value)) fits.utf8.Add(Place("transactions.csv", written + 2, kLineColumns[i].name));
     }
     line += "\r\n";
     file.Append(line);
@@ -186,6 +234,28 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   }
   file.Commit();
 }
+
+// A new folder for the table files, removed with all it holds when the
+// export ends, whatever happened.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const fs::path& output) : path_(StagingPathFor(output)) {
+    RemoveStaleStagingFiles(output);
+    std::error_code ec;
+    if (!fs::create_directory(path_, ec) || ec)
+      throw StagedFileError(ec.value(), "de tijdelijke map kon niet worden aangemaakt: " + path_.string());
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 }  // namespace
 
@@ -199,17 +269,24 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
     db::Connection conn(database, db::OpenMode::ReadOnly);
-    const fs::path folder = database.parent_path();
+    // The table files live only until the archive holds them, in a folder
+    // of their own beside the output: nothing of the data stays outside it.
+    const ScratchFolder scratch(output);
+    const fs::path& folder = scratch.path();
     GDPdUreadwrite package;
+    Fits fits;
     fs::path* properties[] = {&package.fGrootboek, &package.fRelaties, &package.fPostal, &package.fStreet,
                               &package.fDagboek};
     for (std::size_t i = 0; i < std::size(kTables); ++i)
-      writeSimpleTable(conn, kTables[i], folder, database, package, *properties[i], at);
-    writeLines(conn, folder, database, package, at);
+      writeSimpleTable(conn, kTables[i], folder, database, package, *properties[i], at, fits);
+    writeLines(conn, folder, database, package, at, fits);
     package.fDatabase = database;
     package.fGDPDUoutFILE = output;
     at.statement = "SELECT * FROM Algemeen";
     package.maakGDPU();
+    for (std::int64_t i = 0; i < package.convertedGeneralValues; ++i) fits.utf8.Add(std::string(kGeneralInfoName));
+    Report(fits.utf8, "tekst die geen geldige UTF-8 was, gelezen als windows-1252");
+    Report(fits.numeric, "geen getal in een Numeric-kolom, leeg gelaten");
   });
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/db.h"
+#include "core/encoding.h"
 #include "database/engine_text.h"
 #include "export/zip_archive.h"
 
@@ -56,10 +57,13 @@ std::string GDPdUreadwrite::escapeXMLdata(std::string_view text) { return sorvex
 std::string GDPdUreadwrite::sCSVcleanDATA(std::string_view text) { return sorvex::sCSVcleanDATA(text); }
 std::string GDPdUreadwrite::MakeValidUTF8(std::string_view text) { return sorvex::MakeValidUTF8(text); }
 
-void AppendField(std::string& line, std::string_view value) {
+bool AppendField(std::string& line, std::string_view value) {
+  const bool convert = !IsValidUtf8(value);
   line += '"';
-  line += sorvex::sCSVcleanDATA(value);
+  line += convert ? sorvex::sCSVcleanDATA(sorvex::MakeValidUTF8(value, TextEncoding::Windows1252))
+                  : sorvex::sCSVcleanDATA(value);
   line += '"';
+  return convert;
 }
 
 std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
@@ -80,7 +84,7 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
   if (st.step()) {
     for (int i = 0; i < static_cast<int>(std::size(kGeneralColumns)); ++i) {
       if (i) out += ';';
-      AppendField(out, st.isNull(i) ? std::string_view() : st.getTextView(i));
+      if (AppendField(out, st.isNull(i) ? std::string_view() : st.getTextView(i))) ++convertedGeneralValues;
     }
   }
   Tables.push_back(std::move(table));

@@ -34,6 +34,8 @@ class GDPdUreadwrite {
   std::filesystem::path fDatabase;
   std::filesystem::path fGrootboek, fRelaties, fPostal, fStreet, fDagboek, fTransacties;
   std::vector<GDPdUtableSET> Tables;
+  // Values of the general table that were no valid UTF-8 and were converted.
+  std::int64_t convertedGeneralValues = 0;
 
   // Writes the archive. Throws archive::Error when it cannot be created or
   // completed, db::Error when the working database cannot be read.
@@ -52,7 +54,8 @@ class GDPdUreadwrite {
 };
 
 // One field of a table file: cleaned of double quotes and ";" and put
-// between double quotes.
-void AppendField(std::string& line, std::string_view value);
+// between double quotes; bytes that are no UTF-8 are read as windows-1252
+// (the index declares UTF-8). True when the value had to be converted so.
+bool AppendField(std::string& line, std::string_view value);
 
 }  // namespace sorvex::gdpdu

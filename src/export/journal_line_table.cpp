@@ -6,23 +6,53 @@
 #include <cstdlib>
 
 #include "core/amount_text.h"
+#include "core/module_state.h"
 #include "core/number_text.h"
 
 namespace sorvex::flat {
 
-#define SVX_FLAT_FROM                                                                                    \
-  " FROM Transactieregels t"                                                                              \
-  " JOIN Dagboek d ON d.jrnID = t.jrnID AND d.companyIdent = t.companyIdent AND d.fiscalYear = t.fiscalYear" \
-  " JOIN Grootboek g ON g.accID = t.accID AND g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear"
+// Every line once: a line whose journal or account row is missing keeps
+// empty journal or account columns, and a key defined twice gives its first
+// row only.
+#define SVX_FLAT_FROM                                                                                          \
+  " FROM Transactieregels t"                                                                                    \
+  " LEFT JOIN (SELECT jrnID, companyIdent, fiscalYear, \"desc\", jrnTp, min(rowid) FROM Dagboek"               \
+  " GROUP BY jrnID, companyIdent, fiscalYear) d"                                                                \
+  " ON d.jrnID = t.jrnID AND d.companyIdent = t.companyIdent AND d.fiscalYear = t.fiscalYear"                   \
+  " LEFT JOIN (SELECT accID, companyIdent, fiscalYear, accDesc, accTp, leadCode, leadReference, min(rowid)"     \
+  " FROM Grootboek GROUP BY accID, companyIdent, fiscalYear) g"                                                 \
+  " ON g.accID = t.accID AND g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear"
 
-const std::string_view kSelection =
-    "SELECT t.jrnID, d.desc, d.jrnTp, t.periodNumber, t.Trnr, t.Trdesc, t.trDt, t.sourceID, t.userID, t.nr, "
-    "t.accID, g.accDesc, g.accTp, g.leadCode, g.leadReference, t.effDate, t.docRef, t.costID, t.projID, t.prodID, "
-    "t.qntity, t.desc, t.amnt, t.amntTp, t.vatID, t.curCode, t.bankAccNr, t.invRef, t.orderRef, t.receivingDocRef, "
-    "t.shipDocRef, t.custSupID, t.companyIdent, t.fiscalYear" SVX_FLAT_FROM " ORDER BY t.rowid";
+#define SVX_FLAT_COLUMNS                                                                                          \
+  "SELECT t.jrnID, d.desc, d.jrnTp, t.periodNumber, t.Trnr, t.Trdesc, t.trDt, t.sourceID, t.userID, t.nr, "       \
+  "t.accID, g.accDesc, g.accTp, g.leadCode, g.leadReference, t.effDate, t.docRef, t.costID, t.projID, t.prodID, " \
+  "t.qntity, t.desc, t.amnt, t.amntTp, t.vatID, t.curCode, t.bankAccNr, t.invRef, t.orderRef, t.receivingDocRef, " \
+  "t.shipDocRef, t.custSupID, t.companyIdent, t.fiscalYear"
+
+const std::string_view kSelection = SVX_FLAT_COLUMNS SVX_FLAT_FROM " ORDER BY t.rowid";
 
 const std::string_view kSelectionCount = "SELECT count(*)" SVX_FLAT_FROM;
 
+namespace {
+
+// The main company and year filter on the lines, as FilterUPDATE keeps it.
+std::string MainFilterOnLines() {
+  std::string where;
+  for (const std::string& condition : {DeclaratiesADF::sFILTERentity.get(), DeclaratiesADF::sFILTERyear.get()}) {
+    if (condition.empty()) continue;
+    where += where.empty() ? " WHERE t." : " AND t.";
+    where += condition;
+  }
+  return where;
+}
+
+}  // namespace
+
+std::string FilteredSelection() { return SVX_FLAT_COLUMNS SVX_FLAT_FROM + MainFilterOnLines() + " ORDER BY t.rowid"; }
+
+std::string FilteredSelectionCount() { return "SELECT count(*)" SVX_FLAT_FROM + MainFilterOnLines(); }
+
+#undef SVX_FLAT_COLUMNS
 #undef SVX_FLAT_FROM
 
 // One row per current relation: each address kind is unique per relation,

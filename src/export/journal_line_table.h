@@ -64,11 +64,14 @@ enum Col : std::size_t {
   kCompanyName = 54,
 };
 
-// The journal lines in stored order, read once, forward only. A line of a
-// company and year without its journal or account row is not in the table.
+// The journal lines in stored order, read once, forward only; every line of
+// Transactieregels once, with or without its journal or account row.
 extern const std::string_view kSelection;
 // The number of rows kSelection gives (lines with an empty amount included).
 extern const std::string_view kSelectionCount;
+// The same two, limited to the main company and year filter.
+std::string FilteredSelection();
+std::string FilteredSelectionCount();
 extern const std::string_view kRelationQuery;
 extern const std::string_view kCompanyQuery;
 

@@ -66,6 +66,8 @@ void cell(ods::ContentWriter& w, const Value& v) {
     case CellKind::Date:
       // As the XLSX journal export: a date that cannot be read is 1900-01-01.
       if (const auto d = ReadStoredDate(v.text)) return w.DateCell(d->year, d->month, d->day);
+      // A day that does not exist (2024-02-30) stays as read, never another day.
+      if (LooksLikeStoredDate(v.text)) return w.TextCell(v.text);
       return w.DateCell(1900, 1, 1);
     case CellKind::Text:
       return w.TextCell(v.text);
@@ -86,8 +88,8 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
     db::Connection conn(database, db::OpenMode::ReadOnly);
-    statement = kSelectionCount;
-    lineCount = conn.queryInt(kSelectionCount);
+    statement = FilteredSelectionCount();
+    lineCount = conn.queryInt(statement);
     statement = kRelationQuery;
     ADF::sADFstatus = std::string(jobs::kPhaseRELA);
     RelationDirectory relations;
@@ -106,8 +108,8 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     std::int64_t table = 1, inTable = 0, written = 0;
     header(w, table);
 
-    statement = kSelection;
-    auto st = conn.prepare(kSelection);
+    statement = FilteredSelection();
+    auto st = conn.prepare(statement);
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);

@@ -6,6 +6,7 @@
 
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/stored_date.h"
 #include "core/amount_text.h"
 #include "core/number_text.h"
 #include "database/format_registry.h"
@@ -38,15 +39,18 @@ int columnIndex(const db::Statement& st, std::string_view name) {
 }
 
 // "yyyy-mm-dd" as three numbers; anything else is 1900-01-01.
-void dateParts(std::string_view t, int& y, int& m, int& d) {
+// True when the text has the layout yyyy-mm-dd, also when that day does
+// not exist; the parts are 1900-01-01 for a text that cannot be read.
+bool dateParts(std::string_view t, int& y, int& m, int& d) {
   y = 1900, m = 1, d = 1;
-  if (t.size() < 10 || t[4] != '-' || t[7] != '-') return;
+  if (t.size() < 10 || t[4] != '-' || t[7] != '-') return false;
   for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return;
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
   const int yy = std::stoi(std::string(t.substr(0, 4))), mm = std::stoi(std::string(t.substr(5, 2))),
             dd = std::stoi(std::string(t.substr(8, 2)));
-  if (yy < 1900 || mm < 1 || mm > 12 || dd < 1 || dd > 31) return;
+  if (yy < 1900 || mm < 1 || mm > 12 || dd < 1 || dd > 31) return true;
   y = yy, m = mm, d = dd;
+  return true;
 }
 
 struct Formats {
@@ -157,8 +161,8 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     if (!fs::is_regular_file(database, ec)) throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
     ADF::sADFstatus = std::string(jobs::kPhaseSQL);
     conn.emplace(database, db::OpenMode::ReadOnly);
-    statement = kSelectionCount;
-    const std::int64_t lineCount = conn->queryInt(kSelectionCount);
+    statement = FilteredSelectionCount();
+    const std::int64_t lineCount = conn->queryInt(statement);
     statement = kRelationQuery;
     ADF::sADFstatus = std::string(jobs::kPhaseRELA);
     RelationDirectory relations;
@@ -166,8 +170,8 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     statement = kAlgemeenQuery;
     CompanyNames companies;
     const auto info = ReadInfoRows(*conn, companies);
-    statement = kSelection;
-    auto st = conn->prepare(kSelection);
+    statement = FilteredSelection();
+    auto st = conn->prepare(statement);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
@@ -217,8 +221,12 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
           ok = sheet->writeString(r, c, v.text, f.text);
         } else if (v.kind == CellKind::Date) {
           int y, m, d;
-          dateParts(v.text, y, m, d);
-          ok = sheet->writeDate(r, c, y, m, d, f.date);
+          // A day that does not exist (2024-02-30) stays as read, never
+          // another day.
+          if (dateParts(v.text, y, m, d) && !ReadStoredDate(v.text))
+            ok = sheet->writeString(r, c, v.text, f.text);
+          else
+            ok = sheet->writeDate(r, c, y, m, d, f.date);
         } else {
           ok = sheet->writeString(r, c, v.text, f.text);
         }
@@ -230,6 +238,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     finishPart();
+    RemoveEarlierParts([&](std::int64_t n) { return xlsx::PartFileName(output, n).string(); }, split ? at.part : 0);
   } catch (const xlsx::Error& e) {
     book.reset();
     AddOutputFailure(0, e.what());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/error_report.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/text.h"
@@ -17,9 +18,35 @@ std::string describe(lxw_error e) { return lxw_strerror(e); }
 
 }  // namespace
 
+std::string CellName(std::uint32_t row, std::uint16_t col) {
+  std::string letters;
+  for (unsigned n = static_cast<unsigned>(col) + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters + std::to_string(static_cast<std::uint64_t>(row) + 1);
+}
+
+std::string_view CutToCharacters(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a sequence
+    if (characters++ == limit) return text.substr(0, i);
+  }
+  return text;
+}
+
 // ---- Sheet ----
 
 bool Sheet::writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f) {
+  if (text.size() > kMaxCellCharacters) {
+    const std::string_view cut = CutToCharacters(text, kMaxCellCharacters);
+    if (cut.size() < text.size()) {
+      ErrorModule::AddERRORrow("Tekst ingekort tot " + std::to_string(kMaxCellCharacters) +
+                               " tekens (meer past niet in een cel): " + book_.target().filename().string() +
+                               ", blad " + name_ + ", cel " + CellName(row, col));
+      ErrorModule::bIsError.store(true);
+      text = cut;
+    }
+  }
   std::string s(text);
   return worksheet_write_string(ws_, row, col, s.c_str(), book_.format(f)) == LXW_NO_ERROR;
 }
@@ -99,7 +126,7 @@ Sheet& Workbook::addSheet(std::string_view name) {
     throw Error("ongeldige bladnaam \"" + n + "\": " + describe(e));
   lxw_worksheet* ws = workbook_add_worksheet(wb_, n.c_str());
   if (!ws) throw Error("blad \"" + n + "\" kon niet worden toegevoegd");
-  return sheets_.emplace_back(Sheet(*this, ws));
+  return sheets_.emplace_back(Sheet(*this, ws, n));
 }
 
 void Workbook::save() {

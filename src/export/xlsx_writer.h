@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct lxw_workbook;
@@ -42,10 +43,20 @@ inline constexpr FormatId kNoFormat = -1;
 
 class Workbook;
 
+// The most characters a cell holds.
+inline constexpr std::size_t kMaxCellCharacters = 32767;
+
+// The cell's name as a spreadsheet shows it ("B12"); row and column from 0.
+std::string CellName(std::uint32_t row, std::uint16_t col);
+
+// `text` cut to at most `limit` characters (UTF-8 sequences kept whole).
+std::string_view CutToCharacters(std::string_view text, std::size_t limit);
+
 class Sheet {
  public:
   // Rows and columns count from 0. A write returns false when the library
-  // refuses the cell (outside the sheet, text too long, ...).
+  // refuses the cell (outside the sheet, ...). A text longer than a cell
+  // holds is cut to the cell's limit and named in the error report.
   bool writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f = kNoFormat);
   bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat);
   bool writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f = kNoFormat);
@@ -56,9 +67,10 @@ class Sheet {
 
  private:
   friend class Workbook;
-  Sheet(Workbook& book, lxw_worksheet* ws) : book_(book), ws_(ws) {}
+  Sheet(Workbook& book, lxw_worksheet* ws, std::string name) : book_(book), ws_(ws), name_(std::move(name)) {}
   Workbook& book_;
   lxw_worksheet* ws_;
+  std::string name_;
 };
 
 struct Options {

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include "core/job_control.h"
 #include "core/staged_file.h"
 
 namespace sorvex::archive {
@@ -73,13 +74,24 @@ void ZipWriter::AddFile(const std::string& name, const fs::path& file, Storage s
 }
 
 void ZipWriter::Commit() {
-  // Sources are read and compressed here; a file that has gone or a full
-  // disk fails now.
-  if (zip_close(z_) != 0) fail(target_.string());
+  // Sources are read and compressed here, which takes long for a big file:
+  // a stop request is honoured until the file is put in place.
+  zip_register_cancel_callback_with_state(
+      z_, [](zip_t*, void*) { return job::StopRequested() ? 1 : 0; }, nullptr, nullptr);
+  // A file that has gone or a full disk fails now.
+  if (zip_close(z_) != 0) {
+    if (zip_error_code_zip(zip_get_error(z_)) == ZIP_ER_CANCELLED || job::StopRequested()) {
+      // The destructor drops the half file.
+      throw job::Stopped();
+    }
+    fail(target_.string());
+  }
   z_ = nullptr;
+  if (job::StopRequested()) throw job::Stopped();
   std::error_code ec;
   fs::rename(staging_, target_, ec);
   if (ec) throw Error(ec.value(), target_.string() + ": " + ec.message());
+  RemoveStaleStagingFiles(target_);
 }
 
 }  // namespace sorvex::archive

@@ -97,4 +97,19 @@ TEST_F(RealConversion, GeneratedCompanyIdentifierStartsAtOneInTheFileForm) {
   EXPECT_EQ(Query("SELECT DISTINCT companyIdent, fiscalYear FROM Transactieregels"), Rows{"0001|2021"});
 }
 
+// Nothing in a conversion reads the analyses' indexes or line sums: neither
+// is built, in the working database or in its copy.
+TEST_F(RealConversion, BuildsNoIndexOrSumsOfTheAnalyses) {
+  sorvex::test::WriteFile(dir / "in" / "a.xaf", Company("A1", "2021"));
+  ASSERT_EQ(Run((dir / "in" / "a.xaf").string() + " -e DBASE -o " + (dir / "a.sqlite").string()), 0) << err.str();
+  for (const fs::path& file : {dir / "data" / "data.sqlite", dir / "a.sqlite"}) {
+    sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Transactieregels") > 0, true) << file;
+    EXPECT_EQ(c.queryText("SELECT COALESCE(group_concat(name), '') FROM sqlite_master WHERE name LIKE 'ix\\_analysis%' "
+                          "ESCAPE '\\' OR name LIKE 'svx\\_line\\_sums%' ESCAPE '\\'"),
+              "")
+        << file;
+  }
+}
+
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(Conversion, FileFormReadsSummarisesAndWrites) {
   EXPECT_EQ(engine->fAuditfileOUT, dir / "out.xaf");
   EXPECT_EQ(engine->fDatabase, dir / "data" / "data.sqlite");
   EXPECT_EQ(DeclaratiesADF::iImportFileCount.load(), 0);
-  EXPECT_EQ(DeclaratiesADF::sADFtype.get(), "30");
+  // The write's own format, for the failure block of a writer.
+  EXPECT_EQ(DeclaratiesADF::sADFtype.get(), "32");
 }
 
 TEST_F(Conversion, OutputTypesSelectTheirWriter) {
@@ -296,8 +297,8 @@ TEST_F(Conversion, FolderFormNamesEverySkippedFileAndNeverReadsItsOwnOutput) {
   ::chmod((folder / "locked.xaf").c_str(), 0);
   std::filesystem::create_symlink(dir / "nowhere.xaf", folder / "gone.xaf");
   // A temporary file that a killed run left beside the output.
-  sorvex::test::WriteFile(folder / ".out.xaf.4242.tmp", "half an audit file");
-  engine->codeOf = {{"good.xaf", "30"}, {"out.xaf", "30"}, {".out.xaf.4242.tmp", "30"}};
+  sorvex::test::WriteFile(folder / ".sorvex-0000004242-000000.tmp", "half an audit file");
+  engine->codeOf = {{"good.xaf", "30"}, {"out.xaf", "30"}, {".sorvex-0000004242-000000.tmp", "30"}};
   const std::string text = folder.string() + " -e XAF32 -m " + (folder / "out.xaf").string();
 
   for (int run = 1; run <= 2; ++run) {
@@ -352,6 +353,81 @@ TEST_F(Conversion, FailuresAndReportedErrorsGiveNonZeroExit) {
   };
   EXPECT_EQ(Run(text), 3);
   EXPECT_NE(err.str().find("Sommige relaties"), std::string::npos);
+}
+
+// Targets a conversion refuses before anything is read, and the names its
+// writers never take.
+TEST_F(Conversion, OutputTargetsNeverTheProgramsFilesOrAnInputsPart) {
+  engine->codeOf = {{"in.xaf", "30"}, {"rep_001.CSV", "30"}};
+  sorvex::test::WriteFile(dir / "in.xaf", "x");
+  sorvex::test::WriteFile(dir / "data" / "main.sqlite", "settings");
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  sorvex::test::WriteFile(folder / "rep_001.CSV", "an input named like a part");
+  const auto in = (dir / "in.xaf").string();
+  struct Case {
+    std::string text;
+    int exit;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {in + " -e XAF32 -o " + (dir / "data" / "main.sqlite").string(), 1, "database van het programma"},
+      {in + " -e CSV00 -o " + (dir / "data" / "main.sqlite").string(), 1, "database van het programma"},
+      {in + " -e ADF10 -o " + (dir / "data" / "data.sqlite-journal").string(), 1, "database van het programma"},
+      {folder.string() + " -e CSV00 -m " + (folder / "rep.csv").string(), 1, "deelbestand van het uitvoerbestand"},
+      {in + " -e CSV00 -o " + (folder / "REP.csv").string(), 0, ""},  // another name: no part of it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.text), c.exit) << c.text << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    if (c.exit == 1) {
+      EXPECT_TRUE(std::none_of(engine->calls.begin(), engine->calls.end(),
+                               [](const std::string& call) { return call.rfind("Read", 0) == 0; }))
+          << c.text;
+    }
+    EXPECT_EQ(sorvex::test::ReadFile(dir / "data" / "main.sqlite"), "settings");
+    EXPECT_EQ(sorvex::test::ReadFile(folder / "rep_001.CSV"), "an input named like a part");
+  }
+}
+
+// A part an earlier run of this conversion left in the folder is no input:
+// the new run may replace it.
+TEST_F(Conversion, FolderFormMayReplaceThePartsOfItsEarlierRun) {
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  sorvex::test::WriteFile(folder / "good.xaf", "x");
+  sorvex::test::WriteFile(folder / "rep_001.CSV", "an earlier export");
+  engine->codeOf = {{"good.xaf", "30"}};
+  EXPECT_EQ(Run(folder.string() + " -e CSV00 -m " + (folder / "rep.csv").string()), 3) << err.str();
+  EXPECT_EQ(engine->calls.back(), "WriteCSV 97");
+}
+
+TEST_F(Conversion, FolderFormSkipsAPipeWithoutOpeningIt) {
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  sorvex::test::WriteFile(folder / "good.xaf", "x");
+  // Opening a pipe without a writer blocks for ever.
+  ASSERT_EQ(::mkfifo((folder / "pipe.xaf").c_str(), 0600), 0);
+  engine->codeOf = {{"good.xaf", "30"}, {"pipe.xaf", "30"}};
+  EXPECT_EQ(Run(folder.string() + " -e XAF32 -m " + (dir / "out.xaf").string()), 3) << err.str();
+  EXPECT_NE(err.str().find("Overgeslagen: " + (folder / "pipe.xaf").string() + ". Dit is geen gewoon bestand"),
+            std::string::npos)
+      << err.str();
+  for (const auto& c : engine->calls) EXPECT_EQ(c.find("pipe.xaf"), std::string::npos) << c;
+  EXPECT_EQ(engine->calls.back(), "WriteXAF3 32");
+}
+
+TEST_F(Conversion, AWritersFailureBlockNamesTheWritersFormat) {
+  engine->codeOf = {{"in.adf", "10"}};
+  sorvex::test::WriteFile(dir / "in.adf", "x");
+  engine->play = [](const std::string& what) {
+    if (what.rfind("Write", 0) == 0) throw std::runtime_error("schijf vol");
+    return true;
+  };
+  EXPECT_EQ(Run((dir / "in.adf").string() + " -e CSV00 -o " + (dir / "out.csv").string()), 1);
+  const auto rows = ErrorModule::Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "WRITE, ADFTYPE : 97"), 1) << err.str();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), "WRITE, ADFTYPE : 10"), 0) << err.str();
 }
 
 }  // namespace

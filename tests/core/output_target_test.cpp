@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/module_state.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -50,4 +51,89 @@ TEST(OutputTarget, RefusesAFolderThatCannotBeWritten) {
   fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_NE(OutputTargetProblem(dir / "ro" / "out.xaf").find("niet geschreven"), std::string::npos);
   fs::permissions(dir / "ro", fs::perms::owner_all);
+}
+
+// Every target a writer of a conversion might be pointed at, with the files of
+// the data folder and the inputs of the job in place.
+TEST(OutputTarget, NeverTheProgramsDatabasesAnInputOrAnInputsPartFile) {
+  test::TempDir dir;
+  const fs::path saved = DECLenFUNCTIES::fappDATA;
+  const fs::path savedSettings = DECLenFUNCTIES::DBfolderALG;
+  const fs::path data = dir / "data";
+  fs::create_directory(data);
+  DECLenFUNCTIES::fappDATA = data;
+  DECLenFUNCTIES::DBfolderALG = data / "main.sqlite";
+  test::WriteFile(data / "main.sqlite", "settings");
+  test::WriteFile(data / "data.sqlite", "working");
+  test::WriteFile(dir / "rep_001.CSV", "an input");
+  test::WriteFile(dir / "in.xaf", "an input");
+  fs::create_symlink(data / "main.sqlite", dir / "settings-link");
+
+  struct Case {
+    fs::path target;
+    const char* problem;  // "" when the target may be written
+  };
+  const Case cases[] = {
+      {data / "main.sqlite", "database van het programma"},
+      {data / "data.sqlite", "database van het programma"},
+      {data / "data.sqlite-wal", "database van het programma"},
+      {data / "main.sqlite-journal", "database van het programma"},
+      {data / "sub" / ".." / "data.sqlite", "database van het programma"},
+      {dir / "settings-link", "database van het programma"},
+      {dir / "in.xaf", "ook een invoerbestand"},
+      {dir / "rep_001.CSV", "ook een invoerbestand"},
+      {dir / "main.sqlite", ""},  // another folder's file of that name
+      {data / "export.csv", ""},
+      {dir / std::string(250, 'x'), ""},
+  };
+  fs::create_directory(data / "sub");
+  {
+    const GuardedInputs inputs({dir / "in.xaf", dir / "rep_001.CSV"});
+    for (const Case& c : cases) {
+      const std::string problem = OutputTargetProblem(c.target);
+      EXPECT_EQ(problem.empty(), c.problem[0] == '\0') << c.target << ": " << problem;
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.target << ": " << problem;
+    }
+  }
+  // Outside the job's scope its inputs are ordinary files again.
+  EXPECT_EQ(OutputTargetProblem(dir / "in.xaf"), "");
+
+  // The parts a split export of rep.csv would write cover the input.
+  EXPECT_NE(PartFileProblem(dir / "rep.csv", ".CSV", {dir / "rep_001.CSV", dir / "in.xaf"}).find("rep_001.CSV"),
+            std::string::npos);
+  EXPECT_EQ(PartFileProblem(dir / "other.csv", ".CSV", {dir / "rep_001.CSV"}), "");
+  EXPECT_EQ(PartFileProblem(dir / "rep.xlsx", ".XLSX", {dir / "rep_001.CSV"}), "");
+  EXPECT_EQ(test::ReadFile(data / "main.sqlite"), "settings");
+  DECLenFUNCTIES::fappDATA = saved;
+  DECLenFUNCTIES::DBfolderALG = savedSettings;
+}
+
+TEST(OutputTarget, PartsOfAnEarlierRunThatThisRunDidNotWriteGo) {
+  test::TempDir dir;
+  const auto part = [&](std::int64_t n) { return dir / ("rep_00" + std::to_string(n) + ".CSV"); };
+  for (int n = 1; n <= 4; ++n) test::WriteFile(part(n), "earlier run " + std::to_string(n));
+  test::WriteFile(dir / "rep_006.CSV", "earlier run 6");
+  test::WriteFile(dir / "rep_008.CSV", "not next in line");
+  test::WriteFile(dir / "in.csv", "an input");
+  fs::create_symlink(dir / "in.csv", part(5));
+
+  // This run wrote two parts: 3, 4 and 6 go; the link (not a file of ours)
+  // stays and is named; 8 is not next in line.
+  const auto left = RemoveStaleParts(part, 2);
+  EXPECT_EQ(left, std::vector<std::string>{part(5).string()});
+  EXPECT_EQ(test::ReadFile(part(1)), "earlier run 1");
+  EXPECT_EQ(test::ReadFile(part(2)), "earlier run 2");
+  EXPECT_FALSE(fs::exists(part(3)));
+  EXPECT_FALSE(fs::exists(part(4)));
+  EXPECT_EQ(test::ReadFile(dir / "in.csv"), "an input");
+  EXPECT_FALSE(fs::exists(dir / "rep_006.CSV"));
+  EXPECT_EQ(test::ReadFile(dir / "rep_008.CSV"), "not next in line");
+
+  // An input among them is never removed.
+  fs::remove(part(5));
+  test::WriteFile(part(3), "an input named like a part");
+  const GuardedInputs inputs({part(3)});
+  EXPECT_EQ(RemoveStaleParts(part, 0), std::vector<std::string>{part(3).string()});
+  EXPECT_FALSE(fs::exists(part(1)));
+  EXPECT_EQ(test::ReadFile(part(3)), "an input named like a part");
 }

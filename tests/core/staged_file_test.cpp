@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,19 +152,25 @@ TEST(StagedFile, RemovesTemporaryFilesThatKilledWritersLeft) {
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const std::string dead = std::to_string(child);
-  const std::string live = std::to_string(::getppid());
+  char dead[16], live[16];
+  std::snprintf(dead, sizeof dead, "%010d", static_cast<int>(child));
+  std::snprintf(live, sizeof live, "%010d", static_cast<int>(::getppid()));
 
-  const std::vector<std::string> stale = {".out.xml." + dead + ".tmp"};
+  const std::vector<std::string> stale = {std::string(".sorvex-") + dead + "-000000.tmp",
+                                          std::string(".sorvex-") + dead + "-123456.tmp"};
   const std::vector<std::string> kept = {
-      ".out.xml." + live + ".tmp",    // a writer that still runs
-      ".other.xml." + dead + ".tmp",  // another target
-      ".out.xml.x" + dead + ".tmp",   // not a process id
-      ".out.xml." + dead + ".tmp.bak",
-      "out.xml." + dead + ".tmp",
+      std::string(".sorvex-") + live + "-000000.tmp",  // a writer that still runs
+      std::string(".sorvex-") + dead + "-00000x.tmp",  // not a counter
+      std::string(".sorvex-") + dead + "-000000.tmp.bak",
+      std::string("sorvex-") + dead + "-000000.tmp",
+      ".out.xml." + std::to_string(child) + ".tmp",  // not a name of ours
   };
   for (const auto& n : stale) test::WriteFile(dir / n, "half");
   for (const auto& n : kept) test::WriteFile(dir / n, "keep");
+  // A scratch folder of a killed archive export goes whole.
+  const fs::path folder = dir / (std::string(".sorvex-") + dead + "-000001.tmp");
+  fs::create_directory(folder);
+  test::WriteFile(folder / "transactions.csv", "lines");
   {
     StagedFile f(dir / "out.xml");
     f.Append("content");
@@ -171,4 +179,20 @@ TEST(StagedFile, RemovesTemporaryFilesThatKilledWritersLeft) {
   EXPECT_EQ(test::ReadFile(dir / "out.xml"), "content");
   for (const auto& n : stale) EXPECT_FALSE(fs::exists(dir / n)) << n;
   for (const auto& n : kept) EXPECT_EQ(test::ReadFile(dir / n), "keep") << n;
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(StagedFile, AnyLegalNameIsStagedUnderAShortNameOfItsOwn) {
+  test::TempDir dir;
+  for (const std::size_t length : {1u, 200u, 245u, 250u, 255u}) {
+    const fs::path target = dir / std::string(length, 'n');
+    StagedFile a(target), b(target);
+    EXPECT_EQ(a.stagingPath().parent_path(), dir.path());
+    EXPECT_EQ(a.stagingPath().filename().string().size(), 29u) << a.stagingPath();
+    EXPECT_NE(a.stagingPath(), b.stagingPath());
+    EXPECT_TRUE(StagingFileOwner(a.stagingPath().filename().string()).has_value());
+    a.Append("name of " + std::to_string(length));
+    a.Commit();
+    EXPECT_EQ(test::ReadFile(target), "name of " + std::to_string(length));
+  }
 }

@@ -141,8 +141,8 @@ TEST(WorkingDbCopy, RemovesTheTemporaryFileOfAKilledCopy) {
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const auto stale = dir / (".kopie.ADB." + std::to_string(child) + ".tmp");
-  const auto live = dir / (".kopie.ADB." + std::to_string(::getppid()) + ".tmp");
+  const auto stale = dir / (".sorvex-" + std::string(10 - std::to_string(child).size(), '0') + std::to_string(child) + "-000000.tmp");
+  const auto live = dir / (".sorvex-" + std::string(10 - std::to_string(::getppid()).size(), '0') + std::to_string(::getppid()) + "-000000.tmp");
   WriteFile(stale, "half");
   WriteFile(live, "busy");
 

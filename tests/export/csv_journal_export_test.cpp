@@ -65,8 +65,8 @@ TEST_F(CsvJournalExport, OneQuotedRecordPerLineWithDutchAmounts) {
   ASSERT_TRUE(write()) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load());
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
-  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 5);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 5);
   EXPECT_EQ(files(), Fields{"export.csv"});
 
   const std::string text = ReadFile(out_);
@@ -77,7 +77,7 @@ TEST_F(CsvJournalExport, OneQuotedRecordPerLineWithDutchAmounts) {
   EXPECT_EQ(text.find('"'), text.find("\r\n") + 2) << "the header is not quoted";
 
   const auto recs = ParseCsv(text);
-  ASSERT_EQ(recs.size(), 5u);
+  ASSERT_EQ(recs.size(), 6u);
   for (const auto& r : recs) EXPECT_EQ(r.size(), 54u);
   const Fields rel1{"C", "Klant \"Een\"; BV", "Kerkstraat 12a", "2611 AA", "Delft", "NL", "", "2600 AB",
                     "Delft", "NL", "010-1", "", "", "", "", "", "123", "5000.5", ""};
@@ -100,6 +100,10 @@ TEST_F(CsvJournalExport, OneQuotedRecordPerLineWithDutchAmounts) {
   EXPECT_EQ(Fields(recs[4].begin() + 22, recs[4].begin() + 25), (Fields{"7,00", "0,00", "7,00"}));
   EXPECT_EQ(recs[4][33], "C");
   EXPECT_EQ(recs[4][34], "Klant \"Een\"; BV");
+  // A line without its journal row is written with empty journal columns.
+  EXPECT_EQ(recs[5], expect({"X", "", "", "3", "T3", "", "2024-03-31", "", "", "1", "8000", "Omzet", "P", "", "", "",
+                             "", "", "", "", "", "geen dagboek"},
+                            {"1,00", "0,00", "1,00", "", "", "", "", "", "", "", ""}, none, {"A", "2024"}));
 }
 
 TEST_F(CsvJournalExport, RelationKeysAreNotJoinedTexts) {
@@ -177,6 +181,21 @@ TEST_F(CsvJournalExport, PartFilesAroundTheLimit) {
     }
     EXPECT_EQ(next, c.lines + 1) << "every line once, in order";
   }
+}
+
+// Parts an earlier export of the same name left beyond this run's parts go;
+// so do all of them when this run writes the output itself.
+TEST_F(CsvJournalExport, PartsOfAnEarlierRunDoNotStayBesideTheNewOnes) {
+  lines(5);
+  for (const char* n : {"export_001.CSV", "export_002.CSV", "export_003.CSV", "export_004.CSV"})
+    WriteFile(base_ / n, "earlier run");
+  ASSERT_TRUE(write({true, 3})) << ErrorModule::ReportText();
+  EXPECT_EQ(files(), (Fields{"export_001.CSV", "export_002.CSV"}));
+  EXPECT_EQ(ParseCsv(ReadFile(base_ / "export_002.CSV")).size(), 3u);
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+
+  ASSERT_TRUE(write({false, 3})) << ErrorModule::ReportText();
+  EXPECT_EQ(files(), Fields{"export.csv"});
 }
 
 TEST_F(CsvJournalExport, WithoutSplitOneFileWhateverTheLimit) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "export/auto_export.h"
 #include "export/ods_content.h"
@@ -373,7 +374,10 @@ TEST(DatasetXlsx, PartFilesAroundTheSplitSize) {
       const auto x = ReadXlsx(dir / names[p]);
       const auto& s = x.sheets[0];
       if (sizes[p] == 0) {
-        EXPECT_TRUE(s.empty());
+        // No rows: the heading row alone.
+        EXPECT_EQ(s.size(), 2u);
+        EXPECT_EQ(s.at("A1").value, "N");
+        EXPECT_EQ(s.at("B1").value, "T");
         continue;
       }
       EXPECT_EQ(s.at("A1").value, "N");
@@ -426,6 +430,45 @@ TEST(DatasetSpreadsheet, AutomatedExportsWriteThroughIt) {
   EXPECT_EQ(ReadOds(dir / "r.ods")[0].Values(), (std::vector<std::vector<std::string>>{{"A", "B"}, {"x", "1.50"}}));
   ASSERT_EQ(writers.table(d, dir / "r.xlsx", false), "");
   EXPECT_EQ(ReadXlsx(dir / "r.xlsx").sheets[0].at("B2").value, "1.5");
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// Cells a result can hold that a workbook cell cannot take as they are.
+TEST(DatasetXlsx, EmptyTableOverLongTextAndADayThatDoesNotExist) {
+  TempDir dir;
+  DeclaratiesADF::ISplitSET = 1000000;
+  ErrorModule::ResetERROR();
+  // No rows: the heading row still names the columns.
+  const Dataset empty = Table({{"Rekening", kTypeText}, {"Saldo", kTypeAmount}}, {});
+  ASSERT_EQ(ods::WriteDatasetFile(empty, dir / "leeg.xlsx", false), "");
+  const auto e = ReadXlsx(dir / "leeg.xlsx");
+  ASSERT_EQ(e.sheets.size(), 1u);
+  EXPECT_EQ(e.sheets[0].size(), 2u);
+  EXPECT_EQ(e.sheets[0].at("A1").value, "Rekening");
+  EXPECT_EQ(e.sheets[0].at("B1").value, "Saldo");
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+
+  // "é" takes two bytes: the cut counts characters and keeps them whole.
+  const std::string longText = std::string(32766, 'a') + "\xC3\xA9" + "rest";
+  const Dataset d = Table({{"Omschrijving", kTypeText}, {"Datum", kTypeDate}},
+                          {{"kort", "2024-02-30"}, {longText, "2024-02-29"}});
+  ASSERT_EQ(ods::WriteDatasetFile(d, dir / "t.xlsx", false), "");
+  const auto x = ReadXlsx(dir / "t.xlsx");
+  const auto& s = x.sheets[0];
+  EXPECT_EQ(s.at("A3").value, std::string(32766, 'a') + "\xC3\xA9");
+  EXPECT_EQ(s.at("B2").value, "2024-02-30");
+  EXPECT_FALSE(s.at("B2").isNumber);
+  EXPECT_EQ(s.at("B3").value, "45351");
+  const auto rows = ErrorModule::Rows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Tekst", 0) == 0; }), 1);
+  EXPECT_EQ(rows.back(), "Tekst ingekort tot 32767 tekens (meer past niet in een cel): t.xlsx, blad Mutaties, cel A3");
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  ErrorModule::ResetERROR();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/db.h"
 #include "core/error_report.h"
@@ -96,8 +97,8 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
   EXPECT_FALSE(ErrorModule::bIsError.load());
   EXPECT_EQ(DeclaratiesADF::sADFstatus.get(), "TRAN");
-  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 3);
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
   EXPECT_EQ(Entries(out), kEntries);
   EXPECT_EQ(ZipIntegrityErrors(out), "");
   const auto entry = [&](const std::string& name) { return ReadZipEntry(out, name); };
@@ -119,20 +120,22 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
             (Lines{R"("jrnID";"desc";"jrnTp";"offsetAccID";"bankAccNr")", R"("V";"Verkoop";"S";"";"")",
                    R"("B";"Bank";"B";"1000";"NL01")"}));
   const auto lines = CrlfLines(entry("transactions.csv"));
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
             R"("jrnID";"jrnIDdesc";"jrnTp";"periodNumber";"Trnr";"Trdesc";"trDt";"sourceID";"userID";"nr";"accID";)"
             R"("accDesc";"accTp";"leadCode";"leadReference";"effDate";"docRef";"costID";"projID";"prodID";"qntity";)"
             R"("TRANOMSCHR";"Debit";"Credit";"Amnt";"vatID";"curCode";"bankAccNr";"InvRef";"OrderRef";)"
             R"("ReceivingDocRef";"ShipDocRef";"custSupID")");
-  // Credit, debit ("d") and a line without an amount; the line of a journal
-  // that is not there is left out, as in every flat export.
+  // Credit, debit ("d"), a line without an amount and the line of a journal
+  // that is not there, with empty journal columns.
   EXPECT_EQ(lines[1], R"("V";"Verkoop";"S";"1";"T1";"Factuur";"2023-01-05";"";"";"";"8000";"Omzet";"P";"";"WOmz";)"
                       R"("2023-01-06";"";"";"";"";"2,5";"omzet, a";"0,00";"1234,50";"-1234,50";"H";"";"";"";"";"";"";"K1")");
   EXPECT_EQ(lines[2], R"("V";"Verkoop";"S";"1";"T1";"Factuur";"2023-01-05";"";"";"";"200";"Debiteuren";"B";"L1";)"
                       R"("BVor";"";"";"";"";"";"";"";"1234,50";"0,00";"1234,50";"";"";"";"";"";"";"";"K1")");
   EXPECT_EQ(lines[3], R"("B";"Bank";"B";"2";"T2";"";"2023-02-01";"";"";"";"1000";"Kas, klein";"B";"";"";"";"";)"
                       R"("";"";"";"";"";"0,00";"";"";"";"";"";"";"";"";"";"")");
+  EXPECT_EQ(lines[4], R"("X";"";"";"2";"T3";"";"2023-02-01";"";"";"";"1000";"Kas, klein";"B";"";"";)"
+                      R"("";"";"";"";"";"";"";"5,00";"0,00";"5,00";"";"";"";"";"";"";"";"")");
   for (const auto& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ';'), 32) << l;
 
   EXPECT_EQ(entry("generalinfo.csv"),
@@ -141,8 +144,10 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
             "\"2023\";\"2023-01-01\";\"2023-12-31\";\"EUR\";\"2024-02-01\";\"Boek,X\";\"1.0\";\"A1\";\"A & B\";"
             "\"NL\";\"\"");
 
-  // The table files stay in the data folder beside the working database.
-  for (std::size_t i = 2; i < 8; ++i) EXPECT_EQ(ReadFile(dataDir() / kEntries[i]), entry(kEntries[i])) << kEntries[i];
+  // Nothing of the data stays outside the archive.
+  for (const fs::path& folder : {dataDir(), dir_.path()})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_TRUE(e.path() == database() || e.path() == out || e.path() == dataDir()) << e.path();
 
   // The index is valid against the DTD in the archive and the published one.
   for (const char* name : {"index.xml", "gdpdu-01-08-2002.dtd"}) WriteFile(dir_ / name, entry(name));
@@ -188,6 +193,31 @@ TEST_F(GdpduExport, EmptyTablesGiveHeaderOnlyFiles) {
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);
 }
 
+// The index declares UTF-8 and numbers: stored bytes that are no UTF-8 are
+// read as windows-1252, a text in a Numeric column is left out; both named.
+TEST_F(GdpduExport, TextIsUtf8AndNumericColumnsHoldNumbers) {
+  exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('V', 'Verk\xF6op', 'A1', '2023');"
+       "INSERT INTO Transactieregels (jrnID, Trnr, accID, qntity, desc, amnt, amntTp, companyIdent, fiscalYear) "
+       "VALUES ('V', 'T1', '8000', 'x1', 'Caf\xE9', 'abc', 'C', 'A1', '2023'),"
+       "       ('V', 'T2', '8000', 3, 'goed', 7, 'D', 'A1', '2023');");
+  const fs::path out = dir_ / "a.zip";
+  ASSERT_TRUE(gdpdu::WriteGdpdu(database(), out)) << ErrorModule::ReportText();
+  EXPECT_EQ(CrlfLines(ReadZipEntry(out, "journal.csv"))[1], "\"V\";\"Verk\xC3\xB6op\";\"\";\"\";\"\"");
+  const auto lines = CrlfLines(ReadZipEntry(out, "transactions.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T1";"";"";"";"";"";"8000";"";"";"";"";)"
+                      R"("";"";"";"";"";"";"Caf)" "\xC3\xA9" R"(";"0,00";"";"";"";"";"";"";"";"";"";"")");
+  EXPECT_EQ(lines[2], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T2";"";"";"";"";"";"8000";"";"";"";"";)"
+                      R"("";"";"";"";"";"3,0";"goed";"7,00";"0,00";"7,00";"";"";"";"";"";"";"";"")");
+  EXPECT_EQ(report(), (Lines{"GDPdU: tekst die geen geldige UTF-8 was, gelezen als windows-1252: 4 waarden (eerste: "
+                         "journal.csv regel 2 kolom desc; transactions.csv regel 2 kolom jrnIDdesc; "
+                         "transactions.csv regel 2 kolom TRANOMSCHR)",
+                         "GDPdU: geen getal in een Numeric-kolom, leeg gelaten: 3 waarden (eerste: "
+                         "transactions.csv regel 2 kolom qntity: \"x1\"; transactions.csv regel 2 kolom Credit: "
+                         "\"abc\"; transactions.csv regel 2 kolom Amnt: \"-abc\")"}));
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+}
+
 // The export code "98" of the job runner and the menu writes the archive.
 TEST_F(GdpduExport, TheExportCodeWritesTheArchive) {
   fill();
@@ -223,6 +253,7 @@ TEST(GdpduDtd, DeclarationsAndLayout) {
 TEST_F(GdpduExport, FailuresEndWithTheirBlockAndNoArchive) {
   fill();
   const fs::path out = dir_ / "GDPdU.ZIP";
+  std::unique_ptr<FileSizeLimit> full;
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -231,8 +262,8 @@ TEST_F(GdpduExport, FailuresEndWithTheirBlockAndNoArchive) {
     std::string query;  // "Laatste SQL opvraag" of an 11-row block
   };
   const Case cases[] = {
-      {"table file cannot be created", [&] { fs::create_directories(dataDir() / "journal.csv"); },
-       [&] { fs::remove(dataDir() / "journal.csv"); }, 9, ""},
+      {"table file cannot be written", [&] { full = std::make_unique<FileSizeLimit>(0); }, [&] { full.reset(); }, 9,
+       ""},
       {"missing journal table", [&] { exec("ALTER TABLE Dagboek RENAME TO Weg"); },
        [&] { exec("ALTER TABLE Weg RENAME TO Dagboek"); }, 11,
        "SELECT jrnID, desc, jrnTp, offsetAccID, bankAccNr FROM Dagboek ORDER BY rowid"},

@@ -65,8 +65,8 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
   ASSERT_TRUE(flat::WriteOdsJournal(database(), out)) << ErrorModule::ReportText();
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
   EXPECT_EQ(DeclaratiesADF::sADFstatus.get(), "TRAN");
-  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 3);
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
   EXPECT_EQ(files(), std::vector<std::string>{"uit.ods"});  // no content file left behind
 
   const auto t = ReadOds(out);
@@ -95,7 +95,13 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
   r3.resize(51, "");
   r3.push_back("B");
   r3.push_back("2024");
-  EXPECT_EQ(t[0].Texts(), (Rows{h, r1, r2, r3}));
+  // T4 has no journal row: its journal columns stay empty.
+  std::vector<std::string> r4{"X", "", "", "4", "T4", "", "02-04-2024", "", "", "", "8000", "Omzet", "P", "80",
+                              "", "", "", "", "", "", "", "5,00", "0,00", "5,00"};
+  r4.resize(51, "");
+  r4.push_back("A");
+  r4.push_back("2024");
+  EXPECT_EQ(t[0].Texts(), (Rows{h, r1, r2, r3, r4}));
   const auto v = t[0].Values();
   EXPECT_EQ(v[1][6], "2024-03-07");
   EXPECT_EQ(v[1][14], "1900-01-01");
@@ -105,7 +111,7 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
   EXPECT_EQ(t[0].rows[0].cells.back().repeat, 16330);
   EXPECT_EQ(t[0].rows[0].cells[0].style, "ce2");
   EXPECT_EQ(t[0].rows[1].cells[0].style, "ce1");
-  EXPECT_EQ(t[0].rows.back().repeat, 1048575 - 3);
+  EXPECT_EQ(t[0].rows.back().repeat, 1048575 - 4);
   EXPECT_EQ(t[0].height(), 1048576);
 
   const std::string content = ReadZipEntry(out, "content.xml");
@@ -195,6 +201,21 @@ TEST_F(OdsJournalExport, FailuresEndWithTheirBlockAndNoFile) {
   ASSERT_EQ(r.size(), 9u);
   EXPECT_EQ(r[8], std::string(78, '-'));
   EXPECT_EQ(files(), std::vector<std::string>{"uit.ods"});
+}
+
+// A cancel that arrives after the last row (fewer rows than a poll step, so
+// the first look is while the package is made) still keeps the old file.
+TEST_F(OdsJournalExport, ACancelWhilePackingKeepsTheOldFile) {
+  lines(10);
+  const fs::path out = dir_ / "uit.ods";
+  WriteFile(out, "oud bestand");
+  job::RequestCancel();
+  EXPECT_FALSE(flat::WriteOdsJournal(database(), out));
+  job::BeginJob();
+  EXPECT_EQ(ReadFile(out), "oud bestand");
+  EXPECT_EQ(files(), std::vector<std::string>{"uit.ods"});
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+  EXPECT_FALSE(DeclaratiesADF::bADFklaar.load());
 }
 
 // The spreadsheet code writes ODS when the setting says so, XLSX otherwise.

@@ -175,5 +175,45 @@ TEST_F(XlsxJournalExport, FailuresEndWithTheirBlockAndNoFile) {
   EXPECT_EQ(r[0], "WRITE, ADFTYPE : 95");
 }
 
+// Values a cell cannot take as stored, a line without its journal row, and
+// the main filter.
+TEST_F(XlsxJournalExport, LongTextsImpossibleDaysEveryLineAndTheFilter) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('V', 'Verkoop', 'A', '2024');
+    INSERT INTO Transactieregels (jrnID, Trnr, trDt, accID, desc, amnt, amntTp, companyIdent, fiscalYear) VALUES
+      ('V', 'T1', '2024-02-30', '8000', replace(hex(zeroblob(20000)), '0', 'a'), 1, 'D', 'A', '2024'),
+      ('X', 'T2', '2024-02-29', '8000', 'zonder dagboek', 2, 'C', 'A', '2024'),
+      ('V', 'T3', '2024-02-28', '8000', 'ander jaar', 3, 'C', 'A', '2023');
+  )");
+  const fs::path out = base_ / "uit.xlsx";
+  ASSERT_TRUE(flat::WriteXlsxJournal(database(), out, 1000000)) << ErrorModule::ReportText();
+  EXPECT_EQ(report(), std::vector<std::string>{
+                          "Tekst ingekort tot 32767 tekens (meer past niet in een cel): uit.xlsx, blad Mutaties, cel V2"});
+  auto x = ReadXlsx(out);
+  const auto* m = &x.sheets[0];
+  EXPECT_EQ(cell(*m, 1, 21), std::string(32767, 'a'));
+  // A day that does not exist stays as read; a real one is a date cell.
+  EXPECT_EQ(cell(*m, 1, 6), "2024-02-30");
+  EXPECT_FALSE(m->at("G2").isNumber);
+  EXPECT_EQ(cell(*m, 2, 0), "X");
+  EXPECT_EQ(cell(*m, 2, 1), "<none>");
+  EXPECT_EQ(cell(*m, 2, 6), "45351");
+  EXPECT_EQ(cell(*m, 2, 21), "zonder dagboek");
+  EXPECT_EQ(cell(*m, 3, 4), "T3");
+  EXPECT_EQ(cell(*m, 4, 0), "<none>");
+
+  // With the main filter on one year, only that year's lines.
+  DeclaratiesADF::sFILTERyear = DeclaratiesADF::BuildInCondition("fiscalYear", {"2023"});
+  SetUp();
+  const bool written = flat::WriteXlsxJournal(database(), out, 1000000);
+  DeclaratiesADF::sFILTERyear = std::string();
+  ASSERT_TRUE(written) << ErrorModule::ReportText();
+  x = ReadXlsx(out);
+  m = &x.sheets[0];
+  EXPECT_EQ(cell(*m, 1, 4), "T3");
+  EXPECT_EQ(cell(*m, 2, 0), "<none>");
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 1);
+}
+
 }  // namespace
 }  // namespace sorvex::test

@@ -86,7 +86,7 @@ TEST(XlsxWriter, RefusesAFolderOrPipeAndRemovesTheFileOfAKilledExport) {
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const auto stale = dir / (".c.xlsx." + std::to_string(child) + ".tmp");
+  const auto stale = dir / (".sorvex-" + std::string(10 - std::to_string(child).size(), '0') + std::to_string(child) + "-000000.tmp");
   sorvex::test::WriteFile(stale, "half");
   {
     xlsx::Workbook book(dir / "c.xlsx");

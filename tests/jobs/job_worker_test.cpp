@@ -371,6 +371,7 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "  ix_analysis_tr_entry: no such column: Trnr",
       "  ix_analysis_tr_relation: no such column: custSupID",
       "  ix_analysis_tr_journal: no such column: jrnID",
+      "  svx_line_sums: no such column: accID",
       "",
       ErrorModule::kDashes,
   };
@@ -461,8 +462,12 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
   const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
       {dir / "missing" / "out.xaf", "De map voor het uitvoerbestand bestaat niet"},
       {dir / "map", "Het uitvoerbestand is een map"},
-      {data / "data.sqlite", "ook een invoerbestand"},
+      {data / "data.sqlite", "database van het programma"},
+      {data / "data.sqlite-wal", "database van het programma"},
+      {data / "main.sqlite", "database van het programma"},
   };
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = data;
   for (const auto& [target, message] : cases) {
     SetUp();
     sorvex::test::DescribeWrite("32", target);
@@ -473,6 +478,7 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
     EXPECT_TRUE(endedBeforeLastTimerOn) << target;
     EXPECT_EQ(Working(), kPrevious) << target;
   }
+  DECLenFUNCTIES::fappDATA = savedFolder;
 }
 
 TEST_F(JobWorker, WriterFailuresEndTheJob) {

@@ -12,7 +12,9 @@
 #include "manualimport/line_readers.h"
 #include "formats/xml/import_fixture.h"
 #include "support/ledger_fixture.h"
+#include "support/csv_records.h"
 #include "support/test_data.h"
+#include "support/xlsx_cells.h"
 
 namespace sorvex::test {
 namespace {
@@ -287,6 +289,42 @@ TEST_F(Probe, PrintsTheEmployeeCardOfThePayrollFile) {
   ASSERT_GT(want.rowcount, 30);
   EXPECT_EQ(out, AsTsv(want, false));
   EXPECT_NE(Run("--db " + Quote(database()) + " DSxasWerknemer"), 0) << "the personnel number is needed";
+}
+
+// Every writer through the probe, on a working database of a public sample.
+TEST_F(Probe, WritesEveryFormatAndAResultAsASpreadsheet) {
+  const fs::path sample = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importFiles({sample}).outcome, xmlimport::XmlImportOutcome::Finished);
+  const auto lines = static_cast<std::size_t>(std::stoll(one("SELECT count(*) FROM Transactieregels")));
+  const std::string db = "--db " + Quote(database()) + " ";
+  for (const std::string type : {"XAF20", "XAF31", "XAF32", "XAF40", "ADF", "FEC", "CSV", "XLSX", "ODS", "GDPDU"}) {
+    const fs::path file = dir_ / ("uit." + type);
+    const int status = Run(db + "write " + type + " " + Quote(file));
+    // Written, or written with warnings that the report names.
+    EXPECT_TRUE(status == 0 || (status == 3 && !err.empty())) << type << ": " << status << err;
+    EXPECT_GT(fs::file_size(file), 100u) << type;
+  }
+  EXPECT_EQ(ParseCsv(ReadFile(dir_ / "uit.CSV")).size(), lines + 1);
+  EXPECT_EQ(ReadXlsx(dir_ / "uit.XLSX").sheets[0].count("A" + std::to_string(lines + 1)), 1u);
+
+  // Never onto the working database itself; no type that is not a writer.
+  const std::string before = ReadFile(database());
+  EXPECT_EQ(Run(db + "write CSV " + Quote(database())), 1);
+  EXPECT_NE(err.find("database van het programma"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(database()), before);
+  EXPECT_EQ(Run(db + "write PDF " + Quote(dir_ / "uit.pdf")), 2);
+
+  // A result table saved instead of printed.
+  ASSERT_EQ(Run(db + "--save " + Quote(dir_ / "basis.xlsx") + " DSanalyse 1"), 0) << err;
+  ADFanalyse a;
+  a.fDatabase = database();
+  const Dataset expected = a.DSanalyse(1);
+  const auto x = ReadXlsx(dir_ / "basis.xlsx");
+  EXPECT_EQ(x.sheets[0].at("A1").value, expected.GetHead(1));
+  EXPECT_EQ(x.sheets[0].count("A" + std::to_string(expected.rowcount + 1)), 1u);
+  ASSERT_EQ(Run(db + "--save " + Quote(dir_ / "basis.ods") + " DSanalyse 1"), 0) << err;
+  EXPECT_FALSE(ReadZipEntry(dir_ / "basis.ods", "content.xml").empty());
 }
 
 }  // namespace

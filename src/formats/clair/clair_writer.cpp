@@ -9,6 +9,7 @@
 #include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/lines_on_disk.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
 #include "core/text.h"
@@ -123,6 +124,8 @@ class Writer {
   void lines();
   const std::string& record() const { return record_; }
   std::int64_t written() const { return written_; }
+  // Of those, the lines the file holds (the rest waits in its buffer).
+  std::int64_t onDisk() { return onDisk_.Reached(out_.bytesOnDisk()); }
 
  private:
   void emit();
@@ -132,6 +135,7 @@ class Writer {
   std::string record_;
   Relations relations_;
   std::int64_t written_ = 0;
+  LinesOnDisk onDisk_;
 };
 
 void Writer::emit() {
@@ -277,6 +281,7 @@ void Writer::lines() {
     PutField(record_, b ? b->country : "", L::kRelationCountry.width);
     emit();
     ADF::iADFcurrent.store(++written_);
+    onDisk_.Mark(out_.bytesWritten(), written_, out_.bytesOnDisk());
     if (written_ % kPollRows == 0) job::ThrowIfStopped();
   }
 }
@@ -343,8 +348,10 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
     writer->lines();
     file->Commit();
   } catch (const StagedFileError& e) {
+    // The lines that reached the disk, not those still in the buffer.
+    const std::int64_t reached = writer ? writer->onDisk() : 0;
     file.reset();
-    head(adfType, software, e.errorNumber(), e.what(), lines());
+    head(adfType, software, e.errorNumber(), e.what(), reached);
     row(kWriteFailureText);
     row("");
     row(ErrorModule::kDashes);

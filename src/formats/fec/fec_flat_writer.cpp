@@ -5,6 +5,7 @@
 #include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/lines_on_disk.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/staged_file.h"
@@ -93,9 +94,12 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
     return false;
   }
   std::int64_t written = 0;
+  // The file is buffered: a full disk shows lines after the one that failed.
+  LinesOnDisk onDisk;
+  std::optional<StagedFile> staged;
   const char* unfinished = "Het schrijven van het FEC-bestand is afgebroken; er is geen bestand aangemaakt.";
   try {
-    StagedFile file(output);
+    StagedFile& file = staged.emplace(output);
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
     ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
@@ -132,12 +136,13 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
       line += "\r\n";
       file.Append(line);
       ADF::iADFcurrent.store(++written);
+      onDisk.Mark(file.bytesWritten(), written, file.bytesOnDisk());
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     st.reset();
     file.Commit();
   } catch (const StagedFileError& e) {
-    block(adfType, software, e.errorNumber(), e.what(), written, kWriteFailureText);
+    block(adfType, software, e.errorNumber(), e.what(), onDisk.Reached(staged ? staged->bytesOnDisk() : 0), kWriteFailureText);
     return false;
   } catch (const job::Stopped&) {
     return false;

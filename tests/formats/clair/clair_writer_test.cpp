@@ -3,15 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
 #include "formats/clair/clair_fixture.h"
 #include "formats/clair/clair_reader.h"
 #include "support/crlf_lines.h"
+#include "support/file_size_limit.h"
 #include "support/test_data.h"
 
 namespace sorvex::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The end of each of the last `count` lines of a CR LF file, in bytes.
+std::vector<std::uint64_t> LastLineEnds(const std::string& text, std::size_t count) {
+  std::vector<std::uint64_t> ends;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+    ends.push_back(at + 2);
+  return std::vector<std::uint64_t>(ends.end() - static_cast<std::ptrdiff_t>(count), ends.end());
+}
 
 std::string pad(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
 
@@ -214,6 +227,34 @@ TEST_F(ClairWriter, SampleFileReadsBackTheSame) {
   }
   // The written header carries the file's count and totals.
   EXPECT_EQ(fileLines().at(0).substr(222, 52), pad("4", 10) + "15-01-2025" + pad("1210,00", 16) + pad("1210,00", 16));
+}
+
+// A disk that fills up: the report counts the lines the file holds, not
+// those still waiting in the output buffer.
+TEST_F(ClairWriter, AFullDiskCountsTheLinesThatReachedIt) {
+  exec("INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Verkoop');"
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+       "INSERT INTO Transactieregels (jrnID, Trnr, trDt, accID, desc, amnt, amntTp) "
+       "SELECT 'V', 'T' || i, '2023-01-01', '1000', 'Boekstuk ' || i, i, 'D' FROM n");
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  const std::string whole = ReadFile(out_);
+  const auto ends = LastLineEnds(whole, 2000);
+  fs::remove(out_);
+  for (const std::uint64_t limit : {ends[0] - 1, ends[0], ends[499], ends[499] + 1, ends[1998], ends[1999] - 1}) {
+    const auto holds = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), limit) - ends.begin());
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", " + std::to_string(holds) + " lines");
+    ErrorModule::ResetERROR();
+    headRows_ = ErrorModule::Rows().size();
+    {
+      FileSizeLimit full(limit);
+      EXPECT_FALSE(writeFile());
+    }
+    const auto r = report();
+    ASSERT_EQ(r.size(), 9u) << ErrorModule::ReportText();
+    EXPECT_EQ(r[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u) << r[3];
+    EXPECT_EQ(r[4], "Regel                             : " + std::to_string(holds));
+    EXPECT_FALSE(fs::exists(out_));
+  }
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ using namespace sorvex;
 std::int64_t RowsOf(const std::filesystem::path& file, const std::string& ident) {
   db::Connection c(file);
   std::vector<std::string> tables;
-  auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  // The analyses' stored sums (svx_*) are derived from the lines and built
+  // anew after a change; they hold no rows of their own.
+  auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'svx\\_%' ESCAPE '\\'");
   while (st.step()) tables.push_back(st.getText(0));
   std::int64_t n = 0;
   for (const auto& t : tables)

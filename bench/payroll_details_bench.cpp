@@ -1,0 +1,119 @@
+// Time of the payroll details matrix ("Loondetails per wknr en prd") on
+// generated payroll databases of 250, 1,000 and 4,000 employees, twelve
+// periods each: per employee the time should stay flat. The first run
+// includes building the lookup indexes, the second finds them.
+// Arguments: employee counts to run instead of the default three.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/payroll_details.h"
+#include "core/db.h"
+#include "database/table_sets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sorvex::db::Connection;
+
+constexpr int kPeriods = 12;
+constexpr int kComponents = 30;
+
+void Generate(const fs::path& file, int employees) {
+  if (sorvex::database::CreateTableSet(file, sorvex::database::TableSetKind::Payroll) !=
+      sorvex::database::CreateOutcome::Complete)
+    std::abort();
+  Connection c(file);
+  c.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+  sorvex::db::Transaction tx(c);
+  auto comp = c.prepare("INSERT INTO looncomponent (IdLncmp, OmsLncmp) VALUES (?, ?)");
+  for (int k = 0; k < kComponents; ++k) {
+    comp.bindAll("L" + std::to_string(k), "Component " + std::to_string(k));
+    comp.run();
+  }
+  auto emp = c.prepare("INSERT INTO werknemer (Persnr, SignNm, Gebdat) VALUES (?, ?, '1980-01-01')");
+  auto rel = c.prepare("INSERT INTO inkomstenverhoudingVast (Persnr, inkVnr, BrpOms) VALUES (?, ?, 'Functie')");
+  auto period = c.prepare("INSERT INTO loontijdvak (Persnr, inkVnr, Prdnr, AantSV) VALUES (?, ?, ?, '21')");
+  auto detail = c.prepare(
+      "INSERT INTO VariabelDetailElement (Persnr, inkVnr, Prdnr, Element, Waarde) VALUES (?, ?, ?, ?, ?)");
+  auto line = c.prepare(
+      "INSERT INTO wknrLooncomponent (Persnr, inkVnr, Prdnr, IdLncmp, LnOverPrdnr, Bdr) VALUES (?, ?, ?, ?, ?, ?)");
+  auto base = c.prepare(
+      "INSERT INTO wknrGrondslagPremieloon (Persnr, inkVnr, Prdnr, IdGrPrLn, Bdr) VALUES (?, ?, ?, ?, ?)");
+  const char* elements[] = {"AantUrn", "PrWgf", "IndLhKort"};
+  for (int e = 0; e < employees; ++e) {
+    const std::string persnr = std::to_string(10000 + e);
+    emp.bindAll(persnr, "Werknemer " + std::to_string(e));
+    emp.run();
+    // One in ten has a second income relation.
+    const int relations = e % 10 == 0 ? 2 : 1;
+    for (int r = 1; r <= relations; ++r) {
+      const std::string ink = std::to_string(r);
+      rel.bindAll(persnr, ink);
+      rel.run();
+      for (int p = 1; p <= kPeriods; ++p) {
+        const std::string prd = std::to_string(p);
+        period.bindAll(persnr, ink, prd);
+        period.run();
+        for (const char* el : elements) {
+          detail.bindAll(persnr, ink, prd, el, std::to_string((e + p) % 40));
+          detail.run();
+        }
+        for (int k = 0; k < 8; ++k) {
+          line.bindAll(persnr, ink, prd, "L" + std::to_string((e + k * 3) % kComponents), "",
+                       100.0 + e % 97 + k + p / 100.0);
+          line.run();
+        }
+        // A correction of the previous period now and then.
+        if (p > 1 && (e + p) % 4 == 0) {
+          line.bindAll(persnr, ink, prd, "L1", std::to_string(p - 1), -12.5);
+          line.run();
+        }
+        for (const char* b : {"9", "10"}) {
+          base.bindAll(persnr, ink, prd, b, 2500.0 + e % 13);
+          base.run();
+        }
+      }
+    }
+  }
+  tx.commit();
+}
+
+double Seconds(Connection& c, std::int64_t& rows) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const Dataset ds = sorvex::analysis::BuildPayrollDetails(c, nullptr);
+  rows = ds.rowcount;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts = {250, 1'000, 4'000};
+  if (argc > 1) {
+    counts.clear();
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  }
+  std::string tmpl = (fs::temp_directory_path() / "sorvex-payroll-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  const fs::path dir(tmpl);
+  std::printf("%10s %8s %12s %14s %12s %14s\n", "employees", "rows", "first s", "first ms/emp", "second s",
+              "second ms/emp");
+  for (int n : counts) {
+    const fs::path file = dir / ("payroll-" + std::to_string(n) + ".sqlite");
+    Generate(file, n);
+    Connection c(file);
+    std::int64_t rows = 0;
+    const double first = Seconds(c, rows);
+    const double second = Seconds(c, rows);
+    std::printf("%10d %8lld %12.3f %14.3f %12.3f %14.3f\n", n, static_cast<long long>(rows), first,
+                first * 1000.0 / n, second, second * 1000.0 / n);
+    std::fflush(stdout);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
