@@ -34,7 +34,8 @@ tsan: bootstrap
 
 asan: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DSORVEX_ASAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
-	@cmake --build build-asan -j $(JOBS) --target sorvex_tests
+	@begin=$$(date +%s); cmake --build build-asan -j $(JOBS) --target sorvex_tests && \
+	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 	  ./build-asan/tests/sorvex_tests --gtest_brief=1
 

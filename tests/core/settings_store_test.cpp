@@ -126,7 +126,8 @@ TEST(SettingsStore, FileIsEncryptedAndAWrongKeyChangesNothing) {
 }
 
 TEST(SettingsStore, TheSqliteToolCannotReadTheFile) {
-  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 tool not installed";
+  // Without the tool the refusal below would pass for the wrong reason; scripts/bootstrap installs it.
+  ASSERT_EQ(std::system("command -v sqlite3 >/dev/null 2>&1"), 0) << "sqlite3 tool not installed";
   SettingsFixture f;
   SetALGEMEEN("ODS", "true");
   const std::string cmd = "sqlite3 '" + f.file().string() + "' 'SELECT count(*) FROM Algemeen' >/dev/null 2>&1";

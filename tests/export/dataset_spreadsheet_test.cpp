@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 #include "support/xml_check.h"
+#include "support/zip_check.h"
 
 namespace sorvex::test {
 namespace {
@@ -56,8 +57,6 @@ std::vector<std::string> Entries(const fs::path& file, std::vector<int>* methods
   zip_close(z);
   return out;
 }
-
-int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
 TEST(DatasetOds, ContentDocumentOfOneRow) {
   const Dataset d = Table({{"Name", kTypeText}, {"Amount", kTypeAmount}}, {{"A&B", "12.5"}});
@@ -223,7 +222,7 @@ TEST(DatasetOds, PackageEntriesInOrderMimetypeStoredFirst) {
   const std::string bytes = ReadFile(out);
   EXPECT_EQ(bytes.substr(30, 8), "mimetype");
   EXPECT_EQ(bytes.substr(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
-  EXPECT_EQ(Shell("unzip -tq '" + out.string() + "'"), 0);
+  EXPECT_EQ(ZipIntegrityErrors(out), "");
   EXPECT_EQ(ReadZipEntry(out, "content.xml"), Content(d));
   for (const char* part : {"content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}) {
     SCOPED_TRACE(part);

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 #include "support/xml_check.h"
+#include "support/zip_check.h"
 
 namespace sorvex::test {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(FlatExportCommandLine, SampleAsCsvAndXlsx) {
   const fs::path ods = dir / "uit.ods";
   ErrorModule::ResetERROR();
   ASSERT_TRUE(flat::WriteOdsJournal(dir / "work.sqlite", ods)) << ErrorModule::ReportText();
-  EXPECT_EQ(std::system(("unzip -tq " + Quote(ods) + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(ZipIntegrityErrors(ods), "");
   WriteFile(dir / "content.xml", ReadZipEntry(ods, "content.xml"));
   EXPECT_EQ(XmlWellFormedErrors(dir / "content.xml"), "");
   const auto t = ReadOds(ods);

@@ -26,6 +26,8 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
+#include "support/xml_check.h"
+#include "support/zip_check.h"
 
 namespace sorvex::test {
 namespace {
@@ -48,8 +50,6 @@ std::vector<std::string> Entries(const fs::path& file) {
 }
 
 std::string Quote(const fs::path& p) { return ShellQuote(p); }
-
-int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
 class GdpduExport : public ExportJobTest {
  protected:
@@ -100,7 +100,7 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
   EXPECT_EQ(Entries(out), kEntries);
-  EXPECT_EQ(Shell("unzip -tq " + Quote(out)), 0);
+  EXPECT_EQ(ZipIntegrityErrors(out), "");
   const auto entry = [&](const std::string& name) { return ReadZipEntry(out, name); };
 
   EXPECT_EQ(CrlfLines(entry("chartsofaccounts.csv")),
@@ -151,12 +151,10 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
 
   // The index is valid against the DTD in the archive and the published one.
   for (const char* name : {"index.xml", "gdpdu-01-08-2002.dtd"}) WriteFile(dir_ / name, entry(name));
-  EXPECT_EQ(Shell("xmllint --noout --dtdvalid " + Quote(dir_ / "gdpdu-01-08-2002.dtd") + " " +
-                  Quote(dir_ / "index.xml")),
-            0);
+  EXPECT_EQ(XmlDtdErrors(dir_ / "index.xml", dir_ / "gdpdu-01-08-2002.dtd"), "");
   const fs::path published = TestData("gdpdu/gdpdu-01-09-2004.dtd");
   if (fs::exists(published)) {
-    EXPECT_EQ(Shell("xmllint --noout --dtdvalid " + Quote(published) + " " + Quote(dir_ / "index.xml")), 0);
+    EXPECT_EQ(XmlDtdErrors(dir_ / "index.xml", published), "");
   } else if (std::getenv("CI")) {
     ADD_FAILURE() << "test data missing";
   }
@@ -354,11 +352,11 @@ TEST(GdpduSample, EveryLineAndTheTotals) {
   ErrorModule::ResetERROR();
   const fs::path out = dir / "GDPdU.ZIP";
   ASSERT_TRUE(gdpdu::WriteGdpdu(db, out)) << ErrorModule::ReportText();
-  EXPECT_EQ(Shell("unzip -tq " + Quote(out)), 0);
+  EXPECT_EQ(ZipIntegrityErrors(out), "");
   EXPECT_EQ(Entries(out), kEntries);
   WriteFile(dir / "index.xml", ReadZipEntry(out, "index.xml"));
   const fs::path published = TestData("gdpdu/gdpdu-01-09-2004.dtd");
-  EXPECT_EQ(Shell("xmllint --noout --dtdvalid " + Quote(published) + " " + Quote(dir / "index.xml")), 0);
+  EXPECT_EQ(XmlDtdErrors(dir / "index.xml", published), "");
 
   const auto records = [&](const std::string& name) {
     std::string text = ReadZipEntry(out, name);

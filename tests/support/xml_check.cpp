@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlschemas.h>
 
 #include <cstring>
@@ -57,6 +58,29 @@ std::string XmlSchemaErrors(const std::filesystem::path& file, const std::filesy
   xmlSchemaFreeValidCtxt(vctxt);
   xmlSchemaFree(parsed);
   xmlSchemaFreeParserCtxt(pctxt);
+  return errors;
+}
+
+std::string XmlDtdErrors(const std::filesystem::path& file, const std::filesystem::path& dtd) {
+  std::string errors;
+  xmlSetStructuredErrorFunc(&errors, collectAny);
+  xmlDtdPtr parsed = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(dtd.c_str()));
+  xmlDocPtr doc = parsed ? xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET) : nullptr;
+  int valid = 0;
+  if (doc) {
+    xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
+    valid = xmlValidateDtd(vctxt, doc, parsed);
+    xmlFreeValidCtxt(vctxt);
+  }
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  // The verdict is the validator's, as with xmllint: it also reports remarks on the DTD itself (the published
+  // GDPdU one has a content model that is not deterministic) on a valid document.
+  if (!parsed) errors = "DTD not parsed: " + dtd.string() + (errors.empty() ? "" : ": " + errors);
+  else if (!doc && errors.empty()) errors = "not parsed";
+  else if (doc && valid) errors.clear();
+  else if (errors.empty()) errors = "invalid";
+  xmlFreeDoc(doc);
+  if (parsed) xmlFreeDtd(parsed);
   return errors;
 }
 

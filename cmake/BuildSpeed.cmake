@@ -1,0 +1,23 @@
+# Compile time. Precompiled headers hold the heavy outside headers that most
+# sources of a target include anyway (the standard library, GoogleTest, Qt);
+# our own headers stay out, so a change to one of them does not rebuild a
+# header. SORVEX_PCH=OFF builds without, e.g. to see that every file includes
+# what it uses. A source that cannot take the header (none so far) is left
+# out with set_source_files_properties(x.cpp PROPERTIES
+# SKIP_PRECOMPILE_HEADERS ON). No unity builds: the test files share helper
+# names in anonymous namespaces, and files are added in parallel.
+option(SORVEX_PCH "Precompile the common outside headers" ON)
+
+set(SORVEX_PCH_STD
+  <algorithm> <atomic> <cstdint> <cstring> <filesystem> <functional> <map> <memory>
+  <mutex> <optional> <set> <string> <string_view> <utility> <vector>)
+set(SORVEX_PCH_QT
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QLabel> <QLineEdit>
+  <QMenu> <QMessageBox> <QPushButton> <QString> <QTimer> <QWidget>)
+
+# sorvex_precompile(target header...): the headers as the target's PCH.
+function(sorvex_precompile target)
+  if(SORVEX_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
