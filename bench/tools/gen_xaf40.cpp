@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "../support/generator_args.h"
 #include "../support/xaf40_generator.h"
 
 namespace {
@@ -18,43 +19,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file, prefix;
-  long long lines = 1000000;
-  int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a.rfind("--prefix=", 0) == 0) {
-      prefix = a.substr(9);
-      continue;
-    }
-    // An option is never taken for the output file.
-    if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "gen_xaf40: unknown option %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-    if (positional == 0) {
-      file = a;
-    } else if (positional == 1) {
-      char* end = nullptr;
-      lines = std::strtoll(a.c_str(), &end, 10);
-      if (*end != '\0' || lines < 1) {
-        std::fprintf(stderr, "gen_xaf40: LINES must be a positive number, not %s\n", a.c_str());
-        return 2;
-      }
-    } else {
-      std::fprintf(stderr, "gen_xaf40: too many arguments\n%s", kUsage);
-      return 2;
-    }
-    ++positional;
-  }
-  if (file.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const auto parsed = sorvex::bench::ParseGeneratorArgs(argc, argv, "gen_xaf40", kUsage, true);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const auto& [file, prefix, lines] = std::get<sorvex::bench::GeneratorArgs>(parsed);
   try {
     const auto g = sorvex::bench::GenerateXaf40(file, lines, prefix);
     std::printf("%s: %lld transactieregels, %lld beginbalansregels, debet %s, credit %s, %lld bytes\n", file.c_str(),

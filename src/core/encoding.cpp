@@ -29,6 +29,15 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+std::string_view FirstUtf8Characters(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
+    const std::size_t len = Utf8SequenceAt(s, i);
+    i += len == 0 ? 1 : len;
+  }
+  return s.substr(0, i);
+}
+
 std::size_t Utf8SequenceAt(std::string_view s, std::size_t at) {
   if (at >= s.size()) return 0;
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[at + k]); };

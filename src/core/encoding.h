@@ -15,6 +15,9 @@ enum class TextEncoding { UTF8, Latin1, Windows1252, ASCII };
 // bytes there do not form one (also when the text ends inside it).
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at);
 bool IsValidUtf8(std::string_view text);
+// The first `n` characters of UTF-8 text (a byte that starts no valid
+// sequence counts as one character).
+std::string_view FirstUtf8Characters(std::string_view text, std::size_t n);
 
 // Appends a character of the Basic Multilingual Plane (below U+10000) as UTF-8.
 void AppendUtf8(std::string& out, std::uint32_t codePoint);

@@ -46,15 +46,6 @@ constexpr std::string_view kCountries31 =
     "PFPGPHPKPLPMPNPRPSPTPWPYQARERORURWSASBSCSDSESGSHSISJSKSLSMSNSOSRSTSVSYSZTCTDTFTGTHTJTKTLTMTNTOTRTTTVTWTZUAUGUKUM"
     "USUYUZVAVCVEVGVIVNVUWFWSYEYTZAZMZW";
 
-std::string_view firstChars(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
-    const std::size_t len = Utf8SequenceAt(s, i);
-    i += len == 0 ? 1 : len;
-  }
-  return s.substr(0, i);
-}
-
 }  // namespace
 
 std::span<const LengthLimit> Xaf20Limits() { return k20; }
@@ -95,7 +86,7 @@ std::string_view FittedOut::fit(std::string_view tag, std::string_view value) {
 std::string_view FittedOut::cutText(std::string_view tag, std::string_view value, std::size_t max) {
   if (value.size() <= max || CharCount(value) <= max) return value;
   ctx_.fits.Note(std::string(tag) + " langer dan " + std::to_string(max) + " tekens: ingekort", "waarden", value);
-  cut_.assign(firstChars(value, max));
+  cut_.assign(FirstUtf8Characters(value, max));
   return cut_;
 }
 

@@ -52,16 +52,6 @@ const Limit* limitOf(std::string_view tag) {
   return nullptr;
 }
 
-// The first `n` characters of UTF-8 text.
-std::string_view firstChars(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
-    const std::size_t len = Utf8SequenceAt(s, i);
-    i += len == 0 ? 1 : len;
-  }
-  return s.substr(0, i);
-}
-
 }  // namespace
 
 std::optional<std::string_view> SchemaFit::Fit(std::string_view tag, std::string_view value) {
@@ -85,7 +75,7 @@ std::optional<std::string_view> SchemaFit::Fit(std::string_view tag, std::string
     return value;
   }
   note(tag, how + "ingekort", value);
-  cut_.assign(firstChars(value, limit->max));
+  cut_.assign(FirstUtf8Characters(value, limit->max));
   return std::string_view(cut_);
 }
 
