@@ -44,7 +44,8 @@ struct Query {
   }
 };
 
-// Opens an existing working database; never creates one. Throws db::Error.
+// Opens an existing working database; never creates one. Waits first for
+// the analyses' indexes when their build still runs. Throws db::Error.
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
 
 // Attaches the settings database under the name alg, with its key.
