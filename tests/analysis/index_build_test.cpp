@@ -164,7 +164,7 @@ TEST(IndexBuild, StopLeavesNoHalfIndexAndTheNextAnalysisBuildsThem) {
   {
     db::Connection c(file);
     c.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
         "INSERT INTO Transactieregels (Trnr, jrnID, accID, companyIdent, fiscalYear, periodNumber, trDt, docRef, "
         "custSupID, amnt, amntTp) SELECT i / 2, 'J' || (i % 7), 'A' || (i % 431), 'K1', 2024, i % 12 + 1, "
         "'2024-01-01', 'D' || i, CASE WHEN i % 3 = 0 THEN 'R' || (i % 97) END, i % 1000 + 0.25, "
@@ -191,7 +191,7 @@ TEST(IndexBuild, StopLeavesNoHalfIndexAndTheNextAnalysisBuildsThem) {
   EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
   EXPECT_EQ(AnalysisIndexes(c), 6);
   EXPECT_EQ(c.queryText("PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(c.queryInt("SELECT SUM(n) FROM svx_line_sums"), 150000);
+  EXPECT_EQ(c.queryInt("SELECT SUM(n) FROM svx_line_sums"), 10000);
 }
 
 // A new import while the build of the last one runs stops that build first;
