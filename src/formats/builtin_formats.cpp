@@ -34,10 +34,14 @@ struct XmlFormat {
 
 // One line per XML format the streaming import reads.
 constexpr XmlFormat kXmlFormats[] = {
-    {database::readcode::kXAF2, xaf2::MakeXaf2Reader},      {database::readcode::kXAF3, xaf3::MakeXaf3Reader},
-    {database::readcode::kXAF4, xaf4::MakeXaf4Reader},      {database::readcode::kSAFT, saft::MakeSaftReader},
-    {database::readcode::kFECxml, fec::MakeFecXmlReader},   {database::readcode::kXAS, payroll::MakeXasReader},
-    {database::readcode::kXAA, pointofsale::MakeXaaReader}, {database::readcode::kXAR, trips::MakeXarReader},
+    {database::readcode::kXAF2, xaf2::MakeXaf2Reader},
+    {database::readcode::kXAF3, xaf3::MakeXaf3Reader},
+    {database::readcode::kXAF4, xaf4::MakeXaf4Reader},
+    {database::readcode::kSAFT, saft::MakeSaftReader},
+    {database::readcode::kFECxml, fec::MakeFecXmlReader},
+    {database::readcode::kXAS, payroll::MakeXasReader},
+    {database::readcode::kXAA, pointofsale::MakeXaaReader},
+    {database::readcode::kXAR, trips::MakeXarReader},
 };
 
 }  // namespace
