@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "database/ravavide.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
+#include "editors/journal_editor.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_cells.h"
 #include "support/query_rows.h"
@@ -215,3 +218,28 @@ TEST(IndexBuild, NewImportWhileBuildingStopsTheOldBuild) {
 }
 
 }  // namespace
+
+// A change to the data made while the build runs waits for it (the build
+// holds the write lock while it makes an index) and then lands, instead of
+// failing on a locked database.
+TEST(IndexBuild, AChangeWhileBuildingWaitsForTheBuildAndLands) {
+  TempDir dir;
+  WriteFile(dir / "a.xaf", SmallXaf32("Bakkerij Jansen"));
+  Gate gate;
+  ASSERT_EQ(ReadJob(dir / "a.xaf", dir / "data.sqlite").end, jobs::JobEnd::Completed);
+  ASSERT_TRUE(analysis::IndexBuildRunning());
+  std::atomic<bool> done{false};
+  std::optional<std::string> problem;
+  std::thread change([&] {
+    problem = editors::UpdateJournalName(dir / "data.sqlite", "KAS", "K1", "2024", "Kas hoofdkantoor");
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(done.load());
+  gate.Open();
+  change.join();
+  EXPECT_EQ(problem, std::nullopt);
+  db::Connection c(dir / "data.sqlite", db::OpenMode::ReadOnly);
+  EXPECT_EQ(QueryRows(c, "SELECT jrnID, desc FROM Dagboek"), (Rows{{"KAS", "Kas hoofdkantoor"}}));
+  EXPECT_EQ(AnalysisIndexes(c), 6);
+}
