@@ -188,8 +188,8 @@ constexpr xmlimport::Stamp kVariableStamps[] = {SVX_PERIOD(VariabelDetailElement
 // fixed income relation, 45 a pay period in it.
 using Kind = xmlimport::RecordKind;
 constexpr Kind kKinds[] = {
-    {.tags = {BrAlg}, .parent = 1, .phase = 2, .row = Algemeen, .fields = &kHeaderFields},
-    {.tags = {Inhpl}, .parent = 1, .phase = 3, .row = Inhoudingsplichtige, .fields = &kEmployerFields},
+    {.tags = {BrAlg}, .parent = 1, .phase = 2, .row = Algemeen, .fields = &kHeaderFields, .hooked = true},
+    {.tags = {Inhpl}, .parent = 1, .phase = 3, .row = Inhoudingsplichtige, .fields = &kEmployerFields, .hooked = true},
     {.tags = {Lncmp}, .parent = 3, .phase = 31, .row = looncomponent, .fields = &kWageComponentFields, .pended = true},
     {.tags = {Wgf},
      .parent = 3,
@@ -262,7 +262,8 @@ constexpr Kind kKinds[] = {
      .row = wknrLooncomponent,
      .fields = &kPeriodComponentFields,
      .atOpen = {{SVX_PERIOD(wknrLooncomponent)}},
-     .pended = true},
+     .pended = true,
+     .hooked = true},
     {.tags = {GrPrln},
      .parent = 45,
      .phase = 50,

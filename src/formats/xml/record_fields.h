@@ -56,6 +56,7 @@ struct RecordKind {
   bool stored = true;              // stored when it ends, unless the hook says otherwise
   bool counted = false;            // each stored row counts in the job window
   bool byDepth = false;            // ends with the element that opened it, whatever it is named
+  bool hooked = false;             // the reader's hook sees each of its fields
 };
 
 // A field whose element has the column's name, and one with another name;

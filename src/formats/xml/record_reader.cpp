@@ -55,9 +55,17 @@ void RecordReader::declareKinds(TagLookup lookup, std::array<int, 2> roots, std:
   slots_.clear();
   for (RecordTable* t : rows) slots_.push_back(Slot{t->rows.newRecord(), t});
   int phases = 0;
-  for (const RecordKind& kind : kinds) phases = std::max(phases, kind.phase + 1);
+  for (const RecordKind& kind : kinds) phases = std::max({phases, kind.phase + 1, kind.parent + 1});
   kindOfPhase_.assign(static_cast<std::size_t>(phases), -1);
   openedAt_.assign(static_cast<std::size_t>(phases), 0);
+  // Each phase's kinds, so an element start looks only at those.
+  opensIn_.assign(static_cast<std::size_t>(phases) + 1, 0);
+  for (const RecordKind& kind : kinds) ++opensIn_[static_cast<std::size_t>(kind.parent) + 1];
+  for (std::size_t p = 1; p < opensIn_.size(); ++p) opensIn_[p] += opensIn_[p - 1];
+  byParent_.assign(kinds.size(), 0);
+  std::vector<int> next(opensIn_.begin(), opensIn_.end() - 1);
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    byParent_[static_cast<std::size_t>(next[static_cast<std::size_t>(kinds[k].parent)]++)] = static_cast<int>(k);
 }
 
 void RecordReader::StartElement(std::string_view name, const char** attributes) {
@@ -75,14 +83,17 @@ void RecordReader::StartElement(std::string_view name, const char** attributes) 
     }
     return;
   }
-  if (starting(t)) return;
   const RecordKind* in = openKind();
   const bool inRecord = in && in->row >= 0;
-  if (const RecordKind* opened = openKind(t)) {
-    if (opened->pended) pend(name);
-  } else if (inRecord) {
-    pend(name);
+  // An element the reader does not name is a field: nothing opens with it.
+  if (t != 0) {
+    if (starting(t)) return;
+    if (const RecordKind* opened = openKind(t)) {
+      if (opened->pended) pend(name);
+      return;
+    }
   }
+  if (inRecord) pend(name);
 }
 
 void RecordReader::EndElement(std::string_view name) {
@@ -111,10 +122,12 @@ void RecordReader::EndElement(std::string_view name) {
 }
 
 const RecordKind* RecordReader::openKind(int tag) {
-  if (tag == 0) return nullptr;
-  for (std::size_t k = 0; k < kinds_.size(); ++k) {
+  const auto phase = static_cast<std::size_t>(iXMLfase);
+  if (tag == 0 || phase + 1 >= opensIn_.size()) return nullptr;
+  for (int i = opensIn_[phase]; i < opensIn_[phase + 1]; ++i) {
+    const auto k = static_cast<std::size_t>(byParent_[static_cast<std::size_t>(i)]);
     const RecordKind& kind = kinds_[k];
-    if (kind.parent != iXMLfase || std::find(kind.tags.begin(), kind.tags.end(), tag) == kind.tags.end()) continue;
+    if (std::find(kind.tags.begin(), kind.tags.end(), tag) == kind.tags.end()) continue;
     iXMLfase = kind.phase;
     kindOfPhase_[static_cast<std::size_t>(kind.phase)] = static_cast<int>(k);
     openedAt_[static_cast<std::size_t>(kind.phase)] = depth_;
@@ -135,6 +148,7 @@ Field RecordReader::fillPending() {
     filled(*kind, f, pending, sDataIN);
     return f;
   }
+  const bool hook = kind->hooked || f.carry >= 0 || f.take == Take::Own;
   Record& r = row(kind->row);
   const std::string_view text = sDataIN;
   switch (f.take) {
@@ -151,7 +165,7 @@ Field RecordReader::fillPending() {
     case Take::Own: break;
   }
   if (f.carry >= 0) carry(f.carry, r.get(f.column));
-  filled(*kind, f, pending, text);
+  if (hook) filled(*kind, f, pending, text);
   return f;
 }
 

@@ -119,9 +119,11 @@ class RecordReader : public XmlAuditReader {
   // sees each element start inside a block passed over and `passedOver`
   // the end of that block. `opening` runs when a kind opens (its row
   // cleared, before the carried values go in); `filled` after a field of
-  // the open record took its text; `closing` when a kind ends, before its
-  // row is stored (false: not stored); `closed` after. `ending` sees an
-  // element end that ends no kind, `rootEnded` the end of the root.
+  // the open record took its text, for a field without a column, one that
+  // sets a carried value or is the reader's own, and every field of a kind
+  // marked `hooked`; `closing` when a kind ends, before its row is stored
+  // (false: not stored); `closed` after. `ending` sees an element end that
+  // ends no kind, `rootEnded` the end of the root.
   virtual bool starting(int /*tag*/) { return false; }
   virtual void skipped(std::string_view /*name*/) {}
   virtual void passedOver() {}
@@ -154,6 +156,8 @@ class RecordReader : public XmlAuditReader {
   std::vector<Slot> slots_;
   std::vector<int> kindOfPhase_;  // by phase: the index of the kind opened into it, -1 for none
   std::vector<int> openedAt_;     // by phase: the depth of the element that opened it
+  std::vector<int> opensIn_;      // by phase p: byParent_[opensIn_[p] .. opensIn_[p + 1]) open in it
+  std::vector<int> byParent_;     // the kinds' indexes, ordered by the phase they open in
   std::array<std::string, 8> carried_;
   unsigned known_ = 0;
 };
