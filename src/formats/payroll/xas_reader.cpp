@@ -139,8 +139,9 @@ const FieldTable kCarFields({SVX_FIELD(auto_, Ingdat), SVX_FIELD(auto_, Enddat),
                              SVX_FIELD(auto_, WrdPrGebrAut), SVX_FIELD(auto_, WrknBijdrAut)},
                             {});
 
-const FieldTable kPayPeriodFields({SVX_FIELD(loontijdvak, Prdnr, Take::AsColumn, Prdnr), SVX_FIELD(loontijdvak, Ingdat),
-                                   SVX_FIELD(loontijdvak, Enddat), SVX_FIELD(loontijdvak, AantSV)},
+const FieldTable kPayPeriodFields({SVX_FIELD(loontijdvak, Prdnr, Take::AsColumn, Prdnr),
+                                   SVX_FIELD(loontijdvak, Ingdat), SVX_FIELD(loontijdvak, Enddat),
+                                   SVX_FIELD(loontijdvak, AantSV)},
                                   {});
 
 const FieldTable kSectorFields({SVX_FIELD(sector, DatAanvSect), SVX_FIELD(sector, DatEindSect),
