@@ -2,6 +2,7 @@
 // readers (XAF 3, XAF 4.0, XAF 2.0, SAF-T) into an in-memory working database. The first two bytes
 // choose the chunk size (so chunk borders fall everywhere), the reading
 // options and the reader; the rest is the file.
+#include "formats/builtin_formats.h"
 #include "xml_import_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The top two bits choose the reader.
   static constexpr const char* kCodes[] = {"30", "40", "20", "saft"};
   req.sADFtype = kCodes[(flags >> 6) & 3];
+  req.reader = sorvex::formats::XmlReaderFor(req.sADFtype);
   req.chunkSize = chunk;
   req.connection = &conn;
   sorvex::xmlimport::ReadXAF3bf(req);

@@ -19,6 +19,7 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "formats/builtin_formats.h"
 #include "formats/xml/xml_import_loop.h"
 
 namespace fuzzinput {
@@ -82,6 +83,7 @@ inline int FuzzXmlImport(const std::uint8_t* data, std::size_t size, const char*
   sorvex::xmlimport::XmlImportRequest req;
   req.fAuditfileIN = {file};
   req.sADFtype = code;
+  req.reader = sorvex::formats::XmlReaderFor(req.sADFtype);
   req.chunkSize = chunk;
   req.connection = &conn;
   const auto outcome = sorvex::xmlimport::ReadXAF3bf(req).outcome;

@@ -2,20 +2,20 @@
 
 #include <memory>
 
+#include "analysis/choice_dialogs.h"
 #include "app/account_picker.h"
 #include "app/audit_file_merge.h"
-#include "app/choice_dialogs.h"
 #include "app/data_corrections.h"
 #include "app/database_copy_import.h"
 #include "app/fraud_commands.h"
 #include "app/main_menu_table.h"
-#include "app/smart_filter.h"
 #include "app/repair_commands.h"
+#include "app/smart_filter.h"
 #include "app/sourced_reports.h"
-#include "database/country_codes.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "database/country_codes.h"
 #include "viewer/drill_openers.h"
 #include "viewer/ledger_chart.h"
 #include "viewer/opener_pattern.h"
@@ -181,7 +181,7 @@ void RunInputReport(const InputReportCommand& report, const MenuServices& servic
       break;
     }
     case ReportInput::MappingLevel:
-      a->iMappingLevel = MappingLevelFromAnswer(Ask(services.askMappingLevel));
+      a->iMappingLevel = analysis::MappingLevelFromAnswer(Ask(services.askMappingLevel));
       break;
     case ReportInput::OpeningPeriod:
       a->period = Ask(services.askOpeningPeriod);

@@ -1,8 +1,10 @@
 #pragma once
 // Readers and writers of the audit-file formats, keyed by format code. The
 // engine object RAVavide looks them up here; a format folder adds itself in
-// RegisterBuiltInFormats (builtin_formats.cpp) with one line, so nothing else
-// changes when a format arrives. Codes are compared without regard to case.
+// RegisterBuiltInFormats with one line, so nothing else changes when a
+// format arrives. That function is defined at the top of
+// the formats (src/formats/builtin_formats.cpp), the one place that knows
+// every reader and writer; this folder only declares it. Codes are compared without regard to case.
 #include <functional>
 #include <map>
 #include <mutex>

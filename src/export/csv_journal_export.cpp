@@ -8,6 +8,7 @@
 
 #include "core/db.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/staged_file.h"
@@ -15,7 +16,6 @@
 #include "database/ravavide.h"
 #include "export/export_failure.h"
 #include "export/journal_line_table.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::flat {
 
@@ -72,7 +72,7 @@ CsvOptions CsvOptionsFromSettings() {
 }
 
 bool WriteCsvJournal(const fs::path& database, const fs::path& output, const CsvOptions& options) {
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   const std::int64_t perPart = ClampedSplitLimit(options.rowsPerPart);
   std::string statement;
@@ -87,11 +87,11 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     conn.emplace(database, db::OpenMode::ReadOnly);
 
     statement = FilteredSelectionCount();
-    ADF::sADFstatus = std::string(jobs::kPhaseSQL);
+    ADF::sADFstatus = std::string(job::kPhaseSQL);
     lineCount = conn->queryInt(statement);
 
     statement = kRelationQuery;
-    ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+    ADF::sADFstatus = std::string(job::kPhaseRELA);
     RelationDirectory relations;
     relations.Fill(*conn);
     CompanyNames companies;  // the CSV file has no company name column
@@ -101,7 +101,7 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     auto st = conn->prepare(statement);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    ADF::sADFstatus = std::string(job::kPhaseTRAN);
 
     const std::string header = CsvHeaderLine() + "\r\n";
     const auto openNext = [&] {

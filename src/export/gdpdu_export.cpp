@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
@@ -16,7 +17,6 @@
 #include "export/gdpdu_package.h"
 #include "export/journal_line_table.h"
 #include "export/zip_archive.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::gdpdu {
 
@@ -56,7 +56,7 @@ const TableDef kTables[] = {
       {"accTp", "B = Bilanzkonto / P = Erfolgskonto"},
       {"leadCode", ""},
       {"leadDescription", ""}}},
-    {"relationstable.csv", "Kunden- und Lieferantenbeziehungstabelle", jobs::kPhaseRELA,
+    {"relationstable.csv", "Kunden- und Lieferantenbeziehungstabelle", job::kPhaseRELA,
      "SELECT custSupID, custSupName, custSupTp, contact, telephone, fax, eMail, website, commerceNr, "
      "taxRegistrationCountry, taxRegIdent FROM Relaties WHERE CUSTstatus='C' ORDER BY rowid",
      {{"custSupID", ""},
@@ -70,15 +70,15 @@ const TableDef kTables[] = {
       {"commerceNr", ""},
       {"taxRegistrationCountry", ""},
       {"taxRegIdent", ""}}},
-    {"postaladres.csv", "Postanschrifttabelle", jobs::kPhaseDAGB,
+    {"postaladres.csv", "Postanschrifttabelle", job::kPhaseDAGB,
      "SELECT custSupID, streetname, number, numberExtension, property, city, postalCode, region, country "
      "FROM Adressen WHERE ADRESstatus = 'C' AND ADRESsoort = 'P' AND custSupID IS NOT '****' ORDER BY rowid",
      kAddressColumns},
-    {"streetadres.csv", "Strassenadressetabelle", jobs::kPhaseDAGB,
+    {"streetadres.csv", "Strassenadressetabelle", job::kPhaseDAGB,
      "SELECT custSupID, streetname, number, numberExtension, property, city, postalCode, region, country "
      "FROM Adressen WHERE ADRESstatus = 'C' AND ADRESsoort = 'S' AND custSupID IS NOT '****' ORDER BY rowid",
      kAddressColumns},
-    {"journal.csv", "Buchungsjournaltabelle", jobs::kPhaseDAGB,
+    {"journal.csv", "Buchungsjournaltabelle", job::kPhaseDAGB,
      "SELECT jrnID, desc, jrnTp, offsetAccID, bankAccNr FROM Dagboek ORDER BY rowid",
      {{"jrnID", ""},
       {"desc", "Tagebuchname"},
@@ -189,10 +189,10 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
 
 void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& database, GDPdUreadwrite& package,
                 flat::ExportPosition& at, Fits& fits) {
-  ADF::sADFstatus = std::string(jobs::kPhaseSQL);
+  ADF::sADFstatus = std::string(job::kPhaseSQL);
   at.statement = flat::kSelectionCount;
   at.lineCount = conn.queryInt(flat::kSelectionCount);
-  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  ADF::sADFstatus = std::string(job::kPhaseTRAN);
   ADF::iADFtotal.store(at.lineCount);
   ADF::iADFcurrent.store(0);
 
@@ -260,7 +260,7 @@ class ScratchFolder {
 }  // namespace
 
 bool WriteGdpdu(const fs::path& database, const fs::path& output) {
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   flat::ExportPosition at;
   return flat::RunExportWork(at, [&] {

@@ -5,6 +5,7 @@
 
 #include "core/amount_text.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/output_target.h"
@@ -15,7 +16,6 @@
 #include "export/journal_line_table.h"
 #include "export/ods_content.h"
 #include "export/ods_package.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::flat {
 
@@ -77,7 +77,7 @@ void cell(ods::ContentWriter& w, const Value& v) {
 }  // namespace
 
 bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int64_t rowsPerTable) {
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   ExportPosition at;
   std::string& statement = at.statement;
@@ -91,7 +91,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     statement = FilteredSelectionCount();
     lineCount = conn.queryInt(statement);
     statement = kRelationQuery;
-    ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+    ADF::sADFstatus = std::string(job::kPhaseRELA);
     RelationDirectory relations;
     relations.Fill(conn);
     ADF::iADFtotal.store(static_cast<std::int64_t>(relations.size()));
@@ -110,7 +110,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
 
     statement = FilteredSelection();
     auto st = conn.prepare(statement);
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    ADF::sADFstatus = std::string(job::kPhaseTRAN);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     Row row;

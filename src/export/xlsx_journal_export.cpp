@@ -4,18 +4,18 @@
 #include <memory>
 #include <optional>
 
-#include "core/job_control.h"
-#include "core/module_state.h"
-#include "core/stored_date.h"
 #include "core/amount_text.h"
+#include "core/job_control.h"
+#include "core/job_phases.h"
+#include "core/module_state.h"
 #include "core/number_text.h"
+#include "core/stored_date.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "export/csv_journal_export.h"
 #include "export/export_failure.h"
 #include "export/journal_line_table.h"
 #include "export/xlsx_writer.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::flat {
 
@@ -149,7 +149,7 @@ std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
 }
 
 bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int64_t splitLimit) {
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   const std::int64_t limit = ClampedSplitLimit(splitLimit);
   SheetPosition at;
@@ -159,12 +159,12 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
   try {
     std::error_code ec;
     if (!fs::is_regular_file(database, ec)) throw db::Error(0, "de werkdatabase bestaat niet: " + database.string());
-    ADF::sADFstatus = std::string(jobs::kPhaseSQL);
+    ADF::sADFstatus = std::string(job::kPhaseSQL);
     conn.emplace(database, db::OpenMode::ReadOnly);
     statement = FilteredSelectionCount();
     const std::int64_t lineCount = conn->queryInt(statement);
     statement = kRelationQuery;
-    ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+    ADF::sADFstatus = std::string(job::kPhaseRELA);
     RelationDirectory relations;
     relations.Fill(*conn);
     statement = kAlgemeenQuery;
@@ -174,7 +174,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     auto st = conn->prepare(statement);
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    ADF::sADFstatus = std::string(job::kPhaseTRAN);
     const RowBuilder builder(relations, companies, '.');
     const bool split = lineCount > limit;
 

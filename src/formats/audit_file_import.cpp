@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
+#include "formats/builtin_formats.h"
 #include "formats/xml/import_report.h"
 #include "formats/xml/xml_readers_registration.h"
 
@@ -50,7 +51,7 @@ xmlimport::XmlImportResult ImportAuditFiles(const AuditFileImport& request) {
     job::RequestAbort();
     return {};
   }
-  xmlimport::XmlImportRequest req = xmlimport::RequestFor(engine);
+  xmlimport::XmlImportRequest req = xmlimport::RequestFor(engine, XmlReaderFor(request.formatCode));
   req.stop = request.stop;
   return xmlimport::ReadXAF3bf(req);
 }

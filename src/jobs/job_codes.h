@@ -1,11 +1,13 @@
 #pragma once
 // The codes that pass through the job descriptor: actions, read and write
-// format codes, main kinds and phase codes, and what the save dialog of each
-// export offers. Which reader or writer a code selects is the engine
+// format codes, main kinds (the phase codes are in core/job_phases.h), and
+// what the save dialog of each export offers. Which reader or writer a code selects is the engine
 // object's business (RAVavide). Codes compare without regard to case.
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/job_phases.h"
 
 namespace sorvex::jobs {
 
@@ -30,20 +32,6 @@ inline constexpr std::string_view kKindFIN = "FIN";
 inline constexpr std::string_view kKindSAL = "SAL";
 inline constexpr std::string_view kKindPOS = "POS";
 inline constexpr std::string_view kKindRIT = "RIT";
-
-// Phase codes (DeclaratiesADF::sADFstatus).
-inline constexpr std::string_view kPhaseStart = "START";
-inline constexpr std::string_view kPhaseGRB = "GRB";
-inline constexpr std::string_view kPhaseREL = "REL";
-inline constexpr std::string_view kPhaseOPENB = "OPENB";
-inline constexpr std::string_view kPhaseTRAN = "TRAN";
-inline constexpr std::string_view kPhaseHEAD = "HEAD";
-inline constexpr std::string_view kPhaseRELA = "RELA";
-inline constexpr std::string_view kPhaseGROOT = "GROOT";
-inline constexpr std::string_view kPhaseBASIC = "BASIC";
-inline constexpr std::string_view kPhaseSQL = "SQL";
-inline constexpr std::string_view kPhaseDAGB = "DAGB";
-inline constexpr std::string_view kPhaseFinish = "FINISH";
 
 // Export codes before whose writer the worker sets the phase "START".
 bool WriterStartsWithStartPhase(std::string_view exportCode);

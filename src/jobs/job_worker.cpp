@@ -149,7 +149,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     }
 
     ADF::bADFklaar.store(false);
-    ADF::sADFstatus = std::string(kPhaseStart);
+    ADF::sADFstatus = std::string(job::kPhaseStart);
     timerOn();
     const auto r = CallReader(engine, code, ADF::bOPTIONaddrelationType.load(), name);
     if (r == CallResult::Stopped) return;
@@ -199,7 +199,7 @@ void WriteJob(RAVavide& engine, const std::function<void()>& timerOn, JobOutcome
     return;
   }
   engine.fAuditfileOUT = files.front();
-  if (WriterStartsWithStartPhase(code)) ADF::sADFstatus = std::string(kPhaseStart);
+  if (WriterStartsWithStartPhase(code)) ADF::sADFstatus = std::string(job::kPhaseStart);
   const auto r = CallWriter(engine, code, files.front().filename().string());
   if (r != CallResult::Stopped) outcome.end = r == CallResult::Completed ? JobEnd::Completed : JobEnd::Failed;
 }

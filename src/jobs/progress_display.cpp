@@ -63,17 +63,17 @@ TickAction WriteRules(const ProgressSnapshot& s, ProgressView& v) {
   if (s.finished) return Finished(v, s);
 
   const auto& p = s.status;
-  if (Is(p, {kPhaseHEAD})) {
+  if (Is(p, {job::kPhaseHEAD})) {
     Fixed(v, "Header aanmaken");
-  } else if (Is(p, {kPhaseGROOT}) && (g == G20 || g == GXAF)) {
+  } else if (Is(p, {job::kPhaseGROOT}) && (g == G20 || g == GXAF)) {
     Counting(v, "Grootboek aanmaken", s);
-  } else if (Is(p, {kPhaseRELA}) && g != G96) {
+  } else if (Is(p, {job::kPhaseRELA}) && g != G96) {
     Counting(v, "Relatietabel aanmaken", s);
-  } else if (Is(p, {kPhaseBASIC}) && g == GXAF) {
+  } else if (Is(p, {job::kPhaseBASIC}) && g == GXAF) {
     Counting(v, "Basicstabel aanmaken", s);
-  } else if (Is(p, {kPhaseSQL}) && g == G95) {
+  } else if (Is(p, {job::kPhaseSQL}) && g == G95) {
     Fixed(v, "Gegevens voorbereiden database");
-  } else if (Is(p, {kPhaseTRAN})) {
+  } else if (Is(p, {job::kPhaseTRAN})) {
     Counting(v, "Transactieregels wegschrijven", s);
   }
   return TickAction::None;
@@ -102,12 +102,12 @@ TickAction ReadRules(const ProgressSnapshot& s, ProgressView& v) {
   if (s.finished) return Finished(v, s);
 
   const auto& p = s.status;
-  if (Is(p, {kPhaseStart}) && g != GXAS) {
+  if (Is(p, {job::kPhaseStart}) && g != GXAS) {
     Fixed(v, "Start inlezen auditfile");
-  } else if (Is(p, {kPhaseTRAN})) {
+  } else if (Is(p, {job::kPhaseTRAN})) {
     Counting(v, g == GXAS ? "Lezen van looncomponenten (bedrag)" : "Lezen van transactieregels", s);
-  } else if (Is(p, {kPhaseGRB}) || Is(p, {kPhaseREL})) {
-    const bool grb = Is(p, {kPhaseGRB});
+  } else if (Is(p, {job::kPhaseGRB}) || Is(p, {job::kPhaseREL})) {
+    const bool grb = Is(p, {job::kPhaseGRB});
     if (g == G10) {
       v.bar = 100.0;
       v.vantot = CounterText(s.total, s.total);
@@ -123,7 +123,7 @@ TickAction ReadRules(const ProgressSnapshot& s, ProgressView& v) {
 }  // namespace
 
 TickAction ApplyDisplayRules(const ProgressSnapshot& s, ProgressView& v) {
-  if (Is(s.status, {kPhaseFinish})) return TickAction::CloseFinished;
+  if (Is(s.status, {job::kPhaseFinish})) return TickAction::CloseFinished;
   const bool write = Is(s.action, {kWrite});
   if (!write && !Is(s.action, {kRead})) return TickAction::None;
   v.fileStatus = CounterText(s.fileCurrent, s.fileCount);

@@ -14,7 +14,6 @@
 #include "core/settings_store.h"
 #include "core/user_notifier.h"
 #include "database/ravavide.h"
-#include "filters/ui/window_status_general.h"
 
 namespace sorvex::analysis::ui {
 
@@ -157,6 +156,11 @@ WindowRiskScore* WindowRiskScore::Instance(QWidget* parent) {
 
 void WindowRiskScore::ShowModal(QWidget* parent) { Instance(parent)->exec(); }
 
+std::function<void(QWidget*)>& WindowRiskScore::TaskWindowRunner() {
+  static std::function<void(QWidget*)> runner;
+  return runner;
+}
+
 void WindowRiskScore::Event_Open() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
@@ -232,7 +236,10 @@ void WindowRiskScore::PBuitvoeren_Action() {
   Makeinstuctions();
   DeclaratiesADF::sSHARE = sInstructies;
   DECLenFUNCTIES::iTaskprogressBar = 60;
-  filters::ui::RunTaskWindow(this);
+  if (auto& run = TaskWindowRunner())
+    run(this);
+  else
+    Notifier().Message("Deze functie is in deze versie nog niet beschikbaar.");
 }
 
 }  // namespace sorvex::analysis::ui

@@ -5,6 +5,7 @@
 // classification with the current values without storing them.
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <string>
 
 #include "analysis/risk_settings.h"
@@ -24,6 +25,9 @@ class WindowRiskScore : public QDialog {
   static WindowRiskScore* Instance(QWidget* parent = nullptr);
   // Shows the shared window modally; returns when it has closed.
   static void ShowModal(QWidget* parent = nullptr);
+  // Runs the task of DECLenFUNCTIES::iTaskprogressBar in the task window,
+  // which lives with the filters; set by the program.
+  static std::function<void(QWidget* parent)>& TaskWindowRunner();
 
   // The record built last by Makeinstuctions.
   std::string sInstructies;

@@ -17,20 +17,20 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/app_object.h"
 #include "app/current_file.h"
 #include "app/file_types.h"
 #include "app/main_window_actions.h"
 #include "app/opening_sequence.h"
 #include "app/settings_database.h"
 #include "app/startup.h"
-#include "app/app_object.h"
 #include "app/ui/main_menu_hook.h"
 #include "app/ui/panel_shapes.h"
-#include "app/ui/pictures.h"
 #include "app/ui/updatebeschikbaar.h"
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "core/ui/pictures.h"
 #include "core/user_notifier.h"
 
 namespace ADF = DeclaratiesADF;

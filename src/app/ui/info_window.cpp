@@ -13,11 +13,11 @@
 
 #include "app/picture_fit.h"
 #include "app/ui/hoofdscherm.h"
-#include "app/ui/pictures.h"
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "core/ui/pictures.h"
 #include "core/update_check.h"
 
 QPointer<info> info::instance_;

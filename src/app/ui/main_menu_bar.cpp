@@ -17,27 +17,27 @@
 #include <exception>
 #include <map>
 
+#include "analysis/ui/choice_dialogs.h"
 #include "analysis/ui/window_risk_score.h"
 #include "app/main_menu_table.h"
-#include "app/ui/choice_dialogs.h"
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
-#include "app/ui/pictures.h"
 #include "app/ui/window_select_grootboek.h"
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "core/ui/export_db.h"
+#include "core/ui/pictures.h"
+#include "core/ui/text_input_window.h"
+#include "core/user_folders.h"
+#include "core/user_notifier.h"
 #include "editors/ui/window_eigen_mapping.h"
 #include "editors/ui/window_rgs_add.h"
 #include "editors/ui/window_zoektermen.h"
-#include "core/settings_store.h"
-#include "core/ui/export_db.h"
-#include "core/ui/text_input_window.h"
+#include "filters/ui/filter_dialog.h"
+#include "filters/ui/window_status_general.h"
 #include "jobs/job_starters.h"
 #include "jobs/ui/job_starters_ui.h"
 #include "manualimport/ui/manual_import_windows.h"
-#include "core/user_folders.h"
-#include "filters/ui/filter_dialog.h"
-#include "filters/ui/window_status_general.h"
-#include "core/module_state.h"
-#include "core/user_notifier.h"
 #include "viewer/ui/adf_window_info.h"
 #include "viewer/ui/window_country_update.h"
 
@@ -144,6 +144,10 @@ QtMainMenuBar::QtMainMenuBar(app::MenuServices services)
     sorvex::ui::WindowKOBAeditor::TrialBalanceImporter() = [](const std::filesystem::path& file,
                                                               const sorvex::TrialBalanceKey& key) {
       sorvex::manualimport::ui::RunTrialBalanceImport(ActiveWindow(), file.string(), key);
+    };
+  if (!sorvex::analysis::ui::WindowRiskScore::TaskWindowRunner())
+    sorvex::analysis::ui::WindowRiskScore::TaskWindowRunner() = [](QWidget* parent) {
+      sorvex::filters::ui::RunTaskWindow(parent);
     };
   services.windows.try_emplace("WindowRiskScore",
                                [] { sorvex::analysis::ui::WindowRiskScore::ShowModal(ActiveWindow()); });

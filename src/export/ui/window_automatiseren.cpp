@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/ui/choice_dialogs.h"
+#include "analysis/ui/choice_dialogs.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
+#include "core/text.h"
 #include "core/ui/unsaved_changes_guard.h"
 #include "core/ui/widget_makers.h"
-#include "core/text.h"
 #include "core/ui/window_show_error.h"
 #include "core/user_notifier.h"
 #include "export/ui/form_host.h"

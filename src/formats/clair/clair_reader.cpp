@@ -12,6 +12,7 @@
 #include "core/amount_text.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/normalisers.h"
 #include "core/number_text.h"
@@ -24,7 +25,6 @@
 #include "formats/clair/clair_writer.h"
 #include "formats/xml/financial_rows.h"
 #include "formats/xml/import_report.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::clair {
 
@@ -233,7 +233,7 @@ bool FlatReader::header(const FlatLine& l) {
   const std::string count = l.field(H::kLineCount);
   const double total = ReadNumber(count);
   ADF::iADFtotal.store(total > 0 && total < 9e18 ? static_cast<std::int64_t>(total) : 0);
-  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  ADF::sADFstatus = std::string(job::kPhaseTRAN);
 
   if (!l.field(Field{H::kStreet.start, H::kStreet.width + H::kCity.width}).empty()) {
     namespace A = xmlimport::Adressen;
@@ -388,7 +388,7 @@ std::string FlatReader::incomplete(std::int64_t lines, std::int64_t lastLineNo, 
 }
 
 void FlatReader::storeMasterData() {
-  ADF::sADFstatus = std::string(jobs::kPhaseGRB);
+  ADF::sADFstatus = std::string(job::kPhaseGRB);
   {
     namespace G = xmlimport::Grootboek;
     Record g = ins_.grootboek.newRecord();
@@ -416,7 +416,7 @@ void FlatReader::storeMasterData() {
       ins_.dagboek.insert(d);
     }
   }
-  ADF::sADFstatus = std::string(jobs::kPhaseREL);
+  ADF::sADFstatus = std::string(job::kPhaseREL);
   namespace R = xmlimport::Relaties;
   namespace A = xmlimport::Adressen;
   Record rel = ins_.relaties.newRecord();

@@ -7,20 +7,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/lines_on_disk.h"
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/clair/clair_layout.h"
 #include "formats/clair/clair_text.h"
 #include "formats/clair/flat_line_query.h"
-#include "formats/xaf3/xaf_administrations.h"
+#include "formats/xaf_write/xaf_administrations.h"
 #include "formats/xml/import_report.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::clair {
 
@@ -149,7 +149,7 @@ void Writer::emit() {
 }
 
 void Writer::header() {
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   ADF::iADFtotal.store(0);
   namespace H = header;
@@ -191,7 +191,7 @@ void Writer::header() {
 }
 
 void Writer::relations() {
-  ADF::sADFstatus = std::string(jobs::kPhaseRELA);
+  ADF::sADFstatus = std::string(job::kPhaseRELA);
   ADF::iADFcurrent.store(0);
   ADF::iADFtotal.store(conn_.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'"));
   auto r = conn_.prepare(
@@ -225,7 +225,7 @@ void Writer::relations() {
 }
 
 void Writer::lines() {
-  ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  ADF::sADFstatus = std::string(job::kPhaseTRAN);
   ADF::iADFtotal.store(conn_.queryInt(kJournalLineCount));
   ADF::iADFcurrent.store(0);
   namespace L = line;
@@ -377,12 +377,12 @@ bool writeFlatFile(const fs::path& database, const fs::path& output,
 // One file holds one administration: with several loaded (or the main
 // filter set), those the filter selects, each into its own file.
 bool WriteFlatFile(const fs::path& database, const fs::path& output) {
-  xaf3::AdministrationChoice choice;
+  xafwrite::AdministrationChoice choice;
   std::error_code ec;
   if (fs::is_regular_file(database, ec)) {
     try {
       db::Connection conn(database, db::OpenMode::ReadOnly);
-      choice = xaf3::ChooseAdministrations(conn);
+      choice = xafwrite::ChooseAdministrations(conn);
     } catch (const db::Error&) {
       // The write itself reports a database it cannot open.
     }
@@ -391,8 +391,8 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   std::vector<fs::path> written;
   bool all = true;
   for (const auto& admin : choice.chosen) {
-    const fs::path one = choice.several() ? xaf3::AdministrationOutput(output, admin) : output;
-    if (writeFlatFile(database, one, [&admin](db::Connection& c) { xaf3::ScopeToAdministration(c, admin); }))
+    const fs::path one = choice.several() ? xafwrite::AdministrationOutput(output, admin) : output;
+    if (writeFlatFile(database, one, [&admin](db::Connection& c) { xafwrite::ScopeToAdministration(c, admin); }))
       written.push_back(one);
     else
       all = false;

@@ -2,17 +2,17 @@
 
 #include <optional>
 
-#include "core/output_target.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/lines_on_disk.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "core/output_target.h"
 #include "core/staged_file.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/clair/flat_line_query.h"
-#include "jobs/job_codes.h"
 
 namespace sorvex::fec {
 
@@ -102,12 +102,12 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
     StagedFile& file = staged.emplace(output);
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
-    ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+    ADF::sADFstatus = std::string(job::kPhaseHEAD);
     file.Append(kHeaderLine);
     file.Append("\r\n");
     ADF::iADFtotal.store(total);
     ADF::iADFcurrent.store(0);
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+    ADF::sADFstatus = std::string(job::kPhaseTRAN);
     std::string line;
     while (st.step()) {
       line.clear();

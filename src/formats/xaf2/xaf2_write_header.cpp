@@ -2,19 +2,19 @@
 #include <optional>
 
 #include "core/error_report.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "formats/xaf3/xaf_write_header.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
+#include "formats/xaf_write/xaf_write_header.h"
 
 namespace sorvex::xaf2 {
 
 namespace ADF = DeclaratiesADF;
-using xaf3::Columns;
-using xaf3::Text;
+using xafwrite::Columns;
+using xafwrite::Text;
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored, std::string_view year) {
   if (const auto d = ReadStoredDate(stored))
     ctx.out.Date(2, tag, *d);
-  else if (const auto derived = xaf3::DerivedHeaderDate(ctx, tag, year))
+  else if (const auto derived = xafwrite::DerivedHeaderDate(ctx, tag, year))
     ctx.out.Date(2, tag, *derived);
   else
     ctx.out.Element(2, tag, "");
@@ -43,7 +43,7 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
   auto st = ctx.conn.prepare(
       "SELECT streetname, city, postalCode FROM Adressen WHERE custSupID = ?1 AND ADRESsoort = 'S' "
       "ORDER BY (ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3) DESC, rowid");
-  st.bind(1, std::string(xaf3::kCompanyAddressID));
+  st.bind(1, std::string(xafwrite::kCompanyAddressID));
   st.bind(2, std::string(company));
   st.bind(3, std::string(year));
   CompanyAddress a;
@@ -55,7 +55,7 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
 
 std::string WriteHeader(WriteContext& ctx) {
   auto& out = ctx.out;
-  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
+  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
   const Columns c(head);
   const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
@@ -80,7 +80,7 @@ std::string WriteHeader(WriteContext& ctx) {
   std::string year = get(fiscalYear);
   if (!positiveInteger(year)) {
     const auto start = ReadStoredDate(get(startDate));
-    const auto derived = start ? start : xaf3::DerivedHeaderDate(ctx, "startDate", "");
+    const auto derived = start ? start : xafwrite::DerivedHeaderDate(ctx, "startDate", "");
     if (derived) {
       ctx.fits.Note("fiscalYear " + (year.empty() ? std::string("leeg") : year) +
                         " is geen positief geheel getal: het jaar van startDate geschreven",
@@ -106,11 +106,11 @@ std::string WriteHeader(WriteContext& ctx) {
 
 void WriteLedgerAccounts(WriteContext& ctx) {
   auto& out = ctx.out;
-  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
+  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   out.Open(1, "generalLedger");
   // The schema requires the taxonomy element; the working database keeps none.
   fo.Element(2, "taxonomy", "");
-  ADF::sADFstatus = std::string(jobs::kPhaseGROOT);
+  ADF::sADFstatus = std::string(job::kPhaseGROOT);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   if (ADF::iADFtotal.load() == 0)
@@ -150,7 +150,7 @@ struct AddressColumns {
 void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
                   std::string_view custSupID) {
   auto& out = ctx.out;
-  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
+  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   const bool postal = tag[0] == 'p';
   const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
   out.Open(3, tag);
@@ -168,7 +168,7 @@ void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, 
   fo.Element(4, "country", get(c.country));
   out.Close(3, tag);
   if (postal && (!get(c.numberExtension).empty() || !get(c.property).empty())) {
-    xaf3::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
+    xafwrite::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
                                     "geschreven");
     ErrorModule::AddERRORrow("Relatie                        : " + std::string(custSupID));
     ErrorModule::AddERRORrow("Toevoeging / pand         : " + std::string(get(c.numberExtension)) + " / " +
@@ -187,10 +187,10 @@ std::string_view relationType(std::string_view stored) {
 
 void WriteRelations(WriteContext& ctx) {
   auto& out = ctx.out;
-  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
+  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
-  ctx.StartPhase(jobs::kPhaseRELA, total);
+  ctx.StartPhase(job::kPhaseRELA, total);
   // The schema allows no empty section.
   if (total == 0) return;
   // A relation's addresses are those of its own company and year.

@@ -1,13 +1,13 @@
 #pragma once
 // The sections of the XAF 2.0 writer, in document order. They share the
-// XAF 3 writer's context: connection, line writer, progress and report.
+// XAF writers' context: connection, line writer, progress and report.
 #include <string>
 
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
 namespace sorvex::xaf2 {
 
-using xaf3::WriteContext;
+using xafwrite::WriteContext;
 
 // Header, from the first Algemeen row; returns that row's ADFtype.
 std::string WriteHeader(WriteContext& ctx);

@@ -3,21 +3,21 @@
 #include <unordered_set>
 
 #include "core/error_report.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "formats/xaf3/xaf_journal_walk.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
+#include "formats/xaf_write/xaf_journal_walk.h"
 
 namespace sorvex::xaf2 {
 
 namespace ADF = DeclaratiesADF;
-using xaf3::Columns;
-using xaf3::EmptyText;
-using xaf3::StoredNumber;
-using xaf3::Text;
+using xafwrite::Columns;
+using xafwrite::EmptyText;
+using xafwrite::StoredNumber;
+using xafwrite::Text;
 
 namespace {
 
@@ -99,14 +99,14 @@ class TransactionWriter {
  public:
   TransactionWriter(WriteContext& ctx, bool byDocument)
       : ctx_(ctx),
-        lines_(ctx.conn.prepare(byDocument ? xaf3::kJournalLinesByDocument : xaf3::kJournalLinesByNumber)),
+        lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
         keys_(byDocument ? c_.docRef : c_.trnr, byDocument),
         transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
         recordIds_(ctx, "SELECT nr, count(*) FROM Transactieregels WHERE ifnull(nr, '') <> '' GROUP BY 1") {}
 
   db::Statement& Lines() { return lines_; }
-  xaf3::TransactionKeys& Keys() { return keys_; }
+  xafwrite::TransactionKeys& Keys() { return keys_; }
 
   void OpenTransaction(const std::string& key) { writeHead(key); }
   void SameTransaction(const std::string&) {}
@@ -203,23 +203,23 @@ class TransactionWriter {
       return;
     }
     const std::string stored(Text(lines_, col));
-    xaf3::AddWriteErrorHead(ctx_, xaf3::kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
+    xafwrite::AddWriteErrorHead(ctx_, xafwrite::kAmountErrorNumber, "bedrag is geen getal en is niet geschreven: " + stored);
     lineRows(tag);
   }
 
   void reportDate(std::string_view stored, std::string_view kind) {
-    xaf3::AddWriteErrorHead(ctx_, xaf3::kDateErrorNumber, xaf3::DateErrorMessage(stored));
+    xafwrite::AddWriteErrorHead(ctx_, xafwrite::kDateErrorNumber, xafwrite::DateErrorMessage(stored));
     lineRows(kind);
   }
 
-  void lineRows(std::string_view field) { xaf3::AddLineSiteRows(lines_, c_.trnr, c_.jrnID, field); }
+  void lineRows(std::string_view field) { xafwrite::AddLineSiteRows(lines_, c_.trnr, c_.jrnID, field); }
 
   WriteContext& ctx_;
   db::Statement lines_;
   LineColumns c_;
-  xaf3::TransactionKeys keys_;  // by document reference, made up for lines without one
+  xafwrite::TransactionKeys keys_;  // by document reference, made up for lines without one
   UniqueIds transactionIds_, recordIds_;
-  xaf3::FittedOut fo_{ctx_, xaf3::Xaf20Limits(), "2.0"};
+  xafwrite::FittedOut fo_{ctx_, xafwrite::Xaf20Limits(), "2.0"};
   std::string trKey_;  // journal/number of the open transaction
 };
 
@@ -235,7 +235,7 @@ bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
 
 void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   auto& out = ctx.out;
-  xaf3::FittedOut fo(ctx, xaf3::Xaf20Limits(), "2.0");
+  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   out.Open(1, "transactions");
   const Totals totals = lineTotals(ctx);
   out.Unescaped(2, "numberEntries", std::to_string(totals.count));
@@ -247,8 +247,8 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
 
   TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
   std::unordered_set<std::string> journalIds;
-  xaf3::ForEachJournal(ctx, [&](const xaf3::JournalRow& journal, const xaf3::JournalKey& key) {
-    ADF::sADFstatus = std::string(jobs::kPhaseTRAN);
+  xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
+    ADF::sADFstatus = std::string(job::kPhaseTRAN);
     // Lines of another company or year without a header of their own share
     // the file: a journal code can then occur twice.
     if (!journalIds.insert(std::string(journal.jrnID)).second)
@@ -260,7 +260,7 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
     fo.Element(3, "journalID", journal.jrnID);
     fo.Element(3, "description", journal.desc);
     if (!journal.fromLines) fo.Element(3, "type", journal.jrnTp);
-    xaf3::WriteJournalLines(ctx, writer, key);
+    xafwrite::WriteJournalLines(ctx, writer, key);
     out.Close(2, "journal");
   });
 }

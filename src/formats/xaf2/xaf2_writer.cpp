@@ -5,16 +5,16 @@
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/xaf2/xaf2_write_sections.h"
-#include "formats/xaf3/xaf_write_run.h"
+#include "formats/xaf_write/xaf_write_run.h"
 
 namespace sorvex::xaf2 {
 
 bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::path& output) {
-  xaf3::WriteRun run;
+  xafwrite::WriteRun run;
   run.finishedAlsoOnFailure = true;
   // The declared encoding is the one of the bytes: characters outside
   // ISO-8859-1 go as character references.
-  return xaf3::RunWriteAdministrations<WriteContext>(
+  return xafwrite::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, false,
       [](WriteContext& ctx) {
         ctx.out.Open(0, "auditfile");

@@ -3,9 +3,9 @@
 #include "core/error_report.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "formats/xaf3/xaf_write_header.h"
+#include "formats/xaf3/xaf3_write_sections.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
+#include "formats/xaf_write/xaf_write_header.h"
 
 namespace sorvex::xaf3 {
 

@@ -1,9 +1,9 @@
 // The general ledger with the basics, the VAT codes and the periods.
+#include "core/job_phases.h"
 #include "core/module_state.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "formats/xaf3/xaf_column_elements.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf3/xaf3_write_sections.h"
+#include "formats/xaf_write/xaf_column_elements.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
 
 namespace sorvex::xaf3 {
 
@@ -40,7 +40,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
   FittedOut fo = Xaf3Fitted(ctx);
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  ctx.StartPhase(job::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   if (ADF::iADFtotal.load() == 0)
     ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
                   "het schema)",
@@ -56,7 +56,7 @@ void WriteGeneralLedger(WriteContext& ctx) {
 
   auto basics = ctx.conn.prepare("SELECT * FROM Basics");
   const std::int64_t basicCount = ctx.conn.queryInt("SELECT count(*) FROM Basics");
-  ctx.StartPhase(jobs::kPhaseBASIC, basicCount);
+  ctx.StartPhase(job::kPhaseBASIC, basicCount);
   const ColumnElements basicFields(basics, kBasicFields);
   const int basicType = Columns(basics)["basicType"], basicID = Columns(basics)["basicID"];
   bool open = false;

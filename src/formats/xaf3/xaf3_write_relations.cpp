@@ -2,11 +2,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/text_utilities.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf3/xaf3_write_sections.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
 
 namespace sorvex::xaf3 {
 
@@ -76,7 +76,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   out.Open(2, "customersSuppliers");
   auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C'");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'");
-  ctx.StartPhase(jobs::kPhaseRELA, total);
+  ctx.StartPhase(job::kPhaseRELA, total);
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"];

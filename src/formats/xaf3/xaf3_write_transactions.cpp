@@ -4,10 +4,9 @@
 
 #include "core/number_text.h"
 #include "core/text.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "formats/xaf3/xaf_fitted_out.h"
-#include "formats/xaf3/xaf_transaction_lines.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf3/xaf3_write_sections.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
+#include "formats/xaf_write/xaf_transaction_lines.h"
 
 namespace sorvex::xaf3 {
 
@@ -90,28 +89,6 @@ class TransactionWriter : public TransactionLines {
 };
 
 }  // namespace
-
-void WriteLineTotals(WriteContext& ctx) {
-  auto& out = ctx.out;
-  // Every line is written exactly once (under its journal, or under its own
-  // journal id), so the count and totals are those of the lines written,
-  // with the side as the lines get it (from the sign where none is stored).
-  auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
-      "WHEN amntTp IN ('D', 'd') THEN amnt WHEN amntTp IN ('C', 'c') THEN NULL WHEN amnt >= 0 THEN amnt END), "
-      "total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
-      "WHEN amntTp IN ('C', 'c') THEN amnt WHEN amntTp IN ('D', 'd') THEN NULL WHEN amnt < 0 THEN -amnt END) "
-      "FROM Transactieregels");
-  totals.step();
-  const std::int64_t count = totals.getInt(0);
-  const double debit = totals.getDouble(1);
-  const double credit = totals.getDouble(2);
-  totals.reset();
-  out.Unescaped(3, "linesCount", std::to_string(count));
-  ctx.StartPhase(jobs::kPhaseTRAN, count);
-  out.Amount(3, "totalDebit", debit);
-  out.Amount(3, "totalCredit", credit);
-}
 
 void WriteTransactions(WriteContext& ctx) {
   auto& out = ctx.out;

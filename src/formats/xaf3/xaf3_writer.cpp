@@ -1,32 +1,16 @@
 #include "formats/xaf3/xaf3_writer.h"
 
-#include <sqlite3.h>
-
 #include <optional>
-#include <system_error>
 
-#include "core/output_target.h"
-#include "core/amount_text.h"
-#include "core/error_report.h"
-#include "core/job_control.h"
-#include "core/module_state.h"
-#include "core/number_text.h"
-#include "core/staged_file.h"
 #include "core/text.h"
 #include "database/format_registry.h"
-#include "database/query_indexes.h"
 #include "database/ravavide.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "formats/xaf3/xaf_write_run.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf3/xaf3_write_sections.h"
+#include "formats/xaf_write/xaf_write_run.h"
 
 namespace sorvex::xaf3 {
 
-namespace ADF = DeclaratiesADF;
-
 namespace {
-
-constexpr std::int64_t kPollRows = 4096;
 
 void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
   const auto q = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
@@ -42,125 +26,7 @@ void writeRootTag(xmlwrite::XmlLineWriter& out, bool v31) {
   }
 }
 
-
 }  // namespace
-
-std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& database,
-                                                   const std::filesystem::path& output, const WriteFailure& failure) {
-  std::error_code ec;
-  if (database.empty() || !std::filesystem::is_regular_file(database, ec)) {
-    failure(0, "de werkdatabase bestaat niet: " + database.string(),
-            {"", "Er is geen auditfile ingelezen om weg te schrijven.", ""});
-    return std::nullopt;
-  }
-  if (IsSameFile(database, output)) {
-    failure(0, "het uitvoerbestand is de werkdatabase zelf: " + output.string(),
-            {"", "Kies een andere naam voor het uitvoerbestand.", ""});
-    return std::nullopt;
-  }
-  std::optional<db::Connection> conn;
-  try {
-    // Only the writing thread uses it.
-    conn.emplace(database, db::OpenMode::ReadWriteOneThread);
-  } catch (const db::Error& e) {
-    failure(e.code(), e.what(), {"", "De werkdatabase kon niet geopend worden: " + database.string(), ""});
-    return std::nullopt;
-  }
-  try {
-    // A larger page cache for the lines fetched in journal order; the
-    // writer's memory stays bounded by it, whatever the size of the data.
-    conn->exec("PRAGMA cache_size = -32768");
-    // Older working databases lack the index of the per-journal line query.
-    database::CreateQueryIndexes(*conn);
-  } catch (const db::Error&) {
-    // A read-only database is still written, only slower.
-  }
-  return conn;
-}
-
-void RowsReached::Drop(std::uint64_t onDisk) {
-  while (!marks_.empty() && marks_.front().first <= onDisk) {
-    reached_ = marks_.front().second;
-    marks_.pop_front();
-  }
-}
-
-void RowsReached::Mark(std::uint64_t produced, std::uint64_t onDisk, std::int64_t count) {
-  if (!marks_.empty() && marks_.back().first == produced)
-    marks_.back().second = count;
-  else
-    marks_.emplace_back(produced, count);
-  Drop(onDisk);
-}
-
-std::int64_t RowsReached::Reached(std::uint64_t onDisk) {
-  Drop(onDisk);
-  return reached_;
-}
-
-void WriteContext::NoteProgress() {
-  if (file) reached.Mark(file->bytesWritten(), file->bytesOnDisk(), ADF::iADFcurrent.load(std::memory_order_relaxed));
-}
-
-void WriteContext::StartPhase(std::string_view phase, std::int64_t total) {
-  ADF::sADFstatus = std::string(phase);
-  ADF::iADFtotal.store(total);
-  ADF::iADFcurrent.store(0);
-  NoteProgress();
-}
-
-void WriteContext::RowDone() {
-  NoteProgress();
-  if (++rowsSincePoll < kPollRows) return;
-  rowsSincePoll = 0;
-  job::ThrowIfStopped();
-}
-
-void AddWriteErrorHead(std::string_view adfType, std::string_view software, std::int64_t errorNumber,
-                       std::string_view message) {
-  ErrorModule::bIsError.store(true);
-  ErrorModule::AddBlockHeading("WRITE", adfType, software);
-  ErrorModule::AddERRORrow("Foutcode / naam        : " + std::to_string(errorNumber) + "  --->  " +
-                           std::string(message));
-}
-
-std::string DateErrorMessage(std::string_view stored) {
-  return "geen geldige datum (jjjj-mm-dd): " + std::string(stored);
-}
-
-std::optional<double> StoredNumber(const db::Statement& st, int col) {
-  switch (st.columnType(col)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return st.getDouble(col);
-    case SQLITE_TEXT: {
-      const AmountReading a = ReadAmount(st.getTextView(col));
-      if (a.kind != AmountReading::Kind::Number) return std::nullopt;
-      return ReadNumber(a.text);
-    }
-    default: return std::nullopt;
-  }
-}
-
-bool EmptyText(const db::Statement& st, int col) {
-  switch (st.columnType(col)) {
-    case SQLITE_NULL: return true;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return false;
-    default: return st.getTextView(col).empty();
-  }
-}
-
-Columns::Columns(const db::Statement& st) {
-  const int n = st.columnCount();
-  names_.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) names_.push_back(st.columnName(i));
-}
-
-int Columns::operator[](std::string_view name) const {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (EqualsNoCase(names_[i], name)) return static_cast<int>(i);
-  throw db::Error(1, "kolom ontbreekt: " + std::string(name));
-}
 
 bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::path& output, std::string_view code) {
   const WriteRun run;

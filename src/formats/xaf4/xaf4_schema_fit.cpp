@@ -90,7 +90,7 @@ void SchemaFit::note(std::string_view tag, std::string_view how, std::string_vie
 
 void SchemaFit::Report(std::string_view adfType, std::string_view software) const {
   for (const auto& s : seen_) {
-    xaf3::AddWriteErrorHead(adfType, software, kFitNumber,
+    xafwrite::AddWriteErrorHead(adfType, software, kFitNumber,
                             std::to_string(s.count) + " waarde(n) van " + s.tag + " " + s.how);
     ErrorModule::AddERRORrow("Eerste waarde                 : " + s.first);
     ErrorModule::AddERRORrow("");

@@ -1,12 +1,12 @@
 // The header, the head of the company element with the company's own
 // addresses, and the customers and suppliers with theirs.
 #include "core/error_report.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
-#include "formats/xaf3/xaf_write_header.h"
 #include "formats/xaf4/xaf4_write_sections.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf_write/xaf_write_header.h"
 
 namespace sorvex::xaf4 {
 
@@ -64,22 +64,22 @@ constexpr const char* kRelationAddresses =
 
 Administration WriteHeaderAndCompany(WriteContext& ctx) {
   auto& out = ctx.out;
-  const xaf3::HeaderRow head(ctx.conn);
+  const xafwrite::HeaderRow head(ctx.conn);
 
   // Every text is escaped, also those an import takes as they stand (year,
   // currency, chamber of commerce and tax numbers): a stored "&" or "<"
   // must not change the document.
   out.Open(1, "header");
-  xaf3::WriteHeaderElements(ctx, ctx, head);
+  xafwrite::WriteHeaderElements(ctx, ctx, head);
   ctx.Optional(2, "RGSVersion", head.Value("RGSVersion"));
   out.Close(1, "header");
 
   out.Open(1, "company");
   ctx.Optional(2, "Commercenr", head.Value("Commercenr"));
-  xaf3::WriteCompanyNameAndTax(ctx, ctx, head);
+  xafwrite::WriteCompanyNameAndTax(ctx, ctx, head);
 
   Administration admin{head.Value("companyIdent"), head.Value("fiscalYear")};
-  AddressWriter(ctx.conn, kCompanyAddresses).Write(ctx, 2, xaf3::kCompanyAddressID, admin.company, admin.year);
+  AddressWriter(ctx.conn, kCompanyAddresses).Write(ctx, 2, xafwrite::kCompanyAddressID, admin.company, admin.year);
   return admin;
 }
 
@@ -87,7 +87,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "customersSuppliers");
   auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C'");
-  ctx.StartPhase(jobs::kPhaseRELA, ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'"));
+  ctx.StartPhase(job::kPhaseRELA, ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'"));
 
   const Columns cols(rel);
   const int custSupID = cols["custSupID"], name = cols["custSupName"], eMail = cols["eMail"],
@@ -128,7 +128,7 @@ void WriteStoredAmount(WriteContext& ctx, const db::Statement& row, int col, std
     ctx.out.Amount(depth, tag, *v);
     return;
   }
-  xaf3::AddWriteErrorHead(ctx, xaf3::kAmountErrorNumber,
+  xafwrite::AddWriteErrorHead(ctx, xafwrite::kAmountErrorNumber,
                           "bedrag is geen getal en is niet geschreven: " + std::string(Text(row, col)));
   for (const auto& s : site) ErrorModule::AddERRORrow(s);
   ErrorModule::AddERRORrow("Veld                          : " + std::string(tag));

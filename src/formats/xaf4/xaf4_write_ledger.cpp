@@ -1,8 +1,8 @@
 // The general ledger with its RGS codes, the VAT codes and the periods.
+#include "core/job_phases.h"
 #include "core/module_state.h"
-#include "formats/xaf3/xaf_column_elements.h"
 #include "formats/xaf4/xaf4_write_sections.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf_write/xaf_column_elements.h"
 
 namespace sorvex::xaf4 {
 
@@ -10,7 +10,7 @@ namespace ADF = DeclaratiesADF;
 
 namespace {
 
-using Field = xaf3::ColumnField;
+using Field = xafwrite::ColumnField;
 
 // accTp is required too, but its codes leave no empty value.
 constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp"}, {"leadReference", false, "RGScode"}};
@@ -21,7 +21,7 @@ constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
 template <std::size_t N>
 void writeList(WriteContext& ctx, db::Statement& rows, const Field (&fields)[N], std::string_view list,
                std::string_view item) {
-  const xaf3::ColumnElements columns(rows, fields);
+  const xafwrite::ColumnElements columns(rows, fields);
   if (!rows.step()) return;
   ctx.out.Open(2, list);
   do {
@@ -39,12 +39,12 @@ void WriteGeneralLedger(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "generalLedger");
   auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
-  ctx.StartPhase(jobs::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
+  ctx.StartPhase(job::kPhaseGROOT, ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   if (ADF::iADFtotal.load() == 0)
     ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
                   "het schema)",
                   "keer", "Grootboek");
-  const xaf3::ColumnElements fields(ledger, kLedgerFields);
+  const xafwrite::ColumnElements fields(ledger, kLedgerFields);
   while (ledger.step()) {
     out.Open(3, "ledgerAccount");
     fields.Write(ctx, ledger, 4);

@@ -1,8 +1,6 @@
 #pragma once
-// The sections of the XAF 4.0 writer, in document order. They share the
-// write context, column lookup and error blocks of the XAF 3 writer; call
-// them qualified, since the XAF 3 sections of the same names are found
-// through the context's namespace too.
+// The sections of the XAF 4.0 writer, in document order, over the write
+// context, column lookup and error blocks the XAF writers share.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -10,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
 namespace sorvex::xaf4 {
 
-using xaf3::Columns;
-using xaf3::EmptyText;
-using xaf3::StoredNumber;
-using xaf3::Text;
+using xafwrite::Columns;
+using xafwrite::EmptyText;
+using xafwrite::StoredNumber;
+using xafwrite::Text;
 
 // How a value that the XAF 4.0 schema cannot hold is written: names and
 // descriptions longer than allowed are cut to the allowed length, codes
@@ -43,8 +41,8 @@ class SchemaFit {
   std::string cut_;
 };
 
-struct WriteContext : xaf3::WriteContext {
-  using xaf3::WriteContext::WriteContext;
+struct WriteContext : xafwrite::WriteContext {
+  using xafwrite::WriteContext::WriteContext;
 
   SchemaFit fit;
   std::int64_t postalLeftOut = 0;  // XAF 4.0 knows street addresses only

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/text.h"
-#include "formats/xaf3/xaf_transaction_lines.h"
 #include "formats/xaf4/xaf4_write_sections.h"
+#include "formats/xaf_write/xaf_transaction_lines.h"
 
 namespace sorvex::xaf4 {
 
@@ -24,7 +24,7 @@ constexpr Field kReferenceFields[] = {
 
 // The XAF 3 walk and checks, with the XAF 4.0 elements, each value fitted
 // to the schema.
-class TransactionWriter : public xaf3::TransactionLines {
+class TransactionWriter : public xafwrite::TransactionLines {
  public:
   explicit TransactionWriter(WriteContext& ctx) : TransactionLines(ctx), ctx4_(ctx) {
     const Columns c(lines_);
@@ -94,16 +94,16 @@ class TransactionWriter : public xaf3::TransactionLines {
 void WriteTransactions(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "transactions");
-  xaf3::WriteLineTotals(ctx);
+  xafwrite::WriteLineTotals(ctx);
 
   TransactionWriter writer(ctx);
-  xaf3::ForEachJournal(ctx, [&](const xaf3::JournalRow& journal, const xaf3::JournalKey& key) {
+  xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
     out.Open(3, "journal");
     ctx.Element(4, "jrnID", journal.jrnID);
     ctx.Element(4, "desc", journal.desc);
-    if (xaf3::JournalTypeFits(journal.jrnTp, ctx, journal.jrnID)) ctx.Optional(4, "jrnTp", journal.jrnTp);
+    if (xafwrite::JournalTypeFits(journal.jrnTp, ctx, journal.jrnID)) ctx.Optional(4, "jrnTp", journal.jrnTp);
     ctx.Optional(4, "offsetAccID", journal.offsetAccID);
-    xaf3::WriteJournalLines(ctx, writer, key);
+    xafwrite::WriteJournalLines(ctx, writer, key);
     out.Close(3, "journal");
   });
 }

@@ -5,8 +5,8 @@
 #include "core/text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
-#include "formats/xaf3/xaf_write_run.h"
 #include "formats/xaf4/xaf4_write_sections.h"
+#include "formats/xaf_write/xaf_write_run.h"
 
 namespace sorvex::xaf4 {
 
@@ -26,12 +26,12 @@ void writeRootTag(xmlwrite::XmlLineWriter& out) {
 }  // namespace
 
 bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::path& output, std::string_view code) {
-  const xaf3::WriteRun run;
+  const xafwrite::WriteRun run;
   if (!EqualsNoCase(code, database::writecode::kXAF4)) {
     run.Fail(0, "onbekende XAF-versie: " + std::string(code), {"", "Er is geen bestand aangemaakt.", ""});
     return false;
   }
-  return xaf3::RunWriteAdministrations<WriteContext>(
+  return xafwrite::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Utf8, true}, false,
       [](WriteContext& ctx) {
         writeRootTag(ctx.out);

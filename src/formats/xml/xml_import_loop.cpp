@@ -167,7 +167,7 @@ class Importer {
  public:
   Importer(const XmlImportRequest& req, db::Connection& conn, const ImportOptions& opts,
            database::LineReferences* lines)
-      : req_(req), run_(conn, opts, req.stop), factory_(XmlReaderFor(req.sADFtype)) {
+      : req_(req), run_(conn, opts, req.stop), factory_(req.reader) {
     if (conn.tableExists("Transacties"))
       transactionsBefore_ = conn.queryInt("SELECT ifnull(max(rowid), 0) FROM Transacties");
     // Into a database without lines, the lines this run stores are all the

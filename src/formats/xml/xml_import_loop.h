@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -21,12 +22,19 @@ class LineReferences;
 
 namespace sorvex::xmlimport {
 
+class XmlAuditReader;
+struct FileState;
+// Makes the reader of one input file.
+using ReaderFactory = std::function<std::unique_ptr<XmlAuditReader>(FileState&)>;
+
 inline constexpr std::size_t kChunkSize = 5'000'000;
 
 struct XmlImportRequest {
   std::filesystem::path fDatabase;                  // the working database, with the financial tables
   std::vector<std::filesystem::path> fAuditfileIN;  // input files, in reading order
   std::string sADFtype;                             // format code: "20", "30", "40", "saft", "fecxml"
+  // The reader of the format; without one the files are only scanned.
+  ReaderFactory reader;
   std::stop_token stop;                             // cancelling rolls back the file being read
   // Run after the last file on the closed-over database (the consistency
   // checks); not run after a failure or a cancel. It is handed the

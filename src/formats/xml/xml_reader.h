@@ -1,8 +1,8 @@
 #pragma once
 // The interface between the streaming import loop and the event-driven
 // readers of the XML audit formats (XAF 2.0, 3.x, 4.0, SAF-T, FEC in XML).
-// The loop creates one reader per input file through a factory registered
-// by format code, hands it the file's events, and reads `bEndTag` after the
+// The loop creates one reader per input file through the factory its
+// request carries, hands it the file's events, and reads `bEndTag` after the
 // file. A reader inserts its rows through the run's connection, inside the
 // transaction the loop keeps for the file.
 #include <cstdint>
@@ -181,13 +181,6 @@ class XmlAuditReader {
  private:
   bool restored_ = false;  // masked bytes were put back since the last finishText
 };
-
-using ReaderFactory = std::function<std::unique_ptr<XmlAuditReader>(FileState&)>;
-
-// The reader of a format code ("20", "30", "40", "saft", "fecxml"; any case),
-// or an empty factory when the code has no XML reader (the file is then only
-// scanned).
-ReaderFactory XmlReaderFor(std::string_view formatCode);
 
 // The whole-number part of the number a text begins with (after blanks and a
 // sign), 0 when it begins with none: "12.7" gives 12, "abc" gives 0.

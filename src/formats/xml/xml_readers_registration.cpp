@@ -1,15 +1,18 @@
 #include "formats/xml/xml_readers_registration.h"
 
+#include <utility>
+
 #include "core/module_state.h"
+#include "core/text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
-#include "core/text.h"
 #include "formats/xml/xml_reader.h"
 
 namespace sorvex::xmlimport {
 
-XmlImportRequest RequestFor(RAVavide& engine) {
+XmlImportRequest RequestFor(RAVavide& engine, ReaderFactory reader) {
   XmlImportRequest req;
+  req.reader = std::move(reader);
   req.fDatabase = engine.fDatabase;
   req.fAuditfileIN = engine.fAuditfileIN;
   req.sADFtype = DeclaratiesADF::sADFtype.get();
@@ -22,22 +25,21 @@ XmlImportRequest RequestFor(RAVavide& engine) {
   return req;
 }
 
-bool ReadWithEngine(RAVavide& engine, std::stop_token stop) {
+bool ReadWithEngine(RAVavide& engine, ReaderFactory reader, std::stop_token stop) {
   const ImportOptions o = ImportOptions::FromModuleState();
   engine.bMultiple = o.bOPTIONmultiple && o.bMultipleOpgedeeld;
   engine.sXMLtag.clear();
-  XmlImportRequest req = RequestFor(engine);
+  XmlImportRequest req = RequestFor(engine, std::move(reader));
   req.stop = std::move(stop);
   const XmlImportResult r = ReadXAF3bf(req);
   engine.bMultiple = false;
   return r.outcome == XmlImportOutcome::Finished;
 }
 
-void RegisterXmlReaders(database::FormatRegistry& registry) {
-  namespace rc = database::readcode;
-  for (auto code : {rc::kXAF2, rc::kXAF3, rc::kXAF4, rc::kSAFT, rc::kFECxml, rc::kXAS, rc::kXAA, rc::kXAR})
-    if (XmlReaderFor(code))
-      registry.SetReader(code, [](RAVavide& engine, const database::ReadRequest&) { return ReadWithEngine(engine); });
+void RegisterXmlReader(database::FormatRegistry& registry, std::string_view code, ReaderFactory reader) {
+  registry.SetReader(code, [reader = std::move(reader)](RAVavide& engine, const database::ReadRequest&) {
+    return ReadWithEngine(engine, reader);
+  });
 }
 
 }  // namespace sorvex::xmlimport

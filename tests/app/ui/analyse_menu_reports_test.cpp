@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "analysis/adf_analyse.h"
-#include "app/choice_dialogs.h"
+#include "analysis/choice_dialogs.h"
 #include "app/menu_commands.h"
 #include "app/ui/main_menu_bar.h"
 #include "core/dataset_cache.h"
@@ -47,10 +47,10 @@ TEST(AnalyseMenuReports, EveryBuiltReportOpensItsViewerOnAPublicSample) {
   // sample, level 2, the first period.
   std::string kind;
   {
-    const auto kinds = app::SubledgerKindRows(dir / "data.sqlite");
+    const auto kinds = analysis::SubledgerKindRows(dir / "data.sqlite");
     if (!kinds.empty()) kind = kinds.front().tag;
   }
-  const auto periods = app::OpeningBalancePeriods(dir / "data.sqlite");
+  const auto periods = analysis::OpeningBalancePeriods(dir / "data.sqlite");
   app::MenuServices services;
   services.askSubledgerKind = [&] { return kind.empty() ? std::string() : kind + "|all"; };
   services.askMappingLevel = [] { return std::string("2"); };

@@ -16,19 +16,19 @@
 #include <fstream>
 #include <map>
 
+#include "analysis/ui/choice_dialogs.h"
 #include "app/menu_commands.h"
 #include "app/sourced_reports.h"
-#include "app/ui/choice_dialogs.h"
 #include "app/ui/main_menu_bar.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "export/form_module.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/ui/window_show_error.h"
 #include "database/format_registry.h"
 #include "database/table_sets.h"
+#include "export/form_module.h"
 #include "support/dataset_cells.h"
 #include "support/ledger_fixture.h"
 #include "support/menu_report_scopes.h"

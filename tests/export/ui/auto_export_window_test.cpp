@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "app/ui/choice_dialogs.h"
+#include "analysis/ui/choice_dialogs.h"
 #include "core/module_state.h"
 #include "export/ui/form_builder.h"
 #include "export/ui/form_host.h"

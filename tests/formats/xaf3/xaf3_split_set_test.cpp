@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "formats/builtin_formats.h"
 #include "formats/xml/import_fixture.h"
 
 namespace sorvex::test {
@@ -112,6 +113,7 @@ TEST_F(Xaf3SplitSetTest, GeneratedCompanyIdentifiers) {
       req.fDatabase = database();
       req.fAuditfileIN = {b};
       req.sADFtype = "30";
+      req.reader = formats::XmlReaderFor(req.sADFtype);
       xmlimport::ReadXAF3bf(req);
     }
     const auto ids = rows("SELECT companyIdent FROM Algemeen ORDER BY rowid");

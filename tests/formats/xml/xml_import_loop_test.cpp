@@ -12,6 +12,7 @@
 
 #include "database/consistency_checks.h"
 #include "database/ravavide.h"
+#include "formats/builtin_formats.h"
 #include "formats/xml/import_fixture.h"
 #include "formats/xml/import_report.h"
 
@@ -53,6 +54,7 @@ class XmlImportLoopTest : public XmlImportTest {
     xmlimport::XmlImportRequest req;
     req.fAuditfileIN = {write("chunked.xaf", xml)};
     req.sADFtype = "30";
+    req.reader = formats::XmlReaderFor(req.sADFtype);
     req.chunkSize = chunkSize;
     req.connection = &conn;
     return xmlimport::ReadXAF3bf(req);
@@ -220,6 +222,7 @@ TEST_F(XmlImportLoopTest, AMissingFileOrDatabaseEndsTheJobWithAReport) {
   req.fDatabase = dir_ / "geen-map" / "data.sqlite";
   req.fAuditfileIN = {write("a.xaf", Ledger("Kas"))};
   req.sADFtype = "30";
+  req.reader = formats::XmlReaderFor(req.sADFtype);
   r = xmlimport::ReadXAF3bf(req);
   EXPECT_EQ(r.outcome, XmlImportOutcome::NothingRead);
   EXPECT_TRUE(job::AbortRequested());
@@ -288,6 +291,7 @@ TEST_F(XmlImportLoopTest, CancellingRollsBackTheFileBeingRead) {
   xmlimport::XmlImportRequest req;
   req.fAuditfileIN = {write("groot.xaf", xml)};
   req.sADFtype = "30";
+  req.reader = formats::XmlReaderFor(req.sADFtype);
   req.stop = source.get_token();
   req.connection = &conn;
   const auto r = xmlimport::ReadXAF3bf(req);
@@ -382,6 +386,7 @@ TEST_F(XmlImportLoopTest, ChecksGetTheGatheredReferencesOnlyWhenTheImportStoredE
     xmlimport::XmlImportRequest req;
     req.fAuditfileIN = {write("lines.xaf", xml)};
     req.sADFtype = "30";
+    req.reader = formats::XmlReaderFor(req.sADFtype);
     req.connection = &conn;
     bool called = false;
     std::vector<Entry> handed;

@@ -1,9 +1,9 @@
-#include "formats/xaf3/xaf_fit_notes.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
 
 #include "core/error_report.h"
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 void FitNotes::Note(std::string_view kind, std::string_view unit, std::string_view key) {
   Kind* k = nullptr;
@@ -38,4 +38,4 @@ void FitNotes::Report(std::string_view adfType, std::string_view software) const
   }
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

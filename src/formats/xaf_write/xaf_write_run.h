@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/job_control.h"
+#include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
-#include "formats/xaf3/xaf_administrations.h"
-#include "formats/xaf3/xaf3_write_context.h"
-#include "jobs/job_codes.h"
+#include "formats/xaf_write/xaf_administrations.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 // The identity of the job in its error blocks, taken when the write starts.
 struct WriteRun {
@@ -72,7 +72,7 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&&
   }
 
   // Before the file is made, so a failure to make it reports this job's count.
-  ADF::sADFstatus = std::string(jobs::kPhaseHEAD);
+  ADF::sADFstatus = std::string(job::kPhaseHEAD);
   ADF::iADFcurrent.store(0);
   std::optional<StagedFile> file;
   std::optional<xmlwrite::XmlLineWriter> out;
@@ -146,4 +146,4 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, boo
   return all;
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,7 +1,7 @@
 #pragma once
-// What the sections of the XAF 3 writer share: the connection, the line
-// writer, the error-report identity of the job, and reading columns of a
-// result by name.
+// What the sections of the XAF 2.0, 3.x and 4.0 writers share: the
+// connection, the line writer, progress, the error-report identity of the
+// job, and reading columns of a result by name.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -15,20 +15,11 @@
 
 #include "core/db.h"
 #include "core/staged_file.h"
-#include "formats/xaf3/xaf_fit_notes.h"
-#include "formats/xaf3/xaf_period_fit.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
+#include "formats/xaf_write/xaf_period_fit.h"
 #include "formats/xml/xml_line_writer.h"
 
-namespace sorvex::xaf3 {
-
-namespace ns {
-inline constexpr std::string_view kXaf31 = "http://www.auditfiles.nl/XAF/3.1";
-inline constexpr std::string_view kXaf32 = "http://www.auditfiles.nl/XAF/3.2";
-inline constexpr std::string_view kStructures = "http://www.ec-design.nl/Abz/BCPP/1.0/structures";
-inline constexpr std::string_view kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
-inline constexpr std::string_view kSchema31 = "..\\xml\\AuditfileFinancieelVersie3.1.xsd";
-inline constexpr std::string_view kSchema32 = "XmlAuditfileFinancieel3.2.xsd";
-}  // namespace ns
+namespace sorvex::xafwrite {
 
 // The custSupID under which the company's own addresses are stored.
 inline constexpr std::string_view kCompanyAddressID = "****";
@@ -127,26 +118,8 @@ std::optional<double> StoredNumber(const db::Statement& st, int col);
 inline constexpr std::int64_t kAmountErrorNumber = 2;
 inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
-// The sections, in document order.
-void WriteHeaderAndCompany(WriteContext& ctx);
-void WriteCustomersSuppliers(WriteContext& ctx);
-void WriteGeneralLedger(WriteContext& ctx);
-void WriteVatCodes(WriteContext& ctx);
-void WritePeriods(WriteContext& ctx);
 // linesCount, totalDebit and totalCredit of all lines (each is written once,
 // so these are the figures of the lines written); starts the line phase.
 void WriteLineTotals(WriteContext& ctx);
-void WriteTransactions(WriteContext& ctx);
 
-// Column positions of an Adressen query.
-struct AddressColumns {
-  explicit AddressColumns(const db::Statement& st);
-  int kind;
-  int fields[8];
-};
-
-// The lines of one streetAddress or postalAddress element for the current
-// row of an Adressen query, its start and end tags at depth `depth`.
-void WriteAddressBlock(WriteContext& ctx, const db::Statement& row, const AddressColumns& cols, std::int64_t depth);
-
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,8 +1,8 @@
-#include "formats/xaf3/xaf_write_run.h"
+#include "formats/xaf_write/xaf_write_run.h"
 
 #include "core/error_report.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace ADF = DeclaratiesADF;
 
@@ -44,4 +44,4 @@ void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesyst
   ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

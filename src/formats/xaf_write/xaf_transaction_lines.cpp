@@ -1,9 +1,9 @@
-#include "formats/xaf3/xaf_transaction_lines.h"
+#include "formats/xaf_write/xaf_transaction_lines.h"
 
 #include "core/error_report.h"
 #include "core/stored_date.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace ADF = DeclaratiesADF;
 
@@ -165,4 +165,4 @@ void TransactionLines::dateError(std::string_view stored, std::string_view kind)
   ErrorModule::AddERRORrow("");
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -4,7 +4,7 @@
 // closing without OK leaves the slot empty.
 #include <QDialog>
 
-#include "app/choice_dialogs.h"
+#include "analysis/choice_dialogs.h"
 
 class QComboBox;
 class QGroupBox;
@@ -42,7 +42,7 @@ class WindowSoortNiveau : public QDialog {
 
  private:
   void Show();
-  app::MappingLevelChoice level_;
+  analysis::MappingLevelChoice level_;
 };
 
 // "Beginperiode": the period that holds the opening balance.

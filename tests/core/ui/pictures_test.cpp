@@ -1,4 +1,4 @@
-#include "app/ui/pictures.h"
+#include "core/ui/pictures.h"
 
 #include <gtest/gtest.h>
 

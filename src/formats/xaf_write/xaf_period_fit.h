@@ -12,9 +12,9 @@
 
 #include "core/db.h"
 #include "core/stored_date.h"
-#include "formats/xaf3/xaf_fit_notes.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 struct FittedPeriod {
   std::string number, desc, startDate, startTime, endDate, endTime;
@@ -63,4 +63,4 @@ class PeriodFit {
 std::optional<CalendarDate> TransactionDateOf(std::string_view trDt, bool trDtZero, std::string_view effDate,
                                               bool effDateZero);
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

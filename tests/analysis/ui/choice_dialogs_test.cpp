@@ -1,4 +1,4 @@
-#include "app/ui/choice_dialogs.h"
+#include "analysis/ui/choice_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

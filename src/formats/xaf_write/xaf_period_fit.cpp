@@ -1,11 +1,11 @@
-#include "formats/xaf3/xaf_period_fit.h"
+#include "formats/xaf_write/xaf_period_fit.h"
 
 #include <map>
 #include <set>
 
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string_view PeriodFit::derived(std::string_view stored, const std::optional
   return number_;
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

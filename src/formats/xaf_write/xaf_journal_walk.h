@@ -14,9 +14,9 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 // Lines of one journal of one company and year, so that a journal code
 // shared by several companies or years writes each line once; NULL and
@@ -111,4 +111,4 @@ bool JournalTypeFits(std::string_view jrnTp, WriteContext& ctx, std::string_view
 // number and journal, the field; ends the block.
 void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_view field);
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

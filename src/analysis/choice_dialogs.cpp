@@ -1,4 +1,4 @@
-#include "app/choice_dialogs.h"
+#include "analysis/choice_dialogs.h"
 
 #include <cctype>
 #include <exception>
@@ -7,7 +7,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 
-namespace sorvex::app {
+namespace sorvex::analysis {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::string PeriodKindAnswer(bool effectiveDate, bool month) {
   return answer;
 }
 
-}  // namespace sorvex::app
+}  // namespace sorvex::analysis

@@ -1,10 +1,10 @@
-#include "formats/xaf3/xaf_administrations.h"
+#include "formats/xaf_write/xaf_administrations.h"
 
 #include <cctype>
 
 #include "core/module_state.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace ADF = DeclaratiesADF;
 
@@ -60,4 +60,4 @@ void ScopeToAdministration(db::Connection& conn, const Administration& admin) {
   }
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,4 +1,4 @@
-#include "app/choice_dialogs.h"
+#include "analysis/choice_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using namespace sorvex;
-using namespace sorvex::app;
+using namespace sorvex::analysis;
 
 TEST(SubledgerKindChoice, RowTextsAndAnswers) {
   const std::vector<std::pair<std::string, std::string>> texts = {
@@ -116,17 +116,17 @@ TEST(TwoOptionChoice, RequestFieldsAndAnswers) {
                                          {" T | A |B", " T ", " A ", "B"},
                                          {"T|A", "T", "A", ""},
                                          {"", "", "", ""}}) {
-    const auto r = sorvex::app::ParseTwoOptionRequest(c.request);
+    const auto r = sorvex::analysis::ParseTwoOptionRequest(c.request);
     EXPECT_EQ(r.title, c.title) << c.request;
     EXPECT_EQ(r.first, c.first) << c.request;
     EXPECT_EQ(r.second, c.second) << c.request;
   }
-  EXPECT_EQ(sorvex::app::TwoOptionAnswer(true), "1");
-  EXPECT_EQ(sorvex::app::TwoOptionAnswer(false), "2");
-  EXPECT_EQ(sorvex::app::PeriodKindAnswer(true, true), "EM");
-  EXPECT_EQ(sorvex::app::PeriodKindAnswer(true, false), "EW");
-  EXPECT_EQ(sorvex::app::PeriodKindAnswer(false, true), "TM");
-  EXPECT_EQ(sorvex::app::PeriodKindAnswer(false, false), "TW");
+  EXPECT_EQ(sorvex::analysis::TwoOptionAnswer(true), "1");
+  EXPECT_EQ(sorvex::analysis::TwoOptionAnswer(false), "2");
+  EXPECT_EQ(sorvex::analysis::PeriodKindAnswer(true, true), "EM");
+  EXPECT_EQ(sorvex::analysis::PeriodKindAnswer(true, false), "EW");
+  EXPECT_EQ(sorvex::analysis::PeriodKindAnswer(false, true), "TM");
+  EXPECT_EQ(sorvex::analysis::PeriodKindAnswer(false, false), "TW");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 inline constexpr std::int64_t kFitNumber = 5;
 
@@ -35,4 +35,4 @@ class FitNotes {
   std::vector<Kind> kinds_;
 };
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/stored_date.h"
-#include "formats/xaf3/xaf_journal_walk.h"
+#include "formats/xaf_write/xaf_journal_walk.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 class TransactionLines {
  public:
@@ -107,4 +107,4 @@ class TransactionLines {
   bool headReported_ = false;
 };
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sorvex::app {
+namespace sorvex::analysis {
 
 // One row of a pop-up list: the text shown and the value it stands for.
 struct ChoiceRow {
@@ -76,4 +76,4 @@ std::string TwoOptionAnswer(bool first);
 // "EM", "EW", "TM" or "TW": the date (effDate or trDt), then month or week.
 std::string PeriodKindAnswer(bool effectiveDate, bool month);
 
-}  // namespace sorvex::app
+}  // namespace sorvex::analysis

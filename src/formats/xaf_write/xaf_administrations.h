@@ -9,7 +9,7 @@
 
 #include "core/db.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 struct Administration {
   std::string company, year, name;
@@ -35,4 +35,4 @@ std::filesystem::path AdministrationOutput(const std::filesystem::path& output, 
 // belongs to every year of its company).
 void ScopeToAdministration(db::Connection& conn, const Administration& admin);
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

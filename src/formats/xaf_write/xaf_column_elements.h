@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 struct ColumnField {
   const char* column;
@@ -41,4 +41,4 @@ class ColumnElements {
   int cols_[N];
 };
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

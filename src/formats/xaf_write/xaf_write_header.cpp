@@ -1,8 +1,8 @@
-#include "formats/xaf3/xaf_write_header.h"
+#include "formats/xaf_write/xaf_write_header.h"
 
 #include <chrono>
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 std::optional<CalendarDate> DerivedHeaderDate(WriteContext& ctx, std::string_view tag, std::string_view fiscalYear) {
   std::optional<CalendarDate> d;
@@ -43,4 +43,4 @@ std::string HeaderRow::Value(std::string_view column) const {
   return hasRow_ ? std::string(Text(row_, c)) : std::string();
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,4 +1,4 @@
-#include "app/ui/choice_dialogs.h"
+#include "analysis/ui/choice_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/ui/pictures.h"
 #include "core/module_state.h"
+#include "core/ui/pictures.h"
 
 namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
@@ -68,17 +68,17 @@ WindowSoortSubledger::WindowSoortSubledger(QWidget* parent) : QDialog(parent) {
   ADF::sSHARE = std::string();
   // The kind travels in the row's data, so the answer never depends on how
   // the row text reads.
-  for (const auto& row : app::SubledgerKindRows(WorkingDatabase())) PMsoortSUPadm->addItem(Q(row.text), Q(row.tag));
+  for (const auto& row : analysis::SubledgerKindRows(WorkingDatabase())) PMsoortSUPadm->addItem(Q(row.text), Q(row.tag));
   PMsoortSUPadm->setCurrentIndex(-1);
 }
 
 void WindowSoortSubledger::PBok_Action() {
   const std::string kind =
       PMsoortSUPadm->currentIndex() < 0 ? std::string() : PMsoortSUPadm->currentData().toString().toStdString();
-  auto scope = app::SubledgerScope::All;
-  if (RBbeginbalans->isChecked()) scope = app::SubledgerScope::OpeningBalance;
-  else if (RBjaartransacties->isChecked()) scope = app::SubledgerScope::Year;
-  ADF::sSHARE = app::SubledgerAnswer(kind, scope);
+  auto scope = analysis::SubledgerScope::All;
+  if (RBbeginbalans->isChecked()) scope = analysis::SubledgerScope::OpeningBalance;
+  else if (RBjaartransacties->isChecked()) scope = analysis::SubledgerScope::Year;
+  ADF::sSHARE = analysis::SubledgerAnswer(kind, scope);
   accept();
 }
 
@@ -136,7 +136,7 @@ WindowPeriodeBB::WindowPeriodeBB(QWidget* parent) : QDialog(parent) {
     accept();
   });
   ADF::sSHARE = std::string();
-  for (const auto& p : app::OpeningBalancePeriods(WorkingDatabase())) PMperiode->addItem(Q(p));
+  for (const auto& p : analysis::OpeningBalancePeriods(WorkingDatabase())) PMperiode->addItem(Q(p));
   if (PMperiode->count() > 0) PMperiode->setCurrentIndex(0);
 }
 
@@ -151,10 +151,10 @@ WindowSoortkeuze::WindowSoortkeuze(QWidget* parent) : QDialog(parent) {
   RBoptie2->setGeometry(12, 68, 285, 20);
   PBok = OkButton(*this, 120, 150, 103, 22);
   connect(PBok, &QPushButton::clicked, this, [this] {
-    ADF::sSHARE = app::TwoOptionAnswer(RBoptie1->isChecked());
+    ADF::sSHARE = analysis::TwoOptionAnswer(RBoptie1->isChecked());
     accept();
   });
-  const auto request = app::ParseTwoOptionRequest(ADF::sSHARE.get());
+  const auto request = analysis::ParseTwoOptionRequest(ADF::sSHARE.get());
   setWindowTitle(Q(request.title));
   GroupBox1->setTitle(Q(request.title));
   RBoptie1->setText(Q(request.first));
@@ -181,7 +181,7 @@ WindowSoortPeriode::WindowSoortPeriode(QWidget* parent) : QDialog(parent) {
   PBok = OkButton(*this, 118, 311, 103, 22);
   // Opening leaves sSHARE alone: the caller empties it beforehand.
   connect(PBok, &QPushButton::clicked, this, [this] {
-    ADF::sSHARE = app::PeriodKindAnswer(RBeffectief->isChecked(), RBmaand->isChecked());
+    ADF::sSHARE = analysis::PeriodKindAnswer(RBeffectief->isChecked(), RBmaand->isChecked());
     accept();
   });
 }

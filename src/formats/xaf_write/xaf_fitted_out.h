@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 struct LengthLimit {
   std::string_view tag;
@@ -62,4 +62,4 @@ inline FittedOut Xaf3Fitted(WriteContext& ctx) {
   return FittedOut(ctx, ctx.xaf31 ? Xaf31Limits() : Xaf32Limits(), ctx.xaf31 ? "3.1" : "3.2");
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,11 +1,11 @@
-#include "formats/xaf3/xaf_journal_walk.h"
+#include "formats/xaf_write/xaf_journal_walk.h"
 
 #include <cstdio>
 #include <set>
 
 #include "core/error_report.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace {
 
@@ -73,4 +73,4 @@ void AddLineSiteRows(const db::Statement& row, int trnr, int jrnID, std::string_
   ErrorModule::AddERRORrow("");
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -1,10 +1,10 @@
-#include "formats/xaf3/xaf_fitted_out.h"
+#include "formats/xaf_write/xaf_fitted_out.h"
 
 
 #include "core/encoding.h"
 #include "core/text_utilities.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string_view FittedOut::cutText(std::string_view tag, std::string_view value
   return cut_;
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite

@@ -10,9 +10,9 @@
 #include "core/error_report.h"
 #include "core/stored_date.h"
 #include "core/text_utilities.h"
-#include "formats/xaf3/xaf3_write_context.h"
+#include "formats/xaf_write/xaf_write_context.h"
 
-namespace sorvex::xaf3 {
+namespace sorvex::xafwrite {
 
 // The first Algemeen row; without one every value is empty.
 class HeaderRow {
@@ -89,4 +89,4 @@ void WriteCompanyNameAndTax(WriteContext& ctx, Sink& sink, const HeaderRow& head
   sink.Element(2, "taxRegIdent", head.Value("taxRegIdent"));
 }
 
-}  // namespace sorvex::xaf3
+}  // namespace sorvex::xafwrite
