@@ -12,8 +12,9 @@ namespace sorvex::analysis {
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
   if (file.empty()) throw db::Error(1, "no working database set");
   // ReadWrite, not ReadWriteCreate: a missing file must not appear as an
-  // empty database.
-  return db::Connection(file, db::OpenMode::ReadWrite);
+  // empty database. The connection stays with the thread that opened it, so
+  // the cells of a large result are read without a lock each.
+  return db::Connection(file, db::OpenMode::ReadWriteOneThread);
 }
 
 void AttachSettings(db::Connection& c) {

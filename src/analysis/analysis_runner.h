@@ -45,6 +45,7 @@ struct Query {
 };
 
 // Opens an existing working database; never creates one. Throws db::Error.
+// One thread at a time may use the connection.
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
 
 // Attaches the settings database under the name alg, with its key.
