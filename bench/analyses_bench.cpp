@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,8 @@ const char* const kYears[] = {"2023", "2024"};
 
 // SORVEX_BENCH_DIR keeps the generated database between runs (for looking
 // at query plans); otherwise a fresh folder is made and removed.
+// SORVEX_BENCH_DUMP names a folder that receives each result as text, so a
+// faster query can be checked against the old one's output with diff.
 bool KeepWorkdir() { return std::getenv("SORVEX_BENCH_DIR") != nullptr; }
 
 fs::path Workdir() {
@@ -184,31 +187,55 @@ void PrepareSettings() {
   (void)done;
 }
 
-void Run(benchmark::State& state, const std::function<void(ADFanalyse&)>& set,
+// Heads with their types, then each row with its tag, tab-separated.
+void Dump(const std::string& name, const Dataset& ds) {
+  const char* dir = std::getenv("SORVEX_BENCH_DUMP");
+  if (!dir) return;
+  fs::create_directories(dir);
+  std::ofstream out(fs::path(dir) / (name + ".tsv"), std::ios::binary);
+  for (std::int64_t c = 0; c < ds.colcount; ++c) out << ds.sHead[c] << ':' << ds.stype[c] << '\t';
+  out << '\n';
+  for (std::int64_t r = 0; r < ds.rowcount; ++r) {
+    if (ds.bRowtag) out << ds.sRowtag[r] << '|';
+    for (std::int64_t c = 1; c <= ds.colcount; ++c) out << ds.Cell(r + 1, c) << '\t';
+    out << '\n';
+  }
+  out << DeclaratiesADF::sExtraInfo.get() << '\n';
+}
+
+void Run(benchmark::State& state, const std::string& name, const std::function<void(ADFanalyse&)>& set,
          const std::function<Dataset(ADFanalyse&)>& call) {
   PrepareSettings();
   std::int64_t rows = 0;
+  Dataset last;
   for (auto _ : state) {
     ADFanalyse a;
     a.fDatabase = Database();
     DeclaratiesADF::sFILTERentity = std::string();
     DeclaratiesADF::sFILTERyear = std::string();
+    DeclaratiesADF::sExtraInfo = std::string();
     set(a);
     const Dataset ds = call(a);
     if (ds.colcount == 0) state.SkipWithError("empty result");
     rows = ds.rowcount;
+    if (std::getenv("SORVEX_BENCH_DUMP")) {
+      state.PauseTiming();
+      last = ds;
+      state.ResumeTiming();
+    }
   }
   state.counters["rows"] = static_cast<double>(rows);
+  Dump(name, last);
 }
 
 void Numbered(const std::string& name, std::int64_t number, std::function<void(ADFanalyse&)> set = {}) {
   benchmark::RegisterBenchmark(("Analysis/" + name).c_str(), [=](benchmark::State& st) {
-    Run(st, [&](ADFanalyse& a) { if (set) set(a); }, [&](ADFanalyse& a) { return a.DSanalyse(number); });
+    Run(st, name, [&](ADFanalyse& a) { if (set) set(a); }, [&](ADFanalyse& a) { return a.DSanalyse(number); });
   })->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 void Other(const std::string& name, std::function<void(ADFanalyse&)> set, std::function<Dataset(ADFanalyse&)> call) {
-  benchmark::RegisterBenchmark(("Analysis/" + name).c_str(), [=](benchmark::State& st) { Run(st, set, call); })
+  benchmark::RegisterBenchmark(("Analysis/" + name).c_str(), [=](benchmark::State& st) { Run(st, name, set, call); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
 }

@@ -41,6 +41,11 @@ constexpr IndexDef kIndexes[] = {
      "jrnID, companyIdent, fiscalYear, trDt, amnt, amntTp, docRef, custSupID"},
     // The lines of one document.
     {"Transactieregels", "ix_analysis_tr_docref", "docRef"},
+    // The lines of one weekday of either date (the drill-down of the lines
+    // per weekday): a seventh of the lines, found without reading them all,
+    // still in the order of the lines.
+    {"Transactieregels", "ix_analysis_tr_weekday", "strftime('%w', trDt)"},
+    {"Transactieregels", "ix_analysis_tr_weekday_effdate", "strftime('%w', effDate)"},
     // Lines per risk score, and the lines of one score: the line number and
     // the flags in the index, so the lines of a score need no row of the
     // classification itself. In the order of score and amount, as before.

@@ -15,8 +15,9 @@ db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
   // Every analysis opens here: none runs beside the build after an import.
   WaitForIndexBuild();
   // ReadWrite, not ReadWriteCreate: a missing file must not appear as an
-  // empty database.
-  return db::Connection(file, db::OpenMode::ReadWrite);
+  // empty database. The connection stays with the thread that opened it, so
+  // the cells of a large result are read without a lock each.
+  return db::Connection(file, db::OpenMode::ReadWriteOneThread);
 }
 
 void AttachSettings(db::Connection& c) {

@@ -46,6 +46,7 @@ struct Query {
 
 // Opens an existing working database; never creates one. Waits first for
 // the analyses' indexes when their build still runs. Throws db::Error.
+// One thread at a time may use the connection.
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
 
 // Attaches the settings database under the name alg, with its key.

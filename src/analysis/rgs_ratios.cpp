@@ -10,6 +10,7 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 
@@ -119,7 +120,9 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
     Explain(file, checkCodes, {});
     return Dataset{};
   }
-  EnsureAnalysisIndexes(c);
+  // The stored sums hold every year and period of the lines, and their
+  // signed sums, so a million lines need not be read.
+  const StoredLineSums stored(EnsureAnalysisIndexes(c));
   const std::string filter = MainFilter("Transactieregels", FilterForm::Where);
 
   // The periods of each fiscal year, as the lines give them.
@@ -127,7 +130,9 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
   std::map<std::string, std::vector<std::string>> periodsOf;
   size_t longest = 0;
   {
-    db::Statement st = c.prepare("SELECT DISTINCT fiscalYear, periodNumber FROM Transactieregels" + filter);
+    db::Statement st = c.prepare(std::string("SELECT DISTINCT fiscalYear, periodNumber FROM ") +
+                                 (UsingStoredLineSums() ? "svx_line_sums AS Transactieregels" : "Transactieregels") +
+                                 filter);
     while (st.step()) {
       const std::string year = st.getText(0);
       const std::string period = st.getText(1);
@@ -144,13 +149,12 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
   {
     const std::string lineFilter = MainFilter("Transactieregels", FilterForm::And);
     db::Statement st = c.prepare(
-        "SELECT l.fiscalYear, l.periodNumber, g.leadReference, SUM(l.s) FROM (SELECT accID, companyIdent, "
-        "fiscalYear, periodNumber, SUM(CASE WHEN amntTp = 'D' THEN amnt ELSE amnt * -1 END) AS s FROM "
-        "Transactieregels WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB 'B*' OR "
-        "leadReference GLOB 'W*')" +
-        lineFilter +
-        " GROUP BY accID, companyIdent, fiscalYear, periodNumber) l INNER JOIN Grootboek g ON " +
-        SameAdministration("g", "l", "accID", "accID") +
+        "SELECT l.fiscalYear, l.periodNumber, g.leadReference, SUM(l.s) FROM " +
+        LineSums(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB 'B*' OR "
+                 "leadReference GLOB 'W*')" +
+                     lineFilter,
+                 LineDetail::Period) +
+        " l INNER JOIN Grootboek g ON " + SameAdministration("g", "l", "accID", "accID") +
         " GROUP BY l.fiscalYear, l.periodNumber, g.leadReference");
     while (st.step()) {
       if (st.isNull(3)) continue;

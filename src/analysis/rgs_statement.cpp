@@ -4,6 +4,7 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/resources.h"
@@ -140,15 +141,15 @@ Dataset ADFanalyse::DSrgsFS() {
   try {
     c.exec("PRAGMA temp_store = MEMORY");
     c.execute("ATTACH DATABASE ? AS rgsdb", ReadOnlyUri(reference));
-    EnsureAnalysisIndexes(c);
+    // Summed per account first, from the stored sums when they are current.
+    const StoredLineSums stored(EnsureAnalysisIndexes(c));
     c.exec("DROP TABLE IF EXISTS temp.tmp_accsaldo");
     // One balance per code before any prefix matching; codes that balance
     // within half a cent are left out.
-    const std::string signedAmount = "CASE WHEN tr.amntTp = 'D' THEN tr.amnt ELSE -tr.amnt END";
-    c.exec("CREATE TEMP TABLE tmp_accsaldo AS SELECT gb.leadReference AS leadReference, SUM(" + signedAmount +
-           ") AS saldo FROM Transactieregels tr INNER JOIN Grootboek gb ON " +
-           SameAdministration("tr", "gb", "accID", "accID") + MainFilter("tr", FilterForm::Where) +
-           " GROUP BY gb.leadReference HAVING ABS(SUM(" + signedAmount + ")) > 0.005");
+    c.exec("CREATE TEMP TABLE tmp_accsaldo AS SELECT gb.leadReference AS leadReference, SUM(tr.s) AS saldo FROM " +
+           LineSums(MainFilter("Transactieregels", FilterForm::Where)) + " tr INNER JOIN Grootboek gb ON " +
+           SameAdministration("tr", "gb", "accID", "accID") +
+           " GROUP BY gb.leadReference HAVING ABS(SUM(tr.s)) > 0.005");
     c.exec("CREATE INDEX IF NOT EXISTS temp.idx_tmp_accsaldo_leadReference ON tmp_accsaldo(leadReference)");
     {
       db::Statement st = c.prepare(StatementSql());

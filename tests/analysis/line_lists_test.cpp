@@ -217,3 +217,73 @@ TEST(LineLists, JournalLines) {
     EXPECT_EQ(Tags(ds), Expected(f, [](const LedgerLine& l) { return l.jrn == "KAS"; }));
   }
 }
+
+// The lines of one weekday come whole, in the order of the lines, for
+// either date column and under the main filter.
+TEST(LineLists, WeekdayListsWholeLinesInTheirOrder) {
+  LedgerFixture f;
+  std::vector<std::string> rowids;
+  {
+    sorvex::db::Connection c = f.Open();
+    c.exec("DELETE FROM Transactieregels");
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) "
+           "VALUES ('7777', 'Kas zondag', 'B', 'Z9', '2030')");
+    // 2024-01-07 and 2024-01-14 are Sundays, 2024-01-10 a Wednesday.
+    const char* insert =
+        "INSERT INTO Transactieregels (jrnID, periodNumber, Trnr, trDt, accID, amnt, amntTp, vatID, Trdesc, "
+        "effDate, companyIdent, fiscalYear) VALUES ";
+    for (const char* values : {"('M', '1', 'T2', '2024-01-14', '7777', 12.5, 'D', 'V21', 'Huur', '2024-01-10', "
+                               "'Z9', '2030')",
+                               "('M', '1', 'T2', '2024-01-10', '7777', 3, 'C', NULL, NULL, '2024-01-07', 'Z9', "
+                               "'2030')",
+                               "('M', '2', 'T3', '2024-01-07', '8888', NULL, 'D', NULL, NULL, '2024-01-10', 'Y8', "
+                               "'2030')"}) {
+      c.exec(std::string(insert) + values);
+      rowids.push_back(std::to_string(c.lastInsertRowid()));
+    }
+  }
+  using Cells = std::vector<std::string>;
+  const Cells sunday1 = {"M", "1", "T2", "2024-01-14", "7777", "Kas zondag", "12.5", "0", "12.5", "V21",
+                         "Huur", "2024-01-10", "", "", "", "", "", "Z9", "2030"};
+  const Cells wednesday = {"M", "1", "T2", "2024-01-10", "7777", "Kas zondag", "0", "3.0", "-3.0", "",
+                           "", "2024-01-07", "", "", "", "", "", "Z9", "2030"};
+  const Cells sunday3 = {"M", "2", "T3", "2024-01-07", "8888", "", "", "0", "", "",
+                         "", "2024-01-10", "", "", "", "", "", "Y8", "2030"};
+  struct Case {
+    std::string name, column, weekday;
+    std::vector<std::string> entities;
+    std::vector<std::pair<std::string, Cells>> rows;  // row tag and cells
+  };
+  const std::vector<Case> cases = {
+      {"Sundays of trDt, later date first as the lines are", "trDt", "0", {},
+       {{rowids[0], sunday1}, {rowids[2], sunday3}}},
+      {"Sundays of effDate", "effDate", "0", {}, {{rowids[1], wednesday}}},
+      {"Wednesdays of effDate", "effDate", "3", {}, {{rowids[0], sunday1}, {rowids[2], sunday3}}},
+      {"filtered on a company", "trDt", "0", {"Y8"}, {{rowids[2], sunday3}}},
+      {"a weekday without lines", "trDt", "6", {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LedgerFixture::SetFilter(k.entities, {});
+    ADFanalyse a = f.Analyse();
+    a.dayofweek = ADFanalyse::WeekdaySelector(k.column, k.weekday);
+    const Dataset ds = a.DSanalyse(9);
+    ASSERT_EQ(ds.sHead, kLineHeads);
+    EXPECT_EQ(Letters(ds), "CCCDCSRRRCSDCCSCCCC");
+    std::vector<std::pair<std::string, Cells>> got;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
+      Cells cells;
+      for (std::int64_t col = 1; col <= ds.colcount; ++col) cells.emplace_back(ds.Cell(r, col));
+      got.emplace_back(std::string(ds.sRowtag[static_cast<size_t>(r - 1)]), cells);
+    }
+    EXPECT_EQ(got, k.rows);
+  }
+  // No lines at all: the heads alone.
+  f.Open().exec("DELETE FROM Transactieregels");
+  LedgerFixture::SetFilter({}, {});
+  ADFanalyse a = f.Analyse();
+  a.dayofweek = ADFanalyse::WeekdaySelector("trDt", "0");
+  const Dataset empty = a.DSanalyse(9);
+  EXPECT_EQ(empty.sHead, kLineHeads);
+  EXPECT_EQ(empty.rowcount, 0);
+}

@@ -3,16 +3,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/amount_text.h"
 #include "core/module_state.h"
 #include "core/text.h"
-#include "formats/xml/name_table.h"
+#include "formats/payroll/payroll_rows.h"
+#include "formats/xml/record_reader.h"
 
 namespace sorvex::payroll {
-
-using xmlimport::NameTable;
-using xmlimport::RecordTable;
 
 namespace {
 
@@ -37,102 +40,128 @@ enum Tag : int {
   Urnreg,
   InkVrhVar,
   LnPrLncmp,
-  GrPrln,
+  GrPrln
 };
 
-Tag LookupTag(std::string_view name) {
-  static const NameTable<Tag> table(
-      {{"auditfile", auditfile}, {"Message", Message},     {"BrAlg", BrAlg},         {"Inhpl", Inhpl},
-       {"Lncmp", Lncmp},         {"Wgf", Wgf},             {"basic", basic},         {"Wrknmr", Wrknmr},
-       {"Legbew", Legbew},       {"StrAdrNl", StrAdrNl},   {"StrAdrBl", StrAdrBl},   {"InkVrhVst", InkVrhVst},
-       {"Auto", Auto},           {"Sector", Sector},       {"Lntdvk", Lntdvk},       {"Urnreg", Urnreg},
-       {"InkVrhVar", InkVrhVar}, {"LnPrLncmp", LnPrLncmp}, {"GrPrln", GrPrln}},
-      None);
-  return table.findLocal(name);
-}
+const xmlimport::NameTable<Tag> kTagNames({{"auditfile", auditfile},
+                                           {"Message", Message},
+                                           {"BrAlg", BrAlg},
+                                           {"Inhpl", Inhpl},
+                                           {"Lncmp", Lncmp},
+                                           {"Wgf", Wgf},
+                                           {"basic", basic},
+                                           {"Wrknmr", Wrknmr},
+                                           {"Legbew", Legbew},
+                                           {"StrAdrNl", StrAdrNl},
+                                           {"StrAdrBl", StrAdrBl},
+                                           {"InkVrhVst", InkVrhVst},
+                                           {"Auto", Auto},
+                                           {"Sector", Sector},
+                                           {"Lntdvk", Lntdvk},
+                                           {"Urnreg", Urnreg},
+                                           {"InkVrhVar", InkVrhVar},
+                                           {"LnPrLncmp", LnPrLncmp},
+                                           {"GrPrln", GrPrln}},
+                                          None);
 
-// The fields of each record: element name to column. Where the element has
-// the column's name the pair is written through F.
-#define F(ns, name) std::pair<std::string_view, int>{#name, ns::name}
+using xmlimport::FieldTable;
+using xmlimport::Take;
 
-const NameTable<int> kHeaderFields({F(Algemeen, BrCd), F(Algemeen, AandatAud), F(Algemeen, Bljr),
-                                    F(Algemeen, TotLnLbPh), F(Algemeen, TotAantInkVrhVast),
-                                    F(Algemeen, AudfileBstmdVCd)},
-                                   -1);
+// The values a record passes to the rows inside it.
+enum Carried : int { SofiNr, Persnr, InkVnr, Prdnr };
 
-const NameTable<int> kEmployerFields(
-    {F(Inhoudingsplichtige, Nm), F(Inhoudingsplichtige, TwDlNm), F(Inhoudingsplichtige, IndERDWGA),
-     F(Inhoudingsplichtige, IngdatERDWGA), F(Inhoudingsplichtige, EnddatERDWGA), F(Inhoudingsplichtige, IndERDZW),
-     F(Inhoudingsplichtige, IngdatERDZW), F(Inhoudingsplichtige, EnddatERDZW),
-     {"pc", Inhoudingsplichtige::postalCode}, {"Huisnr", Inhoudingsplichtige::number},
-     {"HuisToev", Inhoudingsplichtige::numberExtension}, F(Inhoudingsplichtige, Lhnr),
-     {"Lbnr", Inhoudingsplichtige::Lhnr}, F(Inhoudingsplichtige, KlntnrLsb), F(Inhoudingsplichtige, RelNr),
-     F(Inhoudingsplichtige, ValCd), F(Inhoudingsplichtige, NmAppl), F(Inhoudingsplichtige, VerAppl)},
-    -1);
+// The fields of each record: element name to column.
 
-const NameTable<int> kWageComponentFields({F(looncomponent, IdLncmp), F(looncomponent, OmsLncmp),
-                                           F(looncomponent, LncmpCd), F(looncomponent, WzBlCd),
-                                           F(looncomponent, BrutoNetto), F(looncomponent, LncmpTypeCd)},
-                                          -1);
+const FieldTable kHeaderFields({SVX_FIELD(Algemeen, BrCd), SVX_FIELD(Algemeen, AandatAud), SVX_FIELD(Algemeen, Bljr),
+                                SVX_FIELD(Algemeen, TotLnLbPh), SVX_FIELD(Algemeen, TotAantInkVrhVast),
+                                SVX_FIELD(Algemeen, AudfileBstmdVCd)},
+                               {});
 
-const NameTable<int> kSectorFundFields({F(specPremieSectorfonds, Sect), F(specPremieSectorfonds, RisGrp),
-                                        F(specPremieSectorfonds, PrLnWgf), F(specPremieSectorfonds, PrWgf)},
-                                       -1);
+const FieldTable kEmployerFields(
+    {SVX_FIELD(Inhoudingsplichtige, Nm), SVX_FIELD(Inhoudingsplichtige, TwDlNm),
+     SVX_FIELD(Inhoudingsplichtige, IndERDWGA), SVX_FIELD(Inhoudingsplichtige, IngdatERDWGA),
+     SVX_FIELD(Inhoudingsplichtige, EnddatERDWGA), SVX_FIELD(Inhoudingsplichtige, IndERDZW),
+     SVX_FIELD(Inhoudingsplichtige, IngdatERDZW), SVX_FIELD(Inhoudingsplichtige, EnddatERDZW),
+     SVX_FIELD_AS("pc", Inhoudingsplichtige, postalCode), SVX_FIELD_AS("Huisnr", Inhoudingsplichtige, number),
+     SVX_FIELD_AS("HuisToev", Inhoudingsplichtige, numberExtension), SVX_FIELD(Inhoudingsplichtige, Lhnr),
+     SVX_FIELD_AS("Lbnr", Inhoudingsplichtige, Lhnr), SVX_FIELD(Inhoudingsplichtige, KlntnrLsb),
+     SVX_FIELD(Inhoudingsplichtige, RelNr), SVX_FIELD(Inhoudingsplichtige, ValCd),
+     SVX_FIELD(Inhoudingsplichtige, NmAppl), SVX_FIELD(Inhoudingsplichtige, VerAppl)},
+    {});
 
-const NameTable<int> kBasicFields({F(Basics, basicType), F(Basics, basicID), F(Basics, basicDesc)}, -1);
+const FieldTable kWageComponentFields({SVX_FIELD(looncomponent, IdLncmp), SVX_FIELD(looncomponent, OmsLncmp),
+                                       SVX_FIELD(looncomponent, LncmpCd), SVX_FIELD(looncomponent, WzBlCd),
+                                       SVX_FIELD(looncomponent, BrutoNetto), SVX_FIELD(looncomponent, LncmpTypeCd)},
+                                      {});
 
-const NameTable<int> kEmployeeFields({F(werknemer, SofiNr), F(werknemer, Persnr), F(werknemer, Gebdat),
-                                      F(werknemer, SignNm), F(werknemer, Voorl), F(werknemer, Voorv),
-                                      F(werknemer, Gesl), F(werknemer, Nat)},
-                                     -1);
+const FieldTable kSectorFundFields({SVX_FIELD(specPremieSectorfonds, Sect), SVX_FIELD(specPremieSectorfonds, RisGrp),
+                                    SVX_FIELD(specPremieSectorfonds, PrLnWgf), SVX_FIELD(specPremieSectorfonds, PrWgf)},
+                                   {});
 
-const NameTable<int> kDocumentFields({F(legitimatiebewijs, SrtLegbCd), F(legitimatiebewijs, NrLegb),
-                                      F(legitimatiebewijs, DatAfg), F(legitimatiebewijs, DatGtm),
-                                      F(legitimatiebewijs, PltsAfg)},
-                                     -1);
+const FieldTable kBasicFields({SVX_FIELD(Basics, basicType), SVX_FIELD(Basics, basicID), SVX_FIELD(Basics, basicDesc)},
+                              {});
+
+const FieldTable kEmployeeFields({SVX_FIELD(werknemer, SofiNr, Take::AsColumn, SofiNr),
+                                  SVX_FIELD(werknemer, Persnr, Take::AsColumn, Persnr),
+                                  SVX_FIELD(werknemer, Gebdat, Take::Own), SVX_FIELD(werknemer, SignNm),
+                                  SVX_FIELD(werknemer, Voorl), SVX_FIELD(werknemer, Voorv), SVX_FIELD(werknemer, Gesl),
+                                  SVX_FIELD(werknemer, Nat)},
+                                 {});
+
+const FieldTable kDocumentFields({SVX_FIELD(legitimatiebewijs, SrtLegbCd), SVX_FIELD(legitimatiebewijs, NrLegb),
+                                  SVX_FIELD(legitimatiebewijs, DatAfg), SVX_FIELD(legitimatiebewijs, DatGtm),
+                                  SVX_FIELD(legitimatiebewijs, PltsAfg)},
+                                 {});
 
 // An address abroad names some fields with the suffix "Btl"; they fill the
 // same columns, so no part of a foreign address is lost.
-const NameTable<int> kAddressFields(
-    {F(adressen, Ingdat), F(adressen, Enddat), F(adressen, Locoms), F(adressen, Pc), F(adressen, Wnpl),
-     F(adressen, Straat), F(adressen, Huisnr), F(adressen, HuisToev), F(adressen, RegBtl), F(adressen, LandCd),
-     F(adressen, Landnm), {"LocomsBtl", adressen::Locoms}, {"PcBtl", adressen::Pc}, {"WnplBtl", adressen::Wnpl},
-     {"HuisnrBtl", adressen::Huisnr}},
-    -1);
+const FieldTable kAddressFields({SVX_FIELD(adressen, Ingdat), SVX_FIELD(adressen, Enddat), SVX_FIELD(adressen, Locoms),
+                                 SVX_FIELD(adressen, Pc), SVX_FIELD(adressen, Wnpl), SVX_FIELD(adressen, Straat),
+                                 SVX_FIELD(adressen, Huisnr), SVX_FIELD(adressen, HuisToev),
+                                 SVX_FIELD(adressen, RegBtl), SVX_FIELD(adressen, LandCd), SVX_FIELD(adressen, Landnm),
+                                 SVX_FIELD_AS("LocomsBtl", adressen, Locoms), SVX_FIELD_AS("PcBtl", adressen, Pc),
+                                 SVX_FIELD_AS("WnplBtl", adressen, Wnpl), SVX_FIELD_AS("HuisnrBtl", adressen, Huisnr)},
+                                {});
 
-const NameTable<int> kIncomeRelationFields(
-    {F(inkomstenverhoudingVast, NumIV), F(inkomstenverhoudingVast, Ingdat), F(inkomstenverhoudingVast, Enddat),
-     F(inkomstenverhoudingVast, RdEndDnstvbndOm), F(inkomstenverhoudingVast, CdRdnEindArbov),
-     F(inkomstenverhoudingVast, RdBeeindCd), F(inkomstenverhoudingVast, RdnEindFlx),
-     F(inkomstenverhoudingVast, SrtInkCd), F(inkomstenverhoudingVast, BrpOms), F(inkomstenverhoudingVast, CAOCd),
-     F(inkomstenverhoudingVast, CdCaoInl), F(inkomstenverhoudingVast, AanslnrUWV),
-     F(inkomstenverhoudingVast, JrlnTbBzBel)},
-    -1);
+const FieldTable kIncomeRelationFields(
+    {SVX_FIELD(inkomstenverhoudingVast, NumIV), SVX_FIELD(inkomstenverhoudingVast, Ingdat),
+     SVX_FIELD(inkomstenverhoudingVast, Enddat), SVX_FIELD(inkomstenverhoudingVast, RdEndDnstvbndOm),
+     SVX_FIELD(inkomstenverhoudingVast, CdRdnEindArbov), SVX_FIELD(inkomstenverhoudingVast, RdBeeindCd),
+     SVX_FIELD(inkomstenverhoudingVast, RdnEindFlx), SVX_FIELD(inkomstenverhoudingVast, SrtInkCd),
+     SVX_FIELD(inkomstenverhoudingVast, BrpOms), SVX_FIELD(inkomstenverhoudingVast, CAOCd),
+     SVX_FIELD(inkomstenverhoudingVast, CdCaoInl), SVX_FIELD(inkomstenverhoudingVast, AanslnrUWV),
+     SVX_FIELD(inkomstenverhoudingVast, JrlnTbBzBel)},
+    {});
 
-const NameTable<int> kCarFields({F(auto_, Ingdat), F(auto_, Enddat), F(auto_, Kenteken), F(auto_, LandCd),
-                                 F(auto_, GebrAuto), F(auto_, CdRdnGnBijt), F(auto_, CatprijsAuto),
-                                 F(auto_, Bijtelperc), F(auto_, WrdPrGebrAut), F(auto_, WrknBijdrAut)},
-                                -1);
+const FieldTable kCarFields({SVX_FIELD(auto_, Ingdat), SVX_FIELD(auto_, Enddat), SVX_FIELD(auto_, Kenteken),
+                             SVX_FIELD(auto_, LandCd), SVX_FIELD(auto_, GebrAuto), SVX_FIELD(auto_, CdRdnGnBijt),
+                             SVX_FIELD(auto_, CatprijsAuto), SVX_FIELD(auto_, Bijtelperc),
+                             SVX_FIELD(auto_, WrdPrGebrAut), SVX_FIELD(auto_, WrknBijdrAut)},
+                            {});
 
-const NameTable<int> kPayPeriodFields({F(loontijdvak, Prdnr), F(loontijdvak, Ingdat), F(loontijdvak, Enddat),
-                                       F(loontijdvak, AantSV)},
-                                      -1);
+const FieldTable kPayPeriodFields({SVX_FIELD(loontijdvak, Prdnr, Take::AsColumn, Prdnr),
+                                   SVX_FIELD(loontijdvak, Ingdat), SVX_FIELD(loontijdvak, Enddat),
+                                   SVX_FIELD(loontijdvak, AantSV)},
+                                  {});
 
-const NameTable<int> kSectorFields({F(sector, DatAanvSect), F(sector, DatEindSect), F(sector, Sect)}, -1);
+const FieldTable kSectorFields({SVX_FIELD(sector, DatAanvSect), SVX_FIELD(sector, DatEindSect),
+                                SVX_FIELD(sector, Sect)},
+                               {});
 
-const NameTable<int> kHoursFields({F(urenregistratie, SrtUrnCd), F(urenregistratie, AantUrn),
-                                   F(urenregistratie, BdrTar), F(urenregistratie, projID)},
-                                  -1);
+const FieldTable kHoursFields({SVX_FIELD(urenregistratie, SrtUrnCd), SVX_FIELD(urenregistratie, AantUrn),
+                               SVX_FIELD(urenregistratie, BdrTar), SVX_FIELD(urenregistratie, projID)},
+                              {});
 
-const NameTable<int> kPeriodComponentFields({F(wknrLooncomponent, IdLncmp), F(wknrLooncomponent, LnOverPrdnr),
-                                             F(wknrLooncomponent, IbanRknr), {"Rknr", wknrLooncomponent::IbanRknr},
-                                             F(wknrLooncomponent, Bdr)},
-                                            -1);
+const FieldTable kPeriodComponentFields({SVX_FIELD(wknrLooncomponent, IdLncmp),
+                                         SVX_FIELD(wknrLooncomponent, LnOverPrdnr),
+                                         SVX_FIELD(wknrLooncomponent, IbanRknr),
+                                         SVX_FIELD_AS("Rknr", wknrLooncomponent, IbanRknr),
+                                         SVX_FIELD(wknrLooncomponent, Bdr)},
+                                        {});
 
-const NameTable<int> kPremiumBasisFields({F(wknrGrondslagPremieloon, IdGrPrLn), F(wknrGrondslagPremieloon, Bdr)},
-                                         -1);
-
-#undef F
+const FieldTable kPremiumBasisFields({SVX_FIELD(wknrGrondslagPremieloon, IdGrPrLn),
+                                      SVX_FIELD(wknrGrondslagPremieloon, Bdr)},
+                                     {});
 
 // The progress counter takes each period amount and drops the fraction after
 // every addition.
@@ -145,6 +174,154 @@ void addToProgress(std::string_view amount) {
   if (std::fabs(sum) < 9e18) DeclaratiesADF::iADFcurrent.store(static_cast<std::int64_t>(std::trunc(sum)));
 }
 
+// The rows the reader fills, one per table, named as the table's namespace.
+enum Row : int { SVX_PAY_TABLES(SVX_RECORD_ROW) };
+constexpr xmlimport::RecordSpec kTables[] = {SVX_PAY_TABLES(SVX_RECORD_SPEC_OF)};
+using Tables = xmlimport::RecordTables<kTables>;
+
+// The keys of the employee, its income relation and its pay period.
+#define SVX_EMPLOYEE(ns) {SofiNr, ns::SofiNr}, {Persnr, ns::Persnr}
+#define SVX_RELATION(ns) SVX_EMPLOYEE(ns), {InkVnr, ns::inkVnr}
+#define SVX_PERIOD(ns) SVX_RELATION(ns), {Prdnr, ns::Prdnr}
+constexpr xmlimport::Stamp kVariableStamps[] = {SVX_PERIOD(VariabelDetailElement)};
+
+// Phases: 1 the root; 3 the employer with its lists; 4 an employee, 43 its
+// fixed income relation, 45 a pay period in it.
+using Kind = xmlimport::RecordKind;
+constexpr Kind kKinds[] = {
+    {.tags = {BrAlg}, .parent = 1, .phase = 2, .row = Algemeen, .fields = &kHeaderFields, .hooked = true},
+    {.tags = {Inhpl}, .parent = 1, .phase = 3, .row = Inhoudingsplichtige, .fields = &kEmployerFields, .hooked = true},
+    {.tags = {Lncmp}, .parent = 3, .phase = 31, .row = looncomponent, .fields = &kWageComponentFields, .pended = true},
+    {.tags = {Wgf},
+     .parent = 3,
+     .phase = 32,
+     .row = specPremieSectorfonds,
+     .fields = &kSectorFundFields,
+     .pended = true},
+    {.tags = {basic}, .parent = 3, .phase = 33, .row = Basics, .fields = &kBasicFields, .pended = true},
+    {.tags = {Wrknmr}, .parent = 1, .phase = 4, .row = werknemer, .fields = &kEmployeeFields},
+    {.tags = {Legbew},
+     .parent = 4,
+     .phase = 41,
+     .row = legitimatiebewijs,
+     .fields = &kDocumentFields,
+     .atOpen = {{SVX_EMPLOYEE(legitimatiebewijs)}},
+     .pended = true},
+    {.tags = {StrAdrNl, StrAdrBl},
+     .parent = 4,
+     .phase = 42,
+     .row = adressen,
+     .fields = &kAddressFields,
+     .atOpen = {{SVX_EMPLOYEE(adressen)}},
+     .pended = true},
+    {.tags = {InkVrhVst},
+     .parent = 4,
+     .phase = 43,
+     .row = inkomstenverhoudingVast,
+     .fields = &kIncomeRelationFields,
+     .atOpen = {{SVX_RELATION(inkomstenverhoudingVast)}},
+     .pended = true},
+    {.tags = {Auto},
+     .parent = 43,
+     .phase = 44,
+     .row = auto_,
+     .fields = &kCarFields,
+     .atOpen = {{SVX_RELATION(auto_)}},
+     .pended = true},
+    {.tags = {Lntdvk},
+     .parent = 43,
+     .phase = 45,
+     .row = loontijdvak,
+     .fields = &kPayPeriodFields,
+     .atOpen = {{SVX_RELATION(loontijdvak)}},
+     .pended = true},
+    {.tags = {Sector},
+     .parent = 43,
+     .phase = 46,
+     .row = sector,
+     .fields = &kSectorFields,
+     .atOpen = {{SVX_RELATION(sector)}},
+     .pended = true},
+    {.tags = {Urnreg},
+     .parent = 45,
+     .phase = 47,
+     .row = urenregistratie,
+     .fields = &kHoursFields,
+     .atOpen = {{SVX_PERIOD(urenregistratie)}},
+     .pended = true},
+    // Every leaf of the variable part is a detail row of its own.
+    {.tags = {InkVrhVar},
+     .parent = 45,
+     .phase = 48,
+     .row = VariabelDetailElement,
+     .pended = true,
+     .fresh = false,
+     .stored = false},
+    {.tags = {LnPrLncmp},
+     .parent = 45,
+     .phase = 49,
+     .row = wknrLooncomponent,
+     .fields = &kPeriodComponentFields,
+     .atOpen = {{SVX_PERIOD(wknrLooncomponent)}},
+     .pended = true,
+     .hooked = true},
+    {.tags = {GrPrln},
+     .parent = 45,
+     .phase = 50,
+     .row = wknrGrondslagPremieloon,
+     .fields = &kPremiumBasisFields,
+     .atOpen = {{SVX_PERIOD(wknrGrondslagPremieloon)}},
+     .pended = true},
+};
+#undef SVX_EMPLOYEE
+#undef SVX_RELATION
+#undef SVX_PERIOD
+
+// The period number column of the rows that wait for it.
+int PeriodColumn(int row) {
+  switch (row) {
+    case urenregistratie: return urenregistratie::Prdnr;
+    case VariabelDetailElement: return VariabelDetailElement::Prdnr;
+    case wknrLooncomponent: return wknrLooncomponent::Prdnr;
+    case wknrGrondslagPremieloon: return wknrGrondslagPremieloon::Prdnr;
+    default: return -1;
+  }
+}
+
+class XMLxas : public xmlimport::RecordReader {
+ public:
+  XMLxas(FileState& file, Tables& tables) : RecordReader(file) {
+    declareKinds([](std::string_view name) -> int { return kTagNames.findLocal(name); }, {auditfile, Message}, kKinds,
+                 tables.tables);
+    for (const int value : {SofiNr, Persnr}) carry(value, "");
+    carry(InkVnr, "0");
+  }
+  std::string MissingParts() const override;
+
+ private:
+  void opening(const Kind& kind, int tag) override;
+  void filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending,
+              std::string_view text) override;
+  bool closing(const Kind& kind) override;
+  // Rows inside a pay period wait for the period's number when it has not
+  // been read yet, so that they never carry another period's number. False
+  // when the row waits.
+  bool periodRowReady(int row);
+  void flushPeriodRows();
+  void storeEmployee();
+
+  std::int64_t iVastnr = 0;    // ordinal of the fixed income relation in its employee
+  bool employerRead_ = false;  // the file holds its BrAlg or Inhpl
+  // The employees stored from this file, by Persnr, with their values.
+  std::unordered_map<std::string, std::string> employees_;
+  struct WaitingRow {
+    int row;
+    Record record;
+  };
+  std::vector<WaitingRow> waiting_;
+  std::string software_, softwareVersion_;
+};
+
 }  // namespace
 
 std::string BirthDate(std::string_view text) {
@@ -156,412 +333,124 @@ std::string BirthDate(std::string_view text) {
   return out;
 }
 
-XMLxas::XMLxas(FileState& file, PayrollInserters& rows)
-    : RecordReader(file),
-      rows_(rows),
-      DBrecHeader(Algemeen::kCount),
-      DBrecINHPL(Inhoudingsplichtige::kCount),
-      DBrecLevy(InhoudingsplichtigeHeffing::kCount),
-      DBrecLncmp(looncomponent::kCount),
-      DBrecWgf(specPremieSectorfonds::kCount),
-      DBrecBasic(Basics::kCount),
-      DBrecWRKNR(werknemer::kCount),
-      DBrecLegbew(legitimatiebewijs::kCount),
-      DBrecAdress(adressen::kCount),
-      DBrecVast(inkomstenverhoudingVast::kCount),
-      DBrecAuto(auto_::kCount),
-      DBrecSector(sector::kCount),
-      DBrecTijdvak(loontijdvak::kCount),
-      DBrecUren(urenregistratie::kCount),
-      DBrecVariabel(VariabelDetailElement::kCount),
-      DBrecWknrLncmp(wknrLooncomponent::kCount),
-      DBrecGrPrln(wknrGrondslagPremieloon::kCount) {}
-
 std::unique_ptr<xmlimport::XmlAuditReader> MakeXasReader(FileState& file) {
-  return std::make_unique<XMLxas>(file, file.run.shared<PayrollInserters>());
+  return std::make_unique<XMLxas>(file, file.run.shared<Tables>());
 }
 
-void XMLxas::StartElement(std::string_view name, const char** attributes) {
-  bData = true;
-  enter(name);
-  const Tag t = LookupTag(name);
-  switch (iXMLfase) {
-    case 0:
-      if (t == auditfile || t == Message) {
-        readRoot(name, attributes);
-        iXMLfase = 1;
-      }
-      return;
-    case 1: startTopLevel(t); return;
-    case 3:
-      pend(name);
-      startInEmployer(t);
-      return;
-    case 4:
-      pend(name);
-      startInEmployee(t);
-      return;
-    case 43:
-      pend(name);
-      startInIncomeRelation(t);
-      return;
-    case 45:
-      pend(name);
-      startInPayPeriod(t);
-      return;
-    default: pend(name); return;
-  }
-}
-
-void XMLxas::startTopLevel(int tag) {
-  switch (tag) {
-    case BrAlg: {
+void XMLxas::opening(const Kind& kind, int tag) {
+  switch (kind.row) {
+    case Algemeen: {
       employerRead_ = true;
-      iXMLfase = 2;
-      DBrecHeader.clear();
       const std::string_view ns = sHulp;
-      DBrecHeader.set(Algemeen::ADFtype, ns.size() > 3 ? ns.substr(ns.size() - 3) : ns);
-      DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
+      row(Algemeen).set(Algemeen::ADFtype, ns.size() > 3 ? ns.substr(ns.size() - 3) : ns);
+      row(Algemeen).set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
       return;
     }
-    case Inhpl:
+    case Inhoudingsplichtige:
       employerRead_ = true;
-      iXMLfase = 3;
-      DBrecINHPL.clear();
       section("TRAN", true);
       return;
-    case Wrknmr:
-      iXMLfase = 4;
-      DBrecWRKNR.clear();
+    case werknemer:
       iVastnr = 0;
       // An employee without its own numbers must not take the previous one's.
-      sStore1.clear();
-      sStore2.clear();
+      carry(SofiNr, "");
+      carry(Persnr, "");
       return;
+    case adressen: row(adressen).set(adressen::SoortAdres, tag == StrAdrNl ? "NL" : "BL"); return;
+    case inkomstenverhoudingVast: carry(InkVnr, std::to_string(++iVastnr)); return;
+    // Each pay period has its own number; none is carried over from the last.
+    case loontijdvak: forget(Prdnr); return;
     default: return;
   }
 }
 
-void XMLxas::startInEmployer(int tag) {
-  switch (tag) {
-    case Lncmp:
-      iXMLfase = 31;
-      DBrecLncmp.clear();
+void XMLxas::filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending, std::string_view text) {
+  switch (kind.row) {
+    case Algemeen:
+      if (field.column == Algemeen::TotLnLbPh) DeclaratiesADF::iADFtotal.store(xmlimport::LeadingWholeNumber(text));
       return;
-    case Wgf:
-      iXMLfase = 32;
-      DBrecWgf.clear();
-      return;
-    case basic:
-      iXMLfase = 33;
-      DBrecBasic.clear();
-      return;
-    default: return;
-  }
-}
-
-void XMLxas::stampEmployee(Record& row, int sofiCol, int persCol) const {
-  row.set(sofiCol, sStore1);
-  row.set(persCol, sStore2);
-}
-
-void XMLxas::stampRelation(Record& row, int sofiCol, int persCol, int inkCol) const {
-  stampEmployee(row, sofiCol, persCol);
-  row.set(inkCol, std::to_string(iVastnr));
-}
-
-void XMLxas::stampPeriod(Record& row, int sofiCol, int persCol, int prdCol, int inkCol) const {
-  stampRelation(row, sofiCol, persCol, inkCol);
-  if (periodNumberRead_) row.set(prdCol, sStore3);
-}
-
-void XMLxas::startInEmployee(int tag) {
-  switch (tag) {
-    case Legbew:
-      iXMLfase = 41;
-      DBrecLegbew.clear();
-      stampEmployee(DBrecLegbew, legitimatiebewijs::SofiNr, legitimatiebewijs::Persnr);
-      return;
-    case StrAdrNl:
-    case StrAdrBl:
-      iXMLfase = 42;
-      DBrecAdress.clear();
-      stampEmployee(DBrecAdress, adressen::SofiNr, adressen::Persnr);
-      DBrecAdress.set(adressen::SoortAdres, tag == StrAdrNl ? "NL" : "BL");
-      return;
-    case InkVrhVst:
-      iXMLfase = 43;
-      ++iVastnr;
-      DBrecVast.clear();
-      stampRelation(DBrecVast, inkomstenverhoudingVast::SofiNr, inkomstenverhoudingVast::Persnr,
-                    inkomstenverhoudingVast::inkVnr);
-      return;
-    default: return;
-  }
-}
-
-void XMLxas::startInIncomeRelation(int tag) {
-  switch (tag) {
-    case Auto:
-      iXMLfase = 44;
-      DBrecAuto.clear();
-      stampRelation(DBrecAuto, auto_::SofiNr, auto_::Persnr, auto_::inkVnr);
-      return;
-    case Sector:
-      iXMLfase = 46;
-      DBrecSector.clear();
-      stampRelation(DBrecSector, sector::SofiNr, sector::Persnr, sector::inkVnr);
-      return;
-    case Lntdvk:
-      iXMLfase = 45;
-      DBrecTijdvak.clear();
-      stampRelation(DBrecTijdvak, loontijdvak::SofiNr, loontijdvak::Persnr, loontijdvak::inkVnr);
-      // Each pay period has its own number; none is carried over from the last.
-      sStore3.clear();
-      periodNumberRead_ = false;
-      return;
-    default: return;
-  }
-}
-
-void XMLxas::startInPayPeriod(int tag) {
-  switch (tag) {
-    case Urnreg:
-      iXMLfase = 47;
-      DBrecUren.clear();
-      stampPeriod(DBrecUren, urenregistratie::SofiNr, urenregistratie::Persnr, urenregistratie::Prdnr,
-                  urenregistratie::inkVnr);
-      return;
-    case InkVrhVar: iXMLfase = 48; return;
-    case LnPrLncmp:
-      iXMLfase = 49;
-      DBrecWknrLncmp.clear();
-      stampPeriod(DBrecWknrLncmp, wknrLooncomponent::SofiNr, wknrLooncomponent::Persnr, wknrLooncomponent::Prdnr,
-                  wknrLooncomponent::inkVnr);
-      return;
-    case GrPrln:
-      iXMLfase = 50;
-      DBrecGrPrln.clear();
-      stampPeriod(DBrecGrPrln, wknrGrondslagPremieloon::SofiNr, wknrGrondslagPremieloon::Persnr,
-                  wknrGrondslagPremieloon::Prdnr, wknrGrondslagPremieloon::inkVnr);
-      return;
-    default: return;
-  }
-}
-
-void XMLxas::EndElement(std::string_view name) {
-  bData = false;
-  leave();
-  const Tag t = LookupTag(name);
-  if (iXMLfase >= 2) {
-    const std::string pending = takePending();
-    if (!pending.empty()) field(pending, sDataIN);
-  }
-  endRecord(t);
-  sDataIN.clear();
-}
-
-void XMLxas::field(std::string_view pending, std::string_view text) {
-  switch (iXMLfase) {
-    case 2: {
-      const int c = kHeaderFields.find(pending);
-      setField(DBrecHeader, rows_.algemeen, c, pending, text);
-      if (c == Algemeen::TotLnLbPh) DeclaratiesADF::iADFtotal.store(xmlimport::LeadingWholeNumber(text));
-      return;
-    }
-    case 3: {
-      const int c = kEmployerFields.find(pending);
-      if (setField(DBrecINHPL, rows_.inhoudingsplichtige, c, pending, text)) {
-        if (c == Inhoudingsplichtige::NmAppl) software_ = text;
-        if (c == Inhoudingsplichtige::VerAppl) softwareVersion_ = text;
-        if (c == Inhoudingsplichtige::NmAppl || c == Inhoudingsplichtige::VerAppl)
-          DeclaratiesADF::sADFsoftware = Trim(software_ + " " + softwareVersion_);
-        return;
-      }
-      if (TrimView(pending).empty()) return;
-      // Every other leaf of the employer is one of its levies.
-      DBrecLevy.clear();
-      DBrecLevy.set(InhoudingsplichtigeHeffing::SoortHeffing, pending);
-      setAmount(DBrecLevy, InhoudingsplichtigeHeffing::InhAmt, pending, text);
-      store(rows_.heffing, DBrecLevy);
-      return;
-    }
-    case 31: setField(DBrecLncmp, rows_.looncomponent, kWageComponentFields.find(pending), pending, text); return;
-    case 32: setField(DBrecWgf, rows_.sectorfonds, kSectorFundFields.find(pending), pending, text); return;
-    case 33: setField(DBrecBasic, rows_.basics, kBasicFields.find(pending), pending, text); return;
-    case 4: {
-      const int c = kEmployeeFields.find(pending);
-      if (c == werknemer::Gebdat) {
-        setDate(DBrecWRKNR, c, pending, BirthDate(text));
-        return;
-      }
-      setField(DBrecWRKNR, rows_.werknemer, c, pending, text);
-      if (c == werknemer::SofiNr) sStore1 = text;
-      if (c == werknemer::Persnr) sStore2 = text;
-      return;
-    }
-    case 41: setField(DBrecLegbew, rows_.legitimatiebewijs, kDocumentFields.find(pending), pending, text); return;
-    case 42: setField(DBrecAdress, rows_.adressen, kAddressFields.find(pending), pending, text); return;
-    case 43: setField(DBrecVast, rows_.inkVast, kIncomeRelationFields.find(pending), pending, text); return;
-    case 44: setField(DBrecAuto, rows_.car, kCarFields.find(pending), pending, text); return;
-    case 45: {
-      const int c = kPayPeriodFields.find(pending);
-      setField(DBrecTijdvak, rows_.loontijdvak, c, pending, text);
-      if (c == loontijdvak::Prdnr) {
-        sStore3 = text;
-        periodNumberRead_ = true;
-        flushPeriodRows();
+    case Inhoudingsplichtige:
+      if (field.column == Inhoudingsplichtige::NmAppl) software_ = text;
+      if (field.column == Inhoudingsplichtige::VerAppl) softwareVersion_ = text;
+      if (field.column == Inhoudingsplichtige::NmAppl || field.column == Inhoudingsplichtige::VerAppl)
+        DeclaratiesADF::sADFsoftware = Trim(software_ + " " + softwareVersion_);
+      if (field.column >= 0 || TrimView(pending).empty()) return;
+      {
+        // Every other leaf of the employer is one of its levies.
+        Record& levy = row(InhoudingsplichtigeHeffing);
+        levy.clear();
+        levy.set(InhoudingsplichtigeHeffing::SoortHeffing, pending);
+        setAmount(levy, InhoudingsplichtigeHeffing::InhAmt, pending, text);
+        store(table(InhoudingsplichtigeHeffing), levy);
       }
       return;
-    }
-    case 46: setField(DBrecSector, rows_.sector, kSectorFields.find(pending), pending, text); return;
-    case 47: setField(DBrecUren, rows_.uren, kHoursFields.find(pending), pending, text); return;
-    case 48:
-      // Every leaf of the variable part is one detail row.
-      DBrecVariabel.clear();
-      stampPeriod(DBrecVariabel, VariabelDetailElement::SofiNr, VariabelDetailElement::Persnr,
-                  VariabelDetailElement::Prdnr, VariabelDetailElement::inkVnr);
-      DBrecVariabel.set(VariabelDetailElement::Element, pending);
-      DBrecVariabel.set(VariabelDetailElement::Waarde, text);
-      storePeriodRow(rows_.variabel, DBrecVariabel, VariabelDetailElement::Prdnr);
+    case werknemer:
+      if (field.column == werknemer::Gebdat) setDate(row(werknemer), field.column, pending, BirthDate(text));
       return;
-    case 49: {
-      const int c = kPeriodComponentFields.find(pending);
-      setField(DBrecWknrLncmp, rows_.wknrLooncomponent, c, pending, text);
-      if (c == wknrLooncomponent::Bdr) addToProgress(DBrecWknrLncmp.get(c));
+    case loontijdvak:
+      if (field.carry == Prdnr) flushPeriodRows();
+      return;
+    case VariabelDetailElement: {
+      Record& v = row(VariabelDetailElement);
+      v.clear();
+      stamp(v, kVariableStamps);
+      v.set(VariabelDetailElement::Element, pending);
+      v.set(VariabelDetailElement::Waarde, text);
+      if (periodRowReady(VariabelDetailElement)) store(table(VariabelDetailElement), v);
       return;
     }
-    case 50: setField(DBrecGrPrln, rows_.grondslag, kPremiumBasisFields.find(pending), pending, text); return;
+    case wknrLooncomponent:
+      if (field.column == wknrLooncomponent::Bdr) addToProgress(row(wknrLooncomponent).get(field.column));
+      return;
     default: return;
   }
 }
 
-void XMLxas::storePeriodRow(RecordTable& table, Record& row, int prdCol) {
-  if (periodNumberRead_)
-    store(table, row);
-  else
-    waiting_.push_back({&table, row, prdCol});
+bool XMLxas::closing(const Kind& kind) {
+  switch (kind.row) {
+    case werknemer: storeEmployee(); return false;
+    // A period without a number leaves its rows without one.
+    case loontijdvak: flushPeriodRows(); return true;
+    case urenregistratie:
+    case wknrLooncomponent:
+    case wknrGrondslagPremieloon: return periodRowReady(kind.row);
+    default: return true;
+  }
+}
+
+bool XMLxas::periodRowReady(int r) {
+  if (known(Prdnr)) return true;
+  waiting_.push_back({r, row(r)});
+  return false;
 }
 
 void XMLxas::flushPeriodRows() {
   for (WaitingRow& w : waiting_) {
-    if (periodNumberRead_) w.row.set(w.prdCol, sStore3);
-    store(*w.table, w.row);
+    if (known(Prdnr)) w.record.set(PeriodColumn(w.row), carried(Prdnr));
+    store(table(w.row), w.record);
   }
   waiting_.clear();
-}
-
-void XMLxas::endRecord(int tag) {
-  switch (iXMLfase) {
-    case 1:
-      if (tag == auditfile || tag == Message) {
-        iXMLfase = 0;
-        bEndTag = true;
-      }
-      return;
-    case 2:
-      if (tag != BrAlg) return;
-      iXMLfase = 1;
-      store(rows_.algemeen, DBrecHeader);
-      return;
-    case 3:
-      if (tag != Inhpl) return;
-      iXMLfase = 1;
-      store(rows_.inhoudingsplichtige, DBrecINHPL);
-      return;
-    case 31:
-      if (tag != Lncmp) return;
-      iXMLfase = 3;
-      store(rows_.looncomponent, DBrecLncmp);
-      return;
-    case 32:
-      if (tag != Wgf) return;
-      iXMLfase = 3;
-      store(rows_.sectorfonds, DBrecWgf);
-      return;
-    case 33:
-      if (tag != basic) return;
-      iXMLfase = 3;
-      store(rows_.basics, DBrecBasic);
-      return;
-    case 4:
-      if (tag != Wrknmr) return;
-      iXMLfase = 1;
-      storeEmployee();
-      return;
-    case 41:
-      if (tag != Legbew) return;
-      iXMLfase = 4;
-      store(rows_.legitimatiebewijs, DBrecLegbew);
-      return;
-    case 42:
-      if (tag != StrAdrNl && tag != StrAdrBl) return;
-      iXMLfase = 4;
-      store(rows_.adressen, DBrecAdress);
-      return;
-    case 43:
-      if (tag != InkVrhVst) return;
-      iXMLfase = 4;
-      store(rows_.inkVast, DBrecVast);
-      return;
-    case 44:
-      if (tag != Auto) return;
-      iXMLfase = 43;
-      store(rows_.car, DBrecAuto);
-      return;
-    case 45:
-      if (tag != Lntdvk) return;
-      iXMLfase = 43;
-      // A period without a number leaves its rows without one.
-      flushPeriodRows();
-      store(rows_.loontijdvak, DBrecTijdvak);
-      return;
-    case 46:
-      if (tag != Sector) return;
-      iXMLfase = 43;
-      store(rows_.sector, DBrecSector);
-      return;
-    case 47:
-      if (tag != Urnreg) return;
-      iXMLfase = 45;
-      storePeriodRow(rows_.uren, DBrecUren, urenregistratie::Prdnr);
-      return;
-    case 48:
-      if (tag == InkVrhVar) iXMLfase = 45;
-      return;
-    case 49:
-      if (tag != LnPrLncmp) return;
-      iXMLfase = 45;
-      storePeriodRow(rows_.wknrLooncomponent, DBrecWknrLncmp, wknrLooncomponent::Prdnr);
-      return;
-    case 50:
-      if (tag != GrPrln) return;
-      iXMLfase = 45;
-      storePeriodRow(rows_.grondslag, DBrecGrPrln, wknrGrondslagPremieloon::Prdnr);
-      return;
-    default: return;
-  }
 }
 
 void XMLxas::storeEmployee() {
   // The table has no key of its own: an employee number that comes back is
   // kept once, and with other data it is reported as the readers of keyed
   // tables report theirs.
-  const std::string persnr(DBrecWRKNR.get(werknemer::Persnr));
+  const std::string persnr(row(werknemer).get(werknemer::Persnr));
   if (persnr.empty()) {
-    store(rows_.werknemer, DBrecWRKNR);
+    store(table(werknemer), row(werknemer));
     return;
   }
   std::string values;
-  for (std::size_t c = 0; c < DBrecWRKNR.columnCount(); ++c) {
+  for (std::size_t c = 0; c < row(werknemer).columnCount(); ++c) {
     const int col = static_cast<int>(c);
-    values += DBrecWRKNR.isSet(col) ? "1" : "0";
-    values += DBrecWRKNR.get(col);
+    values += row(werknemer).isSet(col) ? "1" : "0";
+    values += row(werknemer).get(col);
     values += '\x1f';
   }
   const auto [it, added] = employees_.try_emplace(persnr, values);
   if (added) {
-    store(rows_.werknemer, DBrecWRKNR);
+    store(table(werknemer), row(werknemer));
   } else if (it->second != values) {
     file_.run.notes.ignoredRow(werknemer::kTable, "Persnr", persnr);
   }
@@ -571,8 +460,9 @@ std::string XMLxas::MissingParts() const {
   std::string missing = MissingRoot("XAS", "<auditfile> of <Message>");
   // The general block or the employer's tells whose payroll the file holds.
   if (missing.empty() && !employerRead_)
-    missing = "Het bestand bevat geen <BrAlg> en geen <Inhpl> (de gegevens van de werkgever); het is geen volledige "
-              "XAS-auditfile.";
+    missing =
+        "Het bestand bevat geen <BrAlg> en geen <Inhpl> (de gegevens van de werkgever); het is geen volledige "
+        "XAS-auditfile.";
   return missing;
 }
 

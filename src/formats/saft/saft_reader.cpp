@@ -1,4 +1,5 @@
-// The element state machine of the SAF-T reader and its field mappings.
+// The element state machine of the SAF-T reader and its hooks; its fields
+// are in saft_fields.cpp.
 #include "formats/saft/saft_reader.h"
 
 #include <algorithm>
@@ -14,43 +15,10 @@ namespace sorvex::saft {
 
 using namespace xmlimport;
 
-namespace {
-
-void setSection(const char* status) {
-  DeclaratiesADF::sADFstatus = std::string(status);
-  DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
-}
-
-void progressRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
-
-}  // namespace
-
-XMLsaft::XMLsaft(FileState& file, FinancialInserters& rows)
-    : XmlAuditReader(file),
-      rows_(rows),
-      DBrecHeader(Algemeen::kCount),
-      DBrecAdress(Adressen::kCount),
-      DBrecLedger(Grootboek::kCount),
-      DBrecCS(Relaties::kCount),
-      DBrecBANKacc(Bankrekeningen::kCount),
-      DBrecJRNL(Dagboek::kCount),
-      DBrecTRAN(Transacties::kCount),
-      DBrecLINE(Transactieregels::kCount),
-      DBrecOther(BTWdetails::kCount),
-      DBrecVATcode(BTWcodes::kCount) {}
+XMLsaft::XMLsaft(FileState& file, FinancialInserters& rows) : FinancialReader(file, rows), maps_(maps()) {}
 
 std::unique_ptr<XmlAuditReader> MakeSaftReader(FileState& file) {
   return std::make_unique<XMLsaft>(file, file.run.shared<FinancialInserters>());
-}
-
-void XMLsaft::recordTag(Tag t) {
-  sDataIN.clear();
-  sXMLtag = t;
-}
-
-void XMLsaft::companyAndYear(Record& row, int companyCol, int yearCol) const {
-  row.set(companyCol, sCompanyID);
-  if (yearCol >= 0) row.set(yearCol, sJaar);
 }
 
 namespace {
@@ -106,7 +74,6 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           throw UnreadableContent(refused);
         rootRead_ = true;
         bEndTag = false;
-        sHulp = ns;
         iXMLfase = 1;
       }
       return;
@@ -119,10 +86,10 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
         iXMLfase = 2;
       } else if (t == Tag::MasterFiles) {
-        setSection("REL");
+        section("REL");
         iXMLfase = 4;
       } else if (t == Tag::GeneralLedgerEntries) {
-        setSection("TRAN");
+        section("TRAN");
         iXMLfase = 12;
       }
       return;
@@ -151,9 +118,9 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           DBrecCS.clear();
           DBrecCS.set(Relaties::CUSTstatus, "C");
           DBrecCS.set(Relaties::custSupTp, t == Tag::Customer ? "C" : "S");
-          sStore1.clear();
-          sStore2.clear();
-          sStore3.clear();
+          carried(Carry::RelationId).clear();
+          firstName_.clear();
+          lastName_.clear();
           heldAddresses_.clear();
           heldBanks_.clear();
           master_ = Open::Relation;
@@ -173,7 +140,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         iXMLfase = 6;
       } else if (master_ == Open::Relation && t == Tag::BankAccount) {
         DBrecBANKacc.clear();
-        DBrecBANKacc.set(Bankrekeningen::custSupID, sStore1);
+        DBrecBANKacc.set(Bankrekeningen::custSupID, carried(Carry::RelationId));
         DBrecBANKacc.set(Bankrekeningen::BANKstatus, "C");
         partIsBank_ = true;
         iXMLfase = 6;
@@ -185,7 +152,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       if (t == Tag::Journal) {
         DBrecJRNL.clear();
         // The journal id comes from this journal only.
-        sHulp.clear();
+        carried(Carry::JournalId).clear();
         iXMLfase = 13;
       } else {
         recordTag(t);
@@ -193,14 +160,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 13:
       if (t == Tag::Transaction) {
-        DBrecTRAN.clear();
-        DBrecTRAN.set(Transacties::jrnID, sHulp);
-        // Each transaction hands its lines its own values only.
-        sStore1.clear();
-        sStore2.clear();
-        sStore3.clear();
-        sStore4.clear();
-        sStore7.clear();
+        startTransaction();
         iXMLfase = 14;
       } else if (t != Tag::subledger) {
         recordTag(t);
@@ -208,16 +168,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 14:
       if (t == Tag::Line) {
-        namespace L = Transactieregels;
-        DBrecLINE.clear();
-        DBrecLINE.set(L::jrnID, sHulp);
-        DBrecLINE.set(L::Trnr, sStore1);
-        DBrecLINE.set(L::periodNumber, sStore2);
-        DBrecLINE.set(L::trDt, sStore3);
-        DBrecLINE.set(L::Trdesc, sStore7);
-        DBrecLINE.set(L::sourceID, sStore4);
-        DBrecLINE.set(L::userID, sStore5);
-        sStore6.clear();
+        startLine();
         lineTax_.clear();
         iXMLfase = 15;
       } else {
@@ -236,11 +187,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           recordTag(t);
           return;
         case Tag::TaxInformation:
-          DBrecOther.clear();
-          DBrecOther.set(BTWdetails::Trnr, DBrecTRAN.get(Transacties::nr));
-          DBrecOther.set(BTWdetails::jrnID, sHulp);
-          DBrecOther.set(BTWdetails::nr, sStore6);
-          DBrecOther.set(BTWdetails::Soort, "T");
+          startLineVat();
           taxOpen_ = true;
           iXMLfase = 16;
           return;
@@ -260,221 +207,55 @@ void XMLsaft::EndElement(std::string_view name) {
   const Tag current = sXMLtag;
   if (current != Tag::None && current != Tag::Unknown) {
     finishText();
-    field(current, sDataIN);
+    if (const FieldMap* map = fieldsOfPhase()) applyField(*map, current, sDataIN);
   }
   if (iXMLfase == 2 || iXMLfase == 3 || iXMLfase == 5 || iXMLfase == 6 || iXMLfase >= 12) sXMLtag = Tag::None;
   close(ending);
   sDataIN.clear();
 }
 
-void XMLsaft::field(Tag t, std::string_view text) {
+const FieldMap* XMLsaft::fieldsOfPhase() const {
   switch (iXMLfase) {
-    case 2: headerField(t, text); return;
-    case 3: {
-      namespace A = Adressen;
-      switch (t) {
-        case Tag::AddressDetail:
-        case Tag::StreetName: DBrecAdress.set(A::streetname, text); return;
-        case Tag::Number: DBrecAdress.set(A::number, text); return;
-        case Tag::Region: DBrecAdress.set(A::region, text); return;
-        case Tag::City: DBrecAdress.set(A::city, text); return;
-        case Tag::PostalCode: DBrecAdress.set(A::postalCode, text); return;
-        case Tag::Country: DBrecAdress.set(A::country, text); return;
-        default: return;
-      }
-    }
-    case 5: masterField(t, text); return;
-    case 6: partField(t, text); return;
-    case 12:
-      if (t == Tag::NumberOfEntries) {
-        DeclaratiesADF::iADFtotal.store(std::max<std::int64_t>(0, LeadingWholeNumber(text)));
-        DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
-      }
-      return;
-    case 13:
-      if (t == Tag::JournalID) {
-        DBrecJRNL.set(Dagboek::jrnID, text);
-        sHulp = text;
-      } else if (t == Tag::Description) {
-        DBrecJRNL.set(Dagboek::desc, text);
-      } else if (t == Tag::Type) {
-        DBrecJRNL.set(Dagboek::jrnTp, DeclaratiesADF::sDagboektype(TrimView(text)));
-      }
-      return;
-    case 14: {
-      namespace T = Transacties;
-      switch (t) {
-        case Tag::TransactionID:
-          DBrecTRAN.set(T::nr, text);
-          sStore1 = text;
-          return;
-        case Tag::Description:
-          DBrecTRAN.set(T::desc, text);
-          sStore7 = text;
-          return;
-        case Tag::Period:
-          DBrecTRAN.set(T::periodNumber, text);
-          sStore2 = text;
-          return;
-        case Tag::TransactionDate:
-          // The lines carry the date as the transaction stored it.
-          setDate(DBrecTRAN, T::trDt, "TransactionDate", text);
-          sStore3 = DBrecTRAN.isSet(T::trDt) ? std::string(text) : std::string();
-          return;
-        case Tag::SourceID:
-          DBrecTRAN.set(T::sourceID, text);
-          sStore4 = text;
-          return;
-        default: return;
-      }
-    }
-    case 15: lineField(t, text); return;
-    case 16: {
-      if (!taxOpen_) return;  // a currency block: nothing of it is stored
-      namespace V = BTWdetails;
-      switch (t) {
-        case Tag::TaxType: DBrecOther.set(V::Soort, text); return;
-        case Tag::TaxCode: DBrecOther.set(V::vatID, text); return;
-        case Tag::TaxPercentage: setAmount(DBrecOther, V::vatPerc, "TaxPercentage", text); return;
-        case Tag::Amount: setAmount(DBrecOther, V::vatAmnt, "TaxAmount", text); return;
-        default: return;
-      }
-    }
-    case 17:
-      if (t == Tag::TaxCode)
-        DBrecVATcode.set(BTWcodes::vatID, text);
-      else if (t == Tag::Description)
-        DBrecVATcode.set(BTWcodes::vatDesc, text);
-      return;
-    default: return;
+    case 2: return &maps_.header;
+    case 3: return &maps_.headerAddress;
+    case 5:
+      if (master_ == Open::Account) return &maps_.account;
+      return master_ == Open::Relation ? &maps_.relation : nullptr;
+    case 6: return partIsBank_ ? &maps_.bank : &maps_.relationAddress;
+    case 12: return &maps_.entries;
+    case 13: return &maps_.journal;
+    case 14: return &maps_.transaction;
+    case 15: return &maps_.line;
+    case 16: return taxOpen_ ? &maps_.tax : nullptr;  // a currency block: nothing of it is stored
+    case 17: return &maps_.taxCode;
+    default: return nullptr;
   }
 }
 
-void XMLsaft::headerField(Tag t, std::string_view text) {
-  namespace H = Algemeen;
-  switch (t) {
-    case Tag::AuditFileVersion: DBrecHeader.set(H::ADFtype, std::string(text) + "SAFT"); return;
-    case Tag::CompanyID:
-      companyIdRead_ = true;
-      sCompanyID = CompanyIdentRule(text, file_.run.options);
-      DBrecHeader.set(H::companyIdent, sCompanyID);
-      return;
-    case Tag::TaxRegistrationNumber: DBrecHeader.set(H::taxRegIdent, text); return;
-    case Tag::CompanyName:
-    case Tag::Name:
-    case Tag::SoftwareCompanyName: DBrecHeader.set(H::companyName, text); return;
-    case Tag::FiscalYear:
-    case Tag::PeriodStartYear:
-      DBrecHeader.set(H::fiscalYear, text);
-      sJaar = text;
-      return;
-    case Tag::PeriodStart: periodStart_ = TrimView(text); return;
-    case Tag::PeriodEnd: periodEnd_ = TrimView(text); return;
-    case Tag::PeriodEndYear: periodEndYear_ = TrimView(text); return;
-    case Tag::StartDate:
-    case Tag::SelectionStartDate: DBrecHeader.set(H::startDate, text); return;
-    case Tag::EndDate:
-    case Tag::SelectionEndDate: DBrecHeader.set(H::endDate, text); return;
-    case Tag::CurrencyCode:
-    case Tag::DefaultCurrencyCode: DBrecHeader.set(H::curCode, text); return;
-    case Tag::DateCreated:
-    case Tag::AuditFileDateCreated: DBrecHeader.set(H::dateCreated, text); return;
-    case Tag::ProductID:
-    case Tag::SoftwareID: DBrecHeader.set(H::softwareDesc, text); return;
-    case Tag::ProductVersion:
-    case Tag::SoftwareVersion: DBrecHeader.set(H::softwareVersion, text); return;
-    default: return;
-  }
-}
-
-void XMLsaft::masterField(Tag t, std::string_view text) {
-  if (master_ == Open::Account) {
-    namespace G = Grootboek;
-    switch (t) {
-      case Tag::AccountID: DBrecLedger.set(G::accID, text); return;
-      case Tag::AccountDescription: DBrecLedger.set(G::accDesc, text); return;
-      case Tag::AccountType: DBrecLedger.set(G::accTp, LedgerKind(text)); return;
-      case Tag::StandardAccountID: standardAccount_ = TrimView(text); return;
-      case Tag::LeadCode: DBrecLedger.set(G::leadCode, text); return;
-      case Tag::LeadDescription: DBrecLedger.set(G::leadDescription, text); return;
-      default: return;
-    }
-  }
-  if (master_ != Open::Relation) return;
-  namespace R = Relaties;
-  switch (t) {
-    case Tag::SupplierID:
-    case Tag::CustomerID:
-      sStore1 = std::string(DBrecCS.get(R::custSupTp)) + std::string(TrimView(text));
-      DBrecCS.set(R::custSupID, sStore1);
-      return;
-    case Tag::CompanyName:
-    case Tag::Name: DBrecCS.set(R::custSupName, text); return;
-    case Tag::Contact: DBrecCS.set(R::contact, text); return;
-    case Tag::FirstName: sStore2 = text; return;
-    case Tag::LastName: sStore3 = text; return;
-    case Tag::Telephone: DBrecCS.set(R::telephone, text); return;
-    case Tag::Fax: DBrecCS.set(R::fax, text); return;
-    case Tag::Email: DBrecCS.set(R::eMail, text); return;
-    case Tag::Website: DBrecCS.set(R::website, text); return;
-    case Tag::RegistrationNumber: DBrecCS.set(R::commerceNr, text); return;
-    case Tag::TaxRegistrationNumber:
-    case Tag::SupplierTaxID:
-    case Tag::CustomerTaxID: DBrecCS.set(R::taxRegIdent, text); return;
-    default: return;
-  }
-}
-
-void XMLsaft::partField(Tag t, std::string_view text) {
-  if (partIsBank_) {
-    namespace B = Bankrekeningen;
-    switch (t) {
-      case Tag::IBANNumber:
-      case Tag::BankAccountNumber: DBrecBANKacc.set(B::bankAccNr, text); return;
-      case Tag::BIC: DBrecBANKacc.set(B::bankIdCd, text); return;
-      default: return;
-    }
-  }
-  namespace A = Adressen;
-  switch (t) {
-    case Tag::StreetName:
-    case Tag::AddressDetail: DBrecAdress.set(A::streetname, text); return;
-    case Tag::Number: DBrecAdress.set(A::number, text); return;
-    case Tag::NumberExtension: DBrecAdress.set(A::numberExtension, text); return;
-    case Tag::Property: DBrecAdress.set(A::property, text); return;
-    case Tag::City: DBrecAdress.set(A::city, text); return;
-    case Tag::PostalCode: DBrecAdress.set(A::postalCode, text); return;
-    case Tag::Region: DBrecAdress.set(A::region, text); return;
-    case Tag::Country: DBrecAdress.set(A::country, text); return;
-    case Tag::AddressType: DBrecAdress.set(A::ADRESsoort, text == "StreetAddress" ? "S" : "P"); return;
-    default: return;
-  }
-}
-
-void XMLsaft::lineField(Tag t, std::string_view text) {
+void XMLsaft::fieldHook(std::uint8_t hook, std::string_view text, std::string_view) {
   namespace L = Transactieregels;
-  switch (t) {
-    case Tag::RecordID:
-      DBrecLINE.set(L::nr, text);
-      sStore6 = text;
+  switch (hook) {
+    case kVersion: DBrecHeader.set(Algemeen::ADFtype, std::string(text) + "SAFT"); return;
+    case kCompanyId: companyIdRead_ = true; return;
+    case kPeriodStart: periodStart_ = TrimView(text); return;
+    case kPeriodEnd: periodEnd_ = TrimView(text); return;
+    case kPeriodEndYear: periodEndYear_ = TrimView(text); return;
+    case kAddressType: DBrecAdress.set(Adressen::ADRESsoort, text == "StreetAddress" ? "S" : "P"); return;
+    case kStandardAccount: standardAccount_ = TrimView(text); return;
+    case kRelationId: {
+      std::string& id = carried(Carry::RelationId);
+      id = std::string(DBrecCS.get(Relaties::custSupTp)) + std::string(TrimView(text));
+      DBrecCS.set(Relaties::custSupID, id);
       return;
-    case Tag::AccountID: DBrecLINE.set(L::accID, text); return;
-    case Tag::SourceDocumentID: DBrecLINE.set(L::docRef, text); return;
-    case Tag::ValueDate: setDate(DBrecLINE, L::effDate, "ValueDate", text); return;
-    case Tag::Description: DBrecLINE.set(L::desc, text); return;
-    case Tag::DebitAmount:
-      setAmount(DBrecLINE, L::amnt, "DebitAmount", text);
-      DBrecLINE.set(L::amntTp, "D");
-      return;
-    case Tag::CreditAmount:
+    }
+    case kFirstName: firstName_ = text; return;
+    case kLastName: lastName_ = text; return;
+    case kDebitAmount: DBrecLINE.set(L::amntTp, "D"); return;
+    case kCreditAmount:
       if (!text.empty() && text != "0.00") setAmount(DBrecLINE, L::amnt, "CreditAmount", text);
       return;
-    case Tag::Amount: setAmount(DBrecLINE, L::amnt, "Amount", text); return;
-    case Tag::ReferenceNumber: DBrecLINE.set(L::recRef, text); return;
-    case Tag::CurrencyCode: DBrecLINE.set(L::curCode, text); return;
-    case Tag::CurrencyAmount: setAmount(DBrecLINE, L::curAmnt, "CurrencyAmount", text); return;
-    case Tag::SupplierID: DBrecLINE.set(L::custSupID, "S" + std::string(TrimView(text))); return;
-    case Tag::CustomerID: DBrecLINE.set(L::custSupID, "C" + std::string(TrimView(text))); return;
+    case kLineSupplier: DBrecLINE.set(L::custSupID, "S" + std::string(TrimView(text))); return;
+    case kLineCustomer: DBrecLINE.set(L::custSupID, "C" + std::string(TrimView(text))); return;
     default: return;
   }
 }
@@ -527,8 +308,7 @@ void XMLsaft::close(Tag t) {
         if (!IsLedgerKind(DBrecLedger.get(Grootboek::accTp)) && !standardAccount_.empty() &&
             standardAccount_.front() >= '1' && standardAccount_.front() <= '8')
           DBrecLedger.set(Grootboek::accTp, standardAccount_.front() <= '2' ? "B" : "P");
-        companyAndYear(DBrecLedger, Grootboek::companyIdent, Grootboek::fiscalYear);
-        insert(rows_.grootboek, DBrecLedger);
+        store(Rec::Ledger);
         master_ = Open::None;
         iXMLfase = 4;
       } else if (master_ == Open::Relation && (t == Tag::Customer || t == Tag::Supplier)) {
@@ -538,17 +318,17 @@ void XMLsaft::close(Tag t) {
     case 6:
       if (!partIsBank_ && (t == Tag::Address || t == Tag::BillingAddress)) {
         if (DBrecAdress.get(Adressen::ADRESsoort).empty()) DBrecAdress.set(Adressen::ADRESsoort, "S");
-        companyAndYear(DBrecAdress, Adressen::companyIdent, Adressen::fiscalYear);
-        if (sStore1.empty()) {
+        setCompanyAndYear(Rec::Address);
+        if (carried(Carry::RelationId).empty()) {
           heldAddresses_.push_back(DBrecAdress);  // the relation's id comes later
         } else {
-          DBrecAdress.set(Adressen::custSupID, sStore1);
+          DBrecAdress.set(Adressen::custSupID, carried(Carry::RelationId));
           insert(rows_.adressen, DBrecAdress);
         }
         iXMLfase = 5;
       } else if (partIsBank_ && t == Tag::BankAccount) {
-        companyAndYear(DBrecBANKacc, Bankrekeningen::companyIdent, Bankrekeningen::fiscalYear);
-        if (sStore1.empty())
+        setCompanyAndYear(Rec::Bank);
+        if (carried(Carry::RelationId).empty())
           heldBanks_.push_back(DBrecBANKacc);
         else
           insert(rows_.bankrekeningen, DBrecBANKacc);
@@ -560,16 +340,14 @@ void XMLsaft::close(Tag t) {
       return;
     case 13:
       if (t == Tag::Journal) {
-        companyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
-        insert(rows_.dagboek, DBrecJRNL);
+        store(Rec::Journal);
         iXMLfase = 12;
       }
       return;
     case 14:
       if (t == Tag::Transaction) {
-        sStore7.clear();
-        companyAndYear(DBrecTRAN, Transacties::companyIdent, Transacties::fiscalYear);
-        insert(rows_.transacties, DBrecTRAN);
+        carried(Carry::Description).clear();
+        store(Rec::Transaction);
         iXMLfase = 13;
       }
       return;
@@ -580,7 +358,7 @@ void XMLsaft::close(Tag t) {
       if (t == Tag::currency && !taxOpen_) {
         iXMLfase = 15;
       } else if (t == Tag::TaxInformation && taxOpen_) {
-        companyAndYear(DBrecOther, BTWdetails::companyIdent, BTWdetails::fiscalYear);
+        setCompanyAndYear(Rec::LineVat);
         lineTax_.push_back(DBrecOther);
         taxOpen_ = false;
         iXMLfase = 15;
@@ -588,8 +366,7 @@ void XMLsaft::close(Tag t) {
       return;
     case 17:
       if (t == Tag::TaxCodeDetails) {
-        companyAndYear(DBrecVATcode, BTWcodes::companyIdent, BTWcodes::fiscalYear);
-        insert(rows_.btwcodes, DBrecVATcode);
+        store(Rec::VatCode);
         iXMLfase = 4;
       }
       return;
@@ -629,19 +406,19 @@ void XMLsaft::selectionDates() {
 void XMLsaft::endRelation() {
   namespace R = Relaties;
   if (DBrecCS.get(R::contact).empty()) {
-    const std::string name = sStore2 + " " + sStore3;
+    const std::string name = firstName_ + " " + lastName_;
     DBrecCS.set(R::contact, TrimView(name));
   }
-  companyAndYear(DBrecCS, R::companyIdent, R::fiscalYear);
-  insert(rows_.relaties, DBrecCS);
-  progressRow();
+  store(Rec::Relation);
+  countRow();
   // What came before the relation's id is stored under it now.
+  const std::string& id = carried(Carry::RelationId);
   for (Record& a : heldAddresses_) {
-    a.set(Adressen::custSupID, sStore1);
+    a.set(Adressen::custSupID, id);
     insert(rows_.adressen, a);
   }
   for (Record& b : heldBanks_) {
-    b.set(Bankrekeningen::custSupID, sStore1);
+    b.set(Bankrekeningen::custSupID, id);
     insert(rows_.bankrekeningen, b);
   }
   heldAddresses_.clear();
@@ -667,9 +444,8 @@ void XMLsaft::endLine() {
     CopyColumn(last, V::vatAmnt, DBrecLINE, L::vatAmnt);
     CopyColumn(last, V::vatAmntTp, DBrecLINE, L::vatAmntTp);
   }
-  companyAndYear(DBrecLINE, L::companyIdent, L::fiscalYear);
-  insert(rows_.transactieregels, DBrecLINE);
-  progressRow();
+  store(Rec::Line);
+  countRow();
   iXMLfase = 14;
 }
 

@@ -1,25 +1,23 @@
 #pragma once
 // Reader of SAF-T files (class XMLsaft), OECD and national variants, with or
-// without namespace prefixes: a phase number follows the element tree, the
-// text of the field element being read is collected, one record per kind of
-// row is filled and each row is inserted when its element ends.
+// without namespace prefixes: a phase number follows the element tree; the
+// fields of each section are a table (saft_fields.cpp) that the financial
+// field core applies, with hooks for what SAF-T does its own way.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/saft/saft_tags.h"
-#include "formats/xml/financial_rows.h"
-#include "formats/xml/row_inserter.h"
-#include "formats/xml/xml_reader.h"
+#include "formats/xml/financial_fields.h"
 
 namespace sorvex::saft {
 
 using xmlimport::FileState;
 using xmlimport::Record;
-using xmlimport::RowInserter;
 
-class XMLsaft : public xmlimport::XmlAuditReader {
+class XMLsaft : public xmlimport::FinancialReader {
  public:
   XMLsaft(FileState& file, xmlimport::FinancialInserters& rows);
 
@@ -27,24 +25,41 @@ class XMLsaft : public xmlimport::XmlAuditReader {
   void EndElement(std::string_view name) override;
   std::string MissingParts() const override;
 
-  int iXMLfase = 0;
+  // The field maps of the sections.
+  struct Maps {
+    xmlimport::FieldMap header, headerAddress, account, relation, relationAddress, bank, entries, journal,
+        transaction, line, tax, taxCode;
+  };
+  // What SAF-T does its own way.
+  enum Hook : std::uint8_t {
+    kVersion = 1,      // the file's type from its version
+    kCompanyId,        // the header gave a CompanyID
+    kPeriodStart,      // a selection by periods instead of dates
+    kPeriodEnd,
+    kPeriodEndYear,
+    kAddressType,      // "StreetAddress" or another kind
+    kStandardAccount,  // the national account that tells an account's kind
+    kRelationId,       // a relation's id after its kind ("C" or "S")
+    kFirstName,        // a contact's name in two parts
+    kLastName,
+    kDebitAmount,      // the side from the column the amount stands in
+    kCreditAmount,
+    kLineSupplier,     // a line's relation, after its kind
+    kLineCustomer,
+  };
 
  private:
-  void recordTag(Tag t);
-  void field(Tag t, std::string_view text);
-  void headerField(Tag t, std::string_view text);
-  void masterField(Tag t, std::string_view text);
-  void partField(Tag t, std::string_view text);
-  void lineField(Tag t, std::string_view text);
+  static const Maps& maps();
+  const xmlimport::FieldMap* fieldsOfPhase() const;
+  void fieldHook(std::uint8_t hook, std::string_view value, std::string_view asRead) override;
+
+  void recordTag(Tag t) { pend(sXMLtag, t); }
   void close(Tag t);
   void endRelation();
   void selectionDates();
   void endLine();
-  void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
-  xmlimport::FinancialInserters& rows_;
-  Record DBrecHeader, DBrecAdress, DBrecLedger, DBrecCS, DBrecBANKacc, DBrecJRNL, DBrecTRAN, DBrecLINE,
-      DBrecOther, DBrecVATcode;
+  const Maps& maps_;
   enum class Open { None, Account, Relation };
   Open master_ = Open::None;  // what phase 5 is reading
   bool partIsBank_ = false;   // phase 6 reads a bank account (else an address)
@@ -57,13 +72,11 @@ class XMLsaft : public xmlimport::XmlAuditReader {
   std::vector<Record> lineTax_;
 
   Tag sXMLtag = Tag::None;
-  std::string sHulp;
-  std::string sStore1, sStore2, sStore3, sStore4, sStore5, sStore6, sStore7;
-  std::string sCompanyID, sJaar;
-  std::string standardAccount_;
+  std::string firstName_, lastName_;  // of the relation's contact
+  std::string standardAccount_;       // StandardAccountID of the account being read
   // The selection by periods of the header: start month and year, end month
   // and year.
-  std::string periodStart_, periodEnd_, periodEndYear_;  // StandardAccountID of the account being read
+  std::string periodStart_, periodEnd_, periodEndYear_;
 
   std::string rootName_;
   bool rootRead_ = false;

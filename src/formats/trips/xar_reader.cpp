@@ -1,11 +1,14 @@
 // The element state machine of the trip reader.
 #include "formats/trips/xar_reader.h"
 
-#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/trips/trip_rows.h"
+#include "formats/xml/record_reader.h"
 
 namespace sorvex::trips {
-
-using xmlimport::NameTable;
 
 namespace {
 
@@ -34,274 +37,251 @@ enum Tag : int {
   poi,
   events,
   event,
-  customEventTypeDefinition,
+  customEventTypeDefinition
 };
 
-Tag LookupTag(std::string_view name) {
-  static const NameTable<Tag> table(
-      {{"auditfile", auditfile},
-       {"header", header},
-       {"ITServiceProvider", ITServiceProvider},
-       {"employer", employer},
-       {"drivers", drivers},
-       {"driver", driver},
-       {"vehicles", vehicles},
-       {"vehicle", vehicle},
-       {"vehicleSystems", vehicleSystems},
-       {"vehicleSystem", vehicleSystem},
-       {"usePeriods", usePeriods},
-       {"vehicleUses", usePeriods},
-       {"usePeriod", usePeriod},
-       {"vehicleUse", usePeriod},
-       {"vehicleAndVehicleSystems", vehicleAndVehicleSystems},
-       {"vehicleAndVehicleSystem", vehicleAndVehicleSystem},
-       {"trips", trips},
-       {"trip", trip},
-       {"start", start},
-       {"end", end},
-       {"point", point},
-       {"pois", pois},
-       {"poi", poi},
-       {"events", events},
-       {"event", event},
-       {"customEventTypeDefinition", customEventTypeDefinition}},
-      None);
-  return table.findLocal(name);
-}
+const xmlimport::NameTable<Tag> kTagNames({{"auditfile", auditfile},
+                                           {"header", header},
+                                           {"ITServiceProvider", ITServiceProvider},
+                                           {"employer", employer},
+                                           {"drivers", drivers},
+                                           {"driver", driver},
+                                           {"vehicles", vehicles},
+                                           {"vehicle", vehicle},
+                                           {"vehicleSystems", vehicleSystems},
+                                           {"vehicleSystem", vehicleSystem},
+                                           {"usePeriods", usePeriods},
+                                           {"vehicleUses", usePeriods},
+                                           {"usePeriod", usePeriod},
+                                           {"vehicleUse", usePeriod},
+                                           {"vehicleAndVehicleSystems", vehicleAndVehicleSystems},
+                                           {"vehicleAndVehicleSystem", vehicleAndVehicleSystem},
+                                           {"trips", trips},
+                                           {"trip", trip},
+                                           {"start", start},
+                                           {"end", end},
+                                           {"point", point},
+                                           {"pois", pois},
+                                           {"poi", poi},
+                                           {"events", events},
+                                           {"event", event},
+                                           {"customEventTypeDefinition", customEventTypeDefinition}},
+                                          None);
 
-#define F(ns, name) std::pair<std::string_view, int>{#name, ns::name}
+using xmlimport::FieldTable;
+using xmlimport::NameTable;
+using xmlimport::Take;
 
-const NameTable<int> kGeneralFields(
-    {F(Algemeen, fileFormat), F(Algemeen, fileFormatVersion), F(Algemeen, dateTimeCreated),
-     F(Algemeen, reportingStartDateTime), F(Algemeen, reportingEndDateTime),
-     {"name", Algemeen::ITServiceProvider_name}, {"identificationNr", Algemeen::ITServiceProvider_identificationNr},
-     F(Algemeen, employerName), F(Algemeen, registrationNr), F(Algemeen, sofiNr)},
-    -1);
+// The values a record passes to the rows inside it.
+enum Carried : int { TripId };
 
-const NameTable<int> kDriverFields(
-    {F(Bestuurders, driverID), F(Bestuurders, fiscalStatusCode), F(Bestuurders, bsn), F(Bestuurders, initials),
-     F(Bestuurders, prefix), F(Bestuurders, familyName), F(Bestuurders, streetname), F(Bestuurders, number),
-     F(Bestuurders, numberExtension), F(Bestuurders, locationDescription), F(Bestuurders, postalCode),
-     F(Bestuurders, city), F(Bestuurders, country)},
-    -1);
+const FieldTable kGeneralFields({SVX_FIELD(Algemeen, fileFormat), SVX_FIELD(Algemeen, fileFormatVersion),
+                                 SVX_FIELD(Algemeen, dateTimeCreated), SVX_FIELD(Algemeen, reportingStartDateTime),
+                                 SVX_FIELD(Algemeen, reportingEndDateTime),
+                                 SVX_FIELD_AS("name", Algemeen, ITServiceProvider_name),
+                                 SVX_FIELD_AS("identificationNr", Algemeen, ITServiceProvider_identificationNr),
+                                 SVX_FIELD(Algemeen, employerName), SVX_FIELD(Algemeen, registrationNr),
+                                 SVX_FIELD(Algemeen, sofiNr)},
+                                {});
 
-const NameTable<int> kVehicleFields({F(Voertuigen, vehicleID), F(Voertuigen, vehicleRegistrationNr), F(Voertuigen, VIN),
-                                     F(Voertuigen, vehicleRegistrationType), F(Voertuigen, vehicleName),
-                                     F(Voertuigen, vehicleMake), F(Voertuigen, vehicleModel), F(Voertuigen, country)},
-                                    -1);
+const FieldTable kDriverFields({SVX_FIELD(Bestuurders, driverID), SVX_FIELD(Bestuurders, fiscalStatusCode),
+                                SVX_FIELD(Bestuurders, bsn), SVX_FIELD(Bestuurders, initials),
+                                SVX_FIELD(Bestuurders, prefix), SVX_FIELD(Bestuurders, familyName),
+                                SVX_FIELD(Bestuurders, streetname), SVX_FIELD(Bestuurders, number),
+                                SVX_FIELD(Bestuurders, numberExtension), SVX_FIELD(Bestuurders, locationDescription),
+                                SVX_FIELD(Bestuurders, postalCode), SVX_FIELD(Bestuurders, city),
+                                SVX_FIELD(Bestuurders, country)},
+                               {});
+
+const FieldTable kVehicleFields({SVX_FIELD(Voertuigen, vehicleID), SVX_FIELD(Voertuigen, vehicleRegistrationNr),
+                                 SVX_FIELD(Voertuigen, VIN), SVX_FIELD(Voertuigen, vehicleRegistrationType),
+                                 SVX_FIELD(Voertuigen, vehicleName), SVX_FIELD(Voertuigen, vehicleMake),
+                                 SVX_FIELD(Voertuigen, vehicleModel), SVX_FIELD(Voertuigen, country)},
+                                {});
 
 // The published example spells the certificate number "quailityMarkCertNr".
-const NameTable<int> kSystemFields(
-    {F(Voertuigsystemen, vehicleSystemID), F(Voertuigsystemen, distanceDeterminationType),
-     F(Voertuigsystemen, locationDeterminationType), F(Voertuigsystemen, productName),
-     F(Voertuigsystemen, hardwareDesc), F(Voertuigsystemen, hardwareVersion), F(Voertuigsystemen, softwareDesc),
-     F(Voertuigsystemen, softwareVersion), F(Voertuigsystemen, firmwareVersion), F(Voertuigsystemen, qualityMark),
-     F(Voertuigsystemen, qualityMarkNr), F(Voertuigsystemen, qualityMarkCertNr),
-     {"quailityMarkCertNr", Voertuigsystemen::qualityMarkCertNr}},
-    -1);
+const FieldTable kSystemFields(
+    {SVX_FIELD(Voertuigsystemen, vehicleSystemID), SVX_FIELD(Voertuigsystemen, distanceDeterminationType),
+     SVX_FIELD(Voertuigsystemen, locationDeterminationType), SVX_FIELD(Voertuigsystemen, productName),
+     SVX_FIELD(Voertuigsystemen, hardwareDesc), SVX_FIELD(Voertuigsystemen, hardwareVersion),
+     SVX_FIELD(Voertuigsystemen, softwareDesc), SVX_FIELD(Voertuigsystemen, softwareVersion),
+     SVX_FIELD(Voertuigsystemen, firmwareVersion), SVX_FIELD(Voertuigsystemen, qualityMark),
+     SVX_FIELD(Voertuigsystemen, qualityMarkNr), SVX_FIELD(Voertuigsystemen, qualityMarkCertNr),
+     SVX_FIELD_AS("quailityMarkCertNr", Voertuigsystemen, qualityMarkCertNr)},
+    {});
 
-const NameTable<int> kUsePeriodFields(
-    {F(Gebruiksperioden, usePeriodID), {"vehicleUseID", Gebruiksperioden::usePeriodID},
-     F(Gebruiksperioden, driverID), F(Gebruiksperioden, vehicleID), F(Gebruiksperioden, usePeriodStartDateTime),
-     {"vehicleUseStartDateTime", Gebruiksperioden::usePeriodStartDateTime},
-     F(Gebruiksperioden, usePeriodEndDateTime), {"vehicleUseEndDateTime", Gebruiksperioden::usePeriodEndDateTime}},
-    -1);
+const FieldTable kUsePeriodFields({SVX_FIELD(Gebruiksperioden, usePeriodID),
+                                   SVX_FIELD_AS("vehicleUseID", Gebruiksperioden, usePeriodID),
+                                   SVX_FIELD(Gebruiksperioden, driverID), SVX_FIELD(Gebruiksperioden, vehicleID),
+                                   SVX_FIELD(Gebruiksperioden, usePeriodStartDateTime),
+                                   SVX_FIELD_AS("vehicleUseStartDateTime", Gebruiksperioden, usePeriodStartDateTime),
+                                   SVX_FIELD(Gebruiksperioden, usePeriodEndDateTime),
+                                   SVX_FIELD_AS("vehicleUseEndDateTime", Gebruiksperioden, usePeriodEndDateTime)},
+                                  {});
 
-const NameTable<int> kLinkFields({F(VoertuigEnSysteem, vehicleAndVehicleSystemID), F(VoertuigEnSysteem, vehicleID),
-                                  F(VoertuigEnSysteem, vehicleSystemID), F(VoertuigEnSysteem, startDateTime),
-                                  F(VoertuigEnSysteem, endDateTime)},
-                                 -1);
+const FieldTable kLinkFields({SVX_FIELD(VoertuigEnSysteem, vehicleAndVehicleSystemID),
+                              SVX_FIELD(VoertuigEnSysteem, vehicleID), SVX_FIELD(VoertuigEnSysteem, vehicleSystemID),
+                              SVX_FIELD(VoertuigEnSysteem, startDateTime), SVX_FIELD(VoertuigEnSysteem, endDateTime)},
+                             {});
 
-const NameTable<int> kTripFields(
-    {F(Ritten, tripID), F(Ritten, vehicleID), F(Ritten, driverID), F(Ritten, tripRegType), F(Ritten, tripType),
-     F(Ritten, tripMixedIndicator), F(Ritten, tripCommuteIndicator), F(Ritten, tripDescription),
-     F(Ritten, tripDistance), F(Ritten, tripStartDateTime), F(Ritten, tripEndDateTime),
-     F(Ritten, vehicleOdoMeterCountStart), F(Ritten, vehicleOdoMeterCountEnd),
-     F(Ritten, vehicleOdoMeterCountEndDateTime), F(Ritten, privateDistance), F(Ritten, businessDistance),
-     F(Ritten, commuteDistance), F(Ritten, deviantIndicator), F(Ritten, deviantDistance),
-     F(Ritten, deviantDescription), F(Ritten, changeByUserName), F(Ritten, changeDateTime),
-     F(Ritten, changeDescription)},
-    -1);
+const FieldTable kTripFields({SVX_FIELD(Ritten, tripID, Take::AsColumn, TripId), SVX_FIELD(Ritten, vehicleID),
+                              SVX_FIELD(Ritten, driverID), SVX_FIELD(Ritten, tripRegType), SVX_FIELD(Ritten, tripType),
+                              SVX_FIELD(Ritten, tripMixedIndicator), SVX_FIELD(Ritten, tripCommuteIndicator),
+                              SVX_FIELD(Ritten, tripDescription), SVX_FIELD(Ritten, tripDistance),
+                              SVX_FIELD(Ritten, tripStartDateTime), SVX_FIELD(Ritten, tripEndDateTime),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCountStart), SVX_FIELD(Ritten, vehicleOdoMeterCountEnd),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCountEndDateTime), SVX_FIELD(Ritten, privateDistance),
+                              SVX_FIELD(Ritten, businessDistance), SVX_FIELD(Ritten, commuteDistance),
+                              SVX_FIELD(Ritten, deviantIndicator), SVX_FIELD(Ritten, deviantDistance),
+                              SVX_FIELD(Ritten, deviantDescription), SVX_FIELD(Ritten, changeByUserName),
+                              SVX_FIELD(Ritten, changeDateTime), SVX_FIELD(Ritten, changeDescription)},
+                             {});
 
-// The location fields of a trip: which start and which end column each fills.
+// Inside a trip's start or end, a location field fills that location's column.
 struct LocationColumns {
-  int start, end;
+  int start = -1, end = -1;
 };
-const NameTable<int> kLocationFields({{"streetname", 0}, {"number", 1}, {"numberExtension", 2}, {"postalCode", 3},
-                                      {"city", 4}, {"region", 5}, {"country", 6}, {"locationDescription", 7},
-                                      {"pointDateTime", 8}, {"lat", 9}, {"lon", 10}, {"sat", 11}, {"fix", 12},
-                                      {"dop", 13}, {"poiID", 14}},
-                                     -1);
-constexpr LocationColumns kLocationColumns[] = {
-    {Ritten::startStreetname, Ritten::endStreetname},
-    {Ritten::startNumber, Ritten::endNumber},
-    {Ritten::startNumberExtension, Ritten::endNumberExtension},
-    {Ritten::startPostalCode, Ritten::endPostalCode},
-    {Ritten::startCity, Ritten::endCity},
-    {Ritten::startRegion, Ritten::endRegion},
-    {Ritten::startCountry, Ritten::endCountry},
-    {Ritten::startLocationDescription, Ritten::endLocationDescription},
-    {Ritten::startPointDateTime, Ritten::endPointDateTime},
-    {Ritten::startLat, Ritten::endLat},
-    {Ritten::startLon, Ritten::endLon},
-    {Ritten::startSat, Ritten::endSat},
-    {Ritten::startFix, Ritten::endFix},
-    {Ritten::startDop, Ritten::endDop},
-    {Ritten::startPoiID, Ritten::endPoiID},
+const NameTable<LocationColumns> kLocationFields(
+    {{"streetname", {Ritten::startStreetname, Ritten::endStreetname}},
+     {"number", {Ritten::startNumber, Ritten::endNumber}},
+     {"numberExtension", {Ritten::startNumberExtension, Ritten::endNumberExtension}},
+     {"postalCode", {Ritten::startPostalCode, Ritten::endPostalCode}},
+     {"city", {Ritten::startCity, Ritten::endCity}},
+     {"region", {Ritten::startRegion, Ritten::endRegion}},
+     {"country", {Ritten::startCountry, Ritten::endCountry}},
+     {"locationDescription", {Ritten::startLocationDescription, Ritten::endLocationDescription}},
+     {"pointDateTime", {Ritten::startPointDateTime, Ritten::endPointDateTime}},
+     {"lat", {Ritten::startLat, Ritten::endLat}},
+     {"lon", {Ritten::startLon, Ritten::endLon}},
+     {"sat", {Ritten::startSat, Ritten::endSat}},
+     {"fix", {Ritten::startFix, Ritten::endFix}},
+     {"dop", {Ritten::startDop, Ritten::endDop}},
+     {"poiID", {Ritten::startPoiID, Ritten::endPoiID}}},
+    {});
+
+const FieldTable kPointFields({SVX_FIELD(Ritdetailpunten, pointDateTime), SVX_FIELD(Ritdetailpunten, lat),
+                               SVX_FIELD(Ritdetailpunten, lon), SVX_FIELD(Ritdetailpunten, sat),
+                               SVX_FIELD(Ritdetailpunten, fix), SVX_FIELD(Ritdetailpunten, dop),
+                               SVX_FIELD(Ritdetailpunten, poiID), SVX_FIELD(Ritdetailpunten, odo)},
+                              {});
+
+const FieldTable kPoiFields({SVX_FIELD(Pois, poiID), SVX_FIELD(Pois, poiName), SVX_FIELD(Pois, poiType),
+                             SVX_FIELD(Pois, startDateTime), SVX_FIELD(Pois, endDateTime), SVX_FIELD(Pois, lat),
+                             SVX_FIELD(Pois, lon), SVX_FIELD(Pois, driverID), SVX_FIELD(Pois, streetname),
+                             SVX_FIELD(Pois, number), SVX_FIELD(Pois, locationDescription),
+                             SVX_FIELD(Pois, postalCode), SVX_FIELD(Pois, city), SVX_FIELD(Pois, region),
+                             SVX_FIELD(Pois, country)},
+                            {});
+
+const FieldTable kEventFields({SVX_FIELD(Events, eventID), SVX_FIELD(Events, vehicleSystemID),
+                               SVX_FIELD(Events, dateTime), SVX_FIELD(Events, predefinedEventType),
+                               SVX_FIELD(Events, customEventTypeID)},
+                              {});
+
+const FieldTable kEventTypeFields({SVX_FIELD(CustomEventTypes, customEventTypeID),
+                                   SVX_FIELD(CustomEventTypes, customEventType),
+                                   SVX_FIELD(CustomEventTypes, customEventTypeDescription)},
+                                  {});
+
+// The rows the reader fills, one per table, named as the table's namespace.
+enum Row : int { SVX_TRIP_TABLES(SVX_RECORD_ROW) };
+constexpr xmlimport::RecordSpec kTables[] = {SVX_TRIP_TABLES(SVX_RECORD_SPEC_OF)};
+using Tables = xmlimport::RecordTables<kTables>;
+
+// Lists hold records; the general row is gathered from the header and the
+// blocks beside it. Phases: 1 the root, the lists and their records below.
+using Kind = xmlimport::RecordKind;
+constexpr Kind kKinds[] = {
+    {.tags = {header, ITServiceProvider, employer},
+     .parent = 1,
+     .phase = 2,
+     .row = Algemeen,
+     .fields = &kGeneralFields,
+     .fresh = false,
+     .stored = false},
+    {.tags = {drivers}, .parent = 1, .phase = 3},
+    {.tags = {driver}, .parent = 3, .phase = 4, .row = Bestuurders, .fields = &kDriverFields},
+    {.tags = {vehicles}, .parent = 1, .phase = 5},
+    {.tags = {vehicle}, .parent = 5, .phase = 6, .row = Voertuigen, .fields = &kVehicleFields},
+    {.tags = {vehicleSystems}, .parent = 1, .phase = 7},
+    {.tags = {vehicleSystem}, .parent = 7, .phase = 8, .row = Voertuigsystemen, .fields = &kSystemFields},
+    {.tags = {usePeriods}, .parent = 1, .phase = 9},
+    {.tags = {usePeriod}, .parent = 9, .phase = 10, .row = Gebruiksperioden, .fields = &kUsePeriodFields},
+    {.tags = {vehicleAndVehicleSystems}, .parent = 1, .phase = 11},
+    {.tags = {vehicleAndVehicleSystem}, .parent = 11, .phase = 12, .row = VoertuigEnSysteem, .fields = &kLinkFields},
+    {.tags = {trips}, .parent = 1, .phase = 13},
+    {.tags = {trip}, .parent = 13, .phase = 14, .row = Ritten, .fields = &kTripFields},
+    {.tags = {point},
+     .parent = 14,
+     .phase = 15,
+     .row = Ritdetailpunten,
+     .fields = &kPointFields,
+     .atOpen = {{{TripId, Ritdetailpunten::tripID}}}},
+    {.tags = {pois}, .parent = 1, .phase = 16},
+    {.tags = {poi}, .parent = 16, .phase = 17, .row = Pois, .fields = &kPoiFields},
+    {.tags = {events}, .parent = 1, .phase = 18},
+    {.tags = {event}, .parent = 18, .phase = 19, .row = Events, .fields = &kEventFields},
+    {.tags = {customEventTypeDefinition},
+     .parent = 18,
+     .phase = 20,
+     .row = CustomEventTypes,
+     .fields = &kEventTypeFields},
 };
+constexpr int kTripPhase = 14;
 
-const NameTable<int> kPointFields({F(Ritdetailpunten, pointDateTime), F(Ritdetailpunten, lat),
-                                   F(Ritdetailpunten, lon), F(Ritdetailpunten, sat), F(Ritdetailpunten, fix),
-                                   F(Ritdetailpunten, dop), F(Ritdetailpunten, poiID), F(Ritdetailpunten, odo)},
-                                  -1);
-
-const NameTable<int> kPoiFields({F(Pois, poiID), F(Pois, poiName), F(Pois, poiType), F(Pois, startDateTime),
-                                 F(Pois, endDateTime), F(Pois, lat), F(Pois, lon), F(Pois, driverID),
-                                 F(Pois, streetname), F(Pois, number), F(Pois, locationDescription),
-                                 F(Pois, postalCode), F(Pois, city), F(Pois, region), F(Pois, country)},
-                                -1);
-
-const NameTable<int> kEventFields({F(Events, eventID), F(Events, vehicleSystemID), F(Events, dateTime),
-                                   F(Events, predefinedEventType), F(Events, customEventTypeID)},
-                                  -1);
-
-const NameTable<int> kEventTypeFields({F(CustomEventTypes, customEventTypeID), F(CustomEventTypes, customEventType),
-                                       F(CustomEventTypes, customEventTypeDescription)},
-                                      -1);
-
-#undef F
-
-bool IsRecordPhase(int phase) {
-  switch (phase) {
-    case 2:
-    case 4:
-    case 6:
-    case 8:
-    case 81:
-    case 82:
-    case 12:
-    case 16:
-    case 18:
-    case 20:
-    case 21: return true;
-    default: return false;
+class XMLxar : public xmlimport::RecordReader {
+ public:
+  XMLxar(FileState& file, Tables& tables) : RecordReader(file) {
+    declareKinds([](std::string_view name) -> int { return kTagNames.findLocal(name); }, {auditfile}, kKinds,
+                 tables.tables);
   }
-}
+  std::string MissingParts() const override;
+
+ private:
+  bool starting(int tag) override;
+  void opening(const Kind& kind, int tag) override;
+  void filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending,
+              std::string_view text) override;
+  bool closing(const Kind& kind) override;
+  void ending(int tag) override;
+  void rootEnded() override { storeGeneral(); }
+  // The general row is stored once, before the first list of the file.
+  void storeGeneral();
+  void flushPoints();
+
+  bool hasGeneral_ = false, generalStored_ = false;
+  bool headerRead_ = false;
+  int sStartEnd = 0;                   // the open start (1) or end (2) location of a trip, 0 outside them
+  std::vector<Record> waitingPoints_;  // points read before their trip's tripID
+};
 
 }  // namespace
 
-XMLxar::XMLxar(FileState& file, TripInserters& rows)
-    : RecordReader(file),
-      rows_(rows),
-      DBrecAlgemeen(Algemeen::kCount),
-      DBrecDriver(Bestuurders::kCount),
-      DBrecVehicle(Voertuigen::kCount),
-      DBrecVehicleSystem(Voertuigsystemen::kCount),
-      DBrecUsePeriod(Gebruiksperioden::kCount),
-      DBrecVehicleAndSystem(VoertuigEnSysteem::kCount),
-      DBrecTrip(Ritten::kCount),
-      DBrecTripDetail(Ritdetailpunten::kCount),
-      DBrecPOI(Pois::kCount),
-      DBrecEvent(Events::kCount),
-      DBrecCustomEventType(CustomEventTypes::kCount) {}
-
 std::unique_ptr<xmlimport::XmlAuditReader> MakeXarReader(FileState& file) {
-  return std::make_unique<XMLxar>(file, file.run.shared<TripInserters>());
+  return std::make_unique<XMLxar>(file, file.run.shared<Tables>());
 }
 
-void XMLxar::StartElement(std::string_view name, const char** attributes) {
-  bData = true;
-  enter(name);
-  const Tag t = LookupTag(name);
-  switch (iXMLfase) {
-    case 0:
-      if (t == auditfile) {
-        readRoot(name, attributes);
-        iXMLfase = 1;
-      }
-      return;
-    case 1: startTopLevel(t); return;
-    case 12:
-      if (t == start || t == end) {
-        sStartEnd = t == start ? 1 : 2;
-      } else if (t == point) {
-        DBrecTripDetail.clear();
-        if (tripIdRead_) DBrecTripDetail.set(Ritdetailpunten::tripID, sStore1);
-        iXMLfase = 16;
-      }
-      pend(name);
-      return;
-    default:
-      if (IsRecordPhase(iXMLfase))
-        pend(name);
-      else
-        startInList(t);
-      return;
-  }
+bool XMLxar::starting(int tag) {
+  // Inside a trip, start and end say which location the fields fill.
+  if (iXMLfase == kTripPhase && (tag == start || tag == end)) sStartEnd = tag == start ? 1 : 2;
+  return false;
 }
 
-void XMLxar::startTopLevel(int tag) {
-  switch (tag) {
-    case header:
-      headerRead_ = true;
-      [[fallthrough]];
-    case ITServiceProvider:
-    case employer:
-      // One general record for the three, whichever comes first.
+void XMLxar::opening(const Kind& kind, int tag) {
+  switch (kind.row) {
+    case -1: storeGeneral(); return;
+    case Algemeen:
+      if (tag == header) headerRead_ = true;
+      // One general record for the three blocks, whichever comes first.
       if (!hasGeneral_) {
-        DBrecAlgemeen.clear();
+        row(Algemeen).clear();
         hasGeneral_ = true;
       }
-      iXMLfase = 2;
       return;
-    case drivers: storeGeneral(); iXMLfase = 3; return;
-    case vehicles: storeGeneral(); iXMLfase = 5; return;
-    case vehicleSystems: storeGeneral(); iXMLfase = 7; return;
-    case usePeriods: storeGeneral(); iXMLfase = 71; return;
-    case vehicleAndVehicleSystems: storeGeneral(); iXMLfase = 72; return;
-    case trips: storeGeneral(); iXMLfase = 11; return;
-    case pois: storeGeneral(); iXMLfase = 17; return;
-    case events: storeGeneral(); iXMLfase = 19; return;
-    default: return;
-  }
-}
-
-void XMLxar::startInList(int tag) {
-  const auto open = [this](Record& r, int phase) {
-    r.clear();
-    iXMLfase = phase;
-  };
-  switch (iXMLfase) {
-    case 3:
-      if (tag == driver) open(DBrecDriver, 4);
-      return;
-    case 5:
-      if (tag == vehicle) open(DBrecVehicle, 6);
-      return;
-    case 7:
-      if (tag == vehicleSystem) open(DBrecVehicleSystem, 8);
-      return;
-    case 71:
-      if (tag == usePeriod) open(DBrecUsePeriod, 81);
-      return;
-    case 72:
-      if (tag == vehicleAndVehicleSystem) open(DBrecVehicleAndSystem, 82);
-      return;
-    case 11:
-      if (tag == trip) {
-        open(DBrecTrip, 12);
-        // Nothing of the trip before carries over.
-        sStore1.clear();
-        tripIdRead_ = false;
-        sStartEnd = 0;
-      }
-      return;
-    case 17:
-      if (tag == poi) open(DBrecPOI, 18);
-      return;
-    case 19:
-      if (tag == event) open(DBrecEvent, 20);
-      if (tag == customEventTypeDefinition) open(DBrecCustomEventType, 21);
+    case Ritten:
+      // Nothing of the trip before carries over.
+      forget(TripId);
+      sStartEnd = 0;
       return;
     default: return;
   }
@@ -310,144 +290,47 @@ void XMLxar::startInList(int tag) {
 void XMLxar::storeGeneral() {
   if (!hasGeneral_ || generalStored_) return;
   generalStored_ = true;
-  store(rows_.algemeen, DBrecAlgemeen);
+  store(table(Algemeen), row(Algemeen));
 }
 
-void XMLxar::EndElement(std::string_view name) {
-  bData = false;
-  leave();
-  const Tag t = LookupTag(name);
-  if (IsRecordPhase(iXMLfase)) {
-    const std::string pending = takePending();
-    if (!pending.empty()) field(pending, sDataIN);
-  }
-  endElementOf(t);
-  sDataIN.clear();
+void XMLxar::ending(int tag) {
+  if (iXMLfase == kTripPhase && (tag == start || tag == end)) sStartEnd = 0;
 }
 
-void XMLxar::field(std::string_view pending, std::string_view text) {
-  switch (iXMLfase) {
-    case 2: setField(DBrecAlgemeen, rows_.algemeen, kGeneralFields.find(pending), pending, text); return;
-    case 4: setField(DBrecDriver, rows_.bestuurders, kDriverFields.find(pending), pending, text); return;
-    case 6: setField(DBrecVehicle, rows_.voertuigen, kVehicleFields.find(pending), pending, text); return;
-    case 8: setField(DBrecVehicleSystem, rows_.systemen, kSystemFields.find(pending), pending, text); return;
-    case 81: setField(DBrecUsePeriod, rows_.gebruik, kUsePeriodFields.find(pending), pending, text); return;
-    case 82: setField(DBrecVehicleAndSystem, rows_.koppeling, kLinkFields.find(pending), pending, text); return;
-    case 12: {
-      // Inside start or end a location field fills that location's column;
-      // outside them it has no column.
-      const int location = kLocationFields.find(pending);
-      if (location >= 0) {
-        if (sStartEnd != 0) {
-          const LocationColumns& c = kLocationColumns[location];
-          setField(DBrecTrip, rows_.ritten, sStartEnd == 1 ? c.start : c.end, pending, text);
-        }
-        return;
-      }
-      const int c = kTripFields.find(pending);
-      setField(DBrecTrip, rows_.ritten, c, pending, text);
-      if (c == Ritten::tripID) {
-        sStore1 = text;
-        tripIdRead_ = true;
-        flushPoints();
-      }
-      return;
-    }
-    case 16: setField(DBrecTripDetail, rows_.punten, kPointFields.find(pending), pending, text); return;
-    case 18: setField(DBrecPOI, rows_.pois, kPoiFields.find(pending), pending, text); return;
-    case 20: setField(DBrecEvent, rows_.events, kEventFields.find(pending), pending, text); return;
-    case 21: setField(DBrecCustomEventType, rows_.eventTypes, kEventTypeFields.find(pending), pending, text); return;
-    default: return;
+void XMLxar::filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending, std::string_view text) {
+  if (kind.row != Ritten) return;
+  if (field.carry == TripId) {
+    flushPoints();
+  } else if (field.column < 0 && sStartEnd != 0) {
+    // Only inside start or end does a location field have a column.
+    const LocationColumns location = kLocationFields.find(pending);
+    fillColumn(Ritten, sStartEnd == 1 ? location.start : location.end, pending, text);
   }
 }
 
-void XMLxar::storePoint() {
-  if (tripIdRead_)
-    store(rows_.punten, DBrecTripDetail);
-  else
-    waitingPoints_.push_back(DBrecTripDetail);
+bool XMLxar::closing(const Kind& kind) {
+  switch (kind.row) {
+    case Bestuurders:
+      if (row(Bestuurders).get(Bestuurders::country).empty()) row(Bestuurders).set(Bestuurders::country, "NL");
+      return true;
+    case Ritten:
+      // Points of a trip without an identifier keep none.
+      flushPoints();
+      return true;
+    case Ritdetailpunten:
+      if (known(TripId)) return true;
+      waitingPoints_.push_back(row(Ritdetailpunten));
+      return false;
+    default: return true;
+  }
 }
 
 void XMLxar::flushPoints() {
   for (Record& p : waitingPoints_) {
-    if (tripIdRead_) p.set(Ritdetailpunten::tripID, sStore1);
-    store(rows_.punten, p);
+    if (known(TripId)) p.set(Ritdetailpunten::tripID, carried(TripId));
+    store(table(Ritdetailpunten), p);
   }
   waitingPoints_.clear();
-}
-
-void XMLxar::endElementOf(int tag) {
-  const auto close = [this](RecordTable& table, const Record& r, int parent) {
-    iXMLfase = parent;
-    store(table, r);
-  };
-  switch (iXMLfase) {
-    case 1:
-      if (tag == auditfile) {
-        storeGeneral();
-        bEndTag = true;
-      }
-      return;
-    case 2:
-      if (tag == header || tag == ITServiceProvider || tag == employer) iXMLfase = 1;
-      return;
-    case 4:
-      if (tag != driver) return;
-      if (DBrecDriver.get(Bestuurders::country).empty()) DBrecDriver.set(Bestuurders::country, "NL");
-      close(rows_.bestuurders, DBrecDriver, 3);
-      return;
-    case 6:
-      if (tag == vehicle) close(rows_.voertuigen, DBrecVehicle, 5);
-      return;
-    case 8:
-      if (tag == vehicleSystem) close(rows_.systemen, DBrecVehicleSystem, 7);
-      return;
-    case 81:
-      if (tag == usePeriod) close(rows_.gebruik, DBrecUsePeriod, 71);
-      return;
-    case 82:
-      if (tag == vehicleAndVehicleSystem) close(rows_.koppeling, DBrecVehicleAndSystem, 72);
-      return;
-    case 12:
-      if (tag == start || tag == end) {
-        sStartEnd = 0;
-      } else if (tag == trip) {
-        // Points of a trip without an identifier keep none.
-        flushPoints();
-        close(rows_.ritten, DBrecTrip, 11);
-      }
-      return;
-    case 16:
-      if (tag != point) return;
-      iXMLfase = 12;
-      storePoint();
-      return;
-    case 18:
-      if (tag == poi) close(rows_.pois, DBrecPOI, 17);
-      return;
-    case 20:
-      if (tag == event) close(rows_.events, DBrecEvent, 19);
-      return;
-    case 21:
-      if (tag == customEventTypeDefinition) close(rows_.eventTypes, DBrecCustomEventType, 19);
-      return;
-    case 3:
-    case 5:
-    case 7:
-    case 71:
-    case 72:
-    case 11:
-    case 17:
-    case 19: {
-      static constexpr std::pair<int, int> kLists[] = {{3, drivers},    {5, vehicles},   {7, vehicleSystems},
-                                                       {71, usePeriods}, {72, vehicleAndVehicleSystems},
-                                                       {11, trips},     {17, pois},      {19, events}};
-      for (const auto& [phase, list] : kLists)
-        if (phase == iXMLfase && tag == list) iXMLfase = 1;
-      return;
-    }
-    default: return;
-  }
 }
 
 std::string XMLxar::MissingParts() const {

@@ -1,25 +1,24 @@
 #pragma once
 // Reader of XAF 2.0 files (class XMLxaf2): a phase number follows the
-// element tree, the text of the field element being read is collected, one
-// record per kind of row is filled and each row is inserted when its
-// element ends.
+// element tree; the fields of each phase are a table (xaf2_fields.cpp)
+// that the financial field core applies, with a few hooks of XAF 2.0's own
+// (debit and credit columns, VAT codes named on the lines).
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/xaf2/xaf2_tags.h"
-#include "formats/xml/financial_rows.h"
-#include "formats/xml/row_inserter.h"
-#include "formats/xml/xml_reader.h"
+#include "formats/xml/financial_fields.h"
 
 namespace sorvex::xaf2 {
 
 using xmlimport::FileState;
 using xmlimport::Record;
-using xmlimport::RowInserter;
 
-class XMLxaf2 : public xmlimport::XmlAuditReader {
+class XMLxaf2 : public xmlimport::FinancialReader {
  public:
   XMLxaf2(FileState& file, xmlimport::FinancialInserters& rows);
 
@@ -27,24 +26,30 @@ class XMLxaf2 : public xmlimport::XmlAuditReader {
   void EndElement(std::string_view name) override;
   std::string MissingParts() const override;
 
-  int iXMLfase = 0;
+  // The field map of each phase (none where a phase has no fields).
+  using PhaseMaps = std::array<const xmlimport::FieldMap*, 12>;
+  // What XAF 2.0 does its own way.
+  enum Hook : std::uint8_t {
+    kJournalType = 1,        // a type only where none was derived
+    kJournalTypeFromDesc,    // a description naming an opening balance
+    kEffectiveDate,          // a date only when it has ten characters
+    kDebitAmount,            // the amount and its side from the debit column
+    kCreditAmount,           // ... or from the credit column
+    kCurrencyCreditAmount,   // a currency credit beside a zero debit
+    kVatCode,                // a VAT code named on a line
+    kVatAmount,              // a VAT row of the line
+  };
 
  private:
-  void recordTag(Tag t);
-  void field(Tag t);
-  void headerField(Tag t, std::string_view text, std::string_view collected);
-  void relationField(Tag t, std::string_view text, std::string_view collected);
-  void addressField(Tag t, std::string_view text);
-  void journalField(Tag t, std::string_view text, std::string_view collected);
-  void transactionField(Tag t, std::string_view text, std::string_view collected);
-  void lineField(Tag t, std::string_view text);
+  static const PhaseMaps& phaseMaps();
+  void fieldHook(std::uint8_t hook, std::string_view value, std::string_view asRead) override;
+
+  void recordTag(Tag t) { pend(sXMLtag, t); }
   void close(Tag t);
   void endJournal();
   void endLine();
-  void companyAndYear(Record& row, int companyCol, int yearCol) const;
 
-  xmlimport::FinancialInserters& rows_;
-  Record DBrecHeader, DBrecAdress, DBrecLedger, DBrecCS, DBrecJRNL, DBrecTRAN, DBrecLINE, DBrecOther;
+  const PhaseMaps& maps_;
   // VAT details of the line being read: stored with the line, once its
   // amount and side are known.
   std::vector<Record> lineVat_;
@@ -53,9 +58,6 @@ class XMLxaf2 : public xmlimport::XmlAuditReader {
   bool debitWritten_ = false;  // the line also carries a debitAmount
 
   Tag sXMLtag = Tag::None;
-  std::string sStore1, sStore2, sStore3, sStore4, sStore5, sStore7;
-  std::string sCompanyID, sJaar;
-  bool laterPartOfSet_ = false;
   bool skipRelations_ = false;
 
   std::string rootName_;

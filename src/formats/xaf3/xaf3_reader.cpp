@@ -1,66 +1,48 @@
 // The element state machine of the XAF 3 reader: which element starts or
-// ends in which phase, and what that does. The field mappings of the
-// sections are in the files beside this one.
+// ends in which phase, and what that does. The fields of the phases are in
+// xaf3_fields.cpp.
 #include "formats/xaf3/xaf3_reader.h"
 
 #include "core/module_state.h"
 #include "core/text.h"
-#include "core/text_utilities.h"
+#include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf3 {
 
 using namespace xmlimport;
 
-XMLxaf3::XMLxaf3(FileState& file, FinancialInserters& rows)
-    : XmlAuditReader(file),
-      rows_(rows),
-      DBrecHeader(Algemeen::kCount),
-      DBrecAdress(Adressen::kCount),
-      DBrecLedger(Grootboek::kCount),
-      DBrecCS(Relaties::kCount),
-      DBrecJRNL(Dagboek::kCount),
-      DBrecTRAN(Transacties::kCount),
-      DBrecLINE(Transactieregels::kCount),
-      DBrecBANKacc(Bankrekeningen::kCount),
-      DBrecLogboek(Logboek::kCount),
-      DBrecOther(BTWdetails::kCount),
-      DBrecSubadm(Subadministratie::kCount),
-      DBrecSbLine(Subadmregel::kCount),
-      DBrecBasic(Basics::kCount),
-      DBrecVATcode(BTWcodes::kCount),
-      DBrecPeriod(Perioden::kCount) {
-  const auto& o = file.run.options;
-  laterPartOfSet_ = o.bMultipleOpgedeeld && file.fileNumber > 1;
+namespace {
+
+// The last n characters of UTF-8 text.
+std::string_view lastChars(std::string_view s, int n) {
+  std::size_t i = s.size();
+  while (n > 0 && i > 0) {
+    --i;
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) --n;
+  }
+  return s.substr(i);
 }
+
+}  // namespace
+
+XMLxaf3::XMLxaf3(FileState& file, FinancialInserters& rows) : FinancialReader(file, rows), maps_(phaseMaps()) {}
 
 std::unique_ptr<XmlAuditReader> MakeXaf3Reader(FileState& file) {
   return std::make_unique<XMLxaf3>(file, file.run.shared<FinancialInserters>());
 }
 
-void XMLxaf3::recordTag(Tag t) {
-  sDataIN.clear();
-  sXMLtag = t;
+void XMLxaf3::ensureHeader() {
+  // A company without a header before it still gets its row.
+  if (hasHeader_) return;
+  hasHeader_ = true;
+  DBrecHeader.clear();
+  // The version ends the namespace; a "/" after it is no part of it (the
+  // file is recognised as XAF 3 all the same).
+  std::string_view ns = sHulp;
+  while (!ns.empty() && ns.back() == '/') ns.remove_suffix(1);
+  DBrecHeader.set(Algemeen::ADFtype, lastChars(ns, 3));
+  DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
 }
-
-void XMLxaf3::progressRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
-
-std::string XMLxaf3::periodNumber(std::string_view text) const {
-  return file_.run.options.bPeriode ? DeclaratiesADF::sPeriode(text) : std::string(text);
-}
-
-void XMLxaf3::setCompanyAndYear(Record& row, int companyCol, int yearCol) const {
-  row.set(companyCol, sCompanyID);
-  if (yearCol >= 0) row.set(yearCol, sJaar);
-}
-
-namespace {
-
-void setSection(const char* status, bool resetCount) {
-  DeclaratiesADF::sADFstatus = std::string(status);
-  if (resetCount) DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
-}
-
-}  // namespace
 
 void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
   bData = true;
@@ -109,8 +91,7 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
     case 8:
       if (t == Tag::changeInfo) {
         DBrecLogboek.clear();
-        hasLogboek_ = true;
-        DBrecLogboek.set(Logboek::ID, sHulp);
+        DBrecLogboek.set(Logboek::ID, carried(Carry::AccountId));
         DBrecLogboek.set(Logboek::LOGsoort, "GRB");
         iXMLfase = 9;
       } else {
@@ -132,32 +113,38 @@ std::string XMLxaf3::MissingParts() const {
   return DescribeMissingParts("XAF 3", rootName_, rootRead_, headerRead_, companyRead_);
 }
 
+void XMLxaf3::startAddress(Tag t, std::string_view owner, int phase) {
+  DBrecAdress.clear();
+  DBrecAdress.set(Adressen::custSupID, owner);
+  DBrecAdress.set(Adressen::ADRESsoort, t == Tag::streetAddress ? "S" : "P");
+  DBrecAdress.set(Adressen::ADRESstatus, "C");
+  iXMLfase = phase;
+}
+
 void XMLxaf3::startInCompany(Tag t) {
   switch (t) {
     case Tag::streetAddress:
-    case Tag::postalAddress:
-      DBrecAdress.clear();
-      hasAdress_ = true;
-      DBrecAdress.set(Adressen::custSupID, "****");
-      DBrecAdress.set(Adressen::ADRESsoort, t == Tag::streetAddress ? "S" : "P");
-      DBrecAdress.set(Adressen::ADRESstatus, "C");
-      iXMLfase = 4;
-      return;
+    case Tag::postalAddress: startAddress(t, "****", 4); return;
     case Tag::customersSuppliers:
-      setSection("REL", true);
+      section("REL");
       // A later part of a split set passes over its relations when asked to.
       iXMLfase = (laterPartOfSet_ && !file_.run.options.bCheckRelaties) ? 3 : 5;
       return;
     case Tag::generalLedger:
-      setSection("GRB", true);
+      section("GRB");
       iXMLfase = 5;
       return;
     case Tag::basics:
     case Tag::vatCodes:
     case Tag::periods: iXMLfase = 5; return;
-    case Tag::openingBalance: beginOpeningBalance(); return;
+    case Tag::openingBalance:
+      hasJRNL_ = true;
+      // Of a set read as one administration only the first file's opening
+      // balance is read; a later one is passed over in phase 3.
+      if (startOpeningBalance()) iXMLfase = 10;
+      return;
     case Tag::transactions:
-      setSection("TRAN", true);
+      section("TRAN");
       iXMLfase = 12;
       return;
     default: recordTag(t); return;
@@ -168,11 +155,10 @@ void XMLxaf3::startInMasterList(Tag t) {
   switch (t) {
     case Tag::customerSupplier:
       DBrecCS.clear();
-      hasCS_ = true;
       DBrecCS.set(Relaties::CUSTstatus, "C");
       // A relation's address, bank account and change log take this
       // relation's id, never the one before.
-      sStore1.clear();
+      carried(Carry::RelationId).clear();
       iXMLfase = 6;
       return;
     case Tag::ledgerAccount:
@@ -187,7 +173,6 @@ void XMLxaf3::startInMasterList(Tag t) {
       DBrecVATcode.clear();
       DBrecPeriod.clear();
       hasMasterItem_ = true;
-      masterItem_ = t;
       iXMLfase = 8;
       return;
     default: return;  // ignored, its text never stored
@@ -195,31 +180,124 @@ void XMLxaf3::startInMasterList(Tag t) {
 }
 
 void XMLxaf3::startInRelation(Tag t) {
+  const std::string& owner = carried(Carry::RelationId);
   switch (t) {
     case Tag::streetAddress:
-    case Tag::postalAddress:
-      DBrecAdress.clear();
-      hasAdress_ = true;
-      DBrecAdress.set(Adressen::custSupID, sStore1);
-      DBrecAdress.set(Adressen::ADRESsoort, t == Tag::streetAddress ? "S" : "P");
-      DBrecAdress.set(Adressen::ADRESstatus, "C");
-      iXMLfase = 7;
-      return;
+    case Tag::postalAddress: startAddress(t, owner, 7); return;
     case Tag::bankAccount:
       DBrecBANKacc.clear();
-      hasBANKacc_ = true;
-      DBrecBANKacc.set(Bankrekeningen::custSupID, sStore1);
+      DBrecBANKacc.set(Bankrekeningen::custSupID, owner);
       DBrecBANKacc.set(Bankrekeningen::BANKstatus, "C");
       iXMLfase = 7;
       return;
     case Tag::changeInfo:
       DBrecLogboek.clear();
-      hasLogboek_ = true;
-      DBrecLogboek.set(Logboek::ID, sStore1);
+      DBrecLogboek.set(Logboek::ID, owner);
       DBrecLogboek.set(Logboek::LOGsoort, "REL");
       iXMLfase = 7;
       return;
     default: recordTag(t); return;
+  }
+}
+
+void XMLxaf3::startInOpeningBalance(Tag t) {
+  if (t == Tag::obLine) {
+    hasLINE_ = true;
+    startOpeningLine();
+    iXMLfase = 11;
+  } else if (t == Tag::obSubledgers) {
+    // The lines take the type of the obSubledger they stand in; none before
+    // the first type.
+    carried(Carry::SubledgerType).clear();
+    newOpeningSubledgerLine();
+    iXMLfase = 20;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::newOpeningSubledgerLine() {
+  DBrecSbLine.clear();
+  hasSbLine_ = true;
+}
+
+void XMLxaf3::startInTransactions(Tag t) {
+  if (t == Tag::journal) {
+    DBrecJRNL.clear();
+    hasJRNL_ = true;
+    // The journal id comes from this journal's own jrnID, never from the
+    // journal read before it.
+    carried(Carry::JournalId).clear();
+    iXMLfase = 13;
+  } else if (t == Tag::subledgers) {
+    iXMLfase = 13;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::startInJournal(Tag t) {
+  if (t == Tag::transaction) {
+    hasTRAN_ = true;
+    startTransaction();
+    iXMLfase = 14;
+  } else if (t == Tag::subledger) {
+    DBrecSubadm.clear();
+    hasSubadm_ = true;
+    DBrecSubadm.set(Subadministratie::sbSoort, "C");
+    carried(Carry::SubledgerType).clear();
+    iXMLfase = 17;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::startInTransaction(Tag t) {
+  if (t == Tag::trLine) {
+    hasLINE_ = true;
+    startLine();
+    iXMLfase = 15;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::startInLine(Tag t) {
+  if (t == Tag::currency) {
+    iXMLfase = 16;
+  } else if (t == Tag::vat) {
+    startLineVat();
+    hasOther_ = true;
+    iXMLfase = 16;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::startInSubledger(Tag t) {
+  if (t == Tag::sbLine) {
+    DBrecSbLine.clear();
+    hasSbLine_ = true;
+    DBrecSbLine.set(Subadmregel::sbType, carried(Carry::SubledgerType));
+    carried(Carry::LineNr).clear();
+    iXMLfase = 18;
+  } else {
+    recordTag(t);
+  }
+}
+
+void XMLxaf3::startInSubledgerLine(Tag t) {
+  if (t == Tag::currency) {
+    iXMLfase = 19;
+  } else if (t == Tag::vat) {
+    DBrecOther.clear();
+    hasOther_ = true;
+    DBrecOther.set(BTWdetails::jrnID, carried(Carry::SubledgerType));
+    DBrecOther.set(BTWdetails::nr, carried(Carry::LineNr));
+    DBrecOther.set(BTWdetails::Soort, "S");
+    iXMLfase = 19;
+  } else {
+    recordTag(t);
   }
 }
 
@@ -238,29 +316,10 @@ void XMLxaf3::EndElement(std::string_view name) {
   sXMLtag = Tag::None;
   if (field != Tag::None && field != Tag::Unknown) {
     finishText();
-    const std::string_view text = sDataIN;
-    switch (iXMLfase) {
-      case 2: headerField(field, text); break;
-      case 3: companyField(field, text); break;
-      case 4: addressField(field, text, false); break;
-      case 6: relationField(field, text); break;
-      case 7: relationPartField(field, text); break;
-      case 8: masterItemField(field, text); break;
-      case 9: changeField(field, text); break;
-      case 10: openingBalanceField(field, text); break;
-      case 11: openingLineField(field, text); break;
-      case 12:
-        if (field == Tag::linesCount) openingBalanceField(field, text);
-        break;
-      case 13: journalField(field, text); break;
-      case 14: transactionField(field, text); break;
-      case 15: lineField(field, text); break;
-      case 16: lineDetailField(field, text); break;
-      case 17: subledgerField(field, text); break;
-      case 18: subledgerLineField(field, text, false); break;
-      case 19: subledgerLineField(field, text, true); break;
-      case 20: openingSubledgerField(field, text); break;
-      default: break;
+    if (const FieldMap* map = maps_[static_cast<std::size_t>(iXMLfase)]) {
+      // The company's fields go to the header row, made if none came.
+      if (iXMLfase == 3 && (*map)[field].used) ensureHeader();
+      applyField(*map, field, sDataIN);
     }
   }
   endContainer(ending);
@@ -297,81 +356,51 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 6:
       if (t == Tag::customerSupplier) {
-        if (DBrecCS.get(Relaties::custSupTp).empty()) DBrecCS.set(Relaties::custSupTp, "B");
-        setCompanyAndYear(DBrecCS, Relaties::companyIdent, Relaties::fiscalYear);
-        insert(rows_.relaties, DBrecCS);
-        progressRow();
+        storeRelation();
         iXMLfase = 5;
       }
       return;
     case 7:
       if (t == Tag::streetAddress || t == Tag::postalAddress) {
-        setCompanyAndYear(DBrecAdress, Adressen::companyIdent, Adressen::fiscalYear);
-        insert(rows_.adressen, DBrecAdress);
+        store(Rec::Address);
         iXMLfase = 6;
       } else if (t == Tag::bankAccount) {
-        setCompanyAndYear(DBrecBANKacc, Bankrekeningen::companyIdent, Bankrekeningen::fiscalYear);
-        insert(rows_.bankrekeningen, DBrecBANKacc);
+        store(Rec::Bank);
         iXMLfase = 6;
       } else if (t == Tag::changeInfo) {
-        setCompanyAndYear(DBrecLogboek, Logboek::companyIdent, -1);
-        insert(rows_.logboek, DBrecLogboek);
+        store(Rec::Log);
         iXMLfase = 6;
       }
       return;
     case 8:
       if (t == Tag::ledgerAccount) {
         if (hasLedger_) {
-          setCompanyAndYear(DBrecLedger, Grootboek::companyIdent, Grootboek::fiscalYear);
-          insert(rows_.grootboek, DBrecLedger);
-          progressRow();
+          store(Rec::Ledger);
+          countRow();
         }
         iXMLfase = 5;
       } else if (t == Tag::basic || t == Tag::vatCode || t == Tag::period) {
-        if (file_.bFirst && hasMasterItem_) {
-          if (t == Tag::basic) {
-            setCompanyAndYear(DBrecBasic, Basics::companyIdent, Basics::fiscalYear);
-            insert(rows_.basics, DBrecBasic);
-          } else if (t == Tag::vatCode) {
-            setCompanyAndYear(DBrecVATcode, BTWcodes::companyIdent, BTWcodes::fiscalYear);
-            insert(rows_.btwcodes, DBrecVATcode);
-          } else {
-            setCompanyAndYear(DBrecPeriod, Perioden::companyIdent, Perioden::fiscalYear);
-            insert(rows_.perioden, DBrecPeriod);
-          }
-        }
+        if (file_.bFirst && hasMasterItem_)
+          store(t == Tag::basic ? Rec::Basic : t == Tag::vatCode ? Rec::VatCode : Rec::Period);
         iXMLfase = 5;
       }
       return;
     case 9:
       if (t == Tag::changeInfo) {
-        setCompanyAndYear(DBrecLogboek, Logboek::companyIdent, -1);
-        insert(rows_.logboek, DBrecLogboek);
+        store(Rec::Log);
         iXMLfase = 8;
       }
       return;
     case 10:
       if (t == Tag::openingBalance) {
         iXMLfase = 3;
-        DBrecTRAN.clear();
         hasTRAN_ = true;
-        DBrecTRAN.set(Transacties::nr, "*");
-        DBrecTRAN.set(Transacties::jrnID, "*BB*");
-        DBrecTRAN.set(Transacties::desc, sStore2);
-        DBrecTRAN.set(Transacties::periodNumber, file_.run.options.bPeriode ? "00" : "0");
-        DBrecTRAN.set(Transacties::trDt, sStore1);
-        setCompanyAndYear(DBrecTRAN, Transacties::companyIdent, Transacties::fiscalYear);
-        insert(rows_.transacties, DBrecTRAN);
+        storeOpeningTransaction();
       }
       return;
     case 11:
       if (t == Tag::obLine) {
-        if (DBrecLINE.get(Transactieregels::trDt).empty()) DBrecLINE.set(Transactieregels::trDt, sStartDataADF);
-        if (DBrecLINE.get(Transactieregels::effDate).empty())
-          DBrecLINE.set(Transactieregels::effDate, DBrecLINE.get(Transactieregels::trDt));
-        setCompanyAndYear(DBrecLINE, Transactieregels::companyIdent, Transactieregels::fiscalYear);
-        insert(rows_.transactieregels, DBrecLINE);
-        progressRow();
+        storeOpeningLine();
         iXMLfase = 10;
       }
       return;
@@ -380,14 +409,7 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 13:
       if (t == Tag::journal) {
-        // A journal that comes again adds its transactions only. Its row is
-        // offered to the table all the same, which keeps the first and notes
-        // a repeat with other fields.
-        if (hasJRNL_ && (file_.run.firstJournal(DBrecJRNL.get(Dagboek::jrnID), sCompanyID, sJaar) ||
-                         DBrecJRNL.isSet(Dagboek::jrnID))) {
-          setCompanyAndYear(DBrecJRNL, Dagboek::companyIdent, Dagboek::fiscalYear);
-          insert(rows_.dagboek, DBrecJRNL);
-        }
+        if (hasJRNL_) storeJournal();
         iXMLfase = 12;
       } else if (t == Tag::subledgers) {
         iXMLfase = 12;
@@ -395,50 +417,29 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 14:
       if (t == Tag::transaction) {
-        sStore7.clear();
-        if (hasTRAN_) {
-          setCompanyAndYear(DBrecTRAN, Transacties::companyIdent, Transacties::fiscalYear);
-          insert(rows_.transacties, DBrecTRAN);
-        }
+        carried(Carry::Description).clear();
+        if (hasTRAN_) store(Rec::Transaction);
         iXMLfase = 13;
       }
       return;
     case 15:
       if (t == Tag::trLine) {
-        if (hasLINE_) {
-          // Amounts are stored without sign; a minus turns the side around.
-          const std::string_view amnt = DBrecLINE.get(Transactieregels::amnt);
-          if (!amnt.empty() && amnt.front() == '-') {
-            DBrecLINE.set(Transactieregels::amntOriginalSign, "N");
-            const bool credit = EqualsNoCase(DBrecLINE.get(Transactieregels::amntTp), "C");
-            DBrecLINE.set(Transactieregels::amntTp, credit ? "D" : "C");
-            DBrecLINE.slot(Transactieregels::amnt).erase(0, 1);
-          } else {
-            DBrecLINE.set(Transactieregels::amntOriginalSign, "P");
-          }
-          setCompanyAndYear(DBrecLINE, Transactieregels::companyIdent, Transactieregels::fiscalYear);
-          insert(rows_.transactieregels, DBrecLINE);
-          progressRow();
-        }
+        if (hasLINE_) endLine();
         iXMLfase = 14;
       }
       return;
     case 16: endLineDetail(t, 15); return;
     case 17:
       if (t == Tag::subledger) {
-        if (hasSubadm_) {
-          setCompanyAndYear(DBrecSubadm, Subadministratie::companyIdent, Subadministratie::fiscalYear);
-          insert(rows_.subadministratie, DBrecSubadm);
-        }
+        if (hasSubadm_) store(Rec::Subledger);
         iXMLfase = 13;
       }
       return;
     case 18:
       if (t == Tag::sbLine) {
         if (hasSbLine_) {
-          setCompanyAndYear(DBrecSbLine, Subadmregel::companyIdent, Subadmregel::fiscalYear);
-          insert(rows_.subadmregel, DBrecSbLine);
-          progressRow();
+          store(Rec::SubledgerLine);
+          countRow();
         }
         iXMLfase = 17;
       }
@@ -446,12 +447,12 @@ void XMLxaf3::endContainer(Tag t) {
     case 19: endLineDetail(t, 18); return;
     case 20:
       if (t == Tag::obSbLine) {
-        setCompanyAndYear(DBrecSbLine, Subadmregel::companyIdent, Subadmregel::fiscalYear);
+        setCompanyAndYear(Rec::SubledgerLine);
         DBrecSbLine.set(Subadmregel::jrnID, "*BB*");
         if (DBrecSbLine.get(Subadmregel::trNr).empty()) DBrecSbLine.set(Subadmregel::trNr, "*");
         insert(rows_.subadmregel, DBrecSbLine);
         newOpeningSubledgerLine();
-        DBrecSbLine.set(Subadmregel::sbType, sbType_);
+        DBrecSbLine.set(Subadmregel::sbType, carried(Carry::SubledgerType));
       } else if (t == Tag::obSubledgers) {
         iXMLfase = 10;
       }
@@ -460,11 +461,20 @@ void XMLxaf3::endContainer(Tag t) {
   }
 }
 
+// Amounts are stored without sign; a minus turns the side around, and the
+// line keeps which sign the file gave.
+void XMLxaf3::endLine() {
+  namespace L = Transactieregels;
+  const bool minus = MinusTurnsSide(DBrecLINE, L::amnt, L::amntTp);
+  DBrecLINE.set(L::amntOriginalSign, minus ? "N" : "P");
+  store(Rec::Line);
+  countRow();
+}
+
 // End of a line's currency or vat (phases 16 and 19): back to the line.
 void XMLxaf3::endLineDetail(Tag t, int linePhase) {
   if (t == Tag::vat && hasOther_) {
-    setCompanyAndYear(DBrecOther, BTWdetails::companyIdent, BTWdetails::fiscalYear);
-    insert(rows_.btwdetails, DBrecOther);
+    store(Rec::LineVat);
     hasOther_ = false;  // one row per vat element
   }
   if (t == Tag::vat || t == Tag::currency) iXMLfase = linePhase;

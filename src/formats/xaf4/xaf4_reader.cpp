@@ -1,34 +1,22 @@
 // The element state machine of the XAF 4.0 reader: which element starts or
-// ends in which phase, and what that does. The field mappings are in the
-// files beside this one.
+// ends in which phase, and what that does. The fields of the phases are in
+// xaf4_fields.cpp.
 #include "formats/xaf4/xaf4_reader.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "core/module_state.h"
 #include "core/text.h"
-#include "core/text_utilities.h"
 #include "database/format_recognition.h"
+#include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf4 {
 
 using namespace xmlimport;
 
 XMLxaf4::XMLxaf4(FileState& file, FinancialInserters& rows)
-    : XmlAuditReader(file),
-      rows_(rows),
-      scopes_(IsXaf4Namespace),
-      DBrecHeader(Algemeen::kCount),
-      DBrecAdress(Adressen::kCount),
-      DBrecCS(Relaties::kCount),
-      DBrecLedger(Grootboek::kCount),
-      DBrecVATcode(BTWcodes::kCount),
-      DBrecPeriod(Perioden::kCount),
-      DBrecOther(BTWdetails::kCount),
-      DBrecJRNL(Dagboek::kCount),
-      DBrecTRAN(Transacties::kCount),
-      DBrecLINE(Transactieregels::kCount) {
-  laterPartOfSet_ = file.run.options.bMultipleOpgedeeld && file.fileNumber > 1;
+    : FinancialReader(file, rows), maps_(phaseMaps()), scopes_(IsXaf4Namespace) {
   openTags_.reserve(16);
 }
 
@@ -50,35 +38,33 @@ Tag XMLxaf4::tagOf(std::string_view name) const {
                            "). Het bestand is daarom niet te lezen.");
 }
 
-void XMLxaf4::recordTag(Tag t) {
-  sDataIN.clear();
-  sXMLtag = t;
-}
-
-void XMLxaf4::progressRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
-
-std::string XMLxaf4::periodNumber(std::string_view text) const {
-  return file_.run.options.bPeriode ? DeclaratiesADF::sPeriode(text) : std::string(text);
-}
-
-void XMLxaf4::setCompanyAndYear(Record& row, int companyCol, int yearCol) const {
-  row.set(companyCol, sCompanyID);
-  if (yearCol >= 0) row.set(yearCol, sJaar);
-}
-
 // The section whose start is being handled is read past: nothing in it is
 // stored, the phase stays, and a field inside it is never taken for one of
 // the company.
 void XMLxaf4::passOver() { passOverDepth_ = openTags_.size(); }
 
-namespace {
-
-void setSection(const char* status, bool resetCount) {
-  DeclaratiesADF::sADFstatus = std::string(status);
-  if (resetCount) DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
+void XMLxaf4::ensureHeader() {
+  // A company without a header before it still gets its row.
+  if (hasHeader_) return;
+  hasHeader_ = true;
+  DBrecHeader.clear();
+  DBrecHeader.set(Algemeen::ADFtype, "40");
+  DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
 }
 
-}  // namespace
+// The company identifier of every row of the file: the trimmed Commercenr,
+// or the next number of the job when every company is to get its own.
+void XMLxaf4::fieldHook(std::uint8_t hook, std::string_view value, std::string_view) {
+  if (hook != kCompanyIdentHook) return;
+  sCompanyID = TrimView(value);
+  if (file_.run.options.bUniekeCompanyID) {
+    const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
+    sCompanyID = buf;
+  }
+  DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
+}
 
 void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   bData = true;
@@ -113,7 +99,14 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
     case kCompany: startInCompany(t); return;
     case kMasterList: startInMasterList(t); return;
     case kRelation: startInRelation(t); return;
-    case kOpeningBalance: startInOpeningBalance(t); return;
+    case kOpeningBalance:
+      if (t == Tag::obLine) {
+        startOpeningLine();
+        iXMLfase = kObLine;
+      } else {
+        recordTag(t);
+      }
+      return;
     case kTransactions: startInTransactions(t); return;
     case kJournal: startInJournal(t); return;
     case kTransaction: startInTransaction(t); return;
@@ -133,10 +126,8 @@ std::string XMLxaf4::MissingParts() const {
 void XMLxaf4::startInAuditfile(Tag t) {
   if (t == Tag::header) {
     headerRead_ = true;
-    DBrecHeader.clear();
-    hasHeader_ = true;
-    DBrecHeader.set(Algemeen::ADFtype, "40");
-    DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
+    hasHeader_ = false;
+    ensureHeader();
     iXMLfase = kHeader;
   } else if (t == Tag::company) {
     companyRead_ = true;
@@ -144,17 +135,19 @@ void XMLxaf4::startInAuditfile(Tag t) {
   }
 }
 
+void XMLxaf4::startAddress(std::string_view owner, int phase) {
+  DBrecAdress.clear();
+  DBrecAdress.set(Adressen::custSupID, owner);
+  DBrecAdress.set(Adressen::ADRESsoort, "S");
+  DBrecAdress.set(Adressen::ADRESstatus, "C");
+  iXMLfase = phase;
+}
+
 void XMLxaf4::startInCompany(Tag t) {
   switch (t) {
-    case Tag::streetAddress:
-      DBrecAdress.clear();
-      DBrecAdress.set(Adressen::custSupID, "****");
-      DBrecAdress.set(Adressen::ADRESsoort, "S");
-      DBrecAdress.set(Adressen::ADRESstatus, "C");
-      iXMLfase = kCompanyAddress;
-      return;
+    case Tag::streetAddress: startAddress("****", kCompanyAddress); return;
     case Tag::customersSuppliers:
-      setSection("REL", true);
+      section("REL");
       // A later part of a split set passes over its relations when asked to.
       if (laterPartOfSet_ && !file_.run.options.bCheckRelaties)
         passOver();
@@ -162,14 +155,21 @@ void XMLxaf4::startInCompany(Tag t) {
         iXMLfase = kMasterList;
       return;
     case Tag::generalLedger:
-      setSection("GRB", true);
+      section("GRB");
       iXMLfase = kMasterList;
       return;
     case Tag::vatCodes:
     case Tag::periods: iXMLfase = kMasterList; return;
-    case Tag::openingBalance: beginOpeningBalance(); return;
+    case Tag::openingBalance:
+      // Of a set read as one administration only the first file's opening
+      // balance is read.
+      if (startOpeningBalance())
+        iXMLfase = kOpeningBalance;
+      else
+        passOver();
+      return;
     case Tag::transactions:
-      setSection("TRAN", true);
+      section("TRAN");
       iXMLfase = kTransactions;
       return;
     default: recordTag(t); return;
@@ -182,7 +182,7 @@ void XMLxaf4::startInMasterList(Tag t) {
       DBrecCS.clear();
       DBrecCS.set(Relaties::CUSTstatus, "C");
       // A relation's address takes this relation's id, never the one before.
-      sStore1.clear();
+      carried(Carry::RelationId).clear();
       iXMLfase = kRelation;
       return;
     case Tag::ledgerAccount: DBrecLedger.clear(); break;
@@ -195,12 +195,49 @@ void XMLxaf4::startInMasterList(Tag t) {
 }
 
 void XMLxaf4::startInRelation(Tag t) {
-  if (t == Tag::streetAddress) {
-    DBrecAdress.clear();
-    DBrecAdress.set(Adressen::custSupID, sStore1);
-    DBrecAdress.set(Adressen::ADRESsoort, "S");
-    DBrecAdress.set(Adressen::ADRESstatus, "C");
-    iXMLfase = kRelationAddress;
+  if (t == Tag::streetAddress)
+    startAddress(carried(Carry::RelationId), kRelationAddress);
+  else
+    recordTag(t);
+}
+
+void XMLxaf4::startInTransactions(Tag t) {
+  if (t != Tag::journal) {
+    recordTag(t);
+    return;
+  }
+  DBrecJRNL.clear();
+  // The journal id comes from this journal's own jrnID, never from the
+  // journal read before it.
+  carried(Carry::JournalId).clear();
+  iXMLfase = kJournal;
+}
+
+void XMLxaf4::startInJournal(Tag t) {
+  if (t != Tag::transaction) {
+    recordTag(t);
+    return;
+  }
+  startTransaction();
+  iXMLfase = kTransaction;
+}
+
+void XMLxaf4::startInTransaction(Tag t) {
+  if (t != Tag::trLine) {
+    recordTag(t);
+    return;
+  }
+  startLine();
+  iXMLfase = kLine;
+}
+
+void XMLxaf4::startInLine(Tag t) {
+  if (t == Tag::currency) {
+    iXMLfase = kLineDetail;
+  } else if (t == Tag::vat) {
+    startLineVat();
+    hasVat_ = true;
+    iXMLfase = kLineDetail;
   } else {
     recordTag(t);
   }
@@ -225,24 +262,10 @@ void XMLxaf4::EndElement(std::string_view) {
   sXMLtag = Tag::None;
   if (field != Tag::None && field != Tag::Unknown) {
     finishText();
-    const std::string_view text = sDataIN;
-    switch (iXMLfase) {
-      case kHeader: headerField(field, text); break;
-      case kCompany: companyField(field, text); break;
-      case kCompanyAddress: addressField(field, text, false); break;
-      case kRelation: relationField(field, text); break;
-      case kRelationAddress: addressField(field, text, true); break;
-      case kMasterItem: masterItemField(field, text); break;
-      case kOpeningBalance: openingBalanceField(field, text); break;
-      case kObLine: openingLineField(field, text); break;
-      case kTransactions:
-        if (field == Tag::linesCount) openingBalanceField(field, text);
-        break;
-      case kJournal: journalField(field, text); break;
-      case kTransaction: transactionField(field, text); break;
-      case kLine: lineField(field, text); break;
-      case kLineDetail: lineDetailField(field, text); break;
-      default: break;
+    if (const FieldMap* map = maps_[static_cast<std::size_t>(iXMLfase)]) {
+      // The company's fields go to the header row, made if none came.
+      if (iXMLfase == kCompany && (*map)[field].used) ensureHeader();
+      applyField(*map, field, sDataIN);
     }
   }
   endContainer(ending);
@@ -279,17 +302,13 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     case kRelation:
       if (t == Tag::customerSupplier) {
-        if (DBrecCS.get(Relaties::custSupTp).empty()) DBrecCS.set(Relaties::custSupTp, "B");
-        setCompanyAndYear(DBrecCS, Relaties::companyIdent, Relaties::fiscalYear);
-        insert(rows_.relaties, DBrecCS);
-        progressRow();
+        storeRelation();
         iXMLfase = kMasterList;
       }
       return;
     case kRelationAddress:
       if (t == Tag::streetAddress) {
-        setCompanyAndYear(DBrecAdress, Adressen::companyIdent, Adressen::fiscalYear);
-        insert(rows_.adressen, DBrecAdress);
+        store(Rec::Address);
         iXMLfase = kRelation;
       }
       return;
@@ -299,34 +318,42 @@ void XMLxaf4::endContainer(Tag t) {
       // another kind never writes a record that was not started.
       if (t == masterItem_) {
         if (t == Tag::ledgerAccount) {
-          setCompanyAndYear(DBrecLedger, Grootboek::companyIdent, Grootboek::fiscalYear);
-          insert(rows_.grootboek, DBrecLedger);
-          progressRow();
-        } else if (file_.bFirst && t == Tag::vatCode) {
-          setCompanyAndYear(DBrecVATcode, BTWcodes::companyIdent, BTWcodes::fiscalYear);
-          insert(rows_.btwcodes, DBrecVATcode);
+          store(Rec::Ledger);
+          countRow();
         } else if (file_.bFirst) {
-          setCompanyAndYear(DBrecPeriod, Perioden::companyIdent, Perioden::fiscalYear);
-          insert(rows_.perioden, DBrecPeriod);
+          store(t == Tag::vatCode ? Rec::VatCode : Rec::Period);
         }
       }
       masterItem_ = Tag::None;
       iXMLfase = kMasterList;
       return;
     case kOpeningBalance:
-      if (t == Tag::openingBalance) endOpeningBalance();
+      if (t == Tag::openingBalance) {
+        iXMLfase = kCompany;
+        storeOpeningTransaction();
+      }
       return;
     case kObLine:
-      if (t == Tag::obLine) endOpeningLine();
+      if (t == Tag::obLine) {
+        storeOpeningLine();
+        iXMLfase = kOpeningBalance;
+      }
       return;
     case kTransactions:
       if (t == Tag::transactions) iXMLfase = kCompany;
       return;
     case kJournal:
-      if (t == Tag::journal) endJournal();
+      if (t == Tag::journal) {
+        storeJournal();
+        iXMLfase = kTransactions;
+      }
       return;
     case kTransaction:
-      if (t == Tag::transaction) endTransaction();
+      if (t == Tag::transaction) {
+        carried(Carry::Description).clear();
+        store(Rec::Transaction);
+        iXMLfase = kJournal;
+      }
       return;
     case kLine:
       if (t == Tag::trLine) endLine();
@@ -334,8 +361,7 @@ void XMLxaf4::endContainer(Tag t) {
     case kLineDetail:
       if (t == Tag::vat) {
         if (hasVat_) {
-          setCompanyAndYear(DBrecOther, BTWdetails::companyIdent, BTWdetails::fiscalYear);
-          insert(rows_.btwdetails, DBrecOther);
+          store(Rec::LineVat);
           hasVat_ = false;  // one row per vat element
         }
         iXMLfase = kLine;
@@ -345,6 +371,15 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     default: return;
   }
+}
+
+// Line amounts are stored without sign: a minus turns the side around. The
+// sign the file gave is not kept.
+void XMLxaf4::endLine() {
+  MinusTurnsSide(DBrecLINE, Transactieregels::amnt, Transactieregels::amntTp);
+  store(Rec::Line);
+  countRow();
+  iXMLfase = kTransaction;
 }
 
 }  // namespace sorvex::xaf4

@@ -107,35 +107,4 @@ inline void CopyColumn(const Record& from, int fromCol, Record& to, int toCol) {
     to.unset(toCol);
 }
 
-// Currency and VAT fields of a transaction line, named alike in XAF 3 and
-// XAF 4.0: a VAT field goes to the line and to the line's VAT record.
-// `number(record, column, field, text)` stores a number field.
-template <typename Tag, typename SetNumber>
-void SetLineCurrencyOrVat(Tag t, std::string_view text, Record& line, Record& vat, SetNumber&& number) {
-  namespace L = Transactieregels;
-  namespace V = BTWdetails;
-  switch (t) {
-    case Tag::curCode: line.set(L::curCode, text); return;
-    case Tag::curAmnt: number(line, L::curAmnt, "curAmnt", text); return;
-    case Tag::curAmntREAL: number(line, L::curAmnt, "curAmntREAL", text); return;
-    case Tag::vatID:
-      line.set(L::vatID, text);
-      vat.set(V::vatID, text);
-      return;
-    case Tag::vatPerc:
-      number(line, L::vatPerc, "vatPerc", text);
-      CopyColumn(line, L::vatPerc, vat, V::vatPerc);
-      return;
-    case Tag::vatAmnt:
-      number(line, L::vatAmnt, "vatAmnt", text);
-      CopyColumn(line, L::vatAmnt, vat, V::vatAmnt);
-      return;
-    case Tag::vatAmntTp:
-      line.set(L::vatAmntTp, text);
-      vat.set(V::vatAmntTp, text);
-      return;
-    default: return;
-  }
-}
-
 }  // namespace sorvex::xmlimport

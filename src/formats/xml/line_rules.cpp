@@ -70,6 +70,14 @@ bool MoveSignToSide(Record& line, int amntCol, int amntTpCol) {
   return negative;
 }
 
+bool MinusTurnsSide(Record& line, int amntCol, int amntTpCol) {
+  const std::string_view amount = line.get(amntCol);
+  if (amount.empty() || amount.front() != '-') return false;
+  line.set(amntTpCol, EqualsNoCase(line.get(amntTpCol), "C") ? "D" : "C");
+  line.slot(amntCol).erase(0, 1);
+  return true;
+}
+
 void SetVatSide(Record& vat, int vatAmntCol, int vatAmntTpCol, bool lineWasNegative, std::string_view finalSide) {
   bool vatNegative = lineWasNegative;  // a zero VAT amount stands on the line's side
   if (vat.isSet(vatAmntCol)) {

@@ -40,6 +40,10 @@ std::string_view SideOf(std::string_view side, bool negative);
 // side turns around. Returns whether the amount was negative.
 bool MoveSignToSide(Record& line, int amntCol, int amntTpCol);
 
+// The same for XAF 3 and 4 lines, where any leading minus turns the side
+// around, that of a zero too. Returns whether there was one.
+bool MinusTurnsSide(Record& line, int amntCol, int amntTpCol);
+
 // A VAT amount that stood in the same column as its line's amount: stored
 // without sign, on the line's final side when both have the same sign (or
 // the VAT amount is zero) and on the other side when they differ. `lineWasNegative` is the line's amount

@@ -5,8 +5,10 @@
 // column names and the mask of the number columns.
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/db.h"
 #include "formats/xml/row_inserter.h"
@@ -17,12 +19,18 @@
 #define SVX_RECORD_TABLE(ns, table, LIST)                                                   \
   namespace ns {                                                                            \
   enum Column : int { LIST(SVX_RECORD_ENUM) kCount };                                       \
-  inline constexpr std::string_view kTable = #table;                                        \
+  inline constexpr std::string_view kTable = ::sorvex::xmlimport::TableName(#table);        \
   inline constexpr std::array<std::string_view, kCount> kColumns = {LIST(SVX_RECORD_NAME)}; \
   inline constexpr std::uint64_t kNumbers = std::uint64_t{0} LIST(SVX_RECORD_NUMBER);       \
   }
 
 namespace sorvex::xmlimport {
+
+// A namespace that would be a keyword carries a trailing underscore
+// (`auto_`); its table's name does not.
+constexpr std::string_view TableName(std::string_view ns) {
+  return !ns.empty() && ns.back() == '_' ? ns.substr(0, ns.size() - 1) : ns;
+}
 
 // One table of a set: its prepared insert, its number columns and its date
 // columns.
@@ -39,10 +47,6 @@ struct RecordTable {
 // "DatAanvSect", "AandatAud", "Ingdat", "EnddatERDZW", ...
 bool IsDateColumnName(std::string_view name);
 
-// The table of a namespace made by SVX_RECORD_TABLE.
-#define SVX_RECORD_TABLE_OF(conn, ns, notes) \
-  ::sorvex::xmlimport::MakeRecordTable(conn, ns::kTable, ns::kColumns, ns::kNumbers, notes)
-
 template <typename Columns>
 RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const Columns& columns,
                             std::uint64_t numbers, ImportNotes* notes) {
@@ -52,5 +56,33 @@ RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const 
   return RecordTable{RowInserter(conn, table, std::span<const std::string_view>(columns.data(), columns.size()), notes),
                      numbers, dates};
 }
+
+// A table as a reader names it: SVX_RECORD_SPEC(ns) of a namespace made by
+// SVX_RECORD_TABLE.
+struct RecordSpec {
+  std::string_view table;
+  std::span<const std::string_view> columns;
+  std::uint64_t numbers = 0;
+};
+#define SVX_RECORD_SPEC(ns) \
+  ::sorvex::xmlimport::RecordSpec { ns::kTable, ns::kColumns, ns::kNumbers }
+
+// A set lists its tables once, as a macro LIST(T) of T(ns). Applied to
+// SVX_RECORD_ROW it gives the reader's rows (an enumerator per table, named
+// as its namespace), to SVX_RECORD_SPEC_OF their tables in the same order.
+#define SVX_RECORD_ROW(ns) ns,
+#define SVX_RECORD_SPEC_OF(ns) SVX_RECORD_SPEC(ns),
+
+// The prepared inserts of one reader's tables, in the order of `Specs`,
+// made once per import run (RunState::shared) and never moved after, since
+// rows waiting for the store thread point at them.
+template <const auto& Specs>
+struct RecordTables {
+  RecordTables(db::Connection& conn, ImportNotes* notes) {
+    tables.reserve(std::size(Specs));
+    for (const RecordSpec& s : Specs) tables.push_back(MakeRecordTable(conn, s.table, s.columns, s.numbers, notes));
+  }
+  std::vector<RecordTable> tables;
+};
 
 }  // namespace sorvex::xmlimport

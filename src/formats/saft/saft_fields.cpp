@@ -1,0 +1,154 @@
+// The fields of SAF-T, section by section: OECD names and the national
+// variants' names for the same columns.
+#include "formats/saft/saft_reader.h"
+
+namespace sorvex::saft {
+
+using namespace xmlimport;
+using namespace xmlimport::columns;
+
+namespace {
+
+constexpr Field kHeader[] = {
+    {.element = "AuditFileVersion", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kVersion},
+    {.element = "CompanyID",
+     .record = Rec::Header,
+     .column = H::companyIdent,
+     .norm = Norm::CompanyIdent,
+     .carry = Carry::Company,
+     .effect = Effect::Hook,
+     .hook = XMLsaft::kCompanyId},
+    {"TaxRegistrationNumber", Rec::Header, H::taxRegIdent},
+    {"CompanyName", Rec::Header, H::companyName},
+    {"Name", Rec::Header, H::companyName},
+    {"SoftwareCompanyName", Rec::Header, H::companyName},
+    {"FiscalYear", Rec::Header, H::fiscalYear, Norm::Text, Carry::Year},
+    {"PeriodStartYear", Rec::Header, H::fiscalYear, Norm::Text, Carry::Year},
+    {.element = "PeriodStart", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kPeriodStart},
+    {.element = "PeriodEnd", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kPeriodEnd},
+    {.element = "PeriodEndYear", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kPeriodEndYear},
+    {"StartDate", Rec::Header, H::startDate},
+    {"SelectionStartDate", Rec::Header, H::startDate},
+    {"EndDate", Rec::Header, H::endDate},
+    {"SelectionEndDate", Rec::Header, H::endDate},
+    {"CurrencyCode", Rec::Header, H::curCode},
+    {"DefaultCurrencyCode", Rec::Header, H::curCode},
+    {"DateCreated", Rec::Header, H::dateCreated},
+    {"AuditFileDateCreated", Rec::Header, H::dateCreated},
+    {"ProductID", Rec::Header, H::softwareDesc},
+    {"SoftwareID", Rec::Header, H::softwareDesc},
+    {"ProductVersion", Rec::Header, H::softwareVersion},
+    {"SoftwareVersion", Rec::Header, H::softwareVersion},
+};
+
+// The header's address names fewer parts than a relation's.
+constexpr Field kHeaderAddress[] = {
+    {"StreetName", Rec::Address, A::streetname}, {"Number", Rec::Address, A::number},
+    {"Region", Rec::Address, A::region},         {"City", Rec::Address, A::city},
+    {"PostalCode", Rec::Address, A::postalCode},
+};
+// Both take the street from AddressDetail as well, and the country as written.
+constexpr Field kAddress[] = {
+    {"AddressDetail", Rec::Address, A::streetname},
+    {"Country", Rec::Address, A::country},
+};
+
+constexpr Field kRelationAddress[] = {
+    {.element = "AddressType", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kAddressType},
+};
+
+constexpr Field kBankAccount[] = {
+    {"IBANNumber", Rec::Bank, Bankrekeningen::bankAccNr},
+    {"BankAccountNumber", Rec::Bank, Bankrekeningen::bankAccNr},
+    {"BIC", Rec::Bank, Bankrekeningen::bankIdCd},
+};
+
+constexpr Field kAccount[] = {
+    {"AccountID", Rec::Ledger, Grootboek::accID},
+    {"AccountDescription", Rec::Ledger, Grootboek::accDesc},
+    {"AccountType", Rec::Ledger, Grootboek::accTp, Norm::LedgerKind},
+    {.element = "StandardAccountID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kStandardAccount},
+    {"LeadCode", Rec::Ledger, Grootboek::leadCode},
+    {"LeadDescription", Rec::Ledger, Grootboek::leadDescription},
+};
+
+constexpr Field kRelation[] = {
+    {.element = "SupplierID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kRelationId},
+    {.element = "CustomerID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kRelationId},
+    {"CompanyName", Rec::Relation, R::custSupName},
+    {"Name", Rec::Relation, R::custSupName},
+    {.element = "FirstName", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kFirstName},
+    {.element = "LastName", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kLastName},
+    {"RegistrationNumber", Rec::Relation, R::commerceNr},
+    {"TaxRegistrationNumber", Rec::Relation, R::taxRegIdent},
+    {"SupplierTaxID", Rec::Relation, R::taxRegIdent},
+    {"CustomerTaxID", Rec::Relation, R::taxRegIdent},
+};
+
+constexpr Field kEntries[] = {{.element = "NumberOfEntries", .norm = Norm::Ignore, .effect = Effect::LinesTotal}};
+
+constexpr Field kJournal[] = {
+    {"JournalID", Rec::Journal, Dagboek::jrnID, Norm::Text, Carry::JournalId},
+    {"Description", Rec::Journal, Dagboek::desc},
+    {"Type", Rec::Journal, Dagboek::jrnTp, Norm::JournalKind},
+};
+
+constexpr Field kTransaction[] = {
+    {"TransactionID", Rec::Transaction, T::nr, Norm::Text, Carry::TransactionNr},
+    {"Description", Rec::Transaction, T::desc, Norm::Text, Carry::Description},
+    {"Period", Rec::Transaction, T::periodNumber, Norm::Text, Carry::Period},
+    // The lines carry the date as the transaction read it.
+    {"TransactionDate", Rec::Transaction, T::trDt, Norm::Date, Carry::Date},
+    {"SourceID", Rec::Transaction, T::sourceID, Norm::Text, Carry::Source},
+};
+
+constexpr Field kLine[] = {
+    {"RecordID", Rec::Line, L::nr, Norm::Text, Carry::LineNr},
+    {"AccountID", Rec::Line, L::accID},
+    {"SourceDocumentID", Rec::Line, L::docRef},
+    {"ValueDate", Rec::Line, L::effDate, Norm::Date},
+    {"Description", Rec::Line, L::desc},
+    {.element = "DebitAmount",
+     .record = Rec::Line,
+     .column = L::amnt,
+     .norm = Norm::Amount,
+     .effect = Effect::Hook,
+     .hook = XMLsaft::kDebitAmount},
+    {.element = "CreditAmount", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kCreditAmount},
+    {"Amount", Rec::Line, L::amnt, Norm::Amount},
+    {"ReferenceNumber", Rec::Line, L::recRef},
+    {"CurrencyCode", Rec::Line, L::curCode},
+    {"CurrencyAmount", Rec::Line, L::curAmnt, Norm::Amount},
+    {.element = "SupplierID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kLineSupplier},
+    {.element = "CustomerID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kLineCustomer},
+};
+
+constexpr Field kTax[] = {
+    {"TaxType", Rec::LineVat, V::Soort},
+    {"TaxCode", Rec::LineVat, V::vatID},
+    {"TaxPercentage", Rec::LineVat, V::vatPerc, Norm::Amount},
+    {.element = "Amount", .record = Rec::LineVat, .column = V::vatAmnt, .norm = Norm::Amount, .report = "TaxAmount"},
+};
+
+constexpr Field kTaxCode[] = {
+    {"TaxCode", Rec::VatCode, BTWcodes::vatID},
+    {"Description", Rec::VatCode, BTWcodes::vatDesc},
+};
+
+auto lookup = [](std::string_view name) { return LookupTag(name); };
+
+}  // namespace
+
+const XMLsaft::Maps& XMLsaft::maps() {
+  static const Maps maps{
+      FieldMap{{kHeader}, lookup},      FieldMap{{kHeaderAddress, kAddress}, lookup},
+      FieldMap{{kAccount}, lookup},     FieldMap{{kContactParts, kRelation}, lookup},
+      FieldMap{{kAddressParts, kAddress, kRelationAddress}, lookup}, FieldMap{{kBankAccount}, lookup},
+      FieldMap{{kEntries}, lookup},     FieldMap{{kJournal}, lookup},
+      FieldMap{{kTransaction}, lookup}, FieldMap{{kLine}, lookup},
+      FieldMap{{kTax}, lookup},         FieldMap{{kTaxCode}, lookup},
+  };
+  return maps;
+}
+
+}  // namespace sorvex::saft
