@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "analysis/analysis_indexes.h"
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "database/consistency_checks.h"
@@ -49,6 +51,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   const fs::path db = dir / "data.sqlite";
   std::int64_t lines = 0;
   double readAndChecks = 0, summaryAndIndexes = 0, analysisIndexes = 0, checksAlone = 0, summaryAlone = 0, indexAlone = 0;
+  double peakShownMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove(db);
@@ -68,13 +71,17 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     engine.fDatabase = db;
     const bool summary = engine.AddGenerikData();
     summaryAndIndexes = Seconds(start);
-    // Last before the job hands the database over: the analyses' indexes.
-    // SORVEX_IMPORT_NO_ANALYSIS leaves them out (for comparing the rest).
+    // Here the job hands the database over and the data is shown.
+    peakShownMb = peakRssMb();
+    // Then the analyses' indexes are built in the background, as after a
+    // job. SORVEX_IMPORT_NO_ANALYSIS leaves them out.
     if (!std::getenv("SORVEX_IMPORT_NO_ANALYSIS")) {
       start = Clock::now();
-      db::Connection ix(db, db::OpenMode::ReadWrite);
-      analysis::EnsureAnalysisIndexes(ix);
+      bool failed = false;
+      analysis::StartIndexBuild(db, [&failed](const std::vector<std::string>&) { failed = true; });
+      analysis::WaitForIndexBuild();
       analysisIndexes = Seconds(start);
+      if (failed) state.SkipWithError("an index could not be made");
     }
     state.PauseTiming();
     if (r.outcome != xmlimport::XmlImportOutcome::Finished || ErrorModule::bIsError.load() || !summary)
@@ -112,6 +119,8 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["file_MB"] = bytes / 1e6;
+  // Up to the hand-over, and with the index build after it.
+  state.counters["peak_RSS_shown_MB"] = peakShownMb;
   state.counters["peak_RSS_MB"] = peakRssMb();
   state.counters["read_checks_s"] = readAndChecks;
   if (checksAlone > 0) {
@@ -121,12 +130,17 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   }
   state.counters["summary_indexes_s"] = summaryAndIndexes;
   state.counters["analysis_indexes_s"] = analysisIndexes;
-  // What the user waits for, as a multiple of expat alone on the same file
+  // What the user waits for until the data is shown, and with the index
+  // build after it, each as a multiple of expat alone on the same file
   // (SORVEX_XMLWF_R_SECONDS: the seconds of `xmlwf -r`, set by the script).
-  const double whole = readAndChecks + summaryAndIndexes + analysisIndexes;
+  const double shown = readAndChecks + summaryAndIndexes;
+  const double whole = shown + analysisIndexes;
+  state.counters["shown_s"] = shown;
   state.counters["import_s"] = whole;
-  if (const char* xmlwf = std::getenv("SORVEX_XMLWF_R_SECONDS"); xmlwf && std::atof(xmlwf) > 0)
-    state.counters["x_xmlwf_r"] = whole / std::atof(xmlwf);
+  if (const char* xmlwf = std::getenv("SORVEX_XMLWF_R_SECONDS"); xmlwf && std::atof(xmlwf) > 0) {
+    state.counters["x_xmlwf_r"] = shown / std::atof(xmlwf);
+    state.counters["x_xmlwf_r_all"] = whole / std::atof(xmlwf);
+  }
   // SORVEX_IMPORT_KEEP names where the imported database is kept (for query plans).
   if (const char* keep = std::getenv("SORVEX_IMPORT_KEEP")) fs::copy_file(db, keep, fs::copy_options::overwrite_existing);
   fs::remove(db);

@@ -1,10 +1,13 @@
 #include "analysis/analysis_indexes.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
+#include "database/task_control.h"
 #include "database/temp_storage.h"
 
 namespace sorvex::analysis {
@@ -110,12 +113,24 @@ bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
 
 // Creates the missing indexes; the database's message of each one that
 // cannot be made is added to failures, or thrown when failures is null.
-bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
+// With a control, each step counts and a cancel stops before the next one.
+bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
+  const auto step = [control] {
+    if (!control) return;
+    database::ThrowIfCancelled(*control);
+    control->iUITVcount.fetch_add(1);
+  };
+  if (control) {
+    control->iUITVcount = 0;
+    // Every index, both kinds of sums and the statistics.
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 3;
+  }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
   std::optional<database::IndexBuildSettings> settings;
   bool created = false;
   for (const auto& ix : kIndexes) {
+    step();
     try {
       if (!c.tableExists(ix.table)) continue;
       if (c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", ix.name) > 0) continue;
@@ -128,6 +143,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
       failures->push_back(std::string(ix.name) + ": " + e.what());
     }
   }
+  step();
   try {
     if (c.tableExists("Transactieregels") && !LineSumsCurrent(c)) {
       if (!settings) settings.emplace(c);
@@ -138,6 +154,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
     if (!failures) throw;
     failures->push_back(std::string(kLineSumsTable) + ": " + e.what());
   }
+  step();
   try {
     if (c.tableExists("RisicoclassificatieTR") && !RiskSumsCurrent(c)) {
       if (!settings) settings.emplace(c);
@@ -159,6 +176,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
   }
   // Statistics let the planner start from the small master tables; a
   // sampled analysis takes a fraction of a second on a million lines.
+  step();
   if (created) {
     try {
       c.exec("PRAGMA analysis_limit = 1000; ANALYZE");
@@ -174,9 +192,9 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures) {
 
 void CreateAnalysisIndexes(db::Connection& c) { MakeIndexes(c, nullptr); }
 
-std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c) {
+std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c, database::TaskControl* control) {
   std::vector<std::string> failures;
-  MakeIndexes(c, &failures);
+  MakeIndexes(c, &failures, control);
   return failures;
 }
 
@@ -198,6 +216,8 @@ bool RiskSumsCurrent(db::Connection& c) {
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
   try {
+    // The build after an import may still run: one copy, and never without.
+    WaitForIndexBuild();
     // A read-only database, or an older one that lacks a column, still
     // answers, only slower.
     TryCreateAnalysisIndexes(c);

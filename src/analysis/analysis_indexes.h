@@ -9,6 +9,10 @@
 
 #include "core/db.h"
 
+namespace sorvex::database {
+class TaskControl;
+}
+
 namespace sorvex::analysis {
 
 // Creates the missing indexes. Throws db::Error when one cannot be made.
@@ -16,10 +20,13 @@ void CreateAnalysisIndexes(db::Connection& c);
 
 // As CreateAnalysisIndexes, but an index that cannot be made is skipped:
 // returns the database's message of each failure ("index: message").
-// Throws db::Error when the database cannot be read at all.
-std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c);
+// Throws db::Error when the database cannot be read at all. A control counts
+// the steps (iUITVcount of iUITVtotaal); once it is cancelled the next step
+// throws database::TaskCancelled.
+std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c, database::TaskControl* control = nullptr);
 
-// As CreateAnalysisIndexes on a financial database; nothing on a database of
+// As CreateAnalysisIndexes on a financial database, after waiting for a
+// background build (index_build.h) that still runs; nothing on a database of
 // another kind, and a database that cannot be written is left as it is.
 // Returns true when the line sums (kLineSumsTable) are current, so the
 // analyses may read them instead of the lines.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -11,6 +12,8 @@ namespace sorvex::analysis {
 
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
   if (file.empty()) throw db::Error(1, "no working database set");
+  // Every analysis opens here: none runs beside the build after an import.
+  WaitForIndexBuild();
   // ReadWrite, not ReadWriteCreate: a missing file must not appear as an
   // empty database. The connection stays with the thread that opened it, so
   // the cells of a large result are read without a lock each.

@@ -44,7 +44,8 @@ struct Query {
   }
 };
 
-// Opens an existing working database; never creates one. Throws db::Error.
+// Opens an existing working database; never creates one. Waits first for
+// the analyses' indexes when their build still runs. Throws db::Error.
 // One thread at a time may use the connection.
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/output_target.h"
@@ -99,6 +100,8 @@ CopyImportOutcome ImportDatabaseCopy(const fs::path& chosen, const fs::path& dat
     user.Message(lock.problem());
     return CopyImportOutcome::Failed;
   }
+  // Nor under the analyses' index build of the one it replaces.
+  analysis::StopIndexBuild();
 
   const fs::path temp = dataFolder / "data.sqlite.import-tmp";
   try {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/text.h"
@@ -41,6 +42,8 @@ std::optional<std::string> WriteAccountTypes(const std::filesystem::path& data, 
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
   if (!lock.held()) return lock.problem();
   try {
+    // A change waits for the indexes being built after an import, which hold the write lock.
+    analysis::WaitForIndexBuild();
     db::Connection c(data, db::OpenMode::ReadWrite);
     db::Transaction tx(c);
     db::Statement st =
@@ -65,6 +68,7 @@ std::optional<std::string> UpdateAccountName(const std::filesystem::path& data, 
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
   if (!lock.held()) return lock.problem();
   try {
+    analysis::WaitForIndexBuild();
     db::Connection c(data, db::OpenMode::ReadWrite);
     c.execute("UPDATE Grootboek SET accDesc = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?", accDesc,
               accID, companyIdent, fiscalYear);
@@ -84,6 +88,7 @@ RenumberOutcome RenumberAccount(const std::filesystem::path& data, const std::st
     return RenumberOutcome::Failed;
   }
   try {
+    analysis::WaitForIndexBuild();
     db::Connection c(data, db::OpenMode::ReadWrite);
     // Asked before the transaction starts: no write is open while the user
     // thinks about the question.

@@ -1,5 +1,6 @@
 #include "filters/main_filter.h"
 
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -75,6 +76,8 @@ RenameOutcome RenameCompany(const std::filesystem::path& dataFile, RenameField f
     return out;
   }
   try {
+    // A change waits for the indexes being built after an import, which hold the write lock.
+    analysis::WaitForIndexBuild();
     db::Connection c(dataFile, db::OpenMode::ReadWrite);
     db::Transaction t(c);
     if (field == RenameField::Name) {

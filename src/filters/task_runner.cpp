@@ -1,10 +1,13 @@
 #include "filters/task_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <thread>
 
+#include "analysis/index_build.h"
 #include "analysis/payroll_details.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -37,6 +40,7 @@ constexpr TaskEntry kTasks[] = {
     {90, "Transacties doorlopen op zoektermen", 1, ProgressSource::JobWithTerm},
     {91, "Transacties doorlopen op zoektermen", 1, ProgressSource::JobWithTerm},
     {92, "", 0, ProgressSource::WindowWithAction},
+    {kIndexWaitTask, "Indexen worden aangemaakt…", 1, ProgressSource::Window},
 };
 
 // Tasks that change the working database: a cancel is confirmed to the user.
@@ -69,6 +73,18 @@ TaskOutcome RunRelationColumn(TaskState& s) {
   return out;
 }
 
+// The analysis that waits needs the indexes, so a cancel does not end the
+// wait: the window closes once the build has ended.
+TaskOutcome WaitForIndexes(TaskState& s) {
+  while (analysis::IndexBuildRunning()) {
+    const analysis::IndexBuildProgress p = analysis::CurrentIndexBuildProgress();
+    s.control.iUITVtotaal = p.total;
+    s.control.iUITVcount = p.done;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
 std::map<std::int64_t, TaskBody>& Bodies() {
   static std::map<std::int64_t, TaskBody> bodies = {
       {1, RunFilter},
@@ -81,6 +97,7 @@ std::map<std::int64_t, TaskBody>& Bodies() {
       {90, RunSearchTermSummaryTask},
       {91, RunSearchTermDetailsTask},
       {92, RunRelationColumn},
+      {kIndexWaitTask, WaitForIndexes},
   };
   return bodies;
 }

@@ -33,7 +33,10 @@ struct TaskEntry {
   ProgressSource progress;
 };
 
-// The thirteen codes; nullopt for any other.
+// The wait for the analyses' index build after an import.
+inline constexpr std::int64_t kIndexWaitTask = 93;
+
+// The fourteen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);
 
 // The window's own properties, shared by its worker and its timer.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_indexes.h"
-#include "analysis/analysis_runner.h"
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -59,26 +59,23 @@ struct ReadState {
 };
 
 // The indexes the analyses need, built once over the loaded lines (far
-// cheaper than keeping them up to date during the load). The data is read
-// in full without them: a failure is reported, but the read stands, and the
-// first analysis builds what is missing (slower until then).
-void IndexForAnalyses(const std::filesystem::path& database) {
-  std::vector<std::string> failures;
-  try {
-    db::Connection c = analysis::OpenWorkingDatabase(database);
-    failures = analysis::TryCreateAnalysisIndexes(c);
-  } catch (const db::Error& e) {
-    failures.push_back(e.what());
-  }
-  if (failures.empty()) return;
-  ErrorModule::bIsError.store(true);
-  ErrorModule::AddBlockHeading(kRead, ADF::sADFtype.get(), ADF::sADFsoftware.get());
-  ErrorModule::AddERRORrow(
-      "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
-      "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.");
-  for (const auto& failure : failures) ErrorModule::AddERRORrow("  " + failure);
-  ErrorModule::AddERRORrow("");
-  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+// cheaper than keeping them up to date during the load), in the background
+// once the data is in place and shown. The data is read in full without
+// them: a failure is reported, but the read stands, and the first analysis
+// builds what is missing (slower until then).
+void IndexForAnalysesInBackground(const std::filesystem::path& database) {
+  const std::string type = ADF::sADFtype.get();
+  const std::string software = ADF::sADFsoftware.get();
+  analysis::StartIndexBuild(database, [type, software](const std::vector<std::string>& failures) {
+    ErrorModule::bIsError.store(true);
+    ErrorModule::AddBlockHeading(kRead, type, software);
+    ErrorModule::AddERRORrow(
+        "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
+        "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.");
+    for (const auto& failure : failures) ErrorModule::AddERRORrow("  " + failure);
+    ErrorModule::AddERRORrow("");
+    ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  });
 }
 
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
@@ -169,7 +166,6 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       st.outcome.end = JobEnd::Failed;
       return;
     }
-    if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalyses(engine.fDatabase);
     if (job::StopRequested()) return;
     engine.fDatabase = st.fresh->target();
     if (const std::string problem = st.fresh->Commit(); !problem.empty()) {
@@ -178,6 +174,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       return;
     }
     st.outcome.databaseReplaced = true;
+    if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
   }
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
@@ -237,6 +234,8 @@ JobOutcome RunJob(RAVavide& engine, const std::function<void()>& switchTimerOn) 
         ReportFailure(reading ? kRead : kWrite, lock->problem());
         st.outcome.end = JobEnd::Failed;
       } else if (reading) {
+        // The build of the database being replaced must not outlive it.
+        analysis::StopIndexBuild();
         NewWorkingDatabase::RemoveLeftovers(engine.fDatabase);
         ReadJob(engine, switchTimerOn, st);
       } else {

@@ -1,6 +1,7 @@
 #include "manualimport/manual_import_run.h"
 
 #include "analysis/analysis_indexes.h"
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -123,6 +124,8 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier) {
     notifier.Message(lock.problem());
     return false;
   }
+  // The analyses' index build of the database being replaced stops first.
+  analysis::StopIndexBuild();
   const std::filesystem::path target = folder / "data.sqlite";
   jobs::NewWorkingDatabase fresh(target);
   if (database::CreateTableSet(fresh.path(), database::TableSetKind::Financial) != database::CreateOutcome::Complete) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/settings_store.h"
 #include "core/text.h"
@@ -132,6 +133,8 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
     fs::remove(temp, ec);
     return {RestoreEnd::NotADatabase, e.what()};
   }
+  // The analyses' index build of the database being replaced stops first.
+  analysis::StopIndexBuild();
   fs::rename(temp, data, ec);
   if (ec) {
     const std::string why = ec.message();

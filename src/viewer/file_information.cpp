@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
@@ -187,6 +188,8 @@ EditOutcome UpdateHeaderField(const std::filesystem::path& workingDb, std::strin
   const auto column = EditableField(field);
   if (!column) return {false, "Dit veld kan niet worden aangepast."};
   try {
+    // A change waits for the indexes being built after an import, which hold the write lock.
+    analysis::WaitForIndexBuild();
     db::Connection c(workingDb, db::OpenMode::ReadWrite);
     if (!c.columnExists("Algemeen", *column))
       return {false, "Het veld " + *column + " bestaat niet bij deze gegevens; er is niets gewijzigd."};
@@ -204,6 +207,7 @@ EditOutcome UpdateHeaderField(const std::filesystem::path& workingDb, std::strin
 EditOutcome RenameCompany(const std::filesystem::path& workingDb, const std::string& oldIdent,
                           const std::string& newIdent) {
   try {
+    analysis::WaitForIndexBuild();
     db::Connection c(workingDb, db::OpenMode::ReadWrite);
     std::vector<std::string> tables;
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -13,8 +14,8 @@
 using namespace sorvex;
 using namespace sorvex::test;
 
-// A read job indexes the loaded lines for the analyses, and the trial balance
-// of a real audit file is in balance.
+// A read job indexes the loaded lines for the analyses (after the hand-over),
+// and the trial balance of a real audit file is in balance.
 TEST(ImportIndexes, ReadJobIndexesTheLinesForTheAnalyses) {
   TempDir dir;
   const auto file = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
@@ -29,6 +30,7 @@ TEST(ImportIndexes, ReadJobIndexesTheLinesForTheAnalyses) {
   RAVavide engine;
   const auto outcome = jobs::RunJob(engine, [] {});
   ASSERT_EQ(outcome.end, jobs::JobEnd::Completed);
+  analysis::WaitForIndexBuild();
 
   db::Connection c(dir / "data.sqlite");
   EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix_analysis_%'"), 8);

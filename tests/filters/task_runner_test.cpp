@@ -31,6 +31,7 @@ TEST(TaskRunnerTest, CaptionsAndPhasesAtOpening) {
       {82, "Importeren en converteren naar database"},
       {90, "Transacties doorlopen op zoektermen"},
       {91, "Transacties doorlopen op zoektermen"},
+      {kIndexWaitTask, "Indexen worden aangemaakt…"},
   };
   for (const auto& [code, caption] : cases) {
     TaskState s;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -49,17 +50,23 @@ class JobWorker : public ::testing::Test {
     DECLenFUNCTIES::bSortADFfiles = false;
     ADF::fADFdb = data / "data.sqlite";
   }
-  void TearDown() override { sorvex::job::BeginJob(); }
+  void TearDown() override {
+    sorvex::analysis::StopIndexBuild();
+    sorvex::job::BeginJob();
+  }
 
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration) {
     sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
   void Write(const std::string& code) { sorvex::test::DescribeWrite(code, dir / "out.x"); }
+  // Runs the job and lets the index build after it end, so its report is in.
   sorvex::jobs::JobOutcome Run() {
-    return sorvex::jobs::RunJob(*engine, [this] {
+    const auto outcome = sorvex::jobs::RunJob(*engine, [this] {
       ++timerOn;
       endedBeforeLastTimerOn = ADF::bADFklaar.load();
     });
+    sorvex::analysis::WaitForIndexBuild();
+    return outcome;
   }
   std::string Working() { return sorvex::test::MadeBy(data / "data.sqlite"); }
   // Files in the data folder besides the working database and the lock.

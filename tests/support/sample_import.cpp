@@ -1,5 +1,6 @@
 #include "support/sample_import.h"
 
+#include "analysis/index_build.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -17,7 +18,10 @@ bool ReadSampleInto(const std::filesystem::path& sample, const std::filesystem::
   ADF::bMultipleOpgedeeld = true;
   ADF::fADFdb = workingDb;
   RAVavide engine;
-  return jobs::RunJob(engine, [] {}).end == jobs::JobEnd::Completed;
+  const bool read = jobs::RunJob(engine, [] {}).end == jobs::JobEnd::Completed;
+  // The tests look at the database as analyses find it: indexes built.
+  analysis::WaitForIndexBuild();
+  return read;
 }
 
 }  // namespace sorvex::test

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "analysis/index_build.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -207,6 +208,7 @@ TEST(AnonymisingASample, NoNameIbanOrChamberNumberOfTheSampleIsLeft) {
   ADF::fADFdb = dir / "data.sqlite";
   RAVavide engine;
   ASSERT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed);
+  analysis::WaitForIndexBuild();
   const auto data = dir / "data.sqlite";
   std::vector<std::string> originals;
   for (const char* sql : {"SELECT companyName FROM Algemeen", "SELECT Commercenr FROM Algemeen",

@@ -3,6 +3,7 @@
 #include <QPalette>
 #include <QTimer>
 
+#include "analysis/index_build.h"
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
@@ -14,6 +15,7 @@
 #include "core/update_check.h"
 #include "database/migration.h"
 #include "filters/ui/main_filter_window.h"
+#include "filters/ui/window_status_general.h"
 #include "jobs/ui/job_starters_ui.h"
 #include "tools/ui/swap_window.h"
 
@@ -46,11 +48,17 @@ int StartWindows(int argc, char** argv) {
   services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
   services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 
+  filters::ui::InstallIndexWaitWindow();
+
   // The late start-up: the main window, made once; closing it ends the run.
   QTimer::singleShot(0, &app, [&app] {
     QObject::connect(Hoofdscherm::Instance(), &QObject::destroyed, &app, &QCoreApplication::quit);
   });
-  return app.exec();
+  const int code = app.exec();
+  // Closing stops the build: what it had not finished is made again later.
+  analysis::SetIndexWaitDisplay({});
+  analysis::StopIndexBuild();
+  return code;
 }
 
 }  // namespace sorvex::ui

@@ -1,9 +1,13 @@
 #include "filters/ui/window_status_general.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include "analysis/index_build.h"
 
 #include "core/module_state.h"
 #include "core/user_notifier.h"
@@ -119,6 +123,15 @@ TaskResult RunTaskWindow(QWidget* parent, TaskWindowTimings timings) {
   const TaskResult result = window.Result();
   if (!result.message.empty()) Notifier().Message(result.message);
   return result;
+}
+
+void InstallIndexWaitWindow(TaskWindowTimings timings) {
+  analysis::SetIndexWaitDisplay([timings] {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    const std::int64_t before = DECLenFUNCTIES::iTaskprogressBar.exchange(kIndexWaitTask);
+    RunTaskWindow(QApplication::activeWindow(), timings);
+    DECLenFUNCTIES::iTaskprogressBar = before;
+  });
 }
 
 }  // namespace sorvex::filters::ui

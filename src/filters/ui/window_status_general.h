@@ -66,4 +66,9 @@ class WindowSTATUSgeneral : public sorvex::ui::WorkDialog {
 // cancelled after changing data.
 TaskResult RunTaskWindow(QWidget* parent = nullptr, TaskWindowTimings timings = {});
 
+// Lets an analysis that waits for the index build after an import show the
+// wait ("Indexen worden aangemaakt…") in a task window on the window thread;
+// a worker thread waits without one.
+void InstallIndexWaitWindow(TaskWindowTimings timings = {});
+
 }  // namespace sorvex::filters::ui

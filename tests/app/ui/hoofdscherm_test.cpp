@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 
+#include "analysis/index_build.h"
 #include "app/startup.h"
 #include "app/ui/main_menu_hook.h"
 #include "app/ui/panel_shapes.h"
@@ -614,6 +615,7 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
     job::BeginJob();
     RAVavide engine;
     outcome = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
   };
   Hoofdscherm* w = Start();
   const std::string before = test::FileChecksum(DataFolder() / "data.sqlite");

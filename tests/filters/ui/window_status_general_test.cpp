@@ -14,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/table_sets.h"
 #include "database/transaction_fill.h"
 #include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ struct Stub {
   }
 };
 
-const std::vector<std::int64_t> kCodes = {1, 2, 50, 51, 52, 60, 70, 80, 81, 82, 90, 91, 92};
+const std::vector<std::int64_t> kCodes = {1, 2, 50, 51, 52, 60, 70, 80, 81, 82, 90, 91, 92, kIndexWaitTask};
 
 TEST(WindowStatusGeneralTest, LayoutAndTexts) {
   WindowSTATUSgeneral w;
@@ -116,6 +119,34 @@ TEST(WindowStatusGeneralTest, AnnulerenStopsEveryCode) {
     EXPECT_EQ(notes.messages().size(), before + (changesData || code == 2 ? 1 : 0)) << code;
     if (code == 2) EXPECT_EQ(notes.messages().back(), "Geannuleerd: er is geen bestand geschreven.");
   }
+}
+
+// An analysis on the window thread that waits for the index build after an
+// import shows the wait in the task window, which closes once the build ends.
+TEST(WindowStatusGeneralTest, WaitForTheIndexBuildIsShown) {
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  std::atomic<bool> open{false};
+  analysis::SetIndexBuildStartHook([&open](const database::TaskControl& control) {
+    while (!open.load() && !control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  filters::ui::InstallIndexWaitWindow(kFast);
+  analysis::StartIndexBuild(file, {});
+  std::string caption;
+  QTimer::singleShot(0, [&] {
+    if (auto* w = qobject_cast<WindowSTATUSgeneral*>(QApplication::activeModalWidget()))
+      caption = w->LBtaskDESC->text().toStdString();
+    open = true;
+  });
+  analysis::WaitForIndexBuild();
+  EXPECT_EQ(caption, "Indexen worden aangemaakt…");
+  EXPECT_FALSE(analysis::IndexBuildRunning());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 8);
+  analysis::SetIndexWaitDisplay({});
+  analysis::SetIndexBuildStartHook({});
 }
 
 TEST(WindowStatusGeneralTest, UnknownOrMissingTasksCloseWithAReport) {

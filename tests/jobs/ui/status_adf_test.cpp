@@ -17,6 +17,7 @@
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 #include "jobs/data_folder_lock.h"
+#include "analysis/index_build.h"
 #include "jobs/recording_engine.h"
 #include "support/temp_dir.h"
 
@@ -78,6 +79,8 @@ class ProgressWindow : public ::testing::Test {
     ADF::fADFdb = dir / "data" / "data.sqlite";
   }
   void TearDown() override {
+    // A build after a read never outlives the test's folder.
+    sorvex::analysis::StopIndexBuild();
     sorvex::SetNotifier(nullptr);
     sorvex::job::BeginJob();
   }

@@ -1,0 +1,174 @@
+#include "analysis/index_build.h"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "analysis/analysis_indexes.h"
+#include "core/db.h"
+#include "database/task_control.h"
+
+namespace sorvex::analysis {
+
+namespace {
+
+struct Build {
+  // Start and stop one at a time, so two stoppers never join one thread.
+  std::mutex lifecycle;
+  std::mutex mu;
+  std::condition_variable ended;
+  std::thread thread;                               // lifecycle
+  std::shared_ptr<database::TaskControl> control;   // mu
+  sqlite3* handle = nullptr;                        // mu: the open connection, for an interrupt
+  bool running = false;                             // mu
+  IndexWaitDisplay display;                         // mu
+  IndexBuildStartHook startHook;                    // mu
+
+  ~Build();
+};
+
+void Stop(Build& b) {
+  std::lock_guard life(b.lifecycle);
+  if (!b.thread.joinable()) return;
+  {
+    std::lock_guard lock(b.mu);
+    if (b.control) b.control->RequestCancel();
+    if (b.handle) sqlite3_interrupt(b.handle);
+  }
+  b.thread.join();
+  std::lock_guard lock(b.mu);
+  b.control.reset();
+}
+
+// A program that ends without stopping the build still leaves no thread.
+Build::~Build() { Stop(*this); }
+
+Build& State() {
+  static Build b;
+  return b;
+}
+
+// The connection's handle is known to stoppers only while it is open.
+class HandleShown {
+ public:
+  HandleShown(Build& b, db::Connection& c) : b_(b) {
+    std::lock_guard lock(b_.mu);
+    b_.handle = c.handle();
+  }
+  ~HandleShown() {
+    std::lock_guard lock(b_.mu);
+    b_.handle = nullptr;
+  }
+  HandleShown(const HandleShown&) = delete;
+  HandleShown& operator=(const HandleShown&) = delete;
+
+ private:
+  Build& b_;
+};
+
+void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::TaskControl> control,
+              IndexBuildStartHook hook, IndexBuildFailures onFailures) {
+  Build& b = State();
+  std::vector<std::string> failures;
+  if (hook) hook(*control);
+  try {
+    if (!control->CancelRequested()) {
+      db::Connection c(database, db::OpenMode::ReadWrite);
+      HandleShown shown(b, c);
+      // Statements see a stop within a few thousand steps; an interrupt
+      // ends one that is sorting.
+      database::CancelScope scope(c, *control);
+      failures = TryCreateAnalysisIndexes(c, control.get());
+    }
+  } catch (const database::TaskCancelled&) {
+  } catch (const db::Error& e) {
+    failures.push_back(e.what());
+  }
+  // A stopped build reports nothing: what it left out is built later.
+  if (!control->CancelRequested() && !failures.empty() && onFailures) onFailures(failures);
+  {
+    std::lock_guard lock(b.mu);
+    b.running = false;
+  }
+  b.ended.notify_all();
+}
+
+void WaitPlain(Build& b) {
+  std::unique_lock lock(b.mu);
+  b.ended.wait(lock, [&b] { return !b.running; });
+}
+
+thread_local bool tShowingWait = false;
+
+}  // namespace
+
+void StartIndexBuild(const std::filesystem::path& database, IndexBuildFailures onFailures) {
+  Build& b = State();
+  Stop(b);
+  std::lock_guard life(b.lifecycle);
+  auto control = std::make_shared<database::TaskControl>();
+  IndexBuildStartHook hook;
+  {
+    std::lock_guard lock(b.mu);
+    b.control = control;
+    b.running = true;
+    hook = b.startHook;
+  }
+  b.thread = std::thread(RunBuild, database, control, std::move(hook), std::move(onFailures));
+}
+
+void StopIndexBuild() { Stop(State()); }
+
+bool IndexBuildRunning() {
+  Build& b = State();
+  std::lock_guard lock(b.mu);
+  return b.running;
+}
+
+void WaitForIndexBuild() {
+  Build& b = State();
+  IndexWaitDisplay display;
+  {
+    std::lock_guard lock(b.mu);
+    if (!b.running) return;
+    display = b.display;
+  }
+  // A wait inside the display's own wait (its event loop) blocks instead.
+  // Whatever the display did, the build has ended when this returns.
+  if (display && !tShowingWait) {
+    tShowingWait = true;
+    try {
+      display();
+    } catch (...) {
+    }
+    tShowingWait = false;
+  }
+  WaitPlain(b);
+}
+
+IndexBuildProgress CurrentIndexBuildProgress() {
+  Build& b = State();
+  std::lock_guard lock(b.mu);
+  if (!b.control || !b.running) return {};
+  return {b.control->iUITVcount.load(), b.control->iUITVtotaal.load()};
+}
+
+void SetIndexWaitDisplay(IndexWaitDisplay display) {
+  Build& b = State();
+  std::lock_guard lock(b.mu);
+  b.display = std::move(display);
+}
+
+void SetIndexBuildStartHook(IndexBuildStartHook hook) {
+  Build& b = State();
+  std::lock_guard lock(b.mu);
+  b.startHook = std::move(hook);
+}
+
+}  // namespace sorvex::analysis
