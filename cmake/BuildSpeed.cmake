@@ -4,8 +4,9 @@
 # header. SORVEX_PCH=OFF builds without, e.g. to see that every file includes
 # what it uses. A source that cannot take the header (none so far) is left
 # out with set_source_files_properties(x.cpp PROPERTIES
-# SKIP_PRECOMPILE_HEADERS ON). No unity builds: the test files share helper
-# names in anonymous namespaces, and files are added in parallel.
+# SKIP_PRECOMPILE_HEADERS ON). No unity builds: tried on the engine, they
+# gained nothing over the precompiled headers, and batched files would share
+# their private helper names.
 option(SORVEX_PCH "Precompile the common outside headers" ON)
 
 set(SORVEX_PCH_STD
