@@ -20,6 +20,11 @@ db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
   return db::Connection(file, db::OpenMode::ReadWriteOneThread);
 }
 
+db::Connection OpenWorkingDatabaseForChange(const std::filesystem::path& file) {
+  WaitForIndexBuild();
+  return db::Connection(file, db::OpenMode::ReadWrite);
+}
+
 void AttachSettings(db::Connection& c) {
   c.attachEncrypted(DECLenFUNCTIES::DBfolderALG, "alg", DECLenFUNCTIES::sALGkey);
 }

@@ -49,6 +49,12 @@ struct Query {
 // One thread at a time may use the connection.
 db::Connection OpenWorkingDatabase(const std::filesystem::path& file);
 
+// Opens the working database for a change, shared by every thread (no
+// creation). A build of the analyses' indexes after an import holds the
+// write lock while it makes an index: the change waits for the build
+// instead of failing on a locked database. Throws db::Error.
+db::Connection OpenWorkingDatabaseForChange(const std::filesystem::path& file);
+
 // Attaches the settings database under the name alg, with its key.
 void AttachSettings(db::Connection& c);
 

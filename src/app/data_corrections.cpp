@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "app/citizen_numbers.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -144,9 +144,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
   }
   db::Connection c;
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    c = db::Connection(data, db::OpenMode::ReadWrite);
+    c = analysis::OpenWorkingDatabaseForChange(data);
   } catch (const std::exception&) {
     return CorrectionOutcome::NoDatabase;
   }

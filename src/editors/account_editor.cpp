@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/text.h"
@@ -42,9 +42,7 @@ std::optional<std::string> WriteAccountTypes(const std::filesystem::path& data, 
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
   if (!lock.held()) return lock.problem();
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(data, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data);
     db::Transaction tx(c);
     db::Statement st =
         c.prepare("UPDATE Grootboek SET accTp = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?");
@@ -68,8 +66,7 @@ std::optional<std::string> UpdateAccountName(const std::filesystem::path& data, 
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
   if (!lock.held()) return lock.problem();
   try {
-    analysis::WaitForIndexBuild();
-    db::Connection c(data, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data);
     c.execute("UPDATE Grootboek SET accDesc = ? WHERE accID = ? AND companyIdent = ? AND fiscalYear = ?", accDesc,
               accID, companyIdent, fiscalYear);
   } catch (const std::exception& e) {
@@ -88,8 +85,7 @@ RenumberOutcome RenumberAccount(const std::filesystem::path& data, const std::st
     return RenumberOutcome::Failed;
   }
   try {
-    analysis::WaitForIndexBuild();
-    db::Connection c(data, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data);
     // Asked before the transaction starts: no write is open while the user
     // thinks about the question.
     std::int64_t existing = 0;

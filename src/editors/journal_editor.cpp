@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/text.h"
@@ -52,9 +52,7 @@ std::optional<std::string> UpdateJournalName(const std::filesystem::path& data, 
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
   if (!lock.held()) return lock.problem();
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(data, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data);
     c.execute("UPDATE Dagboek SET desc = ? WHERE jrnID = ? AND companyIdent = ? AND fiscalYear = ?", desc, jrnID,
               companyIdent, fiscalYear);
   } catch (const std::exception& e) {
@@ -113,8 +111,7 @@ bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std:
   }
   db::Connection c;
   try {
-    analysis::WaitForIndexBuild();
-    c = db::Connection(data, db::OpenMode::ReadWrite);
+    c = analysis::OpenWorkingDatabaseForChange(data);
   } catch (const std::exception& e) {
     user.Message(std::string("Database connectie mislukt: ") + e.what());
     return false;

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
@@ -158,9 +158,7 @@ std::optional<std::string> RgsEditor::UpdateRGSADF() {
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data_));
   if (!lock.held()) return lock.problem();
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(data_, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data_);
     db::Transaction tx(c);
     // SelectVersion takes only shipped versions, so this is the version of
     // the reference the codes were taken from.

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/amount_text.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -40,9 +40,7 @@ double AmountOf(const db::Statement& st, int col) {
 template <typename F>
 bool ChangeLocked(const std::filesystem::path& data, UserNotifier& user, std::string_view prefix, F&& change) {
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(data, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(data);
     db::Transaction tx(c);
     if (!change(c)) return false;
     tx.commit();

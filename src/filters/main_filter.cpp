@@ -1,6 +1,6 @@
 #include "filters/main_filter.h"
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -76,9 +76,7 @@ RenameOutcome RenameCompany(const std::filesystem::path& dataFile, RenameField f
     return out;
   }
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(dataFile, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(dataFile);
     db::Transaction t(c);
     if (field == RenameField::Name) {
       c.execute("UPDATE Algemeen SET companyName = ? WHERE companyIdent = ? AND companyName = ?", newValue, ident,

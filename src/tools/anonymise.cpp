@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "jobs/data_folder_lock.h"
@@ -104,9 +104,7 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
   if (!lock.held()) return {AnonEnd::Failed, lock.problem()};
   db::Connection c;
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    c = db::Connection(data, db::OpenMode::ReadWrite);
+    c = analysis::OpenWorkingDatabaseForChange(data);
   } catch (const db::Error&) {
     return {AnonEnd::NoDatabase, {}};
   }
@@ -127,8 +125,7 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
   // Cached reports hold the old names.
   DatasetCACHE::DatasetCacheDelete();
   try {
-    analysis::WaitForIndexBuild();
-    db::Connection again(data, db::OpenMode::ReadWrite);
+    db::Connection again = analysis::OpenWorkingDatabaseForChange(data);
     again.exec("VACUUM");
   } catch (const db::Error& e) {
     return {AnonEnd::Uncompacted, e.what()};

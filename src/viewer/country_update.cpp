@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/normalisers.h"
@@ -32,9 +32,7 @@ CountryUpdateOutcome FillTaxRegistrationCountry(const std::filesystem::path& wor
     return out;
   }
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(workingDb, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(workingDb);
     db::Transaction tx(c);
     db::Statement relations = c.prepare(
         overwrite ? "SELECT custSupID, companyIdent, fiscalYear FROM Relaties"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
@@ -188,9 +188,7 @@ EditOutcome UpdateHeaderField(const std::filesystem::path& workingDb, std::strin
   const auto column = EditableField(field);
   if (!column) return {false, "Dit veld kan niet worden aangepast."};
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    db::Connection c(workingDb, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(workingDb);
     if (!c.columnExists("Algemeen", *column))
       return {false, "Het veld " + *column + " bestaat niet bij deze gegevens; er is niets gewijzigd."};
     // The column is one of four names of our own, never the list's text.
@@ -207,8 +205,7 @@ EditOutcome UpdateHeaderField(const std::filesystem::path& workingDb, std::strin
 EditOutcome RenameCompany(const std::filesystem::path& workingDb, const std::string& oldIdent,
                           const std::string& newIdent) {
   try {
-    analysis::WaitForIndexBuild();
-    db::Connection c(workingDb, db::OpenMode::ReadWrite);
+    db::Connection c = analysis::OpenWorkingDatabaseForChange(workingDb);
     std::vector<std::string> tables;
     {
       db::Statement st = c.prepare(

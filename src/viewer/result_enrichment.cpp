@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/db.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
@@ -106,9 +106,7 @@ std::string Find(const ValueMap& m, const std::string& tag) {
 
 std::optional<db::Connection> Open(const std::filesystem::path& file) {
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    analysis::WaitForIndexBuild();
-    return db::Connection(file, db::OpenMode::ReadWrite);
+    return analysis::OpenWorkingDatabaseForChange(file);
   } catch (const db::Error&) {
     return std::nullopt;
   }

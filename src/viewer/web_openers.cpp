@@ -1,6 +1,6 @@
 #include "viewer/web_openers.h"
 
-#include "analysis/index_build.h"
+#include "analysis/analysis_runner.h"
 #include "core/db.h"
 #include "core/installable.h"
 #include "core/module_state.h"
@@ -147,9 +147,7 @@ std::string AddressText(const sorvex::db::Statement& st, int first) {
 void ToonRouteVoorTripGoogle(const std::string& tripID) {
   sorvex::db::Connection c;
   try {
-    // A change waits for the indexes being built after an import, which hold the write lock.
-    sorvex::analysis::WaitForIndexBuild();
-    c = sorvex::db::Connection(DECLenFUNCTIES::fappDATA / "data.sqlite", sorvex::db::OpenMode::ReadWrite);
+    c = sorvex::analysis::OpenWorkingDatabaseForChange(DECLenFUNCTIES::fappDATA / "data.sqlite");
   } catch (const sorvex::db::Error& e) {
     sorvex::Notifier().Message(std::string("Databasefout: ") + e.what());
     return;
