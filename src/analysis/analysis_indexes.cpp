@@ -105,6 +105,28 @@ void BuildRiskSums(db::Connection& c) {
   tx.commit();
 }
 
+// The lines of analysis 72 copied in its order, each score's side by side:
+// its result is then one sweep over a range of rows instead of a lookup of
+// every line and a sort. The index finds a score's first row.
+void BuildRiskLines(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_lines");
+  c.exec("CREATE TABLE svx_risk_lines AS " + RiskLinesInOrder());
+  c.exec("CREATE INDEX svx_risk_lines_score ON svx_risk_lines (score)");
+  const char* risk[] = {"INSERT", "DELETE", "UPDATE"};
+  const char* lines[] = {"INSERT", "DELETE",
+                         "UPDATE OF jrnID, periodNumber, Trnr, trDt, accID, amnt, amntTp, vatID, Trdesc, effDate, "
+                         "custSupID, docRef, \"desc\", sourceID, userID, companyIdent, fiscalYear"};
+  const char* suffixes[] = {"_insert", "_delete", "_update"};
+  for (int i = 0; i < 3; ++i) {
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_risk_lines") + suffixes[i] + " AFTER " + risk[i] +
+           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_lines; END");
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_risk_lines_tr") + suffixes[i] + " AFTER " + lines[i] +
+           " ON Transactieregels BEGIN DELETE FROM svx_risk_lines; END");
+  }
+  tx.commit();
+}
+
 bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
   return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
                     "'_insert', ? || '_delete', ? || '_update')",
@@ -122,8 +144,8 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   };
   if (control) {
     control->iUITVcount = 0;
-    // Every index, both kinds of sums and the statistics.
-    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 3;
+    // Every index, the sums, the risk lines and the statistics.
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 4;
   }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
@@ -164,6 +186,17 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   } catch (const db::Error& e) {
     if (!failures) throw;
     failures->push_back(std::string("svx_risk_sums: ") + e.what());
+  }
+  step();
+  try {
+    if (c.tableExists("RisicoclassificatieTR") && c.tableExists("Transactieregels") && !RiskLinesCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildRiskLines(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_risk_lines: ") + e.what());
   }
   for (std::string_view name : kReplaced) {
     try {
@@ -212,6 +245,15 @@ bool RiskSumsCurrent(db::Connection& c) {
   // One row of sums, emptied by any change of the classification.
   return c.tableExists("svx_risk_sums") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") &&
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0;
+}
+
+bool RiskLinesCurrent(db::Connection& c) {
+  if (!c.tableExists("svx_risk_lines") || !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_lines") ||
+      !TriggersPresent(c, "Transactieregels", "svx_risk_lines_tr"))
+    return false;
+  // Emptied by a change; empty and current only without a classification.
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_lines)") != 0) return true;
+  return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
 }
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {

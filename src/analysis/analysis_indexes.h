@@ -43,5 +43,9 @@ inline constexpr const char* kLineSumsTable = "svx_line_sums";
 bool LineSumsCurrent(db::Connection& c);
 // Likewise the sums per risk flag (svx_risk_sums) of the classification.
 bool RiskSumsCurrent(db::Connection& c);
+// Likewise the classified lines in the order of analysis 72
+// (svx_risk_lines, see RiskLinesInOrder), emptied by any change of the
+// classification and by a change of the lines in a column they copy.
+bool RiskLinesCurrent(db::Connection& c);
 
 }  // namespace sorvex::analysis

@@ -26,15 +26,26 @@ std::string ExplanationExpr() {
   return "NULLIF(RTRIM(" + parts + ", ', '), '')";
 }
 
+// The columns of a risk line after the row key: the line's from
+// Transactieregels, the score from `risk`, and the explanation.
+std::string RiskLineColumns(const std::string& risk, const std::string& explanation) {
+  return ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) + ", g.accDesc AS accDesc, " +
+         AmountColumns(kT) + ", " +
+         ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID"}) + ", " +
+         risk + ".RiskScore AS RiskScore, " + explanation + " AS Explanation, " +
+         ColumnsOf(kT, {"companyIdent", "fiscalYear"});
+}
+
+// The order of 72 within a score. Lines of one entry follow the score index
+// (a score before none, then amount and line), so the order is the same
+// whether the lines come from the stored copy or from the classification.
+constexpr const char* kRiskLineOrder =
+    "Transactieregels.trDt, Transactieregels.jrnID, Transactieregels.Trnr, r.RiskScore IS NULL, r.amnt, r.trRowID";
+
 // The risk lines of numbers 72 and 73, restricted by `condition`.
 Query RiskLines(const std::string& condition) {
   Query q;
-  q << "SELECT Transactieregels.rowid, "
-    << ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID"}) << ", g.accDesc AS accDesc, "
-    << AmountColumns(kT) << ", "
-    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID"})
-    << ", r.RiskScore AS RiskScore, " << ExplanationExpr() << " AS Explanation, "
-    << ColumnsOf(kT, {"companyIdent", "fiscalYear"})
+  q << "SELECT Transactieregels.rowid, " << RiskLineColumns("r", ExplanationExpr())
     << " FROM RisicoclassificatieTR r INNER JOIN Transactieregels ON Transactieregels.rowid = r.trRowID "
        "LEFT JOIN Grootboek g ON "
     << SameAdministration("g", kT, "accID", "accID") << " WHERE " << condition;
@@ -175,15 +186,40 @@ Built RiskFlagSummary(Context& cx) {
   return q;
 }
 
+std::string RiskLinesInOrder() {
+  return "SELECT COALESCE(r.RiskScore, 0) AS score, Transactieregels.rowid AS trRowID, " +
+         ColumnsOf(kT, {"jrnID", "periodNumber", "Trnr", "trDt", "accID", "amnt", "amntTp", "vatID", "Trdesc",
+                        "effDate", "custSupID", "docRef", "desc", "sourceID", "userID", "companyIdent",
+                        "fiscalYear"}) +
+         ", r.RiskScore AS RiskScore, " + ExplanationExpr() +
+         " AS Explanation FROM RisicoclassificatieTR r INNER JOIN Transactieregels ON Transactieregels.rowid = "
+         "r.trRowID ORDER BY score, " + kRiskLineOrder;
+}
+
+
 // 72: the lines of one risk score, tested as the summary groups them.
 Built RiskScoreLines(Context& cx) {
+  if (UsingStoredLineSums() && RiskLinesCurrent(cx.db)) {
+    // The stored copy holds each score's lines side by side in their order:
+    // a hundred thousand lines are read in one sweep, without a sort.
+    Query q;
+    q << "SELECT Transactieregels.trRowID, " << RiskLineColumns(kT, "Transactieregels.Explanation")
+      << " FROM svx_risk_lines AS Transactieregels LEFT JOIN Grootboek g ON "
+      << SameAdministration("g", kT, "accID", "accID") << " WHERE Transactieregels.score = ";
+    q.bind(cx.in.iRiskScore);
+    q << MainFilter(kT, FilterForm::And) << " ORDER BY Transactieregels.rowid";
+    q.letters = "CCCDCSRRRCSDCCSCCCSCC";
+    q.rowKey = true;
+    return q;
+  }
   // No score counts as 0; written so that the score index serves.
   Query q = RiskLines("(r.RiskScore = ");
   q.bind(cx.in.iRiskScore);
   q << " OR (r.RiskScore IS NULL AND ";
   q.bind(cx.in.iRiskScore);
-  q << " = 0))";
-  FinishRiskLines(q);
+  q << " = 0))" << MainFilter(kT, FilterForm::And) << " ORDER BY " << kRiskLineOrder;
+  q.letters = "CCCDCSRRRCSDCCSCCCSCC";
+  q.rowKey = true;
   return q;
 }
 

@@ -88,6 +88,10 @@ bool UsingStoredLineSums();
 // The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
 // (count and amount per flag, in the order of RiskFlags).
 std::string RiskFlagSums();
+// Every classified line with the columns analysis 72 shows, its explanation
+// and its score for selecting (no score as 0), in the order in which 72 lists
+// the lines of a score; stored as svx_risk_lines (analysis_indexes.h).
+std::string RiskLinesInOrder();
 class StoredLineSums {
  public:
   explicit StoredLineSums(bool current);

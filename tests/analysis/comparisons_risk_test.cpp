@@ -4,8 +4,12 @@
 #include <map>
 #include <set>
 
+#include "analysis/analysis_indexes.h"
+#include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
 #include "support/ledger_fixture.h"
 
+using namespace sorvex;
 using namespace sorvex::test;
 
 namespace {
@@ -259,5 +263,160 @@ TEST(ComparisonsRisk, RiskSummariesWithoutAClassification) {
     const Dataset ds = f.Analyse().DSanalyse(n);
     EXPECT_GT(ds.colcount, 0);
     EXPECT_EQ(ds.rowcount, 0);
+  }
+}
+
+namespace {
+
+// The lines of one risk score, read from the stored copy or over the
+// classification, each row as its row key followed by its cells.
+std::vector<std::vector<std::string>> ScoreLines(const LedgerFixture& f, std::int64_t score, bool stored) {
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  const analysis::StoredLineSums sums(stored && analysis::EnsureAnalysisIndexes(c));
+  EXPECT_EQ(analysis::RiskLinesCurrent(c) && analysis::UsingStoredLineSums(), stored);
+  ADFanalyse in = f.Analyse();
+  in.iRiskScore = score;
+  analysis::Context cx{in, c, {}};
+  DeclaratiesADF::FilterUPDATE();
+  const Dataset ds = analysis::RunQuery(c, *analysis::RiskScoreLines(cx));
+  EXPECT_EQ(Letters(ds), "CCCDCSRRRCSDCCSCCCSCC");
+  std::vector<std::vector<std::string>> rows;
+  for (std::int64_t r = 0; r < ds.rowcount; ++r) {
+    std::vector<std::string> row{std::string(ds.sRowtag[r])};
+    for (std::int64_t col = 0; col < ds.colcount; ++col) row.emplace_back(ds.sData[r * ds.colcount + col]);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+using Row = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ComparisonsRisk, RiskScoreLinesAreWholeRowsInDateJournalAndEntryOrder) {
+  LedgerFixture f;
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    c.exec("DELETE FROM Transactieregels; DELETE FROM RisicoclassificatieTR");
+    c.exec("INSERT INTO Transactieregels (rowid, Trnr, jrnID, periodNumber, trDt, accID, amnt, amntTp, vatID, "
+           "Trdesc, effDate, custSupID, docRef, \"desc\", sourceID, userID, companyIdent, fiscalYear) VALUES "
+           "(1, '7', 'M', '3', '2023-03-05', '1000', 50, 'D', 'V21', 'Huur', '2023-03-06', 'R1', 'F7', 'maart', "
+           "'S', 'U', 'A1', '2023'), "
+           "(2, '7', 'M', '3', '2023-03-05', '7777', 20, 'C', NULL, 'Huur', NULL, NULL, 'F7', NULL, 'S', 'U', "
+           "'A1', '2023'), "
+           "(3, '7', 'M', '3', '2023-03-05', '1000', 10, 'C', '', 'Huur', '2023-03-05', '', 'F7', '', 'S', 'U', "
+           "'A1', '2023'), "
+           "(4, '2', 'M', '1', '2023-01-10', '1000', 5, 'D', '', 'Kas', '2023-01-10', '', 'F2', '', 'S', 'U', "
+           "'A1', '2023'), "
+           "(5, '9', 'V', '2', '2024-02-01', '1000', 1, 'D', '', 'Geen', '2024-02-01', '', '', '', '', '', "
+           "'B''2', '2024'), "
+           "(6, '9', 'V', '2', '2024-02-01', '1000', 3, 'C', '', 'Nul', '2024-02-01', '', '', '', '', '', "
+           "'B''2', '2024'), "
+           "(7, '1', 'M', '1', '2024-01-02', '1000', 8, 'D', '', 'B', '2024-01-02', '', '', '', '', '', "
+           "'B''2', '2024'), "
+           "(8, '1', 'M', '1', '2023-01-01', '1000', 9, 'D', '', 'Niet', '2023-01-01', '', '', '', '', '', "
+           "'A1', '2023'), "
+           "(10, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+           "'B''2', '2024')");
+    // Line 8 is not classified; line 99 does not exist; line 5 has no score.
+    c.exec("INSERT INTO RisicoclassificatieTR (trRowID, amnt, RiskScore, flag_Z2, flag_Round, flag_jrnID, "
+           "flag_sign, flag_words, flag_weekend, flag_holiday, flag_error, flag_amnt, flag_rare) VALUES "
+           "(1, 50, 4, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0), (2, 20, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0), "
+           "(3, 10, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0), (4, 5, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+           "(5, 1, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), (6, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+           "(7, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), (10, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
+           "(99, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)");
+  }
+  const Row r1 = {"1", "M", "3", "7", "2023-03-05", "1000", "Kas", "50.0", "0", "50.0", "V21", "Huur", "2023-03-06",
+                  "R1", "F7", "maart", "S", "U", "4", "Z-score, Error", "A1", "2023"};
+  const Row r2 = {"2", "M", "3", "7", "2023-03-05", "7777", "", "0", "20.0", "-20.0", "", "Huur", "",
+                  "", "F7", "", "S", "U", "4", "Round amount", "A1", "2023"};
+  const Row r3 = {"3", "M", "3", "7", "2023-03-05", "1000", "Kas", "0", "10.0", "-10.0", "", "Huur", "2023-03-05",
+                  "", "F7", "", "S", "U", "4", "Weekend", "A1", "2023"};
+  const Row r4 = {"4", "M", "1", "2", "2023-01-10", "1000", "Kas", "5.0", "0", "5.0", "", "Kas", "2023-01-10",
+                  "", "F2", "", "S", "U", "4", "", "A1", "2023"};
+  const Row r5 = {"5", "V", "2", "9", "2024-02-01", "1000", "Kas B", "1.0", "0", "1.0", "", "Geen", "2024-02-01",
+                  "", "", "", "", "", "", "", "B'2", "2024"};
+  const Row r6 = {"6", "V", "2", "9", "2024-02-01", "1000", "Kas B", "0", "3.0", "-3.0", "", "Nul", "2024-02-01",
+                  "", "", "", "", "", "0", "", "B'2", "2024"};
+  const Row r7 = {"7", "M", "1", "1", "2024-01-02", "1000", "Kas B", "8.0", "0", "8.0", "", "B", "2024-01-02",
+                  "", "", "", "", "", "4", "", "B'2", "2024"};
+  const Row r10 = {"10", "", "", "", "", "", "", "0", "0", "", "", "", "", "", "", "", "", "", "0", "", "B'2", "2024"};
+  struct Case {
+    std::vector<std::string> entities, years;
+    std::int64_t score;
+    std::vector<Row> expected;
+  };
+  // Within an entry a scored line comes before one without, then by amount.
+  const Case cases[] = {
+      {{}, {}, 4, {r4, r3, r2, r1, r7}},
+      {{"A1"}, {"2023"}, 4, {r4, r3, r2, r1}},
+      {{"B'2"}, {}, 4, {r7}},
+      {{}, {}, 0, {r10, r6, r5}},
+      {{"A1"}, {}, 0, {}},
+      {{}, {}, 7, {}},
+  };
+  for (const Case& k : cases) {
+    LedgerFixture::SetFilter(k.entities, k.years);
+    for (bool stored : {true, false}) {
+      SCOPED_TRACE("score " + std::to_string(k.score) + (stored ? " stored" : " over the classification"));
+      EXPECT_EQ(ScoreLines(f, k.score, stored), k.expected);
+    }
+  }
+  LedgerFixture::SetFilter({}, {});
+  ADFanalyse in = f.Analyse();
+  in.iRiskScore = 4;
+  const Dataset ds = in.DSanalyse(72);
+  EXPECT_EQ(std::vector<std::string>(ds.sRowtag.begin(), ds.sRowtag.end()),
+            (std::vector<std::string>{"4", "3", "2", "1", "7"}));
+}
+
+TEST(ComparisonsRisk, RiskScoreLinesAreNeverAnsweredFromAStaleCopy) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    c.exec("DELETE FROM RisicoclassificatieTR");
+    c.exec("DELETE FROM Transactieregels WHERE rowid > 3");
+    c.exec("UPDATE Transactieregels SET trDt = '2023-01-0' || rowid, jrnID = 'M', Trnr = rowid");
+    c.exec("INSERT INTO RisicoclassificatieTR (trRowID, amnt, RiskScore) SELECT rowid, 1, 2 FROM Transactieregels");
+    ASSERT_TRUE(analysis::EnsureAnalysisIndexes(c));
+    ASSERT_TRUE(analysis::RiskLinesCurrent(c));
+  }
+  const auto lines = [&f] {
+    ADFanalyse in = f.Analyse();
+    in.iRiskScore = 2;
+    const Dataset ds = in.DSanalyse(72);
+    std::string out;
+    for (std::int64_t r = 0; r < ds.rowcount; ++r)
+      out += std::string(ds.sRowtag[r]) + ":" + std::string(ds.sData[r * ds.colcount + 3]) + " ";  // trDt
+    return out;
+  };
+  EXPECT_EQ(lines(), "1:2023-01-01 2:2023-01-02 3:2023-01-03 ");
+  struct Change {
+    const char* sql;
+    const char* expected;
+  };
+  const Change changes[] = {
+      {"UPDATE Transactieregels SET trDt = '2022-12-31' WHERE rowid = 3", "3:2022-12-31 1:2023-01-01 2:2023-01-02 "},
+      {"UPDATE RisicoclassificatieTR SET RiskScore = 5 WHERE trRowID = 1", "3:2022-12-31 2:2023-01-02 "},
+      {"DELETE FROM Transactieregels WHERE rowid = 2", "3:2022-12-31 "},
+      {"INSERT INTO Transactieregels (rowid, Trnr, jrnID, trDt) VALUES (4, '4', 'M', '2023-01-04'); "
+       "INSERT INTO RisicoclassificatieTR (trRowID, amnt, RiskScore) VALUES (4, 1, 2)",
+       "3:2022-12-31 4:2023-01-04 "},
+      // The lines built anew with their row ids, as the column fills do: no
+      // trigger remains on the new table.
+      {"CREATE TABLE NewTRAN AS SELECT * FROM Transactieregels WHERE 0; "
+       "INSERT INTO NewTRAN (rowid, Trnr, jrnID, trDt) SELECT rowid, Trnr, jrnID, '2021-0' || rowid "
+       "FROM Transactieregels; DROP TABLE Transactieregels; ALTER TABLE NewTRAN RENAME TO Transactieregels",
+       "3:2021-03 4:2021-04 "},
+  };
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.sql);
+    {
+      db::Connection c(f.data(), db::OpenMode::ReadWrite);
+      c.exec(ch.sql);
+    }
+    EXPECT_EQ(lines(), ch.expected);
   }
 }
