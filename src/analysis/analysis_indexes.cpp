@@ -127,6 +127,23 @@ void BuildRiskLines(db::Connection& c) {
   tx.commit();
 }
 
+// The groups of possible duplicates, in the order of the journal index the
+// grouping reads. Most ledgers have none: a marker row without lines
+// (aantal 0) tells a built table from one a change has emptied.
+void BuildDuplicateGroups(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_line_duplicates");
+  c.exec("CREATE TABLE svx_line_duplicates AS " + DuplicateLineGroups(""));
+  c.exec("INSERT INTO svx_line_duplicates (aantal) VALUES (0)");
+  const char* events[] = {"INSERT", "DELETE",
+                          "UPDATE OF companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID"};
+  const char* suffixes[] = {"_insert", "_delete", "_update"};
+  for (int i = 0; i < 3; ++i)
+    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_line_duplicates") + suffixes[i] + " AFTER " + events[i] +
+           " ON Transactieregels BEGIN DELETE FROM svx_line_duplicates; END");
+  tx.commit();
+}
+
 bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
   return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
                     "'_insert', ? || '_delete', ? || '_update')",
@@ -144,8 +161,8 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   };
   if (control) {
     control->iUITVcount = 0;
-    // Every index, the sums, the risk lines and the statistics.
-    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 4;
+    // Every index, the stored sums, lines and groups, and the statistics.
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 5;
   }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
@@ -186,6 +203,17 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   } catch (const db::Error& e) {
     if (!failures) throw;
     failures->push_back(std::string("svx_risk_sums: ") + e.what());
+  }
+  step();
+  try {
+    if (c.tableExists("Transactieregels") && !DuplicateGroupsCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildDuplicateGroups(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_line_duplicates: ") + e.what());
   }
   step();
   try {
@@ -254,6 +282,11 @@ bool RiskLinesCurrent(db::Connection& c) {
   // Emptied by a change; empty and current only without a classification.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_lines)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
+}
+
+bool DuplicateGroupsCurrent(db::Connection& c) {
+  return c.tableExists("svx_line_duplicates") && TriggersPresent(c, "Transactieregels", "svx_line_duplicates") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_duplicates)") != 0;
 }
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {

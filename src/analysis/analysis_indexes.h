@@ -47,5 +47,8 @@ bool RiskSumsCurrent(db::Connection& c);
 // (svx_risk_lines, see RiskLinesInOrder), emptied by any change of the
 // classification and by a change of the lines in a column they copy.
 bool RiskLinesCurrent(db::Connection& c);
+// Likewise the groups of alike lines of analysis 19 (svx_line_duplicates,
+// see DuplicateLineGroups), with one marker row that says they were built.
+bool DuplicateGroupsCurrent(db::Connection& c);
 
 }  // namespace sorvex::analysis

@@ -1,3 +1,4 @@
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 
 namespace sorvex::analysis {
@@ -108,19 +109,39 @@ Built UnbalancedEntries(Context&) {
   return q;
 }
 
+// The order of the journal index that the grouping reads.
+std::string DuplicateOrder(const std::string& qualifier) {
+  std::string order;
+  for (const char* column : {"jrnID", "companyIdent", "fiscalYear", "trDt", "amnt", "amntTp", "docRef", "custSupID"})
+    order += (order.empty() ? "" : ", ") + qualifier + column;
+  return order;
+}
+
+std::string DuplicateLineGroups(std::string_view where) {
+  return "SELECT companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID, COUNT(*) AS aantal "
+         "FROM Transactieregels" + std::string(where) +
+         " GROUP BY companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID HAVING COUNT(*) > 1 "
+         "ORDER BY " + DuplicateOrder("");
+}
+
 // 19: groups of lines alike in company, year, journal, date, amount, side,
 // document and relation. The journal's description follows from its three
 // keys, so the lines are grouped before the journals are joined.
-Built PossibleDuplicates(Context&) {
+Built PossibleDuplicates(Context& cx) {
   Query q;
   q << "SELECT u.companyIdent AS companyIdent, u.fiscalYear AS fiscalYear, u.jrnID AS jrnID, "
        "j.\"desc\" AS JrnDesc, u.trDt AS trDt, u.amnt AS amnt, u.amntTp AS amntTp, u.docRef AS docRef, "
-       "u.custSupID AS custSupID, u.aantal AS aantal FROM (SELECT companyIdent, fiscalYear, jrnID, trDt, "
-       "amnt, amntTp, docRef, custSupID, COUNT(*) AS aantal FROM Transactieregels"
-    << MainFilter(kT, FilterForm::Where)
-    << " GROUP BY companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID "
-       "HAVING COUNT(*) > 1) u INNER JOIN Dagboek j ON "
-    << SameAdministration("j", "u", "jrnID", "jrnID");
+       "u.custSupID AS custSupID, u.aantal AS aantal FROM ";
+  if (UsingStoredLineSums() && DuplicateGroupsCurrent(cx.db)) {
+    // The groups stored in their order: the filter keeps to their company
+    // and year, so it applies to the groups as to the lines. The marker row
+    // has no lines (aantal 0).
+    q << "svx_line_duplicates u CROSS JOIN Dagboek j ON " << SameAdministration("j", "u", "jrnID", "jrnID")
+      << " WHERE u.aantal > 1" << MainFilter("u", FilterForm::And) << " ORDER BY u.rowid";
+  } else {
+    q << "(" << DuplicateLineGroups(MainFilter(kT, FilterForm::Where)) << ") u INNER JOIN Dagboek j ON "
+      << SameAdministration("j", "u", "jrnID", "jrnID") << " ORDER BY " << DuplicateOrder("u.");
+  }
   q.letters = "CCCSDRCCCI";
   return q;
 }

@@ -92,6 +92,10 @@ std::string RiskFlagSums();
 // and its score for selecting (no score as 0), in the order in which 72 lists
 // the lines of a score; stored as svx_risk_lines (analysis_indexes.h).
 std::string RiskLinesInOrder();
+// The groups of analysis 19: lines alike in company, year, journal, date,
+// amount, side, document and relation, more than one to a group (aantal).
+// `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
+std::string DuplicateLineGroups(std::string_view where);
 class StoredLineSums {
  public:
   explicit StoredLineSums(bool current);

@@ -4,6 +4,9 @@
 #include <map>
 #include <set>
 
+#include "analysis/analysis_indexes.h"
+#include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
 #include "core/text.h"
 #include "database/table_sets.h"
 #include "support/ledger_fixture.h"
@@ -200,4 +203,119 @@ TEST(ListsChecks, StatisticsOfOneDebitAndOneCreditLine) {
   EXPECT_EQ(Num(rows[0].at("AVGamt")), -30);
   EXPECT_EQ(rows[0].at("custSupIDCount"), "1");
   EXPECT_EQ(rows[0].at("vatIDCount"), "1");
+}
+
+namespace {
+
+// The groups of possible duplicates, read from the stored groups or grouped
+// over the lines, each row as its cells.
+std::vector<std::vector<std::string>> DuplicateRows(const LedgerFixture& f, bool stored) {
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  const analysis::StoredLineSums sums(stored && analysis::EnsureAnalysisIndexes(c));
+  EXPECT_EQ(analysis::DuplicateGroupsCurrent(c) && analysis::UsingStoredLineSums(), stored);
+  const ADFanalyse in = f.Analyse();
+  analysis::Context cx{in, c, {}};
+  DeclaratiesADF::FilterUPDATE();
+  const Dataset ds = analysis::RunQuery(c, *analysis::PossibleDuplicates(cx));
+  EXPECT_EQ(Letters(ds), "CCCSDRCCCI");
+  std::vector<std::vector<std::string>> rows;
+  for (std::int64_t r = 0; r < ds.rowcount; ++r)
+    rows.emplace_back(ds.sData.begin() + r * ds.colcount, ds.sData.begin() + (r + 1) * ds.colcount);
+  return rows;
+}
+
+void InsertLines(const LedgerFixture& f, const std::string& values) {
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  c.exec("INSERT INTO Transactieregels (companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID, "
+         "Trdesc) VALUES " + values);
+}
+
+}  // namespace
+
+TEST(ListsChecks, PossibleDuplicatesAreWholeRowsInJournalOrder) {
+  LedgerFixture f;
+  f.Open().exec("DELETE FROM Transactieregels");
+  // The description differs between the lines of a group: it is no key.
+  InsertLines(f,
+              "('A1', '2023', 'VK', '2023-02-01', 100, 'D', 'F1', 'D001', 'a'), "
+              "('A1', '2023', 'VK', '2023-02-01', 100, 'D', 'F1', 'D001', 'b'), "
+              "('A1', '2023', 'KAS', '2023-02-01', 100, 'D', NULL, NULL, 'c'), "
+              "('A1', '2023', 'KAS', '2023-02-01', 100, 'D', NULL, NULL, 'd'), "
+              "('A1', '2023', 'KAS', '2023-02-01', 100, 'D', NULL, NULL, 'e'), "
+              "('A1', '2023', 'KAS', '2023-02-01', 100, 'D', '', NULL, 'empty, not NULL'), "
+              "('A1', '2023', 'KAS', '2023-02-01', 100, 'C', NULL, NULL, 'other side'), "
+              "('B''2', '2024', 'KAS', '2024-05-05', 7.5, 'C', 'X', '', 'f'), "
+              "('B''2', '2024', 'KAS', '2024-05-05', 7.5, 'C', 'X', '', 'g'), "
+              "('A1', '2023', 'MEM', '2023-01-01', 1, 'D', 'M', 'M', 'journal missing'), "
+              "('A1', '2023', 'MEM', '2023-01-01', 1, 'D', 'M', 'M', 'journal missing'), "
+              "('A1', '2024', 'KAS', '2023-12-31', 1, 'D', 'Y', 'R', 'h'), "
+              "('A1', '2024', 'KAS', '2023-12-31', 1, 'D', 'Y', 'R', 'i'), "
+              "('B''2', '2023', 'KAS', '2023-02-01', 100, 'D', NULL, NULL, 'j'), "
+              "('B''2', '2023', 'KAS', '2023-02-01', 100, 'D', NULL, NULL, 'k'), "
+              "('B''2', '2023', 'KAS', '2023-02-02', 100, 'D', NULL, NULL, 'other date')");
+  using Row = std::vector<std::string>;
+  const Row kasA23 = {"A1", "2023", "KAS", "Kasboek", "2023-02-01", "100.0", "D", "", "", "3"};
+  const Row kasA24 = {"A1", "2024", "KAS", "Kasboek", "2023-12-31", "1.0", "D", "Y", "R", "2"};
+  const Row kasB23 = {"B'2", "2023", "KAS", "Kasboek B", "2023-02-01", "100.0", "D", "", "", "2"};
+  const Row kasB24 = {"B'2", "2024", "KAS", "Kasboek B", "2024-05-05", "7.5", "C", "X", "", "2"};
+  const Row vkA23 = {"A1", "2023", "VK", "Verkoop", "2023-02-01", "100.0", "D", "F1", "D001", "2"};
+  const std::pair<FilterCase, std::vector<Row>> cases[] = {
+      {{{}, {}}, {kasA23, kasA24, kasB23, kasB24, vkA23}},
+      {{{"A1"}, {"2023"}}, {kasA23, vkA23}},
+      {{{"B'2"}, {}}, {kasB23, kasB24}},
+      {{{}, {"2024"}}, {kasA24, kasB24}},
+  };
+  for (const auto& [filter, expected] : cases) {
+    LedgerFixture::SetFilter(filter.first, filter.second);
+    for (bool stored : {true, false}) {
+      SCOPED_TRACE(stored ? "stored" : "over the lines");
+      EXPECT_EQ(DuplicateRows(f, stored), expected);
+    }
+  }
+}
+
+TEST(ListsChecks, PossibleDuplicatesAreNeverAnsweredFromStaleGroups) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
+  f.Open().exec("DELETE FROM Transactieregels");
+  InsertLines(f, "('A1', '2023', 'KAS', '2023-02-01', 5, 'D', 'F', 'R', 'a'), "
+                 "('A1', '2023', 'KAS', '2023-02-01', 6, 'D', 'F', 'R', 'b')");
+  const auto groups = [&f] {
+    std::string out;
+    for (const auto& row : Rows(f.Analyse().DSanalyse(19))) out += row.at("amnt") + "x" + row.at("aantal") + " ";
+    return out;
+  };
+  EXPECT_EQ(groups(), "");
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    EXPECT_TRUE(analysis::DuplicateGroupsCurrent(c));  // none found is an answer too
+  }
+  struct Change {
+    const char* sql;
+    const char* expected;
+  };
+  const Change changes[] = {
+      {"UPDATE Transactieregels SET amnt = 5", "5.0x2 "},
+      {"INSERT INTO Transactieregels (companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID) "
+       "SELECT companyIdent, fiscalYear, jrnID, trDt, 7, amntTp, docRef, custSupID FROM Transactieregels",
+       "5.0x2 7.0x2 "},
+      {"UPDATE Transactieregels SET custSupID = rowid WHERE amnt = 5", "7.0x2 "},
+      {"DELETE FROM Transactieregels WHERE rowid = (SELECT MAX(rowid) FROM Transactieregels)", ""},
+      {"UPDATE Transactieregels SET trDt = '2023-03-01', custSupID = 'R'", "5.0x2 "},
+      // The lines built anew with their row ids, as the column fills do: no
+      // trigger remains on the new table.
+      {"CREATE TABLE NewTRAN AS SELECT * FROM Transactieregels WHERE 0; "
+       "INSERT INTO NewTRAN (rowid, companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp) "
+       "SELECT rowid, companyIdent, fiscalYear, jrnID, trDt, 9, amntTp FROM Transactieregels; "
+       "DROP TABLE Transactieregels; ALTER TABLE NewTRAN RENAME TO Transactieregels",
+       "9.0x3 "},
+  };
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.sql);
+    {
+      db::Connection c(f.data(), db::OpenMode::ReadWrite);
+      c.exec(ch.sql);
+    }
+    EXPECT_EQ(groups(), ch.expected);
+  }
 }
