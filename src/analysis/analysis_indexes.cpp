@@ -41,6 +41,11 @@ constexpr IndexDef kIndexes[] = {
      "jrnID, companyIdent, fiscalYear, trDt, amnt, amntTp, docRef, custSupID"},
     // The lines of one document.
     {"Transactieregels", "ix_analysis_tr_docref", "docRef"},
+    // Amounts by first digit: the lines of one digit in the order of their
+    // amount, grouped without reading the others. The expression is the
+    // one analysis 8 tests, written the same so that the index serves it.
+    {"Transactieregels", "ix_analysis_tr_first_digit",
+     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1), amnt, companyIdent, fiscalYear"},
     // The lines of one weekday of either date (the drill-down of the lines
     // per weekday): a seventh of the lines, found without reading them all,
     // still in the order of the lines.

@@ -108,12 +108,15 @@ Built PeriodBalance(Context& cx) {
 }
 
 // 8: amounts whose value times 100 begins with a digit, with their frequency.
+// The digit's expression is that of an analysis index (analysis_indexes.cpp).
+// Amounts of one frequency follow from high to low, as the sort used to leave
+// them; said outright, so no plan can change it.
 Built AmountsByFirstDigit(Context& cx) {
   Query q;
   q << "SELECT amnt AS amnt, COUNT(*) AS LinesCount FROM Transactieregels "
        "WHERE substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1) = ";
   q.bind(std::to_string(cx.in.getal));
-  q << MainFilter(kT, FilterForm::And) << " GROUP BY amnt ORDER BY LinesCount DESC";
+  q << MainFilter(kT, FilterForm::And) << " GROUP BY amnt ORDER BY LinesCount DESC, amnt DESC";
   q.letters = "SI";
   return q;
 }

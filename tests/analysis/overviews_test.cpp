@@ -4,8 +4,10 @@
 #include <map>
 #include <set>
 
+#include "analysis/numbered_analyses.h"
 #include "support/ledger_fixture.h"
 
+using namespace sorvex;
 using namespace sorvex::test;
 
 namespace {
@@ -224,4 +226,57 @@ TEST(Overviews, AmountsByFirstDigitOfTheAmountTimesHundred) {
       }
     }
   }
+}
+
+TEST(Overviews, AmountsByFirstDigitAreWholeRowsMostFrequentFirstThenHighestAmount) {
+  LedgerFixture f;
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    c.exec("DELETE FROM Transactieregels");
+    c.exec("INSERT INTO Transactieregels (companyIdent, fiscalYear, amnt, amntTp) VALUES "
+           "('A1', '2023', 7.5, 'D'), ('A1', '2023', 7.5, 'C'), ('A1', '2023', -7.5, 'D'), "
+           "('A1', '2023', 70, 'D'), ('A1', '2023', 70, 'D'), ('A1', '2023', 0.07, 'D'), "
+           "('A1', '2023', 1.5, 'D'), ('A1', '2023', NULL, 'D'), ('A1', '2024', 8, 'D'), "
+           "('B''2', '2024', 7.5, 'D'), ('B''2', '2024', 700, 'C'), ('B''2', '2024', 700, 'D'), "
+           "('B''2', '2024', 0.7, 'D'), ('B''2', '2024', 0.7, 'D'), ('B''2', '2024', 0.7, 'D')");
+  }
+  using Rows2 = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::int64_t digit;
+    FilterCase filter;
+    Rows2 expected;
+  };
+  const Case cases[] = {
+      {7, {{}, {}}, {{"7.5", "3"}, {"0.7", "3"}, {"700.0", "2"}, {"70.0", "2"}, {"0.07", "1"}, {"-7.5", "1"}}},
+      {7, {{"A1"}, {"2023"}}, {{"70.0", "2"}, {"7.5", "2"}, {"0.07", "1"}, {"-7.5", "1"}}},
+      {7, {{"B'2"}, {}}, {{"0.7", "3"}, {"700.0", "2"}, {"7.5", "1"}}},
+      {8, {{}, {}}, {{"8.0", "1"}}},
+      {1, {{}, {"2023"}}, {{"1.5", "1"}}},
+      {2, {{}, {}}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("digit " + std::to_string(k.digit));
+    LedgerFixture::SetFilter(k.filter.first, k.filter.second);
+    ADFanalyse a = f.Analyse();
+    a.getal = k.digit;
+    const Dataset ds = a.DSanalyse(8);
+    ASSERT_EQ(ds.colcount, 2);
+    Rows2 rows;
+    for (std::int64_t r = 0; r < ds.rowcount; ++r)
+      rows.emplace_back(std::string(ds.sData[2 * r]), std::string(ds.sData[2 * r + 1]));
+    EXPECT_EQ(rows, k.expected);
+  }
+  // The lines of one digit are found through the index on the digit.
+  LedgerFixture::SetFilter({"A1"}, {});
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  ADFanalyse in = f.Analyse();
+  in.getal = 7;
+  analysis::Context cx{in, c, {}};
+  const auto q = analysis::AmountsByFirstDigit(cx);
+  auto plan = c.prepare("EXPLAIN QUERY PLAN " + q->sql);
+  for (std::size_t i = 0; i < q->params.size(); ++i)
+    std::visit([&](const auto& v) { plan.bind(static_cast<int>(i) + 1, v); }, q->params[i]);
+  std::string details;
+  while (plan.step()) details += plan.getText(3) + "\n";
+  EXPECT_NE(details.find("ix_analysis_tr_first_digit"), std::string::npos) << details;
 }
