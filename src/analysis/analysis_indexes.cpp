@@ -110,6 +110,18 @@ void BuildRiskSums(db::Connection& c) {
   tx.commit();
 }
 
+// Triggers <prefix>_insert, _delete and _update that empty `stored` when a
+// row of `table` is added or removed, or changed in `columns` (any column
+// when empty).
+void EmptyOnChange(db::Connection& c, const std::string& stored, const std::string& table, const std::string& prefix,
+                   const std::string& columns) {
+  const std::string events[] = {"INSERT", "DELETE", columns.empty() ? "UPDATE" : "UPDATE OF " + columns};
+  const char* suffixes[] = {"_insert", "_delete", "_update"};
+  for (int i = 0; i < 3; ++i)
+    c.exec("CREATE TRIGGER IF NOT EXISTS " + prefix + suffixes[i] + " AFTER " + events[i] + " ON " + table +
+           " BEGIN DELETE FROM " + stored + "; END");
+}
+
 // The lines of analysis 72 copied in its order, each score's side by side:
 // its result is then one sweep over a range of rows instead of a lookup of
 // every line and a sort. The index finds a score's first row.
@@ -118,17 +130,10 @@ void BuildRiskLines(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
   c.exec("CREATE TABLE svx_risk_lines AS " + RiskLinesInOrder());
   c.exec("CREATE INDEX svx_risk_lines_score ON svx_risk_lines (score)");
-  const char* risk[] = {"INSERT", "DELETE", "UPDATE"};
-  const char* lines[] = {"INSERT", "DELETE",
-                         "UPDATE OF jrnID, periodNumber, Trnr, trDt, accID, amnt, amntTp, vatID, Trdesc, effDate, "
-                         "custSupID, docRef, \"desc\", sourceID, userID, companyIdent, fiscalYear"};
-  const char* suffixes[] = {"_insert", "_delete", "_update"};
-  for (int i = 0; i < 3; ++i) {
-    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_risk_lines") + suffixes[i] + " AFTER " + risk[i] +
-           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_lines; END");
-    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_risk_lines_tr") + suffixes[i] + " AFTER " + lines[i] +
-           " ON Transactieregels BEGIN DELETE FROM svx_risk_lines; END");
-  }
+  EmptyOnChange(c, "svx_risk_lines", "RisicoclassificatieTR", "svx_risk_lines", "");
+  EmptyOnChange(c, "svx_risk_lines", "Transactieregels", "svx_risk_lines_tr",
+                "jrnID, periodNumber, Trnr, trDt, accID, amnt, amntTp, vatID, Trdesc, effDate, custSupID, docRef, "
+                "\"desc\", sourceID, userID, companyIdent, fiscalYear");
   tx.commit();
 }
 
@@ -140,12 +145,19 @@ void BuildDuplicateGroups(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_line_duplicates");
   c.exec("CREATE TABLE svx_line_duplicates AS " + DuplicateLineGroups(""));
   c.exec("INSERT INTO svx_line_duplicates (aantal) VALUES (0)");
-  const char* events[] = {"INSERT", "DELETE",
-                          "UPDATE OF companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID"};
-  const char* suffixes[] = {"_insert", "_delete", "_update"};
-  for (int i = 0; i < 3; ++i)
-    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS svx_line_duplicates") + suffixes[i] + " AFTER " + events[i] +
-           " ON Transactieregels BEGIN DELETE FROM svx_line_duplicates; END");
+  EmptyOnChange(c, "svx_line_duplicates", "Transactieregels", "svx_line_duplicates",
+                "companyIdent, fiscalYear, jrnID, trDt, amnt, amntTp, docRef, custSupID");
+  tx.commit();
+}
+
+// The sums per relation, company and year of analysis 3, added up in the
+// order of the relation index as the analysis did over the lines.
+void BuildRelationSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_relation_sums");
+  c.exec("CREATE TABLE svx_relation_sums AS " + RelationLineSums(""));
+  EmptyOnChange(c, "svx_relation_sums", "Transactieregels", "svx_relation_sums",
+                "custSupID, companyIdent, fiscalYear, amnt, amntTp");
   tx.commit();
 }
 
@@ -167,7 +179,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   if (control) {
     control->iUITVcount = 0;
     // Every index, the stored sums, lines and groups, and the statistics.
-    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 5;
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 6;
   }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
@@ -208,6 +220,17 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   } catch (const db::Error& e) {
     if (!failures) throw;
     failures->push_back(std::string("svx_risk_sums: ") + e.what());
+  }
+  step();
+  try {
+    if (c.tableExists("Transactieregels") && !RelationSumsCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildRelationSums(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_relation_sums: ") + e.what());
   }
   step();
   try {
@@ -287,6 +310,14 @@ bool RiskLinesCurrent(db::Connection& c) {
   // Emptied by a change; empty and current only without a classification.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_lines)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
+}
+
+bool RelationSumsCurrent(db::Connection& c) {
+  if (!c.tableExists("svx_relation_sums") || !TriggersPresent(c, "Transactieregels", "svx_relation_sums"))
+    return false;
+  // Emptied by a change; empty and current only without a line of a relation.
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_relation_sums)") != 0) return true;
+  return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels WHERE custSupID IS NOT NULL)") == 0;
 }
 
 bool DuplicateGroupsCurrent(db::Connection& c) {

@@ -50,5 +50,8 @@ bool RiskLinesCurrent(db::Connection& c);
 // Likewise the groups of alike lines of analysis 19 (svx_line_duplicates,
 // see DuplicateLineGroups), with one marker row that says they were built.
 bool DuplicateGroupsCurrent(db::Connection& c);
+// Likewise the sums per relation of analysis 3 (svx_relation_sums, see
+// RelationLineSums).
+bool RelationSumsCurrent(db::Connection& c);
 
 }  // namespace sorvex::analysis

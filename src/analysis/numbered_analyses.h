@@ -96,6 +96,10 @@ std::string RiskLinesInOrder();
 // amount, side, document and relation, more than one to a group (aantal).
 // `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
 std::string DuplicateLineGroups(std::string_view where);
+// The lines with a relation summed per relation, company and year:
+// custSupID, companyIdent, fiscalYear, n, d, c, s (as LineSums). `where` is
+// a whole " AND ..." text (or empty) on Transactieregels.
+std::string RelationLineSums(std::string_view where);
 class StoredLineSums {
  public:
   explicit StoredLineSums(bool current);

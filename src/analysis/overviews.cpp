@@ -1,3 +1,4 @@
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 
 namespace sorvex::analysis {
@@ -22,16 +23,27 @@ Built JournalOverview(Context&) {
   return q;
 }
 
-// 3: one row per relation code with lines.
-Built RelationOverview(Context&) {
+std::string RelationLineSums(std::string_view where) {
+  return "SELECT custSupID, companyIdent, fiscalYear, COUNT(amnt) AS n, SUM(" + DebitExpr(kT) + ") AS d, SUM(" +
+         CreditExpr(kT) + ") AS c, SUM(" + SignedExpr(kT) +
+         ") AS s FROM Transactieregels WHERE custSupID IS NOT NULL" + std::string(where) +
+         " GROUP BY custSupID, companyIdent, fiscalYear";
+}
+
+// 3: one row per relation code with lines. The stored sums are those of the
+// lines per relation, company and year, which the filter keeps or drops
+// whole.
+Built RelationOverview(Context& cx) {
   Query q;
   q << "SELECT a.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
-       "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM "
-       "(SELECT custSupID, companyIdent, fiscalYear, COUNT(amnt) AS n, SUM("
-    << DebitExpr(kT) << ") AS d, SUM(" << CreditExpr(kT) << ") AS c, SUM(" << SignedExpr(kT)
-    << ") AS s FROM Transactieregels WHERE custSupID IS NOT NULL" << MainFilter(kT, FilterForm::And)
-    << " GROUP BY custSupID, companyIdent, fiscalYear) a INNER JOIN Relaties r ON "
-    << SameAdministration("r", "a", "custSupID", "custSupID") << " GROUP BY a.custSupID";
+       "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM ";
+  // The sums first, in the order they were added up, as over the lines.
+  if (UsingStoredLineSums() && RelationSumsCurrent(cx.db))
+    q << "(SELECT * FROM svx_relation_sums AS Transactieregels" << MainFilter(kT, FilterForm::Where)
+      << ") a CROSS JOIN";
+  else
+    q << "(" << RelationLineSums(MainFilter(kT, FilterForm::And)) << ") a INNER JOIN";
+  q << " Relaties r ON " << SameAdministration("r", "a", "custSupID", "custSupID") << " GROUP BY a.custSupID";
   q.letters = "CSCIRRR";
   return q;
 }

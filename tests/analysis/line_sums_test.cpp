@@ -43,7 +43,7 @@ TEST(LineSums, AnalysesGiveTheSameRowsFromTheStoredSumsAsFromTheLines) {
     std::int64_t number;
     std::string period, mapping;
   };
-  const Case cases[] = {{1, "", ""},  {2, "", ""},  {4, "", ""},  {7, "", ""},  {10, "", ""},  {11, "", ""},
+  const Case cases[] = {{1, "", ""},  {2, "", ""},  {3, "", ""},  {4, "", ""},  {7, "", ""},  {10, "", ""},  {11, "", ""},
                         {12, "", ""}, {17, "", ""}, {60, "", ""}, {61, "0", ""}, {61, "3", ""}, {62, "", "A"}, {71, "", ""}};
   for (const auto& [entities, years] : kFilterCases) {
     LedgerFixture::SetFilter(entities, years);

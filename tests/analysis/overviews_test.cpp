@@ -4,7 +4,9 @@
 #include <map>
 #include <set>
 
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
 #include "support/ledger_fixture.h"
 
 using namespace sorvex;
@@ -279,4 +281,50 @@ TEST(Overviews, AmountsByFirstDigitAreWholeRowsMostFrequentFirstThenHighestAmoun
   std::string details;
   while (plan.step()) details += plan.getText(3) + "\n";
   EXPECT_NE(details.find("ix_analysis_tr_first_digit"), std::string::npos) << details;
+}
+
+TEST(Overviews, RelationsAreWholeRowsFromTheStoredSumsAndOverTheLines) {
+  LedgerFixture f;
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    c.exec("DELETE FROM Transactieregels");
+    c.exec("INSERT INTO Transactieregels (companyIdent, fiscalYear, custSupID, amnt, amntTp) VALUES "
+           "('A1', '2023', 'D001', 100, 'D'), ('A1', '2023', 'D001', 40, 'C'), ('A1', '2023', 'X999', 5, 'D'), "
+           "('A1', '2023', NULL, 7, 'D'), ('A1', '2024', 'D001', 2.5, 'C'), ('A1', '2024', 'D001', NULL, 'D'), "
+           "('B''2', '2024', 'C001', 10, 'C'), ('B''2', '2024', 'C001', 3, 'D')");
+  }
+  const auto rows = [&f](bool stored) {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    const analysis::StoredLineSums sums(stored && analysis::EnsureAnalysisIndexes(c));
+    EXPECT_EQ(analysis::RelationSumsCurrent(c) && analysis::UsingStoredLineSums(), stored);
+    const ADFanalyse in = f.Analyse();
+    analysis::Context cx{in, c, {}};
+    DeclaratiesADF::FilterUPDATE();
+    const Dataset ds = analysis::RunQuery(c, *analysis::RelationOverview(cx));
+    EXPECT_EQ(Letters(ds), "CSCIRRR");
+    std::vector<std::vector<std::string>> out;
+    for (std::int64_t r = 0; r < ds.rowcount; ++r)
+      out.emplace_back(ds.sData.begin() + r * ds.colcount, ds.sData.begin() + (r + 1) * ds.colcount);
+    return out;
+  };
+  using Table = std::vector<std::vector<std::string>>;
+  const std::pair<FilterCase, Table> cases[] = {
+      {{{}, {}},
+       {{"C001", "Leverancier B", "S", "2", "3.0", "10.0", "-7.0"}, {"D001", "Klant", "C", "3", "100.0", "42.5", "57.5"}}},
+      {{{"A1"}, {"2023"}}, {{"D001", "Klant", "C", "2", "100.0", "40.0", "60.0"}}},
+      {{{"B'2"}, {}}, {{"C001", "Leverancier B", "S", "2", "3.0", "10.0", "-7.0"}}},
+      {{{}, {"2024"}}, {{"C001", "Leverancier B", "S", "2", "3.0", "10.0", "-7.0"}, {"D001", "Klant", "C", "1", "0", "2.5", "-2.5"}}},
+  };
+  for (const auto& [filter, expected] : cases) {
+    LedgerFixture::SetFilter(filter.first, filter.second);
+    for (bool stored : {true, false}) {
+      SCOPED_TRACE(stored ? "stored" : "over the lines");
+      EXPECT_EQ(rows(stored), expected);
+    }
+  }
+  // A line moved to a known relation is counted there at once.
+  f.Open().exec("UPDATE Transactieregels SET custSupID = 'C001' WHERE custSupID = 'X999'");
+  LedgerFixture::SetFilter({"A1"}, {"2023"});
+  EXPECT_EQ(rows(true), (Table{{"C001", "Leverancier", "S", "1", "5.0", "0", "5.0"},
+                               {"D001", "Klant", "C", "2", "100.0", "40.0", "60.0"}}));
 }
