@@ -150,6 +150,19 @@ void BuildDuplicateGroups(db::Connection& c) {
   tx.commit();
 }
 
+// The entries that do not balance, usually none, summed in the order of the
+// entry index; a marker row without a saldo tells a built table from one a
+// change has emptied.
+void BuildUnbalancedEntries(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_unbalanced_entries");
+  c.exec("CREATE TABLE svx_unbalanced_entries AS " + UnbalancedEntrySums(""));
+  c.exec("INSERT INTO svx_unbalanced_entries (Saldo) VALUES (NULL)");
+  EmptyOnChange(c, "svx_unbalanced_entries", "Transactieregels", "svx_unbalanced_entries",
+                "companyIdent, fiscalYear, jrnID, Trnr, amnt, amntTp");
+  tx.commit();
+}
+
 // The sums per relation, company and year of analysis 3, added up in the
 // order of the relation index as the analysis did over the lines.
 void BuildRelationSums(db::Connection& c) {
@@ -179,7 +192,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   if (control) {
     control->iUITVcount = 0;
     // Every index, the stored sums, lines and groups, and the statistics.
-    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 6;
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 7;
   }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
@@ -231,6 +244,17 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   } catch (const db::Error& e) {
     if (!failures) throw;
     failures->push_back(std::string("svx_relation_sums: ") + e.what());
+  }
+  step();
+  try {
+    if (c.tableExists("Transactieregels") && !UnbalancedEntriesCurrent(c)) {
+      if (!settings) settings.emplace(c);
+      BuildUnbalancedEntries(c);
+      created = true;
+    }
+  } catch (const db::Error& e) {
+    if (!failures) throw;
+    failures->push_back(std::string("svx_unbalanced_entries: ") + e.what());
   }
   step();
   try {
@@ -318,6 +342,12 @@ bool RelationSumsCurrent(db::Connection& c) {
   // Emptied by a change; empty and current only without a line of a relation.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_relation_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels WHERE custSupID IS NOT NULL)") == 0;
+}
+
+bool UnbalancedEntriesCurrent(db::Connection& c) {
+  return c.tableExists("svx_unbalanced_entries") &&
+         TriggersPresent(c, "Transactieregels", "svx_unbalanced_entries") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_unbalanced_entries)") != 0;
 }
 
 bool DuplicateGroupsCurrent(db::Connection& c) {

@@ -50,6 +50,9 @@ bool RiskLinesCurrent(db::Connection& c);
 // Likewise the groups of alike lines of analysis 19 (svx_line_duplicates,
 // see DuplicateLineGroups), with one marker row that says they were built.
 bool DuplicateGroupsCurrent(db::Connection& c);
+// Likewise the unbalanced entries of analysis 18 (svx_unbalanced_entries,
+// see UnbalancedEntrySums), with one marker row without a saldo.
+bool UnbalancedEntriesCurrent(db::Connection& c);
 // Likewise the sums per relation of analysis 3 (svx_relation_sums, see
 // RelationLineSums).
 bool RelationSumsCurrent(db::Connection& c);

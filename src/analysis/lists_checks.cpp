@@ -88,9 +88,16 @@ Built LineStatistics(Context&) {
   return q;
 }
 
+std::string UnbalancedEntrySums(std::string_view where) {
+  return "SELECT companyIdent, fiscalYear, jrnID, Trnr, ROUND(SUM(" + SignedExpr(kT) +
+         "), 2) AS Saldo FROM Transactieregels" + std::string(where) +
+         " GROUP BY companyIdent, fiscalYear, jrnID, Trnr HAVING ROUND(SUM(" + SignedExpr(kT) +
+         "), 2) <> 0 ORDER BY Trnr, jrnID, companyIdent, fiscalYear";
+}
+
 // 18: entries whose lines do not add up to zero (rounded to cents). The
 // entry's date and description are looked up only for those few entries.
-Built UnbalancedEntries(Context&) {
+Built UnbalancedEntries(Context& cx) {
   auto firstOf = [](const char* column) {
     return std::string("(SELECT x.") + column +
            " FROM Transactieregels x WHERE x.Trnr IS u.Trnr AND x.jrnID IS u.jrnID AND "
@@ -100,11 +107,17 @@ Built UnbalancedEntries(Context&) {
   Query q;
   q << "SELECT u.companyIdent AS companyIdent, u.fiscalYear AS fiscalYear, u.jrnID AS jrnID, "
        "u.Trnr AS Trnr, "
-    << firstOf("trDt") << ", " << firstOf("Trdesc")
-    << ", u.Saldo AS Saldo FROM (SELECT companyIdent, fiscalYear, jrnID, Trnr, ROUND(SUM("
-    << SignedExpr(kT) << "), 2) AS Saldo FROM Transactieregels" << MainFilter(kT, FilterForm::Where)
-    << " GROUP BY companyIdent, fiscalYear, jrnID, Trnr HAVING ROUND(SUM(" << SignedExpr(kT)
-    << "), 2) <> 0) u";
+    << firstOf("trDt") << ", " << firstOf("Trdesc") << ", u.Saldo AS Saldo FROM ";
+  if (UsingStoredLineSums() && UnbalancedEntriesCurrent(cx.db)) {
+    // Stored in their order; the filter keeps to an entry's company and
+    // year, so it applies to the entries as to the lines. The marker row
+    // has no saldo.
+    q << "svx_unbalanced_entries u WHERE u.Saldo IS NOT NULL" << MainFilter("u", FilterForm::And)
+      << " ORDER BY u.rowid";
+  } else {
+    q << "(" << UnbalancedEntrySums(MainFilter(kT, FilterForm::Where))
+      << ") u ORDER BY u.Trnr, u.jrnID, u.companyIdent, u.fiscalYear";
+  }
   q.letters = "CCCCDSR";
   return q;
 }

@@ -96,6 +96,10 @@ std::string RiskLinesInOrder();
 // amount, side, document and relation, more than one to a group (aantal).
 // `where` is a whole " WHERE ..." text (or empty) on Transactieregels.
 std::string DuplicateLineGroups(std::string_view where);
+// The entries of analysis 18 whose lines do not add up to zero (rounded to
+// cents): companyIdent, fiscalYear, jrnID, Trnr and Saldo, in the order of
+// the entry index. `where` is a whole " WHERE ..." text (or empty).
+std::string UnbalancedEntrySums(std::string_view where);
 // The lines with a relation summed per relation, company and year:
 // custSupID, companyIdent, fiscalYear, n, d, c, s (as LineSums). `where` is
 // a whole " AND ..." text (or empty) on Transactieregels.

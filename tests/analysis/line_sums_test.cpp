@@ -44,7 +44,7 @@ TEST(LineSums, AnalysesGiveTheSameRowsFromTheStoredSumsAsFromTheLines) {
     std::string period, mapping;
   };
   const Case cases[] = {{1, "", ""},  {2, "", ""},  {3, "", ""},  {4, "", ""},  {7, "", ""},  {10, "", ""},  {11, "", ""},
-                        {12, "", ""}, {17, "", ""}, {60, "", ""}, {61, "0", ""}, {61, "3", ""}, {62, "", "A"}, {71, "", ""}};
+                        {12, "", ""}, {17, "", ""}, {18, "", ""}, {19, "", ""}, {60, "", ""}, {61, "0", ""}, {61, "3", ""}, {62, "", "A"}, {71, "", ""}};
   for (const auto& [entities, years] : kFilterCases) {
     LedgerFixture::SetFilter(entities, years);
     for (const Case& k : cases) {

@@ -319,3 +319,71 @@ TEST(ListsChecks, PossibleDuplicatesAreNeverAnsweredFromStaleGroups) {
     EXPECT_EQ(groups(), ch.expected);
   }
 }
+
+TEST(ListsChecks, UnbalancedEntriesAreWholeRowsFromTheStoredEntriesAndOverTheLines) {
+  LedgerFixture f;
+  f.Open().exec("DELETE FROM Transactieregels");
+  f.Open().exec(
+      "INSERT INTO Transactieregels (companyIdent, fiscalYear, jrnID, Trnr, trDt, Trdesc, amnt, amntTp) VALUES "
+      "('A1', '2023', 'M', '1', '2023-01-01', 'Een', 100, 'D'), ('A1', '2023', 'M', '1', '2023-01-01', 'Een', 100, 'C'), "
+      "('A1', '2023', 'M', '2', '2023-02-02', 'Twee', 100, 'D'), "
+      "('A1', '2023', 'M', '2', '2023-02-02', 'Twee', 99.99, 'C'), "
+      "('A1', '2023', 'M', '3', '2023-03-03', 'Drie', 10, 'D'), ('A1', '2023', 'M', '3', '2023-03-03', 'Drie', 9.996, 'C'), "
+      "('B''2', '2024', 'K', '2', '2024-01-01', 'Vijf', 5, 'D'), "
+      "('A1', '2024', 'M', '10', '2024-03-03', 'Tien', 3, 'C'), "
+      "('A1', '2023', NULL, NULL, '2023-05-05', 'Zonder', 1, 'D')");
+  const auto rows = [&f](bool stored) {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    const analysis::StoredLineSums sums(stored && analysis::EnsureAnalysisIndexes(c));
+    EXPECT_EQ(analysis::UnbalancedEntriesCurrent(c) && analysis::UsingStoredLineSums(), stored);
+    const ADFanalyse in = f.Analyse();
+    analysis::Context cx{in, c, {}};
+    DeclaratiesADF::FilterUPDATE();
+    const Dataset ds = analysis::RunQuery(c, *analysis::UnbalancedEntries(cx));
+    EXPECT_EQ(Letters(ds), "CCCCDSR");
+    std::vector<std::vector<std::string>> out;
+    for (std::int64_t r = 0; r < ds.rowcount; ++r)
+      out.emplace_back(ds.sData.begin() + r * ds.colcount, ds.sData.begin() + (r + 1) * ds.colcount);
+    return out;
+  };
+  using Table = std::vector<std::vector<std::string>>;
+  const std::vector<std::string> none = {"A1", "2023", "", "", "2023-05-05", "Zonder", "1.0"};
+  const std::vector<std::string> ten = {"A1", "2024", "M", "10", "2024-03-03", "Tien", "-3.0"};
+  const std::vector<std::string> twoK = {"B'2", "2024", "K", "2", "2024-01-01", "Vijf", "5.0"};
+  const std::vector<std::string> twoM = {"A1", "2023", "M", "2", "2023-02-02", "Twee", "0.01"};
+  // In the order of entry number, journal, company and year; off by less
+  // than half a cent is balanced.
+  const std::pair<FilterCase, Table> cases[] = {
+      {{{}, {}}, {none, ten, twoK, twoM}},
+      {{{"A1"}, {"2023"}}, {none, twoM}},
+      {{{}, {"2024"}}, {ten, twoK}},
+      {{{"B'2"}, {}}, {twoK}},
+  };
+  for (const auto& [filter, expected] : cases) {
+    LedgerFixture::SetFilter(filter.first, filter.second);
+    for (bool stored : {true, false}) {
+      SCOPED_TRACE(stored ? "stored" : "over the lines");
+      EXPECT_EQ(rows(stored), expected);
+    }
+  }
+  LedgerFixture::SetFilter({}, {});
+  struct Change {
+    const char* sql;
+    Table expected;
+  };
+  const Change changes[] = {
+      {"UPDATE Transactieregels SET amnt = 100 WHERE Trdesc = 'Twee'", {none, ten, twoK}},
+      {"UPDATE Transactieregels SET amntTp = 'D' WHERE Trdesc = 'Tien'", {none, {"A1", "2024", "M", "10", "2024-03-03", "Tien", "3.0"}, twoK}},
+      {"DELETE FROM Transactieregels WHERE Trdesc IN ('Tien', 'Zonder')", {twoK}},
+      {"INSERT INTO Transactieregels (companyIdent, fiscalYear, jrnID, Trnr, amnt, amntTp) "
+       "VALUES ('B''2', '2024', 'K', '2', 5, 'C')",
+       {}},
+      {"UPDATE Transactieregels SET Trnr = '4' WHERE Trdesc = 'Een' AND amntTp = 'C'",
+       {{"A1", "2023", "M", "1", "2023-01-01", "Een", "100.0"}, {"A1", "2023", "M", "4", "2023-01-01", "Een", "-100.0"}}},
+  };
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.sql);
+    f.Open().exec(ch.sql);
+    EXPECT_EQ(rows(true), ch.expected);
+  }
+}
