@@ -18,6 +18,9 @@ target_compile_definitions(sqlcipher
           SQLITE_OMIT_LOAD_EXTENSION
           # A double-quoted name that is no column is an error, never a text.
           SQLITE_DQS=0
+          # No memory statistics: they take a lock of their own on every
+          # allocation, and nothing here reads them.
+          SQLITE_DEFAULT_MEMSTATUS=0
           # The engine never prints: no cipher log on stderr.
           SQLCIPHER_OMIT_DEFAULT_LOGGING)
 target_compile_options(sqlcipher PRIVATE -w -O2)

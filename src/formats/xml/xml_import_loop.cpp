@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,16 +15,10 @@
 #include "core/text.h"
 #include "database/consistency_checks.h"
 #include "formats/xml/import_report.h"
+#include "formats/xml/piece_parse.h"
 #include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
 #include "formats/xml/xml_reader.h"
-
-// Expat 2.6 added the switch; Debian's 2.5.0 carries it as a back-port, which
-// CMake detects.
-#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6) || \
-    defined(SORVEX_EXPAT_HAS_REPARSE_DEFERRAL)
-#define SORVEX_DISABLE_REPARSE_DEFERRAL 1
-#endif
 
 namespace sorvex::xmlimport {
 
@@ -59,6 +54,15 @@ struct ParserGlue {
   std::exception_ptr failure;
   bool textHandler = false;  // onText is set
   std::string rootName;      // the file's first element, as written
+  std::string encodingName;  // as the declaration gives it
+  int depth = 0;             // elements open
+  bool doctype = false;      // the file has a document type (its entities and defaults)
+  bool inCdata = false;
+  // Of the pieces other threads parsed: what this parser skipped, and the
+  // event being handed over from one.
+  std::int64_t skippedBytes = 0, skippedLines = 0;
+  const Piece* replaying = nullptr;
+  std::int64_t eventPosition = 0, eventLine = 0;
 
   template <typename F>
   void guarded(F&& f) {
@@ -90,31 +94,57 @@ void followCollecting(ParserGlue& g) {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* g = static_cast<ParserGlue*>(data);
   if (g->rootName.empty()) g->rootName = name;
+  ++g->depth;
   g->guarded([&] { g->reader->StartElement(name, attributes); });
   followCollecting(*g);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
   auto* g = static_cast<ParserGlue*>(data);
+  --g->depth;
   g->guarded([&] { g->reader->EndElement(name); });
   followCollecting(*g);
 }
 
 void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
   auto* g = static_cast<ParserGlue*>(data);
-  if (encoding) g->file->encoding = EncodingFromName(encoding);
+  if (encoding) {
+    g->file->encoding = EncodingFromName(encoding);
+    g->encodingName = encoding;
+  }
 }
 
-// Single-byte encodings that expat lacks. After the declaration every byte
-// above 127 is masked and the text is converted by us, so expat only needs
-// to accept the name.
-int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  if (!IsSingleByteEncodingName(name)) return XML_STATUS_ERROR;
-  for (int i = 0; i < 256; ++i) info->map[i] = i;
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<ParserGlue*>(data)->doctype = true;
+}
+void XMLCALL onCdataStart(void* data) { static_cast<ParserGlue*>(data)->inCdata = true; }
+void XMLCALL onCdataEnd(void* data) { static_cast<ParserGlue*>(data)->inCdata = false; }
+
+// Hands the events of a piece parsed on another thread to the reader, as
+// the parser would have.
+void replay(ParserGlue& g, const Piece& piece, std::int64_t firstLine) {
+  std::vector<const char*> attributes;
+  g.replaying = &piece;
+  ForEachPieceEvent(piece, attributes, [&](const PieceEvent& e) {
+    if (g.failure) return;
+    g.eventPosition = e.position;
+    g.eventLine = firstLine + e.line;
+    switch (e.kind) {
+      case PieceEventKind::Start:
+        ++g.depth;
+        g.guarded([&] { g.reader->StartElement(std::string_view(e.name, e.nameLength), e.attributes); });
+        break;
+      case PieceEventKind::End:
+        --g.depth;
+        g.guarded([&] { g.reader->EndElement(std::string_view(e.name, e.nameLength)); });
+        break;
+      case PieceEventKind::Text:
+        if (g.reader->collectsText()) g.guarded([&] { g.reader->Characters(e.text); });
+        break;
+    }
+  });
+  g.replaying = nullptr;
+  followCollecting(g);
 }
 
 struct ParserDeleter {
@@ -129,14 +159,9 @@ ParserPtr makeParser(ParserGlue& glue) {
   XML_SetUserData(p.get(), &glue);
   XML_SetElementHandler(p.get(), onStart, onEnd);
   XML_SetXmlDeclHandler(p.get(), onXmlDecl);
-  XML_SetUnknownEncodingHandler(p.get(), onUnknownEncoding, nullptr);
-  // External entities and DTDs are never loaded: no handler for them, and no
-  // parameter entity parsing.
-  XML_SetParamEntityParsing(p.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-#ifdef SORVEX_DISABLE_REPARSE_DEFERRAL
-  // The last events of a chunk must not wait for a next chunk.
-  XML_SetReparseDeferralEnabled(p.get(), XML_FALSE);
-#endif
+  XML_SetStartDoctypeDeclHandler(p.get(), onDoctype);
+  XML_SetCdataSectionHandler(p.get(), onCdataStart, onCdataEnd);
+  ConfigureAuditParser(p.get());
   return p;
 }
 
@@ -192,11 +217,13 @@ class Importer {
   const XmlImportRequest& req_;
   RunState run_;
   ReaderFactory factory_;
-  std::vector<char> own_;         // the chunk when no reader parses it
-  const char* chunk_ = nullptr;  // the last chunk, as the parser saw it
+  const char* chunk_ = nullptr;  // the block the parser was last given
   std::size_t chunkLength_ = 0;
   std::int64_t chunkStart_ = 0;
   std::int64_t transactionsBefore_ = 0;  // rows of Transacties before this run
+
+ public:
+  std::int64_t piecesApart_ = 0;  // pieces whose events came from a worker
 };
 
 FileOutcome Importer::readFile(const fs::path& file, bool first) {
@@ -212,9 +239,20 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   ParserGlue glue;
   glue.file = &state;
   ParserPtr parser = makeParser(glue);
-  state.currentByteIndex = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)); };
-  state.currentLine = [p = parser.get()] { return static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)); };
-  state.pieceIsVerbatim = [p = parser.get()](std::string_view piece) {
+  XML_Parser p = parser.get();
+  state.currentByteIndex = [p, &glue] {
+    return glue.replaying ? glue.eventPosition : static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) + glue.skippedBytes;
+  };
+  state.currentLine = [p, &glue] {
+    return glue.replaying ? glue.eventLine : static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) + glue.skippedLines;
+  };
+  state.pieceIsVerbatim = [p, &glue](std::string_view piece) {
+    if (const Piece* from = glue.replaying) {
+      const FileBlock& block = *from->block;
+      const std::int64_t at = glue.eventPosition - block.start;
+      return at >= 0 && static_cast<std::size_t>(at) + piece.size() <= block.bytes.size() &&
+             std::memcmp(block.bytes.data() + at, piece.data(), piece.size()) == 0;
+    }
     int offset = 0, size = 0;
     const char* context = XML_GetInputContext(p, &offset, &size);
     if (!context) return true;  // no context kept: trust the position
@@ -237,10 +275,73 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   // over what the reading thread saw after it.
   const auto stopStore = [&queue] { return queue ? queue->abandon() : std::exception_ptr(); };
 
+  // The file in blocks, in order: a stretch for this thread's parser, or a
+  // piece for the workers (declared before the workers, which stop first).
+  struct Stretch {
+    std::shared_ptr<const FileBlock> block;
+    std::size_t begin = 0, end = 0;
+    std::unique_ptr<Piece> piece;
+    bool submitted = false;
+  };
+  std::deque<Stretch> ahead;
+  std::size_t blocksAhead = 0;
+  const std::string_view element = reader ? reader->PieceElement() : std::string_view();
+  const int workers = element.empty() ? 0 : PieceWorkerCount();
+  const bool usePieces = workers > 0;
+  const std::size_t pieceSize = std::max<std::size_t>(PieceSize(), 1);
+  std::optional<PieceParsers> parsers;
+  LineBreakCount linesBefore;  // line breaks before the stretch at hand
+  std::int64_t fedBytes = 0;   // bytes this thread's parser was given
+
   ByteScan scan(run_.options.bDeleteSpecial);
   std::int64_t position = 0;
+  bool atFileEnd = false;
+  bool readFailed = false;
+  const auto readBlock = [&] {
+    auto block = std::make_shared<FileBlock>();
+    block->bytes.allocate(req_.chunkSize);
+    const std::size_t n = std::fread(block->bytes.data(), 1, req_.chunkSize, in.get());
+    if (std::ferror(in.get())) {
+      readFailed = true;
+      return;
+    }
+    if (n < req_.chunkSize || atEnd(in.get())) atFileEnd = true;
+    if (n == 0) return;
+    block->bytes.length = n;
+    block->start = position;
+    scan.scan(block->bytes.data(), n, position, state.masks);
+    position += static_cast<std::int64_t>(n);
+    ++blocksAhead;
+    std::size_t from = 0;
+    if (usePieces) {
+      const std::string_view data(block->bytes.data(), n);
+      const std::vector<std::size_t> cuts = FindPieceCuts(data, element);
+      // Pieces from cut to cut of at least the piece size, the last one up
+      // to the last cut, where the block's rest starts.
+      for (std::size_t i = 0; i + 1 < cuts.size();) {
+        std::size_t j = i + 1;
+        while (j + 1 < cuts.size() && cuts[j] - cuts[i] < pieceSize) ++j;
+        if (cuts[i] > from) ahead.push_back({block, from, cuts[i], nullptr, false});
+        auto piece = std::make_unique<Piece>();
+        piece->block = block;
+        piece->begin = cuts[i];
+        piece->end = cuts[j];
+        ahead.push_back({block, cuts[i], cuts[j], std::move(piece), false});
+        from = cuts[j];
+        i = j;
+      }
+    }
+    ahead.push_back({block, from, n, nullptr, false});
+  };
+  // A piece may be skipped only where this parser stands between elements
+  // inside the root with nothing held back, in a file without a document type.
+  const auto mayReplay = [&](const Piece& piece) {
+    return piece.parsed && !glue.failure && !glue.doctype && !glue.inCdata && glue.depth >= 1 &&
+           static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) == fedBytes;
+  };
+
   bool parseOk = true;
-  bool failedAtEnd = false;  // the parser gave up at the end of the file, not inside it
+  std::shared_ptr<const FileBlock> lastFed;
   chunk_ = nullptr;
   chunkLength_ = 0;
   chunkStart_ = 0;
@@ -251,37 +352,60 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
     }
-    // The chunk is read straight into expat's buffer and masked there.
-    char* buf = nullptr;
-    if (reader) {
-      buf = static_cast<char*>(XML_GetBuffer(parser.get(), static_cast<int>(req_.chunkSize)));
-      if (!buf) throw std::bad_alloc();
-    } else {
-      own_.resize(req_.chunkSize);
-      buf = own_.data();
-    }
-    const std::size_t n = std::fread(buf, 1, req_.chunkSize, in.get());
-    if (std::ferror(in.get())) {
+    while (!atFileEnd && !readFailed && blocksAhead < (usePieces ? 4u : 1u)) readBlock();
+    if (readFailed) {
       stopStore();
       tx.rollback();
       ReportUnreadableFile(req_.sADFtype, file);
       return FileOutcome::Failed;
     }
-    if (n == 0) break;
-    chunk_ = buf;
-    chunkLength_ = n;
-    chunkStart_ = position;
-    scan.scan(buf, n, position, state.masks);
-    position += static_cast<std::int64_t>(n);
-    if (reader && XML_ParseBuffer(parser.get(), static_cast<int>(n), XML_FALSE) == XML_STATUS_ERROR) {
+    if (ahead.empty()) break;
+    Stretch stretch = std::move(ahead.front());
+    ahead.pop_front();
+    if (ahead.empty() || ahead.front().block != stretch.block) --blocksAhead;
+    if (!reader) continue;
+    const std::string_view bytes(stretch.block->bytes.data() + stretch.begin, stretch.end - stretch.begin);
+    if (stretch.piece && stretch.submitted) {
+      Piece& piece = *stretch.piece;
+      parsers->wait(piece);
+      if (mayReplay(piece)) {
+        replay(glue, piece, linesBefore.total() + 1);
+        ++piecesApart_;
+        glue.skippedBytes += static_cast<std::int64_t>(bytes.size());
+        glue.skippedLines += piece.lineBreaks;
+        linesBefore.skip(piece.lineBreaks);
+        if (glue.failure) {
+          parseOk = false;
+          break;
+        }
+        continue;
+      }
+    }
+    lastFed = stretch.block;
+    chunk_ = lastFed->bytes.data();
+    chunkLength_ = lastFed->bytes.size();
+    chunkStart_ = lastFed->start;
+    linesBefore.add(bytes);
+    fedBytes += static_cast<std::int64_t>(bytes.size());
+    if (XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_FALSE) == XML_STATUS_ERROR) {
       parseOk = false;
       break;
     }
-    // Stop at the end without asking expat for another buffer, so the last
-    // chunk stays where it is for the error window of the final call.
-    if (n < req_.chunkSize || atEnd(in.get())) break;
+    if (glue.failure) {
+      parseOk = false;
+      break;
+    }
+    // Once the declaration is behind (the first stretch holds it), the
+    // workers know the encoding.
+    if (usePieces && !parsers) parsers.emplace(workers, glue.encodingName);
+    if (parsers)
+      for (Stretch& later : ahead)
+        if (later.piece && !later.submitted) {
+          parsers->submit(*later.piece);
+          later.submitted = true;
+        }
   }
-
+  bool failedAtEnd = false;  // the parser gave up at the end of the file, not inside it
   if (reader && parseOk) {
     // The final call lets expat report what it still held back; at the end of
     // a file cut short it fails: a cut-off file is a failed read.
@@ -344,9 +468,10 @@ FileOutcome Importer::failParse(XML_Parser p, const ParserGlue& glue, const fs::
   f.message = ExpatErrorText(f.errorNumber);
   f.cutOff = atFileEnd;
   f.rootName = glue.rootName;
-  f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p));
+  // Positions in the file: this parser did not see the pieces others parsed.
+  f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) + glue.skippedLines;
   f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
-  const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p));
+  const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) + glue.skippedBytes;
   const std::string_view chunk(chunk_ ? chunk_ : "", chunk_ ? chunkLength_ : 0);
   f.window = !chunk_                                    ? std::string()
              : CarriesPersonalNumbers(req_.sADFtype) ? MaskedErrorWindow(chunk, index - chunkStart_)
@@ -418,7 +543,10 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
   db::Connection* conn = req.connection;
   if (!conn) {
     try {
-      own.emplace(req.fDatabase, db::OpenMode::ReadWrite);
+      // The reading thread and the store thread use it in turn, never at
+      // once (the store thread starts after the inserts are prepared and is
+      // joined before anything else runs on it): no lock per call.
+      own.emplace(req.fDatabase, db::OpenMode::ReadWriteOneThread);
       conn = &*own;
     } catch (const db::Error& e) {
       ReportDatabaseNotOpened(req.sADFtype, req.fDatabase, e.what());
@@ -449,6 +577,7 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
       }
       ++result.filesCommitted;
     }
+    result.piecesParsedApart = importer.piecesApart_;
     if (outcome == XmlImportOutcome::Finished) importer.reportNotes();
     // Only when every line in the table passed through the gathering (rowids
     // count up from an empty table; a line stored another way, or removed,

@@ -153,6 +153,12 @@ class XmlAuditReader {
   // read.
   virtual std::string MissingParts() const { return {}; }
 
+  // The element whose long runs (the transactions) may be parsed on other
+  // threads, as written without a prefix; empty for one parser per file. A
+  // reader that names one collects no text between an end tag and the next
+  // tag: such text is not handed over from other threads.
+  virtual std::string_view PieceElement() const { return {}; }
+
  protected:
   explicit XmlAuditReader(FileState& file) : file_(file) {}
   // The collected text made ready for use: valid UTF-8 and, with the option

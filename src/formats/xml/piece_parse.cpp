@@ -1,0 +1,272 @@
+#include "formats/xml/piece_parse.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+#include <pthread.h>
+
+#include "formats/xml/text_encoding.h"
+
+// Expat 2.6 added the switch; Debian's 2.5.0 carries it as a back-port, which
+// CMake detects. An expat without the switch defers nothing.
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6) || \
+    defined(SORVEX_EXPAT_HAS_REPARSE_DEFERRAL)
+#define SORVEX_DISABLE_REPARSE_DEFERRAL 1
+#endif
+
+namespace sorvex::xmlimport {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool endsName(char c) { return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == '.';
+}
+
+// Single-byte encodings that expat lacks. After the declaration every byte
+// above 127 is masked and the text is converted by us, so expat only needs
+// to accept the name.
+int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  if (!IsSingleByteEncodingName(name)) return XML_STATUS_ERROR;
+  for (int i = 0; i < 256; ++i) info->map[i] = i;
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+void putNumber(std::vector<char>& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+void putString(std::vector<char>& out, const char* s) { out.insert(out.end(), s, s + std::strlen(s) + 1); }
+
+// A name with its length first, so reading it back needs no search.
+void putName(std::vector<char>& out, const char* s) {
+  const std::size_t n = std::strlen(s);
+  putNumber(out, n);
+  out.insert(out.end(), s, s + n + 1);
+}
+
+// Positions and lines are kept as steps from the event before: most take a
+// byte, which keeps the events of a piece near the piece's own size.
+struct Recorder {
+  XML_Parser parser = nullptr;
+  std::vector<char>* out = nullptr;
+  std::int64_t base = 0;  // file position of the wrapper's first byte
+  std::int64_t lastPosition = 0, lastLine = 0;
+  int depth = 0;
+  bool afterEnd = false;  // text here is never collected
+
+  void head(PieceEventKind kind) {
+    out->push_back(static_cast<char>(kind));
+    const std::int64_t position = base + static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser));
+    const std::int64_t line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser)) - 1;
+    putNumber(*out, static_cast<std::uint64_t>(position - lastPosition));
+    putNumber(*out, static_cast<std::uint64_t>(line - lastLine));
+    lastPosition = position;
+    lastLine = line;
+  }
+};
+
+void XMLCALL recordStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* r = static_cast<Recorder*>(data);
+  r->afterEnd = false;
+  if (r->depth++ == 0) return;  // the wrapper
+  r->head(PieceEventKind::Start);
+  putName(*r->out, name);
+  std::uint64_t pairs = 0;
+  for (const XML_Char** a = attributes; a[0]; a += 2) ++pairs;
+  putNumber(*r->out, pairs);
+  for (const XML_Char** a = attributes; a[0]; a += 2) {
+    putString(*r->out, a[0]);
+    putString(*r->out, a[1]);
+  }
+}
+
+void XMLCALL recordEnd(void* data, const XML_Char* name) {
+  auto* r = static_cast<Recorder*>(data);
+  r->afterEnd = true;
+  if (--r->depth == 0) return;
+  r->head(PieceEventKind::End);
+  putName(*r->out, name);
+}
+
+void XMLCALL recordText(void* data, const XML_Char* text, int len) {
+  auto* r = static_cast<Recorder*>(data);
+  if (r->afterEnd) return;
+  r->head(PieceEventKind::Text);
+  putNumber(*r->out, static_cast<std::uint64_t>(len));
+  r->out->insert(r->out->end(), text, text + len);
+}
+
+int envNumber(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  return end && *end == '\0' && n >= 0 && n <= 1'000'000'000 ? static_cast<int>(n) : fallback;
+}
+
+}  // namespace
+
+std::vector<std::size_t> FindPieceCuts(std::string_view data, std::string_view element) {
+  std::vector<std::size_t> cuts;
+  if (element.empty()) return cuts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t hit = data.find(element, from);
+    if (hit == std::string_view::npos) break;
+    from = hit + 1;
+    const std::size_t after = hit + element.size();
+    if (after >= data.size() || !endsName(data[after]) || hit == 0) continue;
+    std::size_t lt = hit - 1;
+    if (data[lt] == ':') {  // a prefix
+      while (lt > 0 && isNameChar(data[lt - 1])) --lt;
+      if (lt == 0 || lt + 1 == hit) continue;
+      --lt;
+    }
+    if (data[lt] != '<') continue;
+    std::size_t lineStart = lt;
+    while (lineStart > 0 && isBlank(data[lineStart - 1])) --lineStart;
+    if (lineStart == 0 || data[lineStart - 1] != '\n') continue;
+    cuts.push_back(lineStart);
+  }
+  return cuts;
+}
+
+void LineBreakCount::add(std::string_view data) {
+  if (data.empty()) return;
+  std::int64_t lf = std::count(data.begin(), data.end(), '\n');
+  std::size_t from = 0;
+  for (;;) {
+    const void* cr = std::memchr(data.data() + from, '\r', data.size() - from);
+    if (!cr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data.data());
+    ++lf;  // the CR breaks the line; a LF right after it belongs to it
+    if (at + 1 < data.size() && data[at + 1] == '\n') --lf;
+    from = at + 1;
+  }
+  // A LF that starts this data completes a CR at the end of the last.
+  if (lastWasCr_ && data.front() == '\n') --lf;
+  total_ += lf;
+  lastWasCr_ = data.back() == '\r';
+}
+
+void ConfigureAuditParser(XML_ParserStruct* parser) {
+  XML_SetUnknownEncodingHandler(parser, onUnknownEncoding, nullptr);
+  // External entities and DTDs are never loaded: no handler for them, and no
+  // parameter entity parsing.
+  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+#ifdef SORVEX_DISABLE_REPARSE_DEFERRAL
+  // The last events of a chunk must not wait for a next chunk.
+  XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+#endif
+}
+
+void ParsePiece(Piece& piece, std::string_view prologue) {
+  piece.events.clear();
+  piece.parsed = false;
+  try {
+    XML_Parser p = XML_ParserCreate(nullptr);
+    if (!p) return;
+    struct Free {
+      XML_Parser p;
+      ~Free() { XML_ParserFree(p); }
+    } free{p};
+    Recorder r;
+    r.parser = p;
+    r.out = &piece.events;
+    r.base = piece.filePosition() - static_cast<std::int64_t>(prologue.size());
+    r.lastPosition = piece.filePosition();
+    piece.events.reserve(piece.end - piece.begin);
+    XML_SetUserData(p, &r);
+    XML_SetElementHandler(p, recordStart, recordEnd);
+    XML_SetCharacterDataHandler(p, recordText);
+    ConfigureAuditParser(p);
+    const std::string_view bytes = piece.bytes();
+    static constexpr std::string_view kClose = "</w>";
+    const bool ok = XML_Parse(p, prologue.data(), static_cast<int>(prologue.size()), XML_FALSE) == XML_STATUS_OK &&
+                    XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_FALSE) == XML_STATUS_OK &&
+                    XML_Parse(p, kClose.data(), static_cast<int>(kClose.size()), XML_TRUE) == XML_STATUS_OK;
+    if (!ok) {
+      piece.events.clear();
+      piece.events.shrink_to_fit();
+      return;
+    }
+    // The wrapper's ends hold no line break.
+    piece.lineBreaks = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) - 1;
+    piece.parsed = true;
+  } catch (...) {
+    piece.events.clear();
+    piece.events.shrink_to_fit();
+  }
+}
+
+PieceParsers::PieceParsers(int workers, std::string encodingName) {
+  if (!encodingName.empty()) prologue_ = "<?xml version=\"1.0\" encoding=\"" + encodingName + "\"?>";
+  prologue_ += "<w>";
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+}
+
+PieceParsers::~PieceParsers() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  workReady_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void PieceParsers::submit(Piece& piece) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(&piece);
+  }
+  workReady_.notify_one();
+}
+
+void PieceParsers::wait(Piece& piece) {
+  std::unique_lock lock(mutex_);
+  pieceDone_.wait(lock, [&] { return piece.done; });
+}
+
+void PieceParsers::work() {
+  pthread_setname_np(pthread_self(), "sorvex-pieces");
+  for (;;) {
+    Piece* piece = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      piece = queue_.front();
+      queue_.pop_front();
+    }
+    ParsePiece(*piece, prologue_);
+    {
+      std::lock_guard lock(mutex_);
+      piece->done = true;
+    }
+    pieceDone_.notify_all();
+  }
+}
+
+int PieceWorkerCount() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return envNumber("SORVEX_XML_PIECE_WORKERS", cores - 2 >= 2 ? std::min(cores - 2, 6) : 0);
+}
+
+std::size_t PieceSize() { return static_cast<std::size_t>(envNumber("SORVEX_XML_PIECE_BYTES", 1'000'000)); }
+
+}  // namespace sorvex::xmlimport

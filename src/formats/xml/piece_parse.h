@@ -1,0 +1,181 @@
+#pragma once
+// Parsing the long run of repeated elements (the transactions) on more than
+// one thread. The reading thread cuts each block of the file at lines that
+// start with such an element; worker threads parse the pieces between cuts
+// on their own, each inside a wrapper element, and record the events. The
+// reading thread hands the events to the reader in file order and lets its
+// own parser skip the piece: a run of whole elements leaves that parser where
+// it was. Whatever a piece cannot show on its own (a parse error, an entity
+// of the document type) makes its bytes go through the reading thread's
+// parser after all, so the outcome is that of one parser over the file.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct XML_ParserStruct;
+
+namespace sorvex::xmlimport {
+
+// A block of the file as read (and masked), shared by its pieces.
+struct FileBlock {
+  // Read straight into, so not cleared first.
+  struct Bytes {
+    std::unique_ptr<char[]> memory;
+    std::size_t length = 0;
+    void allocate(std::size_t n) {
+      memory.reset(new char[n]);
+      length = n;
+    }
+    char* data() { return memory.get(); }
+    const char* data() const { return memory.get(); }
+    std::size_t size() const { return length; }
+  } bytes;
+  std::int64_t start = 0;  // file position of bytes.data()[0]
+};
+
+// The positions in `data` where a piece may start: just after a line feed,
+// the line holding nothing before a start tag of `element` (with or without
+// a prefix) but blanks. Never 0: a piece starts after a line of the block.
+std::vector<std::size_t> FindPieceCuts(std::string_view data, std::string_view element);
+
+// Line breaks as the parser counts them: "\r\n", "\r" and "\n" each one.
+class LineBreakCount {
+ public:
+  void add(std::string_view data);
+  std::int64_t total() const { return total_; }
+  // Data that ends in a line feed, whose breaks are counted already.
+  void skip(std::int64_t breaks) {
+    total_ += breaks;
+    lastWasCr_ = false;
+  }
+
+ private:
+  std::int64_t total_ = 0;
+  bool lastWasCr_ = false;
+};
+
+// The events of one piece, in order.
+enum class PieceEventKind : char { Start = 'S', End = 'E', Text = 'T' };
+
+struct PieceEvent {
+  PieceEventKind kind;
+  std::int64_t position;  // file position of the event
+  std::int64_t line;      // line within the piece, from 0
+  const char* name;       // Start, End: the name as written (null-terminated)
+  std::size_t nameLength;
+  const char** attributes;  // Start: expat's list, null-terminated
+  std::string_view text;    // Text
+};
+
+struct Piece {
+  std::shared_ptr<const FileBlock> block;
+  std::size_t begin = 0, end = 0;  // within the block
+  std::int64_t filePosition() const { return block->start + static_cast<std::int64_t>(begin); }
+  std::string_view bytes() const { return {block->bytes.data() + begin, end - begin}; }
+  // Filled by a worker.
+  bool done = false;
+  bool parsed = false;  // the piece is a run of whole content on its own
+  std::vector<char> events;
+  std::int64_t lineBreaks = 0;
+};
+
+// Calls `f(const PieceEvent&)` for each recorded event of a parsed piece.
+template <typename F>
+void ForEachPieceEvent(const Piece& piece, std::vector<const char*>& attributeSpace, F&& f);
+
+// Worker threads parsing pieces; the wrapper's start carries the file's
+// declared encoding.
+class PieceParsers {
+ public:
+  PieceParsers(int workers, std::string encodingName);
+  ~PieceParsers();
+  PieceParsers(const PieceParsers&) = delete;
+  PieceParsers& operator=(const PieceParsers&) = delete;
+
+  void submit(Piece& piece);
+  void wait(Piece& piece);
+
+ private:
+  void work();
+  std::string prologue_;
+  std::mutex mutex_;
+  std::condition_variable workReady_, pieceDone_;
+  std::deque<Piece*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Parses one piece on the calling thread (what a worker does).
+void ParsePiece(Piece& piece, std::string_view prologue);
+
+// What every parser of an audit file is set to: the single-byte encodings
+// expat lacks are accepted, nothing external is loaded, no event waits for
+// a next chunk.
+void ConfigureAuditParser(XML_ParserStruct* parser);
+
+// The workers a run of the import uses for pieces: SORVEX_XML_PIECE_WORKERS
+// when set (0: none), else the cores but two (the reading and the storing
+// thread), at most six, and none where that leaves fewer than two.
+int PieceWorkerCount();
+// The least size of a piece: SORVEX_XML_PIECE_BYTES when set, else 1 MB.
+std::size_t PieceSize();
+
+// ---- implementation of the template
+
+namespace piece_detail {
+inline std::uint64_t readNumber(const char*& p) {
+  std::uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return v;
+  }
+}
+}  // namespace piece_detail
+
+template <typename F>
+void ForEachPieceEvent(const Piece& piece, std::vector<const char*>& attributeSpace, F&& f) {
+  using piece_detail::readNumber;
+  const char* p = piece.events.data();
+  const char* const end = p + piece.events.size();
+  std::int64_t position = piece.filePosition(), line = 0;
+  while (p < end) {
+    PieceEvent e{};
+    e.kind = static_cast<PieceEventKind>(*p++);
+    position += static_cast<std::int64_t>(readNumber(p));
+    line += static_cast<std::int64_t>(readNumber(p));
+    e.position = position;
+    e.line = line;
+    if (e.kind == PieceEventKind::Text) {
+      const auto n = static_cast<std::size_t>(readNumber(p));
+      e.text = std::string_view(p, n);
+      p += n;
+    } else {
+      const auto n = static_cast<std::size_t>(readNumber(p));
+      e.name = p;
+      e.nameLength = n;
+      p += n + 1;
+      if (e.kind == PieceEventKind::Start) {
+        const std::uint64_t pairs = readNumber(p);
+        attributeSpace.clear();
+        for (std::uint64_t i = 0; i < 2 * pairs; ++i) {
+          attributeSpace.push_back(p);
+          p += std::strlen(p) + 1;
+        }
+        attributeSpace.push_back(nullptr);
+        e.attributes = attributeSpace.data();
+      }
+    }
+    f(e);
+  }
+}
+
+}  // namespace sorvex::xmlimport
