@@ -378,9 +378,13 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "  ix_analysis_tr_entry: no such column: Trnr",
       "  ix_analysis_tr_relation: no such column: custSupID",
       "  ix_analysis_tr_journal: no such column: jrnID",
+      "  ix_analysis_tr_first_digit: no such column: companyIdent",
       "  ix_analysis_tr_weekday: no such column: trDt",
       "  ix_analysis_tr_weekday_effdate: no such column: effDate",
       "  svx_line_sums: no such column: accID",
+      "  svx_relation_sums: no such column: custSupID",
+      "  svx_unbalanced_entries: no such column: companyIdent",
+      "  svx_line_duplicates: no such column: companyIdent",
       "",
       ErrorModule::kDashes,
   };

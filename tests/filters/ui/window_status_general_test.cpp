@@ -144,7 +144,7 @@ TEST(WindowStatusGeneralTest, WaitForTheIndexBuildIsShown) {
   EXPECT_FALSE(analysis::IndexBuildRunning());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
-  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 8);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 9);
   analysis::SetIndexWaitDisplay({});
   analysis::SetIndexBuildStartHook({});
 }
