@@ -44,8 +44,11 @@ constexpr IndexDef kIndexes[] = {
     // Amounts by first digit: the lines of one digit in the order of their
     // amount, grouped without reading the others. The expression is the
     // one analysis 8 tests, written the same so that the index serves it.
+    // Partial on that expression, so only a query that tests the digit can
+    // use it: the lines of one amount keep the index they were found by.
     {"Transactieregels", "ix_analysis_tr_first_digit",
-     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1), amnt, companyIdent, fiscalYear"},
+     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1), amnt, companyIdent, fiscalYear",
+     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1) IS NOT NULL"},
     // The lines of one weekday of either date (the drill-down of the lines
     // per weekday): a seventh of the lines, found without reading them all,
     // still in the order of the lines.
