@@ -216,10 +216,17 @@ void ParsePiece(Piece& piece, std::string_view prologue) {
 PieceParsers::PieceParsers(int workers, std::string encodingName) {
   if (!encodingName.empty()) prologue_ = "<?xml version=\"1.0\" encoding=\"" + encodingName + "\"?>";
   prologue_ += "<w>";
-  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  try {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  } catch (...) {
+    stop();
+    throw;
+  }
 }
 
-PieceParsers::~PieceParsers() {
+PieceParsers::~PieceParsers() { stop(); }
+
+void PieceParsers::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -227,6 +234,7 @@ PieceParsers::~PieceParsers() {
   }
   workReady_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
 }
 
 void PieceParsers::submit(Piece& piece) {

@@ -105,6 +105,7 @@ class PieceParsers {
 
  private:
   void work();
+  void stop();
   std::string prologue_;
   std::mutex mutex_;
   std::condition_variable workReady_, pieceDone_;

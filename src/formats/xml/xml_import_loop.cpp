@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <string_view>
 
 #include "core/job_control.h"
@@ -340,6 +341,16 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
            static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) == fedBytes;
   };
 
+  bool piecesRefused = false;
+  const auto submitPieces = [&] {
+    if (!parsers) return;
+    for (Stretch& later : ahead)
+      if (later.piece && !later.submitted) {
+        parsers->submit(*later.piece);
+        later.submitted = true;
+      }
+  };
+
   bool parseOk = true;
   std::shared_ptr<const FileBlock> lastFed;
   chunk_ = nullptr;
@@ -352,7 +363,10 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
     }
-    while (!atFileEnd && !readFailed && blocksAhead < (usePieces ? 4u : 1u)) readBlock();
+    while (!atFileEnd && !readFailed && blocksAhead < (usePieces ? 4u : 1u)) {
+      readBlock();
+      submitPieces();
+    }
     if (readFailed) {
       stopStore();
       tx.rollback();
@@ -396,14 +410,15 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       break;
     }
     // Once the declaration is behind (the first stretch holds it), the
-    // workers know the encoding.
-    if (usePieces && !parsers) parsers.emplace(workers, glue.encodingName);
-    if (parsers)
-      for (Stretch& later : ahead)
-        if (later.piece && !later.submitted) {
-          parsers->submit(*later.piece);
-          later.submitted = true;
-        }
+    // workers know the encoding. Without threads the file is read as one.
+    if (usePieces && !parsers && !piecesRefused) {
+      try {
+        parsers.emplace(workers, glue.encodingName);
+      } catch (const std::system_error&) {
+        piecesRefused = true;
+      }
+    }
+    submitPieces();
   }
   bool failedAtEnd = false;  // the parser gave up at the end of the file, not inside it
   if (reader && parseOk) {

@@ -4,11 +4,14 @@
 // comment, a CDATA section, a broken or cut-off stretch.
 #include "formats/xml/piece_parse.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,55 @@ TEST_F(PieceImportTest, ReportedLinesAreThoseOfTheFile) {
     bool named = false;
     for (const auto& r : apart.report) named = named || r.find(line) != std::string::npos;
     EXPECT_TRUE(named) << line << "\n" << ::testing::PrintToString(apart.report);
+  }
+}
+
+TEST_F(PieceImportTest, AStoreFailureOrACancelAmidPiecesStopsAndRollsBack) {
+  std::string many;
+  for (int i = 1; i <= 3000; ++i) many += Transaction(i, "Boeking", "1.00", "\n");
+  const std::string xml = FileWith(many);
+  enum class Stop { StoreFails, UserCancels };
+  for (const Stop how : {Stop::StoreFails, Stop::UserCancels}) {
+    SCOPED_TRACE(how == Stop::StoreFails ? "store fails" : "user cancels");
+    PieceSettings settings("2", "1");
+    newDatabase();
+    job::BeginJob();
+    ErrorModule::ResetERROR();
+    headerRows_ = ErrorModule::Rows().size();
+    ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+              database::CreateOutcome::Complete);
+    db::Connection conn(database());
+    std::stop_source source;
+    struct Hook {
+      std::stop_source* source;
+      int rows = 0;
+    } hook{&source};
+    if (how == Stop::StoreFails)
+      conn.exec("CREATE TRIGGER kapot BEFORE INSERT ON Transacties WHEN NEW.nr = '1500' "
+                "BEGIN SELECT RAISE(ABORT, 'schijf vol'); END");
+    else
+      sqlite3_update_hook(
+          conn.handle(),
+          [](void* p, int, const char*, const char*, sqlite3_int64) {
+            auto* h = static_cast<Hook*>(p);
+            if (++h->rows == 2000) h->source->request_stop();
+          },
+          &hook);
+    xmlimport::XmlImportRequest req;
+    req.fAuditfileIN = {write("groot.xaf", xml)};
+    req.sADFtype = "30";
+    req.reader = formats::XmlReaderFor(req.sADFtype);
+    req.chunkSize = 8192;
+    req.stop = source.get_token();
+    req.connection = &conn;
+    const auto r = xmlimport::ReadXAF3bf(req);
+    sqlite3_update_hook(conn.handle(), nullptr, nullptr);
+    EXPECT_GT(r.piecesParsedApart, 0);
+    EXPECT_EQ(r.outcome, how == Stop::StoreFails ? XmlImportOutcome::Failed : XmlImportOutcome::Cancelled);
+    EXPECT_EQ(count("Transactieregels"), 0);
+    EXPECT_EQ(count("Transacties"), 0);
+    EXPECT_THAT(reportRows(), ::testing::Contains(::testing::HasSubstr(
+                                  how == Stop::StoreFails ? "schijf vol" : "afgebroken door de gebruiker")));
   }
 }
 
