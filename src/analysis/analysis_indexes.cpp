@@ -127,11 +127,14 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
 
 // The lines of analysis 72 copied in its order, each score's side by side:
 // its result is then one sweep over a range of rows instead of a lookup of
-// every line and a sort. The index finds a score's first row.
+// every line and a sort. The index finds a score's first row. A marker row
+// without a score tells a built copy from one a change has emptied, also
+// when no classified line is left.
 void BuildRiskLines(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
   c.exec("CREATE TABLE svx_risk_lines AS " + RiskLinesInOrder());
+  c.exec("INSERT INTO svx_risk_lines (score) VALUES (NULL)");
   c.exec("CREATE INDEX svx_risk_lines_score ON svx_risk_lines (score)");
   EmptyOnChange(c, "svx_risk_lines", "RisicoclassificatieTR", "svx_risk_lines", "");
   EmptyOnChange(c, "svx_risk_lines", "Transactieregels", "svx_risk_lines_tr",
@@ -331,12 +334,9 @@ bool RiskSumsCurrent(db::Connection& c) {
 }
 
 bool RiskLinesCurrent(db::Connection& c) {
-  if (!c.tableExists("svx_risk_lines") || !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_lines") ||
-      !TriggersPresent(c, "Transactieregels", "svx_risk_lines_tr"))
-    return false;
-  // Emptied by a change; empty and current only without a classification.
-  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_lines)") != 0) return true;
-  return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
+  return c.tableExists("svx_risk_lines") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_lines") &&
+         TriggersPresent(c, "Transactieregels", "svx_risk_lines_tr") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_lines)") != 0;
 }
 
 bool RelationSumsCurrent(db::Connection& c) {

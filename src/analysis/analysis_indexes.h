@@ -44,8 +44,9 @@ bool LineSumsCurrent(db::Connection& c);
 // Likewise the sums per risk flag (svx_risk_sums) of the classification.
 bool RiskSumsCurrent(db::Connection& c);
 // Likewise the classified lines in the order of analysis 72
-// (svx_risk_lines, see RiskLinesInOrder), emptied by any change of the
-// classification and by a change of the lines in a column they copy.
+// (svx_risk_lines, see RiskLinesInOrder, with one marker row without a
+// score), emptied by any change of the classification and by a change of
+// the lines in a column they copy.
 bool RiskLinesCurrent(db::Connection& c);
 // Likewise the groups of alike lines of analysis 19 (svx_line_duplicates,
 // see DuplicateLineGroups), with one marker row that says they were built.

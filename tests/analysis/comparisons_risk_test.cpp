@@ -410,6 +410,8 @@ TEST(ComparisonsRisk, RiskScoreLinesAreNeverAnsweredFromAStaleCopy) {
        "INSERT INTO NewTRAN (rowid, Trnr, jrnID, trDt) SELECT rowid, Trnr, jrnID, '2021-0' || rowid "
        "FROM Transactieregels; DROP TABLE Transactieregels; ALTER TABLE NewTRAN RENAME TO Transactieregels",
        "3:2021-03 4:2021-04 "},
+      // A classification whose lines are all gone is counted once, as none.
+      {"DELETE FROM Transactieregels", ""},
   };
   for (const Change& ch : changes) {
     SCOPED_TRACE(ch.sql);
@@ -419,4 +421,7 @@ TEST(ComparisonsRisk, RiskScoreLinesAreNeverAnsweredFromAStaleCopy) {
     }
     EXPECT_EQ(lines(), ch.expected);
   }
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  EXPECT_GT(c.queryInt("SELECT COUNT(*) FROM RisicoclassificatieTR"), 0);
+  EXPECT_TRUE(analysis::RiskLinesCurrent(c));
 }
