@@ -50,7 +50,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   }
   const fs::path db = dir / "data.sqlite";
   std::int64_t lines = 0;
-  double readAndChecks = 0, summaryAndIndexes = 0, analysisIndexes = 0, checksAlone = 0, summaryAlone = 0, indexAlone = 0, pieces = 0;
+  double readAndChecks = 0, summaryAndIndexes = 0, analysisIndexes = 0, checksAlone = 0, summaryAlone = 0, indexAlone = 0, segments = 0;
   double peakShownMb = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -64,7 +64,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
     auto start = Clock::now();
     const auto r = formats::ImportAuditFiles(req);
     readAndChecks = Seconds(start);
-    pieces = static_cast<double>(r.piecesParsedApart);
+    segments = static_cast<double>(r.segmentsParsedApart);
     // What the job does next, before the user sees the data: the import
     // summary and the indexes of later queries.
     start = Clock::now();
@@ -124,9 +124,9 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
   state.counters["peak_RSS_shown_MB"] = peakShownMb;
   state.counters["peak_RSS_MB"] = peakRssMb();
   state.counters["read_checks_s"] = readAndChecks;
-  // Pieces of the transactions parsed on worker threads
-  // (SORVEX_XML_PIECE_WORKERS=0 reads with one parser).
-  state.counters["pieces"] = pieces;
+  // Segments of the transactions parsed on worker threads
+  // (SORVEX_XML_SEGMENT_WORKERS=0 reads with one parser).
+  state.counters["segments"] = segments;
   if (checksAlone > 0) {
     state.counters["checks_s"] = checksAlone;
     state.counters["summary_s"] = summaryAlone;

@@ -24,7 +24,7 @@ class XMLsaft : public xmlimport::FinancialReader {
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
   std::string MissingParts() const override;
-  std::string_view PieceElement() const override { return "Transaction"; }
+  std::string_view SegmentElement() const override { return "Transaction"; }
 
   // The field maps of the sections.
   struct Maps {

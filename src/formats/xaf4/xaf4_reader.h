@@ -48,7 +48,7 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
   std::string MissingParts() const override;
-  std::string_view PieceElement() const override { return "transaction"; }
+  std::string_view SegmentElement() const override { return "transaction"; }
 
   // The field map of each phase (none where a phase has no fields).
   using PhaseMaps = std::array<const xmlimport::FieldMap*, kLineDetail + 1>;

@@ -16,7 +16,7 @@
 #include "core/text.h"
 #include "database/consistency_checks.h"
 #include "formats/xml/import_report.h"
-#include "formats/xml/piece_parse.h"
+#include "formats/xml/segment_parse.h"
 #include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
 #include "formats/xml/xml_reader.h"
@@ -59,10 +59,10 @@ struct ParserGlue {
   int depth = 0;             // elements open
   bool doctype = false;      // the file has a document type (its entities and defaults)
   bool inCdata = false;
-  // Of the pieces other threads parsed: what this parser skipped, and the
+  // Of the segments other threads parsed: what this parser skipped, and the
   // event being handed over from one.
   std::int64_t skippedBytes = 0, skippedLines = 0;
-  const Piece* replaying = nullptr;
+  const Segment* replaying = nullptr;
   std::int64_t eventPosition = 0, eventLine = 0;
 
   template <typename F>
@@ -121,25 +121,25 @@ void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
 void XMLCALL onCdataStart(void* data) { static_cast<ParserGlue*>(data)->inCdata = true; }
 void XMLCALL onCdataEnd(void* data) { static_cast<ParserGlue*>(data)->inCdata = false; }
 
-// Hands the events of a piece parsed on another thread to the reader, as
+// Hands the events of a segment parsed on another thread to the reader, as
 // the parser would have.
-void replay(ParserGlue& g, const Piece& piece, std::int64_t firstLine) {
+void replay(ParserGlue& g, const Segment& segment, std::int64_t firstLine) {
   std::vector<const char*> attributes;
-  g.replaying = &piece;
-  ForEachPieceEvent(piece, attributes, [&](const PieceEvent& e) {
+  g.replaying = &segment;
+  ForEachSegmentEvent(segment, attributes, [&](const SegmentEvent& e) {
     if (g.failure) return;
     g.eventPosition = e.position;
     g.eventLine = firstLine + e.line;
     switch (e.kind) {
-      case PieceEventKind::Start:
+      case SegmentEventKind::Start:
         ++g.depth;
         g.guarded([&] { g.reader->StartElement(std::string_view(e.name, e.nameLength), e.attributes); });
         break;
-      case PieceEventKind::End:
+      case SegmentEventKind::End:
         --g.depth;
         g.guarded([&] { g.reader->EndElement(std::string_view(e.name, e.nameLength)); });
         break;
-      case PieceEventKind::Text:
+      case SegmentEventKind::Text:
         if (g.reader->collectsText()) g.guarded([&] { g.reader->Characters(e.text); });
         break;
     }
@@ -224,7 +224,7 @@ class Importer {
   std::int64_t transactionsBefore_ = 0;  // rows of Transacties before this run
 
  public:
-  std::int64_t piecesApart_ = 0;  // pieces whose events came from a worker
+  std::int64_t segmentsApart_ = 0;  // segments whose events came from a worker
 };
 
 FileOutcome Importer::readFile(const fs::path& file, bool first) {
@@ -248,7 +248,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     return glue.replaying ? glue.eventLine : static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) + glue.skippedLines;
   };
   state.pieceIsVerbatim = [p, &glue](std::string_view piece) {
-    if (const Piece* from = glue.replaying) {
+    if (const Segment* from = glue.replaying) {
       const FileBlock& block = *from->block;
       const std::int64_t at = glue.eventPosition - block.start;
       return at >= 0 && static_cast<std::size_t>(at) + piece.size() <= block.bytes.size() &&
@@ -277,20 +277,20 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   const auto stopStore = [&queue] { return queue ? queue->abandon() : std::exception_ptr(); };
 
   // The file in blocks, in order: a stretch for this thread's parser, or a
-  // piece for the workers (declared before the workers, which stop first).
+  // segment for the workers (declared before the workers, which stop first).
   struct Stretch {
     std::shared_ptr<const FileBlock> block;
     std::size_t begin = 0, end = 0;
-    std::unique_ptr<Piece> piece;
+    std::unique_ptr<Segment> segment;
     bool submitted = false;
   };
   std::deque<Stretch> ahead;
   std::size_t blocksAhead = 0;
-  const std::string_view element = reader ? reader->PieceElement() : std::string_view();
-  const int workers = element.empty() ? 0 : PieceWorkerCount();
-  const bool usePieces = workers > 0;
-  const std::size_t pieceSize = std::max<std::size_t>(PieceSize(), 1);
-  std::optional<PieceParsers> parsers;
+  const std::string_view element = reader ? reader->SegmentElement() : std::string_view();
+  const int workers = element.empty() ? 0 : SegmentWorkerCount();
+  const bool useSegments = workers > 0;
+  const std::size_t segmentSize = std::max<std::size_t>(SegmentSize(), 1);
+  std::optional<SegmentParsers> parsers;
   LineBreakCount linesBefore;  // line breaks before the stretch at hand
   std::int64_t fedBytes = 0;   // bytes this thread's parser was given
 
@@ -314,39 +314,39 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     position += static_cast<std::int64_t>(n);
     ++blocksAhead;
     std::size_t from = 0;
-    if (usePieces) {
+    if (useSegments) {
       const std::string_view data(block->bytes.data(), n);
-      const std::vector<std::size_t> cuts = FindPieceCuts(data, element);
-      // Pieces from cut to cut of at least the piece size, the last one up
+      const std::vector<std::size_t> cuts = FindSegmentCuts(data, element);
+      // Segments from cut to cut of at least the segment size, the last one up
       // to the last cut, where the block's rest starts.
       for (std::size_t i = 0; i + 1 < cuts.size();) {
         std::size_t j = i + 1;
-        while (j + 1 < cuts.size() && cuts[j] - cuts[i] < pieceSize) ++j;
+        while (j + 1 < cuts.size() && cuts[j] - cuts[i] < segmentSize) ++j;
         if (cuts[i] > from) ahead.push_back({block, from, cuts[i], nullptr, false});
-        auto piece = std::make_unique<Piece>();
-        piece->block = block;
-        piece->begin = cuts[i];
-        piece->end = cuts[j];
-        ahead.push_back({block, cuts[i], cuts[j], std::move(piece), false});
+        auto segment = std::make_unique<Segment>();
+        segment->block = block;
+        segment->begin = cuts[i];
+        segment->end = cuts[j];
+        ahead.push_back({block, cuts[i], cuts[j], std::move(segment), false});
         from = cuts[j];
         i = j;
       }
     }
     ahead.push_back({block, from, n, nullptr, false});
   };
-  // A piece may be skipped only where this parser stands between elements
+  // A segment may be skipped only where this parser stands between elements
   // inside the root with nothing held back, in a file without a document type.
-  const auto mayReplay = [&](const Piece& piece) {
-    return piece.parsed && !glue.failure && !glue.doctype && !glue.inCdata && glue.depth >= 1 &&
+  const auto mayReplay = [&](const Segment& segment) {
+    return segment.parsed && !glue.failure && !glue.doctype && !glue.inCdata && glue.depth >= 1 &&
            static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) == fedBytes;
   };
 
-  bool piecesRefused = false;
-  const auto submitPieces = [&] {
+  bool segmentsRefused = false;
+  const auto submitSegments = [&] {
     if (!parsers) return;
     for (Stretch& later : ahead)
-      if (later.piece && !later.submitted) {
-        parsers->submit(*later.piece);
+      if (later.segment && !later.submitted) {
+        parsers->submit(*later.segment);
         later.submitted = true;
       }
   };
@@ -363,9 +363,9 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
     }
-    while (!atFileEnd && !readFailed && blocksAhead < (usePieces ? 4u : 1u)) {
+    while (!atFileEnd && !readFailed && blocksAhead < (useSegments ? 4u : 1u)) {
       readBlock();
-      submitPieces();
+      submitSegments();
     }
     if (readFailed) {
       stopStore();
@@ -379,15 +379,15 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     if (ahead.empty() || ahead.front().block != stretch.block) --blocksAhead;
     if (!reader) continue;
     const std::string_view bytes(stretch.block->bytes.data() + stretch.begin, stretch.end - stretch.begin);
-    if (stretch.piece && stretch.submitted) {
-      Piece& piece = *stretch.piece;
-      parsers->wait(piece);
-      if (mayReplay(piece)) {
-        replay(glue, piece, linesBefore.total() + 1);
-        ++piecesApart_;
+    if (stretch.segment && stretch.submitted) {
+      Segment& segment = *stretch.segment;
+      parsers->wait(segment);
+      if (mayReplay(segment)) {
+        replay(glue, segment, linesBefore.total() + 1);
+        ++segmentsApart_;
         glue.skippedBytes += static_cast<std::int64_t>(bytes.size());
-        glue.skippedLines += piece.lineBreaks;
-        linesBefore.skip(piece.lineBreaks);
+        glue.skippedLines += segment.lineBreaks;
+        linesBefore.skip(segment.lineBreaks);
         if (glue.failure) {
           parseOk = false;
           break;
@@ -411,14 +411,14 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     }
     // Once the declaration is behind (the first stretch holds it), the
     // workers know the encoding. Without threads the file is read as one.
-    if (usePieces && !parsers && !piecesRefused) {
+    if (useSegments && !parsers && !segmentsRefused) {
       try {
         parsers.emplace(workers, glue.encodingName);
       } catch (const std::system_error&) {
-        piecesRefused = true;
+        segmentsRefused = true;
       }
     }
-    submitPieces();
+    submitSegments();
   }
   bool failedAtEnd = false;  // the parser gave up at the end of the file, not inside it
   if (reader && parseOk) {
@@ -483,7 +483,7 @@ FileOutcome Importer::failParse(XML_Parser p, const ParserGlue& glue, const fs::
   f.message = ExpatErrorText(f.errorNumber);
   f.cutOff = atFileEnd;
   f.rootName = glue.rootName;
-  // Positions in the file: this parser did not see the pieces others parsed.
+  // Positions in the file: this parser did not see the segments others parsed.
   f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) + glue.skippedLines;
   f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
   const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) + glue.skippedBytes;
@@ -592,7 +592,7 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
       }
       ++result.filesCommitted;
     }
-    result.piecesParsedApart = importer.piecesApart_;
+    result.segmentsParsedApart = importer.segmentsApart_;
     if (outcome == XmlImportOutcome::Finished) importer.reportNotes();
     // Only when every line in the table passed through the gathering (rowids
     // count up from an empty table; a line stored another way, or removed,

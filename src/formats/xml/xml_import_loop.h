@@ -57,8 +57,8 @@ enum class XmlImportOutcome {
 struct XmlImportResult {
   XmlImportOutcome outcome = XmlImportOutcome::NothingRead;
   std::int64_t filesCommitted = 0;
-  // Pieces of the files parsed on other threads (a measure, not a result).
-  std::int64_t piecesParsedApart = 0;
+  // Segments of the files parsed on other threads (a measure, not a result).
+  std::int64_t segmentsParsedApart = 0;
 };
 
 XmlImportResult ReadXAF3bf(const XmlImportRequest& request);

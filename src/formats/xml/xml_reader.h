@@ -157,7 +157,7 @@ class XmlAuditReader {
   // threads, as written without a prefix; empty for one parser per file. A
   // reader that names one collects no text between an end tag and the next
   // tag: such text is not handed over from other threads.
-  virtual std::string_view PieceElement() const { return {}; }
+  virtual std::string_view SegmentElement() const { return {}; }
 
  protected:
   explicit XmlAuditReader(FileState& file) : file_(file) {}

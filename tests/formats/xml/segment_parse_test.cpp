@@ -1,8 +1,8 @@
 // Transactions parsed on worker threads: where a file may be cut, how line
-// breaks are counted, and that a read in pieces stores and reports exactly
+// breaks are counted, and that a read in segments stores and reports exactly
 // what one parser over the whole file does, also where a cut falls in a
 // comment, a CDATA section, a broken or cut-off stretch.
-#include "formats/xml/piece_parse.h"
+#include "formats/xml/segment_parse.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,11 +23,11 @@
 namespace sorvex::test {
 namespace {
 
-using xmlimport::FindPieceCuts;
+using xmlimport::FindSegmentCuts;
 using xmlimport::LineBreakCount;
 using xmlimport::XmlImportOutcome;
 
-TEST(PieceCuts, OnlyAtLinesThatStartWithTheElement) {
+TEST(SegmentCuts, OnlyAtLinesThatStartWithTheElement) {
   struct Case {
     std::string data;
     std::vector<std::size_t> cuts;
@@ -47,10 +47,10 @@ TEST(PieceCuts, OnlyAtLinesThatStartWithTheElement) {
       {"<a>\n<transaction", {}},       // the name's end not in the block
       {"<a><desc>\ntransaction</desc>\n<transaction>", {29}},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindPieceCuts(c.data, "transaction"), c.cuts) << c.data;
+  for (const Case& c : cases) EXPECT_EQ(FindSegmentCuts(c.data, "transaction"), c.cuts) << c.data;
 }
 
-TEST(PieceCuts, LineBreaksCountAsTheParserCountsThem) {
+TEST(SegmentCuts, LineBreaksCountAsTheParserCountsThem) {
   struct Case {
     std::vector<std::string> parts;
     std::int64_t breaks;
@@ -71,14 +71,14 @@ TEST(PieceCuts, LineBreaksCountAsTheParserCountsThem) {
   }
 }
 
-// Sets the import's piece settings for the life of the object.
-class PieceSettings {
+// Sets the import's segment settings for the life of the object.
+class SegmentSettings {
  public:
-  PieceSettings(const char* workers, const char* bytes) {
-    keep("SORVEX_XML_PIECE_WORKERS", workers);
-    keep("SORVEX_XML_PIECE_BYTES", bytes);
+  SegmentSettings(const char* workers, const char* bytes) {
+    keep("SORVEX_XML_SEGMENT_WORKERS", workers);
+    keep("SORVEX_XML_SEGMENT_BYTES", bytes);
   }
-  ~PieceSettings() {
+  ~SegmentSettings() {
     for (const auto& [name, value] : kept_) {
       if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -86,8 +86,8 @@ class PieceSettings {
         ::unsetenv(name.c_str());
     }
   }
-  PieceSettings(const PieceSettings&) = delete;
-  PieceSettings& operator=(const PieceSettings&) = delete;
+  SegmentSettings(const SegmentSettings&) = delete;
+  SegmentSettings& operator=(const SegmentSettings&) = delete;
 
  private:
   void keep(const char* name, const char* value) {
@@ -112,12 +112,12 @@ void PrintTo(const Outcome& o, std::ostream* os) {
   for (const auto& r : o.report) *os << "report: " << r << "\n";
 }
 
-class PieceImportTest : public XmlImportTest {
+class SegmentImportTest : public XmlImportTest {
  protected:
   // Reads `xml` in blocks of `blockSize` bytes, with the given workers and
-  // pieces of any size; `pieces` receives how many came from a worker.
-  Outcome read(const std::string& xml, const char* workers, std::size_t blockSize, std::int64_t* pieces = nullptr) {
-    PieceSettings settings(workers, "1");
+  // segments of any size; `segments` receives how many came from a worker.
+  Outcome read(const std::string& xml, const char* workers, std::size_t blockSize, std::int64_t* segments = nullptr) {
+    SegmentSettings settings(workers, "1");
     newDatabase();
     job::BeginJob();  // a failed read before asked the job to stop
     ErrorModule::ResetERROR();
@@ -128,14 +128,14 @@ class PieceImportTest : public XmlImportTest {
     {
       db::Connection conn(database());
       xmlimport::XmlImportRequest req;
-      req.fAuditfileIN = {write("pieces.xaf", xml)};
+      req.fAuditfileIN = {write("segments.xaf", xml)};
       req.sADFtype = "30";
       req.reader = formats::XmlReaderFor(req.sADFtype);
       req.chunkSize = blockSize;
       req.connection = &conn;
       const auto result = xmlimport::ReadXAF3bf(req);
       o.outcome = result.outcome;
-      if (pieces) *pieces = result.piecesParsedApart;
+      if (segments) *segments = result.segmentsParsedApart;
     }
     o.rows = dump();
     o.report = reportRows();
@@ -167,12 +167,12 @@ std::string FileWith(const std::string& hazard, const std::string& eol = "\n") {
   return Xaf32(body);
 }
 
-TEST_F(PieceImportTest, AReadInPiecesLeavesWhatOneParserLeaves) {
+TEST_F(SegmentImportTest, AReadInSegmentsLeavesWhatOneParserLeaves) {
   const std::string t = Transaction(20, "Twintig", "20.00", "\n");
   struct Case {
     const char* name;
     std::string xml;
-    bool piecesUsed;
+    bool segmentsUsed;
   };
   const Case cases[] = {
       {"plain", FileWith(t), true},
@@ -202,38 +202,38 @@ TEST_F(PieceImportTest, AReadInPiecesLeavesWhatOneParserLeaves) {
     for (const std::size_t block : {std::size_t{5'000'000}, std::size_t{977}, std::size_t{64}}) {
       SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(block));
       const Outcome one = read(c.xml, "0", block);
-      std::int64_t pieces = 0;
-      const Outcome apart = read(c.xml, "2", block, &pieces);
+      std::int64_t segments = 0;
+      const Outcome apart = read(c.xml, "2", block, &segments);
       EXPECT_EQ(apart, one);
-      if (block > 64 && c.piecesUsed) EXPECT_GT(pieces, 0);
+      if (block > 64 && c.segmentsUsed) EXPECT_GT(segments, 0);
     }
   }
 }
 
-TEST_F(PieceImportTest, ADocumentTypeKeepsTheFileWithOneParser) {
+TEST_F(SegmentImportTest, ADocumentTypeKeepsTheFileWithOneParser) {
   // Its entities and attribute defaults exist only for the parser that read
   // the declaration.
   std::string xml = FileWith(Transaction(20, "&bedrijf;", "20.00", "\n"));
   xml.insert(xml.find("<auditfile"), "<!DOCTYPE auditfile [<!ENTITY bedrijf \"Test BV\">]>\n");
   const Outcome one = read(xml, "0", 5'000'000);
-  std::int64_t pieces = -1;
-  const Outcome apart = read(xml, "2", 5'000'000, &pieces);
+  std::int64_t segments = -1;
+  const Outcome apart = read(xml, "2", 5'000'000, &segments);
   EXPECT_EQ(apart, one);
-  EXPECT_EQ(pieces, 0);
+  EXPECT_EQ(segments, 0);
   EXPECT_EQ(one.outcome, XmlImportOutcome::Finished);
   bool expanded = false;
   for (const auto& r : one.rows) expanded = expanded || (r.rfind("Transacties: ", 0) == 0 && r.find("|Test BV|") != std::string::npos);
   EXPECT_TRUE(expanded);
 }
 
-TEST_F(PieceImportTest, ReportedLinesAreThoseOfTheFile) {
+TEST_F(SegmentImportTest, ReportedLinesAreThoseOfTheFile) {
   // Counted in the file: six lines before the first transaction, five lines
   // each; transaction 21's amount "12,50" stands on line 109, transaction
   // 33's "abc" on line 169.
   const std::string xml = FileWith(Transaction(20, "Twintig", "20.00", "\n"));
-  std::int64_t pieces = 0;
-  const Outcome apart = read(xml, "2", 5'000'000, &pieces);
-  EXPECT_GT(pieces, 0);
+  std::int64_t segments = 0;
+  const Outcome apart = read(xml, "2", 5'000'000, &segments);
+  EXPECT_GT(segments, 0);
   for (const char* line : {"regel 109", "regel 169"}) {
     bool named = false;
     for (const auto& r : apart.report) named = named || r.find(line) != std::string::npos;
@@ -241,14 +241,14 @@ TEST_F(PieceImportTest, ReportedLinesAreThoseOfTheFile) {
   }
 }
 
-TEST_F(PieceImportTest, AStoreFailureOrACancelAmidPiecesStopsAndRollsBack) {
+TEST_F(SegmentImportTest, AStoreFailureOrACancelAmidSegmentsStopsAndRollsBack) {
   std::string many;
   for (int i = 1; i <= 3000; ++i) many += Transaction(i, "Boeking", "1.00", "\n");
   const std::string xml = FileWith(many);
   enum class Stop { StoreFails, UserCancels };
   for (const Stop how : {Stop::StoreFails, Stop::UserCancels}) {
     SCOPED_TRACE(how == Stop::StoreFails ? "store fails" : "user cancels");
-    PieceSettings settings("2", "1");
+    SegmentSettings settings("2", "1");
     newDatabase();
     job::BeginJob();
     ErrorModule::ResetERROR();
@@ -281,7 +281,7 @@ TEST_F(PieceImportTest, AStoreFailureOrACancelAmidPiecesStopsAndRollsBack) {
     req.connection = &conn;
     const auto r = xmlimport::ReadXAF3bf(req);
     sqlite3_update_hook(conn.handle(), nullptr, nullptr);
-    EXPECT_GT(r.piecesParsedApart, 0);
+    EXPECT_GT(r.segmentsParsedApart, 0);
     EXPECT_EQ(r.outcome, how == Stop::StoreFails ? XmlImportOutcome::Failed : XmlImportOutcome::Cancelled);
     EXPECT_EQ(count("Transactieregels"), 0);
     EXPECT_EQ(count("Transacties"), 0);

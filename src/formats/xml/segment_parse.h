@@ -1,11 +1,11 @@
 #pragma once
 // Parsing the long run of repeated elements (the transactions) on more than
 // one thread. The reading thread cuts each block of the file at lines that
-// start with such an element; worker threads parse the pieces between cuts
+// start with such an element; worker threads parse the segments between cuts
 // on their own, each inside a wrapper element, and record the events. The
 // reading thread hands the events to the reader in file order and lets its
-// own parser skip the piece: a run of whole elements leaves that parser where
-// it was. Whatever a piece cannot show on its own (a parse error, an entity
+// own parser skip the segment: a run of whole elements leaves that parser where
+// it was. Whatever a segment cannot show on its own (a parse error, an entity
 // of the document type) makes its bytes go through the reading thread's
 // parser after all, so the outcome is that of one parser over the file.
 #include <condition_variable>
@@ -24,7 +24,7 @@ struct XML_ParserStruct;
 
 namespace sorvex::xmlimport {
 
-// A block of the file as read (and masked), shared by its pieces.
+// A block of the file as read (and masked), shared by its segments.
 struct FileBlock {
   // Read straight into, so not cleared first.
   struct Bytes {
@@ -41,10 +41,10 @@ struct FileBlock {
   std::int64_t start = 0;  // file position of bytes.data()[0]
 };
 
-// The positions in `data` where a piece may start: just after a line feed,
+// The positions in `data` where a segment may start: just after a line feed,
 // the line holding nothing before a start tag of `element` (with or without
-// a prefix) but blanks. Never 0: a piece starts after a line of the block.
-std::vector<std::size_t> FindPieceCuts(std::string_view data, std::string_view element);
+// a prefix) but blanks. Never 0: a segment starts after a line of the block.
+std::vector<std::size_t> FindSegmentCuts(std::string_view data, std::string_view element);
 
 // Line breaks as the parser counts them: "\r\n", "\r" and "\n" each one.
 class LineBreakCount {
@@ -62,76 +62,76 @@ class LineBreakCount {
   bool lastWasCr_ = false;
 };
 
-// The events of one piece, in order.
-enum class PieceEventKind : char { Start = 'S', End = 'E', Text = 'T' };
+// The events of one segment, in order.
+enum class SegmentEventKind : char { Start = 'S', End = 'E', Text = 'T' };
 
-struct PieceEvent {
-  PieceEventKind kind;
+struct SegmentEvent {
+  SegmentEventKind kind;
   std::int64_t position;  // file position of the event
-  std::int64_t line;      // line within the piece, from 0
+  std::int64_t line;      // line within the segment, from 0
   const char* name;       // Start, End: the name as written (null-terminated)
   std::size_t nameLength;
   const char** attributes;  // Start: expat's list, null-terminated
   std::string_view text;    // Text
 };
 
-struct Piece {
+struct Segment {
   std::shared_ptr<const FileBlock> block;
   std::size_t begin = 0, end = 0;  // within the block
   std::int64_t filePosition() const { return block->start + static_cast<std::int64_t>(begin); }
   std::string_view bytes() const { return {block->bytes.data() + begin, end - begin}; }
   // Filled by a worker.
   bool done = false;
-  bool parsed = false;  // the piece is a run of whole content on its own
+  bool parsed = false;  // the segment is a run of whole content on its own
   std::vector<char> events;
   std::int64_t lineBreaks = 0;
 };
 
-// Calls `f(const PieceEvent&)` for each recorded event of a parsed piece.
+// Calls `f(const SegmentEvent&)` for each recorded event of a parsed segment.
 template <typename F>
-void ForEachPieceEvent(const Piece& piece, std::vector<const char*>& attributeSpace, F&& f);
+void ForEachSegmentEvent(const Segment& segment, std::vector<const char*>& attributeSpace, F&& f);
 
-// Worker threads parsing pieces; the wrapper's start carries the file's
+// Worker threads parsing segments; the wrapper's start carries the file's
 // declared encoding.
-class PieceParsers {
+class SegmentParsers {
  public:
-  PieceParsers(int workers, std::string encodingName);
-  ~PieceParsers();
-  PieceParsers(const PieceParsers&) = delete;
-  PieceParsers& operator=(const PieceParsers&) = delete;
+  SegmentParsers(int workers, std::string encodingName);
+  ~SegmentParsers();
+  SegmentParsers(const SegmentParsers&) = delete;
+  SegmentParsers& operator=(const SegmentParsers&) = delete;
 
-  void submit(Piece& piece);
-  void wait(Piece& piece);
+  void submit(Segment& segment);
+  void wait(Segment& segment);
 
  private:
   void work();
   void stop();
   std::string prologue_;
   std::mutex mutex_;
-  std::condition_variable workReady_, pieceDone_;
-  std::deque<Piece*> queue_;
+  std::condition_variable workReady_, segmentDone_;
+  std::deque<Segment*> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
 
-// Parses one piece on the calling thread (what a worker does).
-void ParsePiece(Piece& piece, std::string_view prologue);
+// Parses one segment on the calling thread (what a worker does).
+void ParseSegment(Segment& segment, std::string_view prologue);
 
 // What every parser of an audit file is set to: the single-byte encodings
 // expat lacks are accepted, nothing external is loaded, no event waits for
 // a next chunk.
 void ConfigureAuditParser(XML_ParserStruct* parser);
 
-// The workers a run of the import uses for pieces: SORVEX_XML_PIECE_WORKERS
+// The workers a run of the import uses for segments: SORVEX_XML_SEGMENT_WORKERS
 // when set (0: none), else the cores but two (the reading and the storing
 // thread), at most six, and none where that leaves fewer than two.
-int PieceWorkerCount();
-// The least size of a piece: SORVEX_XML_PIECE_BYTES when set, else 1 MB.
-std::size_t PieceSize();
+int SegmentWorkerCount();
+// The least size of a segment: SORVEX_XML_SEGMENT_BYTES when set, else 1 MB.
+std::size_t SegmentSize();
 
 // ---- implementation of the template
 
-namespace piece_detail {
+namespace segment_detail {
 inline std::uint64_t readNumber(const char*& p) {
   std::uint64_t v = 0;
   for (int shift = 0;; shift += 7) {
@@ -140,22 +140,22 @@ inline std::uint64_t readNumber(const char*& p) {
     if (byte < 0x80) return v;
   }
 }
-}  // namespace piece_detail
+}  // namespace segment_detail
 
 template <typename F>
-void ForEachPieceEvent(const Piece& piece, std::vector<const char*>& attributeSpace, F&& f) {
-  using piece_detail::readNumber;
-  const char* p = piece.events.data();
-  const char* const end = p + piece.events.size();
-  std::int64_t position = piece.filePosition(), line = 0;
+void ForEachSegmentEvent(const Segment& segment, std::vector<const char*>& attributeSpace, F&& f) {
+  using segment_detail::readNumber;
+  const char* p = segment.events.data();
+  const char* const end = p + segment.events.size();
+  std::int64_t position = segment.filePosition(), line = 0;
   while (p < end) {
-    PieceEvent e{};
-    e.kind = static_cast<PieceEventKind>(*p++);
+    SegmentEvent e{};
+    e.kind = static_cast<SegmentEventKind>(*p++);
     position += static_cast<std::int64_t>(readNumber(p));
     line += static_cast<std::int64_t>(readNumber(p));
     e.position = position;
     e.line = line;
-    if (e.kind == PieceEventKind::Text) {
+    if (e.kind == SegmentEventKind::Text) {
       const auto n = static_cast<std::size_t>(readNumber(p));
       e.text = std::string_view(p, n);
       p += n;
@@ -164,7 +164,7 @@ void ForEachPieceEvent(const Piece& piece, std::vector<const char*>& attributeSp
       e.name = p;
       e.nameLength = n;
       p += n + 1;
-      if (e.kind == PieceEventKind::Start) {
+      if (e.kind == SegmentEventKind::Start) {
         const std::uint64_t pairs = readNumber(p);
         attributeSpace.clear();
         for (std::uint64_t i = 0; i < 2 * pairs; ++i) {

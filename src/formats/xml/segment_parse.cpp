@@ -1,4 +1,4 @@
-#include "formats/xml/piece_parse.h"
+#include "formats/xml/segment_parse.h"
 
 #include <expat.h>
 
@@ -59,7 +59,7 @@ void putName(std::vector<char>& out, const char* s) {
 }
 
 // Positions and lines are kept as steps from the event before: most take a
-// byte, which keeps the events of a piece near the piece's own size.
+// byte, which keeps the events of a segment near the segment's own size.
 struct Recorder {
   XML_Parser parser = nullptr;
   std::vector<char>* out = nullptr;
@@ -68,7 +68,7 @@ struct Recorder {
   int depth = 0;
   bool afterEnd = false;  // text here is never collected
 
-  void head(PieceEventKind kind) {
+  void head(SegmentEventKind kind) {
     out->push_back(static_cast<char>(kind));
     const std::int64_t position = base + static_cast<std::int64_t>(XML_GetCurrentByteIndex(parser));
     const std::int64_t line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser)) - 1;
@@ -83,7 +83,7 @@ void XMLCALL recordStart(void* data, const XML_Char* name, const XML_Char** attr
   auto* r = static_cast<Recorder*>(data);
   r->afterEnd = false;
   if (r->depth++ == 0) return;  // the wrapper
-  r->head(PieceEventKind::Start);
+  r->head(SegmentEventKind::Start);
   putName(*r->out, name);
   std::uint64_t pairs = 0;
   for (const XML_Char** a = attributes; a[0]; a += 2) ++pairs;
@@ -98,14 +98,14 @@ void XMLCALL recordEnd(void* data, const XML_Char* name) {
   auto* r = static_cast<Recorder*>(data);
   r->afterEnd = true;
   if (--r->depth == 0) return;
-  r->head(PieceEventKind::End);
+  r->head(SegmentEventKind::End);
   putName(*r->out, name);
 }
 
 void XMLCALL recordText(void* data, const XML_Char* text, int len) {
   auto* r = static_cast<Recorder*>(data);
   if (r->afterEnd) return;
-  r->head(PieceEventKind::Text);
+  r->head(SegmentEventKind::Text);
   putNumber(*r->out, static_cast<std::uint64_t>(len));
   r->out->insert(r->out->end(), text, text + len);
 }
@@ -120,7 +120,7 @@ int envNumber(const char* name, int fallback) {
 
 }  // namespace
 
-std::vector<std::size_t> FindPieceCuts(std::string_view data, std::string_view element) {
+std::vector<std::size_t> FindSegmentCuts(std::string_view data, std::string_view element) {
   std::vector<std::size_t> cuts;
   if (element.empty()) return cuts;
   std::size_t from = 0;
@@ -174,9 +174,9 @@ void ConfigureAuditParser(XML_ParserStruct* parser) {
 #endif
 }
 
-void ParsePiece(Piece& piece, std::string_view prologue) {
-  piece.events.clear();
-  piece.parsed = false;
+void ParseSegment(Segment& segment, std::string_view prologue) {
+  segment.events.clear();
+  segment.parsed = false;
   try {
     XML_Parser p = XML_ParserCreate(nullptr);
     if (!p) return;
@@ -186,34 +186,34 @@ void ParsePiece(Piece& piece, std::string_view prologue) {
     } free{p};
     Recorder r;
     r.parser = p;
-    r.out = &piece.events;
-    r.base = piece.filePosition() - static_cast<std::int64_t>(prologue.size());
-    r.lastPosition = piece.filePosition();
-    piece.events.reserve(piece.end - piece.begin);
+    r.out = &segment.events;
+    r.base = segment.filePosition() - static_cast<std::int64_t>(prologue.size());
+    r.lastPosition = segment.filePosition();
+    segment.events.reserve(segment.end - segment.begin);
     XML_SetUserData(p, &r);
     XML_SetElementHandler(p, recordStart, recordEnd);
     XML_SetCharacterDataHandler(p, recordText);
     ConfigureAuditParser(p);
-    const std::string_view bytes = piece.bytes();
+    const std::string_view bytes = segment.bytes();
     static constexpr std::string_view kClose = "</w>";
     const bool ok = XML_Parse(p, prologue.data(), static_cast<int>(prologue.size()), XML_FALSE) == XML_STATUS_OK &&
                     XML_Parse(p, bytes.data(), static_cast<int>(bytes.size()), XML_FALSE) == XML_STATUS_OK &&
                     XML_Parse(p, kClose.data(), static_cast<int>(kClose.size()), XML_TRUE) == XML_STATUS_OK;
     if (!ok) {
-      piece.events.clear();
-      piece.events.shrink_to_fit();
+      segment.events.clear();
+      segment.events.shrink_to_fit();
       return;
     }
     // The wrapper's ends hold no line break.
-    piece.lineBreaks = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) - 1;
-    piece.parsed = true;
+    segment.lineBreaks = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) - 1;
+    segment.parsed = true;
   } catch (...) {
-    piece.events.clear();
-    piece.events.shrink_to_fit();
+    segment.events.clear();
+    segment.events.shrink_to_fit();
   }
 }
 
-PieceParsers::PieceParsers(int workers, std::string encodingName) {
+SegmentParsers::SegmentParsers(int workers, std::string encodingName) {
   if (!encodingName.empty()) prologue_ = "<?xml version=\"1.0\" encoding=\"" + encodingName + "\"?>";
   prologue_ += "<w>";
   try {
@@ -224,9 +224,9 @@ PieceParsers::PieceParsers(int workers, std::string encodingName) {
   }
 }
 
-PieceParsers::~PieceParsers() { stop(); }
+SegmentParsers::~SegmentParsers() { stop(); }
 
-void PieceParsers::stop() {
+void SegmentParsers::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -237,44 +237,44 @@ void PieceParsers::stop() {
   threads_.clear();
 }
 
-void PieceParsers::submit(Piece& piece) {
+void SegmentParsers::submit(Segment& segment) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(&piece);
+    queue_.push_back(&segment);
   }
   workReady_.notify_one();
 }
 
-void PieceParsers::wait(Piece& piece) {
+void SegmentParsers::wait(Segment& segment) {
   std::unique_lock lock(mutex_);
-  pieceDone_.wait(lock, [&] { return piece.done; });
+  segmentDone_.wait(lock, [&] { return segment.done; });
 }
 
-void PieceParsers::work() {
-  pthread_setname_np(pthread_self(), "sorvex-pieces");
+void SegmentParsers::work() {
+  pthread_setname_np(pthread_self(), "sorvex-segments");
   for (;;) {
-    Piece* piece = nullptr;
+    Segment* segment = nullptr;
     {
       std::unique_lock lock(mutex_);
       workReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
-      piece = queue_.front();
+      segment = queue_.front();
       queue_.pop_front();
     }
-    ParsePiece(*piece, prologue_);
+    ParseSegment(*segment, prologue_);
     {
       std::lock_guard lock(mutex_);
-      piece->done = true;
+      segment->done = true;
     }
-    pieceDone_.notify_all();
+    segmentDone_.notify_all();
   }
 }
 
-int PieceWorkerCount() {
+int SegmentWorkerCount() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return envNumber("SORVEX_XML_PIECE_WORKERS", cores - 2 >= 2 ? std::min(cores - 2, 6) : 0);
+  return envNumber("SORVEX_XML_SEGMENT_WORKERS", cores - 2 >= 2 ? std::min(cores - 2, 6) : 0);
 }
 
-std::size_t PieceSize() { return static_cast<std::size_t>(envNumber("SORVEX_XML_PIECE_BYTES", 1'000'000)); }
+std::size_t SegmentSize() { return static_cast<std::size_t>(envNumber("SORVEX_XML_SEGMENT_BYTES", 1'000'000)); }
 
 }  // namespace sorvex::xmlimport
