@@ -189,6 +189,24 @@ bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
 // Creates the missing indexes; the database's message of each one that
 // cannot be made is added to failures, or thrown when failures is null.
 // With a control, each step counts and a cancel stops before the next one.
+// The results stored beside the lines, each built from its source table
+// (and a second one where named) unless it is current.
+struct StoredResult {
+  const char* name;
+  const char* source;
+  const char* alsoNeeds;
+  bool (*current)(db::Connection&);
+  void (*build)(db::Connection&);
+};
+const StoredResult kStoredResults[] = {
+    {kLineSumsTable, "Transactieregels", nullptr, LineSumsCurrent, BuildLineSums},
+    {"svx_risk_sums", "RisicoclassificatieTR", nullptr, RiskSumsCurrent, BuildRiskSums},
+    {"svx_relation_sums", "Transactieregels", nullptr, RelationSumsCurrent, BuildRelationSums},
+    {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
+    {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
+    {"svx_risk_lines", "RisicoclassificatieTR", "Transactieregels", RiskLinesCurrent, BuildRiskLines},
+};
+
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
   const auto step = [control] {
     if (!control) return;
@@ -198,7 +216,7 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
   if (control) {
     control->iUITVcount = 0;
     // Every index, the stored sums, lines and groups, and the statistics.
-    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes)) + 7;
+    control->iUITVtotaal = static_cast<std::int64_t>(std::size(kIndexes) + std::size(kStoredResults)) + 1;
   }
   // A file that cannot be read at all is one failure, not one per index.
   c.queryInt("SELECT count(*) FROM sqlite_master");
@@ -218,71 +236,17 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
       failures->push_back(std::string(ix.name) + ": " + e.what());
     }
   }
-  step();
-  try {
-    if (c.tableExists("Transactieregels") && !LineSumsCurrent(c)) {
+  for (const StoredResult& r : kStoredResults) {
+    step();
+    try {
+      if (!c.tableExists(r.source) || (r.alsoNeeds && !c.tableExists(r.alsoNeeds)) || r.current(c)) continue;
       if (!settings) settings.emplace(c);
-      BuildLineSums(c);
+      r.build(c);
       created = true;
+    } catch (const db::Error& e) {
+      if (!failures) throw;
+      failures->push_back(std::string(r.name) + ": " + e.what());
     }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string(kLineSumsTable) + ": " + e.what());
-  }
-  step();
-  try {
-    if (c.tableExists("RisicoclassificatieTR") && !RiskSumsCurrent(c)) {
-      if (!settings) settings.emplace(c);
-      BuildRiskSums(c);
-      created = true;
-    }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string("svx_risk_sums: ") + e.what());
-  }
-  step();
-  try {
-    if (c.tableExists("Transactieregels") && !RelationSumsCurrent(c)) {
-      if (!settings) settings.emplace(c);
-      BuildRelationSums(c);
-      created = true;
-    }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string("svx_relation_sums: ") + e.what());
-  }
-  step();
-  try {
-    if (c.tableExists("Transactieregels") && !UnbalancedEntriesCurrent(c)) {
-      if (!settings) settings.emplace(c);
-      BuildUnbalancedEntries(c);
-      created = true;
-    }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string("svx_unbalanced_entries: ") + e.what());
-  }
-  step();
-  try {
-    if (c.tableExists("Transactieregels") && !DuplicateGroupsCurrent(c)) {
-      if (!settings) settings.emplace(c);
-      BuildDuplicateGroups(c);
-      created = true;
-    }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string("svx_line_duplicates: ") + e.what());
-  }
-  step();
-  try {
-    if (c.tableExists("RisicoclassificatieTR") && c.tableExists("Transactieregels") && !RiskLinesCurrent(c)) {
-      if (!settings) settings.emplace(c);
-      BuildRiskLines(c);
-      created = true;
-    }
-  } catch (const db::Error& e) {
-    if (!failures) throw;
-    failures->push_back(std::string("svx_risk_lines: ") + e.what());
   }
   for (std::string_view name : kReplaced) {
     try {
