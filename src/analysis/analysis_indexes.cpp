@@ -1,5 +1,8 @@
 #include "analysis/analysis_indexes.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -322,13 +325,45 @@ bool DuplicateGroupsCurrent(db::Connection& c) {
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_duplicates)") != 0;
 }
 
+bool AnalysisIndexesMissing(db::Connection& c) {
+  const auto hasIndex = [&c](std::string_view name) {
+    return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", name) > 0;
+  };
+  for (const auto& ix : kIndexes)
+    if (c.tableExists(ix.table) && !hasIndex(ix.name)) return true;
+  for (const StoredResult& r : kStoredResults)
+    if (c.tableExists(r.source) && (!r.alsoNeeds || c.tableExists(r.alsoNeeds)) && !r.current(c)) return true;
+  for (std::string_view name : kReplaced)
+    if (hasIndex(name)) return true;
+  return false;
+}
+
+namespace {
+
+// The file of the connection's main database; empty for one in memory.
+std::filesystem::path FileOf(db::Connection& c) {
+  const char* name = sqlite3_db_filename(c.handle(), "main");
+  return name ? std::filesystem::path(name) : std::filesystem::path();
+}
+
+}  // namespace
+
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
   try {
     // The build after an import may still run: one copy, and never without.
     WaitForIndexBuild();
+    // What is missing (a build stopped by closing the program, an older
+    // database) is built by the background build too, so the window thread
+    // shows the wait instead of building it itself. A connection inside a
+    // transaction, or a database without a file, builds here.
+    const std::filesystem::path file = FileOf(c);
+    if (!file.empty() && sqlite3_get_autocommit(c.handle()) != 0 && AnalysisIndexesMissing(c)) {
+      StartIndexBuild(file, {});
+      WaitForIndexBuild();
+    }
     // A read-only database, or an older one that lacks a column, still
     // answers, only slower.
-    TryCreateAnalysisIndexes(c);
+    if (file.empty() || sqlite3_get_autocommit(c.handle()) == 0) TryCreateAnalysisIndexes(c);
   } catch (...) {
   }
   try {

@@ -25,9 +25,15 @@ void CreateAnalysisIndexes(db::Connection& c);
 // throws database::TaskCancelled.
 std::vector<std::string> TryCreateAnalysisIndexes(db::Connection& c, database::TaskControl* control = nullptr);
 
+// True when an index or a stored result that CreateAnalysisIndexes makes is
+// missing or not current. Reads only.
+bool AnalysisIndexesMissing(db::Connection& c);
+
 // As CreateAnalysisIndexes on a financial database, after waiting for a
 // background build (index_build.h) that still runs; nothing on a database of
 // another kind, and a database that cannot be written is left as it is.
+// What is missing is built by the background build while the caller waits
+// (the window shows the wait), not on the caller's thread.
 // Returns true when the line sums (kLineSumsTable) are current, so the
 // analyses may read them instead of the lines.
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept;

@@ -21,7 +21,7 @@ db::Connection OpenWorkingDatabase(const std::filesystem::path& file) {
 }
 
 db::Connection OpenWorkingDatabaseForChange(const std::filesystem::path& file) {
-  WaitForIndexBuild();
+  // Opening for writing waits for a build on this file (core/background_writes.h).
   return db::Connection(file, db::OpenMode::ReadWrite);
 }
 

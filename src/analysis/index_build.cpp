@@ -6,11 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "analysis/analysis_indexes.h"
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "database/task_control.h"
 
@@ -25,6 +27,7 @@ struct Build {
   std::condition_variable ended;
   std::thread thread;                               // lifecycle
   std::shared_ptr<database::TaskControl> control;   // mu
+  std::filesystem::path database;                   // mu: the file being built on
   sqlite3* handle = nullptr;                        // mu: the open connection, for an interrupt
   bool running = false;                             // mu
   IndexWaitDisplay display;                         // mu
@@ -72,9 +75,14 @@ class HandleShown {
   Build& b_;
 };
 
+// Set on the build's own thread.
+thread_local bool tBuildThread = false;
+
 void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::TaskControl> control,
               IndexBuildStartHook hook, IndexBuildFailures onFailures) {
   Build& b = State();
+  // The build's own connection passes the gate that waits for the build.
+  tBuildThread = true;
   std::vector<std::string> failures;
   if (hook) hook(*control);
   try {
@@ -106,10 +114,35 @@ void WaitPlain(Build& b) {
 
 thread_local bool tShowingWait = false;
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+// Every write to the file being built on and every copy of it waits here
+// (the wait window on the window thread); other files pass at once.
+void Gate(const std::filesystem::path& file) {
+  if (tBuildThread) return;
+  Build& b = State();
+  std::filesystem::path building;
+  {
+    std::lock_guard lock(b.mu);
+    if (!b.running) return;
+    building = b.database;
+  }
+  if (!SameFile(file, building)) return;
+  WaitForIndexBuild();
+}
+
 }  // namespace
 
 void StartIndexBuild(const std::filesystem::path& database, IndexBuildFailures onFailures) {
   Build& b = State();
+  static std::once_flag gateInstalled;
+  std::call_once(gateInstalled, [] { db::SetBackgroundWriteGate(Gate); });
   Stop(b);
   std::lock_guard life(b.lifecycle);
   auto control = std::make_shared<database::TaskControl>();
@@ -117,6 +150,7 @@ void StartIndexBuild(const std::filesystem::path& database, IndexBuildFailures o
   {
     std::lock_guard lock(b.mu);
     b.control = control;
+    b.database = database;
     b.running = true;
     hook = b.startHook;
   }
@@ -132,6 +166,8 @@ bool IndexBuildRunning() {
 }
 
 void WaitForIndexBuild() {
+  // The build never waits for itself.
+  if (tBuildThread) return;
   Build& b = State();
   IndexWaitDisplay display;
   {

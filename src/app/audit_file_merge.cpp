@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "database/import_summary.h"
@@ -101,7 +102,7 @@ MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& us
     database::SetGeneriek(c, "Multiple", "false");
     t.commit();
   } catch (const std::exception& e) {
-    user.Message("Het samenvoegen is mislukt; er is niets gewijzigd.\n" + std::string(e.what()));
+    user.Message("Het samenvoegen is mislukt; er is niets gewijzigd.\n" + db::UserCause(e));
     return MergeOutcome::Failed;
   }
   c.close();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -110,7 +111,7 @@ void ReadTrips(db::Connection& conn, CurrentFileRead& out) {
 
 }  // namespace
 
-CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile) {
+CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool waitForLocks) {
   CurrentFileRead out;
   std::error_code ec;
   if (!std::filesystem::exists(dataFile, ec)) {
@@ -122,12 +123,17 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile) {
   db::Connection conn;
   try {
     conn = db::Connection(dataFile, db::OpenMode::ReadOnly);
-  } catch (const std::exception&) {
+    if (!waitForLocks) db::SetBusyTimeout(conn, 0);
+  } catch (const db::Error& e) {
+    out.problem = db::UserCause(e);
     out.completed = true;  // the migration and the export choices still run
     return out;
   }
 
   try {
+    // The reads below pass over their own failures; a lock held elsewhere
+    // must show here.
+    conn.queryInt("SELECT count(*) FROM sqlite_master");
     const std::string letter = database::GetGeneriek(conn, "Type");
     if (EqualsNoCase(letter, "S")) {
       ReadPayroll(conn, out);
@@ -141,8 +147,14 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile) {
       ReadTrips(conn, out);
     }
     out.completed = true;
-  } catch (const std::exception&) {
+  } catch (const db::Error& e) {
     // What was set before the failure stays; the refresh ends here.
+    if (!waitForLocks && db::IsBusy(e))
+      out.busy = true;
+    else
+      out.problem = db::UserCause(e);
+  } catch (const std::exception& e) {
+    out.problem = e.what();
   }
   return out;
 }

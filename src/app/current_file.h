@@ -20,13 +20,18 @@ struct CurrentFileRead {
   std::optional<std::string> fileLine;
   // False when reading ended on a failure: the refresh stops there.
   bool completed = false;
+  // The database was in use (locked) and the read did not wait for it.
+  bool busy = false;
+  // Why reading failed, in Dutch; empty when it did not (or was busy).
+  std::string problem;
 };
 
 // Steps of the refresh up to the closing of the connection: reads the kind
 // letter and the header of dataFile and writes DeclaratiesADF::sADFmainType,
 // sADFyear, sADFcompID and the main filter options as the kind requires.
-// Never throws.
-CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile);
+// Never throws. Without waitForLocks a database locked by another
+// connection (the index build) is not waited for: busy is set instead.
+CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool waitForLocks = true);
 
 // Whether the refresh brings a database of this main kind up to date.
 bool MigratesOnRefresh(std::string_view mainType);

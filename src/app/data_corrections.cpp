@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_runner.h"
 #include "app/citizen_numbers.h"
+#include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/number_text.h"
@@ -174,7 +175,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     }
   } catch (const std::exception& e) {
     const std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
-    user.Message(prefix + e.what());
+    user.Message(prefix + db::UserCause(e));
     return CorrectionOutcome::Failed;
   }
   c.close();

@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "jobs/data_folder_cleanup.h"
 
 namespace sorvex::app {
 
@@ -95,6 +96,9 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   DF::fappDATA = folder;
   DF::DBfolderALG = folder / "main.sqlite";
   DeclaratiesADF::fSWAPfolder = folder;
+  // What a killed run left (a new working database, a temporary copy) goes
+  // now, unless another job holds the folder.
+  jobs::RemoveLeftoversOfKilledRuns(folder);
 
   DF::bSettingsUnavailable = false;
   const auto prep = PrepareSettingsDatabase(DF::DBfolderALG, DF::sALGkey, notifier);

@@ -1,5 +1,7 @@
 #include "core/db.h"
 
+#include "core/background_writes.h"
+
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -154,7 +156,67 @@ std::optional<std::string> Statement::getOptText(int c) const {
 
 // ---- Connection ----
 
+namespace {
+
+struct Gate {
+  std::mutex mu;
+  BackgroundWriteGate gate;
+};
+
+Gate& TheGate() {
+  static Gate g;
+  return g;
+}
+
+}  // namespace
+
+void SetBackgroundWriteGate(BackgroundWriteGate gate) {
+  Gate& g = TheGate();
+  std::lock_guard lock(g.mu);
+  g.gate = std::move(gate);
+}
+
+void WaitForBackgroundWrites(const std::filesystem::path& file) {
+  BackgroundWriteGate gate;
+  {
+    Gate& g = TheGate();
+    std::lock_guard lock(g.mu);
+    gate = g.gate;
+  }
+  // Called outside the lock: the wait may last as long as the work.
+  if (gate) gate(file);
+}
+
+std::string UserCause(const Error& e) {
+  // SQLite's messages are English; the user gets what the code means, and
+  // the message only where it names the table or value that was refused.
+  switch (e.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "de database is in gebruik door een andere bewerking; probeer het zo dadelijk opnieuw";
+    case SQLITE_READONLY: return "de database kan niet worden beschreven (alleen lezen)";
+    case SQLITE_INTERRUPT: return "de bewerking is afgebroken";
+    case SQLITE_IOERR: return "het lezen of schrijven van het databasebestand op de schijf is mislukt";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "het databasebestand is beschadigd of is geen database";
+    case SQLITE_FULL: return "de schijf is vol";
+    case SQLITE_CANTOPEN: return "het databasebestand kan niet worden geopend";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "er is geen toegang tot het databasebestand";
+    case SQLITE_NOMEM: return "er is onvoldoende geheugen";
+    case SQLITE_CONSTRAINT: return std::string("een waarde is door de database geweigerd (") + e.what() + ")";
+    default: return std::string("de database gaf een fout (") + e.what() + ")";
+  }
+}
+
+std::string UserCause(const std::exception& e) {
+  if (const auto* failure = dynamic_cast<const Error*>(&e)) return UserCause(*failure);
+  return e.what();
+}
+
 Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
+  // Never beside background work that writes the same file.
+  if (mode != OpenMode::ReadOnly) WaitForBackgroundWrites(file);
   int rc = sqlite3_open_v2(file.string().c_str(), &db_, openFlags(mode), nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -313,6 +375,19 @@ std::string quoteLiteral(std::string_view value) {
   }
   out += '\'';
   return out;
+}
+
+}  // namespace sorvex::db
+
+namespace sorvex::db {
+
+bool IsBusy(const Error& e) {
+  const int code = e.code() & 0xff;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+void SetBusyTimeout(Connection& c, int milliseconds) {
+  if (c.isOpen()) sqlite3_busy_timeout(c.handle(), milliseconds);
 }
 
 }  // namespace sorvex::db

@@ -1,7 +1,15 @@
 #include "core/working_db_copy.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
+#include "core/background_writes.h"
+#include "core/db.h"
+#include "core/file_error_text.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/settings_store.h"
@@ -18,7 +26,61 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
+void RemoveWithJournal(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    auto p = file;
+    p += side;
+    std::filesystem::remove(p, ignored);
+  }
+}
+
+// Zero when the file's content reached the disk.
+int Sync(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
+
+std::string Snapshot(const std::filesystem::path& source, const std::filesystem::path& target) {
+  db::WaitForBackgroundWrites(source);
+  db::Connection from(source, db::OpenMode::ReadOnly);
+  db::Connection to(target, db::OpenMode::ReadWriteCreate);
+  sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (!backup) return db::UserCause(db::Error(sqlite3_errcode(to.handle()), to.errorMessage()));
+  // All pages in one step under one read lock: one state of the source. A
+  // lock held elsewhere is waited for a while, then the copy fails.
+  int rc = SQLITE_OK;
+  for (int tries = 0; tries < 100; ++tries) {
+    rc = sqlite3_backup_step(backup, -1);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    sqlite3_sleep(50);
+  }
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) return db::UserCause(db::Error(rc, sqlite3_errstr(rc)));
+  const auto check = to.queryText("PRAGMA integrity_check");
+  if (check != "ok") return "de kopie is bij de controle niet in orde bevonden";
+  to.close();
+  from.close();
+  if (const int e = Sync(target); e != 0) return FileErrorText(std::error_code(e, std::generic_category()));
+  return {};
+}
+
 }  // namespace
+
+std::string SnapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::string problem;
+  try {
+    problem = Snapshot(source, target);
+  } catch (const db::Error& e) {
+    problem = db::UserCause(e);
+  }
+  if (!problem.empty()) RemoveWithJournal(target);
+  return problem;
+}
 
 DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std::filesystem::path& destination) {
   using Outcome = DbCopyResult::Outcome;
@@ -39,12 +101,8 @@ DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std:
 
   RemoveStaleStagingFiles(destination);
   const auto temp = StagingPathFor(destination);
-  std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return {Outcome::CopyFailed, "Het kopiëren van de database is mislukt: " + ec.message()};
-  }
+  if (const std::string problem = SnapshotDatabase(source, temp); !problem.empty())
+    return {Outcome::CopyFailed, "Het kopiëren van de database is mislukt: " + problem + "."};
   std::filesystem::rename(temp, destination, ec);
   if (ec) {
     std::error_code ignored;

@@ -1,6 +1,7 @@
 #pragma once
 // A copy of the working database as a file of the user's choosing (".ADB"),
-// byte for byte. The copy is written beside the destination under a
+// page for page. The copy is taken through SQLite once no background work
+// writes the database, checked, written beside the destination under a
 // temporary name and renamed when complete.
 #include <filesystem>
 #include <string>
@@ -19,6 +20,14 @@ struct DbCopyResult {
   Outcome outcome = Outcome::Copied;
   std::string message;  // the Dutch text to show; empty for Copied and NoSource
 };
+
+// Copies the database source into target, a new file, as one consistent
+// state: after background work on source has ended (db::WaitForBackgroundWrites),
+// through SQLite's backup (so a writer on another connection never leaves
+// half of its pages in the copy), then checked with integrity_check and
+// flushed to disk. Empty on success; otherwise the Dutch cause, and target
+// is removed.
+std::string SnapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
 
 DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "core/module_state.h"
 
@@ -47,7 +48,8 @@ TaskOutcome OutcomeOfException(const TaskControl& control, std::exception_ptr e)
     return {TaskEnd::Cancelled, {}, 0};
   } catch (const db::Error& err) {
     if (err.code() == SQLITE_INTERRUPT || control.CancelRequested()) return {TaskEnd::Cancelled, {}, 0};
-    return {TaskEnd::Failed, err.what(), 0};
+    // Shown to the user: Dutch, also where SQLite's text is English.
+    return {TaskEnd::Failed, db::UserCause(err), 0};
   }
 }
 

@@ -3,7 +3,12 @@
 #include <system_error>
 
 #include "analysis/index_build.h"
+#include "core/background_writes.h"
 #include "core/db.h"
+#include "core/file_error_text.h"
+#include "core/staged_file.h"
+#include "core/working_db_copy.h"
+#include "jobs/data_folder_lock.h"
 #include "core/settings_store.h"
 #include "core/text.h"
 
@@ -87,18 +92,25 @@ ParkOutcome Park(const fs::path& folder, const std::string& name, const std::str
   const std::string code = sUniekID(name, "Swap");
   const auto target = ParkedFile(folder, code);
   if (!target) return {ParkEnd::CopyFailed, {}, "geen geldige code"};
-  // A stale file under a new code holds nothing the table knows of.
-  fs::copy_file(data, *target, fs::copy_options::overwrite_existing, ec);
+  // One consistent state of the data (never beside the index build), checked,
+  // under a temporary name; a stale file under a new code holds nothing the
+  // table knows of and is replaced.
+  RemoveStaleStagingFiles(*target);
+  const fs::path temp = StagingPathFor(*target);
+  if (std::string problem = SnapshotDatabase(data, temp); !problem.empty())
+    return {ParkEnd::CopyFailed, code, std::move(problem)};
+  fs::rename(temp, *target, ec);
   if (ec) {
-    fs::remove(*target, ec);
-    return {ParkEnd::CopyFailed, code, ec.message()};
+    const std::string why = FileErrorText(ec);
+    fs::remove(temp, ec);
+    return {ParkEnd::CopyFailed, code, why};
   }
   try {
     conn->execute("INSERT INTO Swap (Code, Naam, Jaar, Datum, Soort) VALUES (?, ?, ?, ?, ?)", code, name, year,
                   today, kind);
   } catch (const db::Error& e) {
     fs::remove(*target, ec);
-    return {ParkEnd::CopyFailed, code, e.what()};
+    return {ParkEnd::CopyFailed, code, db::UserCause(e)};
   }
   return {ParkEnd::Parked, code, {}};
 }
@@ -117,27 +129,37 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
     return {RestoreEnd::Missing, {}};
   }
   // A file that is there but cannot be looked at keeps its row.
-  if (ec) return {RestoreEnd::CopyFailed, ec.message()};
+  if (ec) return {RestoreEnd::CopyFailed, FileErrorText(ec)};
   if (status.type() != fs::file_type::regular) return {RestoreEnd::CopyFailed, source->filename().string() + " is geen bestand"};
+  // No job may read into or replace the working database meanwhile, and no
+  // start of the program may take the copy for a leftover.
+  const jobs::DataFolderLock lock(folder);
+  if (!lock.held()) return {RestoreEnd::CopyFailed, lock.problem()};
   const fs::path data = folder / "data.sqlite";
   const fs::path temp = folder / "data.sqlite.restore";
   fs::copy_file(*source, temp, fs::copy_options::overwrite_existing, ec);
   if (ec) {
+    const std::string why = FileErrorText(ec);
     fs::remove(temp, ec);
-    return {RestoreEnd::CopyFailed, ec.message()};
+    return {RestoreEnd::CopyFailed, why};
   }
+  // A damaged copy never takes the place of the working database.
   try {
     db::Connection check(temp, db::OpenMode::ReadOnly);
-    check.queryInt("SELECT count(*) FROM sqlite_master");
+    if (check.queryText("PRAGMA integrity_check") != "ok") {
+      check.close();
+      fs::remove(temp, ec);
+      return {RestoreEnd::NotADatabase, "de kopie is bij de controle niet in orde bevonden"};
+    }
   } catch (const db::Error& e) {
     fs::remove(temp, ec);
-    return {RestoreEnd::NotADatabase, e.what()};
+    return {RestoreEnd::NotADatabase, db::UserCause(e)};
   }
   // The analyses' index build of the database being replaced stops first.
   analysis::StopIndexBuild();
   fs::rename(temp, data, ec);
   if (ec) {
-    const std::string why = ec.message();
+    const std::string why = FileErrorText(ec);
     fs::remove(temp, ec);
     return {RestoreEnd::CopyFailed, why};
   }

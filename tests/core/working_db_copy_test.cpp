@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "support/notifier_scope.h"
@@ -20,6 +21,22 @@ using Outcome = DbCopyResult::Outcome;
 
 namespace {
 
+// A real database of a few pages: the copy is taken through SQLite.
+void MakeDatabase(const std::filesystem::path& file, const std::string& text) {
+  sorvex::db::Connection c(file);
+  c.exec("CREATE TABLE t (n INTEGER, x TEXT)");
+  c.execute("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
+            "INSERT INTO t SELECT i, ? || i FROM k",
+            text);
+}
+
+// Its rows as one text, and whether SQLite finds the file whole.
+std::string Content(const std::filesystem::path& file) {
+  sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
+  if (c.queryText("PRAGMA integrity_check") != "ok") return "beschadigd";
+  return c.queryText("SELECT group_concat(n || ':' || x, ',') FROM (SELECT n, x FROM t ORDER BY n)").value_or("");
+}
+
 size_t fileCount(const std::filesystem::path& dir) {
   size_t n = 0;
   for (auto& e : std::filesystem::recursive_directory_iterator(dir)) n += e.is_regular_file();
@@ -28,19 +45,43 @@ size_t fileCount(const std::filesystem::path& dir) {
 
 }  // namespace
 
-TEST(WorkingDbCopy, CopiesByteForByteAndReplacesAnExistingFile) {
+TEST(WorkingDbCopy, CopiesEveryRowAndReplacesAnExistingFile) {
   TempDir dir;
-  std::string bytes = "SQLite format 3";
-  bytes.push_back('\0');
-  bytes += std::string(5000, '\x7f');
-  WriteFile(dir / "data.sqlite", bytes);
+  MakeDatabase(dir / "data.sqlite", "regel");
   WriteFile(dir / "Export database.ADB", "older copy");
 
   auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "Export database.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);
   EXPECT_TRUE(r.message.empty());
-  EXPECT_EQ(ReadFile(dir / "Export database.ADB"), bytes);
+  EXPECT_EQ(Content(dir / "Export database.ADB"), Content(dir / "data.sqlite"));
+  EXPECT_EQ(Content(dir / "data.sqlite").substr(0, 16), "1:regel1,2:regel");
   EXPECT_EQ(fileCount(dir.path()), 2u);  // no temporary file left behind
+}
+
+// A working database that SQLite finds damaged is not copied: the old copy
+// stays and no temporary file is left.
+TEST(WorkingDbCopy, ADamagedDatabaseIsNotCopied) {
+  TempDir dir;
+  MakeDatabase(dir / "data.sqlite", "regel");
+  {
+    // Cut off in the middle of its pages.
+    const auto size = std::filesystem::file_size(dir / "data.sqlite");
+    std::filesystem::resize_file(dir / "data.sqlite", size / 2);
+  }
+  WriteFile(dir / "kopie.ADB", "older copy");
+  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
+  EXPECT_EQ(r.outcome, Outcome::CopyFailed);
+  EXPECT_EQ(r.message.rfind("Het kopiëren van de database is mislukt: ", 0), 0u) << r.message;
+  EXPECT_EQ(r.message.find("malformed"), std::string::npos) << r.message;
+  EXPECT_EQ(ReadFile(dir / "kopie.ADB"), "older copy");
+  EXPECT_EQ(fileCount(dir.path()), 2u);
+
+  WriteFile(dir / "data.sqlite", std::string(8192, 'x'));
+  r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
+  EXPECT_EQ(r.message,
+            "Het kopiëren van de database is mislukt: het databasebestand is beschadigd of is geen database.");
+  EXPECT_EQ(ReadFile(dir / "kopie.ADB"), "older copy");
+  EXPECT_EQ(fileCount(dir.path()), 2u);
 }
 
 TEST(WorkingDbCopy, RefusalsAndFailuresLeaveEverythingAsItWas) {
@@ -110,7 +151,7 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderOnlyOnceACopyIsThere) {
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), "");
   EXPECT_TRUE(messages.empty());
 
-  WriteFile(data / "data.sqlite", "db");
+  MakeDatabase(data / "data.sqlite", "db");
   r = DECLenFUNCTIES::ExportDBTo(data / "data.sqlite");
   EXPECT_EQ(r.outcome, Outcome::SameFile);
   EXPECT_EQ(messages.size(), 1u);
@@ -129,7 +170,7 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderOnlyOnceACopyIsThere) {
   std::filesystem::create_directory(out / "sub");
   r = DECLenFUNCTIES::ExportDBTo(out / "sub" / "b.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);
-  EXPECT_EQ(ReadFile(out / "sub" / "b.ADB"), "db");
+  EXPECT_EQ(Content(out / "sub" / "b.ADB"), Content(data / "data.sqlite"));
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), (out / "sub").string());
 
   DECLenFUNCTIES::fappDATA.clear();
@@ -137,7 +178,7 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderOnlyOnceACopyIsThere) {
 
 TEST(WorkingDbCopy, RemovesTheTemporaryFileOfAKilledCopy) {
   TempDir dir;
-  WriteFile(dir / "data.sqlite", "werkdatabase");
+  MakeDatabase(dir / "data.sqlite", "werkdatabase");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) ::_exit(0);
@@ -149,7 +190,7 @@ TEST(WorkingDbCopy, RemovesTheTemporaryFileOfAKilledCopy) {
 
   auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);
-  EXPECT_EQ(ReadFile(dir / "kopie.ADB"), "werkdatabase");
+  EXPECT_EQ(Content(dir / "kopie.ADB"), Content(dir / "data.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_EQ(ReadFile(live), "busy");
 }

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/settings_store.h"
 #include "database/table_sets.h"
+#include "support/db_dump.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
@@ -52,26 +53,43 @@ TEST_F(Parking, CodesAreFourLettersOrDigitsAndANewCounter) {
 }
 
 TEST_F(Parking, ParkRestoreAndDeleteRoundTrip) {
+  // A working database that SQLite cannot read whole is not parked: no
+  // file and no row.
   Working("eerste database");
+  const ParkOutcome refused = Park(dir_.path(), "Bakkerij Jansen (K1)", "2023", "FIN", "2026-12-17");
+  EXPECT_EQ(refused.end, ParkEnd::CopyFailed);
+  EXPECT_EQ(refused.error, "het databasebestand is beschadigd of is geen database");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "BAKK01.swap"));
+  EXPECT_TRUE(Rows().empty());
+
+  std::filesystem::remove(data());
+  ASSERT_EQ(database::CreateTableSet(data(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
   const ParkOutcome first = Park(dir_.path(), "Bakkerij Jansen (K1)", "2023", "FIN", "2026-12-17");
   ASSERT_EQ(first.end, ParkEnd::Parked);
   EXPECT_EQ(first.code, "BAKK01");
-  EXPECT_EQ(test::ReadFile(dir_ / "BAKK01.swap"), "eerste database");
-  Working("tweede database");
+  EXPECT_EQ(test::Dump(dir_ / "BAKK01.swap"), test::Dump(data()));
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Grootboek (accID) VALUES ('2000')");
+  }
   const ParkOutcome second = Park(dir_.path(), "Bakkerij Jansen (K1)", "2023", "FIN", "2026-12-17");
   EXPECT_EQ(second.code, "BAKK02");
+  EXPECT_EQ(test::Dump(dir_ / "BAKK02.swap"), test::Dump(data()));
+  EXPECT_NE(test::Dump(dir_ / "BAKK01.swap"), test::Dump(data()));
   EXPECT_EQ(Rows(), (std::vector<ParkedCopy>{{"BAKK01", "Bakkerij Jansen (K1)", "2023", "2026-12-17", "FIN"},
                                             {"BAKK02", "Bakkerij Jansen (K1)", "2023", "2026-12-17", "FIN"}}));
 
   // A copy that does not open as a database is refused; nothing changes.
+  const std::string loaded = test::ReadFile(data());
+  test::WriteFile(dir_ / "BAKK01.swap", "eerste database");
   EXPECT_EQ(Restore(dir_.path(), "BAKK01").end, RestoreEnd::NotADatabase);
-  EXPECT_EQ(test::ReadFile(data()), "tweede database");
+  EXPECT_EQ(test::ReadFile(data()), loaded);
 
   // Real databases: restored exactly, the copy stays parked.
   std::filesystem::remove(data());
   ASSERT_EQ(database::CreateTableSet(data(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
-  const std::string original = test::ReadFile(data());
   const ParkOutcome real = Park(dir_.path(), "Echt", "2024", "FIN", "2026-12-17");
+  const std::string original = test::ReadFile(dir_ / (real.code + ".swap"));
   {
     db::Connection c(data());
     c.exec("INSERT INTO Grootboek (accID) VALUES ('1000')");

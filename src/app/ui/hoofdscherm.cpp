@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "analysis/index_build.h"
 #include "app/app_object.h"
 #include "app/current_file.h"
 #include "app/file_types.h"
@@ -27,6 +28,7 @@
 #include "app/ui/main_menu_hook.h"
 #include "app/ui/panel_shapes.h"
 #include "app/ui/updatebeschikbaar.h"
+#include "core/background_writes.h"
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -301,20 +303,41 @@ void Hoofdscherm::Event_OpenDocument(const std::filesystem::path& file) { Event_
 
 void Hoofdscherm::updateFileOpen() {
   if (DF::fappDATA.empty()) return;
+  // The window never waits for the index build after an import: it shows
+  // what it can read now and refreshes in full (bringing the database up
+  // to date too) once the build has ended.
+  const bool building = sorvex::analysis::IndexBuildRunning();
+  if (building) RefreshAfterIndexBuild();
   try {
-    const auto read = app::ReadCurrentFile(DF::fappDATA / "data.sqlite");
+    const auto read = app::ReadCurrentFile(DF::fappDATA / "data.sqlite", !building);
     if (read.kindLine) LBcurrentSoort->setText(QString::fromStdString(*read.kindLine));
     if (read.fileLine) LBcurrentFile->setText(QString::fromStdString(*read.fileLine));
     if (!read.databaseExists) {
       DisableExport();
       return;
     }
+    if (read.busy) return;
+    if (!read.problem.empty())
+      sorvex::Notifier().Message("De werkdatabase kon niet (volledig) worden gelezen: " + read.problem + ".");
     if (!read.completed) return;
-    if (app::MigratesOnRefresh(ADF::sADFmainType.get()) && services_.migrate) services_.migrate();
+    if (!building && app::MigratesOnRefresh(ADF::sADFmainType.get()) && services_.migrate) services_.migrate();
     updateOnOff();
-  } catch (const std::exception&) {
-    // The refresh ends where it failed; what it set stays.
+  } catch (const std::exception& e) {
+    sorvex::Notifier().Message("Het hoofdscherm kon niet worden bijgewerkt: " + sorvex::db::UserCause(e) + ".");
   }
+}
+
+void Hoofdscherm::RefreshAfterIndexBuild() {
+  if (!buildWatch_) {
+    buildWatch_ = new QTimer(this);
+    buildWatch_->setInterval(100);
+    connect(buildWatch_, &QTimer::timeout, this, [this] {
+      if (sorvex::analysis::IndexBuildRunning()) return;
+      buildWatch_->stop();
+      updateFileOpen();
+    });
+  }
+  buildWatch_->start();
 }
 
 void Hoofdscherm::DisableExport() {

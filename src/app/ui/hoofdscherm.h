@@ -116,10 +116,13 @@ class Hoofdscherm : public QMainWindow {
   void ApplyDarkColours();
   // No working database: no export may run.
   void DisableExport();
+  // Refreshes again once the analyses' index build has ended.
+  void RefreshAfterIndexBuild();
 
   HoofdschermServices services_;
   QButtonGroup* exportGroup_;
   bool acceptDrops_ = false;
+  QTimer* buildWatch_ = nullptr;
   sorvex::app::UpdateWatch ThreadUpdate;
 
   static QPointer<Hoofdscherm> instance_;

@@ -15,10 +15,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "analysis/index_build.h"
 #include "app/startup.h"
@@ -35,6 +38,7 @@
 #include "core/user_notifier.h"
 #include "database/ravavide.h"
 #include "database/table_sets.h"
+#include "database/task_control.h"
 #include "jobs/job_worker.h"
 #include "support/file_checksum.h"
 #include "support/small_audit_file.h"
@@ -662,4 +666,50 @@ TEST_F(StartTest, AboutWindowCentresOnTheMainWindowWithTheVersion) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(info::Current(), nullptr);
   }
+}
+
+// Starting without data, an import whose index build holds the database's
+// write lock (as a build over many lines does) leaves the window free at
+// once; when the build has ended the panel shows the new data, the exports
+// are on and the database is brought up to date, without a word of a
+// locked database.
+TEST_F(StartTest, ExportsComeOnOnceTheIndexBuildOfAnImportHasEnded) {
+  test::WriteFile(dir_ / "good.xaf", test::SmallXaf32("Nieuw BV"));
+  std::atomic<bool> locked{false}, release{false};
+  analysis::SetIndexBuildStartHook([&](const database::TaskControl& control) {
+    db::Connection writer(DataFolder() / "data.sqlite", db::OpenMode::ReadWrite);
+    writer.exec("BEGIN EXCLUSIVE");
+    writer.exec("CREATE TABLE build_scratch (x)");
+    locked = true;
+    while (!release.load() && !control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    writer.exec("ROLLBACK");
+  });
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::vector<std::filesystem::path>{dir_ / "good.xaf"};
+    ADF::bMultipleOpgedeeld = true;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed);
+    while (!locked.load()) std::this_thread::yield();
+  };
+  Hoofdscherm* w = Start();
+  ASSERT_FALSE(std::filesystem::exists(DataFolder() / "data.sqlite"));
+  EXPECT_FALSE(w->PBexport->isEnabled());
+  const int migrationsBefore = migrations_;
+
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_TRUE(analysis::IndexBuildRunning());
+  EXPECT_EQ(migrations_, migrationsBefore);
+  release = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->PBexport->isEnabled(); }, 10000));
+  EXPECT_FALSE(analysis::IndexBuildRunning());
+  EXPECT_EQ(w->LBcurrentSoort->text(), "Financiele auditfile :");
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Nieuw BV (K1)  2024");
+  for (const char* name : {"RBxaf32", "RBcsv", "RBdatabase"}) EXPECT_TRUE(w->ExportRadio(name)->isEnabled()) << name;
+  EXPECT_EQ(migrations_, migrationsBefore + 1);
+  EXPECT_EQ(notifier_->messages, std::vector<std::string>{});
+  analysis::SetIndexBuildStartHook({});
 }

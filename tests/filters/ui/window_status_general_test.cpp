@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -22,6 +24,7 @@
 #include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -248,3 +251,60 @@ TEST(WindowStatusGeneralTest, RealFillInsRunToTheEnd) {
 }
 
 }  // namespace
+
+// After a restart that ended the last build early, the first analysis finds
+// indexes missing: they are built by the background build while the window
+// thread shows the wait, not on the window thread itself.
+TEST(WindowStatusGeneralTest, MissingIndexesAfterARestartAreBuiltBehindTheWait) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  {
+    sorvex::db::Connection c(file);
+    c.exec("INSERT INTO Algemeen (companyIdent, companyName, fiscalYear) VALUES ('K1', 'Bakkerij', '2024')");
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "
+           "('1000', 'Kas', 'B', 'K1', '2024'), ('8000', 'Omzet', 'P', 'K1', '2024')");
+    c.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO Transactieregels (Trnr, jrnID, accID, companyIdent, fiscalYear, periodNumber, trDt, amnt, "
+        "amntTp) SELECT i / 2, 'KAS', CASE WHEN i % 2 = 0 THEN '1000' ELSE '8000' END, 'K1', '2024', '1', "
+        "'2024-01-05', 2.5, CASE WHEN i % 2 = 0 THEN 'D' ELSE 'C' END FROM n");
+  }
+  ADF::sFILTERentity = std::string();
+  ADF::sFILTERyear = std::string();
+  ADF::FilterUPDATE();
+  std::atomic<bool> open{false};
+  std::thread::id builder;
+  analysis::SetIndexBuildStartHook([&](const database::TaskControl& control) {
+    builder = std::this_thread::get_id();
+    while (!open.load() && !control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  filters::ui::InstallIndexWaitWindow(kFast);
+  std::string caption;
+  bool buildingMeanwhile = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* w = qobject_cast<WindowSTATUSgeneral*>(QApplication::activeModalWidget()))
+      caption = w->LBtaskDESC->text().toStdString();
+    buildingMeanwhile = analysis::IndexBuildRunning();
+    open = true;
+  });
+  ADFanalyse trialBalance;
+  trialBalance.fDatabase = file;
+  const Dataset result = trialBalance.DSanalyse(1);
+  EXPECT_EQ(caption, "Indexen worden aangemaakt…");
+  EXPECT_TRUE(buildingMeanwhile);
+  EXPECT_NE(builder, std::this_thread::get_id());
+  EXPECT_GT(result.rowcount, 0);
+  {
+    sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 9);
+    EXPECT_TRUE(analysis::LineSumsCurrent(c));
+  }
+  // All there now: the next analysis neither builds nor waits.
+  caption.clear();
+  trialBalance.DSanalyse(1);
+  EXPECT_EQ(caption, "");
+  analysis::SetIndexWaitDisplay({});
+  analysis::SetIndexBuildStartHook({});
+}
