@@ -3,7 +3,10 @@
 // read job has put the new working database in place: the data is shown at
 // once and the build runs on its own thread and connection. An analysis
 // waits for a running build instead of building a second copy or running
-// without; a close, a new import or another database stops it first.
+// without; a close, a new import or another database stops it first. While
+// it runs, every connection that opens its database for writing and every
+// copy of it waits for it (core/background_writes.h), on the window thread
+// behind the wait display.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -221,6 +221,9 @@ CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std:
     return CorrectionOutcome::Failed;
   }
   if (correction.guard != TaskGuard::None) {
+    // The guard reads the data: never under the lock of the index build
+    // (a busy read would pass for data of another kind).
+    db::WaitForBackgroundWrites(data);
     std::string type;
     try {
       // The guard's statement is done and the connection closed before the

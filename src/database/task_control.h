@@ -34,12 +34,12 @@ enum class TaskEnd {
   Completed,  // the work is done
   NotOpened,  // the working database could not be opened: nothing changed
   Cancelled,  // stopped on request: nothing changed
-  Failed,     // a statement failed: nothing changed; error holds the database's message
+  Failed,     // a statement failed: nothing changed; error holds its cause in Dutch
 };
 
 struct TaskOutcome {
   TaskEnd end = TaskEnd::Completed;
-  std::string error;        // the database's message (Failed), or why a finished task is incomplete
+  std::string error;        // the cause in Dutch (Failed), or why a finished task is incomplete
   std::int64_t count = 0;   // what the task counts, where it counts something
   bool ok() const { return end == TaskEnd::Completed; }
 };
@@ -64,12 +64,13 @@ void ThrowIfCancelled(const TaskControl& control);
 // data.sqlite in the data folder.
 std::filesystem::path WorkingDatabaseFile();
 
-// Opens the working database for a task; false when it cannot be opened.
+// Opens the working database for a task (after a background build on it has
+// ended, core/background_writes.h); false when it cannot be opened.
 bool OpenForTask(const std::filesystem::path& file, db::Connection& conn);
 
 // What a task's exception means: TaskCancelled and interrupted statements
 // become Cancelled (so does any failure after a cancel request), db::Error
-// becomes Failed with the database's message. Others are thrown again.
+// becomes Failed with its cause in Dutch (db::UserCause). Others are thrown again.
 TaskOutcome OutcomeOfException(const TaskControl& control, std::exception_ptr e);
 
 // Runs a task body, turning what it throws into an outcome.

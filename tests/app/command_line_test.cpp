@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "jobs/recording_engine.h"
+#include "support/db_dump.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -151,7 +152,9 @@ TEST_F(Conversion, DatabaseCopyReplacesTheOutputWithACompleteCopy) {
   sorvex::test::WriteFile(dir / "in.xaf", "x");
   sorvex::test::WriteFile(dir / "copy.sqlite", "old copy that is longer than the database");
   EXPECT_EQ(Run((dir / "in.xaf").string() + " -e DBASE -o " + (dir / "copy.sqlite").string()), 0) << err.str();
-  EXPECT_EQ(sorvex::test::ReadFile(dir / "copy.sqlite"), Previous());
+  // Taken through SQLite: every table and row, not the same bytes.
+  EXPECT_EQ(sorvex::test::Dump(dir / "copy.sqlite"), sorvex::test::Dump(dir / "data" / "data.sqlite"));
+  EXPECT_NE(sorvex::test::Dump(dir / "copy.sqlite").find("CreateTableSet FIN"), std::string::npos);
   EXPECT_EQ(engine->calls.back(), "AddSummary FIN");
   std::set<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.insert(e.path().filename().string());

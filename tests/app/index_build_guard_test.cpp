@@ -94,8 +94,8 @@ fs::path MakeWorkingDatabase(const fs::path& folder) {
   db::Connection c(file);
   db::Transaction tx(c);
   c.exec("INSERT INTO Generiek (veld, info) VALUES ('Type', 'A')");
-  c.exec("INSERT INTO Algemeen (companyIdent, companyName, fiscalYear) VALUES ('K1', 'Bakkerij', '2024'), "
-         "('K2', 'Slagerij', '2024')");
+  c.exec("INSERT INTO Algemeen (companyIdent, companyName, fiscalYear, ADFtype) VALUES ('K1', 'Bakkerij', '2024', "
+         "'32'), ('K2', 'Slagerij', '2024', '32')");
   c.exec("INSERT INTO Grootboek (accID, accDesc, companyIdent, fiscalYear) VALUES ('1000', 'Kas', 'K1', '2024'), "
          "('8000', 'Omzet', 'K1', '2024'), ('NUL', 'Leeg', 'K1', '2024')");
   c.exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('KAS', 'Kasboek', 'K1', '2024')");
@@ -192,6 +192,24 @@ const std::vector<Case>& Cases() {
          database::TaskControl control;
          return TaskProblem(database::FillPerTransaction(folder / "data.sqlite", database::FillKind::Relation,
                                                          database::FillMode::PerTransaction, false, control));
+       },
+       "SELECT COUNT(*) FROM Transactieregels WHERE accID <> 'NUL' AND custSupID IS NULL", Rows{{"1"}}},
+      {"Relatiecodes aanvullen (menu)",
+       [](const fs::path& folder, UserNotifier& user) {
+         // The menu's way: the kind of data is read first, then the task.
+         bool ran = false;
+         app::CorrectionDialogs dialogs;
+         dialogs.twoOption = [](const std::string&) { return std::string("1"); };
+         dialogs.runTask = [&] {
+           database::TaskControl control;
+           ran = database::FillPerTransaction(folder / "data.sqlite", database::FillKind::Relation,
+                                              database::FillMode::PerTransaction, false, control)
+                     .ok();
+           return ran;
+         };
+         const auto out = app::RunTaskCorrection(*app::FindTaskCorrection("MENUrelatiecodeTransactie"),
+                                                 folder / "data.sqlite", user, dialogs);
+         return out == app::CorrectionOutcome::Done && ran ? std::string() : std::string("niet gedaan");
        },
        "SELECT COUNT(*) FROM Transactieregels WHERE accID <> 'NUL' AND custSupID IS NULL", Rows{{"1"}}},
       {"BTW-codes aanvullen",

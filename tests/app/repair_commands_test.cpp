@@ -122,7 +122,7 @@ TEST_F(Repairs, DateSwapTwiceGivesEveryLineItsDatesBack) {
 
   // A refused statement: its own words and the database's message, no success.
   Exec("CREATE TRIGGER weiger BEFORE UPDATE ON Transactieregels BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
-  EXPECT_EQ(Run("MItranWisseldatums"), std::vector<std::string>{"Fout bij updaten: geweigerd"});
+  EXPECT_EQ(Run("MItranWisseldatums"), std::vector<std::string>{"Fout bij updaten: een waarde is door de database geweigerd (geweigerd)"});
   EXPECT_EQ(Query(file(), kLines), before);
 }
 
@@ -300,7 +300,7 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
   const Rows before = All();
   const auto said = Run("MIverwijderNulAccID", "1");
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], "De aanpassing is mislukt; er is niets gewijzigd.\ngeweigerd");
+  EXPECT_EQ(said[0], "De aanpassing is mislukt; er is niets gewijzigd.\neen waarde is door de database geweigerd (geweigerd)");
   EXPECT_EQ(All(), before);
 }
 

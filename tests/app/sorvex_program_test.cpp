@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "database/ravavide.h"
 #include "company_audit_file.h"
+#include "support/db_dump.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -55,7 +56,8 @@ TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   EXPECT_EQ(Run(ShellQuote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
   EXPECT_EQ(Err(), "");
   ASSERT_TRUE(fs::exists(dir / "copy of.sqlite"));
-  EXPECT_EQ(ReadFile(dir / "copy of.sqlite"), ReadFile(data / "data.sqlite"));
+  // Taken through SQLite: every table and row of the working database.
+  EXPECT_EQ(sorvex::test::Dump(dir / "copy of.sqlite"), sorvex::test::Dump(data / "data.sqlite"));
   sorvex::db::Connection c(dir / "copy of.sqlite", sorvex::db::OpenMode::ReadOnly);
   // Ten transaction lines and the two opening-balance lines (journal "*BB*").
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), 12);

@@ -11,6 +11,7 @@
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "database/table_sets.h"
+#include "support/db_dump.h"
 #include "support/notifier_scope.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
@@ -83,7 +84,8 @@ TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
   test::NotifierRecorder said;
   QWidget main;
   main.setGeometry(100, 40, 741, 600);
-  const std::string original = test::ReadFile(data());
+  // A parked copy holds every table and row, taken through SQLite.
+  const std::string original = test::Dump(data());
   {
     tools::ui::SWAPwindow w(&main);
     EXPECT_EQ(w.windowTitle(), "SWAP database");
@@ -126,10 +128,10 @@ TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
     w.LBswapFiles->selectRow(1);
     said.recorder().answer = false;
     w.PBchooseSWAP->click();
-    EXPECT_NE(test::ReadFile(data()), original);
+    EXPECT_NE(test::Dump(data()), original);
     said.recorder().answer = true;
     w.PBchooseSWAP->click();
-    EXPECT_EQ(test::ReadFile(data()), original);
+    EXPECT_EQ(test::Dump(data()), original);
     EXPECT_EQ(w.result(), QDialog::Accepted);
   }
   EXPECT_EQ(ADF::sSHARE.get(), "");
