@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
@@ -346,6 +349,30 @@ std::filesystem::path FileOf(db::Connection& c) {
   return name ? std::filesystem::path(name) : std::filesystem::path();
 }
 
+// Files whose build from here could not make everything (a read-only file,
+// an older database that lacks a column): tried once per run; after that
+// the analyses run without, instead of showing the wait every time.
+struct IncompleteBuilds {
+  std::mutex mu;
+  std::set<std::string> files;
+};
+
+IncompleteBuilds& Incomplete() {
+  static IncompleteBuilds i;
+  return i;
+}
+
+std::string KeyOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::weakly_canonical(file, ec);
+  return ec ? file.string() : canonical.string();
+}
+
+bool TriedBefore(const std::string& key) {
+  std::lock_guard lock(Incomplete().mu);
+  return Incomplete().files.count(key) > 0;
+}
+
 }  // namespace
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
@@ -358,8 +385,14 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
     // transaction, or a database without a file, builds here.
     const std::filesystem::path file = FileOf(c);
     if (!file.empty() && sqlite3_get_autocommit(c.handle()) != 0 && AnalysisIndexesMissing(c)) {
-      StartIndexBuild(file, {});
-      WaitForIndexBuild();
+      const std::string key = KeyOf(file);
+      if (!TriedBefore(key)) {
+        StartIndexBuild(file, [key](const std::vector<std::string>&) {
+          std::lock_guard lock(Incomplete().mu);
+          Incomplete().files.insert(key);
+        });
+        WaitForIndexBuild();
+      }
     }
     // A read-only database, or an older one that lacks a column, still
     // answers, only slower.

@@ -243,3 +243,31 @@ TEST(IndexBuild, AChangeWhileBuildingWaitsForTheBuildAndLands) {
   EXPECT_EQ(QueryRows(c, "SELECT jrnID, desc FROM Dagboek"), (Rows{{"KAS", "Kas hoofdkantoor"}}));
   EXPECT_EQ(AnalysisIndexes(c), 9);
 }
+
+// An older database on which an index cannot be made (a column is missing)
+// gets what can be made from the build, once; later analyses run without
+// the rest and do not wait again.
+TEST(IndexBuild, ADatabaseThatCannotTakeEveryIndexIsTriedOnce) {
+  TempDir dir;
+  const auto file = dir / "data.sqlite";
+  {
+    db::Connection c(file);
+    c.exec("CREATE TABLE Transactieregels (Trnr, jrnID, accID, companyIdent, fiscalYear, periodNumber, trDt, "
+           "docRef, custSupID, vatID, amnt, amntTp)");
+    c.exec("INSERT INTO Transactieregels VALUES (1, 'J', 'A', 'K', '2024', '1', '2024-01-01', 'D', NULL, NULL, "
+           "1.5, 'D')");
+  }
+  int waits = 0;
+  analysis::SetIndexWaitDisplay([&] { ++waits; });
+  db::Connection c(file);
+  analysis::EnsureAnalysisIndexes(c);
+  EXPECT_EQ(waits, 1);
+  const std::int64_t made = AnalysisIndexes(c);
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 9);
+  EXPECT_TRUE(analysis::AnalysisIndexesMissing(c));
+  analysis::EnsureAnalysisIndexes(c);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(AnalysisIndexes(c), made);
+  analysis::SetIndexWaitDisplay({});
+}
