@@ -43,8 +43,10 @@ struct ParkOutcome {
   std::string code;
   std::string error;
 };
-// Copies data.sqlite of the folder to a new code's file and adds its row;
-// a failed copy leaves no file and no row.
+// Copies data.sqlite of the folder to a new code's file and adds its row:
+// one consistent state taken through SQLite once the index build has ended,
+// checked and renamed into place (SnapshotDatabase); a failed copy leaves no
+// file and no row, and error says why in Dutch.
 ParkOutcome Park(const std::filesystem::path& folder, const std::string& name, const std::string& year,
                  const std::string& kind, const std::string& today);
 
@@ -53,8 +55,9 @@ struct RestoreOutcome {
   RestoreEnd end = RestoreEnd::Restored;
   std::string error;
 };
-// Puts the copy in place of data.sqlite: copied beside it under a temporary
-// name, checked to open as a database, then renamed over it. Any failure
+// Puts the copy in place of data.sqlite, holding the data folder's lock:
+// copied beside it under a temporary name, checked whole (integrity_check),
+// then renamed over it. Any failure
 // leaves data.sqlite as it was. A copy whose file is gone loses its row; one
 // whose file cannot be read keeps it.
 RestoreOutcome Restore(const std::filesystem::path& folder, const std::string& code);
