@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -163,7 +164,7 @@ TaskOutcome FillPerTransaction(const std::filesystem::path& file, FillKind kind,
       try {
         conn.exec("VACUUM");
       } catch (const db::Error& e) {
-        if (!control.CancelRequested()) outcome.error = e.what();
+        if (!control.CancelRequested()) outcome.error = db::UserCause(e);
       }
     }
     return outcome;

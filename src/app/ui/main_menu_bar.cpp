@@ -23,6 +23,7 @@
 #include "app/ui/hoofdscherm.h"
 #include "app/ui/info_window.h"
 #include "app/ui/window_select_grootboek.h"
+#include "core/background_writes.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/ui/export_db.h"
@@ -227,6 +228,6 @@ void QtMainMenuBar::Dispatch(QAction* item) {
   try {
     commands_.Run(item->objectName().toStdString(), index.isValid() ? index.toLongLong() : 0);
   } catch (const std::exception& e) {
-    sorvex::Notifier().Message(std::string("De opdracht kon niet worden uitgevoerd: ") + e.what());
+    sorvex::Notifier().Message(std::string("De opdracht kon niet worden uitgevoerd: ") + sorvex::db::UserCause(e));
   }
 }
