@@ -229,9 +229,6 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
         continue;
       }
       const std::string c = recognise(item.path());
-      // An audit file that cannot be read fails the whole; other files are passed over.
-      if (EqualsNoCase(c, jobs::kCodeUnknown) && database::IsUtf16File(item.path()))
-        return Failed(err, std::string(database::kUtf16NotRead) + " Bestand: " + item.path().string());
       if (EqualsNoCase(c, jobs::kCodeUnknown)) {
         ErrorModule::AddERRORrow("Overgeslagen: " + item.path().string() + ". " + SkipReason(item.path()));
         ErrorModule::bIsError = true;
