@@ -19,6 +19,7 @@
 #include "core/working_db_copy.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
 #include "jobs/job_worker.h"
@@ -267,6 +268,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     return Failed(err, "De database kon niet verwijderd worden: " + fresh.path().string());
   if (!engine.CreateDatabase(false))
     return Failed(err, "De database kon niet aangemaakt worden: " + fresh.path().string());
+  jobs::AdministrationsRead administrations;
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
     ADF::iADFfileCurrent = ++number;
@@ -275,6 +277,10 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     if (jobs::CallReader(engine, c, false, file.filename().string()) !=
         jobs::CallResult::Completed)
       return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
+    if (const std::string problem = administrations.AfterFile(engine.fDatabase, file); !problem.empty()) {
+      ErrorModule::AddFailureBlock(jobs::kRead, c, ADF::sADFsoftware.get(), 0, problem);
+      return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
+    }
   }
   ADF::iImportFileCount = 0;
   if (!engine.AddGenerikData()) return Failed(err, "");

@@ -16,6 +16,8 @@
 #include "core/text.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "formats/xml/xml_import_loop.h"
+#include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
 #include "jobs/new_working_database.h"
@@ -78,104 +80,161 @@ void IndexForAnalysesInBackground(const std::filesystem::path& database) {
   });
 }
 
-void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
-  ADF::iUniekeCompID = 1;
-  const auto count = ADF::fADFfile.with([](auto& f) { return f.size(); });
-  ADF::iADFfileCount = static_cast<std::int64_t>(count);
-  // Every file removed from the list: nothing to read.
-  if (count == 0) return;
-  const bool oneAdministration = ADF::bMultipleOpgedeeld.load();
-  size_t i = 0;
-  for (; i < count; ++i) {
-    if (job::StopRequested()) return;
-    if (oneAdministration) {
-      if (!DECLenFUNCTIES::bSortADFfiles.load()) ADF::fADFfile.with([](auto& f) { SortByName(f); });
-      engine.fAuditfileIN = ADF::fADFfile.get();
-    } else {
-      engine.fAuditfileIN = {ADF::fADFfile.with([&](auto& f) { return f[i]; })};
-    }
-    const std::string name = engine.fAuditfileIN.front().filename().string();
+// Said after every refusal of a multi-file read: it is one unit.
+constexpr const char* kNothingRead = " Er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+
+// The parts of one administration are read together only by the streaming
+// XML readers; the flat audit file's reader takes one file.
+bool ReadsPartsTogether(std::string_view code) { return !EqualsNoCase(code, kCodeADF); }
+
+struct InputFile {
+  std::filesystem::path path;
+  std::string code;
+};
+
+// Recognises and checks every file of the read before anything is read, as
+// a single file would be: one that cannot be read fails the whole read,
+// named. `parts`: the files are parts of one administration, read by one
+// reader in one pass. False after the refusal was reported (st.outcome).
+bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& files, bool parts,
+                 const std::function<void()>& timerOn, std::vector<InputFile>& inputs, ReadState& st) {
+  const bool several = files.size() > 1;
+  std::string firstKind;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (job::StopRequested()) return false;
+    engine.fAuditfileIN = {files[i]};
+    const std::string name = files[i].filename().string();
     const std::string code = engine.GetTypeADF();
     ADF::sADFtype = code;
-    ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
-    const bool recognised = !EqualsNoCase(code, kCodeUnknown);
-
-    if (i == 0 && recognised) {
-      // Only an audit file that this build reads gets a new working
-      // database; the current one stays until the read has succeeded.
-      if (!RAVavide::CanRead(code)) {
-        ReportFailure(kRead, "Het inlezen van dit bestandsformaat (" + code + ") wordt nog niet ondersteund.");
-        st.outcome.end = JobEnd::Failed;
-        return;
-      }
-      st.fresh.emplace(engine.fDatabase);
-      engine.fDatabase = st.fresh->path();
-      if (!engine.Deletedatabase()) {
-        ReportFailure(kRead,
-                      "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te "
-                      "lezen!");
-        st.outcome.end = JobEnd::Failed;
-        return;
-      }
-      st.databaseKind = ADF::sADFmainType.get();
-      if (!engine.CreateTableSetFor(st.databaseKind)) {
-        ReportFailure(kRead, "De database kon niet aangemaakt worden: " + engine.fDatabase.string());
-        st.outcome.end = JobEnd::Failed;
-        return;
-      }
-    }
-    if (!recognised && database::IsUtf16File(engine.fAuditfileIN.front())) {
-      // Not an unknown kind of file: tell how to make it readable.
-      ReportFailure(kRead, std::string(database::kUtf16NotRead) + " Bestand: " + name);
+    const auto refuse = [&](const std::string& message) {
+      if (!firstKind.empty()) ADF::sADFmainType = firstKind;
+      ReportFailure(kRead, message + (several ? kNothingRead : ""));
       st.outcome.end = JobEnd::Failed;
-      break;
-    }
-    if (!recognised) {
+      return false;
+    };
+    if (EqualsNoCase(code, kCodeUnknown)) {
+      // Not an unknown kind of file: tell how to make it readable.
+      if (database::IsUtf16File(files[i]))
+        return refuse(std::string(database::kUtf16NotRead) + " Bestand: " + name);
+      if (several) return refuse("Het bestand " + name + " werd niet herkend als een auditfile.");
       ADF::bADFklaar.store(true, std::memory_order_release);
       timerOn();
       st.outcome.end = JobEnd::Unrecognised;
-      break;
+      return false;
     }
-    if (i > 0 && !EqualsNoCase(ADF::sADFmainType.get(), st.databaseKind)) {
+    // Only an audit file that this build reads gets a new working database.
+    if (!RAVavide::CanRead(code))
+      return refuse("Het inlezen van dit bestandsformaat (" + code + ") wordt nog niet ondersteund." +
+                    (several ? " Bestand: " + name : std::string()));
+    if (i == 0) {
+      firstKind = ADF::sADFmainType.get();
+      if (parts && several && !ReadsPartsTogether(code))
+        return refuse("Opgedeelde auditfiles van dit soort (" + code +
+                      ") kunnen niet samen worden ingelezen: alleen het eerste deel zou zijn ingelezen.");
+    } else if (parts && !EqualsNoCase(code, inputs.front().code)) {
+      // One reader reads every part.
+      return refuse("Het bestand " + name + " is een ander soort auditfile (" + code + ") dan het eerste deel " +
+                    inputs.front().path.filename().string() + " (" + inputs.front().code +
+                    "); de delen van één administratie moeten van hetzelfde soort zijn.");
+    } else if (!EqualsNoCase(ADF::sADFmainType.get(), firstKind)) {
       // Another kind of audit file would be read against the wrong tables.
-      ADF::sADFmainType = st.databaseKind;
-      ReportFailure(kRead, "Het bestand " + name + " is een ander soort auditfile (" + code +
-                               ") dan het eerste bestand en is niet ingelezen.");
-      st.outcome.end = JobEnd::Failed;
-      return;
+      return refuse("Het bestand " + name + " is een ander soort auditfile (" + code + ") dan het eerste bestand.");
     }
+    inputs.push_back({files[i], code});
+  }
+  ADF::sADFmainType = firstKind;
+  ADF::sADFtype = inputs.front().code;
+  return true;
+}
 
+void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
+  ADF::iUniekeCompID = 1;
+  auto files = ADF::fADFfile.get();
+  ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
+  // Every file removed from the list: nothing to read.
+  if (files.empty()) return;
+  const bool oneAdministration = ADF::bMultipleOpgedeeld.load();
+  // As the streaming reader takes them: all parts of a split administration
+  // in one pass (the numbered files beside a lone first part too), else
+  // one file per pass.
+  const bool parts = oneAdministration && ADF::bOPTIONmultiple.load();
+  if (oneAdministration) {
+    if (!DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
+    if (!parts) files.resize(1);
+  }
+  if (parts && files.size() == 1) files = xmlimport::NumberedParts(files.front());
+  std::vector<InputFile> inputs;
+  if (!CheckInputs(engine, files, parts, timerOn, inputs, st)) return;
+  // The summary lists the files that are read, and only those.
+  ADF::fADFfile = files;
+  ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
+
+  // The current working database stays until the read has succeeded.
+  st.fresh.emplace(engine.fDatabase);
+  engine.fDatabase = st.fresh->path();
+  if (!engine.Deletedatabase()) {
+    ReportFailure(kRead,
+                  "De database kon niet verwijderd worden. Sluit het programma af en probeer opnieuw in te "
+                  "lezen!");
+    st.outcome.end = JobEnd::Failed;
+    return;
+  }
+  st.databaseKind = ADF::sADFmainType.get();
+  if (!engine.CreateTableSetFor(st.databaseKind)) {
+    ReportFailure(kRead, "De database kon niet aangemaakt worden: " + engine.fDatabase.string());
+    st.outcome.end = JobEnd::Failed;
+    return;
+  }
+
+  AdministrationsRead administrations;
+  const size_t passes = oneAdministration ? 1 : inputs.size();
+  size_t i = 0;
+  for (; i < passes; ++i) {
+    if (job::StopRequested()) return;
+    if (oneAdministration)
+      engine.fAuditfileIN = files;
+    else
+      engine.fAuditfileIN = {inputs[i].path};
+    const std::string name = inputs[i].path.filename().string();
+    ADF::sADFtype = inputs[i].code;
+    ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(job::kPhaseStart);
     timerOn();
-    const auto r = CallReader(engine, code, ADF::bOPTIONaddrelationType.load(), name);
+    const auto r = CallReader(engine, inputs[i].code, ADF::bOPTIONaddrelationType.load(), name);
     if (r == CallResult::Stopped) return;
     if (r == CallResult::Failed) {
       st.outcome.end = JobEnd::Failed;
       return;
     }
-    if (oneAdministration) break;
+    // Parts of one administration share its company and year by nature.
+    if (!oneAdministration) {
+      if (const std::string problem = administrations.AfterFile(engine.fDatabase, inputs[i].path);
+          !problem.empty()) {
+        ReportFailure(kRead, problem);
+        st.outcome.end = JobEnd::Failed;
+        return;
+      }
+    }
   }
-  ADF::iImportFileCount = static_cast<std::int64_t>(i);
+  ADF::iImportFileCount = oneAdministration ? 0 : static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
-  if (st.fresh) {
-    const size_t rowsBefore = ErrorModule::Rows().size();
-    if (!engine.AddSummaryFor(st.databaseKind)) {
-      if (ErrorModule::Rows().size() == rowsBefore)
-        ReportFailure(kRead, "De samenvatting van de inlees-actie kon niet in de database worden opgeslagen.");
-      st.outcome.end = JobEnd::Failed;
-      return;
-    }
-    if (job::StopRequested()) return;
-    engine.fDatabase = st.fresh->target();
-    if (const std::string problem = st.fresh->Commit(); !problem.empty()) {
-      ReportFailure(kRead, problem);
-      st.outcome.end = JobEnd::Failed;
-      return;
-    }
-    st.outcome.databaseReplaced = true;
-    if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
+  const size_t rowsBefore = ErrorModule::Rows().size();
+  if (!engine.AddSummaryFor(st.databaseKind)) {
+    if (ErrorModule::Rows().size() == rowsBefore)
+      ReportFailure(kRead, "De samenvatting van de inlees-actie kon niet in de database worden opgeslagen.");
+    st.outcome.end = JobEnd::Failed;
+    return;
   }
+  if (job::StopRequested()) return;
+  engine.fDatabase = st.fresh->target();
+  if (const std::string problem = st.fresh->Commit(); !problem.empty()) {
+    ReportFailure(kRead, problem);
+    st.outcome.end = JobEnd::Failed;
+    return;
+  }
+  st.outcome.databaseReplaced = true;
+  if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The job worker: carries out the import or export that the job descriptor
 // (DeclaratiesADF) describes, on the progress window's worker thread. It
-// holds the data folder's lock, orders the input files, recognises their
-// format, reads them into a new working database beside the current one
-// (which it replaces only when the read has succeeded), calls the readers
+// holds the data folder's lock, orders the input files, recognises and
+// checks every one of them before anything is read, reads them into a new
+// working database beside the current one (which it replaces only when the
+// whole read has succeeded: several files are one unit), calls the readers
 // or the writer of the engine object and writes the import summary. It
 // shows nothing: the window's timer polls the job's module properties.
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace sorvex::jobs {
 
 enum class JobEnd {
   Completed,     // every reader or the writer ran to its end
-  Unrecognised,  // an input file was not recognised (earlier passes stay read)
+  Unrecognised,  // the one input file was not recognised (among several it fails the read, named)
   Cancelled,     // the user cancelled
   Failed,        // something failed; the error report says what
   Nothing,       // no action, or no input file

@@ -9,6 +9,7 @@
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "company_audit_file.h"
+#include "support/file_checksum.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,6 +88,23 @@ TEST_F(RealConversion, EveryFileOfAFolderIsAnAdministrationOfItsOwn) {
     EXPECT_EQ(Query("SELECT DISTINCT companyIdent, fiscalYear FROM Transactieregels ORDER BY 1, 2"), expected)
         << c.identA;
   }
+}
+
+// Two files of the folder with the same company and year would add their
+// lines together: the conversion stops before the working database changes.
+TEST_F(RealConversion, SameCompanyAndYearInTwoFilesOfTheFolderStopsTheConversion) {
+  sorvex::test::WriteFile(dir / "in" / "a.xaf", Company("A1", "2021"));
+  ASSERT_EQ(Run((dir / "in" / "a.xaf").string() + " -e DBASE -o " + (dir / "one.sqlite").string()), 0) << err.str();
+  const std::string loaded = sorvex::test::FileChecksum(dir / "data" / "data.sqlite");
+  sorvex::test::WriteFile(dir / "in" / "b.xaf", Company("A1", "2021"));
+  EXPECT_EQ(Run((dir / "in").string() + " -e DBASE -m " + (dir / "all.sqlite").string()), 1);
+  const std::string e = err.str();
+  EXPECT_NE(e.find("De administratie van A1 "), std::string::npos) << e;
+  EXPECT_NE(e.find(" over boekjaar 2021 komt in twee bestanden voor: "), std::string::npos) << e;
+  EXPECT_NE(e.find("a.xaf"), std::string::npos) << e;
+  EXPECT_NE(e.find("b.xaf"), std::string::npos) << e;
+  EXPECT_EQ(sorvex::test::FileChecksum(dir / "data" / "data.sqlite"), loaded);
+  EXPECT_FALSE(fs::exists(dir / "all.sqlite"));
 }
 
 TEST_F(RealConversion, GeneratedCompanyIdentifierStartsAtOneInTheFileForm) {

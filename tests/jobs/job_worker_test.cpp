@@ -45,6 +45,7 @@ class JobWorker : public ::testing::Test {
     ADF::sADFstatus = std::string();
     ADF::sADFmainType = std::string("FIN");
     ADF::bMultipleOpgedeeld = true;
+    ADF::bOPTIONmultiple = false;
     ADF::bOPTIONaddrelationType = false;
     ADF::bODS = false;
     DECLenFUNCTIES::bSortADFfiles = false;
@@ -55,7 +56,9 @@ class JobWorker : public ::testing::Test {
     sorvex::job::BeginJob();
   }
 
+  // Several files come from the multiple-files option.
   void Read(std::vector<std::filesystem::path> files, bool oneAdministration) {
+    ADF::bOPTIONmultiple = files.size() > 1;
     sorvex::test::DescribeRead(std::move(files), oneAdministration);
   }
   void Write(const std::string& code) { sorvex::test::DescribeWrite(code, dir / "out.x"); }
@@ -86,11 +89,12 @@ class JobWorker : public ::testing::Test {
 };
 
 TEST_F(JobWorker, OneAdministrationIsReadInNameOrderUnlessTheUserOrderedIt) {
-  engine->codeOf = {{"A.xaf", "30"}};
+  engine->codeOf = {{"A.xaf", "30"}, {"b.xaf", "30"}, {"c.xaf", "30"}};
   Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
   const auto outcome = Run();
-  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF A.xaf", "Deletedatabase", "CreateTableSet FIN",
-                                  "ReadXAF3bf A.xaf b.xaf c.xaf", "AddSummary FIN"}));
+  // Every part is recognised before anything is read.
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF A.xaf", "GetTypeADF b.xaf", "GetTypeADF c.xaf", "Deletedatabase",
+                                  "CreateTableSet FIN", "ReadXAF3bf A.xaf b.xaf c.xaf", "AddSummary FIN"}));
   EXPECT_EQ(outcome.end, JobEnd::Completed);
   EXPECT_EQ(ADF::iImportFileCount.load(), 0);
   EXPECT_EQ(ADF::fADFfile.get().front().filename(), "A.xaf");  // the list itself is sorted
@@ -101,12 +105,12 @@ TEST_F(JobWorker, OneAdministrationIsReadInNameOrderUnlessTheUserOrderedIt) {
   EXPECT_TRUE(Leftovers().empty());
 
   SetUp();
-  engine->codeOf = {{"b.xaf", "30"}};
+  engine->codeOf = {{"A.xaf", "30"}, {"b.xaf", "30"}, {"c.xaf", "30"}};
   DECLenFUNCTIES::bSortADFfiles = true;
   Read({"/in/b.xaf", "/in/A.xaf", "/in/c.xaf"}, true);
   Run();
   EXPECT_EQ(engine->calls.at(0), "GetTypeADF b.xaf");
-  EXPECT_EQ(engine->calls.at(3), "ReadXAF3bf b.xaf A.xaf c.xaf");
+  EXPECT_EQ(engine->calls.at(5), "ReadXAF3bf b.xaf A.xaf c.xaf");
 }
 
 TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
@@ -121,8 +125,8 @@ TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
   };
   Read({"/in/a.xaf", "/in/b.xaf"}, false);
   const auto outcome = Run();
-  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                  "GetTypeADF b.xaf", "ReadXAF3bf b.xaf", "AddSummary FIN"}));
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "GetTypeADF b.xaf", "Deletedatabase", "CreateTableSet FIN",
+                                  "ReadXAF3bf a.xaf", "ReadXAF3bf b.xaf", "AddSummary FIN"}));
   EXPECT_EQ(fileCurrent, (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(ADF::iImportFileCount.load(), 2);
   EXPECT_EQ(outcome.end, JobEnd::Completed);
@@ -132,17 +136,23 @@ TEST_F(JobWorker, SeparateAdministrationsGetOnePassEachIntoOneDatabase) {
   EXPECT_TRUE(ADF::bADFklaar.load());
 }
 
-TEST_F(JobWorker, UnrecognisedFileEndsReadingAndKeepsWhatWasRead) {
-  engine->codeOf = {{"a.xaf", "30"}, {"c.xaf", "30"}};
-  Read({"/in/a.xaf", "/in/b.txt", "/in/c.xaf"}, false);
-  const auto outcome = Run();
-  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                  "GetTypeADF b.txt", "AddSummary FIN"}));
-  EXPECT_EQ(ADF::iImportFileCount.load(), 1);
-  EXPECT_EQ(ADF::sADFtype.get(), "00");
-  EXPECT_EQ(outcome.end, JobEnd::Unrecognised);
-  EXPECT_TRUE(outcome.databaseReplaced);  // what the first pass read is kept
-  EXPECT_EQ(Working(), "CreateTableSet FIN");
+// Several files are one unit: one that is no audit file fails the read
+// before anything is read, named, separate administrations or parts alike.
+TEST_F(JobWorker, UnrecognisedFileAmongSeveralFailsTheWholeReadAndIsNamed) {
+  for (bool oneAdministration : {false, true}) {
+    SetUp();
+    engine->codeOf = {{"a.xaf", "30"}, {"c.xaf", "30"}};
+    Read({"/in/a.xaf", "/in/b.txt", "/in/c.xaf"}, oneAdministration);
+    const auto outcome = Run();
+    EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "GetTypeADF b.txt"})) << oneAdministration;
+    EXPECT_EQ(ADF::sADFtype.get(), "00");
+    EXPECT_EQ(outcome.end, JobEnd::Failed);
+    EXPECT_FALSE(outcome.databaseReplaced);
+    EXPECT_EQ(Working(), kPrevious);
+    EXPECT_TRUE(ReportHas("Het bestand b.txt werd niet herkend als een auditfile. Er is niets ingelezen; de "
+                          "geladen gegevens zijn ongewijzigd."));
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+  }
 }
 
 TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
@@ -184,8 +194,7 @@ TEST_F(JobWorker, SeparateFileOfAnotherKindIsRefused) {
   engine->codeOf = {{"a.xaf", "30"}, {"loon.xas", "XAS"}};
   Read({"/in/a.xaf", "/in/loon.xas"}, false);
   const auto outcome = Run();
-  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf",
-                                  "GetTypeADF loon.xas"}));
+  EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "GetTypeADF loon.xas"}));
   EXPECT_EQ(outcome.end, JobEnd::Failed);
   EXPECT_EQ(Working(), kPrevious);
   EXPECT_EQ(ADF::sADFmainType.get(), "FIN");
@@ -531,8 +540,8 @@ TEST_F(JobWorker, CancelledImportDropsItsNewDatabaseAndReportsNothing) {
     Read({"/in/a.xaf", "/in/b.xaf"}, false);
     const auto outcome = Run();
     EXPECT_EQ(outcome.end, JobEnd::Cancelled);
-    EXPECT_EQ(engine->calls,
-              (Calls{"GetTypeADF a.xaf", "Deletedatabase", "CreateTableSet FIN", "ReadXAF3bf a.xaf"}));
+    EXPECT_EQ(engine->calls, (Calls{"GetTypeADF a.xaf", "GetTypeADF b.xaf", "Deletedatabase", "CreateTableSet FIN",
+                                    "ReadXAF3bf a.xaf"}));
     EXPECT_FALSE(outcome.databaseReplaced);
     EXPECT_EQ(Working(), kPrevious);  // the previous administration stays loaded
     EXPECT_TRUE(Leftovers().empty());

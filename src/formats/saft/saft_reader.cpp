@@ -79,6 +79,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 1:
       if (t == Tag::Header) {
+        if (headerRead_) RefuseSecondPart(name);
         headerRead_ = true;
         companyIdRead_ = false;
         heldHeaderAddresses_.clear();

@@ -70,6 +70,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 1:
       switch (t) {
         case Tag::header:
+          if (headerRead_) RefuseSecondPart(name);
           headerRead_ = true;
           DBrecHeader.clear();
           DBrecHeader.set(Algemeen::ADFtype, "2.0");

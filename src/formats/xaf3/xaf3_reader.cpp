@@ -69,10 +69,12 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
       return;
     case 1:
       if (t == Tag::header) {
+        if (headerRead_) RefuseSecondPart(name);
         headerRead_ = true;
         ensureHeader();
         iXMLfase = 2;
       } else if (t == Tag::company) {
+        if (companyRead_) RefuseSecondPart(name);
         companyRead_ = true;
         iXMLfase = 3;
       }

@@ -125,11 +125,13 @@ std::string XMLxaf4::MissingParts() const {
 
 void XMLxaf4::startInAuditfile(Tag t) {
   if (t == Tag::header) {
+    if (headerRead_) RefuseSecondPart("header");
     headerRead_ = true;
     hasHeader_ = false;
     ensureHeader();
     iXMLfase = kHeader;
   } else if (t == Tag::company) {
+    if (companyRead_) RefuseSecondPart("company");
     companyRead_ = true;
     iXMLfase = kCompany;
   }

@@ -123,6 +123,13 @@ std::string DescribeMissingParts(std::string_view format, std::string_view rootN
          "-auditfile.";
 }
 
+void RefuseSecondPart(std::string_view element) {
+  throw UnreadableContent("Het bestand bevat een tweede <" + std::string(element) +
+                          ">: een auditfile bevat de gegevens van één bedrijf over één boekjaar, en de regels "
+                          "erna zouden ongemerkt het bedrijf en boekjaar van die tweede <" + std::string(element) +
+                          "> krijgen. Lees elke administratie uit een eigen bestand in.");
+}
+
 }  // namespace sorvex::xmlimport
 
 namespace sorvex::xmlimport {

@@ -199,6 +199,11 @@ std::int64_t LeadingWholeNumber(std::string_view text);
 std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,
                                  bool company);
 
+// A second header (or company) in one file: the rows after it would take its
+// company and year without a word, stored beside or added to those of the
+// first. Throws UnreadableContent naming the element as written.
+[[noreturn]] void RefuseSecondPart(std::string_view element);
+
 // The element name without its namespace prefix.
 std::string_view LocalName(std::string_view name);
 // The value of an attribute, or nullptr.
