@@ -131,6 +131,9 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       break;
     }
     if (!recognised) {
+      // An empty or cut-off file is told as such, by its name.
+      st.outcome.message =
+          database::NotRecognisedMessage(database::RecogniseFile(engine.fAuditfileIN.front()), name);
       ADF::bADFklaar.store(true, std::memory_order_release);
       timerOn();
       st.outcome.end = JobEnd::Unrecognised;
