@@ -113,7 +113,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 std::string SkipReason(const fs::path& file) {
   if (!std::ifstream(file, std::ios::binary)) return "Het bestand kan niet gelezen worden.";
   if (database::IsUtf16File(file)) return std::string(database::kUtf16NotRead);
-  return "Bestand werd niet herkend als een auditfile!";
+  const auto r = database::RecogniseFile(file);
+  if (r.problem != database::HeadProblem::None) return database::NotRecognisedMessage(r, file.filename().string());
+  return std::string(database::kNotRecognised);
 }
 
 // The output itself, or a temporary file of ours left beside it, lies in the
@@ -212,7 +214,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     if (EqualsNoCase(c, jobs::kCodeUnknown) && database::IsUtf16File(input))
       return Failed(err, std::string(database::kUtf16NotRead) + " Bestand: " + input.string());
     if (EqualsNoCase(c, jobs::kCodeUnknown))
-      return Failed(err, std::string("Bestand werd niet herkend als een auditfile! ") + input.string());
+      return Failed(err, database::NotRecognisedMessage(database::RecogniseFile(input), input.string()));
     if (!readable(c)) return Failed(err, unsupported(input, c));
     inputs.emplace_back(input, c);
   } else {

@@ -1,6 +1,9 @@
 #include "database/format_recognition.h"
 
+#include <expat.h>
+
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace sorvex::database {
@@ -46,172 +49,355 @@ bool IsSaftNamespace(std::string_view ns) {
 
 namespace {
 
+Recognition found(std::string_view code, std::string_view mainType) {
+  Recognition r;
+  r.code = code;
+  r.mainType = mainType;
+  return r;
+}
+
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-enum class RootScan { Found, More, NotXml };
-
-// Walks past the prolog (declaration, processing instructions, comments,
-// a document type) to the root's start tag: [tagStart, tagEnd) holds it,
-// from "<" to ">" included.
-RootScan scanToRoot(std::string_view s, std::size_t& tagStart, std::size_t& tagEnd) {
-  std::size_t i = 0;
-  const auto starts = [&](std::string_view p) { return s.substr(i, p.size()) == p; };
-  for (;;) {
-    while (i < s.size() && isSpace(s[i])) ++i;
-    if (i == s.size()) return RootScan::More;
-    if (s[i] != '<') return RootScan::NotXml;
-    if (s.size() - i < 4) return RootScan::More;
-    if (starts("<?")) {
-      const auto e = s.find("?>", i + 2);
-      if (e == std::string_view::npos) return RootScan::More;
-      i = e + 2;
-    } else if (starts("<!--")) {
-      const auto e = s.find("-->", i + 4);
-      if (e == std::string_view::npos) return RootScan::More;
-      i = e + 3;
-    } else if (starts("<!")) {
-      // A document type, with its internal subset between brackets.
-      int depth = 0;
-      std::size_t j = i + 2;
-      for (; j < s.size(); ++j) {
-        if (s[j] == '[') ++depth;
-        else if (s[j] == ']') --depth;
-        else if (s[j] == '>' && depth <= 0) break;
-      }
-      if (j == s.size()) return RootScan::More;
-      i = j + 1;
-    } else {
-      char quote = 0;
-      for (std::size_t j = i + 1; j < s.size(); ++j) {
-        if (quote) {
-          if (s[j] == quote) quote = 0;
-        } else if (s[j] == '"' || s[j] == '\'') {
-          quote = s[j];
-        } else if (s[j] == '>') {
-          tagStart = i;
-          tagEnd = j + 1;
-          return RootScan::Found;
-        }
-      }
-      return RootScan::More;
-    }
-  }
-}
-
-struct RootTag {
-  std::string_view name;       // as written, prefix included
-  std::string_view localName;  // without its prefix
-  std::string_view ns;         // its namespace, empty when none is declared on it
-};
-
-RootTag readRootTag(std::string_view tag) {
-  RootTag r;
-  std::size_t i = 1;
-  while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
-  r.name = tag.substr(1, i - 1);
-  const auto colon = r.name.find(':');
-  const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : r.name.substr(0, colon);
-  r.localName = colon == std::string_view::npos ? r.name : r.name.substr(colon + 1);
-  const std::string wanted = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
-  while (i < tag.size()) {
-    while (i < tag.size() && (isSpace(tag[i]) || tag[i] == '/' || tag[i] == '>')) ++i;
-    const std::size_t nameStart = i;
-    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '=' && tag[i] != '>') ++i;
-    const std::string_view attr = tag.substr(nameStart, i - nameStart);
-    while (i < tag.size() && isSpace(tag[i])) ++i;
-    if (i >= tag.size() || tag[i] != '=') continue;
-    ++i;
-    while (i < tag.size() && isSpace(tag[i])) ++i;
-    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) break;
-    const char quote = tag[i++];
-    const auto e = tag.find(quote, i);
-    if (e == std::string_view::npos) break;
-    if (attr == wanted) r.ns = tag.substr(i, e - i);
-    i = e + 1;
-  }
-  return r;
-}
 
 bool equalsAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && findAscii(a, b) == 0;
 }
 
-// The format of an XML file by its root: name and namespace first; the
-// content after the root only tells the versions of XAF 2.0 and the payroll
-// message apart, which declare no namespace.
-Recognition byRoot(const RootTag& root, std::string_view content) {
-  const std::string_view ns = root.ns;
-  if (!ns.empty()) {
-    if (containsNs(ns, "/XAF/3.")) return {"30", "FIN"};
-    if (HoldsXaf4Mark(ns)) return {"40", "FIN"};
-    // The SAF-T reader refuses a cash-register file (root "auditfile") with
-    // its own reason.
-    if (equalsAscii(root.localName, "AuditFile") && IsSaftNamespace(ns)) return {"saft", "FIN"};
-    if (containsNs(ns, "/XAS") || contains(ns, "structures/AuditfileSalaris-")) return {"XAS", "SAL"};
-    if (containsNs(ns, "/XAA")) return {"XAA", "POS"};
-    if (containsNs(ns, "/XAR") || contains(ns, std::string(kTaxAuthorityHost) + "/XAR")) return {"XAR", "RIT"};
+std::string_view localName(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+struct Element {
+  std::string name;  // as written, prefix included
+  std::string ns;    // its namespace, empty when none is declared
+  std::string_view localName() const { return database::localName(name); }
+};
+
+// Reads the head of a file with expat up to the root's start tag (and, in an
+// envelope, its first child), so that declarations, comments, processing
+// instructions and a document type are passed over as XML defines them.
+// Every byte is taken as one character: the names and namespaces sought are
+// ASCII, and no byte of the head can make the scan fail on its encoding.
+class HeadScan {
+ public:
+  enum class State { More, Found, Ended };
+
+  HeadScan() : parser_(XML_ParserCreate("ISO-8859-1")) {
+    if (!parser_) throw std::bad_alloc();
+    XML_SetUserData(parser_.get(), this);
+    XML_SetStartElementHandler(parser_.get(), onStart);
+    XML_SetXmlDeclHandler(parser_.get(), onDeclaration);
+    XML_SetCommentHandler(parser_.get(), onComment);
+    XML_SetProcessingInstructionHandler(parser_.get(), onInstruction);
+    XML_SetStartDoctypeDeclHandler(parser_.get(), onDoctype);
+    XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
   }
-  if (equalsAscii(root.localName, "comptabilite")) return {"fecxml", "FIN"};
-  // An envelope holds the audit file as its first element: its namespace tells.
-  if (equalsAscii(root.localName, "auditfileEnvelope")) {
-    const std::string_view inner = content.substr(std::min(content.size(), std::size_t(1)));
-    if (const auto open = inner.find("<auditfile"); open != std::string_view::npos) {
-      std::size_t start = 0, end = 0;
-      if (scanToRoot(inner.substr(open), start, end) == RootScan::Found) {
-        const Recognition r = byRoot(readRootTag(inner.substr(open + start, end - start)), {});
-        if (r.code == "XAR" || r.code == "XAA" || r.code == "XAS") return r;
+
+  // The next bytes of the file; `last` with its end.
+  State feed(std::string_view bytes, bool last) {
+    if (state_ != State::More) return state_;
+    // The mark may be split over the first feeds.
+    if (!bomChecked_) {
+      pendingBom_.append(bytes);
+      if (pendingBom_.size() < kBom.size() && !last && kBom.substr(0, pendingBom_.size()) == pendingBom_)
+        return state_;
+      bomChecked_ = true;
+      std::string head = std::move(pendingBom_);
+      std::string_view rest = head;
+      if (rest.substr(0, kBom.size()) == kBom) {
+        bom_ = true;
+        rest.remove_prefix(kBom.size());
+      }
+      return give(rest, last);
+    }
+    return give(bytes, last);
+  }
+
+  const Element& root() const { return root_; }
+  const Element& inner() const { return inner_; }
+  std::int64_t rootOffset() const { return rootOffset_; }  // after the mark
+  bool bom() const { return bom_; }
+  HeadProblem problem() const { return problem_; }
+  const std::string& cutName() const { return cutName_; }
+  std::int64_t line() const { return line_; }
+  std::int64_t column() const { return column_; }
+
+ private:
+  struct Free {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+  };
+
+  State give(std::string_view bytes, bool last) {
+    // Control bytes are no XML characters; the reader masks them too.
+    masked_.assign(bytes);
+    for (char& c : masked_) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
+      if (!isSpace(c)) blank_ = false;
+      if (firstByte_ == 0 && !isSpace(c)) firstByte_ = c;
+    }
+    track(masked_);
+    fed_ += static_cast<std::int64_t>(masked_.size());
+    all_ += masked_;
+    const auto status = XML_Parse(parser_.get(), masked_.data(), static_cast<int>(masked_.size()), last);
+    if (state_ == State::Found) return state_;
+    if (status == XML_STATUS_OK) {
+      if (last) {  // an envelope without a child
+        state_ = root_.name.empty() ? State::Ended : State::Found;
+        if (root_.name.empty()) problem_ = HeadProblem::NoElement;
+      }
+      return state_;
+    }
+    if (!root_.name.empty()) {  // broken after the root: the reader says where
+      state_ = State::Found;
+      return state_;
+    }
+    state_ = State::Ended;
+    classify(last);
+    return state_;
+  }
+
+  // Why there is no root: the file is empty, or holds a declaration only,
+  // or ends inside the prolog or inside the root's start tag; else it is no
+  // XML at all, or XML that breaks before its first element.
+  void classify(bool last) {
+    const XML_Error error = XML_GetErrorCode(parser_.get());
+    if (fed_ == 0 || blank_) {
+      problem_ = bom_ ? HeadProblem::BomOnly : fed_ == 0 ? HeadProblem::Empty : HeadProblem::Blank;
+      return;
+    }
+    if (firstByte_ != '<') {
+      problem_ = HeadProblem::None;
+      return;
+    }
+    line_ = static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser_.get()));
+    column_ = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser_.get())) + 1;
+    if (last && error == XML_ERROR_NO_ELEMENTS) {
+      problem_ = declaration_ && !markup_ ? HeadProblem::DeclarationOnly : HeadProblem::NoElement;
+      return;
+    }
+    if (last && (error == XML_ERROR_UNCLOSED_TOKEN || error == XML_ERROR_PARTIAL_CHAR ||
+                 error == XML_ERROR_UNCLOSED_CDATA_SECTION)) {
+      // Where the file ends: its last line, the column after its last byte.
+      line_ = endLine_;
+      column_ = endColumn_ + 1;
+      const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_.get()));
+      const std::string_view token = at < all_.size() ? std::string_view(all_).substr(at) : std::string_view();
+      if (token.size() >= 2 && token[0] == '<' && token[1] != '!' && token[1] != '?' && token[1] != '/') {
+        std::size_t e = 1;
+        while (e < token.size() && !isSpace(token[e]) && token[e] != '/' && token[e] != '>') ++e;
+        cutName_ = token.substr(1, e - 1);
+        problem_ = HeadProblem::CutInRootTag;
+      } else {
+        problem_ = HeadProblem::CutBeforeRoot;
+      }
+      return;
+    }
+    problem_ = HeadProblem::BrokenBeforeRoot;
+  }
+
+  // Line breaks counted as the parser counts them ("\r\n", "\r", "\n").
+  void track(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\n' && lastCr_) {
+        lastCr_ = false;
+        continue;
+      }
+      lastCr_ = c == '\r';
+      if (c == '\n' || c == '\r') {
+        ++endLine_;
+        endColumn_ = 0;
+      } else {
+        ++endColumn_;
       }
     }
   }
-  if (root.localName == "Message" && contains(content, "<BrAlg>")) return {"XAS", "SAL"};
-  if (equalsAscii(root.localName, "auditfile")) {
+
+  static void XMLCALL onDeclaration(void* data, const XML_Char*, const XML_Char*, int) {
+    static_cast<HeadScan*>(data)->declaration_ = true;
+  }
+
+  static void XMLCALL onComment(void* data, const XML_Char*) { static_cast<HeadScan*>(data)->markup_ = true; }
+  static void XMLCALL onInstruction(void* data, const XML_Char*, const XML_Char*) {
+    static_cast<HeadScan*>(data)->markup_ = true;
+  }
+  static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<HeadScan*>(data)->markup_ = true;
+  }
+
+  static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* s = static_cast<HeadScan*>(data);
+    Element e;
+    e.name = name;
+    const auto colon = e.name.find(':');
+    const std::string wanted = colon == std::string::npos ? "xmlns" : "xmlns:" + e.name.substr(0, colon);
+    bool declared = false;
+    for (const XML_Char** a = attributes; a && a[0] && a[1]; a += 2)
+      if (wanted == a[0]) {
+        e.ns = a[1];
+        declared = true;
+      }
+    if (s->root_.name.empty()) {
+      s->root_ = std::move(e);
+      s->rootOffset_ = static_cast<std::int64_t>(XML_GetCurrentByteIndex(s->parser_.get()));
+      // An envelope tells its kind by the audit file it holds.
+      if (equalsAscii(s->root_.localName(), "auditfileEnvelope")) return;
+    } else {
+      // The child inherits the root's default namespace.
+      if (!declared && colon == std::string::npos && s->root_.name.find(':') == std::string::npos) e.ns = s->root_.ns;
+      s->inner_ = std::move(e);
+    }
+    s->state_ = State::Found;
+    XML_StopParser(s->parser_.get(), XML_FALSE);
+  }
+
+  std::unique_ptr<XML_ParserStruct, Free> parser_;
+  State state_ = State::More;
+  Element root_, inner_;
+  std::int64_t rootOffset_ = 0;
+  std::int64_t fed_ = 0;
+  std::string masked_;
+  std::string all_;  // every byte given, masked, while no root is found
+  std::string pendingBom_;
+  bool bomChecked_ = false;
+  bool bom_ = false;
+  bool blank_ = true;
+  bool declaration_ = false;
+  bool markup_ = false;  // a comment, processing instruction or document type before any element
+  char firstByte_ = 0;
+  HeadProblem problem_ = HeadProblem::None;
+  std::string cutName_;
+  std::int64_t line_ = 0, column_ = 0;
+  std::int64_t endLine_ = 1, endColumn_ = 0;
+  bool lastCr_ = false;
+};
+
+// The format of an XML file by its root: name and namespace first; the
+// content after the root only tells the versions of XAF 2.0 and the payroll
+// message apart, which declare no namespace.
+Recognition byRoot(const Element& root, const Element& inner, std::string_view content) {
+  const std::string_view ns = root.ns;
+  if (!ns.empty()) {
+    if (containsNs(ns, "/XAF/3.")) return found("30", "FIN");
+    if (HoldsXaf4Mark(ns)) return found("40", "FIN");
+    // The SAF-T reader refuses a cash-register file (root "auditfile") with
+    // its own reason.
+    if (equalsAscii(root.localName(), "AuditFile") && IsSaftNamespace(ns)) return found("saft", "FIN");
+    if (containsNs(ns, "/XAS") || contains(ns, "structures/AuditfileSalaris-")) return found("XAS", "SAL");
+    if (containsNs(ns, "/XAA")) return found("XAA", "POS");
+    if (containsNs(ns, "/XAR") || contains(ns, std::string(kTaxAuthorityHost) + "/XAR")) return found("XAR", "RIT");
+  }
+  if (equalsAscii(root.localName(), "comptabilite")) return found("fecxml", "FIN");
+  // An envelope holds the audit file as its first element: its namespace tells.
+  if (equalsAscii(root.localName(), "auditfileEnvelope") && equalsAscii(inner.localName(), "auditfile")) {
+    const Recognition r = byRoot(inner, {}, {});
+    if (r.code == "XAR" || r.code == "XAA" || r.code == "XAS") return r;
+  }
+  if (root.localName() == "Message" && contains(content, "<BrAlg>")) return found("XAS", "SAL");
+  if (equalsAscii(root.localName(), "auditfile")) {
     if (contains(content, "<auditfileVersion>CLAIR2") || contains(content, "<header><auditfileVersion>1.0") ||
         contains(content, "<header><auditfileVersion>CLAIR3.2.00") ||
         (contains(content, "<auditFileVersion>UNKNOWN</auditFileVersion>") &&
          contains(content, "<productID>Epicor ERP</productID>")))
-      return {"20", "FIN"};
+      return found("20", "FIN");
   }
-  return {"00", ""};
+  return found("00", "");
+}
+
+Recognition fromScan(const HeadScan& scan, std::string_view head) {
+  if (scan.root().name.empty()) {
+    Recognition r = found("00", "");
+    r.problem = scan.problem();
+    r.cutName = scan.cutName();
+    r.line = scan.line();
+    r.column = scan.column();
+    return r;
+  }
+  if (scan.bom()) head.remove_prefix(kBom.size());
+  const auto at = static_cast<std::size_t>(scan.rootOffset());
+  return byRoot(scan.root(), scan.inner(),
+                at < head.size() ? head.substr(at, kRecognitionSampleSize) : std::string_view());
+}
+
+bool isFlat(std::string_view s) {
+  if (s.substr(0, kBom.size()) == kBom) s.remove_prefix(kBom.size());
+  return s.size() >= 12 && findAscii(s.substr(0, 12), "CLAIR1.00.00") == 0;
 }
 
 }  // namespace
 
 Recognition RecogniseSample(std::string_view s) {
-  if (s.substr(0, kBom.size()) == kBom) s.remove_prefix(kBom.size());
-  if (s.size() >= 12 && findAscii(s.substr(0, 12), "CLAIR1.00.00") == 0) return {"10", "FIN"};
-  std::size_t tagStart = 0, tagEnd = 0;
-  if (scanToRoot(s, tagStart, tagEnd) != RootScan::Found) return {"00", ""};
-  const std::string_view tag = s.substr(tagStart, tagEnd - tagStart);
-  return byRoot(readRootTag(tag), s.substr(tagStart, kRecognitionSampleSize));
+  if (isFlat(s)) return found("10", "FIN");
+  HeadScan scan;
+  scan.feed(s, true);
+  return fromScan(scan, s);
 }
 
 Recognition RecogniseFile(const std::filesystem::path& file) {
   std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return {"00", ""};
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return found("00", "");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return {"00", ""};
+  if (!in) return found("00", "");
   // Read on past a long prolog until the root's start tag and the sample
   // after it are in, or the file ends.
   std::string head;
+  HeadScan scan;
   constexpr std::size_t kStep = 1 << 16;
   constexpr std::size_t kMaxProlog = std::size_t(64) << 20;
+  bool rootFound = false;
   for (;;) {
     const std::size_t had = head.size();
     head.resize(had + kStep);
     in.read(head.data() + had, static_cast<std::streamsize>(kStep));
     head.resize(had + static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return {"00", ""};
-    if (!in || head.size() >= kMaxProlog) break;  // the end of the file, or no root in sight
-    std::string_view s = head;
-    if (s.substr(0, kBom.size()) == kBom) s.remove_prefix(kBom.size());
-    std::size_t tagStart = 0, tagEnd = 0;
-    const RootScan scan = scanToRoot(s, tagStart, tagEnd);
-    if (scan == RootScan::NotXml) break;
-    if (scan == RootScan::Found && s.size() >= tagStart + kRecognitionSampleSize) break;
+    if (in.bad()) return found("00", "");
+    const bool end = !in || head.size() >= kMaxProlog;  // the end of the file, or no root in sight
+    if (had == 0 && isFlat(head)) return found("10", "FIN");
+    if (!rootFound) {
+      const auto state = scan.feed(std::string_view(head).substr(had), end);
+      if (state == HeadScan::State::Ended) break;
+      rootFound = state == HeadScan::State::Found;
+    }
+    if (end) break;
+    if (rootFound && head.size() >= static_cast<std::size_t>(scan.rootOffset()) + kRecognitionSampleSize + kBom.size())
+      break;
   }
-  return RecogniseSample(head);
+  return fromScan(scan, head);
+}
+
+std::string HeadProblemText(const Recognition& r, std::string_view name) {
+  const std::string n(name);
+  const std::string at = "bij regel " + std::to_string(r.line) + ", kolom " + std::to_string(r.column);
+  switch (r.problem) {
+    case HeadProblem::None: return {};
+    case HeadProblem::Empty: return "Het bestand " + n + " is leeg (0 bytes); het is geen auditfile.";
+    case HeadProblem::Blank: return "Het bestand " + n + " is leeg: het bevat alleen witruimte; het is geen auditfile.";
+    case HeadProblem::BomOnly:
+      return "Het bestand " + n + " is leeg: het bevat alleen een byte-order-markering (BOM); het is geen auditfile.";
+    case HeadProblem::DeclarationOnly:
+      return "Het bestand " + n +
+             " bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en geen auditfile.";
+    case HeadProblem::NoElement:
+      return "Het bestand " + n + " bevat geen enkel XML-element: het is leeg of afgekapt en geen auditfile.";
+    case HeadProblem::CutBeforeRoot:
+      return "Het bestand " + n + " is afgekapt voordat het eerste element begint: het houdt op " + at +
+             "; het is geen auditfile.";
+    case HeadProblem::CutInRootTag:
+      return "Het bestand " + n + " is afgekapt in het eerste element <" + r.cutName +
+             ">: het houdt op in de begintag, " + at + "; het is geen auditfile.";
+    case HeadProblem::BrokenBeforeRoot:
+      return "Het bestand " + n + " is geen geldige XML: vóór het eerste element staat een fout " + at + ".";
+  }
+  return {};
+}
+
+std::string NotRecognisedMessage(const Recognition& r, std::string_view name) {
+  const std::string why = HeadProblemText(r, name);
+  if (why.empty()) return std::string(kNotRecognised) + " " + std::string(name);
+  if (r.problem == HeadProblem::BrokenBeforeRoot) return std::string(kNotRecognised) + " " + why;
+  return why + " Er is niets ingelezen.";
 }
 
 bool LooksLikeUtf16(std::string_view s) {

@@ -117,6 +117,8 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
       if (database::IsUtf16File(files[i]))
         return refuse(std::string(database::kUtf16NotRead) + " Bestand: " + name);
       if (several) return refuse("Het bestand " + name + " werd niet herkend als een auditfile.");
+      // An empty or cut-off file is told as such, by its name.
+      st.outcome.message = database::NotRecognisedMessage(database::RecogniseFile(files[i]), name);
       ADF::bADFklaar.store(true, std::memory_order_release);
       timerOn();
       st.outcome.end = JobEnd::Unrecognised;

@@ -27,6 +27,7 @@ enum class JobEnd {
 struct JobOutcome {
   JobEnd end = JobEnd::Nothing;
   bool databaseReplaced = false;  // the newly read database took the place of the working database
+  std::string message;            // Unrecognised: what the user is told about the file
 };
 
 // Runs the job on a fresh engine object. switchTimerOn is called where the

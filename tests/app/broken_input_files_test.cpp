@@ -186,6 +186,34 @@ TEST_F(BrokenInputFiles, FlatFilesThatDisagreeWithTheirHeaderFail) {
   });
 }
 
+// Said on the command line as in the window: what the file is, and its name.
+TEST_F(BrokenInputFiles, EmptyAndNearlyEmptyFilesAreNamedForWhatTheyAre) {
+  Check({
+      {"leeg.xaf", "", "leeg.xaf is leeg (0 bytes); het is geen auditfile. Er is niets ingelezen."},
+      {"bom.xaf", "\xEF\xBB\xBF",
+       "bom.xaf is leeg: het bevat alleen een byte-order-markering (BOM); het is geen auditfile. Er is niets "
+       "ingelezen."},
+      {"kop.xaf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+       "kop.xaf bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en geen auditfile. "
+       "Er is niets ingelezen."},
+      {"tag.xaf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"\n  xmlns:xsi",
+       "tag.xaf is afgekapt in het eerste element <auditfile>: het houdt op in de begintag, bij regel 3, kolom 12; "
+       "het is geen auditfile. Er is niets ingelezen."},
+  });
+}
+
+// A version mark of XAF 2.0 over the content of an XAF 3 file: not read as
+// an XAF 2.0 file without its lines.
+TEST_F(BrokenInputFiles, AVersionMarkThatDisagreesWithTheContentFails) {
+  std::string xaf3 = sorvex::test::SmallXaf32("Nieuw BV");
+  xaf3.replace(xaf3.find(" xmlns=\"http://www.auditfiles.nl/XAF/3.2\""), 41, "");
+  xaf3.replace(xaf3.find("<header>"), 8, "<header><auditfileVersion>CLAIR3.2.00</auditfileVersion>");
+  Check({{"clair32.xaf", xaf3,
+          "Het bestand is herkend als XAF 2.0-auditfile (zonder namespace), maar bevat geen <generalLedger>, "
+          "<customersSuppliers> of <transactions> in <auditfile>; wel <company> in <auditfile>, dat hoort bij een "
+          "XAF 3.x-, XAF 4.0- of XAA-auditfile."}});
+}
+
 TEST_F(BrokenInputFiles, ACommentCannotChangeTheFormat) {
   // A payroll file that names SAF-T in a comment stays a payroll file, which
   // the command line does not convert; a root in a foreign namespace is no

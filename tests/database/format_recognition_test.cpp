@@ -27,8 +27,9 @@ std::string utf16le(const std::string& ascii) {
   return out;
 }
 
-const std::string kXaf32 =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">";
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string kXaf32Root = "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">";
+const std::string kXaf32 = kDeclaration + kXaf32Root;
 
 std::vector<HeadCase> Cases() {
   return {
@@ -64,7 +65,27 @@ std::vector<HeadCase> Cases() {
        "keep"},
       {"saft_prefixed", "<n1:AuditFile xmlns:n1=\"urn:OECD:StandardAuditFile-Tax:PT_1.04_01\">", "saft", "FIN"},
       {"xaf32_prefixed", "<x:auditfile xmlns:x=\"http://www.auditfiles.nl/XAF/3.2\" a='>'>", "30", "FIN"},
-      {"xaf32_after_doctype", "<!DOCTYPE auditfile [<!ENTITY e \"<auditfile>\">]>" + kXaf32, "30", "FIN"},
+      {"xaf32_after_doctype", kDeclaration + "<!DOCTYPE auditfile [<!ENTITY e \"<auditfile>\">]>" + kXaf32Root, "30",
+       "FIN"},
+      // The document type is read as XML: brackets and ">" inside its
+      // literals and comments end nothing.
+      {"bracket_in_an_entity_value", kDeclaration + "<!DOCTYPE auditfile [<!ENTITY e \"a]b\">]>\n" + kXaf32Root, "30",
+       "FIN"},
+      {"bracket_in_a_comment_of_the_subset",
+       kDeclaration + "<!DOCTYPE auditfile [\n<!-- ]> <html> -->\n<!ENTITY e 'x'>\n]>\n" + kXaf32Root, "30", "FIN"},
+      {"greater_than_in_the_system_literal", kDeclaration + "<!DOCTYPE auditfile SYSTEM \"a>b.dtd\">\n" + kXaf32Root,
+       "30", "FIN"},
+      {"greater_than_in_a_system_literal_after_a_public_one_and_a_pi",
+       kDeclaration + "<?style a=\"?\" b='>'?><!DOCTYPE auditfile PUBLIC \"-//x//\" 'y>.dtd'>" + kXaf32Root, "30",
+       "FIN"},
+      {"root_in_a_cdata_like_comment", kDeclaration + "<!-- <![CDATA[ <html> ]]> -->" + kXaf32Root, "30", "FIN"},
+      // The namespace decides; the reader finds out whether the content agrees.
+      {"point_of_sale_namespace_over_xaf3_content",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\"><header/><company><transactions/></company>", "XAA",
+       "POS"},
+      {"xaf2_version_over_xaf3_content",
+       "<auditfile><header><auditfileVersion>CLAIR3.2.00</auditfileVersion></header><company><transactions/>", "20",
+       "FIN"},
       {"xaf32_after_bom", "\xEF\xBB\xBF" + kXaf32, "30", "FIN"},
       {"namespace_in_a_comment_only", "<!-- <auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"> --><html>", "00",
        "keep"},
@@ -72,7 +93,7 @@ std::vector<HeadCase> Cases() {
       {"xaa", "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\">", "XAA", "POS"},
       {"xar", "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">", "XAR", "RIT"},
       {"xar_tax_host", "<auditfile xmlns=\"www.belastingdienst.nl/XAR/1.0\">", "XAR", "RIT"},
-      {"root_after_a_long_comment", "<!--" + std::string(200000, 'x') + "-->" + kXaf32, "30", "FIN"},
+      {"root_after_a_long_comment", kDeclaration + "<!--" + std::string(200000, 'x') + "-->" + kXaf32Root, "30", "FIN"},
       {"root_never_comes", "<!--" + std::string(200000, 'x'), "00", "keep"},
       {"utf16", utf16le(kXaf32), "00", "keep"},
       {"empty", "", "00", "keep"},
@@ -115,8 +136,14 @@ TEST(FormatRecognition, PublicSampleFiles) {
     const char* file;
     const char* code;
   };
-  for (const auto& s : {Sample{"xaf31/rxaf_osFinancials.xaf", "30"},
+  for (const auto& s : {Sample{"xaf20/banana_auditFile_xaf20.xml", "20"},
+                        Sample{"xaf31/rxaf_osFinancials.xaf", "30"},
                         Sample{"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "30"},
+                        Sample{"xaf32/XmlAuditfileFinancieel3.2_test.xml", "30"},
+                        Sample{"xaf32/rxaf_ExactOnline.xaf", "30"},
+                        Sample{"saft-no/ExampleFile_SAF-T_Cash_Register_999999999_20210330104000.xml", "saft"},
+                        Sample{"saft-no/Eksempelfil_fra_xmlSpy_v1.30.xml", "00"},
+                        Sample{"fec/123456782FEC20241231.txt", "00"},
                         Sample{"xaf40/pyxaf_example_2024.xaf", "40"},
                         Sample{"xaa/XmlAuditfileAfrekensystemen3.2_example.xml", "XAA"},
                         Sample{"xar/XmlAuditfileEnvelopeRrs1.2_example.xml", "XAR"},
@@ -180,5 +207,54 @@ TEST(FormatRecognition, Xaf4NamespaceRuleIsTheRecognitionRule) {
     // Written as a file's namespace, recognition says the same.
     const auto r = database::RecogniseSample("<auditfile xmlns=\"" + c.uri + "\">");
     EXPECT_EQ(r.code == "40", c.xaf4) << c.uri;
+  }
+}
+
+// A file without a root element is named for what it is, with where it ends
+// (line and column from 1: the column after its last character).
+TEST(FormatRecognition, FilesWithoutARootSayWhatTheyAre) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"empty", "", "Het bestand x.xaf is leeg (0 bytes); het is geen auditfile. Er is niets ingelezen."},
+      {"bom", bom,
+       "Het bestand x.xaf is leeg: het bevat alleen een byte-order-markering (BOM); het is geen auditfile. Er is "
+       "niets ingelezen."},
+      {"blank", " \r\n\t\n", "Het bestand x.xaf is leeg: het bevat alleen witruimte; het is geen auditfile. Er is niets ingelezen."},
+      {"declaration", kDeclaration,
+       "Het bestand x.xaf bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en geen "
+       "auditfile. Er is niets ingelezen."},
+      {"bom_and_declaration", bom + "<?xml version=\"1.0\"?>",
+       "Het bestand x.xaf bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en geen "
+       "auditfile. Er is niets ingelezen."},
+      {"comment_only", "<!-- niets -->\n",
+       "Het bestand x.xaf bevat geen enkel XML-element: het is leeg of afgekapt en geen auditfile. Er is niets "
+       "ingelezen."},
+      {"cut_in_the_root_tag", kDeclaration + "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"",
+       "Het bestand x.xaf is afgekapt in het eerste element <auditfile>: het houdt op in de begintag, bij regel 2, "
+       "kolom 52; het is geen auditfile. Er is niets ingelezen."},
+      {"cut_in_the_root_name", kDeclaration + "\n    <audi",
+       "Het bestand x.xaf is afgekapt in het eerste element <audi>: het houdt op in de begintag, bij regel 3, kolom "
+       "10; het is geen auditfile. Er is niets ingelezen."},
+      {"cut_in_a_comment", kDeclaration + "<!-- begin",
+       "Het bestand x.xaf is afgekapt voordat het eerste element begint: het houdt op bij regel 2, kolom 11; het is "
+       "geen auditfile. Er is niets ingelezen."},
+      {"cut_in_the_declaration", "<?xml version=\"1.0\" enc",
+       "Het bestand x.xaf is afgekapt voordat het eerste element begint: het houdt op bij regel 1, kolom 24; het is "
+       "geen auditfile. Er is niets ingelezen."},
+      {"plain_text", "gewone tekst\n", "Bestand werd niet herkend als een auditfile! x.xaf"},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / "x.xaf";
+    test::WriteFile(file, c.bytes);
+    const auto r = database::RecogniseFile(file);
+    EXPECT_EQ(r.code, "00");
+    EXPECT_EQ(database::NotRecognisedMessage(r, "x.xaf"), c.message);
   }
 }

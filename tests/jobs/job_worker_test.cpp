@@ -165,6 +165,7 @@ TEST_F(JobWorker, UnrecognisedFirstFileLeavesTheWorkingDatabaseAlone) {
   EXPECT_EQ(timerOn, 2);
   EXPECT_FALSE(ErrorModule::bIsError.load());
   EXPECT_EQ(Working(), kPrevious);
+  EXPECT_EQ(outcome.message, "Bestand werd niet herkend als een auditfile! notes.txt");
 }
 
 TEST_F(JobWorker, FormatThisBuildCannotReadLeavesTheWorkingDatabaseAlone) {

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 #include "core/db.h"
@@ -156,7 +157,8 @@ void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const
   }
   if (f.cutOff) {
     if (f.rootName.empty())
-      row("Het bestand bevat geen enkel XML-element: het is leeg of afgekapt.");
+      row(f.headProblem.empty() ? std::string("Het bestand bevat geen enkel XML-element: het is leeg of afgekapt.")
+                                : f.headProblem);
     else
       row("Het bestand houdt op bij regel " + std::to_string(f.line) + ", kolom " + std::to_string(f.column) +
           " voordat het hoofdelement <" + f.rootName + "> is afgesloten: het bestand is afgekapt.");
@@ -165,6 +167,29 @@ void ReportParserFailure(std::string_view adfType, const ParserFailure& f, const
   }
   fileRow(file);
   row(ErrorModule::kDashes);
+}
+
+std::int64_t ColumnAfterLastCharacter(const std::filesystem::path& file, bool utf8) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return 1;
+  // Backwards from the end, a block at a time, to the last line break.
+  std::int64_t end = static_cast<std::int64_t>(in.tellg());
+  std::int64_t characters = 0;
+  constexpr std::int64_t kBlock = 1 << 16;
+  std::string block;
+  while (end > 0) {
+    const std::int64_t from = std::max<std::int64_t>(0, end - kBlock);
+    block.resize(static_cast<std::size_t>(end - from));
+    in.seekg(from);
+    if (!in.read(block.data(), static_cast<std::streamsize>(block.size()))) return characters + 1;
+    for (std::size_t i = block.size(); i-- > 0;) {
+      const char c = block[i];
+      if (c == '\n' || c == '\r') return characters + 1;
+      if (!utf8 || (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    }
+    end = from;
+  }
+  return characters + 1;
 }
 
 void ReportMissingEndTag(std::string_view adfType, std::string_view rootName, const std::filesystem::path& file) {

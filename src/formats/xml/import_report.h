@@ -17,7 +17,13 @@ struct ParserFailure {
   std::string window;  // the bytes around the failure, as the parser saw them
   bool cutOff = false;   // the parser gave up at the end of the file: it stops before its root closes
   std::string rootName;  // the file's first element as written; empty when it has none
+  std::string headProblem;  // cut off without a root: what the file's head is ("leeg", ...)
 };
+
+// The column (from 1) just after the last character of a file's last line,
+// counting characters as the parser does: UTF-8 sequences as one, else bytes.
+// Line breaks are "\r\n", "\r" and "\n". 1 for a file that cannot be read.
+std::int64_t ColumnAfterLastCharacter(const std::filesystem::path& file, bool utf8);
 
 // Expat's error code in Dutch, for the report.
 std::string ExpatErrorText(int errorNumber);

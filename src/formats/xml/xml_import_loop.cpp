@@ -15,6 +15,8 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/consistency_checks.h"
+#include "database/format_recognition.h"
+#include "formats/xml/content_marks.h"
 #include "formats/xml/import_report.h"
 #include "formats/xml/segment_parse.h"
 #include "formats/xml/row_queue.h"
@@ -51,6 +53,7 @@ namespace {
 struct ParserGlue {
   XML_Parser parser = nullptr;
   XmlAuditReader* reader = nullptr;
+  ContentMarks* marks = nullptr;
   FileState* file = nullptr;
   std::exception_ptr failure;
   bool textHandler = false;  // onText is set
@@ -96,12 +99,16 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
   auto* g = static_cast<ParserGlue*>(data);
   if (g->rootName.empty()) g->rootName = name;
   ++g->depth;
-  g->guarded([&] { g->reader->StartElement(name, attributes); });
+  g->guarded([&] {
+    if (g->marks) g->marks->start(name, attributes, g->depth);
+    g->reader->StartElement(name, attributes);
+  });
   followCollecting(*g);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
   auto* g = static_cast<ParserGlue*>(data);
+  g->guarded([&] { if (g->marks) g->marks->end(g->depth); });
   --g->depth;
   g->guarded([&] { g->reader->EndElement(name); });
   followCollecting(*g);
@@ -133,9 +140,14 @@ void replay(ParserGlue& g, const Segment& segment, std::int64_t firstLine) {
     switch (e.kind) {
       case SegmentEventKind::Start:
         ++g.depth;
-        g.guarded([&] { g.reader->StartElement(std::string_view(e.name, e.nameLength), e.attributes); });
+        g.guarded([&] {
+          const std::string_view name(e.name, e.nameLength);
+          if (g.marks) g.marks->start(name, e.attributes, g.depth);
+          g.reader->StartElement(name, e.attributes);
+        });
         break;
       case SegmentEventKind::End:
+        g.guarded([&] { if (g.marks) g.marks->end(g.depth); });
         --g.depth;
         g.guarded([&] { g.reader->EndElement(std::string_view(e.name, e.nameLength)); });
         break;
@@ -212,7 +224,8 @@ class Importer {
   }
 
  private:
-  FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd);
+  FileOutcome failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd,
+                        std::int64_t lineBreaks);
   FileOutcome failHandler(const ParserGlue& glue, const fs::path& file);
 
   const XmlImportRequest& req_;
@@ -262,6 +275,8 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   };
   std::unique_ptr<XmlAuditReader> reader = factory_ ? factory_(state) : nullptr;
   glue.reader = reader.get();
+  ContentMarks marks(req_.sADFtype);
+  glue.marks = &marks;
 
   db::Transaction tx(run_.DBbf);
   // The reader's rows are stored on a second thread while expat reads on;
@@ -455,7 +470,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   }
   if (!parseOk) {
     tx.rollback();
-    return failParse(parser.get(), glue, file, failedAtEnd);
+    return failParse(parser.get(), glue, file, failedAtEnd, linesBefore.total());
   }
   if (reader) {
     const std::string missing = reader->MissingParts();
@@ -477,15 +492,25 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   return FileOutcome::Committed;
 }
 
-FileOutcome Importer::failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd) {
+FileOutcome Importer::failParse(XML_Parser p, const ParserGlue& glue, const fs::path& file, bool atFileEnd,
+                                std::int64_t lineBreaks) {
   ParserFailure f;
   f.errorNumber = static_cast<int>(XML_GetErrorCode(p));
   f.message = ExpatErrorText(f.errorNumber);
   f.cutOff = atFileEnd;
   f.rootName = glue.rootName;
   // Positions in the file: this parser did not see the segments others parsed.
+  // Expat counts columns from 0; the user counts from 1.
   f.line = static_cast<std::int64_t>(XML_GetCurrentLineNumber(p)) + glue.skippedLines;
-  f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p));
+  f.column = static_cast<std::int64_t>(XML_GetCurrentColumnNumber(p)) + 1;
+  if (atFileEnd) {
+    // Expat points at the start of the token the file ends in; the user
+    // looks for where the file ends.
+    f.line = lineBreaks + 1;
+    f.column = ColumnAfterLastCharacter(file, glue.file->encoding == SourceEncoding::Utf8);
+    if (f.rootName.empty())
+      f.headProblem = database::HeadProblemText(database::RecogniseFile(file), file.filename().string());
+  }
   const std::int64_t index = static_cast<std::int64_t>(XML_GetCurrentByteIndex(p)) + glue.skippedBytes;
   const std::string_view chunk(chunk_ ? chunk_ : "", chunk_ ? chunkLength_ : 0);
   f.window = !chunk_                                    ? std::string()

@@ -129,7 +129,9 @@ void StatusADF::ADFtimer_Action() {
     QTimer::singleShot(unrecognised ? timings_.unrecognisedWaitMs : timings_.finishWaitMs, this,
                        [this, unrecognised] {
                          CloseWindow();
-                         if (unrecognised) Notifier().Message(kNotRecognised);
+                         if (unrecognised)
+                           Notifier().Message(outcome_.message.empty() ? std::string(kNotRecognised)
+                                                                       : outcome_.message);
                        });
     return;
   }

@@ -641,6 +641,41 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
   EXPECT_TRUE(w->PBexport->isEnabled());
 }
 
+// A point-of-sale namespace over the content of a financial file: the read
+// fails, saying what was expected and what was found, and the loaded data
+// stays as it was.
+TEST_F(StartTest, AFileWhoseNamespaceAndContentDisagreeLeavesTheLoadedDataAlone) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  std::string foreign = test::SmallXaf32("Nieuw BV");
+  foreign.replace(foreign.find("XAF/3.2"), 7, "XAA/3.2");
+  test::WriteFile(dir_ / "kassa.xml", foreign);
+  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::vector<std::filesystem::path>{dir_ / "kassa.xml"};
+    ADF::bMultipleOpgedeeld = true;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    outcome = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+  };
+  Hoofdscherm* w = Start();
+  const std::string before = test::FileChecksum(DataFolder() / "data.sqlite");
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(outcome, jobs::JobEnd::Failed);
+  EXPECT_EQ(test::FileChecksum(DataFolder() / "data.sqlite"), before);
+  EXPECT_NE(ErrorModule::ReportText().find(
+                "Het bestand is herkend als auditfile afrekensystemen (XAA) (met de namespace "
+                "\"http://www.auditfiles.nl/XAA/3.2\"), maar bevat geen <location>, <employees> of <articles> in "
+                "<company>; wel <transactions> in <company>, dat hoort bij een financiële auditfile (XAF 3.x of "
+                "4.0)."),
+            std::string::npos)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+}
+
 // The about window opens centred over the main window, wherever that stands,
 // with the version in its band and title; light or dark background.
 TEST_F(StartTest, AboutWindowCentresOnTheMainWindowWithTheVersion) {

@@ -58,14 +58,19 @@ TEST_F(BrokenFiles, CutOffAndPartlessFilesFailAndStoreNothing) {
       {"xaa_cut", "XAA", kXaa.substr(0, kXaa.size() * 2 / 3), "voordat het hoofdelement <auditfile> is afgesloten"},
       {"xaa_root_only", "XAA", kXaaOpen + "</auditfile>", "Het bestand bevat geen <header> en geen <company>"},
       {"xas_cut", "XAS", kXasFull.substr(0, kXasFull.size() * 3 / 4), "voordat het hoofdelement <auditfile> is afgesloten"},
-      {"xas_cut_in_the_declaration", "XAS", kXasFull.substr(0, 60), "Het bestand bevat geen enkel XML-element: het is leeg of afgekapt."},
+      {"xas_cut_in_the_root_tag", "XAS", kXasFull.substr(0, 60),
+       "Het bestand xas_cut_in_the_root_tag.xml is afgekapt in het eerste element <auditfile>: het houdt op in de "
+       "begintag, bij regel 2, kolom 22; het is geen auditfile."},
+      {"xas_cut_in_the_declaration", "XAS", kXasFull.substr(0, 20),
+       "Het bestand xas_cut_in_the_declaration.xml is afgekapt voordat het eerste element begint: het houdt op bij "
+       "regel 1, kolom 21; het is geen auditfile."},
       {"fec_open_root", "fecxml", kFecOpen, "voordat het hoofdelement <comptabilite> is afgesloten"},
       {"fec_cut_30", "fecxml", kFec.substr(0, kFec.size() * 3 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
       {"fec_cut_90", "fecxml", kFec.substr(0, kFec.size() * 9 / 10), "voordat het hoofdelement <comptabilite> is afgesloten"},
       {"fec_root_only", "fecxml", "<comptabilite/>", "Het bestand bevat geen <exercice>"},
       {"xas_root_only", "XAS", std::string("<auditfile xmlns=\"") + kXas2025Namespace + "\"></auditfile>",
        "Het bestand bevat geen <BrAlg> en geen <Inhpl>"},
-      {"xas_empty", "XAS", "", "Het bestand bevat geen enkel XML-element: het is leeg of afgekapt."},
+      {"xas_empty", "XAS", "", "Het bestand xas_empty.xml is leeg (0 bytes); het is geen auditfile."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

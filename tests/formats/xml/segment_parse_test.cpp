@@ -193,6 +193,7 @@ TEST_F(SegmentImportTest, AReadInSegmentsLeavesWhatOneParserLeaves) {
        true},
       {"an undeclared entity", FileWith(Transaction(20, "&onbekend;", "20.00", "\n")), true},
       {"cut off", FileWith(t).substr(0, FileWith(t).find("<nr>30</nr>")), true},
+      {"cut off in a start tag", FileWith(t).substr(0, FileWith(t).find("<transaction>\n      <nr>30</nr>") + 4), true},
       {"transactions after the root element",
        FileWith(t) + Transaction(41, "Na", "1.00", "\n") + Transaction(42, "Na", "1.00", "\n") +
            Transaction(43, "Na", "1.00", "\n"),

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "database/consistency_checks.h"
+#include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "formats/builtin_formats.h"
 #include "formats/xml/import_fixture.h"
@@ -120,20 +121,132 @@ TEST_F(XmlImportLoopTest, AFileCutShortIsAFailedReadThatStoresNothing) {
   EXPECT_TRUE(ErrorModule::bIsError.load());
   EXPECT_TRUE(job::AbortRequested());
   EXPECT_EQ(dump().size(), 0u);
-  const std::string before = cut.substr(0, cut.size());
-  const auto lines = std::count(before.begin(), before.end(), '\n') + 1;
-  const auto column = before.size() - (before.rfind('\n') + 1);
+  // The file ends on line 5 after 207 characters ("...<trLine><nr>1</nr></trLine>").
   const auto report = reportRows();
   ASSERT_EQ(report.size(), 16u) << ErrorModule::ReportText();
   EXPECT_EQ(report[3], "Foutcode / naam        : 3  --->  geen enkel element gevonden");
-  EXPECT_EQ(report[4], "Regel / kolom              : " + std::to_string(lines) + "    /   " + std::to_string(column));
+  EXPECT_EQ(report[4], "Regel / kolom              : 5    /   208");
   EXPECT_THAT(std::vector<std::string>(report.begin() + 11, report.end()),
-              ElementsAre("Het bestand houdt op bij regel " + std::to_string(lines) + ", kolom " +
-                              std::to_string(column) +
-                              " voordat het hoofdelement <auditfile> is afgesloten: het bestand is afgekapt.",
+              ElementsAre("Het bestand houdt op bij regel 5, kolom 208 voordat het hoofdelement <auditfile> is "
+                          "afgesloten: het bestand is afgekapt.",
                           "Een afgekapt bestand is geen auditfile; er is niets van ingelezen en de vorige "
                           "werkdatabase blijft staan.",
                           "", "Bestand               : afgebroken.xaf", std::string(78, '-')));
+}
+
+// A file that ends early is said to end where it ends: its last line, and
+// the column after its last character (counted from 1, a UTF-8 character as
+// one), not the start of the token it ends in.
+TEST_F(XmlImportLoopTest, AFileCutShortIsSaidToEndWhereItEnds) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">\n"
+      "<header><fiscalYear>2023</fiscalYear></header>\n";
+  std::string crlf = head + "<company><companyIdent>C1</companyIdent>\n  <transactions>\n    <tra";
+  for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) crlf.insert(at, "\r");
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* position;  // "Regel / kolom" of the report
+    const char* ends;
+  } cases[] = {
+      {"in a start tag", head + "<company><companyIdent>C1</companyIdent>\n  <transactions>\n    <tra", "6    /   9",
+       "regel 6, kolom 9"},
+      {"after a line break", head + "<company><companyIdent>C1</companyIdent>\n  <transactions>\n  </transactions>\n",
+       "7    /   1", "regel 7, kolom 1"},
+      {"in a text with a two-byte character", head + "<company><companyIdent>Caf\xC3\xA9", "4    /   28",
+       "regel 4, kolom 28"},
+      {"Windows line ends", crlf, "6    /   9", "regel 6, kolom 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    newDatabase();
+    EXPECT_EQ(import(c.xml, "kort.xaf").outcome, XmlImportOutcome::Failed);
+    const auto report = reportRows();
+    ASSERT_GE(report.size(), 12u) << ErrorModule::ReportText();
+    EXPECT_EQ(report[4], std::string("Regel / kolom              : ") + c.position);
+    EXPECT_THAT(report, ::testing::Contains("Het bestand houdt op bij " + std::string(c.ends) +
+                                            " voordat het hoofdelement <auditfile> is afgesloten: het bestand is "
+                                            "afgekapt."));
+  }
+}
+
+// Files without a root element say what they are in the report too.
+TEST_F(XmlImportLoopTest, AnEmptyOrNearlyEmptyFileIsNamedForWhatItIs) {
+  const struct {
+    const char* name;
+    std::string xml;
+    std::string says;
+  } cases[] = {
+      {"leeg.xaf", "", "Het bestand leeg.xaf is leeg (0 bytes); het is geen auditfile."},
+      {"bom.xaf", "\xEF\xBB\xBF", "Het bestand bom.xaf is leeg: het bevat alleen een byte-order-markering (BOM); het is geen auditfile."},
+      {"declaratie.xaf", "<?xml version=\"1.0\"?>\n",
+       "Het bestand declaratie.xaf bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en "
+       "geen auditfile."},
+      {"begintag.xaf", "<?xml version=\"1.0\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\" ",
+       "Het bestand begintag.xaf is afgekapt in het eerste element <auditfile>: het houdt op in de begintag, bij "
+       "regel 2, kolom 53; het is geen auditfile."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    newDatabase();
+    EXPECT_EQ(import(c.xml, c.name).outcome, XmlImportOutcome::Failed);
+    EXPECT_THAT(reportRows(), ::testing::Contains(c.says)) << ErrorModule::ReportText();
+    EXPECT_EQ(dump().size(), 0u);
+  }
+}
+
+// A namespace that names another format than the content holds: the reader
+// refuses the file instead of keeping the part it knows.
+TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
+  const std::string company =
+      "<company><companyIdent>C1</companyIdent><companyName>Test BV</companyName>"
+      "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc></ledgerAccount></generalLedger>"
+      "<transactions><linesCount>1</linesCount><journal><jrnID>M</jrnID><transaction><nr>1</nr>"
+      "<trLine><nr>1</nr><accID>1000</accID><amnt>1.00</amnt><amntTp>D</amntTp></trLine></transaction></journal>"
+      "</transactions></company>";
+  const struct {
+    const char* name;
+    const char* code;
+    std::string xml;
+    std::string says;
+  } cases[] = {
+      {"point-of-sale namespace over XAF 3.2 content", "XAA",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\"><header><fiscalYear>2023</fiscalYear></header>" +
+           company + "</auditfile>",
+       "Het bestand is herkend als auditfile afrekensystemen (XAA) (met de namespace "
+       "\"http://www.auditfiles.nl/XAA/3.2\"), maar bevat geen <location>, <employees> of <articles> in <company>; "
+       "wel <transactions> in <company>, dat hoort bij een financiële auditfile (XAF 3.x of 4.0). Namespace en "
+       "inhoud spreken elkaar tegen: verwacht werd de inhoud van een auditfile afrekensystemen (XAA), gevonden is de "
+       "inhoud van een financiële auditfile (XAF 3.x of 4.0)."},
+      {"XAF 2.0 version mark over XAF 3 content", "20",
+       "<auditfile><header><auditfileVersion>CLAIR3.2.00</auditfileVersion><fiscalYear>2023</fiscalYear></header>" +
+           company + "</auditfile>",
+       "Het bestand is herkend als XAF 2.0-auditfile (zonder namespace), maar bevat geen <generalLedger>, "
+       "<customersSuppliers> of <transactions> in <auditfile>; wel <company> in <auditfile>, dat hoort bij een XAF "
+       "3.x-, XAF 4.0- of XAA-auditfile. Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een "
+       "XAF 2.0-auditfile, gevonden is de inhoud van een XAF 3.x-, XAF 4.0- of XAA-auditfile."},
+      {"XAF 3.2 namespace over XAF 2.0 content", "30",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"><header><fiscalYear>2023</fiscalYear></header>"
+       "<generalLedger><ledgerAccount><accountID>1</accountID></ledgerAccount></generalLedger></auditfile>",
+       "Het bestand is herkend als XAF 3-auditfile (met de namespace \"http://www.auditfiles.nl/XAF/3.2\"), maar "
+       "bevat geen <company> in <auditfile>; wel <generalLedger> in <auditfile>, dat hoort bij een XAF "
+       "2.0-auditfile. Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een XAF 3-auditfile, "
+       "gevonden is de inhoud van een XAF 2.0-auditfile."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    newDatabase();
+    const auto file = write("vreemd.xml", c.xml);
+    EXPECT_EQ(database::RecogniseFile(file).code, c.code);
+    const auto r = formats::ImportAuditFiles({database(), {file}, c.code, {}});
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+    EXPECT_THAT(reportRows(), ::testing::Contains(c.says)) << ErrorModule::ReportText();
+    EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : vreemd.xml"));
+  }
 }
 
 TEST_F(XmlImportLoopTest, TheLastEventsOfAFileAreNotHeldBack) {
@@ -157,10 +270,8 @@ TEST_F(XmlImportLoopTest, AnInvalidByteStopsTheImportWithTheParsersReport) {
   const auto rows = reportRows();
   ASSERT_EQ(rows.size(), 15u) << ErrorModule::ReportText();
   EXPECT_EQ(rows[3], "Foutcode / naam        : 4  --->  ongeldig teken of misvormde tag");
-  const auto bad = xml.find('\x01');
-  const auto lineStart = xml.rfind('\n', bad) + 1;
-  EXPECT_EQ(rows[4], "Regel / kolom              : " + std::to_string(std::count(xml.begin(), xml.begin() + bad, '\n') + 1) +
-                         "    /   " + std::to_string(bad - lineStart));
+  // Line 5 is "<generalLedger><ledgerAccount><accID>1</accID><accDesc>\x01Kas...": the byte is its 56th.
+  EXPECT_EQ(rows[4], "Regel / kolom              : 5    /   56");
   EXPECT_EQ(rows[6], "Regel met fout leesbaar en als base64:");
   EXPECT_THAT(rows[7], HasSubstr("<accDesc>Kas</accDesc>"));
   EXPECT_EQ(rows[9], xmlimport::Base64(xml.substr(xml.find('\x01') - 30, 60)));

@@ -241,8 +241,43 @@ TEST_F(ProgressWindow, UnrecognisedFileClosesTheWindowAndSaysSo) {
   auto w = Open();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
   EXPECT_EQ(w->Outcome().end, JobEnd::Unrecognised);
-  EXPECT_EQ(notifier->messages, std::vector<std::string>{"Bestand werd niet herkend als een auditfile!"});
+  EXPECT_EQ(notifier->messages, std::vector<std::string>{"Bestand werd niet herkend als een auditfile! notes.txt"});
   EXPECT_EQ(calls->calls, std::vector<std::string>{"GetTypeADF notes.txt"});
+}
+
+// The message box names the file and says what it is when its head tells:
+// empty, a byte-order mark only, a declaration only, cut in its first element.
+TEST_F(ProgressWindow, AnEmptyOrNearlyEmptyFileIsNamedForWhatItIs) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"leeg.xaf", "", "Het bestand leeg.xaf is leeg (0 bytes); het is geen auditfile. Er is niets ingelezen."},
+      {"bom.xaf", "\xEF\xBB\xBF",
+       "Het bestand bom.xaf is leeg: het bevat alleen een byte-order-markering (BOM); het is geen auditfile. Er is "
+       "niets ingelezen."},
+      {"kop.xaf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n",
+       "Het bestand kop.xaf bevat alleen een XML-declaratie en geen enkel element: het is leeg of afgekapt en geen "
+       "auditfile. Er is niets ingelezen."},
+      {"tag.xaf", "<?xml version=\"1.0\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2",
+       "Het bestand tag.xaf is afgekapt in het eerste element <auditfile>: het houdt op in de begintag, bij regel 2, "
+       "kolom 51; het is geen auditfile. Er is niets ingelezen."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine = std::make_unique<RecordingEngine>();
+    notifier->messages.clear();
+    ADF::bADFklaar = false;
+    const auto file = dir / c.name;
+    sorvex::test::WriteFile(file, c.bytes);
+    Read({file});
+    auto w = Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 5000));
+    EXPECT_EQ(w->Outcome().end, JobEnd::Unrecognised);
+    EXPECT_EQ(notifier->messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(Working(), "previous administration");
+  }
 }
 
 TEST_F(ProgressWindow, CancelStopsTheWorkerAndKeepsThePreviousDatabase) {
