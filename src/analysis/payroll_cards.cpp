@@ -51,8 +51,11 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
           if (value.empty()) continue;
           ds.AddCell(kEmployerColumns[i], row, 1);
           ds.AddCell(value, row, 2);
-          const bool explained = std::string_view(kEmployerColumns[i]) == "IngdatERDZW";
-          ds.AddCell(explained ? DeclaratiesADF::sXASinfo("IngdatERDZW", value) : std::string(), row, 3);
+          // The value's own text where the element has codes (J: Ja),
+          // else what the element is; the address columns have neither.
+          std::string explanation = DeclaratiesADF::sXASinfo(kEmployerColumns[i], value);
+          if (explanation.empty()) explanation = DeclaratiesADF::sXASinfo(kEmployerColumns[i], "**");
+          ds.AddCell(explanation, row, 3);
           ++row;
         }
       }

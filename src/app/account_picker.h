@@ -20,6 +20,7 @@ struct AccountRow {
   std::string accID;
   std::string accDesc;
   std::string accTp;
+  std::string companyIdent;
   bool operator==(const AccountRow&) const = default;
 };
 
@@ -28,19 +29,23 @@ struct AccountRow {
 using AccountFilter = LikeFilter;
 AccountFilter BuildAccountFilter(const std::array<std::string, 3>& cells);
 
-// Every account of the working database that passes the filter, in the
-// table's own order. Nothing when the database cannot be opened; an empty
+// Every account of the main filter's administrations that passes the
+// filter, in the table's own order. Nothing when the database cannot be opened; an empty
 // list when the query fails (no ledger table, say).
 std::optional<std::vector<AccountRow>> LoadAccounts(const std::filesystem::path& dataFile,
                                                     const AccountFilter& filter);
 
 // The OK button: the first cell of the first selected row, or "" when none
-// is selected. The cancel button: kPickerCancelled.
-void AnswerPicked(const std::optional<std::string>& firstSelectedCell);
+// is selected, with that row's administration. The cancel button:
+// kPickerCancelled.
+void AnswerPicked(const std::optional<std::string>& firstSelectedCell, const std::string& company = {});
 void AnswerCancelled();
 
 // Empties sHuidig, shows the picker (modal, returns when it has closed) and
 // gives the chosen account; nothing for an empty or cancelled answer.
 std::optional<std::string> PickAccount(const std::function<void()>& showPicker);
+// The administration of the account PickAccount gave last; empty when the
+// answer named none.
+std::string PickedCompany();
 
 }  // namespace sorvex::app

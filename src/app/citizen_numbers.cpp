@@ -1,10 +1,14 @@
 #include "app/citizen_numbers.h"
 
+#include <exception>
+#include <map>
+#include <system_error>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/text.h"
+#include "tools/parked_databases.h"
 
 namespace sorvex::app {
 
@@ -14,55 +18,123 @@ struct Table {
   std::string name;
   std::vector<std::string> columns;
   std::vector<std::string> numberColumns;  // SofiNr, any letter case
+  std::vector<bool> isKey;                 // per column: Persnr, any letter case
 };
 
 std::vector<Table> Tables(db::Connection& c) {
   std::vector<Table> tables;
   auto list = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-  while (list.step()) tables.push_back({list.getText(0), {}, {}});
+  while (list.step()) tables.push_back({list.getText(0), {}, {}, {}});
   for (Table& t : tables) {
     auto info = c.prepare("SELECT name FROM pragma_table_info(?)");
     info.bind(1, t.name);
     while (info.step()) {
       t.columns.push_back(info.getText(0));
-      if (ToLowerUtf8(t.columns.back()) == "sofinr") t.numberColumns.push_back(t.columns.back());
+      const std::string lower = ToLowerUtf8(t.columns.back());
+      if (lower == "sofinr") t.numberColumns.push_back(t.columns.back());
+      t.isKey.push_back(lower == "persnr");
     }
   }
   return tables;
 }
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+// Written between the digit groups of a number: 123.456.782, 123 456 782, 1234-56-782.
+bool IsGroupSeparator(char ch) { return ch == '.' || ch == ' ' || ch == '-'; }
 
 // Short values (a "0" or "1" in a test file) would wipe unrelated text:
 // they are matched as whole cells only.
 constexpr std::size_t kShortest = 6;
 
-// The cell without the numbers it holds; nullopt when it holds none. A
-// cell that is one number becomes NULL (an empty optional inside).
-std::optional<std::optional<std::string>> Cleaned(const std::string& cell, const std::set<std::string>& numbers) {
-  const std::string trimmed(TrimView(cell));
-  if (trimmed.size() >= kShortest && numbers.count(trimmed)) return std::optional<std::string>();
-  std::string out;
-  bool changed = false;
-  for (std::size_t i = 0; i < cell.size();) {
-    if (!IsDigit(cell[i])) {
-      out += cell[i++];
+// The digits of a value written as groups of digits with separators between
+// them; empty when the value is anything else.
+std::string DigitsOnly(std::string_view value) {
+  std::string digits;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (IsDigit(value[i])) digits += value[i];
+    else if (!IsGroupSeparator(value[i]) || i == 0 || i + 1 == value.size() || !IsDigit(value[i - 1]) ||
+             !IsDigit(value[i + 1]))
+      return {};
+  }
+  return digits;
+}
+
+struct Found {
+  std::string number;  // the number as digits
+  std::size_t begin, end;
+};
+
+// Every written form of a known number in the text: a run of digit groups
+// joined by single separators whose consecutive groups spell the number.
+std::vector<Found> FindNumbers(const std::string& text, const std::set<std::string>& numbers) {
+  std::vector<Found> found;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!IsDigit(text[i])) {
+      ++i;
       continue;
     }
-    std::size_t end = i;
-    while (end < cell.size() && IsDigit(cell[end])) ++end;
-    const std::string run = cell.substr(i, end - i);
-    if (run.size() >= kShortest && numbers.count(run)) changed = true;
-    else out += run;
-    i = end;
+    // The groups of this run: [begin, end) of each.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    std::size_t at = i;
+    for (;;) {
+      std::size_t end = at;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+      groups.emplace_back(at, end);
+      if (end + 1 < text.size() && IsGroupSeparator(text[end]) && IsDigit(text[end + 1])) at = end + 1;
+      else {
+        i = end;
+        break;
+      }
+    }
+    for (std::size_t g = 0; g < groups.size();) {
+      std::string digits;
+      std::size_t matchedTo = 0;
+      for (std::size_t h = g; h < groups.size() && digits.size() <= 12; ++h) {
+        digits += text.substr(groups[h].first, groups[h].second - groups[h].first);
+        if (digits.size() >= kShortest && numbers.count(digits)) {
+          found.push_back({digits, groups[g].first, groups[h].second});
+          matchedTo = h + 1;
+          break;
+        }
+      }
+      g = matchedTo ? matchedTo : g + 1;
+    }
   }
-  if (!changed) return std::nullopt;
+  return found;
+}
+
+// The cell without the numbers it holds; nullopt when it holds none. A
+// cell that is one number becomes NULL (an empty optional inside); a
+// personnel number that is one becomes its substitute, so the rows of that
+// employee stay linked.
+std::optional<std::optional<std::string>> Cleaned(const std::string& cell, bool isKey,
+                                                  const std::set<std::string>& numbers,
+                                                  const std::map<std::string, std::string>& substitutes) {
+  const std::string trimmed(TrimView(cell));
+  std::string whole = numbers.count(trimmed) ? trimmed : DigitsOnly(trimmed);
+  if (whole.size() >= kShortest && numbers.count(whole)) {
+    if (isKey) {
+      if (const auto sub = substitutes.find(whole); sub != substitutes.end()) return std::optional<std::string>(sub->second);
+    }
+    return std::optional<std::string>();
+  }
+  const std::vector<Found> found = FindNumbers(cell, numbers);
+  if (found.empty()) return std::nullopt;
+  std::string out;
+  std::size_t from = 0;
+  for (const Found& f : found) {
+    out.append(cell, from, f.begin - from);
+    from = f.end;
+  }
+  out.append(cell, from, std::string::npos);
   return std::optional<std::string>(out);
 }
 
 // Calls found(table, column, rowid, cleaned) for every cell holding a number.
 template <typename F>
-void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const std::set<std::string>& numbers, F&& found) {
+void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const std::set<std::string>& numbers,
+                const std::map<std::string, std::string>& substitutes, F&& found) {
   for (const Table& t : tables) {
     std::string cols;
     for (const auto& col : t.columns) cols += ", " + db::quoteIdent(col);
@@ -71,10 +143,35 @@ void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const std::
       for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
         if (rows.isNull(at)) continue;
-        if (const auto cleaned = Cleaned(rows.getText(at), numbers)) found(t, t.columns[i], rows.getInt(0), *cleaned);
+        if (const auto cleaned = Cleaned(rows.getText(at), t.isKey[i], numbers, substitutes))
+          found(t, t.columns[i], rows.getInt(0), *cleaned);
       }
     }
   }
+}
+
+// A stable stand-in per number for personnel numbers that equal it: the
+// same number gets the same text in every table, and no existing personnel
+// number is taken.
+std::map<std::string, std::string> Substitutes(db::Connection& c, const std::vector<Table>& tables,
+                                               const std::set<std::string>& numbers) {
+  std::set<std::string> taken;
+  for (const Table& t : tables)
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+      if (!t.isKey[i]) continue;
+      auto st = c.prepare("SELECT DISTINCT trim(" + db::quoteIdent(t.columns[i]) + ") FROM " + db::quoteIdent(t.name) +
+                          " WHERE " + db::quoteIdent(t.columns[i]) + " IS NOT NULL");
+      while (st.step()) taken.insert(st.getText(0));
+    }
+  std::map<std::string, std::string> out;
+  int next = 1;
+  for (const std::string& n : numbers) {
+    std::string sub;
+    do sub = "vervangen-" + std::to_string(next++);
+    while (taken.count(sub));
+    out.emplace(n, sub);
+  }
+  return out;
 }
 
 }  // namespace
@@ -86,9 +183,16 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
     for (const auto& col : t.numberColumns) {
       auto st = c.prepare("SELECT DISTINCT trim(" + db::quoteIdent(col) + ") FROM " + db::quoteIdent(t.name) + " WHERE " +
                           db::quoteIdent(col) + " IS NOT NULL");
-      while (st.step())
-        if (std::string n = st.getText(0); !n.empty()) numbers.insert(std::move(n));
+      while (st.step()) {
+        std::string n = st.getText(0);
+        if (n.empty()) continue;
+        // Kept as its digits when written in groups (123.456.782), so every
+        // written form elsewhere is found by the same digits.
+        if (std::string digits = DigitsOnly(n); !digits.empty()) n = std::move(digits);
+        numbers.insert(std::move(n));
+      }
     }
+  const std::map<std::string, std::string> substitutes = Substitutes(c, tables, numbers);
   for (const Table& t : tables)
     for (const auto& col : t.numberColumns)
       c.exec("UPDATE " + db::quoteIdent(t.name) + " SET " + db::quoteIdent(col) + " = NULL");
@@ -100,8 +204,10 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
     std::optional<std::string> value;
   };
   std::vector<Change> changes;
-  ForEachHit(c, tables, numbers, [&](const Table& t, const std::string& col, std::int64_t rowid,
-                                     const std::optional<std::string>& v) { changes.push_back({&t, col, rowid, v}); });
+  ForEachHit(c, tables, numbers, substitutes,
+             [&](const Table& t, const std::string& col, std::int64_t rowid, const std::optional<std::string>& v) {
+               changes.push_back({&t, col, rowid, v});
+             });
   for (const Change& ch : changes) {
     auto st = c.prepare("UPDATE " + db::quoteIdent(ch.table->name) + " SET " + db::quoteIdent(ch.column) +
                         " = ? WHERE rowid = ?");
@@ -122,9 +228,33 @@ std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>&
                           ") <> ''");
       if (st.step()) left += st.getInt(0);
     }
+  // No substitutes: a personnel number still equal to a number counts.
   if (!numbers.empty())
-    ForEachHit(c, tables, numbers, [&](const Table&, const std::string&, std::int64_t, const auto&) { ++left; });
+    ForEachHit(c, tables, numbers, {}, [&](const Table&, const std::string&, std::int64_t, const auto&) { ++left; });
   return left;
+}
+
+std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  const auto parked = tools::ListParked(tools::BuildSwapFilter({}));
+  if (!parked) return out;
+  for (const tools::ParkedCopy& copy : *parked) {
+    const auto file = tools::ParkedFile(folder, copy.Code);
+    std::error_code ec;
+    if (!file || !std::filesystem::is_regular_file(*file, ec)) continue;
+    try {
+      db::Connection c(*file, db::OpenMode::ReadOnly);
+      std::int64_t held = 0;
+      for (const Table& t : Tables(c))
+        for (const auto& col : t.numberColumns)
+          held += c.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(t.name) + " WHERE trim(" + db::quoteIdent(col) +
+                             ") <> ''");
+      if (held > 0) out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
+    } catch (const std::exception&) {
+      // A copy that cannot be read is not a database of ours to judge.
+    }
+  }
+  return out;
 }
 
 }  // namespace sorvex::app

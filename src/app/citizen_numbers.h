@@ -1,10 +1,14 @@
 #pragma once
 // Citizen service numbers (BSN) out of a payroll working database: every
 // SofiNr column of every table is emptied, and every other cell that holds
-// one of those numbers (a card or detail text built from it) loses it.
+// one of those numbers in any written form (123456782, 123.456.782,
+// 123 456 782) loses it; a personnel number equal to one gets a stable
+// stand-in instead, so the employee's rows stay linked.
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/db.h"
 
@@ -13,6 +17,10 @@ namespace sorvex::app {
 // Empties the numbers inside the caller's transaction; returns the numbers
 // that were found, for CountCitizenNumbers afterwards.
 std::set<std::string> RemoveCitizenNumbers(db::Connection& c);
+
+// The parked copies of the folder ("Swap database") that still hold a
+// citizen service number, as "code (name)": the removal does not touch them.
+std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder);
 
 // Cells that still hold a number: a SofiNr that is not empty, or a cell of
 // any column in which one of `numbers` stands. 0 after a sound removal.

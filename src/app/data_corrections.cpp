@@ -179,7 +179,18 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::Failed;
   }
   c.close();
-  user.Message(std::string(correction.success));
+  std::string done(correction.success);
+  if (correction.citizenNumbers) {
+    // The parked copies are the user's own; they are named, not changed.
+    const auto parked = ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
+    if (!parked.empty()) {
+      done += "\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en bevatten nog BSN "
+              "nummers: ";
+      for (std::size_t i = 0; i < parked.size(); ++i) done += (i ? ", " : "") + parked[i];
+      done += ".";
+    }
+  }
+  user.Message(done);
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;
 }

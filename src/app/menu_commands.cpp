@@ -315,7 +315,7 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else if (name == "MIverloopGRBgrafisch") {
       // The index of the item plays no part.
       commands.Bind(item, [pick = services.showAccountPicker](std::int64_t) {
-        if (auto account = PickAccount(pick)) ADF::ShowGraph(*account, false);
+        if (auto account = PickAccount(pick)) ADF::ShowGraph(*account, false, PickedCompany());
         return true;
       });
     } else if (name == "InfoM") {

@@ -51,9 +51,23 @@ std::string ReportText() {
   return out;
 }
 
+namespace {
+// The administration of the blocks now added (label, software), if any.
+sorvex::Guarded<std::optional<std::pair<std::string, std::string>>> sAdministration;
+}  // namespace
+
+AdministrationScope::AdministrationScope(std::string label, std::string software)
+    : previous_(sAdministration.get()) {
+  sAdministration.set(std::make_pair(std::move(label), std::move(software)));
+}
+
+AdministrationScope::~AdministrationScope() { sAdministration.set(previous_); }
+
 void AddBlockHeading(std::string_view action, std::string_view adfType, std::string_view software) {
+  const auto administration = sAdministration.get();
   AddERRORrow(std::string(action) + ", ADFTYPE : " + std::string(adfType));
-  AddERRORrow("Software pakket. : " + std::string(software));
+  AddERRORrow("Software pakket. : " + (administration ? administration->second : std::string(software)));
+  if (administration) AddERRORrow("Administratie. : " + administration->first);
   AddERRORrow("");
 }
 

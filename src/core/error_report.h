@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -30,8 +32,24 @@ std::string ReportText();
 // The Windows 11 rule applied to a version text.
 std::string AdjustVersionText(std::string v);
 
-// The three heading rows of a reader's or writer's block ("READ" or "WRITE").
+// The three heading rows of a reader's or writer's block ("READ" or "WRITE"),
+// four inside an AdministrationScope.
 void AddBlockHeading(std::string_view action, std::string_view adfType, std::string_view software);
+
+// While one administration of a run over several is written, the blocks
+// added name it, and the software of its own header instead of the loaded
+// file's ("Administratie. : K1 2023 (Naam)"). One at a time, on the job's
+// thread; the previous one is back when the scope ends.
+class AdministrationScope {
+ public:
+  AdministrationScope(std::string label, std::string software);
+  ~AdministrationScope();
+  AdministrationScope(const AdministrationScope&) = delete;
+  AdministrationScope& operator=(const AdministrationScope&) = delete;
+
+ private:
+  std::optional<std::pair<std::string, std::string>> previous_;
+};
 // Heading, "Foutcode / naam ..." row, empty row and the closing dashes for a
 // caught error; sets bIsError.
 // A message that says the disk is full ("database or disk is full", the

@@ -72,6 +72,9 @@ inline Guarded<std::string> sSHARE;
 inline Guarded<std::string> sVALUE;
 inline std::string sVALUETP;
 inline std::string sHuidig;
+// The administration (companyIdent) of the row the account picker answered
+// with: one account number may name other accounts in other administrations.
+inline std::string sHuidigCompany;
 inline std::string sWHERE;
 inline Guarded<Path> Fshare;
 // The level of the mapping overview just computed: the viewer that shows it

@@ -1,5 +1,6 @@
 #include "editors/journal_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <utility>
@@ -75,10 +76,20 @@ std::string_view JournalTypeName(std::string_view cell) {
 
 std::string DeleteJournalExplanation(const std::string& jrnID, const std::string& fiscalYear,
                                      const std::string& companyIdent, const JournalRecordCounts& counts) {
+  return DeleteJournalsExplanation({jrnID}, fiscalYear, companyIdent, counts);
+}
+
+std::string DeleteJournalsExplanation(const std::vector<std::string>& jrnIDs, const std::string& fiscalYear,
+                                      const std::string& companyIdent, const JournalRecordCounts& counts) {
+  const bool several = jrnIDs.size() > 1;
+  std::string ids;
+  for (const auto& id : jrnIDs) ids += (ids.empty() ? "" : ", ") + id;
   const std::string lines[] = {
-      "Weet u zeker dat u dit dagboek en de gerelateerde transacties wilt verwijderen?",
+      several ? "Weet u zeker dat u deze " + std::to_string(jrnIDs.size()) +
+                    " dagboeken en de gerelateerde transacties wilt verwijderen?"
+              : std::string("Weet u zeker dat u dit dagboek en de gerelateerde transacties wilt verwijderen?"),
       "",
-      "jrnID: " + jrnID,
+      "jrnID: " + ids,
       "fiscalYear: " + fiscalYear,
       "companyIdent: " + companyIdent,
       "",
@@ -95,6 +106,18 @@ std::string DeleteJournalExplanation(const std::string& jrnID, const std::string
 bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std::string& jrnID,
                                    const std::string& fiscalYear, const std::string& companyIdent,
                                    UserNotifier& user, const ConfirmDeletion& confirm) {
+  return DeleteJournalsWithTransactions(data, {jrnID}, fiscalYear, companyIdent, user, confirm);
+}
+
+bool DeleteJournalsWithTransactions(const std::filesystem::path& data, std::vector<std::string> jrnIDs,
+                                    const std::string& fiscalYear, const std::string& companyIdent,
+                                    UserNotifier& user, const ConfirmDeletion& confirm) {
+  // A journal selected twice is asked for and counted once.
+  std::vector<std::string> unique;
+  for (auto& id : jrnIDs)
+    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(std::move(id));
+  if (unique.empty()) return false;
+  const bool several = unique.size() > 1;
   // Before the question: a job replacing the working database meanwhile
   // would leave the deletion in the old one.
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));
@@ -118,20 +141,24 @@ bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std:
   }
   try {
     JournalRecordCounts counts;
-    counts.dagboek = Count(c, "Dagboek", jrnID, fiscalYear, companyIdent);
-    counts.transacties = Count(c, "Transacties", jrnID, fiscalYear, companyIdent);
-    counts.transactieregels = Count(c, "Transactieregels", jrnID, fiscalYear, companyIdent);
+    for (const auto& jrnID : unique) {
+      counts.dagboek += Count(c, "Dagboek", jrnID, fiscalYear, companyIdent);
+      counts.transacties += Count(c, "Transacties", jrnID, fiscalYear, companyIdent);
+      counts.transactieregels += Count(c, "Transactieregels", jrnID, fiscalYear, companyIdent);
+    }
     if (counts.dagboek == 0 && counts.transacties == 0 && counts.transactieregels == 0) {
-      user.Message("Er zijn geen records gevonden voor dit dagboek.");
+      user.Message(several ? "Er zijn geen records gevonden voor deze dagboeken."
+                           : "Er zijn geen records gevonden voor dit dagboek.");
       return false;
     }
-    if (!confirm || !confirm(DeleteJournalExplanation(jrnID, fiscalYear, companyIdent, counts))) return false;
+    if (!confirm || !confirm(DeleteJournalsExplanation(unique, fiscalYear, companyIdent, counts))) return false;
 
     db::Transaction tx(c);
-    for (auto table : kJournalTables) {
-      c.execute("DELETE FROM " + std::string(table) + " WHERE jrnID = ? AND fiscalYear = ? AND companyIdent = ?",
-                jrnID, fiscalYear, companyIdent);
-    }
+    for (const auto& jrnID : unique)
+      for (auto table : kJournalTables) {
+        c.execute("DELETE FROM " + std::string(table) + " WHERE jrnID = ? AND fiscalYear = ? AND companyIdent = ?",
+                  jrnID, fiscalYear, companyIdent);
+      }
     tx.commit();
   } catch (const db::Error& e) {
     // The transaction's destructor has rolled back whatever was deleted.
@@ -141,7 +168,8 @@ bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std:
     user.Message(std::string("Onverwachte fout: ") + e.what());
     return false;
   }
-  user.Message("Het dagboek en de gerelateerde transacties zijn verwijderd.");
+  user.Message(several ? "De dagboeken en de gerelateerde transacties zijn verwijderd."
+                       : "Het dagboek en de gerelateerde transacties zijn verwijderd.");
   c.close();
   DatasetCACHE::DatasetCacheDelete();
   return true;

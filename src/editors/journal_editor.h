@@ -48,6 +48,10 @@ struct JournalRecordCounts {
 std::string DeleteJournalExplanation(const std::string& jrnID, const std::string& fiscalYear,
                                      const std::string& companyIdent, const JournalRecordCounts& counts);
 
+// The same for several journals deleted at once: one question.
+std::string DeleteJournalsExplanation(const std::vector<std::string>& jrnIDs, const std::string& fiscalYear,
+                                      const std::string& companyIdent, const JournalRecordCounts& counts);
+
 // Asks with the explanation text; true only for "Verwijderen".
 using ConfirmDeletion = std::function<bool(const std::string& explanation)>;
 
@@ -58,5 +62,11 @@ using ConfirmDeletion = std::function<bool(const std::string& explanation)>;
 bool DeleteJournalWithTransactions(const std::filesystem::path& data, const std::string& jrnID,
                                    const std::string& fiscalYear, const std::string& companyIdent,
                                    UserNotifier& user, const ConfirmDeletion& confirm);
+
+// Several journals of one company and year: counted together, asked once,
+// deleted in one transaction (all or none).
+bool DeleteJournalsWithTransactions(const std::filesystem::path& data, std::vector<std::string> jrnIDs,
+                                    const std::string& fiscalYear, const std::string& companyIdent,
+                                    UserNotifier& user, const ConfirmDeletion& confirm);
 
 }  // namespace sorvex::editors

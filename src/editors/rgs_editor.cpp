@@ -236,6 +236,16 @@ bool RgsEditor::SelectVersion(std::int64_t position) {
 }
 
 bool RgsEditor::SaveMask(const std::filesystem::path& file) const {
+  // The code is the text after the last "|", so any account number can be
+  // written as it is; a code with "|" or a value with a line break could
+  // not be read back as written.
+  for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r) {
+    const std::string_view code = grbDataset.Cell(r, kGrbCode);
+    const std::string_view account = grbDataset.Cell(r, kGrbNr);
+    if (code.empty()) continue;
+    if (code.find_first_of("|\r\n") != std::string_view::npos || account.find_first_of("\r\n") != std::string_view::npos)
+      return false;
+  }
   try {
     StagedFile out(file);
     for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r) {
@@ -253,16 +263,22 @@ bool RgsEditor::SaveMask(const std::filesystem::path& file) const {
   }
 }
 
-bool RgsEditor::ApplyMask(const std::filesystem::path& file) {
+bool RgsEditor::ApplyMask(const std::filesystem::path& file, std::vector<std::int64_t>* unread) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   std::string line;
+  std::int64_t number = 0;
   for (bool first = true; std::getline(in, line); first = false) {
+    ++number;
     // A byte-order mark would make the first account number unknown.
     if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto bar = line.find('|');
-    if (bar == std::string::npos || line.find('|', bar + 1) != std::string::npos) continue;
+    // Codes hold no "|": the last one splits, whatever the account holds.
+    const auto bar = line.rfind('|');
+    if (bar == std::string::npos) {
+      if (unread && !Trim(line).empty()) unread->push_back(number);
+      continue;
+    }
     const std::string account = Trim(std::string_view(line).substr(0, bar));
     const std::string code = line.substr(bar + 1);
     for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r)
@@ -272,6 +288,20 @@ bool RgsEditor::ApplyMask(const std::filesystem::path& file) {
   bChanged = true;
   Refresh();
   return true;
+}
+
+std::string MaskLinesNotReadMessage(const std::vector<std::int64_t>& lines) {
+  if (lines.empty()) return {};
+  std::string list;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 10) {
+      list += " en " + std::to_string(lines.size() - 10) + " andere";
+      break;
+    }
+    list += (i ? ", " : "") + std::to_string(lines[i]);
+  }
+  return std::string(lines.size() == 1 ? "Regel " : "Regels ") + list + " van het masker " +
+         (lines.size() == 1 ? "kon" : "konden") + " niet worden gelezen (geen \"|\" tussen grootboeknummer en code).";
 }
 
 }  // namespace sorvex::editors

@@ -80,11 +80,14 @@ class RgsEditor {
 
   // Mask files: one line per coded account, number "|" code, CR LF.
   // SaveMask answers false when the file cannot be written (nothing is left
-  // half written). ApplyMask applies each line with exactly two fields to
-  // every account of that number (case ignored); it answers false when the
-  // file cannot be read. Applied codes count as unsaved changes.
+  // half written) or a value could not be read back as written. ApplyMask
+  // splits each line at its last "|" (account numbers may hold one, codes
+  // never do) and applies it to every account of that number (case
+  // ignored); lines without one are counted in `unread` by number. It
+  // answers false when the file cannot be read. Applied codes count as
+  // unsaved changes.
   bool SaveMask(const std::filesystem::path& file) const;
-  bool ApplyMask(const std::filesystem::path& file);
+  bool ApplyMask(const std::filesystem::path& file, std::vector<std::int64_t>* unread = nullptr);
 
   Dataset grbDataset;
   Dataset rgsDataset;
@@ -98,5 +101,8 @@ class RgsEditor {
   std::filesystem::path data_, resources_;
   std::vector<std::string> companies_, years_;
 };
+
+// The message for mask lines that could not be read; empty for none.
+std::string MaskLinesNotReadMessage(const std::vector<std::int64_t>& lines);
 
 }  // namespace sorvex::editors

@@ -115,7 +115,11 @@ EditOutcome DeleteSearchGroup(const std::string& name) {
 EditOutcome RenameSearchGroup(const std::string& from, const std::string& to) {
   if (IsStandardSearchGroup(from)) return {false, "Standaardgroepen mogen niet worden aangepast."};
   if (EqualsNoCase(from, to)) return {};
+  // A name already taken would merge two groups' terms for good, and a
+  // standard name would lock them; renaming is refused as adding is.
+  if (IsStandardSearchGroup(to)) return {false, "Deze groep bestaat al."};
   return Change("Fout bij aanpassen van groep: ", [&](db::Connection& c) {
+    if (Exists(c, "SELECT 1 FROM Zoekgroep WHERE Zoektgroep = ?", to)) return EditOutcome{false, "Deze groep bestaat al."};
     c.execute("UPDATE Zoekgroep SET Zoektgroep = ? WHERE Zoektgroep = ?", to, from);
     c.execute("UPDATE Zoektermen SET Zoekgroep = ? WHERE Zoekgroep = ?", to, from);
     return EditOutcome{true, ""};

@@ -1,6 +1,9 @@
 #include "tools/anonymise.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +20,8 @@ const char* const kAnonDone =
     "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd.";
 
 namespace {
+
+constexpr const char* kAnonFileName = "anoniem";
 
 struct Statement {
   const char* table;
@@ -77,6 +82,51 @@ void RewriteBankAccounts(db::Connection& c) {
   }
 }
 
+// The input's paths and file names, wherever the read put them (the
+// summary's "sourcefileNN" rows, the header's file name, texts that quote
+// them): the path usually names the client. Runs before the header's own
+// statements overwrite the file name they are read from.
+void ClearInputPaths(db::Connection& c) {
+  std::set<std::string> found;
+  const auto collect = [&](const std::string& sql) {
+    for (auto st = c.prepare(sql); st.step();) {
+      if (st.isNull(0)) continue;
+      const std::string path = st.getText(0);
+      found.insert(path);
+      found.insert(std::filesystem::path(path).filename().string());
+    }
+  };
+  if (HasTable(c, "Generiek")) collect("SELECT info FROM Generiek WHERE lower(veld) LIKE 'sourcefile%'");
+  if (HasTable(c, "Algemeen") && c.columnExists("Algemeen", "sourceFileName"))
+    collect("SELECT DISTINCT sourceFileName FROM Algemeen");
+  std::vector<std::string> terms;
+  for (const auto& t : found)
+    if (t.size() >= 3 && t != kAnonFileName) terms.push_back(t);
+  // The whole path before its file name, so no folder is left behind.
+  std::sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  if (terms.empty()) return;
+  std::vector<std::string> tables;
+  for (auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+       st.step();)
+    tables.push_back(st.getText(0));
+  for (const auto& table : tables) {
+    std::vector<std::string> columns;
+    auto info = c.prepare("SELECT name FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.step()) columns.push_back(info.getText(0));
+    for (const auto& column : columns) {
+      const std::string col = db::quoteIdent(column);
+      auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = replace(" + col + ", ?1, ?2) " +
+                              "WHERE typeof(" + col + ") = 'text' AND instr(" + col + ", ?1) > 0");
+      for (const auto& term : terms) {
+        update.bind(1, term).bind(2, std::string(kAnonFileName));
+        update.run();
+        update.reset();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string PlaceholderIban(std::int64_t account) {
@@ -113,6 +163,7 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
     db::Transaction t(c);
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;
+      if (static_cast<AnonGroup>(g) == AnonGroup::Header) ClearInputPaths(c);
       for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))
         if (HasTable(c, s.table) && (!s.column || c.columnExists(s.table, s.column))) c.exec(s.sql);
       if (static_cast<AnonGroup>(g) == AnonGroup::Relations && HasTable(c, "Bankrekeningen")) RewriteBankAccounts(c);

@@ -38,15 +38,18 @@ std::optional<ChartOptions> ParseChartOptions(std::string_view answer) {
   return o;
 }
 
-std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn) {
+std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn,
+                                  const std::string& company) {
   // The column name comes from the fixed pair; the account is bound.
   if (dateColumn != "trDt" && dateColumn != "effDate") throw db::Error(1, "unknown date column " + dateColumn);
   const std::string col = "Transactieregels." + dateColumn;
   auto st = c.prepare("SELECT " + col + ", SUM(" + analysis::SignedExpr("Transactieregels") +
                       ") FROM Transactieregels WHERE Transactieregels.accID = ?" +
-                      analysis::MainFilter("Transactieregels", analysis::FilterForm::And) + " GROUP BY " + col +
+                      analysis::MainFilter("Transactieregels", analysis::FilterForm::And) +
+                      (company.empty() ? "" : " AND Transactieregels.companyIdent = ?") + " GROUP BY " + col +
                       " ORDER BY " + col);
   st.bind(1, account);
+  if (!company.empty()) st.bind(2, company);
   std::vector<DaySum> out;
   while (st.step()) out.push_back({st.getOptText(0), st.isNull(1) ? 0.0 : st.getDouble(1)});
   return out;
@@ -114,13 +117,14 @@ namespace {
 
 // "1100 Bank": the number and the name the ledger gives it under the main
 // filter; names that differ between administrations are all listed.
-std::string ChartTitle(sorvex::db::Connection& c, const std::string& account) {
+std::string ChartTitle(sorvex::db::Connection& c, const std::string& account, const std::string& company) {
   std::string names;
   try {
     auto st = c.prepare("SELECT DISTINCT accDesc FROM Grootboek WHERE accID = ?" +
                         sorvex::analysis::MainFilter("Grootboek", sorvex::analysis::FilterForm::And) +
-                        " ORDER BY accDesc LIMIT 4");
+                        (company.empty() ? "" : " AND companyIdent = ?") + " ORDER BY accDesc LIMIT 4");
     st.bind(1, account);
+    if (!company.empty()) st.bind(2, company);
     while (st.step()) {
       const std::string name = st.getText(0);
       if (!name.empty()) names += (names.empty() ? "" : " / ") + name;
@@ -137,7 +141,7 @@ void OpenChart() {
 
 }  // namespace
 
-void ShowGraph(const std::string& account, bool fromList) {
+void ShowGraph(const std::string& account, bool fromList, const std::string& company) {
   if (fromList) {
     Dshare = DsInput.get();
     sChartTitle = sWindowName;
@@ -166,12 +170,12 @@ void ShowGraph(const std::string& account, bool fromList) {
   }
   Dataset table;
   try {
-    table = BuildLedgerChart(LedgerDaySums(c, account, options->dateColumn), *options);
+    table = BuildLedgerChart(LedgerDaySums(c, account, options->dateColumn, company), *options);
   } catch (const std::exception&) {
     sorvex::Notifier().Message(kChartFailure);
     return;
   }
-  sChartTitle = ChartTitle(c, account);
+  sChartTitle = ChartTitle(c, account, company);
   c.close();
   bTrendLineOn = options->trendLine;
   Dshare = std::make_shared<Dataset>(std::move(table));

@@ -42,8 +42,10 @@ struct DaySum {
 };
 
 // The account's lines summed per value of the date column, in date order,
-// under the main filter. Throws db::Error when the query fails.
-std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn);
+// under the main filter and, when one is given, of that administration only.
+// Throws db::Error when the query fails.
+std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account, const std::string& dateColumn,
+                                  const std::string& company = {});
 
 class ChartDataError : public std::runtime_error {
  public:
@@ -65,6 +67,7 @@ inline sorvex::Guarded<std::string> sChartTitle;
 // From the working database (fromList false): asks for the chart options,
 // builds the course of the account and opens the chart window. From the
 // list (true): opens the chart window on the table already in DsInput.
-void ShowGraph(const std::string& account, bool fromList);
+// A company narrows the account to that administration's account.
+void ShowGraph(const std::string& account, bool fromList, const std::string& company = {});
 
 }  // namespace DeclaratiesADF

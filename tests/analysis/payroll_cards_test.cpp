@@ -20,7 +20,15 @@ using ::testing::ElementsAreArray;
 using PayrollCardsTest = PayrollTablesTest;
 
 TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
-  const std::string explained = DeclaratiesADF::sXASinfo("IngdatERDZW", "2024-01-01");
+  // Typed from the payroll definitions 2025: the label, then ": " and the
+  // definition where there is one; a code's own text where the element has codes.
+  const std::string lhnr =
+      "Loonheffingennummer: Een door de Belastingdienst toegekende identificatie voor de administratieve eenheid "
+      "waaronder de werkgever bekend is en loonheffingen afdraagt. Zie voor verdere uitleg: Loonaangifte "
+      "specificaties Belastingdienst";
+  const std::string ingdatErdZw =
+      "Ingangsdatum ERD ZW: Datum vanaf wanneer de de ZW. Verplicht indien deze datum valt binnen de periode waarop "
+      "de Auditfile betrekking heeft.";
   struct Case {
     const char* name;
     std::string employers, levies;
@@ -31,15 +39,16 @@ TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
       {"empty employer", "INSERT INTO Inhoudingsplichtige (Nm) VALUES ('')", "", {}},
       {"three values, no levies",
        "INSERT INTO Inhoudingsplichtige (Nm, Lhnr, city) VALUES ('Bakkerij', '123456789L01', 'Utrecht')", "",
-       {"Nm|Bakkerij|", "Lhnr|123456789L01|", "city|Utrecht|"}},
+       {"Nm|Bakkerij|Naam", "Lhnr|123456789L01|" + lhnr, "city|Utrecht|"}},
       {"only levies", "INSERT INTO Inhoudingsplichtige (Nm) VALUES (NULL)",
        "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 1234.5), ('', NULL)",
        {"||", "LH|1234.5|" + DeclaratiesADF::sXASinfo("LH", "**"), "||" + DeclaratiesADF::sXASinfo("", "**")}},
-      {"card order, a blank counts, explanation of IngdatERDZW only",
+      {"card order, a blank counts, every element explained",
        "INSERT INTO Inhoudingsplichtige (country, IngdatERDZW, IndERDZW, TwDlNm, Nm) "
        "VALUES ('NL', '2024-01-01', 'J', ' ', 'Eerste'), ('NL', NULL, NULL, NULL, 'Tweede')",
        "INSERT INTO InhoudingsplichtigeHeffing VALUES ('ZVW', 10)",
-       {"Nm|Eerste|", "TwDlNm| |", "IndERDZW|J|", "IngdatERDZW|2024-01-01|" + explained, "country|NL|", "||",
+       {"Nm|Eerste|Naam", "TwDlNm| |Tweede deel naam", "IndERDZW|J|Ja", "IngdatERDZW|2024-01-01|" + ingdatErdZw,
+        "country|NL|", "||",
         "ZVW|10.0|" + DeclaratiesADF::sXASinfo("ZVW", "**")}},
       {"no employer row", "", "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 5)",
        {"||", "LH|5.0|" + DeclaratiesADF::sXASinfo("LH", "**")}},

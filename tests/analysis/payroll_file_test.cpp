@@ -113,10 +113,25 @@ TEST_F(PayrollFileAnalyses, EmployerCardAndPremiumBurden) {
   using DeclaratiesADF::sXASinfo;
   EXPECT_THAT(Lines(analyse().DSxasInhoudingsplichtige()),
               ElementsAreArray(std::vector<std::string>{
-                  "Nm|Voorbeeld Loon BV|", "TwDlNm|Vestiging Zuid|", "Lhnr|001234567L01|", "KlntnrLsb|K123|",
-                  "ValCd|EUR|", "RelNr|R42|", "NmAppl|Loonpakket|", "VerAppl|2025.1|", "IndERDWGA|J|",
-                  "IngdatERDWGA|2025-01-01|", "IndERDZW|N|", "number|10|", "numberExtension|B|",
-                  "postalCode|1234AB|", "||", "EHPubUitk|125.5|" + sXASinfo("EHPubUitk", "**"),
+                  "Nm|Voorbeeld Loon BV|Naam", "TwDlNm|Vestiging Zuid|Tweede deel naam",
+                  "Lhnr|001234567L01|Loonheffingennummer: Een door de Belastingdienst toegekende identificatie "
+                  "voor de administratieve eenheid waaronder de werkgever bekend is en loonheffingen afdraagt. Zie "
+                  "voor verdere uitleg: Loonaangifte specificaties Belastingdienst",
+                  "KlntnrLsb|K123|Klantnummer loonservicebureau: Het klantnummer van de inhoudingsplichtige "
+                  "waaronder de loonadministratie gevoerd wordt bij het loonservicebureau.",
+                  "ValCd|EUR|Valuta, code: De soort valuta waarin de loonadministratie gevoerd wordt.",
+                  "RelNr|R42|Relatienummer: Het (relatie)nummer waaronder de softwareontwikkelaar als abonnee "
+                  "bekend is bij de Belastingdienst. Het relatienummer wordt door OSWO verstrekt en heeft het "
+                  "patroon 'SWOxxxxx', waarbij 'x' een numeriek teken is.",
+                  "NmAppl|Loonpakket|Naam applicatie: De naam van het salarispakket waarmee de Auditfile wordt "
+                  "aangemaakt.",
+                  "VerAppl|2025.1|Versie applicatie: De versie van het salarispakket waarmee de Auditfile wordt "
+                  "aangemaakt.",
+                  "IndERDWGA|J|Ja",
+                  "IngdatERDWGA|2025-01-01|Ingangsdatum ERD WGA: Datum vanaf wanneer de Inhoudingsplichtige "
+                  "eigenrisicodrager (ERD) is voor de WGA. Verplicht indien deze datum valt binnen de periode "
+                  "waarop de Auditfile betrekking heeft.",
+                  "IndERDZW|N|Nee", "number|10|", "numberExtension|B|", "postalCode|1234AB|", "||", "EHPubUitk|125.5|" + sXASinfo("EHPubUitk", "**"),
                   "AVZeev|0.0|" + sXASinfo("AVZeev", "**")}));
 
   // Four pay periods; an element that is zero throughout still shows.

@@ -17,7 +17,9 @@
 #include "viewer/drill_test_support.h"
 
 namespace sorvex::app {
-void PrintTo(const AccountRow& r, std::ostream* os) { *os << r.accID << "|" << r.accDesc << "|" << r.accTp; }
+void PrintTo(const AccountRow& r, std::ostream* os) {
+  *os << r.accID << "|" << r.accDesc << "|" << r.accTp << "|" << r.companyIdent;
+}
 }  // namespace sorvex::app
 
 namespace {
@@ -73,8 +75,8 @@ TEST_F(PickerDatabase, ListsEveryRowInTableOrderUnderTheFilter) {
     std::array<std::string, 3> cells;
     Rows rows;
   };
-  const AccountRow omzet{"8000", "Omzet", "P"}, kas{"1000", "Kas", "B"}, kas2{"1100", "Kas's tweede", "B"},
-      noName{"2100", "", "B"};
+  const AccountRow omzet{"8000", "Omzet", "P", "A"}, kas{"1000", "Kas", "B", "A"},
+      kas2{"1100", "Kas's tweede", "B", "A"}, noName{"2100", "", "B", "A"};
   const Case cases[] = {
       {{"", "", ""}, {omzet, kas, kas2, noName, kas}},
       {{"100", "", ""}, {kas, kas2, noName, kas}},
@@ -89,6 +91,26 @@ TEST_F(PickerDatabase, ListsEveryRowInTableOrderUnderTheFilter) {
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(*rows, c.rows) << c.cells[0] << "|" << c.cells[1] << "|" << c.cells[2];
   }
+}
+
+// Only the accounts of the administrations the main filter chooses: an
+// account elsewhere would chart nothing, or another account of its number.
+TEST_F(PickerDatabase, ListsTheAccountsOfTheMainFiltersAdministrations) {
+  {
+    db::Connection c(file());
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "
+           "('1000', 'Kas B', 'B', 'B', '2023')");
+  }
+  ADF::sFILTERentity = std::string("companyIdent IN ('B')");
+  auto rows = LoadAccounts(dir_ / "data.sqlite", BuildAccountFilter({"100", "", ""}));
+  ADF::sFILTERentity = std::string();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(*rows, (std::vector<AccountRow>{{"1000", "Kas B", "B", "B"}}));
+  ADF::sFILTERyear = std::string("fiscalYear IN ('2024')");
+  rows = LoadAccounts(dir_ / "data.sqlite", {});
+  ADF::sFILTERyear = std::string();
+  ASSERT_TRUE(rows.has_value());
+  EXPECT_EQ(*rows, (std::vector<AccountRow>{{"1000", "Kas", "B", "A"}}));
 }
 
 TEST_F(PickerDatabase, NoDatabaseGivesNothingAndNoLedgerTableAnEmptyList) {

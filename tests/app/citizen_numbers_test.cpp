@@ -10,7 +10,9 @@
 #include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
 #include "support/query_rows.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
+#include "tools/parked_databases.h"
 
 namespace {
 
@@ -64,6 +66,105 @@ TEST(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
   const std::string bytes = test::ReadFile(file);
   EXPECT_EQ(bytes.find(kBsn), std::string::npos);
   EXPECT_EQ(bytes.find(kOther), std::string::npos);
+}
+
+// The numbers as people write them, in free text and as personnel numbers:
+// each form is found, the count sees what is left, and an employee whose
+// personnel number equals the BSN keeps its rows linked.
+TEST(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  const auto file = dir.path() / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+  {
+    db::Connection c(file);
+    // Employee A: the BSN written with dots in its own field, and as its
+    // personnel number; employee B: a plain BSN, personnel number 77.
+    c.exec("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('111.222.333', '111222333', 'A'), "
+           "('444555666', '77', 'B')");
+    c.exec("INSERT INTO loontijdvak (SofiNr, Persnr, Prdnr) VALUES ('111222333', '111 222 333', '1'), "
+           "('444555666', '77', '1')");
+    c.exec("INSERT INTO legitimatiebewijs (SofiNr, Persnr, NrLegb) VALUES ('111222333', '111222333', 'X1')");
+    c.exec("INSERT INTO legitimatiebewijs (SofiNr, Persnr, NrLegb) VALUES (NULL, 'vervangen-1', 'Y2')");
+  }
+  struct Case {
+    const char* text;
+    const char* left;  // "<null>" when the cell held only the number
+  };
+  const Case cases[] = {
+      {"111222333", "<null>"},
+      {"111.222.333", "<null>"},
+      {" 111 222 333 ", "<null>"},
+      {"1112-22-333", "<null>"},
+      {"BSN: 111.222.333, tel 06-1234", "BSN: , tel 06-1234"},
+      {"Jansen (444 555 666)", "Jansen ()"},
+      {"rek. 1111.222.333", "rek. 1111.222.333"},  // other digits around: another number
+      {"111.222.3334", "111.222.3334"},
+      {"111..222.333", "111..222.333"},  // two separators: not one number
+      {"datum 2024-01-15", "datum 2024-01-15"},
+  };
+  {
+    db::Connection c(file);
+    for (const Case& k : cases) c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('77', 'x', ?)", std::string(k.text));
+  }
+  test::NotifierRecorder said;
+  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, said.recorder()),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+
+  db::Connection c(file);
+  test::Rows expected;
+  for (const Case& k : cases) expected.push_back({k.left});
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
+  // The stand-in skips a text already in use and is the same in every table.
+  EXPECT_EQ(test::QueryRows(c, "SELECT SofiNr, Persnr, SignNm FROM werknemer ORDER BY rowid"),
+            (test::Rows{{"<null>", "vervangen-2", "A"}, {"<null>", "77", "B"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT Persnr FROM loontijdvak ORDER BY rowid"), (test::Rows{{"vervangen-2"}, {"77"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT Persnr, NrLegb FROM legitimatiebewijs ORDER BY rowid"),
+            (test::Rows{{"vervangen-2", "X1"}, {"vervangen-1", "Y2"}}));
+  EXPECT_EQ(app::CountCitizenNumbers(c, {"111222333", "444555666"}), 0);
+  c.close();
+  const std::string bytes = test::ReadFile(file);
+  EXPECT_EQ(bytes.find("111222333"), std::string::npos);
+  // "111.222.333" itself stays inside the longer numbers of the table.
+  EXPECT_EQ(bytes.find("BSN: 111.222.333"), std::string::npos);
+  EXPECT_EQ(bytes.find("444 555 666"), std::string::npos);
+}
+
+// The count the removal checks itself against sees every written form.
+TEST(CitizenNumbers, TheCountSeesEveryWrittenForm) {
+  test::TempDir dir;
+  const auto file = dir.path() / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+  db::Connection c(file);
+  c.exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('123 456 782', 'a 123.456.782 b'), "
+         "('1', '1234-56-782'), ('2', 'niets')");
+  EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), 3);
+}
+
+// Parked copies are not changed by the removal; the message names the ones
+// that still hold numbers.
+TEST(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  const auto file = dir.path() / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+  const auto parkedClean = tools::Park(dir.path(), "Zonder", "2023", "XAS", "2026-12-17");
+  ASSERT_EQ(parkedClean.end, tools::ParkEnd::Parked);
+  {
+    db::Connection c(file);
+    c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(kBsn));
+  }
+  const auto parked = tools::Park(dir.path(), "Bakkerij", "2024", "XAS", "2026-12-17");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  test::NotifierRecorder said;
+  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, said.recorder()),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(said.messages(),
+            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
+                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
+                                     parked.code + " (Bakkerij)."});
 }
 
 }  // namespace

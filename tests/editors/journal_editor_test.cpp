@@ -71,6 +71,13 @@ TEST(JournalEditor, ExplanationListsTheCountsOnTenLines) {
             "- Dagboek: 1\r\n- Transacties: 20\r\n- Transactieregels: 1234567");
 }
 
+TEST(JournalEditor, OneQuestionForSeveralJournals) {
+  EXPECT_EQ(DeleteJournalsExplanation({"KAS", "BNK"}, "2023", "A1", {2, 3, 6}),
+            "Weet u zeker dat u deze 2 dagboeken en de gerelateerde transacties wilt verwijderen?\r\n\r\n"
+            "jrnID: KAS, BNK\r\nfiscalYear: 2023\r\ncompanyIdent: A1\r\n\r\nTe verwijderen records:\r\n"
+            "- Dagboek: 2\r\n- Transacties: 3\r\n- Transactieregels: 6");
+}
+
 // Rows of a table, without those of the journal of the company and year.
 Rows Without(const Rows& rows, int jrnCol, int companyCol, int yearCol, const std::string& jrn,
              const std::string& company, const std::string& year) {

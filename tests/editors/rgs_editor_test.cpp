@@ -211,7 +211,11 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "geen map"));
 
   WriteFile(mask, "  ab10 |BLimBan \r\n\r\nzonder streep\r\n1000|a|b\r\n1600|\n1600|BSch\nonbekend|W\n");
-  EXPECT_TRUE(e.ApplyMask(mask));
+  std::vector<std::int64_t> unread;
+  EXPECT_TRUE(e.ApplyMask(mask, &unread));
+  EXPECT_EQ(unread, (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(MaskLinesNotReadMessage(unread),
+            "Regel 3 van het masker kon niet worden gelezen (geen \"|\" tussen grootboeknummer en code).");
   EXPECT_TRUE(e.bChanged);
   EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
                                                   {"ab10", "Klein", "B", "BLimBan ", "Oms BLimBan"},
@@ -229,6 +233,41 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   WriteFile(mask, "\xEF\xBB\xBF" "1000|BLimKas\r\n");
   e.ApplyMask(mask);
   EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
+}
+
+// An account number holding "|" survives a save and a reopen; a value that
+// could not be read back is refused before anything is written.
+TEST_F(RgsEditorTest, MaskFilesKeepAccountsWithABar) {
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) VALUES "
+           "('10|20', 'Met streep', 'B', 'WOmz', '99', '2024'), ('10', 'Kort', 'B', NULL, '99', '2024')");
+  }
+  RgsEditor e = Opened();
+  e.SelectCompany(1);
+  e.SelectYear(1);
+  const auto mask = dir_ / "masker.rgs";
+  ASSERT_TRUE(e.SaveMask(mask));
+  EXPECT_EQ(ReadFile(mask), "1000|BLimKas\r\n1600|BLimKasKasX\r\n10|20|WOmz\r\n");
+
+  RgsEditor other = Opened();
+  other.SelectCompany(1);
+  other.SelectYear(1);
+  for (std::int64_t r = 1; r <= other.grbDataset.rowcount; ++r) other.grbDataset.AddCell("", r, 4);
+  std::vector<std::int64_t> unread;
+  ASSERT_TRUE(other.ApplyMask(mask, &unread));
+  EXPECT_TRUE(unread.empty());
+  std::vector<Row> codes;
+  for (const Row& r : Rows(other.grbDataset)) codes.push_back({r[0], r[3]});
+  EXPECT_EQ(codes, (std::vector<Row>{{"1000", "BLimKas"}, {"ab10", ""}, {"AB10", ""}, {"1600", "BLimKasKasX"},
+                                     {"10|20", "WOmz"}, {"10", ""}}));
+
+  // A code with a bar would come back as another account's code.
+  other.grbDataset.AddCell("W|X", 1, 4);
+  EXPECT_FALSE(other.SaveMask(dir_ / "fout.rgs"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "fout.rgs"));
+  EXPECT_EQ(MaskLinesNotReadMessage({2, 5}),
+            "Regels 2, 5 van het masker konden niet worden gelezen (geen \"|\" tussen grootboeknummer en code).");
 }
 
 TEST(RgsVersions, CodeOfAnEntry) {

@@ -165,6 +165,33 @@ TEST_F(Anonymising, NoOriginalTextIsLeftInTheFile) {
     EXPECT_EQ(bytes.find(original), std::string::npos) << original;
 }
 
+// The path of the file read usually names the client: with the header
+// group, no path or file name of the input is left anywhere in the file.
+TEST_F(Anonymising, TheInputsPathsAndFileNamesAreGone) {
+  const std::string path = "/data/Klanten/Bakkerij Jansen/2023/grootboek-jansen.xaf";
+  {
+    db::Connection c(file());
+    c.exec("INSERT INTO Generiek VALUES ('filecount', '2')");
+    c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?), ('sourcefile02', '/home/piet/jansen.xaf')", path);
+    c.execute("INSERT INTO Transacties (nr, desc, companyIdent, fiscalYear) VALUES ('T2', ?, 'K1', '2023')",
+              "ingelezen uit " + path);
+  }
+  AnonChoice relationsOnly{};
+  relationsOnly[static_cast<std::size_t>(AnonGroup::Relations)] = true;
+  EXPECT_EQ(Anonymise(file(), relationsOnly).end, AnonEnd::Done);
+  EXPECT_EQ(Query(file(), "SELECT info FROM Generiek WHERE veld = 'sourcefile01'"), (Rows{{path}}));
+
+  AnonChoice header{};
+  header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+  EXPECT_EQ(Anonymise(file(), header).end, AnonEnd::Done);
+  EXPECT_EQ(Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid"),
+            (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"}}));
+  EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr = 'T2'"), (Rows{{"ingelezen uit anoniem"}}));
+  const std::string bytes = test::ReadFile(file());
+  for (const char* original : {"Klanten", "Bakkerij Jansen", "grootboek-jansen.xaf", "jansen.xaf", "/home/piet"})
+    EXPECT_EQ(bytes.find(original), std::string::npos) << original;
+}
+
 TEST_F(Anonymising, AFailingStatementChangesNothing) {
   {
     db::Connection c(file());

@@ -61,8 +61,11 @@ WindowSelectgrootboek::WindowSelectgrootboek() : QDialog(nullptr) {
   LBselectGrootboek = new QTableWidget(this);
   LBselectGrootboek->setObjectName("LBselectGrootboek");
   LBselectGrootboek->setGeometry(0, 0, kWidth, 525);
-  LBselectGrootboek->setColumnCount(3);
-  LBselectGrootboek->setHorizontalHeaderLabels({"Grbnr.", "Grootboeknaam", "Balans/Resultaat"});
+  // The fourth column shows only when the list holds accounts of more than
+  // one administration: one number may then name different accounts.
+  LBselectGrootboek->setColumnCount(4);
+  LBselectGrootboek->setHorizontalHeaderLabels({"Grbnr.", "Grootboeknaam", "Balans/Resultaat", "Administratie"});
+  LBselectGrootboek->setColumnHidden(3, true);
   LBselectGrootboek->verticalHeader()->hide();
   LBselectGrootboek->setSelectionMode(QAbstractItemView::SingleSelection);
   LBselectGrootboek->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -76,6 +79,7 @@ WindowSelectgrootboek::WindowSelectgrootboek() : QDialog(nullptr) {
   LBselectGrootboek->setColumnWidth(0, inner * 10 / 100);
   LBselectGrootboek->setColumnWidth(1, inner * 55 / 100);
   LBselectGrootboek->setColumnWidth(2, inner - inner * 10 / 100 - inner * 55 / 100);
+  LBselectGrootboek->setColumnWidth(3, inner * 20 / 100);
 
   PBok = new QPushButton("OK", this);
   PBok->setObjectName("PBok");
@@ -101,8 +105,8 @@ WindowSelectgrootboek::WindowSelectgrootboek() : QDialog(nullptr) {
 void WindowSelectgrootboek::AddFilterRow(const std::array<QString, 3>& texts) {
   const QSignalBlocker quiet(LBselectGrootboek);
   LBselectGrootboek->insertRow(0);
-  for (int c = 0; c < 3; ++c) {
-    auto* item = Cell(texts[static_cast<std::size_t>(c)], true);
+  for (int c = 0; c < 4; ++c) {
+    auto* item = Cell(c < 3 ? texts[static_cast<std::size_t>(c)] : QString(), c < 3);
     item->setBackground(kFilterColour);
     item->setData(Qt::UserRole, QString(kFilterTag));
     LBselectGrootboek->setItem(0, c, item);
@@ -119,12 +123,16 @@ void WindowSelectgrootboek::toevoegen() {
   LBselectGrootboek->setRowCount(1);
   LBselectGrootboek->setRowCount(static_cast<int>(rows->size()) + 1);
   int r = 1;
+  bool severalCompanies = false;
   for (const auto& row : *rows) {
     LBselectGrootboek->setItem(r, 0, Cell(QString::fromStdString(row.accID), false));
     LBselectGrootboek->setItem(r, 1, Cell(QString::fromStdString(row.accDesc), false));
     LBselectGrootboek->setItem(r, 2, Cell(QString::fromStdString(row.accTp), false));
+    LBselectGrootboek->setItem(r, 3, Cell(QString::fromStdString(row.companyIdent), false));
+    severalCompanies = severalCompanies || row.companyIdent != rows->front().companyIdent;
     ++r;
   }
+  LBselectGrootboek->setColumnHidden(3, !severalCompanies);
 }
 
 void WindowSelectgrootboek::FilterEdited(int row) {
@@ -143,16 +151,17 @@ void WindowSelectgrootboek::HeaderPressed(int column) {
   sortOrders_[column] = order;
   // The filter row stays on top whatever the order.
   const int n = LBselectGrootboek->rowCount();
-  std::vector<std::array<QString, 3>> rows;
+  std::vector<std::array<QString, 4>> rows;
   for (int r = 1; r < n; ++r)
-    rows.push_back({Text(*LBselectGrootboek, r, 0), Text(*LBselectGrootboek, r, 1), Text(*LBselectGrootboek, r, 2)});
+    rows.push_back({Text(*LBselectGrootboek, r, 0), Text(*LBselectGrootboek, r, 1), Text(*LBselectGrootboek, r, 2),
+                    Text(*LBselectGrootboek, r, 3)});
   std::stable_sort(rows.begin(), rows.end(), [column, order](const auto& a, const auto& b) {
     const int cmp = a[static_cast<std::size_t>(column)].compare(b[static_cast<std::size_t>(column)]);
     return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
   });
   const QSignalBlocker quiet(LBselectGrootboek);
   for (int r = 1; r < n; ++r)
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 4; ++c)
       LBselectGrootboek->setItem(r, c, Cell(rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)], false));
   LBselectGrootboek->horizontalHeader()->setSortIndicatorShown(true);
   LBselectGrootboek->horizontalHeader()->setSortIndicator(column, order);
@@ -164,8 +173,13 @@ void WindowSelectgrootboek::PBok_Action() {
   int first = -1;
   for (const auto& index : selected)
     if (first < 0 || index.row() < first) first = index.row();
-  if (first >= 0) picked = Text(*LBselectGrootboek, first, 0).toStdString();
-  app::AnswerPicked(picked);
+  std::string company;
+  if (first >= 0) {
+    picked = Text(*LBselectGrootboek, first, 0).toStdString();
+    // The filter row names no administration.
+    if (first > 0) company = Text(*LBselectGrootboek, first, 3).toStdString();
+  }
+  app::AnswerPicked(picked, company);
   accept();
 }
 

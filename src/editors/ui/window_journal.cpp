@@ -133,13 +133,17 @@ void WindowJOURNAL::ShowContextMenu(const QPoint& at) {
 }
 
 void WindowJOURNAL::DeleteSelectedJournals() {
-  // A deletion rebuilds the list, so the row count is read anew every step.
+  // Collected first: a deletion rebuilds the list, which drops the selection.
+  std::vector<std::string> selected;
   for (int i = 0; i < LBjournaalBAL->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = LBjournaalBAL->topLevelItem(i);
-    if (!row->isSelected()) continue;
-    VerwijderDagboekMetTransacties(row->text(0).trimmed().toStdString(), PMyear->currentText().toStdString(),
-                                   PMcompanyID->currentText().toStdString());
+    if (row->isSelected()) selected.push_back(row->text(0).trimmed().toStdString());
   }
+  if (selected.empty()) return;
+  const bool deleted = editors::DeleteJournalsWithTransactions(
+      WorkingDatabase(), selected, PMyear->currentText().toStdString(), PMcompanyID->currentText().toStdString(),
+      Notifier(), [this](const std::string& explanation) { return ConfirmJournalDeletion(this, explanation); });
+  if (deleted) LoadJOURNAAL();
 }
 
 bool WindowJOURNAL::VerwijderDagboekMetTransacties(const std::string& jrnID, const std::string& fiscalYear,

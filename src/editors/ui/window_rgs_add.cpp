@@ -393,7 +393,9 @@ void WindowRGSadd::PBopslaan_Action() {
 
 void WindowRGSadd::PBopenMask_Action() {
   const std::filesystem::path file = chooseMaskToOpen ? chooseMaskToOpen() : std::filesystem::path();
-  if (!file.empty() && !editor_->ApplyMask(file)) Notifier().Message("Het masker kon niet worden gelezen.");
+  std::vector<std::int64_t> unread;
+  if (!file.empty() && !editor_->ApplyMask(file, &unread)) Notifier().Message("Het masker kon niet worden gelezen.");
+  else if (!unread.empty()) Notifier().Message(editors::MaskLinesNotReadMessage(unread));
   editor_->Refresh();
   Refresh();
 }

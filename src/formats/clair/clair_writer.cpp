@@ -392,6 +392,9 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   bool all = true;
   for (const auto& admin : choice.chosen) {
     const fs::path one = choice.several() ? xafwrite::AdministrationOutput(output, admin) : output;
+    // Each administration's blocks name it and its own software.
+    std::optional<ErrorModule::AdministrationScope> named;
+    if (choice.several()) named.emplace(xafwrite::AdministrationLabel(admin), admin.software);
     if (writeFlatFile(database, one, [&admin](db::Connection& c) { xafwrite::ScopeToAdministration(c, admin); }))
       written.push_back(one);
     else

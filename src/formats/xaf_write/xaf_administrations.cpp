@@ -15,13 +15,22 @@ AdministrationChoice ChooseAdministrations(db::Connection& conn) {
   if (!entity.empty()) where = " WHERE " + entity;
   if (!year.empty()) where += (where.empty() ? " WHERE " : " AND ") + year;
   choice.filtered = !where.empty();
-  auto st = conn.prepare(
-      "SELECT ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ifnull(companyName, '') FROM Algemeen" +
-      where + " GROUP BY 1, 2 ORDER BY 1, 2");
+  // Not every kind of data names its software version.
+  const std::string version = conn.columnExists("Algemeen", "softwareVersion") ? "softwareVersion" : "''";
+  const std::string software = conn.columnExists("Algemeen", "softwareDesc") ? "softwareDesc" : "''";
+  auto st = conn.prepare("SELECT ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ifnull(companyName, ''), trim(ifnull(" +
+                         software + ", '') || ' ' || ifnull(" + version + ", '')) FROM Algemeen" + where +
+                         " GROUP BY 1, 2 ORDER BY 1, 2");
   while (st.step())
     choice.chosen.push_back({std::string(st.getTextView(0)), std::string(st.getTextView(1)),
-                             std::string(st.getTextView(2))});
+                             std::string(st.getTextView(2)), std::string(st.getTextView(3))});
   return choice;
+}
+
+std::string AdministrationLabel(const Administration& admin) {
+  std::string label = admin.company + " " + admin.year;
+  if (!admin.name.empty()) label += " (" + admin.name + ")";
+  return label;
 }
 
 namespace {

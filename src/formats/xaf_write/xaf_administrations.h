@@ -13,7 +13,11 @@ namespace sorvex::xafwrite {
 
 struct Administration {
   std::string company, year, name;
+  std::string software;  // of its own header: name and version
 };
+
+// "K1 2023 (Bakkerij Jansen)": how the report names the administration.
+std::string AdministrationLabel(const Administration& admin);
 
 struct AdministrationChoice {
   std::vector<Administration> chosen;

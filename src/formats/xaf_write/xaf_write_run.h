@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/job_phases.h"
 #include "core/module_state.h"
@@ -136,7 +137,14 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, boo
     WriteTarget one = target;
     if (choice.several()) one.output = AdministrationOutput(target.output, admin);
     one.scope = [admin](db::Connection& c) { ScopeToAdministration(c, admin); };
-    if (RunWrite<Context>(run, one, xaf31, body, done))
+    // Each administration's blocks name it and its own software.
+    std::optional<ErrorModule::AdministrationScope> named;
+    WriteRun ownRun = run;
+    if (choice.several()) {
+      named.emplace(AdministrationLabel(admin), admin.software);
+      ownRun.software = admin.software;
+    }
+    if (RunWrite<Context>(ownRun, one, xaf31, body, done))
       written.push_back(one.output);
     else
       all = false;

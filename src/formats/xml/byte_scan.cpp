@@ -1,5 +1,6 @@
 #include "formats/xml/byte_scan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/xml/text_encoding.h"
@@ -49,10 +50,26 @@ bool mayNeedMasking(std::uint64_t w) {
 
 void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue) {
   auto* p = reinterpret_cast<unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    // Once armed, and without the option, only high and control bytes
-    // matter: skip plain words whole.
-    if (armed_ && !deleteSpecial_) {
+  std::size_t i = 0;
+  // A UTF-8 byte-order mark tells expat the encoding: it stays, and the scan
+  // arms right after it, whatever the file holds (or lacks) further on.
+  static constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+  for (; !armed_ && i < size; ++i) {
+    const std::int64_t at = start + static_cast<std::int64_t>(i);
+    if (at < 3 && p[i] == kBom[at]) {
+      ++bomBytes_;
+      continue;
+    }
+    armed_ = true;
+    // A mark cut short was text: its bytes in this chunk are scanned too.
+    if (bomBytes_ < 3) i -= std::min<std::size_t>(i, bomBytes_);
+    break;
+  }
+  if (!armed_) return;
+  for (; i < size; ++i) {
+    // Without the option only high and control bytes matter: skip plain
+    // words whole.
+    if (!deleteSpecial_) {
       while (i + 8 <= size) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -62,16 +79,14 @@ void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue&
       if (i >= size) break;
     }
     const unsigned char b = p[i];
-    if (b == '?') {
-      armed_ = true;
-    } else if (b >= 14 && b <= 31) {
+    if (b >= 14 && b <= 31) {
       p[i] = ' ';  // lost: expat rejects these control characters
     } else if (b == '&') {
-      if (armed_ && deleteSpecial_) {
+      if (deleteSpecial_) {
         queue.push(start + static_cast<std::int64_t>(i), ' ');
         p[i] = ' ';
       }
-    } else if (b >= 128 && armed_) {
+    } else if (b >= 128) {
       queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : b);
       p[i] = ' ';
     }

@@ -28,8 +28,9 @@ class MaskQueue {
   std::size_t head_ = 0;
 };
 
-// The scan over the chunks of one file. It arms at the file's first "?"
-// (normally that of the XML declaration) and stays armed.
+// The scan over the chunks of one file. It arms after a UTF-8 byte-order mark
+// at the file's start (at once without one) and stays armed: whether a byte
+// is masked depends on the byte alone, never on what stood before it.
 class ByteScan {
  public:
   explicit ByteScan(bool deleteSpecial) : deleteSpecial_(deleteSpecial) {}
@@ -40,6 +41,7 @@ class ByteScan {
  private:
   bool deleteSpecial_;
   bool armed_ = false;
+  std::size_t bomBytes_ = 0;  // of a byte-order mark at the file's start
 };
 
 // How restored bytes become text: a UTF-8 file keeps them as they are (the

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <sched.h>
 
 #include <pthread.h>
 
@@ -270,9 +276,40 @@ void SegmentParsers::work() {
   }
 }
 
+std::optional<int> CpuQuota(std::string_view cpuMax) {
+  // "max 100000" (no limit) or "<quota> <period>" in microseconds.
+  const auto space = cpuMax.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string quota(cpuMax.substr(0, space));
+  const std::string period(cpuMax.substr(space + 1));
+  char* end = nullptr;
+  const long long q = std::strtoll(quota.c_str(), &end, 10);
+  if (end == quota.c_str() || *end != '\0' || q <= 0) return std::nullopt;
+  const long long p = std::strtoll(period.c_str(), &end, 10);
+  if (end == period.c_str() || (*end != '\0' && *end != '\n') || p <= 0) return std::nullopt;
+  return static_cast<int>(std::max<long long>(1, (q + p - 1) / p));
+}
+
+int UsableCpus() {
+  int cpus = static_cast<int>(std::thread::hardware_concurrency());
+  // The CPUs this process may run on (taskset, a container's cpuset).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+  // A cgroup's time quota (docker --cpus, systemd CPUQuota).
+  if (std::ifstream in("/sys/fs/cgroup/cpu.max"); in) {
+    std::string line;
+    std::getline(in, line);
+    if (const auto quota = CpuQuota(line)) cpus = std::min(cpus, *quota);
+  }
+  return std::max(cpus, 1);
+}
+
 int SegmentWorkerCount() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return envNumber("SORVEX_XML_SEGMENT_WORKERS", cores - 2 >= 2 ? std::min(cores - 2, 6) : 0);
+  const int cpus = UsableCpus();
+  const int workers = envNumber("SORVEX_XML_SEGMENT_WORKERS", cpus - 2 >= 2 ? std::min(cpus - 2, 6) : 0);
+  // A setting beyond reason starts no thousands of threads.
+  return std::min(workers, kMostSegmentWorkers);
 }
 
 std::size_t SegmentSize() { return static_cast<std::size_t>(envNumber("SORVEX_XML_SEGMENT_BYTES", 1'000'000)); }

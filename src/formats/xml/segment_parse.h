@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -123,9 +124,17 @@ void ParseSegment(Segment& segment, std::string_view prologue);
 void ConfigureAuditParser(XML_ParserStruct* parser);
 
 // The workers a run of the import uses for segments: SORVEX_XML_SEGMENT_WORKERS
-// when set (0: none), else the cores but two (the reading and the storing
-// thread), at most six, and none where that leaves fewer than two.
+// when set (0: none; at most kMostSegmentWorkers), else the usable CPUs but
+// two (the reading and the storing thread), at most six, and none where that
+// leaves fewer than two.
+inline constexpr int kMostSegmentWorkers = 16;
 int SegmentWorkerCount();
+// The CPUs the process may use: its affinity mask, lowered to a cgroup's
+// CPU quota (/sys/fs/cgroup/cpu.max) where one is set; at least 1.
+int UsableCpus();
+// The CPUs a cgroup quota line ("200000 100000", "max 100000") allows,
+// rounded up; nothing when it sets no limit or cannot be read.
+std::optional<int> CpuQuota(std::string_view cpuMax);
 // The least size of a segment: SORVEX_XML_SEGMENT_BYTES when set, else 1 MB.
 std::size_t SegmentSize();
 

@@ -95,8 +95,19 @@ void followCollecting(ParserGlue& g) {
   XML_SetCharacterDataHandler(g.parser, collecting ? onText : nullptr);
 }
 
+// The masked bytes before the tag at hand belong to markup, a comment or
+// text the reader did not collect (collected text was handed over before
+// the tag): nobody puts them back, so they need not be kept.
+void dropPassedMasks(ParserGlue& g) {
+  MaskQueue& masks = g.file->masks;
+  if (masks.empty()) return;
+  const std::int64_t at = static_cast<std::int64_t>(XML_GetCurrentByteIndex(g.parser)) + g.skippedBytes;
+  while (!masks.empty() && masks.frontPosition() < at) masks.pop();
+}
+
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* g = static_cast<ParserGlue*>(data);
+  dropPassedMasks(*g);
   if (g->rootName.empty()) g->rootName = name;
   ++g->depth;
   g->guarded([&] {
@@ -108,6 +119,7 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
   auto* g = static_cast<ParserGlue*>(data);
+  dropPassedMasks(*g);
   g->guarded([&] { if (g->marks) g->marks->end(g->depth); });
   --g->depth;
   g->guarded([&] { g->reader->EndElement(name); });
@@ -311,6 +323,9 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
 
   ByteScan scan(run_.options.bDeleteSpecial);
   std::int64_t position = 0;
+  // Blocks are read ahead only while they hold segments for the workers: a
+  // file without them (or past its transactions) is read a block at a time.
+  bool lastBlockHadSegments = true;
   bool atFileEnd = false;
   bool readFailed = false;
   const auto readBlock = [&] {
@@ -329,9 +344,11 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     position += static_cast<std::int64_t>(n);
     ++blocksAhead;
     std::size_t from = 0;
+    lastBlockHadSegments = false;
     if (useSegments) {
       const std::string_view data(block->bytes.data(), n);
       const std::vector<std::size_t> cuts = FindSegmentCuts(data, element);
+      lastBlockHadSegments = cuts.size() >= 2;
       // Segments from cut to cut of at least the segment size, the last one up
       // to the last cut, where the block's rest starts.
       for (std::size_t i = 0; i + 1 < cuts.size();) {
@@ -378,7 +395,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       ReportCancelled(req_.sADFtype, file);
       return FileOutcome::Cancelled;
     }
-    while (!atFileEnd && !readFailed && blocksAhead < (useSegments ? 4u : 1u)) {
+    while (!atFileEnd && !readFailed && blocksAhead < (useSegments && lastBlockHadSegments ? 4u : 1u)) {
       readBlock();
       submitSegments();
     }
@@ -399,6 +416,9 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       parsers->wait(segment);
       if (mayReplay(segment)) {
         replay(glue, segment, linesBefore.total() + 1);
+        // What the segment masked and its reader did not collect is passed.
+        const std::int64_t segmentEnd = segment.block->start + static_cast<std::int64_t>(segment.end);
+        while (!state.masks.empty() && state.masks.frontPosition() < segmentEnd) state.masks.pop();
         ++segmentsApart_;
         glue.skippedBytes += static_cast<std::int64_t>(bytes.size());
         glue.skippedLines += segment.lineBreaks;

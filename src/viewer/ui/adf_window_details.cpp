@@ -396,6 +396,13 @@ QString ADFWindowDetails::LBdetails_MouseMove(int x, int y) {
                            model_->columnCount(), text, col6};
   if (auto tip = viewer::CodeTooltip(cell, *viewer::ActiveCodeLookups())) return Q(*tip);
   if (auto sum = selectionSum_.TooltipFor(result, col)) return Q(*sum);
+  // A text cut off by its column is readable whole in the tooltip (as rich
+  // text, so a long explanation wraps instead of running off the screen).
+  const QString shown = Q(text);
+  constexpr int kCellMargin = 8;
+  if (!shown.isEmpty() &&
+      LBdetails_->fontMetrics().horizontalAdvance(shown) + kCellMargin > LBdetails_->columnWidth(col))
+    return "<p>" + shown.toHtmlEscaped() + "</p>";
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/working_data_fixture.h"
 #include "viewer/drill_test_support.h"
+#include "viewer/ledger_chart.h"
 #include "viewer/ui/drill_down_wiring.h"
 
 namespace {
@@ -49,7 +50,7 @@ Rows ListRows(const QTableWidget& list) {
   for (int r = 0; r < list.rowCount(); ++r) {
     std::vector<std::string> row;
     for (int c = 0; c < list.columnCount(); ++c)
-      row.push_back(list.item(r, c) ? list.item(r, c)->text().toStdString() : std::string());
+      if (!list.isColumnHidden(c)) row.push_back(list.item(r, c) ? list.item(r, c)->text().toStdString() : std::string());
     out.push_back(row);
   }
   return out;
@@ -180,6 +181,58 @@ TEST_F(PickerWindow, LedgerCardOnlyAfterARealChoice) {
     EXPECT_TRUE(said.messages().empty()) << c.name;
   }
   // The recorders leave the engine's plain windows behind.
+  ui::InstallDrillDownWindows();
+}
+
+// Two administrations with an account 1300 each: the picker names the
+// administration of each row, and the chart is of the row picked, in the
+// main filter's administrations only.
+TEST_F(PickerWindow, TheChartIsOfTheAccountPickedAmongAdministrations) {
+  {
+    db::Connection c(file());
+    c.exec("DELETE FROM Grootboek");
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES "
+           "('1300', 'Debiteuren binnenland', 'B', 'B', '2023'), ('1300', 'Transitoria actief', 'B', 'A', '2023'), "
+           "('8000', 'Omzet', 'P', 'C', '2023')");
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, trDt, companyIdent, fiscalYear) VALUES "
+           "('1300', 100, 'D', '2023-01-05', 'B', '2023'), ('1300', 40, 'D', '2023-02-01', 'A', '2023'), "
+           "('1300', 15, 'C', '2023-03-01', 'A', '2023')");
+  }
+  ADF::sFILTERentity = std::string("companyIdent IN ('A' , 'B')");
+  test::DrillRecorders rec;
+  test::NotifierRecorder said;
+  QtMainMenuBar bar;
+  QMainWindow main;
+  bar.Install(main);
+  Rows listed;
+  QTimer::singleShot(0, [&] {
+    auto* picker = dynamic_cast<WindowSelectgrootboek*>(QApplication::activeModalWidget());
+    ASSERT_NE(picker, nullptr);
+    auto& list = *picker->LBselectGrootboek;
+    listed = ListRows(list);
+    EXPECT_EQ(list.horizontalHeaderItem(3)->text(), "Administratie");
+    // The row of administration A, chosen as a user would.
+    const QRect cell = list.visualItemRect(list.item(2, 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(picker->PBok, Qt::LeftButton);
+  });
+  bar.Item("MIverloopGRBgrafisch")->trigger();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ADF::sFILTERentity = std::string();
+  // Administration C is outside the main filter: not offered.
+  EXPECT_EQ(listed, (Rows{{"", "", "", ""},
+                          {"1300", "Debiteuren binnenland", "B", "B"},
+                          {"1300", "Transitoria actief", "B", "A"}}));
+  ASSERT_EQ(rec.windows->shown.size(), 1u);
+  const auto& chart = rec.windows->shown[0];
+  EXPECT_EQ(chart.window, "chart");
+  EXPECT_EQ(ADF::sChartTitle.get(), "1300 Transitoria actief");
+  ASSERT_TRUE(chart.result);
+  std::vector<std::vector<std::string>> points;
+  for (std::int64_t r = 1; r <= chart.result->rowcount; ++r)
+    points.push_back({chart.result->GetCell(r, 1), chart.result->GetCell(r, 2)});
+  EXPECT_EQ(points, (std::vector<std::vector<std::string>>{{"2023-02-01", "40"}, {"2023-03-01", "25"}}));
+  EXPECT_TRUE(said.messages().empty());
   ui::InstallDrillDownWindows();
 }
 

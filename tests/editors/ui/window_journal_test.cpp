@@ -1,6 +1,7 @@
 #include "editors/ui/window_journal.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,11 @@ void WhenShown(std::function<void(Dialog&)> act) {
     ASSERT_NE(d, nullptr);
     act(*d);
   });
+}
+
+// The question for KAS and BNK of company A1, 2023 in the fixture.
+std::string DeleteJournalsExplanationFor(const std::vector<std::string>& ids) {
+  return editors::DeleteJournalsExplanation(ids, "2023", "A1", {2, 3, 6});
 }
 
 void Answer(QMessageBox& box, const char* button) {
@@ -119,37 +125,83 @@ TEST(WindowJournal, RenameStoresTheAnswerAndCancelChangesNothing) {
   w.RenameRow(nullptr);  // beside the rows: nothing
 }
 
-TEST(WindowJournal, ContextMenuDeletesTheSelectedJournalAfterConfirmation) {
+// Picks the entry of the list's context menu with the keyboard once the
+// menu is up.
+void PickFromPopup(const char* entry) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [poll, entry] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return QTimer::singleShot(5, *poll);
+    for (QAction* a : menu->actions())
+      if (a->text() == entry) menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+QPoint RowPoint(WindowJOURNAL& w, const char* jrn) {
+  return w.LBjournaalBAL->visualItemRect(Row(w, jrn)).center();
+}
+
+// Several journals selected with Ctrl-clicks, deleted from the right-click
+// menu: one question naming all of them, then all or none are gone.
+TEST(WindowJournal, ContextMenuDeletesEverySelectedJournalAfterOneQuestion) {
   test::JournalFixture fx;
   test::NotifierRecorder said;
   WindowJOURNAL w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   // No selection: nothing happens.
   w.DeleteSelectedJournals();
   EXPECT_TRUE(said.messages().empty());
 
-  // Two selected, the first refused: the second is offered next and deleted.
-  Row(w, "KAS")->setSelected(true);
-  Row(w, "BNK")->setSelected(true);
+  QWidget* list = w.LBjournaalBAL->viewport();
+  const auto select = [&] {
+    QTest::mouseClick(list, Qt::LeftButton, {}, RowPoint(w, "KAS"));
+    QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, RowPoint(w, "BNK"));
+    ASSERT_EQ(w.LBjournaalBAL->selectedItems().size(), 2);
+  };
+  const auto rightClick = [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, RowPoint(w, "BNK"), list->mapToGlobal(RowPoint(w, "BNK")));
+    QApplication::sendEvent(list, &event);
+  };
+  const auto before = fx.Table("Transactieregels");
   std::vector<std::string> offered;
-  WhenShown<QMessageBox>([&](QMessageBox& box) {
-    EXPECT_EQ(box.text(), "Bevestiging verwijderen");
-    offered.push_back(box.informativeText().toStdString());
-    Answer(box, "Annuleren");
-    WhenShown<QMessageBox>([&](QMessageBox& next) {
-      offered.push_back(next.informativeText().toStdString());
-      EXPECT_EQ(next.defaultButton()->text(), "Annuleren");  // Enter never deletes
-      Answer(next, "Verwijderen");
+  const auto answerWith = [&](const char* button) {
+    WhenShown<QMessageBox>([&offered, button](QMessageBox& box) {
+      EXPECT_EQ(box.text(), "Bevestiging verwijderen");
+      EXPECT_EQ(box.defaultButton()->text(), "Annuleren");  // Enter never deletes
+      offered.push_back(box.informativeText().toStdString());
+      Answer(box, button);
     });
-  });
-  w.DeleteSelectedJournals();
-  ASSERT_EQ(offered.size(), 2u);
-  EXPECT_NE(offered[0].find("jrnID: KAS"), std::string::npos);
-  EXPECT_NE(offered[1].find("jrnID: BNK"), std::string::npos);
-  EXPECT_EQ(said.messages(), std::vector<std::string>{"Het dagboek en de gerelateerde transacties zijn verwijderd."});
-  EXPECT_EQ(ListRows(w), (std::vector<std::vector<std::string>>{{"KAS", "Kas 'oud'", "C"}, {"MEM", "", ""}}));
+  };
+
+  // Cancelled: one question, nothing deleted.
+  select();
+  PickFromPopup(WindowJOURNAL::kDeleteEntry);
+  QTimer::singleShot(0, [&] { answerWith("Annuleren"); });
+  rightClick();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], DeleteJournalsExplanationFor({"KAS", "BNK"}));
+  EXPECT_EQ(fx.Table("Transactieregels"), before);
+  EXPECT_TRUE(said.messages().empty());
+
+  // Confirmed: both go in one step.
+  offered.clear();
+  select();
+  PickFromPopup(WindowJOURNAL::kDeleteEntry);
+  QTimer::singleShot(0, [&] { answerWith("Verwijderen"); });
+  rightClick();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(said.messages(), std::vector<std::string>{"De dagboeken en de gerelateerde transacties zijn verwijderd."});
+  EXPECT_EQ(ListRows(w), (std::vector<std::vector<std::string>>{{"MEM", "", ""}}));
   db::Connection c(fx.data());
-  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Transactieregels WHERE jrnID = 'BNK'"), 0);
-  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Transactieregels WHERE jrnID = 'KAS'"), 7);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Transactieregels WHERE companyIdent = 'A1' AND fiscalYear = '2023' AND "
+                       "jrnID IN ('KAS', 'BNK')"),
+            0);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Dagboek WHERE companyIdent = 'A1' AND fiscalYear = '2023'"), 1);
+  // Other years and companies keep their journal of the same name.
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM Transactieregels WHERE jrnID = 'KAS'"), 3);
 }
 
 }  // namespace

@@ -226,5 +226,36 @@ TEST_F(XafOneAdministration, OneFilePerAdministrationOrTheFilteredOne) {
   }
 }
 
+// Each warning block of a run over several administrations names its
+// administration and that administration's own software; the closing list
+// keeps the loaded file's.
+TEST_F(XafOneAdministration, EachAdministrationsBlockNamesItAndItsSoftware) {
+  SORVEX_NEED_TEST_DATA(schema("32"));
+  loadTwo();
+  {
+    db::Connection conn(database(), db::OpenMode::ReadWrite);
+    conn.exec("UPDATE Algemeen SET softwareDesc = 'Pakket een', softwareVersion = '1.0', companyName = 'Een BV' "
+              "WHERE companyIdent = 'C1'");
+    conn.exec("UPDATE Algemeen SET softwareDesc = 'Pakket twee', softwareVersion = NULL, companyName = 'Twee BV' "
+              "WHERE companyIdent = 'C2'");
+    conn.exec("UPDATE Dagboek SET jrnTp = 'Q' WHERE jrnID = 'M'");
+  }
+  DeclaratiesADF::sADFsoftware = std::string("Geladen pakket");
+  write(Case{"two administrations", "32", "", "", {}, ""});
+  const std::vector<std::string> rows = ErrorModule::Rows();
+  std::vector<std::string> headings;
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+    if (rows[i].rfind("Software pakket. : ", 0) == 0)
+      headings.push_back(rows[i] + " | " + (rows[i + 1].rfind("Administratie. : ", 0) == 0 ? rows[i + 1] : ""));
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "Software pakket. : Pakket een 1.0 | Administratie. : C1 2023 (Een BV)",
+                          "Software pakket. : Pakket twee | Administratie. : C2 2018 (Twee BV)",
+                          "Software pakket. : Geladen pakket | ",
+                      }))
+      << ErrorModule::ReportText();
+  EXPECT_NE(ErrorModule::ReportText().find("jrnTp Q staat niet in de lijst"), std::string::npos);
+  for (const char* f : {"out_C1_2023.xml", "out_C2_2018.xml"}) fs::remove(dir_ / f);
+}
+
 }  // namespace
 }  // namespace sorvex::test

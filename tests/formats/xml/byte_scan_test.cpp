@@ -27,14 +27,19 @@ std::string queueText(MaskQueue& q) {
 
 TEST(ByteScan, MasksWhatExpatWouldRejectOrMisread) {
   const ScanCase cases[] = {
-      {"high bytes after the first ?", "<?x \xC3\xA9", false, "<?x   ", "4:195 5:169 "},
-      {"high bytes before it stay", "\xEF\xBB\xBF<?x", false, "\xEF\xBB\xBF<?x", ""},
-      {"no ? at all: never masked", "<a>\xE9</a>", false, "<a>\xE9</a>", ""},
+      {"high bytes after the declaration", "<?x \xC3\xA9", false, "<?x   ", "4:195 5:169 "},
+      {"a byte-order mark stays", "\xEF\xBB\xBF<?x", false, "\xEF\xBB\xBF<?x", ""},
+      {"a high byte right after the mark", "\xEF\xBB\xBF\xE9", false, "\xEF\xBB\xBF ", "3:233 "},
+      {"half a mark is no mark", "\xEF\xBB<a>", false, "  <a>", "0:239 1:187 "},
+      // Without a declaration the bytes are masked all the same: an earlier
+      // "?" in the file no longer decides it.
+      {"no declaration, no ?", "<a>\xE9</a>", false, "<a> </a>", "3:233 "},
+      {"no declaration, a ? before", "<a>?\xE9</a>", false, "<a>? </a>", "4:233 "},
       {"14..31 become spaces, lost", std::string("a\x1B\x0E\x1F?\x1B"), false, "a   ? ", ""},
       {"0..8, 11, 12, TAB, LF, CR and 127 untouched", std::string("?\x08\x0B\x0C\t\n\r\x7F", 8), false,
        std::string("?\x08\x0B\x0C\t\n\r\x7F", 8), ""},
       {"& kept without the option", "?&amp;", false, "?&amp;", ""},
-      {"& masked with the option once armed", "&?&amp;", true, "&? amp;", "2:32 "},
+      {"& masked with the option", "&?&amp;", true, " ? amp;", "0:32 2:32 "},
       {"high bytes queued as spaces with the option", "?\xE9", true, "? ", "1:32 "},
   };
   for (const auto& c : cases) {
@@ -55,6 +60,14 @@ TEST(ByteScan, StaysArmedAcrossChunksAndCountsFromTheFileStart) {
   scan.scan(first.data(), first.size(), 0, q);
   scan.scan(second.data(), second.size(), 5'000'000, q);
   EXPECT_EQ(queueText(q), "5000000:233 ");
+
+  // A byte-order mark cut over chunks of one byte is still the mark.
+  MaskQueue marks;
+  ByteScan cut(false);
+  std::string file = "\xEF\xBB\xBF\xE9";
+  for (std::size_t i = 0; i < file.size(); ++i) cut.scan(file.data() + i, 1, static_cast<std::int64_t>(i), marks);
+  EXPECT_EQ(file, "\xEF\xBB\xBF ");
+  EXPECT_EQ(queueText(marks), "3:233 ");
 }
 
 // Plain text is skipped a word at a time once armed: every byte value, at

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,6 +27,52 @@ namespace {
 using xmlimport::FindSegmentCuts;
 using xmlimport::LineBreakCount;
 using xmlimport::XmlImportOutcome;
+
+TEST(SegmentWorkers, ACgroupQuotaAllowsItsCpusRoundedUp) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"max 100000", std::nullopt}, {"200000 100000", 2}, {"150000 100000\n", 2}, {"50000 100000", 1},
+      {"800000 100000", 8},         {"", std::nullopt},   {"abc 100000", std::nullopt}, {"0 100000", std::nullopt},
+      {"100000 0", std::nullopt},
+  };
+  for (const auto& [text, cpus] : cases) EXPECT_EQ(xmlimport::CpuQuota(text), cpus) << text;
+}
+
+// The workers follow the CPUs this process may use, not the machine's; a
+// setting beyond reason is bounded.
+TEST(SegmentWorkers, FollowTheCpusTheProcessMayUse) {
+  const char* before = std::getenv("SORVEX_XML_SEGMENT_WORKERS");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  const auto limitTo = [&](std::size_t n) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t i = 0; i < n && i < cpus.size(); ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+  };
+  unsetenv("SORVEX_XML_SEGMENT_WORKERS");
+  limitTo(3);
+  EXPECT_LE(xmlimport::UsableCpus(), 3);
+  EXPECT_EQ(xmlimport::SegmentWorkerCount(), 0) << "three CPUs read with one parser";
+  limitTo(1);
+  EXPECT_EQ(xmlimport::UsableCpus(), 1);
+  if (cpus.size() >= 5) {
+    limitTo(5);
+    if (xmlimport::UsableCpus() == 5) EXPECT_EQ(xmlimport::SegmentWorkerCount(), 3);
+  }
+  setenv("SORVEX_XML_SEGMENT_WORKERS", "100000", 1);
+  EXPECT_EQ(xmlimport::SegmentWorkerCount(), xmlimport::kMostSegmentWorkers);
+  setenv("SORVEX_XML_SEGMENT_WORKERS", "2", 1);
+  EXPECT_EQ(xmlimport::SegmentWorkerCount(), 2);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  if (saved)
+    setenv("SORVEX_XML_SEGMENT_WORKERS", saved->c_str(), 1);
+  else
+    unsetenv("SORVEX_XML_SEGMENT_WORKERS");
+}
 
 TEST(SegmentCuts, OnlyAtLinesThatStartWithTheElement) {
   struct Case {

@@ -89,6 +89,31 @@ TEST_F(XmlImportLoopTest, TextKeepsTheFilesOwnCharactersAsUtf8) {
   }
 }
 
+// A file without an XML declaration holding Latin-1 bytes: whether a "?"
+// stands somewhere before them no longer decides how they are read.
+TEST_F(XmlImportLoopTest, StrayHighBytesWithoutADeclarationDoNotDependOnAnEarlierQuestionMark) {
+  const auto withoutDeclaration = [](const std::string& accDesc) {
+    std::string xml = Ledger(accDesc);
+    return xml.substr(xml.find('\n') + 1);
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"no ? anywhere before", withoutDeclaration("Caf\xE9")},
+      {"a ? before the byte", withoutDeclaration("Wat? Caf\xE9")},
+  };
+  std::vector<std::string> got;
+  for (const auto& c : cases) {
+    SetUp();
+    newDatabase();
+    const auto r = import(c.xml);
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << c.name << "\n" << ErrorModule::ReportText();
+    got.push_back(one("SELECT hex(accDesc) FROM Grootboek"));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"436166C3A9", "5761743F20436166C3A9"}));
+}
+
 TEST_F(XmlImportLoopTest, MaskedBytesReturnToTheirOwnPlaceBesideEntitiesAndLineBreaks) {
   std::string xml = Ledger("x&e;\xC3\xA9t\xC3\xA9\r\n\xC3\xA9&amp;\xC3\xA9");
   xml.insert(xml.find("<auditfile"), "<!DOCTYPE auditfile [<!ENTITY e \"abcdef\">]>\n");

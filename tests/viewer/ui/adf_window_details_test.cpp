@@ -473,6 +473,27 @@ TEST_F(ViewerTest, CodeTooltips) {
   EXPECT_EQ(payroll.LBdetails_MouseMove(p.x(), p.y()), "Man");
 }
 
+// A long explanation cut off by its column reads whole in the tooltip; a
+// text that fits gets none.
+TEST_F(ViewerTest, TextCutOffByItsColumnReadsWholeInTheTooltip) {
+  const std::string whole =
+      "Indicatie eigenrisicodrager voor de WGA: Aanduiding of de Inhoudingsplichtige eigenrisicodrager (ERD) is "
+      "voor de WGA & <meer>.";
+  HandOver(MakeResult({{"Element", 1}, {"Uitleg", 1}}, {{"IndERDWGA", whole}, {"Nm", "Naam"}}), "Lijst");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  v.LBdetails()->setColumnWidth(1, 120);
+  const auto tip = [&](int r, int c) {
+    const QPoint p = CellPoint(v, r, c);
+    return v.LBdetails_MouseMove(p.x(), p.y()).toStdString();
+  };
+  EXPECT_EQ(tip(0, 1),
+            "<p>Indicatie eigenrisicodrager voor de WGA: Aanduiding of de Inhoudingsplichtige eigenrisicodrager (ERD) "
+            "is voor de WGA &amp; &lt;meer&gt;.</p>");
+  EXPECT_EQ(tip(1, 1), "");
+  EXPECT_EQ(tip(0, 0), "");
+}
+
 TEST_F(ViewerTest, SelectionSumFollowsTheClickedColumn) {
   HandOver(MakeResult({{"accID", 1}, {"Saldo", 2}, {"LinesCount", 5}},
                       {{"1000", "100", "1200"}, {"1100", "-40", "34"}, {"1200", "25.5", "1"}, {"1300", "12.5", "2"}}),
