@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/file_error_text.h"
+
 namespace sorvex::jobs {
 
 std::filesystem::path DataFolderLockFile(const std::filesystem::path& dataFolder) {
@@ -28,7 +30,7 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataFolder) {
   const auto file = DataFolderLockFile(dataFolder);
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    problem_ = "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + std::strerror(errno);
+    problem_ = "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + FileErrorText(errno);
     return;
   }
   int rc;
@@ -41,7 +43,7 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataFolder) {
     problem_ = e == EWOULDBLOCK
                    ? "Er loopt al een andere import of conversie met de gegevensmap " + dataFolder.string() +
                          ". Wacht tot die klaar is en probeer het dan opnieuw."
-                   : "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + std::strerror(e);
+                   : "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + FileErrorText(e);
     return;
   }
   fd_ = fd;
