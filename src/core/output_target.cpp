@@ -81,7 +81,7 @@ std::vector<fs::path> LoadedInputFiles(const fs::path& workingDatabase) {
   if (workingDatabase.empty() || !fs::is_regular_file(workingDatabase, ec)) return files;
   try {
     db::Connection conn(workingDatabase, db::OpenMode::ReadOnly);
-    auto st = conn.prepare("SELECT info FROM Generiek WHERE veld LIKE 'sourcefile%' AND info <> ''");
+    auto st = conn.prepare("SELECT info FROM Generiek WHERE veld LIKE 'sourcefile%' AND info <> '' ORDER BY veld");
     while (st.step()) files.emplace_back(std::string(st.getTextView(0)));
   } catch (const db::Error&) {
     // A database without the summary (an older or foreign one) lists none.

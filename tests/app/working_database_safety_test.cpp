@@ -97,7 +97,7 @@ TEST_F(WorkingDatabaseSafety, UnusableOutputIsRefusedBeforeAnythingIsRead) {
 TEST_F(WorkingDatabaseSafety, FailedWriteAfterReadingLeavesTheWorkingDatabase) {
   std::string big = sorvex::test::SmallXaf32("Groot BV");
   for (auto at = big.find("12.50"); at != std::string::npos; at = big.find("12.50", at))
-    big.replace(at, 5, "1000000000000000.00");
+    big.replace(at, 5, "10000000000000.00");
   WriteFile(dir / "big.xaf", big);
   before = DataFolder();
   EXPECT_EQ(Run("big.xaf -e ADF10 -o big.adf"), 1);

@@ -241,7 +241,8 @@ TEST_F(XafOneAdministration, CompaniesWhoseFileNamesMeetKeepAFileEach) {
     while (list.step()) tables.emplace_back(list.getTextView(0));
     list = {};
     for (const auto& t : tables)
-      conn.exec("UPDATE \"" + t + "\" SET companyIdent = CASE companyIdent WHEN 'C1' THEN 'A/B' ELSE 'A B' END, "
+      conn.exec("UPDATE \"" + t + "\" SET companyIdent = CASE companyIdent WHEN 'C1' THEN 'A/B' WHEN 'C2' THEN 'A B' "
+                "ELSE companyIdent END, "
                 "fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2023' END");
   };
   const auto once = [](const std::string& report, const fs::path& f) {
