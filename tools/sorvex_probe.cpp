@@ -58,6 +58,7 @@
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
 #include "core/module_state.h"
+#include "core/output_target.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
 #include "core/number_text.h"
@@ -314,6 +315,12 @@ int RunWriter(const fs::path& database, const std::string& type, const fs::path&
   DeclaratiesADF::bODS.store(type == "ODS");
   DeclaratiesADF::sADFtype = std::string(code->second);
   ErrorModule::ResetERROR();
+  // The check of the window's export: never the loaded files or a database.
+  if (const std::string problem = sorvex::OutputTargetProblem(fs::absolute(output), {fs::absolute(database)});
+      !problem.empty()) {
+    std::cerr << "sorvex-probe: " << problem << '\n';
+    return 1;
+  }
   RAVavide engine;
   engine.fDatabase = fs::absolute(database);
   engine.fAuditfileOUT = fs::absolute(output);

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "core/db.h"
 #include "core/error_report.h"
+#include "core/file_error_text.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
@@ -239,7 +240,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
       if (!readable(c)) return Failed(err, unsupported(item.path(), c));
       inputs.emplace_back(item.path(), c);
     }
-    if (ec) return Failed(err, "De map kan niet gelezen worden: " + input.string() + " (" + ec.message() + ")");
+    if (ec) return Failed(err, "De map kan niet gelezen worden: " + input.string() + " (" + FileErrorText(ec) + ")");
     if (inputs.empty()) return Failed(err, "Geen auditfiles gevonden in de map " + input.string());
     std::vector<fs::path> read{database};
     for (const auto& item : inputs) read.push_back(item.first);
@@ -286,12 +287,13 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   }
   ADF::iImportFileCount = 0;
   if (!engine.AddGenerikData()) return Failed(err, "");
-  engine.fDatabase = database;
-  if (const std::string problem = fresh.Commit(); !problem.empty()) return Failed(err, problem);
 
+  // The output is written from the new database, which takes the working
+  // one's place only after that: a failed conversion leaves the working
+  // database as it was.
   action = jobs::kWrite;
   if (copyDatabase) {
-    const auto copy = CopyWorkingDatabase(database, output);
+    const auto copy = CopyWorkingDatabase(fresh.path(), output);
     if (copy.outcome == DbCopyResult::Outcome::NoSource)
       return Failed(err, "Er is geen werkdatabase om te kopiëren.");
     if (copy.outcome != DbCopyResult::Outcome::Copied) return Failed(err, copy.message);
@@ -302,6 +304,9 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     if (jobs::CallWriter(engine, code, output.filename().string()) != jobs::CallResult::Completed)
       return Failed(err, "Het schrijven van " + output.string() + " is mislukt.");
   }
+  engine.fDatabase = database;
+  if (const std::string problem = fresh.Commit(); !problem.empty())
+    return Failed(err, "Het uitvoerbestand is geschreven, maar de werkdatabase is niet vervangen: " + problem);
   if (ErrorModule::bIsError.load()) {
     err << ErrorModule::ReportText();
     return kExitWithErrors;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/db.h"
+#include "core/file_error_text.h"
 #include "core/settings_store.h"
 #include "core/text.h"
 #include "jobs/data_folder_lock.h"
@@ -45,7 +46,7 @@ DeleteResult DeleteWorkingDatabase(const std::filesystem::path& dataFile) {
   }
   r.outcome = DeleteResult::Outcome::Failed;
   r.message = "De database kon niet verwijderd worden: " + dataFile.string() +
-              (ec ? " (" + ec.message() + ")" : std::string());
+              (ec ? " (" + FileErrorText(ec) + ")" : std::string());
   return r;
 }
 

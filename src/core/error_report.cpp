@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/file_error_text.h"
 #include "core/module_state.h"
 #include "core/platform.h"
 
@@ -76,6 +77,9 @@ std::string FullDiskText(std::string_view message) {
   if (message.find("database or disk is full") != std::string_view::npos ||
       message.find(std::strerror(ENOSPC)) != std::string_view::npos)
     return "De schijf is vol: " + std::string(message) + " (maak ruimte vrij en probeer het opnieuw)";
+  // Our own Dutch text already says so.
+  if (message.find(sorvex::FileErrorText(ENOSPC)) != std::string_view::npos)
+    return std::string(message) + " (maak ruimte vrij en probeer het opnieuw)";
   return std::string(message);
 }
 

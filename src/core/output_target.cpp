@@ -1,11 +1,14 @@
 #include "core/output_target.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <mutex>
 #include <system_error>
 
+#include "core/db.h"
 #include "core/module_state.h"
 
 namespace sorvex {
@@ -34,7 +37,57 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// The window sets the working database; the command line only the data
+// folder that holds it.
+fs::path WorkingDatabase() {
+  fs::path working = DeclaratiesADF::fADFdb.get();
+  if (working.empty() && !DECLenFUNCTIES::fappDATA.empty()) working = DECLenFUNCTIES::fappDATA / "data.sqlite";
+  return working;
+}
+
+// The longest name a folder takes (the file system's own limit where it
+// can be asked).
+std::size_t NameLimit(const fs::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+std::string LengthProblem(const fs::path& target) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(target, ec).lexically_normal();
+  const std::string text = ec ? target.string() : full.string();
+  if (text.size() >= PATH_MAX)
+    return "Het pad van het uitvoerbestand is te lang: " + std::to_string(text.size()) +
+           " bytes, het systeem staat er ten hoogste " + std::to_string(PATH_MAX - 1) + " toe.";
+  fs::path folder = "/";
+  for (const fs::path& part : full) {
+    const std::string name = part.string();
+    if (name == "/") continue;
+    const std::size_t limit = NameLimit(fs::is_directory(folder, ec) ? folder : fs::path("/"));
+    if (name.size() > limit)
+      return "De naam " + std::string(name == full.filename().string() ? "van het uitvoerbestand" : "van een map") +
+             " is te lang: " + std::to_string(name.size()) + " bytes, het bestandssysteem staat er ten hoogste " +
+             std::to_string(limit) + " toe (" + name + ").";
+    folder /= part;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::vector<fs::path> LoadedInputFiles(const fs::path& workingDatabase) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (workingDatabase.empty() || !fs::is_regular_file(workingDatabase, ec)) return files;
+  try {
+    db::Connection conn(workingDatabase, db::OpenMode::ReadOnly);
+    auto st = conn.prepare("SELECT info FROM Generiek WHERE veld LIKE 'sourcefile%' AND info <> '' ORDER BY veld");
+    while (st.step()) files.emplace_back(std::string(st.getTextView(0)));
+  } catch (const db::Error&) {
+    // A database without the summary (an older or foreign one) lists none.
+  }
+  return files;
+}
 
 bool IsSameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -72,6 +125,7 @@ GuardedInputs::~GuardedInputs() {
 std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::path>& inputs) {
   if (target.empty() || target.filename().empty())
     return "Er is geen naam voor het uitvoerbestand opgegeven.";
+  if (std::string problem = LengthProblem(target); !problem.empty()) return problem;
   std::error_code ec;
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -94,10 +148,17 @@ std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::pa
       return "Het uitvoerbestand is geen gewoon bestand (apparaat, pipe of socket): " + target.string();
     std::vector<fs::path> all = inputs;
     for (fs::path& g : GuardedList()) all.push_back(std::move(g));
+    // The files the loaded administrations were read from.
+    for (fs::path& loaded : LoadedInputFiles(WorkingDatabase())) all.push_back(std::move(loaded));
     for (const fs::path& input : all) {
       if (IsSameFile(target, input))
         return "Het uitvoerbestand is ook een invoerbestand en wordt niet overschreven: " + target.string();
     }
+    // Replacing would take away the protection the user gave the file.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                              ::access(target.c_str(), W_OK) != 0))
+      return "Het uitvoerbestand is alleen-lezen en wordt niet overschreven: " + target.string();
   }
   return {};
 }
@@ -131,7 +192,8 @@ std::string PartFileProblem(const fs::path& output, std::string_view partExtensi
 std::vector<std::string> RemoveStaleParts(const std::function<fs::path(std::int64_t)>& partName,
                                           std::int64_t written) {
   std::vector<std::string> left;
-  const std::vector<fs::path> guarded = GuardedList();
+  std::vector<fs::path> guarded = GuardedList();
+  for (fs::path& loaded : LoadedInputFiles(WorkingDatabase())) guarded.push_back(std::move(loaded));
   for (std::int64_t n = written + 1;; ++n) {
     const fs::path part = partName(n);
     std::error_code ec;

@@ -13,10 +13,18 @@
 namespace sorvex {
 
 // Empty when `target` can be written as a regular file; otherwise a Dutch
-// message that says what is wrong. `inputs` are the files the job reads; the
-// inputs of a running GuardedInputs scope count too.
+// message that says what is wrong: a name or path longer than the system
+// takes, a folder that is missing or not writable, a program database, an
+// input, or an existing file that is read-only. `inputs` are the files the
+// job reads; the inputs of a running GuardedInputs scope and the files the
+// loaded administrations were read from (as the working database records
+// them) count too.
 std::string OutputTargetProblem(const std::filesystem::path& target,
                                 const std::vector<std::filesystem::path>& inputs = {});
+
+// The files the administrations of the working database were read from, as
+// its summary records them; none when it has no summary.
+std::vector<std::filesystem::path> LoadedInputFiles(const std::filesystem::path& workingDatabase);
 
 // True when both paths name one existing file (also through links or "..").
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

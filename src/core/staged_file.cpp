@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/file_error_text.h"
 #include "core/output_target.h"
 
 namespace sorvex {
@@ -90,7 +91,7 @@ StagedFile::StagedFile(std::filesystem::path target, const std::vector<std::file
   }
   if (fd_ < 0) {
     const int e = errno;
-    throw StagedFileError(e, std::strerror(e));
+    throw StagedFileError(e, FileErrorText(e));
   }
   RefuseUnfitTarget();
   RemoveStaleStagingFiles(target_);
@@ -125,13 +126,13 @@ void StagedFile::Fail(int errorNumber, const std::string& what) {
 }
 
 void StagedFile::WriteAll(const char* data, std::size_t size) {
-  if (fd_ < 0) throw StagedFileError(EBADF, std::strerror(EBADF));
+  if (fd_ < 0) throw StagedFileError(EBADF, FileErrorText(EBADF));
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
-      Fail(e, std::strerror(e));
+      Fail(e, FileErrorText(e));
     }
     data += n;
     size -= static_cast<std::size_t>(n);
@@ -159,19 +160,19 @@ void StagedFile::Commit() {
   Flush();
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     const int e = errno;
-    Fail(e, std::strerror(e));
+    Fail(e, FileErrorText(e));
   }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     const int e = errno;
-    Fail(e, std::strerror(e));
+    Fail(e, FileErrorText(e));
   }
   // The target may have changed while the file was written.
   RefuseUnfitTarget();
   if (::rename(staging_.c_str(), target_.c_str()) != 0) {
     const int e = errno;
-    Fail(e, std::strerror(e));
+    Fail(e, FileErrorText(e));
   }
   staging_.clear();
 }

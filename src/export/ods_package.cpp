@@ -1,5 +1,6 @@
 #include "export/ods_package.h"
 
+#include "core/file_error_text.h"
 #include "export/ods_content.h"
 
 #include <fcntl.h>
@@ -139,7 +140,7 @@ ScratchFile::ScratchFile(const fs::path& folder) {
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
   if (fd_ < 0) {
     const int e = errno;
-    throw PackageError(e, name + ": " + std::strerror(e));
+    throw PackageError(e, name + ": " + FileErrorText(e));
   }
   path_ = name;
   buffer_.reserve(kScratchBuffer);
@@ -169,7 +170,7 @@ void ScratchFile::flush() {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
-      throw PackageError(e, path_.string() + ": " + std::strerror(e));
+      throw PackageError(e, path_.string() + ": " + FileErrorText(e));
     }
     done += static_cast<std::size_t>(n);
   }
@@ -182,7 +183,7 @@ void ScratchFile::Close() {
   fd_ = -1;
   if (::close(fd) != 0) {
     const int e = errno;
-    throw PackageError(e, path_.string() + ": " + std::strerror(e));
+    throw PackageError(e, path_.string() + ": " + FileErrorText(e));
   }
 }
 

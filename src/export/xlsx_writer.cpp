@@ -1,11 +1,17 @@
 #include "export/xlsx_writer.h"
 
+#include <expat.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include "core/error_report.h"
+#include "core/file_error_text.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/text.h"
@@ -55,13 +61,26 @@ std::string describe(lxw_error e, const std::filesystem::path& target = {}) {
   }
 }
 
-std::string describe(const std::error_code& ec) {
-  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) return "geen toegang";
-  if (ec == std::errc::no_such_file_or_directory) return "de map bestaat niet";
-  if (ec == std::errc::no_space_on_device) return "de schijf is vol";
-  if (ec == std::errc::read_only_file_system) return "de schijf is alleen-lezen";
-  if (ec == std::errc::is_a_directory) return "er staat een map onder die naam";
-  return "systeemfout " + std::to_string(ec.value());
+// The rows of one sheet part of a saved file, counted while it is parsed:
+// -1 when the part is missing or not well-formed XML (cut off).
+std::int64_t rowsInPart(zip_t* z, const std::string& name) {
+  zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+  if (!f) return -1;
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(f, zip_fclose);
+  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr), XML_ParserFree);
+  if (!parser) return -1;
+  std::int64_t rows = 0;
+  XML_SetUserData(parser.get(), &rows);
+  XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char* element, const XML_Char**) {
+    if (std::string_view(element) == "row") ++*static_cast<std::int64_t*>(data);
+  });
+  char buffer[1 << 16];
+  for (;;) {
+    const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+    if (n < 0) return -1;
+    if (XML_Parse(parser.get(), buffer, static_cast<int>(n), n == 0) != XML_STATUS_OK) return -1;
+    if (n == 0) return rows;
+  }
 }
 
 }  // namespace
@@ -85,6 +104,7 @@ std::string_view CutToCharacters(std::string_view text, std::size_t limit) {
 // ---- Sheet ----
 
 bool Sheet::writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f) {
+  if (behind(row)) return false;
   if (text.size() > kMaxCellCharacters) {
     const std::string_view cut = CutToCharacters(text, kMaxCellCharacters);
     if (cut.size() < text.size()) {
@@ -96,20 +116,42 @@ bool Sheet::writeString(std::uint32_t row, std::uint16_t col, std::string_view t
     }
   }
   std::string s(text);
-  return worksheet_write_string(ws_, row, col, s.c_str(), book_.format(f)) == LXW_NO_ERROR;
+  lxw_format* format = book_.format(f);
+  return stored(worksheet_write_string(ws_, row, col, s.c_str(), format) == LXW_NO_ERROR, row,
+                !s.empty() || format);
 }
 
 bool Sheet::writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f) {
-  return worksheet_write_number(ws_, row, col, value, book_.format(f)) == LXW_NO_ERROR;
+  if (behind(row)) return false;
+  return stored(worksheet_write_number(ws_, row, col, value, book_.format(f)) == LXW_NO_ERROR, row, true);
 }
 
 bool Sheet::writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f) {
+  if (behind(row)) return false;
   lxw_datetime dt{year, month, day, 0, 0, 0.0};
-  return worksheet_write_datetime(ws_, row, col, &dt, book_.format(f)) == LXW_NO_ERROR;
+  return stored(worksheet_write_datetime(ws_, row, col, &dt, book_.format(f)) == LXW_NO_ERROR, row, true);
 }
 
 bool Sheet::writeBlank(std::uint32_t row, std::uint16_t col, FormatId f) {
-  return worksheet_write_blank(ws_, row, col, book_.format(f)) == LXW_NO_ERROR;
+  if (behind(row)) return false;
+  lxw_format* format = book_.format(f);
+  return stored(worksheet_write_blank(ws_, row, col, format) == LXW_NO_ERROR, row, format != nullptr);
+}
+
+bool Sheet::behind(std::uint32_t row) const {
+  // In constant-memory mode the library drops a cell of a row it has
+  // already written out, without an error.
+  return ws_->optimize && ws_->optimize_row && row < ws_->optimize_row->row_num;
+}
+
+bool Sheet::stored(bool ok, std::uint32_t row, bool holdsCell) {
+  if (!ok || !holdsCell) return ok;
+  if (row >= rows_.size()) rows_.resize(std::max<std::size_t>(row + 1, rows_.size() * 2), false);
+  if (!rows_[row]) {
+    rows_[row] = true;
+    ++rowCount_;
+  }
+  return ok;
 }
 
 bool Sheet::setColumnWidth(std::uint16_t firstCol, std::uint16_t lastCol, double width, FormatId f) {
@@ -179,23 +221,60 @@ Sheet& Workbook::addSheet(std::string_view name) {
 
 void Workbook::save() {
   if (!wb_) throw Error("de werkmap is al opgeslagen");
+  const auto failed = [this](const std::string& why) {
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
+    return Error("opslaan van " + target_.string() + " mislukt: " + why);
+  };
+  // In constant-memory mode the rows sit in a scratch file of the library,
+  // which does not check its own writes: the last row is written out here
+  // and the file's state asked before it is copied into the workbook.
+  for (Sheet& sheet : sheets_) {
+    if (!sheet.ws_->optimize || !sheet.ws_->optimize_tmpfile) continue;
+    lxw_worksheet_write_single_row(sheet.ws_);
+    errno = 0;
+    if (std::fflush(sheet.ws_->optimize_tmpfile) != 0 || std::ferror(sheet.ws_->optimize_tmpfile)) {
+      const int e = errno ? errno : EIO;
+      workbook_close(wb_);
+      wb_ = nullptr;
+      throw failed("een tijdelijk bestand voor blad \"" + sheet.name_ + "\" kon niet worden geschreven: " +
+                   FileErrorText(e));
+    }
+  }
   lxw_error e = workbook_close(wb_);
   wb_ = nullptr;
-  std::error_code ec;
-  if (e != LXW_NO_ERROR) {
-    std::filesystem::remove(temp_, ec);
-    throw Error("opslaan van " + target_.string() + " mislukt: " + describe(e, target_));
+  if (e != LXW_NO_ERROR) throw failed(describe(e, target_));
+  // The library copies its other scratch files without checking either:
+  // the saved file is read back, every sheet whole with all its rows.
+  {
+    int zipError = 0;
+    zip_t* z = zip_open(temp_.c_str(), ZIP_RDONLY, &zipError);
+    if (!z) throw failed("het geschreven bestand kon niet worden teruggelezen (zipfout " + std::to_string(zipError) + ")");
+    std::unique_ptr<zip_t, void (*)(zip_t*)> zip(z, zip_discard);
+    std::size_t index = 0;
+    for (const Sheet& sheet : sheets_) {
+      ++index;
+      const std::int64_t rows = rowsInPart(z, "xl/worksheets/sheet" + std::to_string(index) + ".xml");
+      if (rows != static_cast<std::int64_t>(sheet.rowCount_))
+        throw failed("blad \"" + sheet.name_ + "\" is onvolledig weggeschreven (" +
+                     (rows < 0 ? std::string("afgebroken") : std::to_string(rows)) + " van de " +
+                     std::to_string(sheet.rowCount_) +
+                     " rijen); een tijdelijk bestand kon niet worden geschreven (schijf vol of grens voor de "
+                     "bestandsgrootte bereikt?)");
+    }
   }
   // A folder, device or pipe under the target's name is not replaced.
   if (const std::string problem = OutputTargetProblem(target_); !problem.empty()) {
-    std::filesystem::remove(temp_, ec);
+    std::error_code ignored;
+    std::filesystem::remove(temp_, ignored);
     throw Error(problem);
   }
+  std::error_code ec;
   std::filesystem::rename(temp_, target_, ec);
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temp_, ignored);
-    throw Error("kan " + target_.string() + " niet overschrijven: " + describe(ec));
+    throw Error("kan " + target_.string() + " niet overschrijven: " + FileErrorText(ec));
   }
   RemoveStaleStagingFiles(target_);
 }

@@ -55,7 +55,8 @@ std::string_view CutToCharacters(std::string_view text, std::size_t limit);
 class Sheet {
  public:
   // Rows and columns count from 0. A write returns false when the library
-  // refuses the cell (outside the sheet, ...). A text longer than a cell
+  // refuses the cell (outside the sheet, a row before the last one in
+  // constant-memory mode, ...). A text longer than a cell
   // holds is cut to the cell's limit and named in the error report.
   bool writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f = kNoFormat);
   bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat);
@@ -68,9 +69,16 @@ class Sheet {
  private:
   friend class Workbook;
   Sheet(Workbook& book, lxw_worksheet* ws, std::string name) : book_(book), ws_(ws), name_(std::move(name)) {}
+  // Counts the row of a cell the library stored (a text or blank without a
+  // format is not stored).
+  bool stored(bool ok, std::uint32_t row, bool holdsCell);
+  bool behind(std::uint32_t row) const;
   Workbook& book_;
   lxw_worksheet* ws_;
   std::string name_;
+  // The rows holding a cell, to check the saved file against.
+  std::vector<bool> rows_;
+  std::uint64_t rowCount_ = 0;
 };
 
 struct Options {
@@ -93,7 +101,9 @@ class Workbook {
   // Throws Error for a name the file format does not allow.
   Sheet& addSheet(std::string_view name);
   // Writes the file and puts it in place of the target (replacing one that
-  // exists). Throws Error when anything fails; the target is then as it was.
+  // exists). Throws Error when anything fails, also when a scratch file of
+  // the library could not be written whole (the saved file is read back and
+  // each sheet must hold every row written); the target is then as it was.
   void save();
 
   const std::filesystem::path& target() const { return target_; }

@@ -2,7 +2,9 @@
 
 #include <zip.h>
 
+#include "core/file_error_text.h"
 #include "core/job_control.h"
+#include "core/output_target.h"
 #include "core/staged_file.h"
 
 namespace sorvex::archive {
@@ -14,6 +16,14 @@ namespace {
 // hundreds of megabytes, where the time counts more than a few percent of
 // size.
 constexpr zip_uint32_t kDeflateLevel = 1;
+
+// libzip's texts are English: the system's cause in Dutch where there is
+// one, otherwise libzip's number.
+std::string cause(zip_error_t* e) {
+  if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+    return FileErrorText(zip_error_code_system(e));
+  return "het zip-bestand kon niet worden gemaakt (zipfout " + std::to_string(zip_error_code_zip(e)) + ")";
+}
 }  // namespace
 
 ZipWriter::ZipWriter(fs::path target) : target_(std::move(target)), staging_(StagingPathFor(target_)) {
@@ -24,8 +34,8 @@ ZipWriter::ZipWriter(fs::path target) : target_(std::move(target)), staging_(Sta
   if (!z_) {
     zip_error_t e;
     zip_error_init_with_code(&e, err);
-    const std::string msg = zip_error_strerror(&e);
     const int sys = zip_error_code_system(&e);
+    const std::string msg = cause(&e);
     zip_error_fini(&e);
     throw Error(sys, staging_.string() + ": " + msg);
   }
@@ -39,7 +49,7 @@ ZipWriter::~ZipWriter() {
 
 void ZipWriter::fail(const std::string& what) {
   const int code = zip_error_code_system(zip_get_error(z_));
-  throw Error(code, what + ": " + zip_strerror(z_));
+  throw Error(code, what + ": " + cause(zip_get_error(z_)));
 }
 
 void ZipWriter::setStorage(long long index, Storage storage, const std::string& name) {
@@ -88,9 +98,11 @@ void ZipWriter::Commit() {
   }
   z_ = nullptr;
   if (job::StopRequested()) throw job::Stopped();
+  // The target may have changed while the archive was built.
+  if (const std::string problem = OutputTargetProblem(target_); !problem.empty()) throw Error(0, problem);
   std::error_code ec;
   fs::rename(staging_, target_, ec);
-  if (ec) throw Error(ec.value(), target_.string() + ": " + ec.message());
+  if (ec) throw Error(ec.value(), target_.string() + ": " + FileErrorText(ec));
   RemoveStaleStagingFiles(target_);
 }
 

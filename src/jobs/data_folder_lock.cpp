@@ -30,8 +30,7 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataFolder) {
   const auto file = DataFolderLockFile(dataFolder);
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    problem_ = "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " +
-               FileErrorText(std::error_code(errno, std::generic_category()));
+    problem_ = "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + FileErrorText(errno);
     return;
   }
   int rc;
@@ -44,8 +43,7 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& dataFolder) {
     problem_ = e == EWOULDBLOCK
                    ? "Er loopt al een andere import of conversie met de gegevensmap " + dataFolder.string() +
                          ". Wacht tot die klaar is en probeer het dan opnieuw."
-                   : "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " +
-                         FileErrorText(std::error_code(e, std::generic_category()));
+                   : "De gegevensmap " + dataFolder.string() + " kan niet vergrendeld worden: " + FileErrorText(e);
     return;
   }
   fd_ = fd;

@@ -249,8 +249,9 @@ void WriteJob(RAVavide& engine, const std::function<void()>& timerOn, JobOutcome
     outcome.end = JobEnd::Failed;
     return;
   }
-  // Refused before the writer opens anything: a folder, a device, the
-  // working database itself, a folder that is not there.
+  // Refused before the writer opens anything: a folder, a device, a
+  // database of the program, a file the loaded administrations were read
+  // from, a read-only file, a name too long, a folder that is not there.
   if (const std::string problem = OutputTargetProblem(files.front(), {engine.fDatabase}); !problem.empty()) {
     ReportFailure(kWrite, problem);
     outcome.end = JobEnd::Failed;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_error_text.h"
+
 namespace sorvex::jobs {
 
 namespace fs = std::filesystem;
@@ -83,7 +85,7 @@ std::string NewWorkingDatabase::Commit() {
   }
   if (const int e = Sync(path_, O_RDONLY); e != 0) {
     Discard();
-    return "De nieuwe werkdatabase kon niet worden weggeschreven: " + std::string(std::strerror(e));
+    return "De nieuwe werkdatabase kon niet worden weggeschreven: " + FileErrorText(e);
   }
   for (const char* side : kSideFiles) {
     auto p = path_;
@@ -94,7 +96,7 @@ std::string NewWorkingDatabase::Commit() {
   if (ec) {
     Discard();
     return "De nieuwe werkdatabase kon niet in de plaats van " + target_.string() +
-           " gezet worden: " + ec.message();
+           " gezet worden: " + FileErrorText(ec);
   }
   done_ = true;
   // A journal of the replaced database must not be played into the new one.

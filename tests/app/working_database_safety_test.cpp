@@ -65,11 +65,19 @@ TEST_F(WorkingDatabaseSafety, BrokenFileLeavesTheLoadedAdministrationByteForByte
 TEST_F(WorkingDatabaseSafety, UnusableOutputIsRefusedBeforeAnythingIsRead) {
   WriteFile(dir / "other.xaf", sorvex::test::SmallXaf32("Nieuw BV"));
   fs::create_directories(dir / "map");
+  WriteFile(dir / "locked.xaf", "read-only");
+  fs::permissions(dir / "locked.xaf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string longName = std::string(252, 'n') + ".xaf";
   before = DataFolder();
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"other.xaf -e XAF32 -o missing/out.xaf", "De map voor het uitvoerbestand bestaat niet"},
       {"other.xaf -e XAF32 -o map", "Het uitvoerbestand is een map"},
       {"other.xaf -e DBASE -m other.xaf", "ook een invoerbestand"},
+      // The file the loaded administration was read from.
+      {"other.xaf -e XAF32 -o good.xaf", "Het uitvoerbestand is ook een invoerbestand"},
+      {"other.xaf -e XAF32 -o locked.xaf", "Het uitvoerbestand is alleen-lezen en wordt niet overschreven"},
+      {"other.xaf -e XAF32 -o " + longName,
+       "De naam van het uitvoerbestand is te lang: 256 bytes, het bestandssysteem staat er ten hoogste 255 toe"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Run(args), 1) << args;
@@ -77,6 +85,28 @@ TEST_F(WorkingDatabaseSafety, UnusableOutputIsRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(DataFolder(), before) << args;
   }
   EXPECT_EQ(ReadFile(dir / "other.xaf"), sorvex::test::SmallXaf32("Nieuw BV"));
+  EXPECT_EQ(ReadFile(dir / "good.xaf"), sorvex::test::SmallXaf32("Oud BV"));
+  EXPECT_EQ(ReadFile(dir / "locked.xaf"), "read-only");
+  EXPECT_EQ(fs::status(dir / "locked.xaf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A write that fails after the input was read (an amount too wide for the
+// flat file's field) ends with status 1 and leaves the working database as
+// it was.
+TEST_F(WorkingDatabaseSafety, FailedWriteAfterReadingLeavesTheWorkingDatabase) {
+  std::string big = sorvex::test::SmallXaf32("Groot BV");
+  for (auto at = big.find("12.50"); at != std::string::npos; at = big.find("12.50", at))
+    big.replace(at, 5, "10000000000000.00");
+  WriteFile(dir / "big.xaf", big);
+  before = DataFolder();
+  EXPECT_EQ(Run("big.xaf -e ADF10 -o big.adf"), 1);
+  EXPECT_NE(Err().find("breder dan het veld"), std::string::npos) << Err();
+  EXPECT_EQ(DataFolder(), before);
+  EXPECT_FALSE(fs::exists(dir / "big.adf"));
+  // The same file into a format that holds it: written, and now loaded.
+  EXPECT_EQ(Run("big.xaf -e XAF32 -o big.xml"), 0) << Err();
+  EXPECT_NE(ReadFile(data / "data.sqlite").find("Groot BV"), std::string::npos);
 }
 
 TEST_F(WorkingDatabaseSafety, SecondConversionOnTheDataFolderStopsWithAMessage) {

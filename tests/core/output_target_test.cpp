@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/module_state.h"
 #include "support/temp_dir.h"
 
@@ -15,6 +16,8 @@ TEST(OutputTarget, RefusesWhatARenameWouldDestroyOrCannotReach) {
   test::TempDir dir;
   test::WriteFile(dir / "in.xaf", "input");
   test::WriteFile(dir / "old.xaf", "old");
+  test::WriteFile(dir / "locked.xaf", "read-only");
+  fs::permissions(dir / "locked.xaf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(dir / "folder");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   fs::create_symlink(dir / "in.xaf", dir / "link.xaf");
@@ -35,6 +38,11 @@ TEST(OutputTarget, RefusesWhatARenameWouldDestroyOrCannotReach) {
       {dir / "in.xaf", false, "ook een invoerbestand"},
       {dir / "link.xaf", false, "ook een invoerbestand"},
       {dir / "folder" / ".." / "in.xaf", false, "ook een invoerbestand"},
+      {dir / "locked.xaf", false, "alleen-lezen en wordt niet overschreven"},
+      {dir / (std::string(255, 'n')), true, ""},
+      {dir / (std::string(256, 'n')), false, "naam van het uitvoerbestand is te lang: 256 bytes"},
+      {dir / std::string(256, 'm') / "out.xaf", false, "naam van een map is te lang: 256 bytes"},
+      {dir / fs::path(std::string(5000, 'p')), false, "pad van het uitvoerbestand is te lang"},
   };
   for (const Case& c : cases) {
     const std::string problem = OutputTargetProblem(c.target, {dir / "in.xaf"});
@@ -42,6 +50,31 @@ TEST(OutputTarget, RefusesWhatARenameWouldDestroyOrCannotReach) {
     EXPECT_NE(problem.find(c.part), std::string::npos) << c.target << ": " << problem;
   }
   EXPECT_EQ(test::ReadFile(dir / "in.xaf"), "input");
+}
+
+// The files the loaded administrations were read from are inputs too, as the
+// working database's summary records them.
+TEST(OutputTarget, NeverAFileTheLoadedAdministrationsWereReadFrom) {
+  test::TempDir dir;
+  test::WriteFile(dir / "loaded.xaf", "loaded");
+  test::WriteFile(dir / "second.xaf", "loaded too");
+  test::WriteFile(dir / "other.xaf", "free");
+  const fs::path working = dir / "data.sqlite";
+  {
+    db::Connection conn(working);
+    conn.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+    conn.execute("INSERT INTO Generiek (veld, info) VALUES ('filecount', '2'), ('sourcefile01', ?), "
+                 "('sourcefile02', ?), ('linescount', '7')",
+                 (dir / "loaded.xaf").string(), (dir / "second.xaf").string());
+  }
+  const fs::path saved = DeclaratiesADF::fADFdb.get();
+  DeclaratiesADF::fADFdb = working;
+  EXPECT_EQ(LoadedInputFiles(working), (std::vector<fs::path>{dir / "loaded.xaf", dir / "second.xaf"}));
+  EXPECT_NE(OutputTargetProblem(dir / "loaded.xaf").find("ook een invoerbestand"), std::string::npos);
+  EXPECT_NE(OutputTargetProblem(dir / "second.xaf").find("ook een invoerbestand"), std::string::npos);
+  EXPECT_EQ(OutputTargetProblem(dir / "other.xaf"), "");
+  DeclaratiesADF::fADFdb = saved;
+  EXPECT_EQ(OutputTargetProblem(dir / "loaded.xaf"), "");
 }
 
 TEST(OutputTarget, RefusesAFolderThatCannotBeWritten) {

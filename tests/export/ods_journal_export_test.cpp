@@ -177,6 +177,8 @@ TEST_F(OdsJournalExport, FailuresEndWithTheirBlockAndNoFile) {
   ASSERT_EQ(r.size(), 9u) << ErrorModule::ReportText();
   EXPECT_EQ(r[0], "WRITE, ADFTYPE : 95");
   EXPECT_EQ(r[3].rfind("Foutcode / naam        : 27  --->  ", 0), 0u) << r[3];
+  // The cause in Dutch, never the system's English text.
+  EXPECT_NE(r[3].find("het bestand wordt groter dan toegestaan"), std::string::npos) << r[3];
   EXPECT_EQ(r[4].rfind("Regel                             : ", 0), 0u);
   EXPECT_EQ(r[6].rfind("Er is een fout ontstaan bij het schrijven naar het outputbestand.", 0), 0u);
   EXPECT_EQ(r[8], std::string(78, '-'));

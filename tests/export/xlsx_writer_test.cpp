@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 
@@ -111,4 +113,73 @@ TEST(XlsxWriter, RefusesAFolderOrPipeAndRemovesTheFileOfAKilledExport) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 3u) << "the folder, the pipe and the workbook";
+}
+
+// The library keeps the rows (constant-memory mode) or the whole sheet (at
+// save) in scratch files whose writes it does not check. When the file-size
+// limit cuts one off, the save fails in Dutch and the old target stays as it
+// was, byte for byte; the compressed workbook alone would fit under the limit.
+TEST(XlsxWriter, ScratchFileCutOffByTheFileSizeLimitFailsTheSave) {
+  TempDir dir;
+  const auto target = dir / "oud.xlsx";
+  struct Case {
+    bool constantMemory;
+    const char* message;
+  };
+  for (const Case c : {Case{true, "een tijdelijk bestand voor blad \"Mutaties\" kon niet worden geschreven: "
+                                  "het bestand wordt groter dan toegestaan"},
+                       Case{false, "blad \"Mutaties\" is onvolledig weggeschreven"}}) {
+    sorvex::test::WriteFile(target, "the old workbook");
+    std::string failure;
+    {
+      xlsx::Options o;
+      o.constantMemory = c.constantMemory;
+      xlsx::Workbook book(target, o);
+      auto& sheet = book.addSheet("Mutaties");
+      for (std::uint32_t r = 0; r < 40000; ++r)
+        for (std::uint16_t col = 0; col < 4; ++col) sheet.writeNumber(r, col, 1.0);
+      const sorvex::test::FileSizeLimit limit(1 << 20);
+      try {
+        book.save();
+      } catch (const xlsx::Error& e) {
+        failure = e.what();
+      }
+    }
+    EXPECT_EQ(failure.rfind("opslaan van " + target.string() + " mislukt: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+    EXPECT_EQ(sorvex::test::ReadFile(target), "the old workbook") << c.constantMemory;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u) << "only the old workbook";
+  }
+
+  // Without the limit the same workbook saves, every row in place.
+  {
+    xlsx::Options o;
+    o.constantMemory = true;
+    xlsx::Workbook book(target, o);
+    auto& sheet = book.addSheet("Mutaties");
+    for (std::uint32_t r = 0; r < 40000; ++r)
+      for (std::uint16_t col = 0; col < 4; ++col) sheet.writeNumber(r, col, 1.0);
+    book.save();
+  }
+  EXPECT_EQ(sorvex::test::ReadXlsx(target).sheets[0].count("D40000"), 1u);
+}
+
+// A cell the library would drop without a word (a row before the last one in
+// constant-memory mode) is refused, not counted as written.
+TEST(XlsxWriter, ConstantMemoryRefusesARowItHasPassed) {
+  TempDir dir;
+  xlsx::Options o;
+  o.constantMemory = true;
+  xlsx::Workbook book(dir / "a.xlsx", o);
+  auto& sheet = book.addSheet("x");
+  EXPECT_TRUE(sheet.writeNumber(0, 0, 1));
+  EXPECT_TRUE(sheet.writeNumber(5, 0, 2));
+  EXPECT_FALSE(sheet.writeNumber(2, 0, 3));
+  EXPECT_TRUE(sheet.writeNumber(5, 1, 4));
+  book.save();
+  const auto cells = sorvex::test::ReadXlsx(dir / "a.xlsx").sheets[0];
+  EXPECT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells.count("A3"), 0u);
 }

@@ -504,6 +504,34 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
   DECLenFUNCTIES::fappDATA = savedFolder;
 }
 
+// The window's export never goes onto a file the loaded administration was
+// read from (as the working database records it), nor replaces a read-only
+// file.
+TEST_F(JobWorker, ExportOntoTheLoadedFileOrAReadOnlyFileIsRefused) {
+  sorvex::test::WriteFile(dir / "loaded.xaf", "the loaded audit file");
+  sorvex::test::WriteFile(dir / "locked.xaf", "read-only");
+  std::filesystem::permissions(dir / "locked.xaf", std::filesystem::perms::owner_read);
+  const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+      {dir / "loaded.xaf", "Het uitvoerbestand is ook een invoerbestand en wordt niet overschreven"},
+      {dir / "locked.xaf", "Het uitvoerbestand is alleen-lezen en wordt niet overschreven"},
+  };
+  for (const auto& [target, message] : cases) {
+    SetUp();
+    std::filesystem::remove(data / "data.sqlite");
+    {
+      sorvex::db::Connection conn(data / "data.sqlite");
+      conn.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+      conn.execute("INSERT INTO Generiek (veld, info) VALUES ('sourcefile01', ?)", (dir / "loaded.xaf").string());
+    }
+    sorvex::test::DescribeWrite("32", target);
+    EXPECT_EQ(Run().end, JobEnd::Failed) << target;
+    EXPECT_TRUE(engine->calls.empty()) << target;
+    EXPECT_TRUE(ReportHas(message)) << target;
+  }
+  EXPECT_EQ(sorvex::test::ReadFile(dir / "loaded.xaf"), "the loaded audit file");
+  EXPECT_EQ(sorvex::test::ReadFile(dir / "locked.xaf"), "read-only");
+}
+
 TEST_F(JobWorker, WriterFailuresEndTheJob) {
   Write("31");
   engine->play = [](const std::string&) -> bool { throw std::runtime_error("schijf vol"); };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/adf_analyse.h"
+#include "core/db.h"
 #include "core/module_state.h"
 #include "manualimport/line_readers.h"
 #include "formats/xml/import_fixture.h"
@@ -325,6 +326,35 @@ TEST_F(Probe, WritesEveryFormatAndAResultAsASpreadsheet) {
   EXPECT_EQ(x.sheets[0].count("A" + std::to_string(expected.rowcount + 1)), 1u);
   ASSERT_EQ(Run(db + "--save " + Quote(dir_ / "basis.ods") + " DSanalyse 1"), 0) << err;
   EXPECT_FALSE(ReadZipEntry(dir_ / "basis.ods", "content.xml").empty());
+}
+
+// The probe's write goes through the window's target check: never onto the
+// file the loaded administration was read from, never over a read-only file.
+TEST_F(Probe, WriteNeverGoesOntoTheLoadedFileOrAReadOnlyFile) {
+  const fs::path sample = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  const fs::path loaded = dir_ / "geladen.xml";
+  fs::copy_file(sample, loaded);
+  ASSERT_EQ(importFiles({loaded}).outcome, xmlimport::XmlImportOutcome::Finished);
+  {
+    db::Connection conn(database(), db::OpenMode::ReadWrite);
+    conn.execute("DELETE FROM Generiek WHERE veld LIKE 'sourcefile%'");
+    conn.execute("INSERT INTO Generiek (veld, info) VALUES ('sourcefile01', ?)", loaded.string());
+  }
+  WriteFile(dir_ / "vast.xml", "read-only");
+  fs::permissions(dir_ / "vast.xml", fs::perms::owner_read);
+  const std::string original = ReadFile(loaded);
+  const std::string db = "--db " + Quote(database()) + " ";
+  for (const std::string type : {"XAF32", "XLSX", "ADF"}) {
+    EXPECT_EQ(Run(db + "write " + type + " " + Quote(loaded)), 1) << type;
+    EXPECT_NE(err.find("Het uitvoerbestand is ook een invoerbestand en wordt niet overschreven"), std::string::npos)
+        << type << ": " << err;
+    EXPECT_EQ(Run(db + "write " + type + " " + Quote(dir_ / "vast.xml")), 1) << type;
+    EXPECT_NE(err.find("Het uitvoerbestand is alleen-lezen en wordt niet overschreven"), std::string::npos)
+        << type << ": " << err;
+  }
+  EXPECT_EQ(ReadFile(loaded), original);
+  EXPECT_EQ(ReadFile(dir_ / "vast.xml"), "read-only");
 }
 
 }  // namespace

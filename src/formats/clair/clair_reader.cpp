@@ -11,6 +11,7 @@
 
 #include "core/amount_text.h"
 #include "core/error_report.h"
+#include "core/file_error_text.h"
 #include "core/job_control.h"
 #include "core/job_phases.h"
 #include "core/module_state.h"
@@ -83,7 +84,7 @@ class LineSource {
   bool fill() {
     len_ = std::fread(buf_.data(), 1, buf_.size(), in_);
     pos_ = 0;
-    if (len_ == 0 && std::ferror(in_)) throw ReadFailure(errno, std::strerror(errno));
+    if (len_ == 0 && std::ferror(in_)) throw ReadFailure(errno, FileErrorText(errno));
     return len_ > 0;
   }
 
@@ -488,7 +489,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     LineSource in(file);
     if (!in.opened()) {
       const int number = errno;
-      reportFailure(adfType, number, std::strerror(number), 0, std::string());
+      reportFailure(adfType, number, FileErrorText(number), 0, std::string());
       return fail();
     }
     db::Transaction tx(*conn);

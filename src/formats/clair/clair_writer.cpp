@@ -390,8 +390,10 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   if (!choice.scoped()) return writeFlatFile(database, output, {});
   std::vector<fs::path> written;
   bool all = true;
-  for (const auto& admin : choice.chosen) {
-    const fs::path one = choice.several() ? xafwrite::AdministrationOutput(output, admin) : output;
+  const std::vector<fs::path> outputs = xafwrite::AdministrationOutputs(output, choice.chosen);
+  for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
+    const xafwrite::Administration& admin = choice.chosen[i];
+    const fs::path one = choice.several() ? outputs[i] : output;
     // Each administration's blocks name it and its own software.
     std::optional<ErrorModule::AdministrationScope> named;
     if (choice.several()) named.emplace(xafwrite::AdministrationLabel(admin), admin.software);
@@ -402,6 +404,7 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
     if (job::StopRequested()) return false;
   }
   if (choice.several()) {
+    written = xafwrite::ExistingFiles(written);
     head(ADF::sADFtype.get(), ADF::sADFsoftware.get(), 6,
          "er zijn meerdere administraties geladen: per administratie een eigen bestand geschreven (" +
              std::to_string(written.size()) + " bestanden)",

@@ -1,6 +1,8 @@
 #include "formats/xaf_write/xaf_administrations.h"
 
 #include <cctype>
+#include <set>
+#include <system_error>
 
 #include "core/module_state.h"
 
@@ -49,6 +51,38 @@ std::filesystem::path AdministrationOutput(const std::filesystem::path& output, 
   const std::string name = output.stem().string() + "_" + safePart(admin.company) + "_" + safePart(admin.year) +
                            output.extension().string();
   return output.parent_path() / name;
+}
+
+std::vector<std::filesystem::path> AdministrationOutputs(const std::filesystem::path& output,
+                                                         const std::vector<Administration>& chosen) {
+  const auto folded = [](const std::filesystem::path& p) {
+    std::string name = p.filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::vector<std::filesystem::path> files;
+  std::set<std::string> taken;
+  for (const auto& admin : chosen) {
+    const std::filesystem::path plain = AdministrationOutput(output, admin);
+    std::filesystem::path name = plain;
+    for (int n = 2; !taken.insert(folded(name)).second; ++n)
+      name = plain.parent_path() /
+             (plain.stem().string() + "_" + std::to_string(n) + plain.extension().string());
+    files.push_back(std::move(name));
+  }
+  return files;
+}
+
+std::vector<std::filesystem::path> ExistingFiles(const std::vector<std::filesystem::path>& written) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& f : written) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(f, ec)) continue;
+    bool listed = false;
+    for (const auto& seen : files) listed = listed || seen == f;
+    if (!listed) files.push_back(f);
+  }
+  return files;
 }
 
 void ScopeToAdministration(db::Connection& conn, const Administration& admin) {

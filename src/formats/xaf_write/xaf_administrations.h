@@ -34,6 +34,17 @@ AdministrationChoice ChooseAdministrations(db::Connection& conn);
 // letters, digits, "-" and ".".
 std::filesystem::path AdministrationOutput(const std::filesystem::path& output, const Administration& admin);
 
+// The files of `chosen`, in that order, each AdministrationOutput: where two
+// would get one name (also when they differ only in letter case, as on a
+// file system that ignores it), the later gets "_2", "_3", ... before the
+// extension, so no administration's file replaces another's.
+std::vector<std::filesystem::path> AdministrationOutputs(const std::filesystem::path& output,
+                                                         const std::vector<Administration>& chosen);
+
+// Of `written`, the files that are there, each once, in their order: what
+// the report lists after a split write.
+std::vector<std::filesystem::path> ExistingFiles(const std::vector<std::filesystem::path>& written);
+
 // Shadows every table with companyIdent and fiscalYear columns with a
 // temporary view of this administration's rows (a row without a year
 // belongs to every year of its company).

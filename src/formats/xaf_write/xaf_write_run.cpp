@@ -35,7 +35,8 @@ void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view 
   run.Fail(number, message, {regelRow(ADF::iADFcurrent.load()), "", kAbortedText, ""});
 }
 
-void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files) {
+void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& written) {
+  const std::vector<std::filesystem::path> files = ExistingFiles(written);
   AddWriteErrorHead(run.adfType, run.software, 6,
                     "er zijn meerdere administraties geladen: per administratie een eigen auditfile geschreven (" +
                         std::to_string(files.size()) + " bestanden)");

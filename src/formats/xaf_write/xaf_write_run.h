@@ -45,7 +45,8 @@ struct WriteTarget {
   std::function<void(db::Connection&)> scope;
 };
 
-// After a write split per administration: the files written.
+// After a write split per administration: the files written (those that
+// are there, each once).
 void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files);
 
 // The blocks of a failure while writing: the file could not be written
@@ -133,9 +134,11 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, boo
   if (!choice.scoped()) return RunWrite<Context>(run, target, xaf31, body, done);
   std::vector<std::filesystem::path> written;
   bool all = true;
-  for (const auto& admin : choice.chosen) {
+  const std::vector<std::filesystem::path> outputs = AdministrationOutputs(target.output, choice.chosen);
+  for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
+    const Administration& admin = choice.chosen[i];
     WriteTarget one = target;
-    if (choice.several()) one.output = AdministrationOutput(target.output, admin);
+    if (choice.several()) one.output = outputs[i];
     one.scope = [admin](db::Connection& c) { ScopeToAdministration(c, admin); };
     // Each administration's blocks name it and its own software.
     std::optional<ErrorModule::AdministrationScope> named;

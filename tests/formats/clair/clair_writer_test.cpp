@@ -252,6 +252,8 @@ TEST_F(ClairWriter, AFullDiskCountsTheLinesThatReachedIt) {
     const auto r = report();
     ASSERT_EQ(r.size(), 9u) << ErrorModule::ReportText();
     EXPECT_EQ(r[3].rfind("Foutcode / naam        : " + std::to_string(EFBIG) + "  --->  ", 0), 0u) << r[3];
+    // The cause in Dutch, never the system's English text.
+    EXPECT_NE(r[3].find("het bestand wordt groter dan toegestaan"), std::string::npos) << r[3];
     EXPECT_EQ(r[4], "Regel                             : " + std::to_string(holds));
     EXPECT_FALSE(fs::exists(out_));
   }

@@ -701,7 +701,7 @@ TEST_F(Xaf3Writer, FailuresLeaveNoFileAndEndWithAnErrorBlock) {
   EXPECT_FALSE(write("32", "nergens/out.xaf"));
   rows = otherReportRows();
   ASSERT_EQ(rows.size(), 9u);
-  EXPECT_EQ(rows[3], "Foutcode / naam        : " + std::to_string(ENOENT) + "  --->  " + std::strerror(ENOENT));
+  EXPECT_EQ(rows[3], "Foutcode / naam        : " + std::to_string(ENOENT) + "  --->  het bestand of de map bestaat niet");
   EXPECT_EQ(rows[4], "Regel                             : 0");
   EXPECT_EQ(rows[6].rfind("Er is een fout ontstaan bij het schrijven naar het outputbestand.", 0), 0u);
   EXPECT_EQ(rows[8], std::string(78, '-'));

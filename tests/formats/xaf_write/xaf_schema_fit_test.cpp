@@ -257,5 +257,56 @@ TEST_F(XafOneAdministration, EachAdministrationsBlockNamesItAndItsSoftware) {
   for (const char* f : {"out_C1_2023.xml", "out_C2_2018.xml"}) fs::remove(dir_ / f);
 }
 
+// Two companies whose names reduce to one file name ("A/B" and "A B", one
+// year): each keeps its own file, the later with "_2", and the report names
+// each file once. The XAF writers share the split with the CLAIR writer.
+TEST_F(XafOneAdministration, CompaniesWhoseFileNamesMeetKeepAFileEach) {
+  const auto rename = [this] {
+    loadTwo();
+    db::Connection conn(database(), db::OpenMode::ReadWrite);
+    auto list = conn.prepare(
+        "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
+        "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
+    std::vector<std::string> tables;
+    while (list.step()) tables.emplace_back(list.getTextView(0));
+    list = {};
+    for (const auto& t : tables)
+      conn.exec("UPDATE \"" + t + "\" SET companyIdent = CASE companyIdent WHEN 'C1' THEN 'A/B' WHEN 'C2' THEN 'A B' "
+                "ELSE companyIdent END, "
+                "fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2023' END");
+  };
+  const auto once = [](const std::string& report, const fs::path& f) {
+    const auto at = report.find(f.string() + "\n");
+    return at != std::string::npos && report.find(f.string() + "\n", at + 1) == std::string::npos;
+  };
+  SORVEX_NEED_TEST_DATA(schema("32"));
+  rename();
+  write(Case{"names that meet", "32", "", "", {}, ""});
+  std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("(2 bestanden)"), std::string::npos) << report;
+  // Companies in their order: "A B" before "A/B".
+  for (const auto& [file, company] : {std::pair{"out_A_B_2023.xml", "A B"}, std::pair{"out_A_B_2023_2.xml", "A/B"}}) {
+    const fs::path f = dir_ / file;
+    ASSERT_TRUE(fs::exists(f)) << file;
+    EXPECT_TRUE(once(report, f)) << file << "\n" << report;
+    EXPECT_EQ(XmlElementTexts(f, "companyIdent"), std::vector<std::string>{company}) << file;
+    EXPECT_EQ(XmlElementTexts(f, "trLine").size(), 4u) << file;
+    EXPECT_EQ(XmlSchemaErrors(f, schema("32")), "") << file;
+  }
+
+  rename();
+  ErrorModule::ResetERROR();
+  job::BeginJob();
+  ASSERT_TRUE(clair::WriteFlatFile(database(), dir_ / "out.adf")) << ErrorModule::ReportText();
+  report = ErrorModule::ReportText();
+  for (const char* file : {"out_A_B_2023.adf", "out_A_B_2023_2.adf"}) {
+    const std::string text = ReadFile(dir_ / file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << file;
+    EXPECT_TRUE(once(report, dir_ / file)) << file << "\n" << report;
+  }
+  EXPECT_NE(ReadFile(dir_ / "out_A_B_2023.adf").find("A B"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "out_A_B_2023_2.adf").find("A/B"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorvex::test
