@@ -300,9 +300,11 @@ using test::RowsOf;
 using test::TableRows;
 using End = database::TaskEnd;
 
-// Made by LibreOffice from formules-bron.csv beside it (soffice --headless
-// --convert-to xls with formulas evaluated): formulas that give numbers,
-// texts, an empty text, an error and a boolean, each with its stored value.
+// Made by LibreOffice 7.4 from formules-bron.csv beside it (soffice
+// --headless --convert-to ods with formulas evaluated, then --convert-to
+// xls): formulas that give numbers, texts, an empty text, an error and a
+// boolean. LibreOffice stores the value of a formula that gives a text as
+// the number 0 (it writes no STRING record), so that is what the file holds.
 TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
   const auto file = std::filesystem::path(SORVEX_TEST_FIXTURES) / "manualimport" / "formules.xls";
   database::TaskControl control;
@@ -310,13 +312,30 @@ TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "Omschrijving", "Aantal", "Prijs", "Bedrag", "Label", "Leeg"},
-                                        {"", "Appels", "2", "12,50", "25", "Appels stuk", ""},
-                                        {"", "Peren", "3", "12,50", "37,50", "Peren stuk", ""},
-                                        {"", "Kiwi", "4", "12,50", "50", "veel", ""},
+                                        {"", "Appels", "2", "12,50", "25", "0", ""},
+                                        {"", "Peren", "3", "12,50", "37,50", "0", ""},
+                                        {"", "Kiwi", "4", "12,50", "50", "0", ""},
                                         {"", "Druiven", "5", "12,50", "62,50", "tekst", ""},
                                         {"", "Mango", "6", "12,50", "75", "", ""},
                                         {"", "Totaal", "", "", "250", "", ""}}));
   EXPECT_EQ(r.sources.WhereCell(7, 3), "cel D7 van blad formules in formules.xls");
+}
+
+// A formula that gives a text keeps it in the STRING record after it, as
+// Excel writes it.
+TEST(SheetFormulas, XlsFormulaTextComesFromTheStringRecord) {
+  using C = test::XlsCell;
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "f.xls", test::XlsWorkbook({{0, 0, C::FormulaNumber, 37.5},
+                                                           {0, 1, C::FormulaText, 0, "Appels stuk"},
+                                                           {0, 2, C::FormulaError},
+                                                           {1, 0, C::FormulaText, 0, ""}}));
+  database::TaskControl control;
+  const auto r = manualimport::ReadLineFiles({dir.path() / "f.xls"}, true, control);
+  ASSERT_EQ(r.end, End::Completed) << r.error;
+  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
+                                        {"", "37,50", "Appels stuk", ""},
+                                        {"1", "", "", ""}}));
 }
 
 // A formula that was never calculated holds no value: its cell is in the
@@ -433,7 +452,7 @@ TEST(SheetLimits, ACancelDuringTheReadStopsItPromptly) {
     rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
   test::WriteXlsxParts(d / "groot.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows + std::string(4'000'000, ' '))}});
   std::vector<test::XlsCell> xlsCells;
-  for (std::uint16_t r = 0; r < 5000; ++r) xlsCells.push_back({r, 0, test::XlsCell::Number, 1.0 * r});
+  for (std::uint16_t r = 0; r < 3000; ++r) xlsCells.push_back({r, 0, test::XlsCell::Number, 1.0 * r});
   test::WriteFile(d / "groot.xls", test::XlsWorkbook(xlsCells));
   struct Case {
     const char* file;

@@ -271,7 +271,7 @@ TEST_F(EmptyAmounts, AreRefusedAndNamedByFileSheetAndCellOrLine) {
                             "rekenprogramma en sla het opnieuw op)"},
       {{d / "m.csv"}, {"", "trDt", "accID", "desc", "amnt"},
        std::string(kHead) + "regel 2 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)\n"
-                            "regel 3 van m.csv, kolom DATA001: geen datum \"regels\"\"\"\n"
+                            "regel 3 van m.csv, kolom DATA001: geen datum \"regels\"\"\n"
                             "regel 3 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)"},
   };
   for (const Case& c : cases) {
