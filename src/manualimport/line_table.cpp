@@ -24,7 +24,8 @@ std::string RowSources::Where(std::int64_t row) const {
 }
 
 std::string RowSources::WhereCell(std::int64_t row, std::int64_t column) const {
-  if (row < 1 || static_cast<std::size_t>(row) > rows_.size() || column < 0) return Where(row);
+  if (column < 0) return Where(row);
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return Where(row) + ", kolom " + DataHead(column + 1);
   const Row& r = rows_[static_cast<std::size_t>(row - 1)];
   const File& f = files_[r.file];
   if (!f.sheet) return "regel " + std::to_string(r.line) + " van " + f.name + ", kolom " + DataHead(column + 1);

@@ -58,8 +58,8 @@ class RowSources {
   std::string Where(std::int64_t row) const;
   // The cell of row (from 1) of the table in the sheet column (from 0) the
   // way the user finds it: "cel C12 van blad Blad1 in mut.xlsx", or for a
-  // text file "regel 12 van mut.csv, kolom DATA003"; Where(row) for a row
-  // it does not know.
+  // text file "regel 12 van mut.csv, kolom DATA003"; "rij 12, kolom
+  // DATA003" for a row it does not know.
   std::string WhereCell(std::int64_t row, std::int64_t column) const;
 
  private:
