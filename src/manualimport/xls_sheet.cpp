@@ -1,5 +1,6 @@
 #include "manualimport/xls_sheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -442,8 +443,9 @@ std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return "het bestand kan niet worden gelezen";
-  if (size > limits.unpackedBytes)
-    return "het werkboek is groter dan " + SizeText(limits.unpackedBytes) + "; zo'n werkboek wordt niet ingelezen";
+  // The file is held whole, and its Workbook stream once more.
+  const std::uint64_t most = std::min(limits.unpackedBytes, limits.memoryBytes / 2);
+  if (size > most) return "het werkboek is groter dan " + SizeText(most) + "; zo'n werkboek wordt niet ingelezen";
   std::ifstream in(file, std::ios::binary);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return "het bestand kan niet worden gelezen";

@@ -407,6 +407,10 @@ TEST(SheetLimits, WorkbooksAreBoundedByWhatIsReallyUnpackedAndStored) {
   for (std::uint16_t r = 0; r < 2000; ++r) xlsCells.push_back({r, 0, test::XlsCell::Number, 1.0 * r});
   test::WriteFile(d / "veel.xls", test::XlsWorkbook(xlsCells));
   test::WriteFile(d / "lang.xls", test::XlsWorkbook({{0, 0, test::XlsCell::Text, 0, std::string(20'000, 'd')}}));
+  // A small file whose cells all show one long shared text.
+  std::vector<test::XlsCell> sameText;
+  for (std::uint16_t r = 0; r < 300; ++r) sameText.push_back({r, 0, test::XlsCell::Text, 0, std::string(400, 'e')});
+  test::WriteFile(d / "breed.xls", test::XlsWorkbook(sameText));
 
   manualimport::SheetLimits low;
   low.unpackedBytes = 1 << 20;
@@ -425,7 +429,8 @@ TEST(SheetLimits, WorkbooksAreBoundedByWhatIsReallyUnpackedAndStored) {
       {"eentekst.xlsx", "gedeelde tekst 1 is langer dan 10 kB" + tail},
       {"eencel.xlsx", "cel B2 bevat meer dan 10 kB tekst" + tail},
       {"veel.xlsx", "het werkblad vraagt meer dan 64 kB werkgeheugen" + tail},
-      {"veel.xls", "het werkblad vraagt meer dan 64 kB werkgeheugen" + tail},
+      {"veel.xls", "het werkboek is groter dan 32 kB" + tail},
+      {"breed.xls", "het werkblad vraagt meer dan 64 kB werkgeheugen" + tail},
       {"lang.xls", "gedeelde tekst 1 is langer dan 10 kB" + tail},
   };
   for (const Case& c : cases) {
@@ -436,7 +441,7 @@ TEST(SheetLimits, WorkbooksAreBoundedByWhatIsReallyUnpackedAndStored) {
     EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
   }
   // The same files within the default limits are read.
-  for (const char* file : {"veel.xlsx", "veel.xls", "eencel.xlsx"}) {
+  for (const char* file : {"veel.xlsx", "veel.xls", "breed.xls", "eencel.xlsx"}) {
     database::TaskControl control;
     EXPECT_EQ(manualimport::ReadLineFiles({d / file}, true, control).end, End::Completed) << file;
   }

@@ -6,6 +6,7 @@
 // an error).
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,12 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
     b.append(14, '\0');
     return b;
   };
+  // Each text once in the shared strings, as a spreadsheet program keeps it.
   std::vector<std::string> strings;
+  std::map<std::string, std::uint32_t> stringIndex;
   for (const auto& c : cells)
-    if (c.kind == XlsCell::Text) strings.push_back(c.text);
+    if (c.kind == XlsCell::Text && stringIndex.emplace(c.text, static_cast<std::uint32_t>(strings.size())).second)
+      strings.push_back(c.text);
 
   std::string globals;
   record(globals, 0x0809, bof(0x0005));
@@ -65,12 +69,11 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
   std::string dim;
   u32(dim, 0), u32(dim, rows), u16(dim, 0), u16(dim, cols), u16(dim, 0);
   record(sheet, 0x0200, dim);
-  std::uint32_t nextString = 0;
   for (const auto& c : cells) {
     std::string b;
     u16(b, c.row), u16(b, c.col), u16(b, c.kind == XlsCell::Date ? 16 : 15);
     if (c.kind == XlsCell::Text) {
-      u32(b, nextString++);
+      u32(b, stringIndex.at(c.text));
       record(sheet, 0x00FD, b);
     } else if (c.kind == XlsCell::Boolean) {
       b += char(1), b += '\0';
