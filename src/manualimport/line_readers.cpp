@@ -57,19 +57,41 @@ FileRead ReadCsvFile(const std::filesystem::path& file, bool skipFirst, const da
 }
 
 FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, bool skipFirst,
-                       const database::TaskControl& control, LineTableBuilder& rows, RowSources& sources) {
+                       const database::TaskControl& control, const LineReadOptions& options, LineTableBuilder& rows,
+                       RowSources& sources) {
   SheetCells sheet;
-  std::string why = kind == LineFileKind::Xls ? ReadXlsFirstSheet(file, sheet) : ReadXlsxFirstSheet(file, sheet);
+  const SheetLimits& limits = options.limits;
+  const SheetProgress poll = [&](std::uint64_t bytes) {
+    if (options.onPoll) options.onPoll(bytes);
+    return !control.CancelRequested();
+  };
+  const std::string why = kind == LineFileKind::Xls ? ReadXlsFirstSheet(file, sheet, limits, poll)
+                                                    : ReadXlsxFirstSheet(file, sheet, limits, poll);
+  if (control.CancelRequested()) return {TaskEnd::Cancelled, {}};
   if (!why.empty()) return {TaskEnd::Failed, why};
+  sources.AddFile(file.filename().string(), true, sheet.sheetName);
   ADF::sADFstatus = std::string("MUT");
-  if (sheet.cells.empty()) return {};
-  auto& cells = sheet.cells;
-  std::stable_sort(cells.begin(), cells.end(),
-                   [](const SheetCell& a, const SheetCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-  std::int64_t firstCol = cells.front().col, lastCol = cells.front().col;
-  for (const SheetCell& c : cells) firstCol = std::min(firstCol, c.col), lastCol = std::max(lastCol, c.col);
-  const std::int64_t firstRow = cells.front().row + (skipFirst ? 1 : 0);
-  const std::int64_t lastRow = cells.back().row;
+  if (sheet.empty()) return {};
+  // Cells come in row order as a rule; only a sheet that gives them out of
+  // order pays for an index to sort.
+  const auto& places = sheet.places;
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    return places[a].row != places[b].row ? places[a].row < places[b].row : places[a].col < places[b].col;
+  };
+  std::vector<std::uint32_t> order;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    if (before(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i - 1))) {
+      order.resize(places.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+      std::stable_sort(order.begin(), order.end(), before);
+      break;
+    }
+  }
+  const auto at = [&](std::size_t i) { return order.empty() ? i : order[i]; };
+  std::int64_t firstCol = places.front().col, lastCol = places.front().col;
+  for (const auto& p : places) firstCol = std::min<std::int64_t>(firstCol, p.col), lastCol = std::max<std::int64_t>(lastCol, p.col);
+  const std::int64_t firstRow = static_cast<std::int64_t>(places[at(0)].row) + (skipFirst ? 1 : 0);
+  const std::int64_t lastRow = places[at(places.size() - 1)].row;
   // Every row gets a cell in every column between the outermost used ones:
   // two lone cells far apart would otherwise ask for billions of cells.
   const std::int64_t rowCount = lastRow - firstRow + 1, columnCount = lastCol - firstCol + 1;
@@ -77,23 +99,33 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
     return {TaskEnd::Failed, "het werkblad beslaat " + std::to_string(rowCount) + " rijen en " +
                                  std::to_string(columnCount) + " kolommen, meer dan " + std::to_string(kMaxSheetCells) +
                                  " cellen"};
+  // The row table holds every cell twice while it is built (8 bytes a
+  // reference each) besides the cells read.
+  if (rowCount > 0 && sheet.MemoryBytes() + static_cast<std::uint64_t>(rowCount * columnCount) * 16 + sheet.textBytes * 2 >
+                          limits.memoryBytes)
+    return {TaskEnd::Failed, "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
+                                 " werkgeheugen; zo'n werkboek wordt niet ingelezen"};
   ADF::iADFtotal = lastRow;
   std::size_t next = 0;
-  while (next < cells.size() && cells[next].row < firstRow) ++next;
+  while (next < places.size() && places[at(next)].row < firstRow) ++next;
+  const std::int64_t firstTableRow = rows.RowCount() + 1;
   for (std::int64_t r = firstRow; r <= lastRow; ++r) {
     ADF::iADFcurrent = r;
     if ((r & 4095) == 0 && control.CancelRequested()) return {TaskEnd::Cancelled, {}};
     rows.BeginRow(firstCol);
     sources.AddRow(r + 1);
     std::int64_t col = firstCol;
-    for (; next < cells.size() && cells[next].row == r; ++next) {
-      if (cells[next].col < col) continue;  // a cell given twice: the first stays
-      for (; col < cells[next].col; ++col) rows.AddCell("");
-      rows.AddCell(cells[next].text);
+    for (; next < places.size() && places[at(next)].row == r; ++next) {
+      const auto& p = places[at(next)];
+      if (p.col < col) continue;  // a cell given twice: the first stays
+      for (; col < p.col; ++col) rows.AddCell("");
+      rows.AddCell(sheet.texts[at(next)]);
       ++col;
     }
     for (; col <= lastCol; ++col) rows.AddCell("");
   }
+  for (const auto& p : sheet.unvalued)
+    if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col);
   return {};
 }
 
@@ -113,7 +145,7 @@ LineFileKind KindOfLineFile(const std::filesystem::path& file) {
 }
 
 LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bool skipFirstRow,
-                             const database::TaskControl& control) {
+                             const database::TaskControl& control, const LineReadOptions& options) {
   LinePassResult result;
   result.table.AddHead("X", kTypeYesNo);
   LineTableBuilder rows;
@@ -134,8 +166,7 @@ LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bo
       result.sources.AddFile(FileName(file), false);
       read = ReadCsvFile(file, skip, control, rows, result.sources);
     } else {
-      result.sources.AddFile(FileName(file), true);
-      read = ReadSheetFile(file, kind, skip, control, rows, result.sources);
+      read = ReadSheetFile(file, kind, skip, control, options, rows, result.sources);
     }
     if (read.end == TaskEnd::Completed && control.CancelRequested()) read.end = TaskEnd::Cancelled;
     if (read.end != TaskEnd::Completed) {

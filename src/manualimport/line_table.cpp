@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "manualimport/sheet_cells.h"
 
 namespace sorvex::manualimport {
 
@@ -20,6 +21,27 @@ std::string RowSources::Where(std::int64_t row) const {
   const Row& r = rows_[static_cast<std::size_t>(row - 1)];
   const File& f = files_[r.file];
   return (f.sheet ? "rij " : "regel ") + std::to_string(r.line) + " van " + f.name;
+}
+
+std::string RowSources::WhereCell(std::int64_t row, std::int64_t column) const {
+  if (column < 0) return Where(row);
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size()) return Where(row) + ", kolom " + DataHead(column + 1);
+  const Row& r = rows_[static_cast<std::size_t>(row - 1)];
+  const File& f = files_[r.file];
+  if (!f.sheet) return "regel " + std::to_string(r.line) + " van " + f.name + ", kolom " + DataHead(column + 1);
+  std::string where = "cel " + ColumnLetters(column) + std::to_string(r.line);
+  if (!f.sheetName.empty()) where += " van blad " + f.sheetName;
+  return where + " in " + f.name;
+}
+
+std::int64_t ColumnOfHead(std::string_view head) {
+  if (head.substr(0, 4) != "DATA" || head.size() == 4) return -1;
+  std::int64_t n = 0;
+  for (char c : head.substr(4)) {
+    if (c < '0' || c > '9' || n > 1'000'000) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n - 1;
 }
 
 std::string DataHead(std::int64_t columnNumber) {

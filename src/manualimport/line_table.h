@@ -7,6 +7,8 @@
 // keep their values under the right heads; rows are widened only once, at
 // the end.
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,17 +44,29 @@ class LineTableBuilder {
 // table's own number, which skips empty lines.
 class RowSources {
  public:
-  void AddFile(std::string name, bool sheet) { files_.push_back({std::move(name), sheet}); }
+  void AddFile(std::string name, bool sheet, std::string sheetName = {}) {
+    files_.push_back({std::move(name), sheet, std::move(sheetName)});
+  }
   // A row of the last file added.
   void AddRow(std::int64_t line) { rows_.push_back({static_cast<std::uint32_t>(files_.size() - 1), line}); }
+  // A formula cell without a stored value, at row (from 1) of the table and
+  // sheet column (from 0): empty in the table, but no empty cell.
+  void AddUnvalued(std::int64_t row, std::int64_t column) { unvalued_.insert({row, column}); }
+  bool Unvalued(std::int64_t row, std::int64_t column) const { return unvalued_.count({row, column}) != 0; }
   // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
   // table; "rij N" for a row it does not know.
   std::string Where(std::int64_t row) const;
+  // The cell of row (from 1) of the table in the sheet column (from 0) the
+  // way the user finds it: "cel C12 van blad Blad1 in mut.xlsx", or for a
+  // text file "regel 12 van mut.csv, kolom DATA003"; "rij 12, kolom
+  // DATA003" for a row it does not know.
+  std::string WhereCell(std::int64_t row, std::int64_t column) const;
 
  private:
   struct File {
     std::string name;
     bool sheet;
+    std::string sheetName;
   };
   struct Row {
     std::uint32_t file;
@@ -60,7 +74,11 @@ class RowSources {
   };
   std::vector<File> files_;
   std::vector<Row> rows_;
+  std::set<std::pair<std::int64_t, std::int64_t>> unvalued_;
 };
+
+// The sheet column (from 0) a head "DATA003" stands for, or -1.
+std::int64_t ColumnOfHead(std::string_view head);
 
 // "DATA" and the column number (from 1) with at least three digits.
 std::string DataHead(std::int64_t columnNumber);

@@ -77,7 +77,8 @@ void ImportTrialBalance(const ManualImportWindows& windows, const std::filesyste
 bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier& notifier) {
   const auto table = M::DSdata.get();
   const auto sources = M::DSsources.get();
-  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear, sources.get()};
+  // A message names rows the mapping window does not show as rows to fix in the file.
+  const WriteInput in{*table, M::sHEAD, M::sMICompanyID, M::sMIFiscalYear, sources.get(), M::iManualImpMaxRow};
   const std::filesystem::path target =
       M::fTargetDatabase.empty() ? DECLenFUNCTIES::fappDATA / "data.sqlite" : M::fTargetDatabase;
   TaskOutcome out;
@@ -100,7 +101,7 @@ bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier
   }
   if (EqualsNoCase(M::sIMPtype, "GRB")) out = SchrijfGrootboekTabel(target, in);
   else if (EqualsNoCase(M::sIMPtype, "REL")) out = SchrijfRelatietabel(target, in);
-  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba, sources.get());
+  else if (EqualsNoCase(M::sIMPtype, "KOB")) out = SchrijfKolommenbalansTabel(target, *table, M::sHEAD, M::sSHAREkoba, sources.get(), M::iManualImpMaxRow);
   else return true;
   if (out.ok()) {
     M::iRowsWritten += out.count;

@@ -1,6 +1,7 @@
 #include "manualimport/sheet_cells.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/number_text.h"
 #include "core/stored_date.h"
@@ -31,6 +32,47 @@ std::string SerialDateText(double serial, bool date1904) {
   // The 1900 count holds a 29 February 1900 that never was (serial 60).
   if (days == 60) return {};
   return IsoDateText(CivilFromDays(kDays1899_12_31 + (days > 60 ? days - 1 : days)));
+}
+
+}  // namespace sorvex::manualimport
+
+namespace sorvex::manualimport {
+
+// Built-in number formats that show a date or time.
+bool BuiltInDateFormat(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A format code shows a date when, outside quoted text, escapes and
+// brackets, it holds a day, month, year, hour or second token.
+bool DateFormatCode(std::string_view code) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quoted) {
+      quoted = c != '"';
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (c == '\\' || c == '_' || c == '*') ++i;
+    else if (c == '[') {
+      const auto close = code.find(']', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (std::strchr("dDmMyYhHsS", c)) return true;
+  }
+  return false;
+}
+
+std::string ColumnLetters(std::int64_t col) {
+  std::string letters;
+  for (std::int64_t n = col + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " kB";
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
 }  // namespace sorvex::manualimport

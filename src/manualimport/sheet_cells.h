@@ -1,22 +1,68 @@
 #pragma once
 // What the spreadsheet readers take from the first sheet of a workbook: the
-// used cells as text, and how a number or a date cell becomes that text.
+// used cells as text, how a number or a date cell becomes that text, and the
+// limits that keep a small file from unpacking into gigabytes.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/cell_store.h"
 
 namespace sorvex::manualimport {
 
-struct SheetCell {
-  std::int64_t row = 0;  // from 0
-  std::int64_t col = 0;  // from 0
-  std::string text;
+// Bounds on what one workbook may take, counted on what is really unpacked
+// and stored, never on the sizes the file states. Tests lower them so that
+// a bomb stays small.
+struct SheetLimits {
+  std::uint64_t unpackedBytes = std::uint64_t{1} << 30;  // all parts (XLSX) or the workbook stream (XLS)
+  std::uint64_t cellBytes = 128 * 1024;                  // the text of one cell or shared string
+  std::size_t sharedStrings = 10'000'000;
+  std::uint64_t sharedBytes = std::uint64_t{256} << 20;  // the text of all shared strings
+  std::size_t cells = 50'000'000;                        // filled cells of the sheet
+  std::uint64_t memoryBytes = std::uint64_t{512} << 20;  // strings, cells and row table together
 };
 
-// The cells of a sheet that hold something, in row order and within a row
-// in column order.
+// Called now and then while a workbook is unpacked and parsed, with the bytes
+// read so far; false stops the read (the user cancelled).
+using SheetProgress = std::function<bool(std::uint64_t)>;
+
+// The message when the read was stopped through the progress callback.
+inline constexpr std::string_view kSheetReadStopped = "het lezen is afgebroken";
+
+// The cells of a sheet that hold something. Each cell costs its place (8
+// bytes) and its text in a compact store: a sheet of millions of cells must
+// not cost a string object per cell.
 struct SheetCells {
-  std::vector<SheetCell> cells;
+  struct Place {
+    std::uint32_t row = 0;  // from 0
+    std::uint32_t col = 0;  // from 0
+  };
+  std::string sheetName;
+  std::vector<Place> places;
+  CellStore texts;
+  // Formula cells that hold no value the workbook stored: empty in `places`
+  // order would hide them, so they are named here.
+  std::vector<Place> unvalued;
+  std::uint64_t textBytes = 0;
+
+  void Add(std::uint32_t row, std::uint32_t col, std::string_view text) {
+    places.push_back({row, col});
+    texts.push_back(text);
+    textBytes += text.size();
+  }
+  std::size_t size() const { return places.size(); }
+  bool empty() const { return places.empty(); }
+  // What the cells take in memory, roughly.
+  std::uint64_t MemoryBytes() const { return places.capacity() * sizeof(Place) + size() * 8 + textBytes; }
+  void clear() {
+    sheetName.clear();
+    places = {};
+    texts.clear();
+    unvalued.clear();
+    textBytes = 0;
+  }
 };
 
 // A number cell: two decimals with a decimal comma, without a trailing
@@ -27,5 +73,18 @@ std::string CellNumberText(double value);
 // A date-formatted number as yyyy-mm-dd (a time of day is dropped); "" when
 // the serial number is no date. date1904: the workbook counts from 1904.
 std::string SerialDateText(double serial, bool date1904);
+
+// Built-in number formats (by id) that show a date or time.
+bool BuiltInDateFormat(int id);
+
+// A format code shows a date when, outside quoted text, escapes and
+// brackets, it holds a day, month, year, hour or second token.
+bool DateFormatCode(std::string_view code);
+
+// "A" for column 0, "AB" for column 27.
+std::string ColumnLetters(std::int64_t col);
+
+// A byte count for a message, rounded up: "64 kB", "512 MB".
+std::string SizeText(std::uint64_t bytes);
 
 }  // namespace sorvex::manualimport

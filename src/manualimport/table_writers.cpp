@@ -59,15 +59,33 @@ double ToDouble(const std::string& plain) {
   return v;
 }
 
-// Rows that cannot be written as they stand, named for the user.
+// Cells that cannot be written as they stand, named for the user. A row the
+// mapping window does not show cannot be ticked off there, so its line says
+// the file has to change.
 class Problems {
  public:
-  explicit Problems(const RowSources* sources) : sources_(sources) {}
-  void Add(std::int64_t row, std::string_view column, std::string_view what, std::string_view cell) {
-    if (list_.size() < kShown)
-      list_.push_back((sources_ ? sources_->Where(row) : "rij " + std::to_string(row)) + ", kolom " + std::string(column) + ": " + std::string(what) + " \"" +
-                      std::string(cell) + "\"");
+  Problems(const Dataset& table, const RowSources* sources, std::int64_t shownRows)
+      : table_(table), sources_(sources), shown_(shownRows) {}
+  // Row from 1, c the column of the row table; the cell's text is quoted
+  // after `what` unless empty.
+  void Add(std::int64_t row, std::int64_t c, std::string_view what, std::string_view cell) {
+    if (list_.size() < kShown) {
+      const std::string& head = table_.sHead[static_cast<std::size_t>(c)];
+      std::string line = sources_ ? sources_->WhereCell(row, ColumnOfHead(head))
+                                  : "rij " + std::to_string(row) + ", kolom " + head;
+      line += ": " + std::string(what);
+      if (!cell.empty()) line += " \"" + std::string(cell) + "\"";
+      if (shown_ >= 0 && row > shown_) line += " (deze rij staat niet in het venster; pas het bestand aan)";
+      list_.push_back(std::move(line));
+    }
     ++count_;
+  }
+  // The problem of a cell whose value the workbook does not hold: a
+  // formula that was never calculated.
+  bool Unvalued(std::int64_t row, std::int64_t c) {
+    if (!sources_ || !sources_->Unvalued(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]))) return false;
+    Add(row, c, "formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en sla het opnieuw op)", {});
+    return true;
   }
   bool Empty() const { return count_ == 0; }
   std::string Message(std::string_view what) const {
@@ -79,24 +97,26 @@ class Problems {
 
  private:
   static constexpr std::size_t kShown = 10;
+  const Dataset& table_;
   const RowSources* sources_;
+  std::int64_t shown_;
   std::vector<std::string> list_;
   std::size_t count_ = 0;
 };
 
 // A value of a column as the database column takes it: numbers and dates
 // read by the one parser of each; an empty number is NULL.
-Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::string_view col,
-            Problems& problems) {
+Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::int64_t c, Problems& problems) {
+  if (cell.empty() && problems.Unvalued(row, c)) return {cell};
   if (kNumberColumns.count(column)) {
     const AmountReading a = ReadUserAmount(cell);
-    if (a.kind == AmountReading::Kind::Refused) problems.Add(row, col, "geen getal", cell);
+    if (a.kind == AmountReading::Kind::Refused) problems.Add(row, c, "geen getal", cell);
     if (a.kind != AmountReading::Kind::Number) return {cell, std::nullopt, true};
     return {a.text, ToDouble(a.text)};
   }
   if (kDateColumns.count(column) && !cell.empty()) {
     if (const auto d = ReadUserDate(cell)) return {IsoDateText(*d)};
-    problems.Add(row, col, "geen datum", cell);
+    problems.Add(row, c, "geen datum", cell);
   }
   return {cell};
 }
@@ -170,7 +190,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
     Inserts inserts(conn);
-    Problems problems(in.sources);
+    Problems problems(in.table, in.sources, in.shownRows);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
       if (LeftOut(in.table, r)) continue;
@@ -180,7 +200,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
         if (!IsRole(role) || !accepted.count(role)) continue;
         const std::string cell = Cell(in.table, r, c);
         if (special && special(record, role, cell)) continue;
-        record[role] = Typed(role, cell, r + 1, in.table.sHead[static_cast<std::size_t>(c)], problems);
+        record[role] = Typed(role, cell, r + 1, c, problems);
       }
       for (const auto& [name, v] : fixed) record[name] = v;
       if (!HasKey(record, key)) continue;
@@ -210,7 +230,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
     Inserts inserts(conn);
-    Problems problems(in.sources);
+    Problems problems(in.table, in.sources, in.shownRows);
     const bool hasAmount = std::find(in.roles.begin(), in.roles.end(), "amnt") != in.roles.end();
     ADF::iADFtotal = in.table.rowcount;
     std::int64_t written = 0;
@@ -220,19 +240,30 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       if (LeftOut(in.table, r)) continue;
       Record line, ledger, journal, relation;
       std::optional<double> amount, plus, minus;
+      std::int64_t plusColumn = -1;
+      bool amountNamed = false;  // a problem of an amount cell of the row is named already
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role)) continue;
         const std::string cell = Cell(in.table, r, c);
         const auto number = [&]() -> std::optional<double> {
+          if (cell.empty() && problems.Unvalued(r + 1, c)) {
+            amountNamed = true;
+            return std::nullopt;
+          }
           const AmountReading a = ReadUserAmount(cell);
-          if (a.kind == AmountReading::Kind::Refused) problems.Add(r + 1, in.table.sHead[static_cast<std::size_t>(c)], "geen bedrag", cell);
+          if (a.kind == AmountReading::Kind::Refused) problems.Add(r + 1, c, "geen bedrag", cell), amountNamed = true;
           return a.kind == AmountReading::Kind::Number ? std::optional<double>(ToDouble(a.text)) : std::nullopt;
         };
         if (role == "amnt") {
-          amount = number().value_or(0);
+          // An empty amount is no 0: a cell the reader could not fill, or
+          // the first half of a record broken by a line end, would
+          // otherwise be stored as 0,00.
+          amount = number();
+          if (!amount && !amountNamed) problems.Add(r + 1, c, "bedrag ontbreekt (lege cel)", {}), amountNamed = true;
         } else if (role == "amntPlus") {
           plus = number();
+          plusColumn = c;
         } else if (role == "amntMinus") {
           minus = number();
         } else if (role == "jrnDesc") {
@@ -244,15 +275,17 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
         } else if (role == "custName" || role == "suplName") {
           if (!cell.empty()) relation["custSupName"] = {cell};
         } else {
-          const Value v = Typed(role, cell, r + 1, in.table.sHead[static_cast<std::size_t>(c)], problems);
+          const Value v = Typed(role, cell, r + 1, c, problems);
           if (kTransactionColumns.count(role) && role != "amntTp") line[role] = v;
           if (kLedgerColumns.count(role)) ledger[role] = v;
           if (kJournalColumns.count(role)) journal[role] = v;
           if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
         }
       }
-      // Without an amount column, plus minus minus gives the amount.
+      // Without an amount column, plus minus minus gives the amount; one of
+      // the two may be empty (the other side of the line), not both.
       if (!hasAmount && (plus || minus)) amount = plus.value_or(0) - minus.value_or(0);
+      else if (!hasAmount && plusColumn >= 0 && !amountNamed) problems.Add(r + 1, plusColumn, "bedrag ontbreekt (lege cel)", {});
       if (amount) {
         line["amnt"] = {{}, *amount < 0 ? -*amount : *amount};
         line["amntTp"] = {*amount > 0 ? "D" : "C"};
@@ -295,25 +328,25 @@ TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database, const Wri
 
 TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
                                        const std::vector<std::string>& roles, const TrialBalanceKey& key,
-                                       const RowSources* sources) {
+                                       const RowSources* sources, std::int64_t shownRows) {
   if (key.company.empty() || key.year.empty())
     return {TaskEnd::Failed, "Bedrijf, boekjaar en mappinggroep van de kolommenbalans ontbreken; er is niets gewijzigd.", 0};
   if (std::find(roles.begin(), roles.end(), "accID") == roles.end())
     return {TaskEnd::Failed, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.", 0};
-  const WriteInput in{table, roles, key.company, key.year, sources};
+  const WriteInput in{table, roles, key.company, key.year, sources, shownRows};
   database::TaskControl control;
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
     db::Transaction tx(conn);
     conn.execute("DELETE FROM Kolommenbalans WHERE companyIdent = ? AND fiscalYear = ?", key.company, key.year);
     Inserts inserts(conn);
-    Problems problems(in.sources);
+    Problems problems(table, in.sources, shownRows);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < table.rowcount; ++r) {
       if (LeftOut(table, r)) continue;
       Record record;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = roles[static_cast<std::size_t>(c)];
-        if (IsRole(role) && kTrialBalanceColumns.count(role)) record[role] = Typed(role, Cell(table, r, c), r + 1, table.sHead[static_cast<std::size_t>(c)], problems);
+        if (IsRole(role) && kTrialBalanceColumns.count(role)) record[role] = Typed(role, Cell(table, r, c), r + 1, c, problems);
       }
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};

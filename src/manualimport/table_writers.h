@@ -4,8 +4,10 @@
 // and a trial balance, each from the row table and the roles the user gave
 // its columns. Column names come only from the fixed role lists of each
 // table, never from the file. A writer runs in one transaction: an amount or
-// date that cannot be read, a failed statement or a cancel leaves the
-// database as it was, and the outcome names the rows at fault.
+// date that cannot be read, an amount that is missing (an empty cell is never
+// taken for 0), a formula cell without a stored value, a failed statement or
+// a cancel leaves the database as it was, and the outcome names the cells at
+// fault.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct WriteInput {
   std::string company;                     // companyIdent of every row
   std::string year;                        // fiscalYear of every row
   const RowSources* sources = nullptr;     // file and line of each row, for messages
+  std::int64_t shownRows = -1;             // rows the mapping window shows (-1: all), for messages
 };
 
 // Outcomes: Completed with count = rows stored (journal lines; for the
@@ -36,7 +39,7 @@ database::TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database,
 // when no column is the account.
 database::TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
                                                  const std::vector<std::string>& roles, const TrialBalanceKey& key,
-                                                 const RowSources* sources = nullptr);
+                                                 const RowSources* sources = nullptr, std::int64_t shownRows = -1);
 
 // The message for a database that cannot be opened.
 std::string ConnectionFailedMessage(const std::filesystem::path& database);

@@ -1,5 +1,8 @@
 #pragma once
-// The first sheet of an Excel 97-2003 workbook (.xls), read with freexl.
+// The first sheet of an Excel 97-2003 workbook (.xls): the Workbook stream
+// of the compound file, read as BIFF8 records. Formula cells give the value
+// the workbook stored with them (a number, a text, an empty text for a
+// boolean or an error), as a spreadsheet program shows it.
 #include <filesystem>
 #include <string>
 
@@ -8,7 +11,8 @@
 namespace sorvex::manualimport {
 
 // Empty on success; otherwise why the workbook could not be read (Dutch),
-// and `out` is left empty.
-std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out);
+// and `out` is left empty. kSheetReadStopped when progress returned false.
+std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits = {},
+                              const SheetProgress& progress = {});
 
 }  // namespace sorvex::manualimport

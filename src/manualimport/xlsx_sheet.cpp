@@ -38,64 +38,76 @@ const char* Attribute(const char** attrs, std::string_view name) {
   return nullptr;
 }
 
-// Streams one package entry through expat to the callbacks. Empty on
-// success, else why not; a missing entry is `missing`.
+// Streams one package entry through expat to the callbacks. A callback
+// that finds a limit exceeded sets `stop`; the entry then ends with it.
 struct XmlEvents {
   std::function<void(std::string_view, const char**)> start;
   std::function<void(std::string_view)> end;
   std::function<void(std::string_view)> text;
+  std::string stop;
 };
 
 enum class EntryResult { Ok, Missing, Failed };
 
-// Set once per workbook read; the parts are read on one thread.
-thread_local XlsxLimits tLimits;
+// One workbook read: its limits, the cancel poll and the bytes unpacked
+// from all parts so far. The parts are read on one thread.
+struct ReadContext {
+  SheetLimits limits;
+  const SheetProgress* progress = nullptr;
+  std::uint64_t unpacked = 0;
+};
+thread_local ReadContext tRead;
 
 std::string TooLarge(const std::string& name) {
-  return "onderdeel " + name + " pakt uit tot meer dan " + std::to_string((tLimits.partBytes + (1 << 20) - 1) >> 20) +
-         " MB; zo'n werkboek wordt niet ingelezen";
+  return "het werkboek pakt uit tot meer dan " + SizeText(tRead.limits.unpackedBytes) + " (bij onderdeel " + name +
+         "); zo'n werkboek wordt niet ingelezen";
 }
 
 EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std::string& why) {
-  // The size the package states is checked before anything is unpacked;
-  // the bytes really unpacked are counted too, since the stated size can lie.
+  // A stated size beyond the limit is refused before anything is unpacked;
+  // a stated size is never trusted otherwise: the bytes really unpacked are
+  // counted, over all parts of the package together.
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(z, name.c_str(), 0, &st) != 0) return EntryResult::Missing;
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > tLimits.partBytes) {
+  if ((st.valid & ZIP_STAT_SIZE) && st.size > tRead.limits.unpackedBytes - tRead.unpacked) {
     why = TooLarge(name);
     return EntryResult::Failed;
   }
   zip_file_t* f = zip_fopen(z, name.c_str(), 0);
   if (!f) return EntryResult::Missing;
-  std::uint64_t unpacked = 0;
   XML_Parser p = XML_ParserCreateNS(nullptr, ':');
   XML_SetUserData(p, &events);
   XML_SetElementHandler(
       p,
       [](void* u, const char* n, const char** a) {
         auto* e = static_cast<XmlEvents*>(u);
-        if (e->start) e->start(LocalName(n), a);
+        if (e->start && e->stop.empty()) e->start(LocalName(n), a);
       },
       [](void* u, const char* n) {
         auto* e = static_cast<XmlEvents*>(u);
-        if (e->end) e->end(LocalName(n));
+        if (e->end && e->stop.empty()) e->end(LocalName(n));
       });
   XML_SetCharacterDataHandler(p, [](void* u, const char* s, int len) {
     auto* e = static_cast<XmlEvents*>(u);
-    if (e->text) e->text(std::string_view(s, static_cast<std::size_t>(len)));
+    if (e->text && e->stop.empty()) e->text(std::string_view(s, static_cast<std::size_t>(len)));
   });
   std::vector<char> buffer(1 << 16);
   EntryResult result = EntryResult::Ok;
   for (;;) {
+    if (tRead.progress && *tRead.progress && !(*tRead.progress)(tRead.unpacked)) {
+      why = std::string(kSheetReadStopped);
+      result = EntryResult::Failed;
+      break;
+    }
     const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
     if (n < 0) {
       why = "onderdeel " + name + " is beschadigd";
       result = EntryResult::Failed;
       break;
     }
-    unpacked += static_cast<std::uint64_t>(n);
-    if (unpacked > tLimits.partBytes) {
+    tRead.unpacked += static_cast<std::uint64_t>(n);
+    if (tRead.unpacked > tRead.limits.unpackedBytes) {
       why = TooLarge(name);
       result = EntryResult::Failed;
       break;
@@ -106,37 +118,16 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
       result = EntryResult::Failed;
       break;
     }
+    if (!events.stop.empty()) {
+      why = events.stop;
+      result = EntryResult::Failed;
+      break;
+    }
     if (n == 0) break;
   }
   XML_ParserFree(p);
   zip_fclose(f);
   return result;
-}
-
-// Built-in number formats that show a date or time.
-bool BuiltInDateFormat(int id) {
-  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
-// A format code shows a date when, outside quoted text, escapes and
-// brackets, it holds a day, month, year, hour or second token.
-bool DateFormatCode(std::string_view code) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (quoted) {
-      quoted = c != '"';
-      continue;
-    }
-    if (c == '"') quoted = true;
-    else if (c == '\\' || c == '_' || c == '*') ++i;
-    else if (c == '[') {
-      const auto close = code.find(']', i);
-      if (close == std::string_view::npos) return false;
-      i = close;
-    } else if (std::strchr("dDmMyYhHsS", c)) return true;
-  }
-  return false;
 }
 
 // The size of a sheet; a reference beyond it is no cell of a workbook.
@@ -241,9 +232,10 @@ std::string RelsOf(const std::string& part) {
 
 }  // namespace
 
-std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out, const XlsxLimits& limits) {
-  tLimits = limits;
-  out.cells.clear();
+std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits,
+                               const SheetProgress& progress) {
+  tRead = ReadContext{limits, &progress, 0};
+  out.clear();
   ZipArchive zip;
   int err = 0;
   zip.z = zip_open(file.c_str(), ZIP_RDONLY, &err);
@@ -260,7 +252,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
   if (!(why = ReadRelations(z, RelsOf(workbook), FolderOf(workbook), wbRels)).empty()) return why;
 
   bool date1904 = false;
-  std::string firstSheetId;
+  std::string firstSheetId, sheetName;
   {
     XmlEvents ev;
     ev.start = [&](std::string_view n, const char** a) {
@@ -269,7 +261,9 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
       } else if (n == "sheet" && firstSheetId.empty()) {
         const char* id = Attribute(a, "id");
+        const char* name = Attribute(a, "name");
         firstSheetId = id ? id : "";
+        sheetName = name ? name : "";
       }
     };
     const EntryResult r = ParseEntry(z, workbook, ev, why);
@@ -279,7 +273,8 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
   const auto sheetIt = wbRels.byId.find(firstSheetId);
   if (firstSheetId.empty() || sheetIt == wbRels.byId.end()) return "het werkboek heeft geen werkblad";
 
-  std::vector<std::string> shared;
+  CellStore shared;
+  std::uint64_t sharedBytes = 0;
   {
     std::string part = FolderOf(workbook) + "sharedStrings.xml";
     if (auto it = wbRels.byType.find("sharedStrings"); it != wbRels.byType.end()) part = it->second;
@@ -293,12 +288,33 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       else if (n == "t") inT = true;
     };
     ev.end = [&](std::string_view n) {
-      if (n == "si") inSi = false, shared.push_back(DecodeEscapes(std::move(cur))), cur.clear();
-      else if (n == "rPh") --phonetic;
-      else if (n == "t") inT = false;
+      if (n == "si") {
+        inSi = false;
+        if (shared.size() >= limits.sharedStrings) {
+          ev.stop = "het werkboek heeft meer dan " + std::to_string(limits.sharedStrings) + " gedeelde teksten";
+          return;
+        }
+        sharedBytes += cur.size();
+        if (sharedBytes > limits.sharedBytes) {
+          ev.stop = "de gedeelde teksten van het werkboek beslaan meer dan " + SizeText(limits.sharedBytes);
+          return;
+        }
+        shared.push_back(DecodeEscapes(std::move(cur)));
+        cur.clear();
+      } else if (n == "rPh") {
+        --phonetic;
+      } else if (n == "t") {
+        inT = false;
+      }
     };
     ev.text = [&](std::string_view t) {
-      if (inSi && inT && phonetic == 0) cur += t;
+      if (!inSi || !inT || phonetic != 0) return;
+      if (cur.size() + t.size() > limits.cellBytes) {
+        ev.stop = "gedeelde tekst " + std::to_string(shared.size() + 1) + " is langer dan " +
+                  SizeText(limits.cellBytes) + "; zo'n werkboek wordt niet ingelezen";
+        return;
+      }
+      cur += t;
     };
     if (ParseEntry(z, part, ev, why) == EntryResult::Failed) return why;
   }
@@ -331,14 +347,16 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
   }
 
   SheetCells sheet;
+  sheet.sheetName = sheetName;
   {
     std::int64_t row = -1, col = -1;
     std::string type, value, inlineText;
     int style = 0;
-    bool inCell = false, inV = false, inIs = false, inT = false;
+    bool inCell = false, inV = false, inIs = false, inT = false, formula = false, sawValue = false;
     int phonetic = 0;
-    bool badReference = false, badShared = false, tooManyCells = false;
+    bool badReference = false, badShared = false;
     XmlEvents ev;
+    const auto cellName = [&] { return ColumnLetters(col) + std::to_string(row + 1); };
     ev.start = [&](std::string_view n, const char** a) {
       if (n == "row") {
         const char* r = Attribute(a, "r");
@@ -358,8 +376,11 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         style = s ? std::atoi(s) : 0;
         value.clear();
         inlineText.clear();
+        formula = sawValue = false;
+      } else if (inCell && n == "f") {
+        formula = true;
       } else if (inCell && n == "v") {
-        inV = true;
+        inV = sawValue = true;
       } else if (inCell && n == "is") {
         inIs = true;
       } else if (inIs && n == "rPh") {
@@ -369,8 +390,14 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       }
     };
     ev.text = [&](std::string_view t) {
-      if (inV) value += t;
-      else if (inT && phonetic == 0) inlineText += t;
+      std::string* into = inV ? &value : inT && phonetic == 0 ? &inlineText : nullptr;
+      if (!into) return;
+      if (into->size() + t.size() > limits.cellBytes) {
+        ev.stop = "cel " + cellName() + " bevat meer dan " + SizeText(limits.cellBytes) +
+                  " tekst; zo'n werkboek wordt niet ingelezen";
+        return;
+      }
+      *into += t;
     };
     ev.end = [&](std::string_view n) {
       if (n == "v") inV = false;
@@ -388,7 +415,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           std::size_t index = 0;
           const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
           if (res.ec == std::errc() && res.ptr == v.data() + v.size() && index < shared.size())
-            text = shared[index];
+            text = std::string(shared[index]);
           else
             badShared = true;
         } else if (type == "inlineStr") {
@@ -406,10 +433,24 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
             text = value;  // "NaN" and the like are no 0
           }
         }
+        if (badReference) return;
+        const SheetCells::Place place{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
+        // A formula the workbook holds no value for is no empty cell: it is
+        // named when its value is needed.
+        // It stays in the table as an empty text, so that its row and column
+        // are there to be mapped.
+        const bool unvalued = formula && !sawValue && inlineText.empty();
+        if (unvalued) sheet.unvalued.push_back(place);
         // Booleans ("b") and errors ("e") keep no value.
-        if (!value.empty() || !inlineText.empty() || type == "b" || type == "e") {
-          if (sheet.cells.size() >= tLimits.cells) tooManyCells = true;
-          else sheet.cells.push_back({row, col, std::move(text)});
+        if (unvalued || !value.empty() || !inlineText.empty() || type == "b" || type == "e") {
+          if (sheet.size() >= limits.cells) {
+            ev.stop = "het eerste werkblad heeft meer dan " + std::to_string(limits.cells) + " gevulde cellen";
+            return;
+          }
+          sheet.Add(place.row, place.col, text);
+          if ((sheet.size() & 4095) == 0 && sharedBytes + 8 * shared.size() + sheet.MemoryBytes() > limits.memoryBytes)
+            ev.stop = "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
+                      " werkgeheugen; zo'n werkboek wordt niet ingelezen";
         }
       }
     };
@@ -418,8 +459,9 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     if (r == EntryResult::Failed) return why;
     if (badReference) return "het eerste werkblad heeft een ongeldige celverwijzing";
     if (badShared) return "het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat";
-    if (tooManyCells)
-      return "het eerste werkblad heeft meer dan " + std::to_string(tLimits.cells) + " gevulde cellen";
+    if (sharedBytes + 8 * shared.size() + sheet.MemoryBytes() > limits.memoryBytes)
+      return "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
+             " werkgeheugen; zo'n werkboek wordt niet ingelezen";
   }
   out = std::move(sheet);
   return {};

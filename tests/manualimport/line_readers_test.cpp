@@ -224,8 +224,8 @@ TEST_F(LineReaders, XlsCellsByKind) {
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-03-31", "-1234,57"},
                                         {"", "", "1234"},
-                                        // freexl gives a boolean as the whole number 1 or 0.
-                                        {"", "", "1"}}));
+                                        // A boolean keeps no value, as in an XLSX workbook.
+                                        {"1", "", ""}}));
 }
 
 TEST_F(LineReaders, TasksFillTheRowTableOfThePass) {
@@ -254,8 +254,7 @@ TEST(XlsxLimits, ANumberCellThatIsNoNumberKeepsItsText) {
                                         R"(<c r="F1"><v>2.5</v></c></row>)")}});
   manualimport::SheetCells sheet;
   ASSERT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "nan.xlsx", sheet), "");
-  std::vector<std::string> texts;
-  for (const auto& c : sheet.cells) texts.push_back(c.text);
+  std::vector<std::string> texts(sheet.texts.begin(), sheet.texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"NaN", "INF", "-inf", "12,5", "1e999", "2,50"}));
   EXPECT_EQ(manualimport::CellNumberText(std::numeric_limits<double>::quiet_NaN()), "NaN");
   EXPECT_EQ(manualimport::CellNumberText(-std::numeric_limits<double>::infinity()), "-INF");
@@ -270,19 +269,217 @@ TEST(XlsxLimits, APartThatUnpacksTooFarOrTooManyCellsIsRefused) {
   const std::string padding(3'000'000, ' ');  // compresses to a few kilobytes
   test::WriteXlsxParts(dir.path() / "bom.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows + padding)}});
   EXPECT_LT(std::filesystem::file_size(dir.path() / "bom.xlsx"), 100'000u);
+  const auto limits = [](std::uint64_t unpacked, std::size_t cells) {
+    manualimport::SheetLimits l;
+    l.unpackedBytes = unpacked;
+    l.cells = cells;
+    return l;
+  };
   struct Case {
-    manualimport::XlsxLimits limits;
+    manualimport::SheetLimits limits;
     std::string why;
   } cases[] = {
-      {{1'000'000, 50'000'000},
-       "onderdeel xl/worksheets/sheet1.xml pakt uit tot meer dan 1 MB; zo'n werkboek wordt niet ingelezen"},
-      {{4'000'000, 1'000}, "het eerste werkblad heeft meer dan 1000 gevulde cellen"},
-      {{4'000'000, 2'000}, ""},
+      {limits(1'000'000, 50'000'000),
+       "het werkboek pakt uit tot meer dan 977 kB (bij onderdeel xl/worksheets/sheet1.xml); zo'n werkboek wordt niet ingelezen"},
+      {limits(4'000'000, 1'000), "het eerste werkblad heeft meer dan 1000 gevulde cellen"},
+      {limits(4'000'000, 2'000), ""},
   };
   for (const Case& c : cases) {
     manualimport::SheetCells sheet;
     EXPECT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "bom.xlsx", sheet, c.limits), c.why);
-    EXPECT_EQ(sheet.cells.size(), c.why.empty() ? 2000u : 0u);
+    EXPECT_EQ(sheet.size(), c.why.empty() ? 2000u : 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+using test::RowsOf;
+using test::TableRows;
+using End = database::TaskEnd;
+
+// Made by LibreOffice 7.4 from formules-bron.csv beside it (soffice
+// --headless --convert-to ods with formulas evaluated, then --convert-to
+// xls): formulas that give numbers, texts, an empty text, an error and a
+// boolean. LibreOffice stores the value of a formula that gives a text as
+// the number 0 (it writes no STRING record), so that is what the file holds.
+TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
+  const auto file = std::filesystem::path(SORVEX_TEST_FIXTURES) / "manualimport" / "formules.xls";
+  database::TaskControl control;
+  const auto r = manualimport::ReadLineFiles({file}, true, control);
+  ASSERT_EQ(r.end, End::Completed) << r.error;
+  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
+                                        {"", "Omschrijving", "Aantal", "Prijs", "Bedrag", "Label", "Leeg"},
+                                        {"", "Appels", "2", "12,50", "25", "0", ""},
+                                        {"", "Peren", "3", "12,50", "37,50", "0", ""},
+                                        {"", "Kiwi", "4", "12,50", "50", "0", ""},
+                                        {"", "Druiven", "5", "12,50", "62,50", "tekst", ""},
+                                        {"", "Mango", "6", "12,50", "75", "", ""},
+                                        {"", "Totaal", "", "", "250", "", ""}}));
+  EXPECT_EQ(r.sources.WhereCell(7, 3), "cel D7 van blad formules in formules.xls");
+}
+
+// A formula that gives a text keeps it in the STRING record after it, as
+// Excel writes it.
+TEST(SheetFormulas, XlsFormulaTextComesFromTheStringRecord) {
+  using C = test::XlsCell;
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "f.xls", test::XlsWorkbook({{0, 0, C::FormulaNumber, 37.5},
+                                                           {0, 1, C::FormulaText, 0, "Appels stuk"},
+                                                           {0, 2, C::FormulaError},
+                                                           {1, 0, C::FormulaText, 0, ""}}));
+  database::TaskControl control;
+  const auto r = manualimport::ReadLineFiles({dir.path() / "f.xls"}, true, control);
+  ASSERT_EQ(r.end, End::Completed) << r.error;
+  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
+                                        {"", "37,50", "Appels stuk", ""},
+                                        {"1", "", "", ""}}));
+}
+
+// A formula that was never calculated holds no value: its cell is in the
+// table (empty) and known as such, so that a writer can name it.
+TEST(SheetFormulas, XlsxFormulaWithoutStoredValueIsKnownAsSuch) {
+  test::TempDir dir;
+  test::WriteXlsxParts(dir.path() / "f.xlsx",
+                       {{"xl/worksheets/sheet1.xml",
+                         test::SheetXml(R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>A1*2</f></c>)"
+                                        R"(<c r="C1" t="str"><f>"x"</f><v>x</v></c></row>)"
+                                        R"(<row r="2"><c r="A2"><v>3</v></c><c r="B2"><f>A2*2</f><v>6</v></c></row>)"
+                                        R"(<row r="3"><c r="D3"><f>A2*2</f></c></row>)")}});
+  database::TaskControl control;
+  const auto r = manualimport::ReadLineFiles({dir.path() / "f.xlsx"}, true, control);
+  ASSERT_EQ(r.end, End::Completed) << r.error;
+  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
+                                        {"", "2", "", "x", ""},
+                                        {"", "3", "6", "", ""},
+                                        {"1", "", "", "", ""}}));
+  EXPECT_TRUE(r.sources.Unvalued(1, 1));
+  EXPECT_TRUE(r.sources.Unvalued(3, 3));
+  EXPECT_FALSE(r.sources.Unvalued(2, 1));
+  EXPECT_FALSE(r.sources.Unvalued(1, 2));
+}
+
+// Sets the size the package states for one entry, in its local header and
+// in the central directory, to `size`: a lie the reader must not believe.
+void UnderstateSize(const std::filesystem::path& file, const std::string& entry, std::uint32_t size) {
+  std::string bytes = test::ReadFile(file);
+  const auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  };
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+  };
+  int patched = 0;
+  for (std::size_t at = 0; at + 46 < bytes.size(); ++at) {
+    if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, u16(at + 26), entry) == 0 && u16(at + 26) == entry.size())
+      put(at + 22), ++patched;
+    if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, u16(at + 28), entry) == 0 && u16(at + 28) == entry.size())
+      put(at + 24), ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  test::WriteFile(file, bytes);
+}
+
+// Bombs are kept small by low limits; each names the limit it passed.
+TEST(SheetLimits, WorkbooksAreBoundedByWhatIsReallyUnpackedAndStored) {
+  test::TempDir dir;
+  const auto& d = dir.path();
+  std::string rows;
+  for (int r = 1; r <= 2000; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+  test::WriteXlsxParts(d / "liegt.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows + std::string(3'000'000, ' '))}});
+  UnderstateSize(d / "liegt.xlsx", "xl/worksheets/sheet1.xml", 100);
+  std::string many, long100, lone;
+  for (int i = 0; i < 2000; ++i) many += "<si><t>t" + std::to_string(i) + "</t></si>";
+  for (int i = 0; i < 100; ++i) long100 += "<si><t>" + std::string(1000, 'a') + "</t></si>";
+  const auto sst = [](const std::string& si) { return "<sst>" + si + "</sst>"; };
+  const std::string oneCell = test::SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+  test::WriteXlsxParts(d / "teksten.xlsx", {{"xl/worksheets/sheet1.xml", oneCell}, {"xl/sharedStrings.xml", sst(many)}});
+  test::WriteXlsxParts(d / "lang.xlsx", {{"xl/worksheets/sheet1.xml", oneCell}, {"xl/sharedStrings.xml", sst(long100)}});
+  test::WriteXlsxParts(d / "eentekst.xlsx",
+                       {{"xl/worksheets/sheet1.xml", oneCell}, {"xl/sharedStrings.xml", sst("<si><t>" + std::string(20'000, 'b') + "</t></si>")}});
+  test::WriteXlsxParts(d / "eencel.xlsx", {{"xl/worksheets/sheet1.xml",
+                                            test::SheetXml(R"(<row r="2"><c r="B2" t="inlineStr"><is><t>)" + std::string(20'000, 'c') +
+                                                           "</t></is></c></row>")}});
+  test::WriteXlsxParts(d / "veel.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows)}});
+  std::vector<test::XlsCell> xlsCells;
+  for (std::uint16_t r = 0; r < 2000; ++r) xlsCells.push_back({r, 0, test::XlsCell::Number, 1.0 * r});
+  test::WriteFile(d / "veel.xls", test::XlsWorkbook(xlsCells));
+  test::WriteFile(d / "lang.xls", test::XlsWorkbook({{0, 0, test::XlsCell::Text, 0, std::string(20'000, 'd')}}));
+  // A small file whose cells all show one long shared text.
+  std::vector<test::XlsCell> sameText;
+  for (std::uint16_t r = 0; r < 300; ++r) sameText.push_back({r, 0, test::XlsCell::Text, 0, std::string(400, 'e')});
+  test::WriteFile(d / "breed.xls", test::XlsWorkbook(sameText));
+
+  manualimport::SheetLimits low;
+  low.unpackedBytes = 1 << 20;
+  low.cellBytes = 10 * 1024;
+  low.sharedStrings = 1000;
+  low.sharedBytes = 64 * 1024;
+  low.memoryBytes = 64 * 1024;
+  const std::string tail = "; zo'n werkboek wordt niet ingelezen.";
+  struct Case {
+    const char* file;
+    std::string why;
+  } cases[] = {
+      {"liegt.xlsx", "het werkboek pakt uit tot meer dan 1 MB (bij onderdeel xl/worksheets/sheet1.xml)" + tail},
+      {"teksten.xlsx", "het werkboek heeft meer dan 1000 gedeelde teksten."},
+      {"lang.xlsx", "de gedeelde teksten van het werkboek beslaan meer dan 64 kB."},
+      {"eentekst.xlsx", "gedeelde tekst 1 is langer dan 10 kB" + tail},
+      {"eencel.xlsx", "cel B2 bevat meer dan 10 kB tekst" + tail},
+      {"veel.xlsx", "het werkblad vraagt meer dan 64 kB werkgeheugen" + tail},
+      {"veel.xls", "het werkboek is groter dan 32 kB" + tail},
+      {"breed.xls", "het werkblad vraagt meer dan 64 kB werkgeheugen" + tail},
+      {"lang.xls", "gedeelde tekst 1 is langer dan 10 kB" + tail},
+  };
+  for (const Case& c : cases) {
+    database::TaskControl control;
+    const auto r = manualimport::ReadLineFiles({d / c.file}, true, control, {low, {}});
+    EXPECT_EQ(r.end, End::Failed) << c.file;
+    EXPECT_EQ(r.error, "Het bestand " + std::string(c.file) + " kon niet worden gelezen: " + c.why);
+    EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
+  }
+  // The same files within the default limits are read.
+  for (const char* file : {"veel.xlsx", "veel.xls", "breed.xls", "eencel.xlsx"}) {
+    database::TaskControl control;
+    EXPECT_EQ(manualimport::ReadLineFiles({d / file}, true, control).end, End::Completed) << file;
+  }
+}
+
+// "Annuleren" during the unpacking stops the read at the next poll, long
+// before the workbook is through; nothing is kept.
+TEST(SheetLimits, ACancelDuringTheReadStopsItPromptly) {
+  test::TempDir dir;
+  const auto& d = dir.path();
+  std::string rows;
+  for (int r = 1; r <= 20000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+  test::WriteXlsxParts(d / "groot.xlsx", {{"xl/worksheets/sheet1.xml", test::SheetXml(rows + std::string(4'000'000, ' '))}});
+  std::vector<test::XlsCell> xlsCells;
+  for (std::uint16_t r = 0; r < 3000; ++r) xlsCells.push_back({r, 0, test::XlsCell::Number, 1.0 * r});
+  test::WriteFile(d / "groot.xls", test::XlsWorkbook(xlsCells));
+  struct Case {
+    const char* file;
+    std::uint64_t cancelAt;  // bytes read when the user presses "Annuleren"
+    std::uint64_t stopBy;    // the read has stopped before this many bytes
+  } cases[] = {{"groot.xlsx", 256 * 1024, 256 * 1024 + 65536}, {"groot.xls", 0, 40'000}};
+  for (const Case& c : cases) {
+    database::TaskControl control;
+    std::uint64_t last = 0;
+    int pollsAfterCancel = 0;
+    manualimport::LineReadOptions options;
+    options.onPoll = [&](std::uint64_t bytes) {
+      last = bytes;
+      if (control.CancelRequested()) ++pollsAfterCancel;
+      if (bytes >= c.cancelAt) control.RequestCancel();
+    };
+    const auto r = manualimport::ReadLineFiles({d / c.file}, true, control, options);
+    EXPECT_EQ(r.end, End::Cancelled) << c.file;
+    EXPECT_EQ(r.error, "") << c.file;
+    EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
+    EXPECT_LE(last, c.stopBy) << c.file;
+    EXPECT_EQ(pollsAfterCancel, 0) << c.file;
   }
 }
 

@@ -208,3 +208,89 @@ TEST_F(TableWriters, AMissingDatabaseIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sorvex;
+using End = database::TaskEnd;
+
+class EmptyAmounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(database::CreateTableSet(file_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  }
+  std::int64_t Lines() {
+    db::Connection c(file_);
+    return std::stoll(test::QueryRows(c, "SELECT count(*) FROM Transactieregels").at(0).at(0));
+  }
+  // Reads the files, ticks off the first row and writes journal lines.
+  database::TaskOutcome ReadAndWrite(const std::vector<std::filesystem::path>& files, const std::vector<std::string>& roles,
+                                     std::int64_t shownRows = -1) {
+    database::TaskControl reading, writing;
+    read_ = manualimport::ReadLineFiles(files, true, reading);
+    EXPECT_EQ(read_.end, End::Completed) << read_.error;
+    read_.table.sData[0] = "1";
+    manualimport::WriteInput in{read_.table, roles, "B", "2024", &read_.sources};
+    in.shownRows = shownRows;
+    return manualimport::SchrijfTransactieData(file_, in, writing);
+  }
+  test::TempDir dir_;
+  std::filesystem::path file_ = dir_ / "data.sqlite";
+  manualimport::LinePassResult read_;
+};
+
+constexpr char kHead[] = "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n";
+
+// An amount cell that arrives empty is never stored as 0,00: not an empty
+// cell, not a formula the workbook holds no value for, not the first half
+// of a record that a quoted line end broke in two.
+TEST_F(EmptyAmounts, AreRefusedAndNamedByFileSheetAndCellOrLine) {
+  const auto& d = dir_.path();
+  test::WriteXlsxParts(
+      d / "m.xlsx",
+      {{"xl/worksheets/sheet1.xml",
+        test::SheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Datum</t></is></c><c r="C1" t="inlineStr"><is><t>Bedrag</t></is></c></row>)"
+                       R"(<row r="2"><c r="A2" t="inlineStr"><is><t>2024-01-01</t></is></c><c r="B2"><v>1</v></c><c r="C2"><v>10</v></c></row>)"
+                       R"(<row r="3"><c r="A3" t="inlineStr"><is><t>2024-01-02</t></is></c><c r="B3"><v>1</v></c></row>)"
+                       R"(<row r="4"><c r="A4" t="inlineStr"><is><t>2024-01-03</t></is></c><c r="B4"><v>1</v></c><c r="C4"><f>C2*2</f></c></row>)")}});
+  test::WriteFile(d / "m.csv", "Datum;Rekening;Omschrijving;Bedrag\n2024-01-01;1;\"twee\nregels\";10\n2024-01-02;1;een;5\n");
+  const std::vector<std::string> roles{"", "trDt", "accID", "amnt"};
+  struct Case {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> roles;
+    std::string error;
+  } cases[] = {
+      {{d / "m.xlsx"}, roles,
+       std::string(kHead) + "cel C3 van blad Blad1 in m.xlsx: bedrag ontbreekt (lege cel)\n"
+                            "cel C4 van blad Blad1 in m.xlsx: formule zonder opgeslagen waarde (open het bestand in het "
+                            "rekenprogramma en sla het opnieuw op)"},
+      // Without an amount column the two sides may not both be empty.
+      {{d / "m.xlsx"}, {"", "trDt", "accID", "amntPlus"},
+       std::string(kHead) + "cel C3 van blad Blad1 in m.xlsx: bedrag ontbreekt (lege cel)\n"
+                            "cel C4 van blad Blad1 in m.xlsx: formule zonder opgeslagen waarde (open het bestand in het "
+                            "rekenprogramma en sla het opnieuw op)"},
+      {{d / "m.csv"}, {"", "trDt", "accID", "desc", "amnt"},
+       std::string(kHead) + "regel 2 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)\n"
+                            "regel 3 van m.csv, kolom DATA001: geen datum \"regels\"\"\n"
+                            "regel 3 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)"},
+  };
+  for (const Case& c : cases) {
+    const auto out = ReadAndWrite(c.files, c.roles);
+    EXPECT_EQ(out.end, End::Failed) << c.files.front();
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_EQ(Lines(), 0);
+  }
+}
+
+// The mapping window shows only its first rows; a row past them cannot be
+// ticked off there, so the message says it has to be fixed in the file.
+TEST_F(EmptyAmounts, ARowTheWindowDoesNotShowIsToBeFixedInTheFile) {
+  test::WriteFile(dir_ / "m.csv", "Datum;Rekening;Bedrag\n2024-01-01;1;abc\n2024-01-02;1;5\n2024-01-03;1;\n");
+  const auto out = ReadAndWrite({dir_ / "m.csv"}, {"", "trDt", "accID", "amnt"}, 3);
+  EXPECT_EQ(out.error, std::string(kHead) + "regel 2 van m.csv, kolom DATA003: geen bedrag \"abc\"\n"
+                                            "regel 4 van m.csv, kolom DATA003: bedrag ontbreekt (lege cel) (deze rij "
+                                            "staat niet in het venster; pas het bestand aan)");
+  EXPECT_EQ(Lines(), 0);
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 #pragma once
 // A small Excel 97-2003 workbook (BIFF8 in a compound file) put together
 // record by record, for the tests of the XLS line reader: one sheet with
-// numbers (general or date format), shared strings and booleans.
+// numbers (general or date format), shared strings, booleans, and formula
+// cells with the value they last gave (a number, a text in a STRING record,
+// an error).
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,7 @@ namespace sorvex::test {
 
 struct XlsCell {
   std::uint16_t row, col;
-  enum Kind { Number, Date, Text, Boolean } kind;
+  enum Kind { Number, Date, Text, Boolean, FormulaNumber, FormulaText, FormulaError } kind;
   double number = 0;
   std::string text;
 };
@@ -33,9 +36,12 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
     b.append(14, '\0');
     return b;
   };
+  // Each text once in the shared strings, as a spreadsheet program keeps it.
   std::vector<std::string> strings;
+  std::map<std::string, std::uint32_t> stringIndex;
   for (const auto& c : cells)
-    if (c.kind == XlsCell::Text) strings.push_back(c.text);
+    if (c.kind == XlsCell::Text && stringIndex.emplace(c.text, static_cast<std::uint32_t>(strings.size())).second)
+      strings.push_back(c.text);
 
   std::string globals;
   record(globals, 0x0809, bof(0x0005));
@@ -63,16 +69,32 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
   std::string dim;
   u32(dim, 0), u32(dim, rows), u16(dim, 0), u16(dim, cols), u16(dim, 0);
   record(sheet, 0x0200, dim);
-  std::uint32_t nextString = 0;
   for (const auto& c : cells) {
     std::string b;
     u16(b, c.row), u16(b, c.col), u16(b, c.kind == XlsCell::Date ? 16 : 15);
     if (c.kind == XlsCell::Text) {
-      u32(b, nextString++);
+      u32(b, stringIndex.at(c.text));
       record(sheet, 0x00FD, b);
     } else if (c.kind == XlsCell::Boolean) {
       b += char(1), b += '\0';
       record(sheet, 0x0205, b);
+    } else if (c.kind == XlsCell::FormulaText || c.kind == XlsCell::FormulaError) {
+      // The value: a text (in the STRING record that follows) or error #DIV/0!.
+      const bool text = c.kind == XlsCell::FormulaText;
+      b += char(text ? 0 : 2), b += '\0', b += char(text ? 0 : 7), b.append(3, '\0'), u16(b, 0xFFFF);
+      u16(b, 0), u32(b, 0), u16(b, 0);  // flags, cache, an empty formula
+      record(sheet, 0x0006, b);
+      if (text) {
+        std::string str;
+        u16(str, static_cast<std::uint16_t>(c.text.size())), str += '\0', str += c.text;
+        record(sheet, 0x0207, str);
+      }
+    } else if (c.kind == XlsCell::FormulaNumber) {
+      char d[8];
+      std::memcpy(d, &c.number, 8);
+      b.append(d, 8);
+      u16(b, 0), u32(b, 0), u16(b, 0);
+      record(sheet, 0x0006, b);
     } else {
       char d[8];
       std::memcpy(d, &c.number, 8);

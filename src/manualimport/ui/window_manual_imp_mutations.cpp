@@ -22,6 +22,21 @@ namespace {
 
 const QColor kCurrentColumn(0, 249, 0);
 
+// 25000 as "25.000".
+QString Thousands(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ".");
+  return QString::fromStdString(digits);
+}
+
+// Rows past the shown ones cannot be ticked off here; the user is told so,
+// and a message of the writer names such a row as one to fix in the file.
+QString ShownRowsText(std::int64_t shown, std::int64_t total) {
+  if (shown >= total) return "Alle " + Thousands(total) + " regels getoond.";
+  return Thousands(shown) + " van " + Thousands(total) +
+         " regels getoond. De overige regels worden ook ingelezen, maar zijn hier niet uit te zetten.";
+}
+
 }  // namespace
 
 WindowMANUALimpMutations::WindowMANUALimpMutations(QWidget* parent, std::function<filters::TaskResult()> runTask)
@@ -43,6 +58,7 @@ WindowMANUALimpMutations::WindowMANUALimpMutations(QWidget* parent, std::functio
   big.setBold(true);
   LBinfo->setFont(big);
   LBinfo->setAlignment(Qt::AlignCenter);
+  LBregelsGetoond = new QLabel(this);
   LBdataIN = new QTableWidget(this);
   LBdataIN->setSelectionMode(QAbstractItemView::SingleSelection);
   LBdataIN->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -68,6 +84,7 @@ WindowMANUALimpMutations::WindowMANUALimpMutations(QWidget* parent, std::functio
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(LBinfo);
   layout->addWidget(LBdataIN, 1);
+  layout->addWidget(LBregelsGetoond);
   auto* bottom = new QHBoxLayout;
   auto* text = new QVBoxLayout;
   text->addWidget(LBuitleg);
@@ -105,6 +122,7 @@ void WindowMANUALimpMutations::SHOWdataLB() {
   LBdataIN->clear();
   LBdataIN->setColumnCount(cols);
   LBdataIN->setRowCount(rows);
+  LBregelsGetoond->setText(ShownRowsText(rows, table->rowcount));
   for (int c = 0; c < cols; ++c) {
     LBdataIN->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromStdString(table->sHead[static_cast<std::size_t>(c)])));
     LBdataIN->setColumnWidth(c, table->stype[static_cast<std::size_t>(c)] == kTypeYesNo ? 30 : 250);

@@ -1,7 +1,8 @@
 #pragma once
-// The column mapping window of a pass: the rows read (at most 1000 shown),
-// a tick for the rows to leave out, a role per column from a right-click
-// menu, and "Inlezen" that writes the pass once the needed roles are there.
+// The column mapping window of a pass: the rows read (at most 1000 shown,
+// and a line that says how many of how many), a tick for the rows to leave
+// out, a role per column from a right-click menu, and "Inlezen" that writes
+// the pass once the needed roles are there.
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ class WindowMANUALimpMutations : public QDialog {
   QLabel* LBuitleg;
   QLabel* LBuitlegRegels;
   QLabel* LBinfo;
+  QLabel* LBregelsGetoond;
   std::int64_t iColPRESS = 0;
 
   // The role menu of the pass's kind (owned by the caller).

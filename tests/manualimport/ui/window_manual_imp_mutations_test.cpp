@@ -55,6 +55,8 @@ TEST_F(MappingWindow, ShowsTheFirstThousandRowsAndTicksIntoTheRowTable) {
   EXPECT_EQ(w.LBinfo->text(), "Grootboekrekeningschema import");
   ASSERT_EQ(w.LBdataIN->columnCount(), 4);
   EXPECT_EQ(w.LBdataIN->rowCount(), 1000);
+  EXPECT_EQ(w.LBregelsGetoond->text(),
+            "1.000 van 1.005 regels getoond. De overige regels worden ook ingelezen, maar zijn hier niet uit te zetten.");
   EXPECT_EQ(w.LBdataIN->horizontalHeaderItem(0)->text(), "X");
   EXPECT_EQ(w.LBdataIN->horizontalHeaderItem(3)->text(), "DATA003");
   EXPECT_EQ(w.LBdataIN->columnWidth(0), 30);
@@ -101,6 +103,40 @@ TEST_F(MappingWindow, RolesGoToTheCurrentColumnAndInlezenWritesOnceTheNeededOnes
   EXPECT_EQ(test::QueryRows(c, "SELECT accID, accDesc, accTp, companyIdent, fiscalYear FROM Grootboek"),
             (test::Rows{{"1000", "Kas", "B", "BV1", "2024"}}));
   EXPECT_EQ(M::iRowsWritten, 1);
+}
+
+// A message of the writer refers only to rows the user can tick off here;
+// a row past the shown ones is named as one to fix in the file.
+TEST_F(MappingWindow, SaysHowManyRowsItShowsAndNamesHiddenRowsAsToFixInTheFile) {
+  for (const std::int64_t count : {3, 1200}) {
+    manualimport::LineTableBuilder rows;
+    for (std::int64_t r = 0; r < count; ++r) {
+      rows.BeginRow(0);
+      rows.AddCell(std::to_string(1000 + r));
+      rows.AddCell(r == count - 1 ? "geen saldo" : "12,50");
+    }
+    M::DSdata = std::make_shared<Dataset>(rows.Finish());
+    M::sIMPtype = "KOB";
+    M::sSHAREkoba = {"BV1", "2024", "G1"};
+    WindowMANUALimpMutations w;
+    EXPECT_EQ(w.LBregelsGetoond->text(),
+              count == 3 ? "Alle 3 regels getoond."
+                         : "1.000 van 1.200 regels getoond. De overige regels worden ook ingelezen, maar zijn hier "
+                           "niet uit te zetten.");
+    w.SetCurrentColumn(1);
+    w.LBdataIN_ContextualMenuItemSelected("Rekening ID (accID)");
+    w.SetCurrentColumn(2);
+    w.LBdataIN_ContextualMenuItemSelected("Saldo boekjaar");
+    ASSERT_EQ(M::sHEAD[2], "AmtCurrent");
+    w.show();
+    QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+    const std::string row = std::to_string(count);
+    EXPECT_EQ(said_.messages().back(),
+              "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\nrij " + row +
+                  ", kolom DATA002: geen getal \"geen saldo\"" +
+                  (count == 3 ? "" : " (deze rij staat niet in het venster; pas het bestand aan)"));
+    EXPECT_NE(w.result(), QDialog::Accepted);
+  }
 }
 
 }  // namespace
