@@ -7,7 +7,6 @@
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
-#include "formats/xaf_write/xaf_fitted_out.h"
 #include "formats/xaf_write/xaf_write_header.h"
 
 namespace sorvex::xaf2 {
@@ -55,7 +54,6 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
 
 std::string WriteHeader(WriteContext& ctx) {
   auto& out = ctx.out;
-  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
   const Columns c(head);
   const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
@@ -68,13 +66,13 @@ std::string WriteHeader(WriteContext& ctx) {
 
   out.Open(1, "header");
   out.Line(2, "<auditfileVersion>CLAIR2.00.00</auditfileVersion>");
-  fo.Element(2, "companyID", get(companyIdent));
-  fo.Element(2, "taxRegistrationNr", get(taxRegIdent));
-  fo.Element(2, "companyName", get(companyName));
+  ctx.out.Element(2, "companyID", get(companyIdent));
+  ctx.out.Element(2, "taxRegistrationNr", get(taxRegIdent));
+  ctx.out.Element(2, "companyName", get(companyName));
   const CompanyAddress address = companyAddress(ctx, get(companyIdent), get(fiscalYear));
-  fo.Element(2, "companyAddress", address.street);
-  fo.Element(2, "companyCity", address.city);
-  fo.Element(2, "companyPostalCode", address.postalCode);
+  ctx.out.Element(2, "companyAddress", address.street);
+  ctx.out.Element(2, "companyCity", address.city);
+  ctx.out.Element(2, "companyPostalCode", address.postalCode);
   // The schema's fiscal year is a positive whole number: another one is
   // taken from the year of the start date.
   std::string year = get(fiscalYear);
@@ -93,25 +91,24 @@ std::string WriteHeader(WriteContext& ctx) {
                     "waarde", "fiscalYear");
     }
   }
-  fo.Element(2, "fiscalYear", year);
+  ctx.out.Element(2, "fiscalYear", year);
   headerDate(ctx, "startDate", get(startDate), year);
   headerDate(ctx, "endDate", get(endDate), year);
-  fo.Element(2, "currencyCode", get(curCode));
+  ctx.out.Element(2, "currencyCode", get(curCode));
   headerDate(ctx, "dateCreated", get(dateCreated), year);
-  fo.Element(2, "productID", get(softwareDesc));
-  fo.Element(2, "productVersion", get(softwareVersion));
+  ctx.out.Element(2, "productID", get(softwareDesc));
+  ctx.out.Element(2, "productVersion", get(softwareVersion));
   out.Close(1, "header");
   return get(adfType);
 }
 
 void WriteLedgerAccounts(WriteContext& ctx) {
   auto& out = ctx.out;
-  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   out.Open(1, "generalLedger");
   // The schema requires the taxonomy element; the working database keeps none.
-  fo.Element(2, "taxonomy", "");
+  ctx.out.Element(2, "taxonomy", "");
   ADF::sADFstatus = std::string(job::kPhaseGROOT);
-  auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC");
+  auto ledger = ctx.conn.prepare("SELECT * FROM Grootboek ORDER BY accID ASC, rowid ASC");
   ADF::iADFtotal.store(ctx.conn.queryInt("SELECT count(*) FROM Grootboek"));
   if (ADF::iADFtotal.load() == 0)
     ctx.fits.Note("generalLedger zonder rekeningen: de schema's eisen er minstens een (het bestand voldoet daar niet aan "
@@ -122,8 +119,14 @@ void WriteLedgerAccounts(WriteContext& ctx) {
   const int cols[] = {c["accID"], c["accDesc"], c["accTp"], c["leadCode"], c["leadDescription"]};
   const char* tags[] = {"accountID", "accountDesc", "accountType", "leadCode", "leadDescription"};
   while (ledger.step()) {
+    if (!ctx.keys.Take(ctx.fits, ctx.keys.accounts, "accountID", Text(ledger, cols[0]), "in het grootboek",
+                       "rekeningen")) {
+      ADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
     out.Open(2, "ledgerAccount");
-    for (std::size_t i = 0; i < std::size(cols); ++i) fo.Element(3, tags[i], Text(ledger, cols[i]));
+    for (std::size_t i = 0; i < std::size(cols); ++i) ctx.out.Element(3, tags[i], Text(ledger, cols[i]));
     out.Close(2, "ledgerAccount");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
@@ -150,22 +153,21 @@ struct AddressColumns {
 void writeAddress(WriteContext& ctx, const char* tag, const db::Statement* row, const AddressColumns& c,
                   std::string_view custSupID) {
   auto& out = ctx.out;
-  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   const bool postal = tag[0] == 'p';
   const auto get = [&](int col) { return row ? Text(*row, col) : std::string_view(); };
   out.Open(3, tag);
   if (get(c.number).empty() && (postal || get(c.numberExtension).empty())) {
-    fo.ElementOrEmptyTag(4, "address", get(c.streetname));
+    ctx.out.ElementOrEmptyTag(4, "address", get(c.streetname));
   } else {
-    fo.Element(4, "streetname", get(c.streetname));
-    fo.Element(4, "number", get(c.number));
-    if (!postal) fo.Optional(4, "numberExtension", get(c.numberExtension));
+    ctx.out.Element(4, "streetname", get(c.streetname));
+    ctx.out.Element(4, "number", get(c.number));
+    if (!postal) ctx.out.Optional(4, "numberExtension", get(c.numberExtension));
   }
-  if (!postal) fo.Optional(4, "property", get(c.property));
-  fo.Element(4, "city", get(c.city));
-  fo.Element(4, "postalCode", get(c.postalCode));
-  fo.Optional(4, "region", get(c.region));
-  fo.Element(4, "country", get(c.country));
+  if (!postal) ctx.out.Optional(4, "property", get(c.property));
+  ctx.out.Element(4, "city", get(c.city));
+  ctx.out.Element(4, "postalCode", get(c.postalCode));
+  ctx.out.Optional(4, "region", get(c.region));
+  ctx.out.Element(4, "country", get(c.country));
   out.Close(3, tag);
   if (postal && (!get(c.numberExtension).empty() || !get(c.property).empty())) {
     xafwrite::AddWriteErrorHead(ctx, 0, "postadres met toevoeging of pand past niet in XAF 2.0 en is zonder die velden "
@@ -187,7 +189,6 @@ std::string_view relationType(std::string_view stored) {
 
 void WriteRelations(WriteContext& ctx) {
   auto& out = ctx.out;
-  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   auto relations = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus = 'C' ORDER BY rowid");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus = 'C'");
   ctx.StartPhase(job::kPhaseRELA, total);
@@ -207,20 +208,26 @@ void WriteRelations(WriteContext& ctx) {
 
   out.Open(1, "customersSuppliers");
   while (relations.step()) {
+    if (!ctx.keys.Take(ctx.fits, ctx.keys.relations, "custSupID", Text(relations, custSupID), "bij de relaties",
+                       "relaties")) {
+      ADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
     out.Open(2, "customerSupplier");
-    fo.Element(3, "custSupID", Text(relations, custSupID));
-    fo.Element(3, "type", relationType(Text(relations, custSupTp)));
-    fo.Optional(3, "taxRegistrationNr", Text(relations, taxRegIdent));
+    ctx.out.Element(3, "custSupID", Text(relations, custSupID));
+    ctx.out.Element(3, "type", relationType(Text(relations, custSupTp)));
+    ctx.out.Optional(3, "taxRegistrationNr", Text(relations, taxRegIdent));
     // The schema wants a name of at least one character: a relation without
     // one is named by its code.
     if (const auto name = Text(relations, custSupName); !name.empty()) {
-      fo.Element(3, "companyName", name);
+      ctx.out.Element(3, "companyName", name);
     } else {
-      fo.Element(3, "companyName", Text(relations, custSupID));
+      ctx.out.Element(3, "companyName", Text(relations, custSupID));
       ctx.fits.Note("companyName van de relatie leeg: custSupID als naam geschreven", "relaties",
                     Text(relations, custSupID));
     }
-    fo.Optional(3, "contact", Text(relations, contact));
+    ctx.out.Optional(3, "contact", Text(relations, contact));
     // One street address (required by the schema, empty when none is
     // stored) and at most one postal address.
     for (const char* kind : {"S", "P"}) {
@@ -237,7 +244,7 @@ void WriteRelations(WriteContext& ctx) {
         writeAddress(ctx, "postalAddress", &addresses, ac, Text(relations, custSupID));
     }
     addresses.reset();
-    for (std::size_t i = 0; i < std::size(contacts); ++i) fo.Optional(3, contactTags[i], Text(relations, contacts[i]));
+    for (std::size_t i = 0; i < std::size(contacts); ++i) ctx.out.Optional(3, contactTags[i], Text(relations, contacts[i]));
     out.Close(2, "customerSupplier");
     ADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();

@@ -8,7 +8,6 @@
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/xaf2/xaf2_write_sections.h"
-#include "formats/xaf_write/xaf_fitted_out.h"
 #include "formats/xaf_write/xaf_journal_walk.h"
 
 namespace sorvex::xaf2 {
@@ -116,19 +115,18 @@ class TransactionWriter {
  private:
   void writeHead(const std::string& key) {
     auto& out = ctx_.out;
-    auto& fo = fo_;
     out.Open(3, "transaction");
     bool changed = false;
-    fo.Element(4, "transactionID", transactionIds_.Of(key, changed));
+    ctx_.out.Element(4, "transactionID", transactionIds_.Of(key, changed));
     trKey_ = std::string(Text(lines_, c_.jrnID)) + "/" + key;
     if (changed)
       ctx_.fits.Note("transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen "
                      "door een volgnummer",
                      "transacties", trKey_);
-    fo.Element(4, "description", Text(lines_, c_.trDesc));
-    fo.ElementOrEmptyTag(4, "period", Text(lines_, c_.periodNumber));
+    ctx_.out.Element(4, "description", Text(lines_, c_.trDesc));
+    ctx_.out.ElementOrEmptyTag(4, "period", Text(lines_, c_.periodNumber));
     writeTransactionDate();
-    fo.Optional(4, "sourceID", Text(lines_, c_.sourceID));
+    ctx_.out.Optional(4, "sourceID", Text(lines_, c_.sourceID));
   }
 
   void writeTransactionDate() {
@@ -149,45 +147,51 @@ class TransactionWriter {
 
   void writeLine() {
     auto& out = ctx_.out;
-    auto& fo = fo_;
     const auto& row = lines_;
     out.Open(4, "line");
     bool changed = false;
     const auto nr = Text(row, c_.nr);
     if (!nr.empty()) {
-      fo.Element(5, "recordID", recordIds_.Of(nr, changed));
+      ctx_.out.Element(5, "recordID", recordIds_.Of(nr, changed));
       if (changed)
         ctx_.fits.Note("recordID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen door "
                        "een volgnummer",
                        "regels", trKey_ + "/" + std::string(nr));
     } else {
-      fo.Element(5, "recordID", recordIds_.Of("", changed));
+      ctx_.out.Element(5, "recordID", recordIds_.Of("", changed));
     }
-    fo.ElementOrEmptyTag(5, "accountID", Text(row, c_.accID));
-    fo.Optional(5, "custSupID", Text(row, c_.custSupID));
-    fo.Optional(5, "documentID", Text(row, c_.docRef));
+    const auto accID = Text(row, c_.accID);
+    if (!ctx_.keys.Holds(ctx_.keys.accounts, accID))
+      ctx_.fits.Note("accountID van de regel staat niet in het grootboek: " + ctx_.valueFit.AgainstSchema(),
+                     "regels", accID.empty() ? std::string_view("leeg") : accID);
+    ctx_.out.ElementOrEmptyTag(5, "accountID", accID);
+    if (const auto id = Text(row, c_.custSupID); !id.empty() && !ctx_.keys.Holds(ctx_.keys.relations, id))
+      ctx_.fits.Note("custSupID van de regel staat niet bij de relaties: niet geschreven", "regels", id);
+    else
+      ctx_.out.Optional(5, "custSupID", id);
+    ctx_.out.Optional(5, "documentID", Text(row, c_.docRef));
     if (const auto eff = Text(row, c_.effDate); !eff.empty()) {
       if (const auto d = ReadStoredDate(eff))
         out.Date(5, "effectiveDate", *d);
       else
         reportDate(eff, "effDate");
     }
-    fo.Optional(5, "description", Text(row, c_.desc));
+    ctx_.out.Optional(5, "description", Text(row, c_.desc));
     const bool debit = EqualsNoCase(Text(row, c_.amntTp), "D");
     writeAmount(5, debit ? "debitAmount" : "creditAmount", c_.amnt);
-    fo.Optional(5, "costDesc", Text(row, c_.costID));
-    fo.Optional(5, "productDesc", Text(row, c_.prodID));
-    fo.Optional(5, "projectDesc", Text(row, c_.projID));
+    ctx_.out.Optional(5, "costDesc", Text(row, c_.costID));
+    ctx_.out.Optional(5, "productDesc", Text(row, c_.prodID));
+    ctx_.out.Optional(5, "projectDesc", Text(row, c_.projID));
     if (const auto vatID = Text(row, c_.vatID); !vatID.empty()) {
       out.Open(5, "vat");
-      fo.Element(6, "vatCode", vatID);
+      ctx_.out.Element(6, "vatCode", vatID);
       writeAmount(6, "vatPercentage", c_.vatPerc);
       out.Close(5, "vat");
     }
     // The schema wants an amount in every currency element.
     if (const auto curCode = Text(row, c_.curCode); !curCode.empty() && !EmptyText(row, c_.curAmnt)) {
       out.Open(5, "currency");
-      fo.Element(6, "currencyCode", curCode);
+      ctx_.out.Element(6, "currencyCode", curCode);
       writeAmount(6, debit ? "currencyDebitAmount" : "currencyCreditAmount", c_.curAmnt);
       out.Close(5, "currency");
     }
@@ -219,7 +223,6 @@ class TransactionWriter {
   LineColumns c_;
   xafwrite::TransactionKeys keys_;  // by document reference, made up for lines without one
   UniqueIds transactionIds_, recordIds_;
-  xafwrite::FittedOut fo_{ctx_, xafwrite::Xaf20Limits(), "2.0"};
   std::string trKey_;  // journal/number of the open transaction
 };
 
@@ -235,7 +238,6 @@ bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
 
 void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   auto& out = ctx.out;
-  xafwrite::FittedOut fo(ctx, xafwrite::Xaf20Limits(), "2.0");
   out.Open(1, "transactions");
   const Totals totals = lineTotals(ctx);
   out.Unescaped(2, "numberEntries", std::to_string(totals.count));
@@ -257,9 +259,9 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
                         "ongewijzigd geschreven (het bestand voldoet daar niet aan het schema)",
                     "dagboeken", journal.jrnID);
     out.Open(2, "journal");
-    fo.Element(3, "journalID", journal.jrnID);
-    fo.Element(3, "description", journal.desc);
-    if (!journal.fromLines) fo.Element(3, "type", journal.jrnTp);
+    out.Element(3, "journalID", journal.jrnID);
+    out.Element(3, "description", journal.desc);
+    if (!journal.fromLines) out.Element(3, "type", journal.jrnTp);
     xafwrite::WriteJournalLines(ctx, writer, key);
     out.Close(2, "journal");
   });

@@ -15,7 +15,7 @@ bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::pat
   // The declared encoding is the one of the bytes: characters outside
   // ISO-8859-1 go as character references.
   return xafwrite::RunWriteAdministrations<WriteContext>(
-      run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, false,
+      run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, xafwrite::XafSchema::V20,
       [](WriteContext& ctx) {
         ctx.out.Open(0, "auditfile");
         const std::string sourceFormat = WriteHeader(ctx);

@@ -4,7 +4,6 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_sections.h"
-#include "formats/xaf_write/xaf_fitted_out.h"
 #include "formats/xaf_write/xaf_write_header.h"
 
 namespace sorvex::xaf3 {
@@ -21,22 +20,20 @@ AddressColumns::AddressColumns(const db::Statement& st) {
 void WriteAddressBlock(WriteContext& ctx, const db::Statement& row, const AddressColumns& cols, std::int64_t depth) {
   const std::string_view name = EqualsNoCase(Text(row, cols.kind), "S") ? "streetAddress" : "postalAddress";
   ctx.out.Open(depth, name);
-  FittedOut fo = Xaf3Fitted(ctx);
-  for (int i = 0; i < 8; ++i) fo.Optional(depth + 1, kAddressFields[i], Text(row, cols.fields[i]));
+  for (int i = 0; i < 8; ++i) ctx.out.Optional(depth + 1, kAddressFields[i], Text(row, cols.fields[i]));
   ctx.out.Close(depth, name);
 }
 
 void WriteHeaderAndCompany(WriteContext& ctx) {
   auto& out = ctx.out;
   const HeaderRow head(ctx.conn);
-  FittedOut fo = Xaf3Fitted(ctx);
   out.Open(1, "header");
-  WriteHeaderElements(ctx, fo, head);
+  WriteHeaderElements(ctx, ctx.out, head);
   out.Close(1, "header");
 
   out.Open(1, "company");
-  fo.Element(2, "companyIdent", head.Value("companyIdent"));
-  WriteCompanyNameAndTax(ctx, fo, head);
+  ctx.out.Element(2, "companyIdent", head.Value("companyIdent"));
+  WriteCompanyNameAndTax(ctx, ctx.out, head);
 
   auto addresses = ctx.conn.prepare("SELECT * FROM Adressen WHERE custSupID = ? ORDER BY ADRESsoort DESC");
   addresses.bind(1, kCompanyAddressID);

@@ -6,7 +6,6 @@
 #include "core/module_state.h"
 #include "core/text_utilities.h"
 #include "formats/xaf3/xaf3_write_sections.h"
-#include "formats/xaf_write/xaf_fitted_out.h"
 
 namespace sorvex::xaf3 {
 
@@ -48,12 +47,11 @@ class RelationDetails {
 
     banks_.reset();
     banks_.bindAll(custSupID, company, year);
-    FittedOut fo = Xaf3Fitted(ctx);
     while (banks_.step()) {
       ctx.out.Open(4, "bankAccount");
       // Both schemas require the number and allow it empty: it is always written.
-      fo.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
-      fo.Optional(5, "bankIdCd", Text(banks_, bankIdCd_));
+      ctx.out.Element(5, "bankAccNr", Text(banks_, bankAccNr_));
+      ctx.out.Optional(5, "bankIdCd", Text(banks_, bankIdCd_));
       ctx.out.Close(4, "bankAccount");
       ctx.RowDone();
     }
@@ -74,7 +72,7 @@ class RelationDetails {
 void WriteCustomersSuppliers(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(2, "customersSuppliers");
-  auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C'");
+  auto rel = ctx.conn.prepare("SELECT * FROM Relaties WHERE CUSTstatus='C' ORDER BY rowid");
   const std::int64_t total = ctx.conn.queryInt("SELECT count(*) FROM Relaties WHERE CUSTstatus='C'");
   ctx.StartPhase(job::kPhaseRELA, total);
 
@@ -88,14 +86,18 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
   for (const char* field : kRelationTail) tail.emplace_back(field, cols[field]);
   if (ctx.xaf31) tail.resize(kRelationTail31);
   RelationDetails details(ctx.conn);
-  FittedOut fo = Xaf3Fitted(ctx);
   while (rel.step()) {
-    out.Open(3, "customerSupplier");
     const std::string id(Text(rel, custSupID));
-    fo.Element(4, "custSupID", id);
-    for (const auto& [field, col] : head) fo.Optional(4, field, Text(rel, col));
-    if (const auto c = Text(rel, country); CharCount(c) == 2) fo.Optional(4, "taxRegistrationCountry", c);
-    for (const auto& [field, col] : tail) fo.Optional(4, field, Text(rel, col));
+    if (!ctx.keys.Take(ctx.fits, ctx.keys.relations, "custSupID", id, "bij de relaties", "relaties")) {
+      ADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
+    out.Open(3, "customerSupplier");
+    out.Element(4, "custSupID", id);
+    for (const auto& [field, col] : head) out.Optional(4, field, Text(rel, col));
+    out.Optional(4, "taxRegistrationCountry", Text(rel, country));
+    for (const auto& [field, col] : tail) out.Optional(4, field, Text(rel, col));
     details.Write(ctx, id, std::string(Text(rel, company)), std::string(Text(rel, year)));
     out.Close(3, "customerSupplier");
     ADF::iADFcurrent.fetch_add(1);

@@ -36,7 +36,7 @@ bool WriteXAF3(const std::filesystem::path& database, const std::filesystem::pat
     return false;
   }
   return RunWriteAdministrations<WriteContext>(
-      run, {database, output, xmlwrite::XmlEncoding::Latin1, true}, v31,
+      run, {database, output, xmlwrite::XmlEncoding::Latin1, true}, v31 ? XafSchema::V31 : XafSchema::V32,
       [v31](WriteContext& ctx) {
         writeRootTag(ctx.out, v31);
         WriteHeaderAndCompany(ctx);

@@ -103,7 +103,7 @@ void WriteCustomersSuppliers(WriteContext& ctx) {
     ctx.Optional(4, "custSupName", Text(rel, name));
     ctx.Optional(4, "eMail", Text(rel, eMail));
     ctx.Optional(4, "commerceNr", Text(rel, commerceNr));
-    if (const auto c = Text(rel, country); CharCount(c) == 2) ctx.Element(4, "taxRegistrationCountry", c);
+    ctx.Optional(4, "taxRegistrationCountry", Text(rel, country));
     ctx.Optional(4, "taxRegIdent", Text(rel, taxRegIdent));
     ctx.Optional(4, "custSupTp", Text(rel, custSupTp));
     const auto balance = [&](int col, std::string_view tag) {

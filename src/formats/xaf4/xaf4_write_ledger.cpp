@@ -12,8 +12,7 @@ namespace {
 
 using Field = xafwrite::ColumnField;
 
-// accTp is required too, but its codes leave no empty value.
-constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp"}, {"leadReference", false, "RGScode"}};
+constexpr Field kLedgerFields[] = {{"accID", true}, {"accDesc", true}, {"accTp", true}, {"leadReference", false, "RGScode"}};
 constexpr Field kVatFields[] = {{"vatID", true}, {"vatDesc", true}, {"vatToPayAccID"}, {"vatToClaimAccID"}};
 constexpr Field kDerivedVatFields[] = {{"vatID", true}, {"vatDesc", true}};
 

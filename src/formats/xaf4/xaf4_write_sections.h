@@ -17,48 +17,16 @@ using xafwrite::EmptyText;
 using xafwrite::StoredNumber;
 using xafwrite::Text;
 
-// How a value that the XAF 4.0 schema cannot hold is written: names and
-// descriptions longer than allowed are cut to the allowed length, codes
-// outside their list are left out, and identifiers (references between
-// the sections) are written as stored. Each case is counted per element
-// and named in the error report when the file is written.
-class SchemaFit {
- public:
-  // The value to write for `tag`, or nullopt when it is left out.
-  std::optional<std::string_view> Fit(std::string_view tag, std::string_view value);
-  // One block per element that needed it; sets ErrorModule::bIsError.
-  void Report(std::string_view adfType, std::string_view software) const;
-
- private:
-  struct Seen {
-    std::string tag;
-    std::string how;
-    std::int64_t count = 0;
-    std::string first;
-  };
-  void note(std::string_view tag, std::string_view how, std::string_view value);
-  std::vector<Seen> seen_;
-  std::string cut_;
-};
-
 struct WriteContext : xafwrite::WriteContext {
   using xafwrite::WriteContext::WriteContext;
 
-  SchemaFit fit;
   std::int64_t postalLeftOut = 0;  // XAF 4.0 knows street addresses only
 
-  // The line writer's elements, with the value fitted to the schema.
-  void Element(std::int64_t depth, std::string_view tag, std::string_view value) {
-    if (auto v = fit.Fit(tag, value)) out.Element(depth, tag, *v);
-  }
-  void Optional(std::int64_t depth, std::string_view tag, std::string_view value) {
-    if (!value.empty()) Element(depth, tag, value);
-  }
+  // The line writer's elements (each value fitted to the schema there).
+  void Element(std::int64_t depth, std::string_view tag, std::string_view value) { out.Element(depth, tag, value); }
+  void Optional(std::int64_t depth, std::string_view tag, std::string_view value) { out.Optional(depth, tag, value); }
   void ElementOrEmptyTag(std::int64_t depth, std::string_view tag, std::string_view value) {
-    if (value.empty())
-      out.ElementOrEmptyTag(depth, tag, value);
-    else
-      Element(depth, tag, value);
+    out.ElementOrEmptyTag(depth, tag, value);
   }
 };
 

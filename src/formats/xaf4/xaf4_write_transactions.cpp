@@ -35,7 +35,7 @@ class TransactionWriter : public xafwrite::TransactionLines {
   void OpenTransaction(const std::string& key) {
     BeginHead(key);
     ctx4_.out.Open(4, "transaction");
-    ctx4_.Element(5, "nr", key);
+    ctx4_.Element(5, "nr", TransactionNumber(key));
     ctx4_.Element(5, "desc", Text(lines_, c_.trDesc));
     ctx4_.ElementOrEmptyTag(5, "periodNumber", PeriodNumber());
     WriteTransactionDate();
@@ -50,10 +50,7 @@ class TransactionWriter : public xafwrite::TransactionLines {
     auto& out = ctx4_.out;
     const auto& row = lines_;
     out.Open(5, "trLine");
-    if (const auto nr = Text(row, c_.nr); !nr.empty())
-      ctx4_.Element(6, "nr", nr);
-    else
-      ctx4_.Element(6, "nr", std::to_string(NextLineNumber()));
+    ctx4_.Element(6, "nr", LineNumber());
     ctx4_.ElementOrEmptyTag(6, "accID", Text(row, c_.accID));
     ctx4_.ElementOrEmptyTag(6, "docRef", Text(row, c_.docRef));
     WriteEffDate();
@@ -74,7 +71,7 @@ class TransactionWriter : public xafwrite::TransactionLines {
       out.Close(6, "vat");
     }
     const auto curCode = Text(row, c_.curCode);
-    if (!curCode.empty() && !EmptyText(row, c_.curAmnt)) {
+    if (!curCode.empty() && !EmptyText(row, c_.curAmnt) && CurrencyFits(curCode)) {
       out.Open(6, "currency");
       ctx4_.Element(7, "curCode", curCode);
       WriteLineAmount(7, "curAmnt", c_.curAmnt);

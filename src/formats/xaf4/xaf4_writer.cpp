@@ -32,7 +32,7 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
     return false;
   }
   return xafwrite::RunWriteAdministrations<WriteContext>(
-      run, {database, output, xmlwrite::XmlEncoding::Utf8, true}, false,
+      run, {database, output, xmlwrite::XmlEncoding::Utf8, true}, xafwrite::XafSchema::V40,
       [](WriteContext& ctx) {
         writeRootTag(ctx.out);
         xaf4::WriteHeaderAndCompany(ctx);
@@ -52,7 +52,6 @@ bool WriteXAF4(const std::filesystem::path& database, const std::filesystem::pat
                        " postadres(sen) niet geschreven: XAF 4.0 kent alleen straatadressen",
                    {"", "De auditfile is geschreven zonder deze postadressen.", ""});
         }
-        ctx.fit.Report(run.adfType, run.software);
       });
 }
 

@@ -55,6 +55,14 @@ class TransactionLines {
   void HeadWritten();
   // The number of a line that has no nr: the next within its transaction.
   std::int64_t NextLineNumber() { return ++lineCounter_; }
+  // The nr of the open transaction and of the current line: the stored one
+  // where the schema takes it; else a number of the writer's own (the next
+  // line number, a running transaction number), noted.
+  std::string TransactionNumber(const std::string& key);
+  std::string LineNumber();
+  // Whether a line's currency code is one the schema takes; the currency
+  // element (code and amount) is left out and noted when not.
+  bool CurrencyFits(std::string_view curCode);
   // trDt, else effDate, else 1 January 1900; a date counts as missing when
   // it is NULL or reads as the whole number 0.
   void WriteTransactionDate();
@@ -103,6 +111,7 @@ class TransactionLines {
   std::string trKey_;                   // journal/number of the open transaction
   char side_ = 'D';                     // side written for the current line
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
+  std::int64_t transactionCounter_ = 0;  // numbers of transactions whose own one does not fit
   std::string head_[5];           // description, period, date, source and user of the open transaction
   bool headReported_ = false;
 };

@@ -55,6 +55,15 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
   return conn;
 }
 
+bool KeysWritten::Take(FitNotes& notes, std::unordered_set<std::string>& set, std::string_view tag,
+                       std::string_view id, std::string_view where, std::string_view unit) {
+  if (!keyed || set.insert(std::string(id)).second) return true;
+  notes.Note(std::string(tag) + " komt meer dan eens voor " + std::string(where) +
+                 ": alleen de eerste geschreven, de volgende niet",
+             unit, id);
+  return false;
+}
+
 void RowsReached::Drop(std::uint64_t onDisk) {
   while (!marks_.empty() && marks_.front().first <= onDisk) {
     reached_ = marks_.front().second;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "core/staged_file.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xaf_write/xaf_period_fit.h"
+#include "formats/xaf_write/xaf_value_fit.h"
 #include "formats/xml/xml_line_writer.h"
 
 namespace sorvex::xafwrite {
@@ -40,15 +42,47 @@ class RowsReached {
   std::int64_t reached_ = 0;
 };
 
+// The ids a schema keys (xs:key), as far as written: a second row with the
+// same id is left out and named (the first one stays); a reference (xs:keyref)
+// to an id that was not written is named, and left out where the schema
+// allows. XAF 4.0 keys nothing.
+struct KeysWritten {
+  bool keyed = false;
+  std::unordered_set<std::string> accounts, relations, basics, vatCodes;
+
+  // Whether `id` is new in `set` (it is then taken); a repeat is noted
+  // ("<tag> komt meer dan eens voor <where>: alleen de eerste geschreven, de
+  // volgende niet").
+  bool Take(FitNotes& notes, std::unordered_set<std::string>& set, std::string_view tag, std::string_view id,
+            std::string_view where, std::string_view unit);
+  // Whether a reference holds: nothing keyed, or the id was written.
+  bool Holds(const std::unordered_set<std::string>& set, std::string_view id) const {
+    return !keyed || set.count(std::string(id)) > 0;
+  }
+};
+
 struct WriteContext {
   WriteContext(db::Connection& connection, xmlwrite::XmlLineWriter& writer, std::string type, std::string program,
-               bool v31 = false)
-      : conn(connection), out(writer), adfType(std::move(type)), software(std::move(program)), xaf31(v31) {}
+               XafSchema version)
+      : conn(connection),
+        out(writer),
+        adfType(std::move(type)),
+        software(std::move(program)),
+        schema(version),
+        xaf31(version == XafSchema::V31),
+        valueFit(version, fits) {
+    out.SetFit(&valueFit);
+    keys.keyed = version != XafSchema::V40;
+  }
+  WriteContext(const WriteContext&) = delete;
+  WriteContext& operator=(const WriteContext&) = delete;
+  ~WriteContext() { out.SetFit(nullptr); }
 
   db::Connection& conn;
   xmlwrite::XmlLineWriter& out;
   std::string adfType;   // DeclaratiesADF::sADFtype when the write started
   std::string software;  // DeclaratiesADF::sADFsoftware when the write started
+  XafSchema schema;
   // XAF 3.1 lacks some elements of 3.2 (credit limits, lead codes, userID,
   // several line references) and writes VAT percentages with three decimals.
   bool xaf31 = false;
@@ -59,6 +93,11 @@ struct WriteContext {
   FitNotes fits;
   // The fitted period list and numbers, made where the periods are written.
   std::optional<PeriodFit> periods;
+  // Every element value goes through it on its way to the file.
+  SchemaValueFit valueFit;
+  // What the schema keys: the ids written so far, for the references to them
+  // (only for the versions whose schema keys them).
+  KeysWritten keys;
 
   // After every row: notes how far the output got; looks for a stop request
   // every few thousand rows.

@@ -64,8 +64,16 @@ void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::s
 // The elements of the header both versions have, in their order.
 template <class Sink>
 void WriteHeaderElements(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
-  const std::string year = head.Value("fiscalYear");
+  std::string year = head.Value("fiscalYear");
   NoteEmptyRequired(ctx, "fiscalYear", year);
+  // A year the schema does not take (XAF 4.0: yyyy or yyyy-yyyy) is the
+  // year of the start date, where there is one.
+  if (!year.empty() && !ctx.valueFit.Fits("header", "fiscalYear", year)) {
+    if (const auto start = ReadStoredDate(head.Value("startDate"))) {
+      ctx.fits.Note("fiscalYear past niet in het schema: het jaar van startDate geschreven", "waarde", year);
+      year = std::to_string(start->year);
+    }
+  }
   sink.Element(2, "fiscalYear", year);
   WriteHeaderDate(ctx, sink, "startDate", head.Value("startDate"), year);
   WriteHeaderDate(ctx, sink, "endDate", head.Value("endDate"), year);
@@ -82,10 +90,14 @@ template <class Sink>
 void WriteCompanyNameAndTax(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
   sink.Element(2, "companyName", head.Value("companyName"));
   const std::string country = head.Value("taxRegistrationCountry");
-  if (CharCount(country) == 2)
+  if (CharCount(country) == 2) {
     sink.Element(2, "taxRegistrationCountry", country);
-  else
+  } else {
+    if (!country.empty())
+      ctx.fits.Note("taxRegistrationCountry van het bedrijf is geen landcode van twee tekens: NL geschreven", "waarde",
+                    country);
     ctx.out.Line(2, "<taxRegistrationCountry>NL</taxRegistrationCountry>");
+  }
   sink.Element(2, "taxRegIdent", head.Value("taxRegIdent"));
 }
 

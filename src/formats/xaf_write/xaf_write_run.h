@@ -58,7 +58,7 @@ void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view 
 // after the file is in place (for reports that need the whole file).
 // True when the file was written; it sets DeclaratiesADF::bADFklaar then.
 template <class Context, class Body, class Done>
-bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&& body, Done&& done) {
+bool RunWrite(const WriteRun& run, const WriteTarget& target, XafSchema schema, Body&& body, Done&& done) {
   namespace ADF = DeclaratiesADF;
   const WriteFailure failure = [&run](std::int64_t number, std::string_view message,
                                       std::initializer_list<std::string> site) { run.Fail(number, message, site); };
@@ -85,7 +85,7 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&&
     else
       file.emplace(target.output);
     out.emplace(*file, target.encoding);
-    ctx.emplace(*conn, *out, run.adfType, run.software, xaf31);
+    ctx.emplace(*conn, *out, run.adfType, run.software, schema);
     ctx->file = &*file;
     out->Declaration();
     body(*ctx);
@@ -120,7 +120,8 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&&
 // report at the end; with one chosen by the filter, into the output itself.
 // Otherwise (one header, no filter) RunWrite as it is.
 template <class Context, class Body, class Done>
-bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, bool xaf31, Body&& body, Done&& done) {
+bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, XafSchema schema, Body&& body,
+                             Done&& done) {
   AdministrationChoice choice;
   std::error_code ec;
   if (std::filesystem::is_regular_file(target.database, ec)) {
@@ -131,7 +132,7 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, boo
       // RunWrite reports a database it cannot open.
     }
   }
-  if (!choice.scoped()) return RunWrite<Context>(run, target, xaf31, body, done);
+  if (!choice.scoped()) return RunWrite<Context>(run, target, schema, body, done);
   std::vector<std::filesystem::path> written;
   bool all = true;
   const std::vector<std::filesystem::path> outputs = AdministrationOutputs(target.output, choice.chosen);
@@ -147,7 +148,7 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, boo
       named.emplace(AdministrationLabel(admin), admin.software);
       ownRun.software = admin.software;
     }
-    if (RunWrite<Context>(ownRun, one, xaf31, body, done))
+    if (RunWrite<Context>(ownRun, one, schema, body, done))
       written.push_back(one.output);
     else
       all = false;

@@ -117,17 +117,23 @@ void XmlLineWriter::Line(std::int64_t depth, std::string_view text) {
 }
 
 void XmlLineWriter::Open(std::int64_t depth, std::string_view tag) {
+  open_.emplace_back(tag);
   Indent(depth);
   StartTag(tag);
   Flush();
 }
 
 void XmlLineWriter::Close(std::int64_t depth, std::string_view tag) {
+  if (!open_.empty() && open_.back() == tag) open_.pop_back();
   Indent(depth);
   EndTagLine(tag);
 }
 
 void XmlLineWriter::Element(std::int64_t depth, std::string_view tag, std::string_view value) {
+  if (const auto v = fitted(tag, value)) element(depth, tag, *v);
+}
+
+void XmlLineWriter::element(std::int64_t depth, std::string_view tag, std::string_view value) {
   Indent(depth);
   StartTag(tag);
   AppendEscaped(line_, value, encoding_);
@@ -135,8 +141,10 @@ void XmlLineWriter::Element(std::int64_t depth, std::string_view tag, std::strin
 }
 
 void XmlLineWriter::ElementOrEmptyTag(std::int64_t depth, std::string_view tag, std::string_view value) {
-  if (!value.empty()) {
-    Element(depth, tag, value);
+  const auto v = fitted(tag, value);
+  if (!v) return;
+  if (!v->empty()) {
+    element(depth, tag, *v);
     return;
   }
   Indent(depth);
@@ -147,6 +155,10 @@ void XmlLineWriter::ElementOrEmptyTag(std::int64_t depth, std::string_view tag, 
 }
 
 void XmlLineWriter::Unescaped(std::int64_t depth, std::string_view tag, std::string_view value) {
+  if (const auto v = fitted(tag, value)) unescaped(depth, tag, *v);
+}
+
+void XmlLineWriter::unescaped(std::int64_t depth, std::string_view tag, std::string_view value) {
   Indent(depth);
   StartTag(tag);
   AppendEncoded(line_, value, encoding_);
@@ -163,6 +175,7 @@ void XmlLineWriter::Date(std::int64_t depth, std::string_view tag, const Calenda
     Unescaped(depth, tag, IsoDateText(date));
     return;
   }
+  // A date formed from a calendar date has the form every schema asks.
   char buf[10] = {static_cast<char>('0' + date.year / 1000),      static_cast<char>('0' + date.year / 100 % 10),
                   static_cast<char>('0' + date.year / 10 % 10),   static_cast<char>('0' + date.year % 10),
                   '-',

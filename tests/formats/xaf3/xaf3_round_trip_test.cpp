@@ -137,7 +137,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
   const std::string periodAdded =
       "periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum";
   const std::string osFinancialsNotes[] = {
-      "curCode leeg en niet af te leiden", "custSupTp D staat niet in de lijst B, C, O, S: niet geschreven",
+      "curCode leeg en niet af te leiden", "custSupTp staat niet in de lijst van het schema: niet geschreven: 1 waarden",
       periodAdded + ": 2 perioden",
       "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels"};
   const std::vector<std::string> osFinancials(std::begin(osFinancialsNotes), std::end(osFinancialsNotes));
@@ -159,7 +159,7 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
        "vat,periods"},
       // XAF 3.1 allows shorter descriptions and fewer country codes.
       {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", "31",
-       {"country GG staat niet in de landenlijst van XAF 3.1: niet geschreven"}, "vat,periods,relations,addresses,lines"},
+       {"country staat niet in de lijst van het schema: niet geschreven"}, "vat,periods,relations,addresses,lines"},
       // Its line names a relation the file lacks; the relation the import
       // adds for it has a name longer than the schema allows.
       {"xaf32/XmlAuditfileFinancieel3.2_test.xml", "32", {"custSupName langer dan 50 tekens: ingekort"},

@@ -290,11 +290,7 @@ TEST_F(Xaf3Writer, RelationsWithTheirOwnAddressesAndBankAccounts) {
                 "\t\t\t\t\t<city>Postplaats A</city>", "\t\t\t\t</postalAddress>", "\t\t\t\t<bankAccount>",
                 "\t\t\t\t\t<bankAccNr></bankAccNr>", "\t\t\t\t\t<bankIdCd>BIC</bankIdCd>", "\t\t\t\t</bankAccount>", "\t\t\t\t<bankAccount>",
                 "\t\t\t\t\t<bankAccNr>NL01 &amp; 02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
-                "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>R1</custSupID>",
-                "\t\t\t\t<custSupName>Twee</custSupName>",
-                "\t\t\t\t<taxRegistrationCountry>DE</taxRegistrationCountry>", "\t\t\t\t<streetAddress>",
-                "\t\t\t\t\t<city>Plaats B</city>", "\t\t\t\t</streetAddress>", "\t\t\t\t<bankAccount>",
-                "\t\t\t\t\t<bankAccNr>DE02</bankAccNr>", "\t\t\t\t</bankAccount>", "\t\t\t</customerSupplier>",
+                // The second R1 (of company B) breaks the key on custSupID: left out, named.
                 "\t\t\t<customerSupplier>", "\t\t\t\t<custSupID>X&apos;Y</custSupID>", "\t\t\t\t<streetAddress>",
                 "\t\t\t\t\t<city>Apostrof</city>", "\t\t\t\t</streetAddress>",
                 // The schemas require the number and allow it empty: it is always written.
@@ -314,9 +310,11 @@ TEST_F(Xaf3Writer, LedgerAndBasics) {
        "('1000', 'Kas <1>', 'B', 'L1'), (NULL, NULL, NULL, NULL)");
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
-            // Account number and name are required (and may be empty); the type's codes leave no empty value.
+            // Account number and name are required (and may be empty); an empty type is written, and named
+            // (it breaks the schema's list).
             (std::vector<std::string>{"\t\t\t<ledgerAccount>", "\t\t\t\t<accID></accID>",
-                                      "\t\t\t\t<accDesc></accDesc>", "\t\t\t</ledgerAccount>",
+                                      "\t\t\t\t<accDesc></accDesc>", "\t\t\t\t<accTp></accTp>",
+                                      "\t\t\t</ledgerAccount>",
                                       "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>1000</accID>",
                                       "\t\t\t\t<accDesc>Kas &lt;1&gt;</accDesc>",
                                       "\t\t\t\t<accTp>B</accTp>", "\t\t\t\t<leadCode>L1</leadCode>",
@@ -355,7 +353,9 @@ TEST_F(Xaf3Writer, VatCodesFromTheirTableOrFromTheLinesAndPeriods) {
                                       "\t\t\t\t<vatID>N</vatID>", "\t\t\t\t<vatDesc></vatDesc>",
                                       "\t\t\t</vatCode>"}));
 
-  exec("INSERT INTO BTWcodes (vatID, vatDesc, vatToPayAccID, vatToClaimAccID) VALUES ('L', 'Laag & nul', '1500', "
+  // The VAT accounts refer to the ledger (a key of the schema).
+  exec("INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1500', 'Af te dragen', 'B'), ('1510', 'Voorbelasting', "
+       "'B'); INSERT INTO BTWcodes (vatID, vatDesc, vatToPayAccID, vatToClaimAccID) VALUES ('L', 'Laag & nul', '1500', "
        "'1510'), (NULL, NULL, NULL, NULL); INSERT INTO Perioden (periodNumber, startDatePeriod, endTimePeriod) "
        "VALUES ('1', '31-12-2023', '23:59:59')");
   ASSERT_TRUE(write());
@@ -527,6 +527,7 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
   fillHeader();
   exec(R"(
     INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
+    INSERT INTO Relaties (custSupID, CUSTstatus) VALUES ('R1', 'C');
     INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp, custSupID,
       vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt) VALUES
       ('M', 'T1', '1', '2023-01-01', '1000', 'D<1>', '2023-01-02', 'Regel & co', -1234.5, 'C', 'R1',

@@ -122,17 +122,17 @@ TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
       "periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum";
   const Sample samples[] = {
       {"xaf40/pyxaf_example_2024.xaf", true, {periodAdded + ": 1 perioden"}, "periods"},
-      {"xaf32/rxaf_ExactOnline.xaf", false, {"1 waarde(n) van custSupTp geen relatiesoort B, C of S: niet geschreven"}},
+      {"xaf32/rxaf_ExactOnline.xaf", false, {"custSupTp staat niet in de lijst van het schema: niet geschreven: 1 waarden"}},
       {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", false,
        {"postadres(sen) niet geschreven", periodAdded + ": 1 perioden"}, "periods"},
       {"xaf32/XmlAuditfileFinancieel3.2_test.xml", false,
-       {"1 waarde(n) van custSupName langer dan 50 tekens: ingekort", "postadres(sen) niet geschreven",
+       {"custSupName langer dan 50 tekens: ingekort: 1 waarden", "postadres(sen) niet geschreven",
         periodAdded + ": 1 perioden"},
        "periods"},
       // Two of its lines have no side, which XAF 4.0 requires: taken from the
       // sign. Its cash debtor has the XAF 3.1 type D. It has no period list.
       {"xaf31/rxaf_osFinancials.xaf", false,
-       {"1 waarde(n) van custSupTp geen relatiesoort B, C of S",
+       {"custSupTp staat niet in de lijst van het schema: niet geschreven: 1 waarden",
         "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels",
         periodAdded + ": 2 perioden"},
        "lines,periods"},

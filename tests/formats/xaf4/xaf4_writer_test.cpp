@@ -138,7 +138,8 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
       VALUES ('M', 'T1', '1<2', '2023-01-01', '1000', 5, 'D&');)");
   ASSERT_TRUE(write());
   EXPECT_EQ(test::XmlWellFormedErrors(out_), "");
-  for (const char* line : {"\t\t<fiscalYear>20&amp;3</fiscalYear>", "\t\t<curCode>&lt;E&gt;</curCode>",
+  // A year the schema does not take is the start date's, and named.
+  for (const char* line : {"\t\t<fiscalYear>2023</fiscalYear>", "\t\t<curCode>&lt;E&gt;</curCode>",
                            "\t\t<Commercenr>K&amp;K</Commercenr>", "\t\t<taxRegIdent>NL&lt;1&gt;</taxRegIdent>",
                            "\t\t\t\t\t\t<nr>1&lt;2</nr>"})
     EXPECT_TRUE(hasLine(line)) << line;
@@ -313,6 +314,7 @@ TEST_F(Xaf4Writer, LedgerAccountsInTextOrderWithTheirRequiredElements) {
   EXPECT_EQ(between("\t\t<generalLedger>", "\t\t</generalLedger>"),
             (std::vector<std::string>{
                 "\t\t\t<ledgerAccount>", "\t\t\t\t<accID></accID>", "\t\t\t\t<accDesc></accDesc>",
+                "\t\t\t\t<accTp></accTp>",
                 "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>10</accID>",
                 "\t\t\t\t<accDesc>Tien</accDesc>", "\t\t\t\t<accTp>B</accTp>", "\t\t\t\t<RGScode> </RGScode>",
                 "\t\t\t</ledgerAccount>", "\t\t\t<ledgerAccount>", "\t\t\t\t<accID>1000</accID>",
@@ -352,11 +354,16 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
   // empty (its own tests check that one).
   const auto rows = reportRows();
   const auto type = std::find(rows.begin(), rows.end(),
-                              "Foutcode / naam        : 5  --->  1 waarde(n) van custSupTp geen relatiesoort B, C of S: "
-                              "niet geschreven");
+                              "Foutcode / naam        : 5  --->  custSupTp staat niet in de lijst van het schema: "
+                              "niet geschreven: 1 waarden");
   ASSERT_NE(type, rows.end());
-  EXPECT_EQ(*(type + 1), "Eerste waarde                 : X");
-  EXPECT_EQ(rows.size(), 14u);
+  EXPECT_EQ(*(type + 1), "Eerste                        : X");
+  // The three-letter country is left out, and named too.
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "Foutcode / naam        : 5  --->  taxRegistrationCountry is niet 2 tekens lang: niet "
+                      "geschreven: 1 waarden"),
+            rows.end());
+  EXPECT_EQ(rows.size(), 21u);
 }
 
 TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {
