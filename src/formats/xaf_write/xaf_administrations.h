@@ -32,7 +32,8 @@ std::filesystem::path AdministrationOutput(const std::filesystem::path& output, 
 
 // Shadows every table with companyIdent and fiscalYear columns with a
 // temporary view of this administration's rows (a row without a year
-// belongs to every year of its company).
+// belongs to every year of its company; identical such rows, stored once per
+// year read, are seen once, except journal lines).
 void ScopeToAdministration(db::Connection& conn, const Administration& admin);
 
 }  // namespace sorvex::xafwrite

@@ -15,6 +15,7 @@
 
 #include "core/db.h"
 #include "core/staged_file.h"
+#include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xaf_write/xaf_period_fit.h"
 #include "formats/xml/xml_line_writer.h"
@@ -59,6 +60,12 @@ struct WriteContext {
   FitNotes fits;
   // The fitted period list and numbers, made where the periods are written.
   std::optional<PeriodFit> periods;
+  // What the lines become under the shared line rules, made on first use.
+  std::optional<LinePlan> linePlan;
+  LinePlan& Lines() {
+    if (!linePlan) linePlan.emplace(conn);
+    return *linePlan;
+  }
 
   // After every row: notes how far the output got; looks for a stop request
   // every few thousand rows.
@@ -118,8 +125,8 @@ std::optional<double> StoredNumber(const db::Statement& st, int col);
 inline constexpr std::int64_t kAmountErrorNumber = 2;
 inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
-// linesCount, totalDebit and totalCredit of all lines (each is written once,
-// so these are the figures of the lines written); starts the line phase.
+// linesCount, totalDebit and totalCredit of the lines written (each once,
+// by the shared line rules), summed in cents; starts the line phase.
 void WriteLineTotals(WriteContext& ctx);
 
 }  // namespace sorvex::xafwrite

@@ -464,24 +464,29 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
                       "Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.", ""}));
 }
 
-TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
+TEST_F(Xaf3Writer, TransactionDateComesFromTrDtElseEffDateAndIsNeverMadeUp) {
+  const std::string fromEffDate =
+      "Foutcode / naam        : 5  --->  trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven: 1 "
+      "regels";
+  const std::string leftOut =
+      "Foutcode / naam        : 5  --->  geen geldige trDt en geen geldige effDate: regel niet geschreven: 1 regels";
   struct Case {
     const char* trDt;  // nullptr for NULL
     const char* effDate;
-    std::string line;      // the trDt line, "" for none
-    std::string reported;  // the "Foutieve Datum" value, "-" for no block
+    std::string line;  // the trDt line, "" when the line is left out
+    std::string note;  // the report row that names it, "" for none
   };
   const std::vector<Case> cases = {
-      {"2023-04-30", "2023-01-01", "<trDt>2023-04-30</trDt>", "-"},
-      {"", "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {nullptr, "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {"", "", "<trDt>1900-01-01</trDt>", "-"},
-      {nullptr, nullptr, "<trDt>1900-01-01</trDt>", "-"},
-      {"onbekend", "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {"0", "onbekend", "<trDt>1900-01-01</trDt>", "-"},
-      {"2023-13-45", "2023-01-01", "", "2023-13-45"},
-      {nullptr, "2023-02-30", "", "2023-02-30"},
-      {"", "2023-02-30", "", ""},
+      {"2023-04-30", "2023-01-01", "<trDt>2023-04-30</trDt>", ""},
+      {"", "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {nullptr, "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {"", "", "", leftOut},
+      {nullptr, nullptr, "", leftOut},
+      {"onbekend", "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {"0", "onbekend", "", leftOut},
+      {"2023-13-45", "2023-01-01", "<trDt>2023-01-01</trDt>", fromEffDate},
+      {nullptr, "2023-02-30", "", leftOut},
+      {"", "2023-02-30", "", leftOut},
   };
   fillHeader();
   exec("INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal')");
@@ -494,31 +499,21 @@ TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
                   c.trDt ? std::optional<std::string>(c.trDt) : std::nullopt,
                   c.effDate ? std::optional<std::string>(c.effDate) : std::nullopt);
     ASSERT_TRUE(write()) << label;
-    // After the description and the period number.
-    auto dateLines = between("\t\t\t\t\t<nr>T9</nr>", "\t\t\t\t\t<trLine>");
-    dateLines.erase(dateLines.begin(), dateLines.begin() + std::min<std::ptrdiff_t>(2, dateLines.size()));
-    EXPECT_EQ(dateLines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"\t\t\t\t\t" + c.line})
-        << label;
-    std::vector<std::string> rows = otherReportRows();
-    // An unreadable effDate gives its own block for the line.
-    if (c.effDate && !ReadStoredDate(c.effDate) && *c.effDate) {
-      ASSERT_GE(rows.size(), 9u) << label;
-      EXPECT_EQ(rows[rows.size() - 2], "Soort datum.                 : effDate") << label;
-      rows.resize(rows.size() - 9);
+    if (c.line.empty()) {
+      EXPECT_FALSE(hasLine("\t\t\t\t\t<nr>T9</nr>")) << label;
+      EXPECT_TRUE(hasLine("\t\t\t<linesCount>0</linesCount>")) << label;
+    } else {
+      // After the description and the period number.
+      auto dateLines = between("\t\t\t\t\t<nr>T9</nr>", "\t\t\t\t\t<trLine>");
+      dateLines.erase(dateLines.begin(), dateLines.begin() + std::min<std::ptrdiff_t>(2, dateLines.size()));
+      EXPECT_EQ(dateLines, std::vector<std::string>{"\t\t\t\t\t" + c.line}) << label;
     }
-    if (c.reported == "-") {
-      EXPECT_TRUE(rows.empty()) << label;
-      continue;
-    }
-    ASSERT_EQ(rows.size(), 9u) << label;
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3), head("32", "Boekhoudpakket"));
-    EXPECT_EQ(rows[3].rfind("Foutcode / naam        : ", 0), 0u);
-    EXPECT_EQ(rows[4], "Regel                             : 0");
-    EXPECT_EQ(rows[5], "Foutieve Datum            : " + c.reported);
-    EXPECT_EQ(rows[6], "Transnr./dagboek         : T9 / M");
-    EXPECT_EQ(rows[7], "Soort datum.                 : trDt");
-    EXPECT_EQ(rows[8], "");
-    EXPECT_TRUE(ErrorModule::bIsError.load());
+    EXPECT_TRUE(otherReportRows().empty()) << label << ErrorModule::ReportText();
+    const auto rows = reportRows();
+    if (c.note.empty())
+      EXPECT_TRUE(rows.empty()) << label << ErrorModule::ReportText();
+    else
+      EXPECT_NE(std::find(rows.begin(), rows.end(), c.note), rows.end()) << label << ErrorModule::ReportText();
     EXPECT_TRUE(ADF::bADFklaar.load());
   }
 }
