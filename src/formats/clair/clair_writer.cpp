@@ -83,19 +83,20 @@ class Relations {
   std::unordered_map<std::string, std::size_t> own_, any_;
 };
 
-// The key fields of a line: two source values that the field's width would
+// The key fields of a line, those the reader makes journals, transactions,
+// accounts and relations of: two source values that the field's width would
 // make one (two accounts merged) are refused before anything is written.
+// Other fields cut to their width are named.
 struct KeyField {
   const char* column;
   Field field;
   const char* name;
 };
 constexpr KeyField kKeyFields[] = {
-    {"jrnID", line::kJournal, "dagboekcode"},      {"Trnr", line::kTransaction, "transactienummer"},
-    {"accID", line::kAccount, "rekeningcode"},     {"custSupID", line::kRelation, "relatiecode"},
-    {"vatID", line::kVat, "btw-code"},             {"curCode", line::kCurrency, "valutacode"},
-    {"costID", line::kCostCentre, "kostenplaats"}, {"projID", line::kProject, "projectcode"},
-    {"prodID", line::kProduct, "productcode"},
+    {"jrnID", line::kJournal, "dagboekcode"},
+    {"Trnr", line::kTransaction, "transactienummer"},
+    {"accID", line::kAccount, "rekeningcode"},
+    {"custSupID", line::kRelation, "relatiecode"},
 };
 
 // An amount text that does not fit is refused, never cut.

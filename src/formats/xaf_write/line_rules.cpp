@@ -94,20 +94,18 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
     d.fate = Fate::SideUnknown;
     return d;
   }
-  d.date = dateIn(row, c.trDt);
-  if (!d.date) {
-    d.date = dateIn(row, c.effDate);
-    if (!d.date) {
-      d.fate = Fate::NoDate;
-      return d;
-    }
-    d.dateFromEffDate = true;
-  }
   // The shared rounding of every written amount, half away from zero.
   d.cents = static_cast<std::int64_t>(scaled(AmountForXml(v), 2));
   residual = static_cast<std::int64_t>(scaled(PlainNumber(v), kExactDecimals) -
                                        static_cast<__int128>(d.cents) * kUnitsPerCent);
   d.rounded = residual != 0;
+  d.date = dateIn(row, c.trDt);
+  if (!d.date) {
+    d.date = dateIn(row, c.effDate);
+    // The plan may still give it its transaction's date.
+    if (!d.date) d.fate = Fate::NoDate;
+    d.dateFromEffDate = d.date.has_value();
+  }
   return d;
 }
 
@@ -145,8 +143,10 @@ LinePlan::LinePlan(db::Connection& conn) {
   struct Member {
     std::int64_t rowid, cents, residual;  // residual signed as written
     bool debit;
+    bool undated;
   };
   std::vector<Member> group;
+  std::optional<CalendarDate> groupDate;  // of the first dated line of the open transaction
   std::string key, next;
   const auto add = [this](const Member& m, std::int64_t cents) {
     ++totals_.lines;
@@ -155,6 +155,15 @@ LinePlan::LinePlan(db::Connection& conn) {
     (debitUnsigned ? totals_.debitUnsigned : totals_.creditUnsigned) += cents < 0 ? -cents : cents;
   };
   const auto close = [&] {
+    // A line without a date of its own takes its transaction's; without one
+    // it is left out.
+    std::erase_if(group, [&](const Member& m) {
+      if (!m.undated) return false;
+      if (!groupDate) return true;
+      dates_[m.rowid] = *groupDate;
+      return false;
+    });
+    groupDate.reset();
     // The stored balance less the written one, debit positive.
     std::int64_t rest = 0;
     for (const auto& m : group) rest += m.debit ? m.residual : -m.residual;
@@ -190,13 +199,22 @@ LinePlan::LinePlan(db::Connection& conn) {
     if (!first && (next != key || trnr.empty())) close();
     first = false;
     key.swap(next);
-    if (d.written()) group.push_back({st.getInt(0), d.cents, residual, d.debit});
+    const bool undated = d.fate == LineDecision::Fate::NoDate && !trnr.empty();
+    if (d.written() && !groupDate) groupDate = d.date;
+    if (d.written() || undated) group.push_back({st.getInt(0), d.cents, residual, d.debit, undated});
   }
   close();
 }
 
 LineDecision LinePlan::Decide(const db::Statement& row, const LineRuleColumns& c) const {
   LineDecision d = DecideLine(row, c);
+  if (d.fate == LineDecision::Fate::NoDate && c.rowid >= 0) {
+    if (const auto it = dates_.find(row.getInt(c.rowid)); it != dates_.end()) {
+      d.fate = LineDecision::Fate::Written;
+      d.date = it->second;
+      d.dateFromTransaction = true;
+    }
+  }
   if (d.written() && c.rowid >= 0 && !shares_.empty()) {
     if (const auto it = shares_.find(row.getInt(c.rowid)); it != shares_.end()) {
       d.cents += it->second;
@@ -243,6 +261,7 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, std::string_view where
   if (d.sideLowerCase) notes.Note(linekind::kSideLowerCase, unit, where);
   if (d.sideFromSign) notes.Note(linekind::kSideFromSign, unit, where);
   if (d.dateFromEffDate) notes.Note(linekind::kDateFromEffDate, unit, where);
+  if (d.dateFromTransaction) notes.Note(linekind::kDateFromTransaction, unit, where);
   if (d.rounded) notes.Note(linekind::kRounded, unit, where);
   if (d.moved) notes.Note(linekind::kRoundingMoved, unit, where);
 }

@@ -8,8 +8,9 @@
 //   line is left out (named).
 // - an amount that was not stored (NULL, empty), is no number or is too
 //   large to be written to the cent: the line is left out (named).
-// - the transaction date is trDt; without a usable one the line's effDate
-//   (named); without either the line is left out (named). No date is made up.
+// - the transaction date is trDt; without a usable one the line's effDate,
+//   else the date of its transaction's first dated line (named); without any
+//   the line is left out (named). No date is made up.
 // - amounts are rounded to cents half away from zero. Where that moves a
 //   transaction's balance away from its stored balance, the difference goes
 //   one cent at a time onto the lines whose rounding moved them most the other
@@ -44,6 +45,8 @@ inline constexpr std::string_view kTooLarge =
 inline constexpr std::string_view kNoDate = "geen geldige trDt en geen geldige effDate: regel niet geschreven";
 inline constexpr std::string_view kDateFromEffDate =
     "trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven";
+inline constexpr std::string_view kDateFromTransaction =
+    "trDt en effDate ontbraken: de datum van de transactie (de eerste regel met een datum) geschreven";
 inline constexpr std::string_view kRounded = "amnt had meer dan twee decimalen: afgerond op centen";
 inline constexpr std::string_view kRoundingMoved =
     "afronden op centen bracht de transactie uit evenwicht: het verschil op de regel met het grootste "
@@ -63,7 +66,8 @@ struct LineDecision {
   // sign gives the magnitude); with the transaction's rounding share.
   std::int64_t cents = 0;
   std::optional<CalendarDate> date;  // the transaction date written
-  bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, rounded = false, moved = false;
+  bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
+       rounded = false, moved = false;
 
   bool written() const { return fate == Fate::Written; }
   // cents on the other side when negative, as files without signs write it.
@@ -97,6 +101,7 @@ class LinePlan {
  private:
   LineTotals totals_;
   std::unordered_map<std::int64_t, std::int64_t> shares_;  // rowid -> cents added to the line's written amount
+  std::unordered_map<std::int64_t, CalendarDate> dates_;   // rowid -> its transaction's date, for a line without one
 };
 
 // Names what the decision changed; `where` is journal/number/line. A line

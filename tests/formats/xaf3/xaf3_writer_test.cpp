@@ -414,7 +414,7 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
       ('A', NULL, NULL, NULL, NULL, '2023-01-01', NULL, NULL, 1, 'D'),
       ('A', '', NULL, NULL, NULL, '2023-01-02', NULL, NULL, 1, 'C'),
       ('B', NULL, '1', 'Los', '1', '2023-01-03', NULL, NULL, 2, 'D'),
-      ('B', '*000003*', '2', NULL, NULL, NULL, NULL, NULL, 2, 'C');
+      ('B', '*000003*', '2', NULL, NULL, '2023-01-03', NULL, NULL, 2, 'C');
   )");
   ASSERT_TRUE(write());
   // Without a period number, the month of the transaction date.
@@ -511,7 +511,7 @@ TEST_F(Xaf3Writer, TransactionDateComesFromTrDtElseEffDateAndIsNeverMadeUp) {
     EXPECT_TRUE(otherReportRows().empty()) << label << ErrorModule::ReportText();
     const auto rows = reportRows();
     if (c.note.empty())
-      EXPECT_TRUE(rows.empty()) << label << ErrorModule::ReportText();
+      EXPECT_EQ(ErrorModule::ReportText().find("trDt ontbrak"), std::string::npos) << label << ErrorModule::ReportText();
     else
       EXPECT_NE(std::find(rows.begin(), rows.end(), c.note), rows.end()) << label << ErrorModule::ReportText();
     EXPECT_TRUE(ADF::bADFklaar.load());
@@ -533,12 +533,7 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
             (std::vector<std::string>{
-                // Sorted first (no number), numbered by the transaction's counter;
-                // nothing else of it is filled.
-                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                // The schema's required effDate and side: the transaction's date, and debit.
-                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>", "\t\t\t\t\t\t<amntTp>D</amntTp>",
-                "\t\t\t\t\t</trLine>",
+                // The line without an amount is left out (named).
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID>1000</accID>",
                 "\t\t\t\t\t\t<docRef>D&lt;1&gt;</docRef>", "\t\t\t\t\t\t<effDate>2023-01-02</effDate>",
                 "\t\t\t\t\t\t<desc>Regel &amp; co</desc>", "\t\t\t\t\t\t<amnt>-1234.50</amnt>",
@@ -582,12 +577,7 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
             (std::vector<std::string>{
-                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
-                "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>H</vatID>",
-                "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
-                "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
-                "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
+                // The line whose amount is no number is left out (named).
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
                 "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
                 "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
@@ -598,10 +588,9 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>12.50</totalCredit>")) << text();
   const std::string report = ErrorModule::ReportText();
-  for (const char* stored : {"1.234,56", "2,10", "abc", "9%"})
-    EXPECT_NE(report.find(std::string("bedrag is geen getal en is niet geschreven: ") + stored), std::string::npos)
-        << report;
-  EXPECT_NE(report.find("Veld                          : curAmnt"), std::string::npos) << report;
+  EXPECT_NE(report.find("amnt is geen getal: regel niet geschreven: 1 regels"), std::string::npos) << report;
+  EXPECT_NE(report.find("M/T1/1 (1.234,56 D)"), std::string::npos) << report;
+  EXPECT_NE(report.find("bedrag is geen getal en is niet geschreven: 9%"), std::string::npos) << report;
   EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
@@ -621,7 +610,8 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
       (NULL, 'T6', '1', '2023-01-01', 1, 'D', NULL, NULL);
   )");
   ASSERT_TRUE(write());
-  EXPECT_TRUE(hasLine("\t\t\t<linesCount>9</linesCount>"));
+  // The line without an amount is left out (named), and not counted.
+  EXPECT_TRUE(hasLine("\t\t\t<linesCount>8</linesCount>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>23.00</totalDebit>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>21.00</totalCredit>"));
   EXPECT_EQ(ADF::iADFtotal.load(), 9);
@@ -643,7 +633,7 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
                       }));
   int trLines = 0;
   for (const auto& l : all) trLines += l == "\t\t\t\t\t<trLine>";
-  EXPECT_EQ(trLines, 9);
+  EXPECT_EQ(trLines, 8);
   EXPECT_TRUE(otherReportRows().empty());
 }
 

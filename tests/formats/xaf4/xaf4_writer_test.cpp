@@ -135,16 +135,18 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
   exec(R"(UPDATE Algemeen SET fiscalYear = '20&3', curCode = '<E>', Commercenr = 'K&K', taxRegIdent = 'NL<1>';
     INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
     INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, amnt, amntTp)
-      VALUES ('M', 'T1', '1<2', '2023-01-01', '1000', 5, 'D&');)");
+      VALUES ('M', 'T1', '1<2', '2023-01-01', '1000', 5, 'D'), ('M', 'T1', '3', '2023-01-01', '1000', 5, 'D&');)");
   ASSERT_TRUE(write());
   EXPECT_EQ(test::XmlWellFormedErrors(out_), "");
   for (const char* line : {"\t\t<fiscalYear>20&amp;3</fiscalYear>", "\t\t<curCode>&lt;E&gt;</curCode>",
                            "\t\t<Commercenr>K&amp;K</Commercenr>", "\t\t<taxRegIdent>NL&lt;1&gt;</taxRegIdent>",
                            "\t\t\t\t\t\t<nr>1&lt;2</nr>"})
     EXPECT_TRUE(hasLine(line)) << line;
-  // A side that is not D or C is taken from the amount's sign, and named.
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t<amntTp>D</amntTp>"));
-  EXPECT_NE(ErrorModule::ReportText().find("amntTp D& is geen D of C"), std::string::npos);
+  // A side that is not D or C: the line is left out, and named.
+  EXPECT_FALSE(hasLine("\t\t\t\t\t\t<nr>3</nr>"));
+  EXPECT_NE(ErrorModule::ReportText().find("amntTp is geen D of C: regel niet geschreven: 1 regels"),
+            std::string::npos);
+  EXPECT_NE(ErrorModule::ReportText().find("M/T1/3 (5 D&)"), std::string::npos);
 }
 
 TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
@@ -241,7 +243,7 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
                       "geschreven: 2 regels"),
             rows.end())
       << ErrorModule::ReportText();
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "Eerste                        : A//2 (1 D), B//5 (1 C)"), rows.end())
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Eerste                        : A// (1 D), B// (1 C)"), rows.end())
       << ErrorModule::ReportText();
 }
 

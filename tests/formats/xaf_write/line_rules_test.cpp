@@ -177,7 +177,7 @@ TEST_F(LineRules, EveryWriterLeavesOutRoundsAndTotalsAlike) {
   numbers.clear();
   numbers.reserve(large.size());
   for (std::size_t i = 0; i < large.size(); ++i) {
-    numbers.push_back(std::to_string(i + 1));
+    numbers.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
     largeLines.push_back({"T1", numbers.back().c_str(), "2023-01-05", "2023-01-05", "1000", large[i].c_str(), "D"});
     const std::string twoDecimals = large[i].size() - large[i].find('.') == 2 ? large[i] + "0" : large[i];
     largeWritten.push_back("2023-01-05|" + twoDecimals + "|D");
