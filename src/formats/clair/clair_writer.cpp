@@ -15,11 +15,14 @@
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/text.h"
+#include "core/stored_date.h"
 #include "core/text_utilities.h"
 #include "formats/clair/clair_layout.h"
 #include "formats/clair/clair_text.h"
 #include "formats/clair/flat_line_query.h"
+#include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/xaf_administrations.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xml/import_report.h"
 
 namespace sorvex::clair {
@@ -80,15 +83,21 @@ class Relations {
   std::unordered_map<std::string, std::size_t> own_, any_;
 };
 
-void putDate(std::string& record, std::string_view stored, std::string_view what) {
-  if (stored.empty()) {
-    PutField(record, "", line::kDate.width);
-    return;
-  }
-  const auto form = DateForm(stored);
-  if (!form) throw FieldError(kDateError, std::string(what) + " is geen geldige datum (jjjj-mm-dd): " + std::string(stored));
-  PutField(record, *form, line::kDate.width);
-}
+// The key fields of a line, those the reader makes journals, transactions,
+// accounts and relations of: two source values that the field's width would
+// make one (two accounts merged) are refused before anything is written.
+// Other fields cut to their width are named.
+struct KeyField {
+  const char* column;
+  Field field;
+  const char* name;
+};
+constexpr KeyField kKeyFields[] = {
+    {"jrnID", line::kJournal, "dagboekcode"},
+    {"Trnr", line::kTransaction, "transactienummer"},
+    {"accID", line::kAccount, "rekeningcode"},
+    {"custSupID", line::kRelation, "relatiecode"},
+};
 
 // An amount text that does not fit is refused, never cut.
 void putAmountText(std::string& record, const std::string& text, std::size_t width, std::string_view what) {
@@ -121,6 +130,8 @@ std::string oneLine(std::string_view text) {
 class Writer {
  public:
   Writer(db::Connection& conn, StagedFile& out) : conn_(conn), out_(out) {}
+  // Refuses key values that the file would merge.
+  void refuseMergedKeys();
   void header();
   void relations();
   void lines();
@@ -128,17 +139,51 @@ class Writer {
   std::int64_t written() const { return written_; }
   // Of those, the lines the file holds (the rest waits in its buffer).
   std::int64_t onDisk() { return onDisk_.Reached(out_.bytesOnDisk()); }
+  const xafwrite::FitNotes& notes() const { return notes_; }
 
  private:
   void emit();
+  // PutField; a value cut to the field's width is named.
+  void put(std::string_view text, Field f, std::string_view name);
+  void putDate(const std::optional<CalendarDate>& date);
 
   db::Connection& conn_;
   StagedFile& out_;
   std::string record_;
   Relations relations_;
+  std::optional<xafwrite::LinePlan> plan_;
+  xafwrite::FitNotes notes_;
   std::int64_t written_ = 0;
   LinesOnDisk onDisk_;
 };
+
+void Writer::refuseMergedKeys() {
+  for (const auto& k : kKeyFields) {
+    const std::string w = std::to_string(k.field.width);
+    const std::string column = db::quoteIdent(k.column);
+    auto st = conn_.prepare("SELECT min(v), max(v), substr(min(v), 1, " + w + ") FROM (SELECT DISTINCT " + column +
+                            " AS v FROM Transactieregels WHERE " + column + " IS NOT NULL) GROUP BY substr(v, 1, " +
+                            w + ") HAVING count(*) > 1 AND max(length(v)) > " + w + " LIMIT 1");
+    if (!st.step()) continue;
+    throw FieldError(kWidthError, std::string(k.name) + " " + std::string(Text(st, 0)) + " en " +
+                                      std::string(Text(st, 1)) + " worden in het veld van " + w +
+                                      " tekens allebei " + std::string(Text(st, 2)) +
+                                      ": het bestand zou ze samenvoegen, er is niets geschreven");
+  }
+}
+
+void Writer::put(std::string_view text, Field f, std::string_view name) {
+  if (CharCount(text) > f.width)
+    notes_.Note(std::string(name) + " langer dan " + std::to_string(f.width) + " tekens: ingekort tot de veldbreedte",
+                "waarden", text);
+  PutField(record_, text, f.width);
+}
+
+void Writer::putDate(const std::optional<CalendarDate>& date) {
+  std::optional<std::string> form;
+  if (date) form = DateForm(IsoDateText(*date));
+  PutField(record_, form ? *form : std::string(), line::kDate.width);
+}
 
 void Writer::emit() {
   out_.Append(record_);
@@ -159,23 +204,24 @@ void Writer::header() {
       "FROM Algemeen ORDER BY rowid LIMIT 1");
   const bool hasRow = g.step();
   const auto text = [&](int c) { return hasRow ? std::string(Text(g, c)) : std::string(); };
-  PutField(record_, text(0) + " " + text(1), H::kSoftware.width);
-  PutField(record_, text(2), H::kCompanyIdent.width);
-  PutField(record_, text(3), H::kFiscalYear.width);
-  PutField(record_, text(4), H::kTaxRegIdent.width);
-  PutField(record_, text(5), H::kCompanyName.width);
+  put(text(0) + " " + text(1), H::kSoftware, "softwareDesc en softwareVersion");
+  put(text(2), H::kCompanyIdent, "companyIdent");
+  put(text(3), H::kFiscalYear, "fiscalYear");
+  put(text(4), H::kTaxRegIdent, "taxRegIdent");
+  put(text(5), H::kCompanyName, "companyName");
   const std::string created = text(6);
   g.reset();
 
   auto a = conn_.prepare("SELECT streetname, city FROM Adressen WHERE custSupID = ?1 AND ADRESsoort = 'S' ORDER BY rowid LIMIT 1");
   a.bind(1, kCompanyAddressID);
   const bool hasAddress = a.step();
-  PutField(record_, hasAddress ? Text(a, 0) : "", H::kStreet.width);
-  PutField(record_, hasAddress ? Text(a, 1) : "", H::kCity.width);
+  put(hasAddress ? Text(a, 0) : "", H::kStreet, "streetname");
+  put(hasAddress ? Text(a, 1) : "", H::kCity, "city");
   a.reset();
 
-  putAmountText(record_, std::to_string(conn_.queryInt("SELECT count(amnt) FROM Transactieregels")),
-                H::kLineCount.width, "Het aantal regels");
+  // The count and totals of the lines as the shared line rules write them.
+  const xafwrite::LineTotals& totals = plan_.emplace(conn_).Totals();
+  putAmountText(record_, std::to_string(totals.lines), H::kLineCount.width, "Het aantal regels");
   if (created.empty()) {
     PutField(record_, "", H::kDateCreated.width);
   } else {
@@ -183,10 +229,8 @@ void Writer::header() {
     if (!form) throw FieldError(kDateError, "De aanmaakdatum is geen geldige datum (jjjj-mm-dd): " + created);
     PutField(record_, *form, H::kDateCreated.width);
   }
-  putAmountText(record_, AmountForm(conn_.queryDouble("SELECT total(amnt) FROM Transactieregels WHERE amntTp = 'D'")),
-                H::kDebitTotal.width, "Het debettotaal");
-  putAmountText(record_, AmountForm(conn_.queryDouble("SELECT total(amnt) FROM Transactieregels WHERE amntTp = 'C'")),
-                H::kCreditTotal.width, "Het credittotaal");
+  putAmountText(record_, xafwrite::CentsText(totals.debitUnsigned, ','), H::kDebitTotal.width, "Het debettotaal");
+  putAmountText(record_, xafwrite::CentsText(totals.creditUnsigned, ','), H::kCreditTotal.width, "Het credittotaal");
   emit();
 }
 
@@ -230,61 +274,73 @@ void Writer::lines() {
   ADF::iADFcurrent.store(0);
   namespace L = line;
   auto st = conn_.prepare(kJournalLineQuery);
+  const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt, col::effDate};
+  std::int64_t seen = 0;
   while (st.step()) {
+    ADF::iADFcurrent.store(++seen);
+    if (seen % kPollRows == 0) job::ThrowIfStopped();
+    const std::string where = xafwrite::LineWhere(Text(st, col::jrnID), Text(st, col::Trnr), Text(st, col::nr));
+    const xafwrite::LineDecision d = plan_->Decide(st, rules);
+    xafwrite::NoteDecision(notes_, d, where, st, rules);
+    if (!d.written()) continue;
     record_.clear();
-    const auto put = [&](int column, Field f) { PutField(record_, Text(st, column), f.width); };
-    put(col::jrnID, L::kJournal);
-    put(col::journalDesc, L::kJournalDesc);
-    put(col::periodNumber, L::kPeriod);
-    put(col::Trnr, L::kTransaction);
-    put(col::nr, L::kLineNumber);
+    const auto field = [&](int column, Field f, std::string_view name) { put(Text(st, column), f, name); };
+    field(col::jrnID, L::kJournal, "jrnID");
+    field(col::journalDesc, L::kJournalDesc, "dagboekomschrijving");
+    field(col::periodNumber, L::kPeriod, "periodNumber");
+    field(col::Trnr, L::kTransaction, "Trnr");
+    field(col::nr, L::kLineNumber, "nr");
     PutField(record_, "", L::kFiller1.width);
-    putDate(record_, Text(st, col::trDt), "De transactiedatum");
-    put(col::accID, L::kAccount);
-    put(col::accTp, L::kAccountType);
-    put(col::leadCode, L::kLeadCode);
-    put(col::accDesc, L::kAccountDesc);
+    putDate(d.date);
+    field(col::accID, L::kAccount, "accID");
+    field(col::accTp, L::kAccountType, "accTp");
+    field(col::leadCode, L::kLeadCode, "leadCode");
+    field(col::accDesc, L::kAccountDesc, "accDesc");
     const std::string_view eff = Text(st, col::effDate);
     std::string effTight;
     for (char c : eff)
       if (c != ' ') effTight += c;
-    putDate(record_, effTight == "--" ? std::string_view() : eff, "De boekdatum");
-    put(col::docRef, L::kDocRef);
-    PutField(record_, "", L::kFiller2.width);
-    put(col::costID, L::kCostCentre);
-    put(col::projID, L::kProject);
-    put(col::prodID, L::kProduct);
-    PutField(record_, oneLine(Text(st, col::lineDesc)), L::kDescription.width);
-
-    double amount = amountOf(st, col::amnt, "Het bedrag");
-    bool debit = EqualsNoCase(Text(st, col::amntTp), "D");
-    if (amount < 0) {
-      // The file's amounts have no sign: a negative amount is one on the other side.
-      amount = -amount;
-      debit = !debit;
+    if (eff.empty() || effTight == "--") {
+      putDate(std::nullopt);
+    } else {
+      const auto effDate = ReadStoredDate(eff);
+      if (!effDate)
+        notes_.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
+                    where + " (" + std::string(eff) + ")");
+      putDate(effDate);
     }
-    const std::string value = AmountForm(amount);
+    field(col::docRef, L::kDocRef, "docRef");
+    PutField(record_, "", L::kFiller2.width);
+    field(col::costID, L::kCostCentre, "costID");
+    field(col::projID, L::kProject, "projID");
+    field(col::prodID, L::kProduct, "prodID");
+    put(oneLine(Text(st, col::lineDesc)), L::kDescription, "desc");
+
+    // The file's amounts have no sign: a negative amount is one on the other side.
+    const std::int64_t cents = d.magnitude();
+    const std::string value = xafwrite::CentsText(cents, ',');
+    const bool debit = d.debitUnsigned();
     putAmountText(record_, debit ? value : std::string(kZeroAmount), L::kDebit.width, "Het bedrag");
     putAmountText(record_, debit ? std::string(kZeroAmount) : value, L::kCredit.width, "Het bedrag");
-    put(col::vatID, L::kVat);
-    put(col::curCode, L::kCurrency);
+    field(col::vatID, L::kVat, "vatID");
+    field(col::curCode, L::kCurrency, "curCode");
     const double cur = amountOf(st, col::curAmnt, "Het valutabedrag");
     // Without an amount there is no rate: the unit rate stands for it.
-    const std::string rate = cur > 0 && amount != 0 ? AmountForm(cur / amount) : std::string(kUnitRate);
+    const std::string rate =
+        cur > 0 && cents != 0 ? AmountForm(cur / (static_cast<double>(cents) / 100)) : std::string(kUnitRate);
     putAmountText(record_, rate, L::kRate.width, "De valutakoers");
-    put(col::custSupID, L::kRelation);
+    field(col::custSupID, L::kRelation, "custSupID");
     const RelationBlock* b = relations_.find(Text(st, col::custSupID), Text(st, col::companyIdent), Text(st, col::fiscalYear));
-    PutField(record_, b ? b->kind : "", L::kRelationKind.width);
-    PutField(record_, b ? b->tax : "", L::kRelationTax.width);
-    PutField(record_, b ? b->name : "", L::kRelationName.width);
-    PutField(record_, b ? b->street : "", L::kRelationStreet.width);
-    PutField(record_, b ? b->postal : "", L::kRelationPostal.width);
-    PutField(record_, b ? b->city : "", L::kRelationCity.width);
-    PutField(record_, b ? b->country : "", L::kRelationCountry.width);
+    put(b ? b->kind : "", L::kRelationKind, "custSupTp");
+    put(b ? b->tax : "", L::kRelationTax, "taxRegIdent van de relatie");
+    put(b ? b->name : "", L::kRelationName, "custSupName");
+    put(b ? b->street : "", L::kRelationStreet, "adres van de relatie");
+    put(b ? b->postal : "", L::kRelationPostal, "postalCode");
+    put(b ? b->city : "", L::kRelationCity, "city van de relatie");
+    put(b ? b->country : "", L::kRelationCountry, "country");
     emit();
-    ADF::iADFcurrent.store(++written_);
+    ++written_;
     onDisk_.Mark(out_.bytesWritten(), written_, out_.bytesOnDisk());
-    if (written_ % kPollRows == 0) job::ThrowIfStopped();
   }
 }
 
@@ -345,6 +401,7 @@ bool writeFlatFile(const fs::path& database, const fs::path& output,
   try {
     file.emplace(output);
     writer.emplace(*conn, *file);
+    writer->refuseMergedKeys();
     writer->header();
     writer->relations();
     writer->lines();
@@ -368,6 +425,8 @@ bool writeFlatFile(const fs::path& database, const fs::path& output,
     return other(0, e.what());
   }
   conn.reset();
+  // What the rules and the field widths changed, once the file is in place.
+  writer->notes().Report(adfType, software);
   ADF::bADFklaar.store(true, std::memory_order_release);
   return true;
 }

@@ -37,6 +37,7 @@ enum : int {
   custSupID,
   companyIdent,
   fiscalYear,
+  rowid,
 };
 }  // namespace col
 
@@ -50,7 +51,7 @@ enum : int {
 inline constexpr std::string_view kJournalLineQuery =
     "SELECT t.jrnID, d.desc, t.periodNumber, t.Trnr, t.nr, t.trDt, t.accID, g.accTp, g.leadCode, g.accDesc, "
     "t.effDate, t.docRef, t.costID, t.projID, t.prodID, t.desc, t.amnt, t.amntTp, t.vatID, t.curCode, t.curAmnt, "
-    "t.custSupID, t.companyIdent, t.fiscalYear FROM Transactieregels t "
+    "t.custSupID, t.companyIdent, t.fiscalYear, t.rowid FROM Transactieregels t "
     "LEFT JOIN Dagboek d ON d.rowid = " SVX_OWN_ROW("Dagboek", "jrnID") " "
     "LEFT JOIN Grootboek g ON g.rowid = " SVX_OWN_ROW("Grootboek", "accID") " ORDER BY t.rowid";
 

@@ -10,9 +10,12 @@
 #include "core/number_text.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
+#include "core/stored_date.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/clair/flat_line_query.h"
+#include "formats/xaf_write/line_rules.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
 
 namespace sorvex::fec {
 
@@ -30,11 +33,13 @@ const char* kWriteFailureText =
     "te schrijven in de betreffende map/folder of dat de schijf vol is. Probeer het bestand op een andere locatie "
     "op te slaan.";
 
-std::string withoutDashes(std::string_view date) {
+// yyyymmdd, as the format writes its dates.
+std::string compactDate(const CalendarDate& d) {
+  std::string iso = IsoDateText(d);
   std::string out;
-  for (char c : date)
+  for (char c : iso)
     if (c != '-') out += c;
-  return FieldValue(out);
+  return out;
 }
 
 void row(std::string_view text) { ErrorModule::AddERRORrow(text); }
@@ -97,9 +102,13 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
   // The file is buffered: a full disk shows lines after the one that failed.
   LinesOnDisk onDisk;
   std::optional<StagedFile> staged;
+  xafwrite::FitNotes notes;
   const char* unfinished = "Het schrijven van het FEC-bestand is afgebroken; er is geen bestand aangemaakt.";
   try {
     StagedFile& file = staged.emplace(output);
+    const xafwrite::LinePlan plan(*conn);
+    const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt, col::effDate};
+    std::int64_t seen = 0;
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
     ADF::sADFstatus = std::string(job::kPhaseHEAD);
@@ -110,6 +119,12 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
     ADF::sADFstatus = std::string(job::kPhaseTRAN);
     std::string line;
     while (st.step()) {
+      ADF::iADFcurrent.store(++seen);
+      if (seen % kPollRows == 0) job::ThrowIfStopped();
+      const std::string where = xafwrite::LineWhere(Text(st, col::jrnID), Text(st, col::Trnr), Text(st, col::nr));
+      const xafwrite::LineDecision d = plan.Decide(st, rules);
+      xafwrite::NoteDecision(notes, d, where, st, rules);
+      if (!d.written()) continue;
       line.clear();
       const auto field = [&](std::string_view value) {
         line += FieldValue(value);
@@ -118,26 +133,32 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
       field(Text(st, col::jrnID));
       field(Text(st, col::journalDesc));
       field(Text(st, col::Trnr));
-      const std::string date = withoutDashes(Text(st, col::trDt));
+      const std::string date = compactDate(*d.date);
       line += date + '|';
       field(Text(st, col::accID));
       field(Text(st, col::accDesc));
       field(Text(st, col::custSupID));
       line += '|';  // CompAuxLib
       field(Text(st, col::docRef));
-      line += withoutDashes(Text(st, col::effDate)) + '|';
+      if (const auto eff = Text(st, col::effDate); !eff.empty()) {
+        if (const auto effDate = ReadStoredDate(eff))
+          line += compactDate(*effDate);
+        else
+          notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
+                     where + " (" + std::string(eff) + ")");
+      }
+      line += '|';
       field(Text(st, col::lineDesc));
-      line += amount(st, col::amnt, "Het bedrag") + '|';
-      field(Text(st, col::amntTp));
+      line += xafwrite::CentsText(d.cents, ',') + '|';
+      line += d.debit ? "D|" : "C|";
       line += "||";  // EcritureLet, DateLet
       line += date + '|';
       line += amount(st, col::curAmnt, "Het valutabedrag") + '|';
       line += FieldValue(Text(st, col::curCode));
       line += "\r\n";
       file.Append(line);
-      ADF::iADFcurrent.store(++written);
+      ++written;
       onDisk.Mark(file.bytesWritten(), written, file.bytesOnDisk());
-      if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     st.reset();
     file.Commit();
@@ -154,6 +175,8 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
     return false;
   }
   conn.reset();
+  // What the shared line rules changed, once the file is in place.
+  notes.Report(adfType, software);
   ADF::bADFklaar.store(true, std::memory_order_release);
   return true;
 }

@@ -20,27 +20,6 @@ using xafwrite::Text;
 
 namespace {
 
-struct Totals {
-  std::int64_t count = 0;
-  double debit = 0, credit = 0;
-};
-
-// Every line is written once, with debitAmount when its side is "D" (any
-// case) and creditAmount otherwise. The totals take the same side rule and
-// the same reading of the stored amount as the lines, so they add up to what
-// the file holds.
-Totals lineTotals(WriteContext& ctx) {
-  auto st = ctx.conn.prepare("SELECT amnt, amntTp FROM Transactieregels");
-  Totals t;
-  while (st.step()) {
-    ++t.count;
-    const auto v = st.isNull(0) ? std::optional<double>() : StoredNumber(st, 0);
-    if (!v) continue;
-    (EqualsNoCase(Text(st, 1), "D") ? t.debit : t.credit) += *v;
-  }
-  return t;
-}
-
 struct LineColumns {
   explicit LineColumns(const db::Statement& st) {
     const Columns c(st);
@@ -50,9 +29,11 @@ struct LineColumns {
     nr = c["nr"], accID = c["accID"], custSupID = c["custSupID"], docRef = c["docRef"], desc = c["desc"];
     amnt = c["amnt"], amntTp = c["amntTp"], costID = c["costID"], prodID = c["prodID"], projID = c["projID"];
     vatID = c["vatID"], vatPerc = c["vatPerc"], curCode = c["curCode"], curAmnt = c["curAmnt"];
+    rowid = c["svx_rowid"];
   }
   int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, trDtNumber, effDateNumber;
   int nr, accID, custSupID, docRef, desc, amnt, amntTp, costID, prodID, projID, vatID, vatPerc, curCode, curAmnt;
+  int rowid;
 };
 
 // The schema keys transactionID and recordID over the whole file. A source
@@ -106,6 +87,14 @@ class TransactionWriter {
 
   db::Statement& Lines() { return lines_; }
   xafwrite::TransactionKeys& Keys() { return keys_; }
+  // The shared line rules: false for a line left out; changes are named.
+  bool KeepLine() {
+    line_ = ctx_.Lines().Decide(lines_, rules_);
+    xafwrite::NoteDecision(ctx_.fits, line_,
+                           xafwrite::LineWhere(Text(lines_, c_.jrnID), Text(lines_, c_.trnr), Text(lines_, c_.nr)),
+                           lines_, rules_);
+    return line_.written();
+  }
 
   void OpenTransaction(const std::string& key) { writeHead(key); }
   void SameTransaction(const std::string&) {}
@@ -129,20 +118,9 @@ class TransactionWriter {
     ctx_.out.Optional(4, "sourceID", Text(lines_, c_.sourceID));
   }
 
+  // KeepLine left out every line without a date (trDt, else effDate).
   void writeTransactionDate() {
-    std::string_view source;
-    if (!lines_.isNull(c_.trDt) && lines_.getInt(c_.trDtNumber) != 0)
-      source = Text(lines_, c_.trDt);
-    else if (!lines_.isNull(c_.effDateNumber) && lines_.getInt(c_.effDateNumber) != 0)
-      source = Text(lines_, c_.effDate);
-    else {
-      ctx_.out.Line(4, "<transactionDate>1900-01-01</transactionDate>");
-      return;
-    }
-    if (const auto d = ReadStoredDate(source))
-      ctx_.out.Date(4, "transactionDate", *d);
-    else
-      reportDate(source, "trDt");
+    if (line_.date) ctx_.out.Date(4, "transactionDate", *line_.date);
   }
 
   void writeLine() {
@@ -177,8 +155,8 @@ class TransactionWriter {
         reportDate(eff, "effDate");
     }
     ctx_.out.Optional(5, "description", Text(row, c_.desc));
-    const bool debit = EqualsNoCase(Text(row, c_.amntTp), "D");
-    writeAmount(5, debit ? "debitAmount" : "creditAmount", c_.amnt);
+    const bool debit = line_.debit;
+    out.Unescaped(5, debit ? "debitAmount" : "creditAmount", xafwrite::CentsText(line_.cents, '.'));
     ctx_.out.Optional(5, "costDesc", Text(row, c_.costID));
     ctx_.out.Optional(5, "productDesc", Text(row, c_.prodID));
     ctx_.out.Optional(5, "projectDesc", Text(row, c_.projID));
@@ -223,6 +201,8 @@ class TransactionWriter {
   LineColumns c_;
   xafwrite::TransactionKeys keys_;  // by document reference, made up for lines without one
   UniqueIds transactionIds_, recordIds_;
+  xafwrite::LineRuleColumns rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate};
+  xafwrite::LineDecision line_;  // of the current line
   std::string trKey_;  // journal/number of the open transaction
 };
 
@@ -239,13 +219,14 @@ bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
 void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   auto& out = ctx.out;
   out.Open(1, "transactions");
-  const Totals totals = lineTotals(ctx);
-  out.Unescaped(2, "numberEntries", std::to_string(totals.count));
-  ADF::iADFtotal.store(totals.count);
+  // The lines as the shared line rules write them, summed in cents.
+  const xafwrite::LineTotals& totals = ctx.Lines().Totals();
+  out.Unescaped(2, "numberEntries", std::to_string(totals.lines));
+  ADF::iADFtotal.store(totals.rows);
   ADF::iADFcurrent.store(0);
   ctx.NoteProgress();
-  out.Amount(2, "totalDebit", totals.debit);
-  out.Amount(2, "totalCredit", totals.credit);
+  out.Unescaped(2, "totalDebit", xafwrite::CentsText(totals.debit, '.'));
+  out.Unescaped(2, "totalCredit", xafwrite::CentsText(totals.credit, '.'));
 
   TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
   std::unordered_set<std::string> journalIds;

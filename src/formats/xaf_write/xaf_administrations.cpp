@@ -92,14 +92,26 @@ void ScopeToAdministration(db::Connection& conn, const Administration& admin) {
       "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent') "
       "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'fiscalYear')");
   while (list.step()) tables.emplace_back(list.getTextView(0));
+  const std::string company = ADF::BuildInCondition("ifnull(companyIdent, '')", {admin.company});
   const std::string condition =
-      " WHERE " + ADF::BuildInCondition("ifnull(companyIdent, '')", {admin.company}) + " AND " +
-      ADF::BuildInCondition("ifnull(fiscalYear, '')", {admin.year, ""});
+      " WHERE " + company + " AND " + ADF::BuildInCondition("ifnull(fiscalYear, '')", {admin.year, ""});
   for (const auto& t : tables) {
     const std::string q = db::quoteIdent(t);
+    std::string where = condition;
+    // A row without a year (the company's address) is stored once per year
+    // read; each file holds it once. Journal lines are data, never merged.
+    if (!admin.year.empty() && t != "Transactieregels") {
+      std::string columns;
+      auto info = conn.prepare("SELECT name FROM pragma_table_info(?1)");
+      info.bind(1, t);
+      while (info.step()) columns += (columns.empty() ? "" : ", ") + db::quoteIdent(info.getTextView(0));
+      where = " WHERE " + company + " AND (" + ADF::BuildInCondition("ifnull(fiscalYear, '')", {admin.year}) +
+              " OR (ifnull(fiscalYear, '') = '' AND rowid IN (SELECT min(rowid) FROM main." + q + " WHERE " +
+              company + " AND ifnull(fiscalYear, '') = '' GROUP BY " + columns + ")))";
+    }
     conn.exec("DROP VIEW IF EXISTS temp." + q);
     // rowid kept, since the writers order some sections by it.
-    conn.exec("CREATE TEMP VIEW " + q + " AS SELECT rowid AS rowid, * FROM main." + q + condition);
+    conn.exec("CREATE TEMP VIEW " + q + " AS SELECT rowid AS rowid, * FROM main." + q + where);
   }
 }
 

@@ -47,7 +47,8 @@ std::vector<std::filesystem::path> ExistingFiles(const std::vector<std::filesyst
 
 // Shadows every table with companyIdent and fiscalYear columns with a
 // temporary view of this administration's rows (a row without a year
-// belongs to every year of its company).
+// belongs to every year of its company; identical such rows, stored once per
+// year read, are seen once, except journal lines).
 void ScopeToAdministration(db::Connection& conn, const Administration& admin);
 
 }  // namespace sorvex::xafwrite

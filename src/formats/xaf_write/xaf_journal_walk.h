@@ -23,11 +23,13 @@ namespace sorvex::xafwrite {
 // empty company or year are the same administration. Ordered by transaction
 // number (the index made at import follows it) or by document reference.
 inline constexpr const char* kJournalLinesByNumber =
-    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "SELECT *, rowid AS svx_rowid, CAST(trDt AS INTEGER) AS svx_trDtNumber, "
+    "CAST(effDate AS INTEGER) AS svx_effDateNumber "
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
     "ORDER BY Trnr, nr";
 inline constexpr const char* kJournalLinesByDocument =
-    "SELECT *, CAST(trDt AS INTEGER) AS svx_trDtNumber, CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    "SELECT *, rowid AS svx_rowid, CAST(trDt AS INTEGER) AS svx_trDtNumber, "
+    "CAST(effDate AS INTEGER) AS svx_effDateNumber "
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
     "ORDER BY docRef, nr";
 
@@ -71,6 +73,8 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
 // new one begun. The format gives:
 //   db::Statement& Lines();          the prepared line query
 //   TransactionKeys& Keys();
+//   bool KeepLine();                 false for a line the shared line rules leave out
+//                                    (it opens no transaction)
 //   void OpenTransaction(const std::string& key);
 //   void SameTransaction(const std::string& key);   a further line of it
 //   void WriteLine();
@@ -86,6 +90,11 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   std::string openKey;
   bool open = false;
   while (lines.step()) {
+    if (!format.KeepLine()) {
+      DeclaratiesADF::iADFcurrent.fetch_add(1);
+      ctx.RowDone();
+      continue;
+    }
     std::string trKey = format.Keys().Of(lines);
     if (!open || !EqualsNoCase(trKey, openKey)) {
       if (open) format.CloseTransaction();

@@ -15,11 +15,22 @@ TransactionLines::Cols::Cols(const db::Statement& st) {
   nr = c["nr"], accID = c["accID"], docRef = c["docRef"], desc = c["desc"];
   amnt = c["amnt"], amntTp = c["amntTp"];
   vatID = c["vatID"], vatPerc = c["vatPerc"], vatAmnt = c["vatAmnt"], vatAmntTp = c["vatAmntTp"];
-  curCode = c["curCode"], curAmnt = c["curAmnt"];
+  curCode = c["curCode"], curAmnt = c["curAmnt"], rowid = c["svx_rowid"];
 }
 
 TransactionLines::TransactionLines(WriteContext& ctx)
-    : ctx_(ctx), lines_(ctx.conn.prepare(kJournalLinesByNumber)), c_(lines_), keys_(c_.trnr, true) {}
+    : ctx_(ctx),
+      lines_(ctx.conn.prepare(kJournalLinesByNumber)),
+      c_(lines_),
+      keys_(c_.trnr, true),
+      rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate} {}
+
+bool TransactionLines::KeepLine() {
+  line_ = ctx_.Lines().Decide(lines_, rules_);
+  NoteDecision(ctx_.fits, line_, LineWhere(Text(lines_, c_.jrnID), Text(lines_, c_.trnr), Text(lines_, c_.nr)),
+               lines_, rules_);
+  return line_.written();
+}
 
 int TransactionLines::headColumn(std::size_t i) const {
   const int cols[] = {c_.trDesc, c_.periodNumber, c_.trDt, c_.sourceID, c_.userID};
@@ -48,28 +59,12 @@ void TransactionLines::checkSameHead(const std::string& key) {
 }
 
 void TransactionLines::WriteTransactionDate() {
-  const bool trDtNull = lines_.isNull(c_.trDt);
-  const bool trDtMissing = trDtNull || lines_.getInt(c_.trDtNumber) == 0;
-  std::string_view source;
-  if (!trDtMissing)
-    source = Text(lines_, c_.trDt);
-  else if (!lines_.isNull(c_.effDateNumber) && lines_.getInt(c_.effDateNumber) != 0)
-    source = Text(lines_, c_.effDate);
-  else {
-    ctx_.out.Line(5, "<trDt>1900-01-01</trDt>");
-    return;
-  }
-  if (auto d = ReadStoredDate(source)) {
-    ctx_.out.Date(5, "trDt", *d);
-    return;
-  }
-  dateError(trDtNull ? Text(lines_, c_.effDate) : Text(lines_, c_.trDt), "trDt");
+  // KeepLine left out every line without a date.
+  if (line_.date) ctx_.out.Date(5, "trDt", *line_.date);
 }
 
 void TransactionLines::BeginHead(std::string_view key) {
-  trDate_ = TransactionDateOf(Text(lines_, c_.trDt), !lines_.isNull(c_.trDt) && lines_.getInt(c_.trDtNumber) == 0,
-                              Text(lines_, c_.effDate),
-                              !lines_.isNull(c_.effDate) && lines_.getInt(c_.effDateNumber) == 0);
+  trDate_ = line_.date;
   trKey_.assign(Text(lines_, c_.jrnID));
   trKey_ += '/';
   trKey_ += key;
@@ -102,34 +97,9 @@ void TransactionLines::WriteEffDate() {
 }
 
 void TransactionLines::WriteAmountAndSide() {
-  const std::string_view tp = Text(lines_, c_.amntTp);
-  const bool hasAmount = !EmptyText(lines_, c_.amnt);
-  if (tp.size() == 1 && (tp[0] == 'D' || tp[0] == 'C')) {
-    side_ = tp[0];
-    if (hasAmount) WriteLineAmount(6, "amnt", c_.amnt);
-    ctx_.out.Unescaped(6, "amntTp", tp);
-    return;
-  }
-  if (tp.size() == 1 && (tp[0] == 'd' || tp[0] == 'c')) {
-    side_ = tp[0] == 'd' ? 'D' : 'C';
-    if (hasAmount) WriteLineAmount(6, "amnt", c_.amnt);
-    ctx_.out.Unescaped(6, "amntTp", side_ == 'D' ? "D" : "C");
-    noteLine("amntTp in kleine letter vervangen door hoofdletter");
-    return;
-  }
-  const auto v = hasAmount ? StoredNumber(lines_, c_.amnt) : std::nullopt;
-  if (hasAmount && !v) {
-    ReportNoNumber("amnt", c_.amnt);
-  } else if (v) {
-    side_ = *v < 0 ? 'C' : 'D';
-    WriteFittedAmount(6, "amnt", *v < 0 ? -*v : *v);
-  } else {
-    side_ = 'D';
-  }
-  ctx_.out.Unescaped(6, "amntTp", side_ == 'D' ? "D" : "C");
-  noteLine(tp.empty() ? "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)"
-                      : "amntTp " + std::string(tp) +
-                            " is geen D of C: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)");
+  side_ = line_.debit ? 'D' : 'C';
+  ctx_.out.Unescaped(6, "amnt", CentsText(line_.cents, '.'));
+  ctx_.out.Unescaped(6, "amntTp", line_.debit ? "D" : "C");
 }
 
 void TransactionLines::WriteVatAmount() {

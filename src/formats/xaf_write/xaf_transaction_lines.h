@@ -19,6 +19,9 @@ class TransactionLines {
 
   db::Statement& Lines() { return lines_; }
   TransactionKeys& Keys() { return keys_; }
+  // The shared line rules for the current line: false when it is left out
+  // (named); what they change is named too.
+  bool KeepLine();
 
   // Lines of one number that came from transactions with other heads (the
   // same number twice in a journal) are written under the first head: a
@@ -31,7 +34,7 @@ class TransactionLines {
   struct Cols {
     explicit Cols(const db::Statement& st);
     int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, userID, trDtNumber, effDateNumber;
-    int nr, accID, docRef, desc, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt;
+    int nr, accID, docRef, desc, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt, rowid;
   };
 
   // Before the head of a transaction is written: its date and journal.
@@ -44,8 +47,7 @@ class TransactionLines {
   }
   // effDate, else the transaction date (the schema requires one).
   void WriteEffDate();
-  // amnt and amntTp: a side other than D or C is taken from the amount's
-  // sign (a negative amount is credit, written without its sign).
+  // amnt and amntTp as the shared line rules decided them.
   void WriteAmountAndSide();
   // vatAmnt and vatAmntTp inside a vat element: 0.00 on the line's side when
   // none is stored.
@@ -63,8 +65,8 @@ class TransactionLines {
   // Whether a line's currency code is one the schema takes; the currency
   // element (code and amount) is left out and noted when not.
   bool CurrencyFits(std::string_view curCode);
-  // trDt, else effDate, else 1 January 1900; a date counts as missing when
-  // it is NULL or reads as the whole number 0.
+  // trDt as the shared line rules decided it (trDt, else effDate); a line
+  // without either is never written.
   void WriteTransactionDate();
   // A date of the line at depth 6, when one is stored.
   void WriteLineDate(int col, std::string_view tag) {
@@ -107,6 +109,8 @@ class TransactionLines {
   void noteLine(std::string_view kind);
 
   TransactionKeys keys_;
+  LineRuleColumns rules_;
+  LineDecision line_;                   // of the current line
   std::optional<CalendarDate> trDate_;  // of the open transaction
   std::string trKey_;                   // journal/number of the open transaction
   char side_ = 'D';                     // side written for the current line

@@ -150,24 +150,11 @@ int Columns::operator[](std::string_view name) const {
 
 void WriteLineTotals(WriteContext& ctx) {
   auto& out = ctx.out;
-  // Every line is written exactly once (under its journal, or under its own
-  // journal id), so the count and totals are those of the lines written,
-  // with the side as the lines get it (from the sign where none is stored).
-  auto totals = ctx.conn.prepare(
-      "SELECT count(*), total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
-      "WHEN amntTp IN ('D', 'd') THEN amnt WHEN amntTp IN ('C', 'c') THEN NULL WHEN amnt >= 0 THEN amnt END), "
-      "total(CASE WHEN typeof(amnt) NOT IN ('integer', 'real') THEN NULL "
-      "WHEN amntTp IN ('C', 'c') THEN amnt WHEN amntTp IN ('D', 'd') THEN NULL WHEN amnt < 0 THEN -amnt END) "
-      "FROM Transactieregels");
-  totals.step();
-  const std::int64_t count = totals.getInt(0);
-  const double debit = totals.getDouble(1);
-  const double credit = totals.getDouble(2);
-  totals.reset();
-  out.Unescaped(3, "linesCount", std::to_string(count));
-  ctx.StartPhase(job::kPhaseTRAN, count);
-  out.Amount(3, "totalDebit", debit);
-  out.Amount(3, "totalCredit", credit);
+  const LineTotals& totals = ctx.Lines().Totals();
+  out.Unescaped(3, "linesCount", std::to_string(totals.lines));
+  ctx.StartPhase(job::kPhaseTRAN, totals.rows);
+  out.Unescaped(3, "totalDebit", CentsText(totals.debit, '.'));
+  out.Unescaped(3, "totalCredit", CentsText(totals.credit, '.'));
 }
 
 }  // namespace sorvex::xafwrite

@@ -16,6 +16,7 @@
 
 #include "core/db.h"
 #include "core/staged_file.h"
+#include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xaf_write/xaf_period_fit.h"
 #include "formats/xaf_write/xaf_value_fit.h"
@@ -98,6 +99,12 @@ struct WriteContext {
   // What the schema keys: the ids written so far, for the references to them
   // (only for the versions whose schema keys them).
   KeysWritten keys;
+  // What the lines become under the shared line rules, made on first use.
+  std::optional<LinePlan> linePlan;
+  LinePlan& Lines() {
+    if (!linePlan) linePlan.emplace(conn);
+    return *linePlan;
+  }
 
   // After every row: notes how far the output got; looks for a stop request
   // every few thousand rows.
@@ -157,8 +164,8 @@ std::optional<double> StoredNumber(const db::Statement& st, int col);
 inline constexpr std::int64_t kAmountErrorNumber = 2;
 inline constexpr std::int64_t kMergedTransactionNumber = 3;
 
-// linesCount, totalDebit and totalCredit of all lines (each is written once,
-// so these are the figures of the lines written); starts the line phase.
+// linesCount, totalDebit and totalCredit of the lines written (each once,
+// by the shared line rules), summed in cents; starts the line phase.
 void WriteLineTotals(WriteContext& ctx);
 
 }  // namespace sorvex::xafwrite

@@ -56,10 +56,16 @@ TEST_F(ClairWriter, RecordsAreLaidOutFieldByField) {
       ('V', '1', 'T1', '1', '2023-01-05', '1000', '', 'F1', 'twee' || char(13, 10) || 'regels', 1234.5, 'D', 'EUR', NULL, 'R1'),
       ('V', '1', 'T1', '2', '2023-01-05', '8000', ' - - ', 'F1', 'los' || char(10) || 'lf', 100, 'C', 'USD', 110, 'R2'),
       ('V', '1', 'T1', '3', '', '8000', '2023-02-01', 'F1', '', 1134.5, 'd', '', 0, 'R3'),
-      ('V', '1', 'T1', '4', '2023-01-05', '8000', '', '', '', NULL, 'D', '', -5, 'R1x');
+      ('V', '1', 'T1', '4', '2023-01-05', '8000', '', '', '', 0, 'D', '', -5, 'R1x');
   )");
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
-  EXPECT_FALSE(ErrorModule::bIsError.load());
+  // Line 3's lower-case side and missing trDt are named.
+  const auto named = ErrorModule::Rows();
+  for (const std::string row :
+       {"Foutcode / naam        : 5  --->  amntTp in kleine letter vervangen door hoofdletter: 1 regels",
+        "Foutcode / naam        : 5  --->  trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven: "
+        "1 regels"})
+    EXPECT_NE(std::find(named.begin(), named.end(), row), named.end()) << row << ErrorModule::ReportText();
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
   const std::string bytes = ReadFile(out_);
   ASSERT_EQ(bytes.size(), 5u * 512);
@@ -67,8 +73,8 @@ TEST_F(ClairWriter, RecordsAreLaidOutFieldByField) {
   const auto l = fileLines();
   ASSERT_EQ(l.size(), 5u);
   EXPECT_EQ(l[0], "CLAIR1.00.00" + pad("Boekhouding ", 50) + pad("ADM1", 20) + pad("2023", 15) + pad("NL001B01", 15) +
-                      pad("Firma", 50) + pad("Hoofdstraat", 30) + pad("Utrecht", 30) + pad("3", 10) + "05-01-2023" +
-                      pad("1234,50", 16) + pad("100,00", 16) + std::string(236, '\0'));
+                      pad("Firma", 50) + pad("Hoofdstraat", 30) + pad("Utrecht", 30) + pad("4", 10) + "05-01-2023" +
+                      pad("2369,00", 16) + pad("100,00", 16) + std::string(236, '\0'));
   EXPECT_EQ(l[1], pad("V", 20) + pad("Verkoop", 30) + pad("1", 5) + pad("T1", 10) + pad("1", 5) + pad("", 20) +
                       "05-01-2023" + pad("1000", 15) + pad("B", 5) + pad("", 15) + pad("Kas", 30) + pad("", 10) +
                       pad("F1", 15) + pad("", 20) + pad("", 45) + pad("twee regels", 30) + pad("1234,50", 16) +
@@ -82,12 +88,13 @@ TEST_F(ClairWriter, RecordsAreLaidOutFieldByField) {
   EXPECT_EQ(l[2].substr(285, 32), pad("0,00", 16) + pad("100,00", 16));
   EXPECT_EQ(l[2].substr(332, 13), pad("1,10", 13));
   EXPECT_EQ(l[2].substr(360, 136), pad("D", 5) + pad("", 16) + pad("Klant", 30) + pad("", 85));
-  // Line 3: "d" is debit; an empty date is blank; a relation not kept gives spaces.
-  EXPECT_EQ(l[3].substr(90, 10), pad("", 10));
+  // Line 3: "d" is debit; an empty trDt takes the effDate; a relation not
+  // kept gives spaces.
+  EXPECT_EQ(l[3].substr(90, 10), "01-02-2023");
   EXPECT_EQ(l[3].substr(165, 10), "01-02-2023");
   EXPECT_EQ(l[3].substr(285, 32), pad("1134,50", 16) + pad("0,00", 16));
   EXPECT_EQ(l[3].substr(345, 151), pad("R3", 15) + pad("", 136));
-  // Line 4: no amount; an unknown relation.
+  // Line 4: a zero amount; an unknown relation.
   EXPECT_EQ(l[4].substr(285, 32), pad("0,00", 16) + pad("0,00", 16));
   EXPECT_EQ(l[4].substr(345, 151), pad("R1x", 15) + pad("", 136));
 }
@@ -99,6 +106,7 @@ TEST_F(ClairWriter, CharactersOutsideAsciiKeepEveryPosition) {
     INSERT INTO Grootboek (accID, accDesc) VALUES ('1000', 'Kas');
     INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp, custSupID, desc) VALUES
       ('V', '1000', 1, 'D', 'R1', ''), ('V', '1000', 1, 'C', '', 'Gr)" "\xC3\xBC\xC3\x9F" R"(e aus K)" "\xC3\xB6" R"(ln');
+    UPDATE Transactieregels SET trDt = '2023-01-05';
   )");
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
   const auto l = fileLines();
@@ -124,7 +132,8 @@ TEST_F(ClairWriter, AnAmountTooWideForItsFieldIsReportedNotCut) {
   for (const auto& [amount, fits] : cases) {
     SetUp();
     fs::remove(dir_ / "out.adf");
-    exec("INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp) VALUES ('V', '1', " + amount + ", 'C')");
+    exec("INSERT INTO Transactieregels (jrnID, accID, trDt, amnt, amntTp) VALUES ('V', '1', '2023-01-05', " + amount +
+         ", 'C')");
     EXPECT_EQ(writeFile(), fits) << amount;
     EXPECT_EQ(fs::exists(out_), fits) << amount;
     if (fits) {
@@ -148,6 +157,7 @@ TEST_F(ClairWriter, EveryLineOnceWhateverItsMasterData) {
     INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp, companyIdent, fiscalYear) VALUES
       ('V', '1000', 1, 'D', 'B', '2023'), ('V', '1000', 2, 'D', 'A', '2023'), ('X', '1000', 3, 'D', 'A', '2023'),
       ('V', '9999', 4, 'C', 'A', '2023'), ('V', '1000', 5, 'C', 'C', '2023');
+    UPDATE Transactieregels SET trDt = '2023-01-05';
   )");
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
   const auto l = fileLines();
@@ -173,13 +183,13 @@ TEST_F(ClairWriter, EmptyDatabaseGivesTheHeaderAlone) {
 }
 
 TEST_F(ClairWriter, FailuresEndTheWriteWithTheirBlock) {
-  exec("INSERT INTO Transactieregels (jrnID, accID, trDt, amnt, amntTp) VALUES ('V', '1', '2023-01-05', 1, 'D'), "
-       "('V', '1', '05-01-2023', 1, 'D')");
+  exec("INSERT INTO Transactieregels (jrnID, accID, trDt, amnt, amntTp, curAmnt) VALUES "
+       "('V', '1', '2023-01-05', 1, 'D', 1), ('V', '1', '2023-01-05', 1, 'D', 'veel')");
   EXPECT_FALSE(writeFile());
   EXPECT_FALSE(fs::exists(out_));
   auto r = report();
   ASSERT_EQ(r.size(), 12u) << ErrorModule::ReportText();
-  EXPECT_NE(r[3].find("geen geldige datum (jjjj-mm-dd): 05-01-2023"), std::string::npos) << r[3];
+  EXPECT_NE(r[3].find("Het valutabedrag is geen getal: veel"), std::string::npos) << r[3];
   EXPECT_EQ(r[4], "Regel                             : 1");
   EXPECT_EQ(r[9].size(), 680u);
 
@@ -200,7 +210,7 @@ TEST_F(ClairWriter, FailuresEndTheWriteWithTheirBlock) {
 
 TEST_F(ClairWriter, ACancelledWriteLeavesNoFile) {
   exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-       "INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp) SELECT 'V', '1', i, 'D' FROM n");
+       "INSERT INTO Transactieregels (jrnID, accID, trDt, amnt, amntTp) SELECT 'V', '1', '2023-01-05', i, 'D' FROM n");
   job::RequestCancel();
   EXPECT_FALSE(writeFile());
   EXPECT_FALSE(fs::exists(out_));

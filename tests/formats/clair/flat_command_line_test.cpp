@@ -58,8 +58,10 @@ class FlatCommandLine : public ::testing::Test {
 TEST_F(FlatCommandLine, Xaf32ToAdfAndBack) {
   const auto in = Sample();
   SORVEX_NEED_TEST_DATA(in);
-  ASSERT_EQ(Run(Quote(in) + " -e ADF10 -o out.adf"), 0) << Err();
-  EXPECT_EQ(Err(), "");
+  // Written with warnings: the values the field widths cut are named.
+  ASSERT_EQ(Run(Quote(in) + " -e ADF10 -o out.adf"), 3) << Err();
+  EXPECT_NE(Err().find("vatID langer dan 5 tekens: ingekort tot de veldbreedte: 6 waarden"), std::string::npos)
+      << Err();
   const std::string bytes = ReadFile(dir / "out.adf");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.rfind("CLAIR1.00.00", 0), 0u);

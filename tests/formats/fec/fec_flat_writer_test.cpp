@@ -48,17 +48,21 @@ TEST_F(FecFlatWriter, HeaderAndOneLinePerJournalLine) {
       curCode) VALUES
       ('V', 'T1', '2024-03-31', '411', 'C1', 'F1', '2024-03-30', 'deux' || char(13, 10) || 'lignes', 1234.5, 'D', NULL, 'EUR'),
       ('V', 'T1', '2024-03-31', '706', NULL, 'F1', '', 'a|b' || char(10) || 'c' || char(13), 1234.5, 'C', 99.999, 'USD'),
-      ('X', 'T2', '31/03/2024', '999', '', '', NULL, NULL, 0, 'C', -3, NULL);
+      ('X', 'T2', '31/03/2024', '999', '', '', '2024-03-30', NULL, 0, 'C', -3, NULL);
   )");
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
-  EXPECT_FALSE(ErrorModule::bIsError.load());
+  // A trDt that is no date: the line's effDate, named.
+  EXPECT_NE(ErrorModule::ReportText().find("trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven: "
+                                           "1 regels"),
+            std::string::npos)
+      << ErrorModule::ReportText();
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
   EXPECT_EQ(fileLines(), (std::vector<std::string>{
                              std::string(fec::kHeaderLine),
                              "V|Ventes   France|T1|20240331|411|Clients|C1||F1|20240330|deux  lignes|1234,50|D|||20240331|0,00|EUR",
                              "V|Ventes   France|T1|20240331|706|Prestations|||F1||a b c |1234,50|C|||20240331|100,00|USD",
-                             "X||T2|31/03/2024|999|||||||0,00|C|||31/03/2024|-3,00|"}));
+                             "X||T2|20240330|999|||||20240330||0,00|C|||20240330|-3,00|"}));
   for (const auto& l : fileLines()) EXPECT_EQ(std::count(l.begin(), l.end(), '|'), 17) << l;
 }
 
@@ -77,11 +81,12 @@ TEST_F(FecFlatWriter, EmptyDatabaseAndFailures) {
 
   SetUp();
   fs::remove(dir_ / "out.txt");
-  exec("INSERT INTO Transactieregels (jrnID, accID, amnt, amntTp) VALUES ('V', '1', 1, 'D'), ('V', '1', 'veel', 'C')");
+  exec("INSERT INTO Transactieregels (jrnID, accID, trDt, amnt, amntTp, curAmnt) VALUES "
+       "('V', '1', '2024-01-02', 1, 'D', 1), ('V', '1', '2024-01-02', 1, 'C', 'veel')");
   EXPECT_FALSE(writeFile());
   EXPECT_FALSE(fs::exists(out_));
   EXPECT_TRUE(ErrorModule::bIsError.load());
-  EXPECT_NE(ErrorModule::ReportText().find("Het bedrag is geen getal: veel"), std::string::npos);
+  EXPECT_NE(ErrorModule::ReportText().find("Het valutabedrag is geen getal: veel"), std::string::npos);
 
   SetUp();
   EXPECT_FALSE(fec::WriteFecFlat(dir_ / "none.sqlite", dir_ / "o.txt"));

@@ -95,9 +95,9 @@ Written readWritten(const fs::path& file) {
   return w;
 }
 
-// The same from the working database, with the writer's rules: debit for
-// "D" in any case, a transaction's head from its first line, dates as
-// yyyy-mm-dd, 1900-01-01 for a transaction without one.
+// The same from the working database, with the writers' line rules: the
+// side as stored in any case, else from the sign (the magnitude written), a
+// transaction's head from its first line, dates as yyyy-mm-dd.
 const char* kLineRows =
     "SELECT ifnull(jrnID, '') || '|' || "
     "ifnull((SELECT h.Trdesc FROM Transactieregels AS h WHERE h.jrnID IS t.jrnID AND h.Trnr IS t.Trnr "
@@ -109,14 +109,17 @@ const char* kLineRows =
     "  AND h.fiscalYear IS t.fiscalYear ORDER BY h.nr LIMIT 1), '1900-01-01') || '|' || "
     "ifnull(accID, '') || '|' || ifnull(custSupID, '') || '|' || ifnull(docRef, '') || '|' || "
     "ifnull(substr(effDate, 1, 10), '') || '|' || ifnull(desc, '') || '|' || "
-    "CASE WHEN upper(amntTp) = 'D' THEN 'D' ELSE 'C' END || '|' || printf('%.2f', ifnull(amnt, 0)) || '|' || "
+    "CASE WHEN upper(amntTp) IN ('D', 'C') THEN upper(amntTp) WHEN amnt < 0 THEN 'C' ELSE 'D' END || '|' || "
+    "printf('%.2f', CASE WHEN upper(amntTp) IN ('D', 'C') THEN amnt ELSE abs(amnt) END) || '|' || "
     "ifnull(costID, '') || '|' || ifnull(prodID, '') || '|' || ifnull(projID, '') || '|' || "
     "CASE WHEN ifnull(vatID, '') <> '' THEN vatID || ',' || printf('%.2f', ifnull(vatPerc, 0)) ELSE '' END || '|' || "
     "CASE WHEN ifnull(curCode, '') <> '' AND curAmnt IS NOT NULL THEN curCode || ',' || printf('%.2f', curAmnt) "
     "ELSE '' END FROM Transactieregels AS t";
 const char* kTotalRows =
-    "SELECT count(*) || '|' || printf('%.2f', total(amnt) FILTER (WHERE upper(amntTp) = 'D')) || '|' || "
-    "printf('%.2f', total(amnt) FILTER (WHERE upper(ifnull(amntTp, '')) <> 'D')) FROM Transactieregels";
+    "SELECT count(*) || '|' || printf('%.2f', total(CASE WHEN upper(amntTp) = 'D' THEN amnt "
+    "WHEN ifnull(amntTp, '') = '' AND amnt >= 0 THEN amnt END)) || '|' || "
+    "printf('%.2f', total(CASE WHEN upper(amntTp) = 'C' THEN amnt "
+    "WHEN ifnull(amntTp, '') = '' AND amnt < 0 THEN -amnt END)) FROM Transactieregels";
 const char* kAccountRows =
     "SELECT ifnull(accID, '') || '|' || ifnull(accDesc, '') || '|' || ifnull(accTp, '') FROM Grootboek";
 const char* kRelationRows =

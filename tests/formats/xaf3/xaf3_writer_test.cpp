@@ -414,7 +414,7 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
       ('A', NULL, NULL, NULL, NULL, '2023-01-01', NULL, NULL, 1, 'D'),
       ('A', '', NULL, NULL, NULL, '2023-01-02', NULL, NULL, 1, 'C'),
       ('B', NULL, '1', 'Los', '1', '2023-01-03', NULL, NULL, 2, 'D'),
-      ('B', '*000003*', '2', NULL, NULL, NULL, NULL, NULL, 2, 'C');
+      ('B', '*000003*', '2', NULL, NULL, '2023-01-03', NULL, NULL, 2, 'C');
   )");
   ASSERT_TRUE(write());
   // Without a period number, the month of the transaction date.
@@ -464,24 +464,29 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
                       "Alle regels zijn geschreven, onder een transactie met de gegevens van de eerste.", ""}));
 }
 
-TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
+TEST_F(Xaf3Writer, TransactionDateComesFromTrDtElseEffDateAndIsNeverMadeUp) {
+  const std::string fromEffDate =
+      "Foutcode / naam        : 5  --->  trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven: 1 "
+      "regels";
+  const std::string leftOut =
+      "Foutcode / naam        : 5  --->  geen geldige trDt en geen geldige effDate: regel niet geschreven: 1 regels";
   struct Case {
     const char* trDt;  // nullptr for NULL
     const char* effDate;
-    std::string line;      // the trDt line, "" for none
-    std::string reported;  // the "Foutieve Datum" value, "-" for no block
+    std::string line;  // the trDt line, "" when the line is left out
+    std::string note;  // the report row that names it, "" for none
   };
   const std::vector<Case> cases = {
-      {"2023-04-30", "2023-01-01", "<trDt>2023-04-30</trDt>", "-"},
-      {"", "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {nullptr, "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {"", "", "<trDt>1900-01-01</trDt>", "-"},
-      {nullptr, nullptr, "<trDt>1900-01-01</trDt>", "-"},
-      {"onbekend", "2023-03-31", "<trDt>2023-03-31</trDt>", "-"},
-      {"0", "onbekend", "<trDt>1900-01-01</trDt>", "-"},
-      {"2023-13-45", "2023-01-01", "", "2023-13-45"},
-      {nullptr, "2023-02-30", "", "2023-02-30"},
-      {"", "2023-02-30", "", ""},
+      {"2023-04-30", "2023-01-01", "<trDt>2023-04-30</trDt>", ""},
+      {"", "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {nullptr, "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {"", "", "", leftOut},
+      {nullptr, nullptr, "", leftOut},
+      {"onbekend", "2023-03-31", "<trDt>2023-03-31</trDt>", fromEffDate},
+      {"0", "onbekend", "", leftOut},
+      {"2023-13-45", "2023-01-01", "<trDt>2023-01-01</trDt>", fromEffDate},
+      {nullptr, "2023-02-30", "", leftOut},
+      {"", "2023-02-30", "", leftOut},
   };
   fillHeader();
   exec("INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal')");
@@ -494,31 +499,21 @@ TEST_F(Xaf3Writer, TransactionDateComesFromTrDtEffDateOrTheFallback) {
                   c.trDt ? std::optional<std::string>(c.trDt) : std::nullopt,
                   c.effDate ? std::optional<std::string>(c.effDate) : std::nullopt);
     ASSERT_TRUE(write()) << label;
-    // After the description and the period number.
-    auto dateLines = between("\t\t\t\t\t<nr>T9</nr>", "\t\t\t\t\t<trLine>");
-    dateLines.erase(dateLines.begin(), dateLines.begin() + std::min<std::ptrdiff_t>(2, dateLines.size()));
-    EXPECT_EQ(dateLines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"\t\t\t\t\t" + c.line})
-        << label;
-    std::vector<std::string> rows = otherReportRows();
-    // An unreadable effDate gives its own block for the line.
-    if (c.effDate && !ReadStoredDate(c.effDate) && *c.effDate) {
-      ASSERT_GE(rows.size(), 9u) << label;
-      EXPECT_EQ(rows[rows.size() - 2], "Soort datum.                 : effDate") << label;
-      rows.resize(rows.size() - 9);
+    if (c.line.empty()) {
+      EXPECT_FALSE(hasLine("\t\t\t\t\t<nr>T9</nr>")) << label;
+      EXPECT_TRUE(hasLine("\t\t\t<linesCount>0</linesCount>")) << label;
+    } else {
+      // After the description and the period number.
+      auto dateLines = between("\t\t\t\t\t<nr>T9</nr>", "\t\t\t\t\t<trLine>");
+      dateLines.erase(dateLines.begin(), dateLines.begin() + std::min<std::ptrdiff_t>(2, dateLines.size()));
+      EXPECT_EQ(dateLines, std::vector<std::string>{"\t\t\t\t\t" + c.line}) << label;
     }
-    if (c.reported == "-") {
-      EXPECT_TRUE(rows.empty()) << label;
-      continue;
-    }
-    ASSERT_EQ(rows.size(), 9u) << label;
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3), head("32", "Boekhoudpakket"));
-    EXPECT_EQ(rows[3].rfind("Foutcode / naam        : ", 0), 0u);
-    EXPECT_EQ(rows[4], "Regel                             : 0");
-    EXPECT_EQ(rows[5], "Foutieve Datum            : " + c.reported);
-    EXPECT_EQ(rows[6], "Transnr./dagboek         : T9 / M");
-    EXPECT_EQ(rows[7], "Soort datum.                 : trDt");
-    EXPECT_EQ(rows[8], "");
-    EXPECT_TRUE(ErrorModule::bIsError.load());
+    EXPECT_TRUE(otherReportRows().empty()) << label << ErrorModule::ReportText();
+    const auto rows = reportRows();
+    if (c.note.empty())
+      EXPECT_EQ(ErrorModule::ReportText().find("trDt ontbrak"), std::string::npos) << label << ErrorModule::ReportText();
+    else
+      EXPECT_NE(std::find(rows.begin(), rows.end(), c.note), rows.end()) << label << ErrorModule::ReportText();
     EXPECT_TRUE(ADF::bADFklaar.load());
   }
 }
@@ -539,12 +534,7 @@ TEST_F(Xaf3Writer, LineElementsWithVatAndCurrencyBlocks) {
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
             (std::vector<std::string>{
-                // Sorted first (no number), numbered by the transaction's counter;
-                // nothing else of it is filled.
-                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                // The schema's required effDate and side: the transaction's date, and debit.
-                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>", "\t\t\t\t\t\t<amntTp>D</amntTp>",
-                "\t\t\t\t\t</trLine>",
+                // The line without an amount is left out (named).
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID>1000</accID>",
                 "\t\t\t\t\t\t<docRef>D&lt;1&gt;</docRef>", "\t\t\t\t\t\t<effDate>2023-01-02</effDate>",
                 "\t\t\t\t\t\t<desc>Regel &amp; co</desc>", "\t\t\t\t\t\t<amnt>-1234.50</amnt>",
@@ -588,12 +578,7 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
   ASSERT_TRUE(write());
   EXPECT_EQ(between("\t\t\t\t\t<trDt>2023-01-01</trDt>", "\t\t\t\t</transaction>"),
             (std::vector<std::string>{
-                "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>1</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
-                "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
-                "\t\t\t\t\t\t<amntTp>D</amntTp>", "\t\t\t\t\t\t<vat>", "\t\t\t\t\t\t\t<vatID>H</vatID>",
-                "\t\t\t\t\t\t\t<vatPerc>21.00</vatPerc>", "\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>",
-                "\t\t\t\t\t\t</vat>", "\t\t\t\t\t\t<currency>", "\t\t\t\t\t\t\t<curCode>USD</curCode>",
-                "\t\t\t\t\t\t</currency>", "\t\t\t\t\t</trLine>",
+                // The line whose amount is no number is left out (named).
                 "\t\t\t\t\t<trLine>", "\t\t\t\t\t\t<nr>2</nr>", "\t\t\t\t\t\t<accID/>", "\t\t\t\t\t\t<docRef/>",
                 "\t\t\t\t\t\t<effDate>2023-01-01</effDate>",
                 "\t\t\t\t\t\t<amnt>12.50</amnt>", "\t\t\t\t\t\t<amntTp>C</amntTp>", "\t\t\t\t\t\t<vat>",
@@ -604,10 +589,9 @@ TEST_F(Xaf3Writer, StoredTextThatIsNoNumberIsReportedNotWrittenAsAnotherNumber) 
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>0.00</totalDebit>")) << text();
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>12.50</totalCredit>")) << text();
   const std::string report = ErrorModule::ReportText();
-  for (const char* stored : {"1.234,56", "2,10", "abc", "9%"})
-    EXPECT_NE(report.find(std::string("bedrag is geen getal en is niet geschreven: ") + stored), std::string::npos)
-        << report;
-  EXPECT_NE(report.find("Veld                          : curAmnt"), std::string::npos) << report;
+  EXPECT_NE(report.find("amnt is geen getal: regel niet geschreven: 1 regels"), std::string::npos) << report;
+  EXPECT_NE(report.find("M/T1/1 (1.234,56 D)"), std::string::npos) << report;
+  EXPECT_NE(report.find("bedrag is geen getal en is niet geschreven: 9%"), std::string::npos) << report;
   EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
@@ -627,7 +611,8 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
       (NULL, 'T6', '1', '2023-01-01', 1, 'D', NULL, NULL);
   )");
   ASSERT_TRUE(write());
-  EXPECT_TRUE(hasLine("\t\t\t<linesCount>9</linesCount>"));
+  // The line without an amount is left out (named), and not counted.
+  EXPECT_TRUE(hasLine("\t\t\t<linesCount>8</linesCount>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalDebit>23.00</totalDebit>"));
   EXPECT_TRUE(hasLine("\t\t\t<totalCredit>21.00</totalCredit>"));
   EXPECT_EQ(ADF::iADFtotal.load(), 9);
@@ -649,7 +634,7 @@ TEST_F(Xaf3Writer, EveryLineIsWrittenOnceAndCountedAsWritten) {
                       }));
   int trLines = 0;
   for (const auto& l : all) trLines += l == "\t\t\t\t\t<trLine>";
-  EXPECT_EQ(trLines, 9);
+  EXPECT_EQ(trLines, 8);
   EXPECT_TRUE(otherReportRows().empty());
 }
 

@@ -135,7 +135,7 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
   exec(R"(UPDATE Algemeen SET fiscalYear = '20&3', curCode = '<E>', Commercenr = 'K&K', taxRegIdent = 'NL<1>';
     INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
     INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, amnt, amntTp)
-      VALUES ('M', 'T1', '1<2', '2023-01-01', '1000', 5, 'D&');)");
+      VALUES ('M', 'T1', '1<2', '2023-01-01', '1000', 5, 'D'), ('M', 'T1', '3', '2023-01-01', '1000', 5, 'D&');)");
   ASSERT_TRUE(write());
   EXPECT_EQ(test::XmlWellFormedErrors(out_), "");
   // A year the schema does not take is the start date's, and named.
@@ -143,9 +143,11 @@ TEST_F(Xaf4Writer, EveryTextIsEscapedAlsoWhereTakenAsStored) {
                            "\t\t<Commercenr>K&amp;K</Commercenr>", "\t\t<taxRegIdent>NL&lt;1&gt;</taxRegIdent>",
                            "\t\t\t\t\t\t<nr>1&lt;2</nr>"})
     EXPECT_TRUE(hasLine(line)) << line;
-  // A side that is not D or C is taken from the amount's sign, and named.
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t<amntTp>D</amntTp>"));
-  EXPECT_NE(ErrorModule::ReportText().find("amntTp D& is geen D of C"), std::string::npos);
+  // A side that is not D or C: the line is left out, and named.
+  EXPECT_FALSE(hasLine("\t\t\t\t\t\t<nr>3</nr>"));
+  EXPECT_NE(ErrorModule::ReportText().find("amntTp is geen D of C: regel niet geschreven: 1 regels"),
+            std::string::npos);
+  EXPECT_NE(ErrorModule::ReportText().find("M/T1/3 (5 D&)"), std::string::npos);
 }
 
 TEST_F(Xaf4Writer, CompanyFieldsAndStreetAddressesOfTheOwnAdministration) {
@@ -225,42 +227,42 @@ TEST_F(Xaf4Writer, TransactionHeadsAndGeneratedNumbers) {
     if (l.rfind("\t\t\t\t\t<", 0) == 0 && l.rfind("\t\t\t\t\t<trLine>", 0) != 0 && l[5] != '\t' &&
         l.rfind("\t\t\t\t\t</", 0) != 0)
       heads.push_back(l.substr(5));
+  // Lines without a usable trDt or effDate are left out (named), never dated
+  // 1900-01-01.
   EXPECT_EQ(heads, (std::vector<std::string>{
                        // Without a period number: the month of the transaction date.
                        "<nr>*000001*</nr>", "<desc></desc>", "<periodNumber>4</periodNumber>", "<trDt>2023-04-01</trDt>",
-                       "<nr>*000002*</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
-                       "<trDt>1900-01-01</trDt>", "<nr>T</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>",
-                       "<trDt>2023-03-31</trDt>", "<nr>*000003*</nr>", "<desc></desc>",
-                       "<periodNumber>3</periodNumber>"}));
+                       "<nr>T</nr>", "<desc></desc>", "<periodNumber>3</periodNumber>", "<trDt>2023-03-31</trDt>"}));
   std::vector<std::string> numbers;
   for (const auto& l : lines())
     if (l.rfind("\t\t\t\t\t\t<nr>", 0) == 0) numbers.push_back(l.substr(6));
-  EXPECT_EQ(numbers, (std::vector<std::string>{"<nr>1</nr>", "<nr>1</nr>", "<nr>1</nr>", "<nr>7</nr>",
-                                               "<nr>1</nr>"}));
-  const auto rows = otherReportRows();
-  ASSERT_EQ(rows.size(), 9u);
-  EXPECT_EQ(rows[4], "Regel                             : 4");
-  EXPECT_EQ(rows[5], "Foutieve Datum            : 2023-13-45");
-  EXPECT_EQ(rows[6], "Transnr./dagboek         :  / B");
-  EXPECT_EQ(rows[7], "Soort datum.                 : trDt");
+  EXPECT_EQ(numbers, (std::vector<std::string>{"<nr>1</nr>", "<nr>1</nr>", "<nr>7</nr>"}));
+  EXPECT_TRUE(otherReportRows().empty()) << ErrorModule::ReportText();
+  const auto rows = reportRows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "Foutcode / naam        : 5  --->  geen geldige trDt en geen geldige effDate: regel niet "
+                      "geschreven: 2 regels"),
+            rows.end())
+      << ErrorModule::ReportText();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Eerste                        : A// (1 D), B// (1 C)"), rows.end())
+      << ErrorModule::ReportText();
 }
 
-TEST_F(Xaf4Writer, StoredTextThatIsNoAmountIsReportedNotWritten) {
+TEST_F(Xaf4Writer, StoredTextThatIsNoAmountLeavesTheLineOutAndIsNamed) {
   fillHeader();
   exec(R"(INSERT INTO Dagboek (jrnID, desc) VALUES ('M', 'Memoriaal');
     INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp)
       VALUES ('M', 'T1', '1', '2023-01-01', '1000', 'twaalf', 'D', 'H', NULL, 0, NULL);)");
   ASSERT_TRUE(write());
-  EXPECT_FALSE(text().find("<amnt>") != std::string::npos);
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatPerc>0.00</vatPerc>"));
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmnt>0.00</vatAmnt>"));
-  // Without a VAT side: the line's.
-  EXPECT_TRUE(hasLine("\t\t\t\t\t\t\t<vatAmntTp>D</vatAmntTp>"));
-  const auto rows = otherReportRows();
-  ASSERT_EQ(rows.size(), 8u);
-  EXPECT_NE(rows[3].find("bedrag is geen getal en is niet geschreven: twaalf"), std::string::npos) << rows[3];
-  EXPECT_EQ(rows[5], "Transnr./dagboek         : T1 / M");
-  EXPECT_EQ(rows[6], "Veld                          : amnt");
+  EXPECT_EQ(text().find("<trLine>"), std::string::npos);
+  EXPECT_TRUE(hasLine("\t\t\t<linesCount>0</linesCount>"));
+  EXPECT_TRUE(otherReportRows().empty()) << ErrorModule::ReportText();
+  const auto rows = reportRows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(),
+                      "Foutcode / naam        : 5  --->  amnt is geen getal: regel niet geschreven: 1 regels"),
+            rows.end())
+      << ErrorModule::ReportText();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Eerste                        : M/T1/1 (twaalf D)"), rows.end());
   EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 

@@ -1,0 +1,269 @@
+#include "formats/xaf_write/line_rules.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/amount_text.h"
+#include "core/number_text.h"
+
+namespace sorvex::xafwrite {
+
+namespace {
+
+// Units of the exact stored value: 10^-12, enough for any stored decimals
+// that matter to a cent.
+constexpr int kExactDecimals = 12;
+constexpr std::int64_t kUnitsPerCent = 10'000'000'000;  // 10^10
+
+// A plain decimal text ("-12.345") in units of 10^-decimals; further
+// decimals are cut.
+__int128 scaled(std::string_view t, int decimals) {
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  __int128 v = 0;
+  int after = -1;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.') {
+      after = 0;
+      continue;
+    }
+    if (t[i] < '0' || t[i] > '9') break;
+    if (after >= decimals) continue;
+    v = v * 10 + (t[i] - '0');
+    if (after >= 0) ++after;
+  }
+  for (int k = std::max(after, 0); k < decimals; ++k) v *= 10;
+  return negative ? -v : v;
+}
+
+std::string_view text(const db::Statement& st, int col) {
+  return col < 0 || st.isNull(col) ? std::string_view() : st.getTextView(col);
+}
+
+std::optional<CalendarDate> dateIn(const db::Statement& st, int col) {
+  const auto t = text(st, col);
+  if (t.empty()) return std::nullopt;
+  return ReadStoredDate(t);
+}
+
+// The decision without the transaction's share; `residual` is the stored
+// value less the written cents, in units of 10^-12, signed as written.
+LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int64_t& residual) {
+  using Fate = LineDecision::Fate;
+  LineDecision d;
+  residual = 0;
+  double v = 0;
+  switch (row.columnType(c.amnt)) {
+    case SQLITE_NULL: d.fate = Fate::NoAmount; return d;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: v = row.getDouble(c.amnt); break;
+    case SQLITE_TEXT: {
+      const AmountReading a = ReadAmount(row.getTextView(c.amnt));
+      if (a.kind == AmountReading::Kind::Empty) {
+        d.fate = Fate::NoAmount;
+        return d;
+      }
+      if (a.kind != AmountReading::Kind::Number) {
+        d.fate = Fate::NotANumber;
+        return d;
+      }
+      v = ReadNumber(a.text);
+      break;
+    }
+    default: d.fate = Fate::NotANumber; return d;
+  }
+  if (!std::isfinite(v) || std::fabs(v) >= kLargestAmount) {
+    d.fate = Fate::TooLarge;
+    return d;
+  }
+  const std::string_view tp = text(row, c.amntTp);
+  if (tp == "D" || tp == "C") {
+    d.debit = tp == "D";
+  } else if (tp == "d" || tp == "c") {
+    d.debit = tp == "d";
+    d.sideLowerCase = true;
+  } else if (tp.empty()) {
+    d.debit = v >= 0;
+    v = std::fabs(v);
+    d.sideFromSign = true;
+  } else {
+    d.fate = Fate::SideUnknown;
+    return d;
+  }
+  // The shared rounding of every written amount, half away from zero.
+  d.cents = static_cast<std::int64_t>(scaled(AmountForXml(v), 2));
+  residual = static_cast<std::int64_t>(scaled(PlainNumber(v), kExactDecimals) -
+                                       static_cast<__int128>(d.cents) * kUnitsPerCent);
+  d.rounded = residual != 0;
+  d.date = dateIn(row, c.trDt);
+  if (!d.date) {
+    d.date = dateIn(row, c.effDate);
+    // The plan may still give it its transaction's date.
+    if (!d.date) d.fate = Fate::NoDate;
+    d.dateFromEffDate = d.date.has_value();
+  }
+  return d;
+}
+
+std::int64_t roundedCents(std::int64_t units) {
+  const std::int64_t whole = units / kUnitsPerCent, rest = units % kUnitsPerCent;
+  if (2 * (rest < 0 ? -rest : rest) >= kUnitsPerCent) return whole + (units < 0 ? -1 : 1);
+  return whole;
+}
+
+}  // namespace
+
+std::string CentsText(std::int64_t cents, char point) {
+  const bool negative = cents < 0;
+  const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string s = std::to_string(m / 100);
+  s += point;
+  const auto rest = m % 100;
+  s += static_cast<char>('0' + rest / 10);
+  s += static_cast<char>('0' + rest % 10);
+  return negative ? "-" + s : s;
+}
+
+LineDecision DecideLine(const db::Statement& row, const LineRuleColumns& c) {
+  std::int64_t residual = 0;
+  return decide(row, c, residual);
+}
+
+LinePlan::LinePlan(db::Connection& conn) {
+  // Grouped by journal, number, company and year (in the order of the
+  // journal index, so a large table needs no full sort).
+  auto st = conn.prepare(
+      "SELECT rowid, amnt, amntTp, trDt, effDate, jrnID IS NULL, ifnull(jrnID, ''), ifnull(companyIdent, ''), "
+      "ifnull(fiscalYear, ''), ifnull(Trnr, '') FROM Transactieregels ORDER BY jrnID, Trnr, 8, 9, rowid");
+  const LineRuleColumns c{0, 1, 2, 3, 4};
+  struct Member {
+    std::int64_t rowid, cents, residual;  // residual signed as written
+    bool debit;
+    bool undated;
+  };
+  std::vector<Member> group;
+  std::optional<CalendarDate> groupDate;  // of the first dated line of the open transaction
+  std::string key, next;
+  const auto add = [this](const Member& m, std::int64_t cents) {
+    ++totals_.lines;
+    (m.debit ? totals_.debit : totals_.credit) += cents;
+    const bool debitUnsigned = cents < 0 ? !m.debit : m.debit;
+    (debitUnsigned ? totals_.debitUnsigned : totals_.creditUnsigned) += cents < 0 ? -cents : cents;
+  };
+  const auto close = [&] {
+    // A line without a date of its own takes its transaction's; without one
+    // it is left out.
+    std::erase_if(group, [&](const Member& m) {
+      if (!m.undated) return false;
+      if (!groupDate) return true;
+      dates_[m.rowid] = *groupDate;
+      return false;
+    });
+    groupDate.reset();
+    // The stored balance less the written one, debit positive.
+    std::int64_t rest = 0;
+    for (const auto& m : group) rest += m.debit ? m.residual : -m.residual;
+    const std::int64_t k = group.size() > 1 ? roundedCents(rest) : 0;
+    std::vector<std::int64_t> share(group.size(), 0);
+    if (k != 0) {
+      const std::int64_t step = k > 0 ? 1 : -1;
+      std::vector<std::size_t> order(group.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      const auto pull = [&](std::size_t i) { return (group[i].debit ? group[i].residual : -group[i].residual) * step; };
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pull(a) > pull(b); });
+      for (std::int64_t n = 0; n < (k > 0 ? k : -k) && n < static_cast<std::int64_t>(order.size()); ++n) {
+        const std::size_t i = order[static_cast<std::size_t>(n)];
+        share[i] = group[i].debit ? step : -step;
+        shares_[group[i].rowid] = share[i];
+      }
+    }
+    for (std::size_t i = 0; i < group.size(); ++i) add(group[i], group[i].cents + share[i]);
+    group.clear();
+  };
+  bool first = true;
+  while (st.step()) {
+    std::int64_t residual = 0;
+    const LineDecision d = decide(st, c, residual);
+    ++totals_.rows;
+    const std::string_view trnr = text(st, 9);
+    next.assign(st.getInt(5) ? "\x01" : "\x02");
+    for (int col : {6, 7, 8, 9}) {
+      next += text(st, col);
+      next += '\x1f';
+    }
+    // A line without a number is a transaction of its own.
+    if (!first && (next != key || trnr.empty())) close();
+    first = false;
+    key.swap(next);
+    const bool undated = d.fate == LineDecision::Fate::NoDate && !trnr.empty();
+    if (d.written() && !groupDate) groupDate = d.date;
+    if (d.written() || undated) group.push_back({st.getInt(0), d.cents, residual, d.debit, undated});
+  }
+  close();
+}
+
+LineDecision LinePlan::Decide(const db::Statement& row, const LineRuleColumns& c) const {
+  LineDecision d = DecideLine(row, c);
+  if (d.fate == LineDecision::Fate::NoDate && c.rowid >= 0) {
+    if (const auto it = dates_.find(row.getInt(c.rowid)); it != dates_.end()) {
+      d.fate = LineDecision::Fate::Written;
+      d.date = it->second;
+      d.dateFromTransaction = true;
+    }
+  }
+  if (d.written() && c.rowid >= 0 && !shares_.empty()) {
+    if (const auto it = shares_.find(row.getInt(c.rowid)); it != shares_.end()) {
+      d.cents += it->second;
+      d.moved = true;
+    }
+  }
+  return d;
+}
+
+std::string LineWhere(std::string_view jrnID, std::string_view trnr, std::string_view nr) {
+  std::string w(jrnID);
+  w += '/';
+  w += trnr;
+  w += '/';
+  w += nr;
+  return w;
+}
+
+void NoteDecision(FitNotes& notes, const LineDecision& d, std::string_view where, const db::Statement& row,
+                  const LineRuleColumns& c) {
+  using Fate = LineDecision::Fate;
+  constexpr std::string_view unit = "regels";
+  if (!d.written()) {
+    std::string amount;
+    switch (row.columnType(c.amnt)) {
+      case SQLITE_NULL: amount = "geen bedrag"; break;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: amount = PlainNumber(row.getDouble(c.amnt)); break;
+      default: amount = std::string(row.getTextView(c.amnt)); break;
+    }
+    const std::string key = std::string(where) + " (" + amount + " " + std::string(text(row, c.amntTp)) + ")";
+    std::string_view kind;
+    switch (d.fate) {
+      case Fate::NoAmount: kind = linekind::kNoAmount; break;
+      case Fate::NotANumber: kind = linekind::kNotANumber; break;
+      case Fate::TooLarge: kind = linekind::kTooLarge; break;
+      case Fate::SideUnknown: kind = linekind::kSideUnknown; break;
+      case Fate::NoDate: kind = linekind::kNoDate; break;
+      case Fate::Written: break;
+    }
+    notes.Note(kind, unit, key);
+    return;
+  }
+  if (d.sideLowerCase) notes.Note(linekind::kSideLowerCase, unit, where);
+  if (d.sideFromSign) notes.Note(linekind::kSideFromSign, unit, where);
+  if (d.dateFromEffDate) notes.Note(linekind::kDateFromEffDate, unit, where);
+  if (d.dateFromTransaction) notes.Note(linekind::kDateFromTransaction, unit, where);
+  if (d.rounded) notes.Note(linekind::kRounded, unit, where);
+  if (d.moved) notes.Note(linekind::kRoundingMoved, unit, where);
+}
+
+}  // namespace sorvex::xafwrite

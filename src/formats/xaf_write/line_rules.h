@@ -1,0 +1,115 @@
+#pragma once
+// The rules every audit-file writer (XAF 2.0, 3.x and 4.0, the flat CLAIR
+// file and FEC) applies to a journal line's side, amount and transaction
+// date, so that one source gives the same lines in every format and a file's
+// totals are the sum of its lines to the cent:
+// - side "D" or "C" as stored; "d"/"c" as capitals (named); no side: from
+//   the amount's sign, the magnitude written (named); any other side: the
+//   line is left out (named).
+// - an amount that was not stored (NULL, empty), is no number or is too
+//   large to be written to the cent: the line is left out (named).
+// - the transaction date is trDt; without a usable one the line's effDate,
+//   else the date of its transaction's first dated line (named); without any
+//   the line is left out (named). No date is made up.
+// - amounts are rounded to cents half away from zero. Where that moves a
+//   transaction's balance away from its stored balance, the difference goes
+//   one cent at a time onto the lines whose rounding moved them most the other
+//   way (largest remainder), named, so the transaction stays balanced.
+// - totals are sums of the written cents, never of binary floating values.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/db.h"
+#include "core/stored_date.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
+
+namespace sorvex::xafwrite {
+
+// Amounts from this size on are not written: cents are kept as whole numbers
+// and a stored number keeps no more digits than that.
+inline constexpr double kLargestAmount = 1e15;
+
+// The texts under which the changes are named, the same in every writer.
+namespace linekind {
+inline constexpr std::string_view kSideLowerCase = "amntTp in kleine letter vervangen door hoofdletter";
+inline constexpr std::string_view kSideFromSign =
+    "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)";
+inline constexpr std::string_view kSideUnknown = "amntTp is geen D of C: regel niet geschreven";
+inline constexpr std::string_view kNoAmount = "amnt ontbrak (niet opgeslagen bij het inlezen): regel niet geschreven";
+inline constexpr std::string_view kNotANumber = "amnt is geen getal: regel niet geschreven";
+inline constexpr std::string_view kTooLarge =
+    "amnt heeft 16 of meer cijfers voor de komma: regel niet geschreven";
+inline constexpr std::string_view kNoDate = "geen geldige trDt en geen geldige effDate: regel niet geschreven";
+inline constexpr std::string_view kDateFromEffDate =
+    "trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven";
+inline constexpr std::string_view kDateFromTransaction =
+    "trDt en effDate ontbraken: de datum van de transactie (de eerste regel met een datum) geschreven";
+inline constexpr std::string_view kRounded = "amnt had meer dan twee decimalen: afgerond op centen";
+inline constexpr std::string_view kRoundingMoved =
+    "afronden op centen bracht de transactie uit evenwicht: het verschil op de regel met het grootste "
+    "afrondingsverschil gezet";
+}  // namespace linekind
+
+// The columns of a line query the rules read.
+struct LineRuleColumns {
+  int rowid = -1, amnt = -1, amntTp = -1, trDt = -1, effDate = -1;
+};
+
+struct LineDecision {
+  enum class Fate { Written, NoAmount, NotANumber, TooLarge, SideUnknown, NoDate };
+  Fate fate = Fate::Written;
+  bool debit = true;
+  // The amount written, in cents, signed as written (a side taken from the
+  // sign gives the magnitude); with the transaction's rounding share.
+  std::int64_t cents = 0;
+  std::optional<CalendarDate> date;  // the transaction date written
+  bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
+       rounded = false, moved = false;
+
+  bool written() const { return fate == Fate::Written; }
+  // cents on the other side when negative, as files without signs write it.
+  std::int64_t magnitude() const { return cents < 0 ? -cents : cents; }
+  bool debitUnsigned() const { return cents < 0 ? !debit : debit; }
+};
+
+// Cents as text with two decimals, exactly: -123456 gives "-1234.56".
+std::string CentsText(std::int64_t cents, char point);
+
+// The decision for one line, without the transaction's rounding share.
+LineDecision DecideLine(const db::Statement& row, const LineRuleColumns& c);
+
+struct LineTotals {
+  std::int64_t rows = 0;   // every stored line, also those left out
+  std::int64_t lines = 0;  // the lines written
+  std::int64_t debit = 0, credit = 0;                  // cents, signed as written
+  std::int64_t debitUnsigned = 0, creditUnsigned = 0;  // cents, negatives on the other side
+};
+
+// One pass over the lines (Transactieregels as the connection sees it)
+// before a file is written: the totals of what will be written and the
+// rounding shares of the transactions (journal, company, year and number).
+class LinePlan {
+ public:
+  explicit LinePlan(db::Connection& conn);
+  const LineTotals& Totals() const { return totals_; }
+  // The decision for the line at the row's position, with its share.
+  LineDecision Decide(const db::Statement& row, const LineRuleColumns& c) const;
+
+ private:
+  LineTotals totals_;
+  std::unordered_map<std::int64_t, std::int64_t> shares_;  // rowid -> cents added to the line's written amount
+  std::unordered_map<std::int64_t, CalendarDate> dates_;   // rowid -> its transaction's date, for a line without one
+};
+
+// Names what the decision changed; `where` is journal/number/line. A line
+// left out is named with its stored amount and side.
+void NoteDecision(FitNotes& notes, const LineDecision& d, std::string_view where, const db::Statement& row,
+                  const LineRuleColumns& c);
+
+// The key of a line for the report: journal/number/line.
+std::string LineWhere(std::string_view jrnID, std::string_view trnr, std::string_view nr);
+
+}  // namespace sorvex::xafwrite

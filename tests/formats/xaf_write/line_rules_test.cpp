@@ -1,0 +1,359 @@
+// The line rules every audit-file writer shares: a side other than D or C,
+// an amount that was not stored and a line without a date are left out and
+// named alike in XAF 2.0, 3.1, 3.2, 4.0, ADF and FEC; amounts are rounded to
+// cents with the transaction kept in balance, and header totals are the sum
+// of the written lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "database/table_sets.h"
+#include "formats/audit_file_import.h"
+#include "formats/clair/clair_reader.h"
+#include "formats/clair/clair_writer.h"
+#include "formats/fec/fec_flat_writer.h"
+#include "formats/xaf2/xaf2_writer.h"
+#include "formats/xaf3/xaf3_writer.h"
+#include "formats/xaf4/xaf4_writer.h"
+#include "formats/xml/xml_writer_fixture.h"
+#include "support/joined_rows.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Shape { Xaf3, Xaf2, Adf, Fec };
+
+struct Writer {
+  const char* name;
+  const char* code;  // also sADFtype while writing
+  Shape shape;
+  std::function<bool(const fs::path&, const fs::path&)> write;
+  const char* readCode;  // "" for the flat file
+};
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> all{
+      {"XAF 2.0", "20", Shape::Xaf2, [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }, "20"},
+      {"XAF 3.1", "31", Shape::Xaf3, [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "31"); },
+       "30"},
+      {"XAF 3.2", "32", Shape::Xaf3, [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "32"); },
+       "30"},
+      {"XAF 4.0", "40", Shape::Xaf3, [](const fs::path& d, const fs::path& o) { return xaf4::WriteXAF4(d, o, "40"); },
+       "40"},
+      {"ADF", "10", Shape::Adf, [](const fs::path& d, const fs::path& o) { return clair::WriteFlatFile(d, o); }, ""},
+      {"FEC", "96", Shape::Fec, [](const fs::path& d, const fs::path& o) { return fec::WriteFecFlat(d, o); }, ""},
+  };
+  return all;
+}
+
+std::string trim(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+std::string flatTrim(const std::string& s) {
+  std::string t;
+  for (char c : s)
+    if (c != '\0') t += c;
+  return trim(t);
+}
+
+std::string point(std::string s) {
+  std::replace(s.begin(), s.end(), ',', '.');
+  return s;
+}
+
+// The inner text of a whole line "<tag>value</tag>", or nothing.
+std::optional<std::string> inner(const std::string& line, const std::string& tag) {
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size() ||
+      line.compare(line.size() - close.size(), close.size(), close) != 0)
+    return std::nullopt;
+  return line.substr(open.size(), line.size() - open.size() - close.size());
+}
+
+// What a written file says of its lines: "count|debit|credit" of its header
+// (none for FEC), then "date|amount|side" per written line, taken from the
+// whole lines of the file.
+std::vector<std::string> Summary(Shape shape, const std::vector<std::string>& fileLines) {
+  std::vector<std::string> out;
+  if (shape == Shape::Xaf3 || shape == Shape::Xaf2) {
+    const bool v2 = shape == Shape::Xaf2;
+    std::string date, amount, count, debit;
+    for (const auto& raw : fileLines) {
+      const std::string l = trim(raw);
+      if (auto v = inner(l, v2 ? "numberEntries" : "linesCount")) count = *v;
+      if (auto v = inner(l, "totalDebit")) debit = *v;
+      if (auto v = inner(l, "totalCredit")) out.push_back(count + "|" + debit + "|" + *v);
+      if (auto v = inner(l, v2 ? "transactionDate" : "trDt")) date = *v;
+      if (v2) {
+        if (auto v = inner(l, "debitAmount")) out.push_back(date + "|" + *v + "|D");
+        if (auto v = inner(l, "creditAmount")) out.push_back(date + "|" + *v + "|C");
+      } else {
+        if (auto v = inner(l, "amnt")) amount = *v;
+        if (auto v = inner(l, "amntTp")) out.push_back(date + "|" + amount + "|" + *v);
+      }
+    }
+    return out;
+  }
+  if (shape == Shape::Adf) {
+    if (fileLines.empty()) return out;
+    const std::string& h = fileLines[0];
+    out.push_back(flatTrim(h.substr(222, 10)) + "|" + point(flatTrim(h.substr(242, 16))) + "|" +
+                  point(flatTrim(h.substr(258, 16))));
+    for (std::size_t i = 1; i < fileLines.size(); ++i) {
+      const std::string& r = fileLines[i];
+      const std::string d = r.substr(90, 10);  // dd-mm-yyyy
+      const std::string iso = d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
+      const std::string debit = flatTrim(r.substr(285, 16)), credit = flatTrim(r.substr(301, 16));
+      out.push_back(iso + "|" + point(debit != "0,00" ? debit : credit) + "|" + (debit != "0,00" ? "D" : "C"));
+    }
+    return out;
+  }
+  for (std::size_t i = 1; i < fileLines.size(); ++i) {
+    std::vector<std::string> f;
+    std::string cell;
+    for (char c : fileLines[i] + "|") {
+      if (c == '|') {
+        f.push_back(cell);
+        cell.clear();
+      } else {
+        cell += c;
+      }
+    }
+    const std::string& d = f.at(3);
+    out.push_back(d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "|" + point(f.at(11)) + "|" + f.at(12));
+  }
+  return out;
+}
+
+class LineRules : public XmlWriterTest {
+ protected:
+  void SetUp() override {
+    XmlWriterTest::SetUp();
+    fillHeader();
+    exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('M', 'Memoriaal', 'M');"
+         "INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B'), ('1300', 'Debiteuren', 'B'), "
+         "('8000', 'Omzet', 'P')");
+  }
+
+  // Lines as (Trnr, nr, trDt, effDate, accID, amnt, amntTp); amnt as SQL.
+  struct Line {
+    const char *trnr, *nr, *trDt, *effDate, *accID, *amnt, *amntTp;
+  };
+  void addLines(const std::vector<Line>& lines) {
+    const auto text = [](const char* v) { return v ? "'" + std::string(v) + "'" : std::string("NULL"); };
+    for (const auto& l : lines)
+      exec("INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, effDate, accID, amnt, amntTp, periodNumber) VALUES "
+           "('M', " + text(l.trnr) + ", " + text(l.nr) + ", " + text(l.trDt) + ", " + text(l.effDate) + ", " +
+           text(l.accID) + ", " + l.amnt + ", " + text(l.amntTp) + ", '1')");
+  }
+
+  bool write(const Writer& w, const std::string& name = "out") {
+    DeclaratiesADF::sADFtype = std::string(w.code);
+    ErrorModule::ResetERROR();
+    out_ = dir_ / (name + "." + w.code);
+    return w.write(db_, out_);
+  }
+};
+
+TEST_F(LineRules, EveryWriterLeavesOutRoundsAndTotalsAlike) {
+  const std::string kept = "Eerste                        : ";
+  // 20 amounts whose binary sum rounds to a cent more than their sum.
+  const std::vector<std::string> large{
+      "658540000000.89", "630150000000.34", "739450000000.9",  "929680000000.06", "823350000000.54",
+      "239950000000.23", "450100000000.19", "541250000000.44", "370880000000.36", "833510000000.97",
+      "464010000000.44", "554010000000.9",  "109670000000.64", "944260000000.57", "545220000000.75",
+      "532960000000.55", "253920000000.16", "585850000000.14", "995960000000.74", "369070000000.71"};
+  std::vector<Line> largeLines;
+  std::vector<std::string> largeWritten{"21|11571790000010.52|11571790000010.52"};
+  static std::vector<std::string> numbers;
+  numbers.clear();
+  numbers.reserve(large.size());
+  for (std::size_t i = 0; i < large.size(); ++i) {
+    numbers.push_back((i < 9 ? "0" : "") + std::to_string(i + 1));
+    largeLines.push_back({"T1", numbers.back().c_str(), "2023-01-05", "2023-01-05", "1000", large[i].c_str(), "D"});
+    const std::string twoDecimals = large[i].size() - large[i].find('.') == 2 ? large[i] + "0" : large[i];
+    largeWritten.push_back("2023-01-05|" + twoDecimals + "|D");
+  }
+  largeLines.push_back({"T1", "21", "2023-01-05", "2023-01-05", "8000", "11571790000010.52", "C"});
+  largeWritten.push_back("2023-01-05|11571790000010.52|C");
+
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    std::vector<std::string> written;  // header, then the lines
+    std::vector<std::string> report;   // whole report rows
+    bool tooWideForAdf = false;        // a total wider than the flat file's 16 characters: refused
+  };
+  const Case cases[] = {
+      {"a side other than D or C: left out",
+       {{"T1", "1", "2023-01-05", "2023-01-05", "1000", "100", "D"},
+        {"T1", "2", "2023-01-05", "2023-01-05", "8000", "100", "C"},
+        {"T2", "1", "2023-01-06", "2023-01-06", "1000", "50", "D"},
+        {"T2", "2", "2023-01-06", "2023-01-06", "8000", "50", "X"}},
+       {"3|150.00|100.00", "2023-01-05|100.00|D", "2023-01-05|100.00|C", "2023-01-06|50.00|D"},
+       {"Foutcode / naam        : 5  --->  amntTp is geen D of C: regel niet geschreven: 1 regels",
+        kept + "M/T2/2 (50 X)"}},
+      {"an amount not stored: left out",
+       {{"T1", "1", "2023-01-05", "2023-01-05", "1000", "100", "D"},
+        {"T1", "2", "2023-01-05", "2023-01-05", "8000", "NULL", "C"}},
+       {"1|100.00|0.00", "2023-01-05|100.00|D"},
+       {"Foutcode / naam        : 5  --->  amnt ontbrak (niet opgeslagen bij het inlezen): regel niet geschreven: 1 "
+        "regels",
+        kept + "M/T1/2 (geen bedrag C)"}},
+      {"three decimals: the rounding rest on the line that lost most",
+       {{"T1", "1", "2023-01-05", "2023-01-05", "1000", "0.333", "D"},
+        {"T1", "2", "2023-01-05", "2023-01-05", "1000", "0.333", "D"},
+        {"T1", "3", "2023-01-05", "2023-01-05", "1000", "0.334", "D"},
+        {"T1", "4", "2023-01-05", "2023-01-05", "8000", "1.000", "C"}},
+       {"4|1.00|1.00", "2023-01-05|0.33|D", "2023-01-05|0.33|D", "2023-01-05|0.34|D", "2023-01-05|1.00|C"},
+       {"Foutcode / naam        : 5  --->  amnt had meer dan twee decimalen: afgerond op centen: 3 regels",
+        kept + "M/T1/1, M/T1/2, M/T1/3",
+        "Foutcode / naam        : 5  --->  afronden op centen bracht de transactie uit evenwicht: het verschil op de "
+        "regel met het grootste afrondingsverschil gezet: 1 regels",
+        kept + "M/T1/3"}},
+      {"large amounts: totals in cents", largeLines, largeWritten, {}, true},
+      {"no date: left out; no trDt: effDate, named",
+       {{"T1", "1", nullptr, nullptr, "1000", "10", "D"},
+        {"T1", "2", "", "onbekend", "8000", "10", "C"},
+        {"T2", "1", nullptr, "2023-01-07", "1000", "50", "D"},
+        {"T2", "2", "0", "2023-01-07", "8000", "50", "C"}},
+       {"2|50.00|50.00", "2023-01-07|50.00|D", "2023-01-07|50.00|C"},
+       {"Foutcode / naam        : 5  --->  geen geldige trDt en geen geldige effDate: regel niet geschreven: 2 regels",
+        kept + "M/T1/1 (10 D), M/T1/2 (10 C)",
+        "Foutcode / naam        : 5  --->  trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven: "
+        "2 regels",
+        kept + "M/T2/1, M/T2/2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM Transactieregels");
+    addLines(c.lines);
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      if (w.shape == Shape::Adf && c.tooWideForAdf) {
+        EXPECT_FALSE(write(w));
+        EXPECT_NE(ErrorModule::ReportText().find("Het debettotaal 11571790000010,52 is breder dan het veld (16 tekens)"),
+                  std::string::npos)
+            << ErrorModule::ReportText();
+        continue;
+      }
+      ASSERT_TRUE(write(w)) << ErrorModule::ReportText();
+      auto expected = c.written;
+      if (w.shape == Shape::Fec) expected.erase(expected.begin());  // no header totals
+      EXPECT_EQ(Summary(w.shape, lines()), expected);
+      const auto rows = ErrorModule::Rows();
+      for (const auto& r : c.report)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+    }
+  }
+}
+
+TEST_F(LineRules, FlatFileRefusesKeysItsWidthWouldMergeAndNamesWhatItCuts) {
+  const Writer& adf = Writers()[4];
+  addLines({{"T1", "1", "2023-01-05", "2023-01-05", "ABCDEFGHIJKLMNOPQRST1", "1500", "D"},
+            {"T1", "2", "2023-01-05", "2023-01-05", "ABCDEFGHIJKLMNOPQRST2", "1000", "C"},
+            {"T1", "3", "2023-01-05", "2023-01-05", "8000", "500", "C"}});
+  EXPECT_FALSE(write(adf));
+  EXPECT_FALSE(fs::exists(out_));
+  const auto rows = ErrorModule::Rows();
+  const std::string refused =
+      "Foutcode / naam        : 3  --->  rekeningcode ABCDEFGHIJKLMNOPQRST1 en ABCDEFGHIJKLMNOPQRST2 worden in het "
+      "veld van 15 tekens allebei ABCDEFGHIJKLMNO: het bestand zou ze samenvoegen, er is niets geschreven";
+  EXPECT_NE(std::find(rows.begin(), rows.end(), refused), rows.end()) << ErrorModule::ReportText();
+
+  // One long account alone is cut, and named.
+  exec("UPDATE Transactieregels SET accID = 'ABCDEFGHIJKLMNOPQRST1' WHERE nr = '2'");
+  ASSERT_TRUE(write(adf)) << ErrorModule::ReportText();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1].substr(100, 15), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(Summary(Shape::Adf, l), (std::vector<std::string>{"3|1500.00|1500.00", "2023-01-05|1500.00|D",
+                                                               "2023-01-05|1000.00|C", "2023-01-05|500.00|C"}));
+  const auto named = ErrorModule::Rows();
+  EXPECT_NE(std::find(named.begin(), named.end(),
+                      "Foutcode / naam        : 5  --->  accID langer dan 15 tekens: ingekort tot de veldbreedte: 2 "
+                      "waarden"),
+            named.end())
+      << ErrorModule::ReportText();
+}
+
+TEST_F(LineRules, TwoYearsOfOneCompanyHoldItsAddressOnceEach) {
+  exec("DELETE FROM Algemeen;"
+       "INSERT INTO Algemeen (companyIdent, fiscalYear, startDate, endDate, curCode, dateCreated, companyName) VALUES "
+       "('C1', '2022', '2022-01-01', '2022-12-31', 'EUR', '2023-01-01', 'Firma'), "
+       "('C1', '2023', '2023-01-01', '2023-12-31', 'EUR', '2024-01-01', 'Firma');"
+       "UPDATE Dagboek SET companyIdent = 'C1', fiscalYear = '2022';"
+       "INSERT INTO Dagboek (jrnID, desc, jrnTp, companyIdent, fiscalYear) VALUES ('M', 'Memoriaal', 'M', 'C1', "
+       "'2023');"
+       // Read once per year: the company's address, without a year, twice.
+       "INSERT INTO Adressen (custSupID, ADRESsoort, ADRESstatus, streetname, city, companyIdent) VALUES "
+       "('****', 'S', 'C', 'Hoofdstraat', 'Utrecht', 'C1'), ('****', 'S', 'C', 'Hoofdstraat', 'Utrecht', 'C1');");
+  addLines({{"T1", "1", "2022-03-01", "2022-03-01", "1000", "10", "D"},
+            {"T1", "2", "2022-03-01", "2022-03-01", "8000", "10", "C"}});
+  exec("UPDATE Transactieregels SET companyIdent = 'C1', fiscalYear = '2022'");
+  for (const auto& w : Writers()) {
+    if (w.shape != Shape::Xaf3 && w.shape != Shape::Xaf2) continue;
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(write(w, "two")) << ErrorModule::ReportText();
+    for (const char* year : {"2022", "2023"}) {
+      SCOPED_TRACE(year);
+      out_ = dir_ / (std::string("two_C1_") + year + "." + w.code);
+      const auto l = lines();
+      EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                              [](const std::string& s) { return s.find("Hoofdstraat") != std::string::npos; }),
+                1);
+    }
+  }
+}
+
+// One source through every writer that can be read again, each read back:
+// the same trial balance, row by row, to the cent.
+TEST_F(LineRules, EveryFileReadsBackToTheSameTrialBalance) {
+  addLines({{"T1", "1", "2023-01-05", "2023-01-05", "1000", "0.333", "D"},
+            {"T1", "2", "2023-01-05", "2023-01-05", "1000", "0.333", "D"},
+            {"T1", "3", "2023-01-05", "2023-01-05", "1000", "0.334", "D"},
+            {"T1", "4", "2023-01-05", "2023-01-05", "8000", "1.000", "C"},
+            {"T2", "1", "2023-01-06", "2023-01-06", "1300", "1234.565", "D"},
+            {"T2", "2", "2023-01-06", "2023-01-06", "8000", "1234.565", "C"},
+            {"T3", "1", "2023-01-07", "2023-01-07", "1000", "100", "D"},
+            {"T3", "2", "2023-01-07", "2023-01-07", "8000", "100", "C"},
+            {"T4", "1", "2023-01-08", "2023-01-08", "1000", "600", "D"},
+            {"T4", "2", "2023-01-08", "2023-01-08", "8000", "600", "X"},
+            {"T5", "1", "2023-01-09", "2023-01-09", "1300", "-25", ""},
+            {"T5", "2", "2023-01-09", "2023-01-09", "8000", "25", "D"}});
+  const std::vector<std::string> expected{"1000|701.00|0.00", "1300|1234.57|25.00", "8000|25.00|1335.57"};
+  const std::string trialBalance =
+      "SELECT accID, printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
+      "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels GROUP BY accID ORDER BY accID";
+  for (const auto& w : Writers()) {
+    if (w.shape == Shape::Fec) continue;  // no reader of the flat FEC file
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(write(w, "source")) << ErrorModule::ReportText();
+    const fs::path back = dir_ / (std::string("back") + w.code + ".sqlite");
+    ErrorModule::ResetERROR();
+    if (*w.readCode) {
+      formats::AuditFileImport req;
+      req.database = back;
+      req.files = {out_};
+      req.formatCode = w.readCode;
+      ASSERT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished)
+          << ErrorModule::ReportText();
+    } else {
+      ASSERT_EQ(database::CreateTableSet(back, database::TableSetKind::Financial),
+                database::CreateOutcome::Complete);
+      ASSERT_TRUE(clair::ReadFlatFile(back, out_, false).ok) << ErrorModule::ReportText();
+    }
+    EXPECT_EQ(JoinedRows(back, trialBalance), expected);
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test
