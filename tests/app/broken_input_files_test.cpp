@@ -174,15 +174,16 @@ TEST_F(BrokenInputFiles, FlatFilesThatDisagreeWithTheirHeaderFail) {
       {"alleen_kop.adf", Lines({ClairHeader("4", "1210,00", "1210,00")}), "De kopregel noemt 4 boekingsregels"},
       {"kop_113.adf", header.substr(0, 113), "De kopregel is afgekapt: hij houdt op bij kolom 114"},
       {"regel_2_afgekapt.adf", Lines({header, ClairLine("1", "10,00", "0,00")}) + ClairLine("2", "0,00", "10,00").substr(0, 120),
-       "De kopregel noemt een credittotaal van 10,00, maar de boekingsregels tellen op tot 0,00"},
+       "Het bestand is afgekapt: regel 3 houdt op bij kolom 121, zonder regeleinde"},
       {"regel_weg.adf", Lines({header, ClairLine("1", "10,00", "0,00")}),
-       "De kopregel noemt 2 boekingsregels, maar het bestand bevat er 1; het bestand houdt op bij regel 2"},
+       "De kopregel noemt 2 boekingsregels, maar het bestand bevat er 1: minder regels dan de kopregel noemt; het "
+       "bestand houdt op bij regel 2"},
       {"totaal.adf", Lines({ClairHeader("2", "12,00", "10,00"), ClairLine("1", "10,00", "0,00"),
                             ClairLine("2", "0,00", "10,00")}),
        "De kopregel noemt een debettotaal van 12,00, maar de boekingsregels tellen op tot 10,00"},
       {"geen_aantal.adf", Lines({ClairHeader("", "10,00", "10,00"), ClairLine("1", "10,00", "0,00"),
                                  ClairLine("2", "0,00", "10,00")}),
-       "Het aantal regels in de kopregel (\"\") is geen getal"},
+       "Het aantal regels in de kopregel (\"\", regel 1, kolom 223) is geen getal"},
   });
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -57,10 +58,14 @@ class LineSource {
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
   bool opened() const { return in_ != nullptr; }
+  // Whether the line `next` gave last was closed by a line end (the last
+  // line of a file may not be).
+  bool ended() const { return ended_; }
 
   bool next(std::string& line) {
     line.clear();
     bool any = false;
+    ended_ = false;
     for (;;) {
       if (pos_ == len_ && !fill()) return any;
       any = true;
@@ -76,6 +81,7 @@ class LineSource {
         if (pos_ == len_) fill();
         if (pos_ < len_ && buf_[pos_] == '\n') ++pos_;
       }
+      ended_ = true;
       return true;
     }
   }
@@ -91,6 +97,7 @@ class LineSource {
   std::FILE* in_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
+  bool ended_ = false;
 };
 
 // Entries in the order their keys first appear; keys compare ignoring case.
@@ -119,6 +126,29 @@ struct Relation {
   std::string id, kind, tax, name, street, postal, city, country;
 };
 
+// The details of a relation, by their names in the report.
+struct RelationDetail {
+  std::string Relation::*member;
+  const char* name;
+};
+constexpr RelationDetail kRelationDetails[] = {
+    {&Relation::kind, "soort"},     {&Relation::tax, "btw-nummer"}, {&Relation::name, "naam"},
+    {&Relation::street, "straat"},  {&Relation::postal, "postcode"}, {&Relation::city, "plaats"},
+    {&Relation::country, "land"},
+};
+
+// Values listed per kind in the report; the rest are counted.
+constexpr std::size_t kListed = xmlimport::ImportNotes::kListed;
+
+struct Listing {
+  std::int64_t count = 0;
+  std::vector<std::string> first;
+  void add(std::string entry) {
+    ++count;
+    if (first.size() < kListed) first.push_back(std::move(entry));
+  }
+};
+
 std::string without(std::string_view text, std::string_view drop) {
   std::string out;
   for (char c : text)
@@ -143,19 +173,19 @@ void reportFailure(std::string_view adfType, int number, std::string_view messag
   row(ErrorModule::kDashes);
 }
 
-void reportMonthFirst(std::string_view adfType, const fs::path& file) {
+void heading(std::string_view adfType) {
   ErrorModule::bIsError.store(true);
   ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
-  row("De datums in dit bestand staan met de maand voor de dag (een datum zonder streepjes had een maand boven 12).");
-  row("Dag en maand zijn daarom in alle transactiedatums en ingangsdatums van dit bestand omgewisseld.");
-  row("");
-  row("Bestand               : " + file.filename().string());
-  row(ErrorModule::kDashes);
+}
+
+void listRows(const Listing& l) {
+  for (const auto& e : l.first) row("  " + e);
+  if (l.count > static_cast<std::int64_t>(l.first.size()))
+    row("  ... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
 }
 
 void reportShortLines(std::string_view adfType, const std::string& list) {
-  ErrorModule::bIsError.store(true);
-  ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
+  heading(adfType);
   row("Er zijn regels in de auditfile die minder lang zijn dan. verwacht. Mogelijk");
   row("kunnen er fouten in de auditfile zitten.");
   row("");
@@ -164,6 +194,17 @@ void reportShortLines(std::string_view adfType, const std::string& list) {
   row("");
   row(ErrorModule::kDashes);
 }
+
+// Spaces only (NUL padding included), or nothing: no journal line.
+bool blank(const FlatLine& l) { return l.text().find_first_not_of(' ') == std::string::npos; }
+
+// The amounts of one side that were no number, for the message when the
+// header's total of that side then disagrees.
+struct RefusedSide {
+  std::int64_t count = 0;
+  std::int64_t line = 0;
+  std::string raw, reason;
+};
 
 class FlatReader {
  public:
@@ -175,18 +216,31 @@ class FlatReader {
 
   // False when the line is no header of this format.
   bool header(const FlatLine& l);
-  // What the file lacks against its header (line count, totals, a header
-  // cut short), as a message; empty when it is whole. `lines` is the number
-  // of journal lines read, `last` the last line as read.
-  std::string incomplete(std::int64_t lines, std::int64_t lastLineNo, std::size_t lastLength) const;
   void journalLine(const FlatLine& l, std::int64_t lineNo);
+  // Why the file disagrees with its header (a header cut short, another
+  // number of lines, other totals), as the whole message; empty when it
+  // agrees. `lines` is the number of journal lines read, `lastLineNo` the
+  // number of the last one in the file.
+  std::string refusal(std::int64_t lines, std::int64_t lastLineNo) const;
   void storeMasterData();
-  void repairMonthFirstDates(std::int64_t rowidBefore);
+  // Decides the order of day and month from every date of the file. A file
+  // whose dates read month first only where they read one way has its other
+  // dates swapped (this file's rows only).
+  void settleDateOrder(std::int64_t linesBefore, std::int64_t headersBefore);
   bool monthFirst() const { return monthFirst_; }
-  const xmlimport::ImportNotes& notes() const { return notes_; }
+  // Values not taken as they stood: amounts, dates, the date order, relations
+  // whose lines disagree.
+  void report(std::string_view adfType) const;
 
  private:
-  double amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, bool& refused);
+  std::string where(std::int64_t lineNo) const {
+    return "Bestand " + file_.filename().string() + ", regel " + std::to_string(lineNo);
+  }
+  // The field's date as stored; nothing (and named) when it is no date.
+  std::optional<std::string> date(const FlatLine& l, Field f, const char* name, std::int64_t lineNo);
+  double amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, RefusedSide& side,
+                    bool& refused);
+  void offerRelation(const FlatLine& l, std::int64_t lineNo);
   std::string relationID(const std::string& kind, const std::string& id) const {
     return addRelationType_ ? ADF::sRelatiesoort(kind) + id : id;
   }
@@ -198,16 +252,44 @@ class FlatReader {
   std::size_t headerLength_ = 0;
   std::string headerCount_, headerDebit_, headerCredit_;
   double debitSum_ = 0, creditSum_ = 0;
+  RefusedSide refusedDebit_, refusedCredit_;
   bool periods_ = true;
+  // Dates that read one way only: day first (counted, the first named) and
+  // month first (listed).
+  std::int64_t dayFirstDates_ = 0;
+  std::string dayFirstExample_;
+  Listing monthFirstDates_;
+  std::string monthFirstExample_;
   bool monthFirst_ = false;
+  Listing relationConflicts_;
   xmlimport::ImportNotes notes_;
   xmlimport::FinancialInserters ins_;
   Record line_;
   std::string company_, year_, journal_;
   FirstSeen<Journal> journals_;
   FirstSeen<Account> accounts_;
-  FirstSeen<Relation> relations_;
+  std::vector<Relation> relations_;
+  std::unordered_map<std::string, std::size_t> relationIndex_;
 };
+
+std::optional<std::string> FlatReader::date(const FlatLine& l, Field f, const char* name, std::int64_t lineNo) {
+  const std::string raw = l.field(f);
+  FileDate d = ReadFileDate(raw);
+  const auto named = [&] { return "regel " + std::to_string(lineNo) + ", " + name + " \"" + raw + "\""; };
+  switch (d.kind) {
+    case FileDate::Kind::Empty:
+    case FileDate::Kind::Either: break;
+    case FileDate::Kind::NoDate: notes_.refusedDate(where(lineNo), name, raw); return std::nullopt;
+    case FileDate::Kind::DayFirst:
+      if (dayFirstDates_++ == 0) dayFirstExample_ = named();
+      break;
+    case FileDate::Kind::MonthFirst:
+      if (monthFirstDates_.count == 0) monthFirstExample_ = named();
+      monthFirstDates_.add(where(lineNo) + ", " + name + ": \"" + raw + "\" gelezen als " + d.stored);
+      break;
+  }
+  return std::move(d.stored);
+}
 
 bool FlatReader::header(const FlatLine& l) {
   if (l.length() < kVersionMark.size() || !EqualsNoCase(l.chars(1, kVersionMark.size()), kVersionMark))
@@ -261,26 +343,68 @@ bool FlatReader::header(const FlatLine& l) {
   }
   g.set(G::taxRegIdent, l.field(H::kTaxRegIdent));
   g.set(G::companyName, l.field(H::kCompanyName));
-  bool ignored = false;  // the creation date takes no part in the month-first repair
-  g.set(G::dateCreated, FileDateToStored(l.field(H::kDateCreated), ignored));
+  if (const auto created = date(l, H::kDateCreated, "aanmaakdatum", 1)) g.set(G::dateCreated, *created);
   g.set(G::curCode, "EUR");
   ins_.algemeen.insert(g);
   return true;
 }
 
 double FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo,
-                              bool& refused) {
+                              RefusedSide& side, bool& refused) {
   const std::string raw = l.field(f);
   std::string text = FileAmountText(raw);
   if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
   const AmountReading a = ReadAmount(text);
   if (a.kind == AmountReading::Kind::Refused) {
-    notes_.amount(a, "regel " + std::to_string(lineNo), name, raw);
+    notes_.amount(a, where(lineNo), name, raw);
+    if (side.count++ == 0) {
+      side.line = lineNo;
+      side.raw = raw;
+      side.reason = std::string(a.reason);
+    }
     refused = true;
     return 0;
   }
-  if (a.kind == AmountReading::Kind::Repaired) notes_.amount(a, "regel " + std::to_string(lineNo), name, raw);
+  if (a.kind == AmountReading::Kind::Repaired) notes_.amount(a, where(lineNo), name, raw);
   return a.kind == AmountReading::Kind::Empty ? 0 : ReadNumber(a.text);
+}
+
+void FlatReader::offerRelation(const FlatLine& l, std::int64_t lineNo) {
+  namespace L = line;
+  const std::string id = l.field(L::kRelation);
+  if (id.empty()) return;
+  Relation seen{id,
+                l.field(L::kRelationKind),
+                without(l.field(L::kRelationTax), "."),
+                l.field(L::kRelationName),
+                l.field(L::kRelationStreet),
+                l.field(L::kRelationPostal),
+                l.field(L::kRelationCity),
+                l.field(L::kRelationCountry)};
+  const auto [it, added] = relationIndex_.try_emplace(ToLowerUtf8(id), relations_.size());
+  if (added) {
+    relations_.push_back(std::move(seen));
+    return;
+  }
+  // Each detail comes from the first line that gives it; a later line that
+  // gives another one is named.
+  Relation& kept = relations_[it->second];
+  for (const auto& d : kRelationDetails) {
+    std::string& have = kept.*d.member;
+    const std::string& now = seen.*d.member;
+    if (now.empty()) continue;
+    if (have.empty()) {
+      have = now;
+      continue;
+    }
+    bool same = have == now;
+    if (d.member == &Relation::kind) same = ADF::sRelatiesoort(have) == ADF::sRelatiesoort(now);
+    if (d.member == &Relation::tax) same = without(have, " ") == without(now, " ");
+    if (d.member == &Relation::country) same = ADF::sLand(have) == ADF::sLand(now);
+    if (!same)
+      relationConflicts_.add(where(lineNo) + ", relatie " + id + ", " + d.name + ": \"" + now + "\" (opgeslagen: \"" +
+                             have + "\")");
+  }
 }
 
 void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
@@ -301,20 +425,9 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   accounts_.offer(account, [&] {
     return Account{account, l.field(L::kAccountType), l.field(L::kLeadCode), l.field(L::kAccountDesc)};
   });
+  offerRelation(l, lineNo);
   const std::string relation = l.field(L::kRelation);
   const std::string kind = l.field(L::kRelationKind);
-  if (!relation.empty()) {
-    relations_.offer(relation, [&] {
-      return Relation{relation,
-                      kind,
-                      without(l.field(L::kRelationTax), "."),
-                      l.field(L::kRelationName),
-                      l.field(L::kRelationStreet),
-                      l.field(L::kRelationPostal),
-                      l.field(L::kRelationCity),
-                      l.field(L::kRelationCountry)};
-    });
-  }
 
   Record& r = line_;
   r.clear();
@@ -322,14 +435,16 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   r.set(T::Trnr, l.field(L::kTransaction));
   const std::string period = l.field(L::kPeriod);
   r.set(T::periodNumber, periods_ ? ADF::sPeriode(period) : period);
-  const std::string effDate = FileDateToStored(l.field(L::kEffDate), monthFirst_);
-  const std::string trDt = FileDateToStored(l.field(L::kDate), monthFirst_);
-  r.set(T::trDt, trDt.empty() ? effDate : trDt);
+  const auto effDate = date(l, L::kEffDate, "ingangsdatum", lineNo);
+  // A line without a transaction date takes its effective date; one whose
+  // date is no date keeps none.
+  const auto trDt = l.field(L::kDate).empty() ? effDate : date(l, L::kDate, "transactiedatum", lineNo);
+  if (trDt) r.set(T::trDt, *trDt);
   r.set(T::sourceID, "");
   r.set(T::userID, "");
   r.set(T::nr, l.field(L::kLineNumber));
   r.set(T::accID, account);
-  r.set(T::effDate, effDate);
+  if (effDate) r.set(T::effDate, *effDate);
   r.set(T::docRef, l.field(L::kDocRef));
   r.set(T::costID, l.field(L::kCostCentre));
   r.set(T::prodID, l.field(L::kProduct));
@@ -338,8 +453,8 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   r.set(T::vatID, l.field(L::kVat));
   r.set(T::custSupID, relation.empty() ? relation : relationID(kind, relation));
   bool refused = false;
-  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refused);
-  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refused);
+  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refusedDebit_, refused);
+  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_, refused);
   debitSum_ += debit;
   creditSum_ += credit;
   const double net = debit - credit;
@@ -351,21 +466,28 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   ins_.transactieregels.insert(r);
 }
 
-std::string FlatReader::incomplete(std::int64_t lines, std::int64_t lastLineNo, std::size_t lastLength) const {
-  const std::string stops = "het bestand houdt op bij regel " + std::to_string(lastLineNo) + ", kolom " +
-                            std::to_string(lastLength + 1);
+std::string FlatReader::refusal(std::int64_t lines, std::int64_t lastLineNo) const {
+  const std::string incomplete = " Een onvolledig bestand wordt niet ingelezen.";
+  const std::string refused = " Het bestand wordt niet ingelezen.";
   if (headerLength_ < kHeaderLength)
     return "De kopregel is afgekapt: hij houdt op bij kolom " + std::to_string(headerLength_ + 1) + " en mist " +
            (headerLength_ < header::kLineCount.start ? "het aantal regels en de totalen"
                                                       : "(een deel van) het aantal regels of de totalen") +
-           " (een volledige kopregel telt " + std::to_string(kHeaderLength) + " tekens).";
+           " (een volledige kopregel telt " + std::to_string(kHeaderLength) + " tekens)." + incomplete;
   const bool countIsNumber =
       !headerCount_.empty() && headerCount_.find_first_not_of("0123456789") == std::string::npos;
   if (!countIsNumber)
-    return "Het aantal regels in de kopregel (\"" + headerCount_ + "\") is geen getal; zonder dat aantal is niet na te gaan of het bestand volledig is.";
-  if (headerCount_.size() > 18 || std::stoll(headerCount_) != lines)
-    return "De kopregel noemt " + headerCount_ + " boekingsregels, maar het bestand bevat er " + std::to_string(lines) +
-           "; " + stops + ".";
+    return "Het aantal regels in de kopregel (\"" + headerCount_ + "\", regel 1, kolom " +
+           std::to_string(header::kLineCount.start) +
+           ") is geen getal; zonder dat aantal is niet na te gaan of het bestand volledig is." + refused;
+  const std::string found = "De kopregel noemt " + headerCount_ + " boekingsregels, maar het bestand bevat er " +
+                            std::to_string(lines) + ": ";
+  if (headerCount_.size() > 18 || std::stoll(headerCount_) > lines)
+    return found + "minder regels dan de kopregel noemt; het bestand houdt op bij regel " +
+           std::to_string(lastLineNo) + "." + incomplete;
+  if (std::stoll(headerCount_) < lines)
+    return found + "meer regels dan de kopregel noemt (de laatste boekingsregel is regel " +
+           std::to_string(lastLineNo) + ")." + refused;
   // The totals as the lines give them (same reading), to the cent.
   const auto total = [](const std::string& field, bool& ok) {
     std::string text = FileAmountText(field);
@@ -375,15 +497,35 @@ std::string FlatReader::incomplete(std::int64_t lines, std::int64_t lastLineNo, 
     return a.kind == AmountReading::Kind::Number ? ReadNumber(a.text) : 0.0;
   };
   const auto cents = [](double v) { return std::llround(v * 100); };
-  for (const auto& [name, field, sum] : {std::tuple<const char*, const std::string*, double>{"debettotaal", &headerDebit_, debitSum_},
-                                         {"credittotaal", &headerCredit_, creditSum_}}) {
+  struct Side {
+    const char* total;
+    const char* amount;
+    const std::string* field;
+    Field headerField, lineField;
+    double sum;
+    const RefusedSide* refused;
+  };
+  for (const Side& s : {Side{"debettotaal", "debetbedrag", &headerDebit_, header::kDebitTotal, line::kDebit, debitSum_,
+                             &refusedDebit_},
+                        Side{"credittotaal", "creditbedrag", &headerCredit_, header::kCreditTotal, line::kCredit,
+                             creditSum_, &refusedCredit_}}) {
     bool ok = false;
-    const double announced = total(*field, ok);
+    const double announced = total(*s.field, ok);
     if (!ok)
-      return std::string("Het ") + name + " in de kopregel (\"" + *field + "\") is geen bedrag.";
-    if (cents(announced) != cents(sum))
-      return std::string("De kopregel noemt een ") + name + " van " + FormatDutch(announced, 2) +
-             ", maar de boekingsregels tellen op tot " + FormatDutch(sum, 2) + "; " + stops + ".";
+      return std::string("Het ") + s.total + " in de kopregel (\"" + *s.field + "\", regel 1, kolom " +
+             std::to_string(s.headerField.start) + ") is geen bedrag." + refused;
+    if (cents(announced) == cents(s.sum)) continue;
+    if (s.refused->count > 0) {
+      const RefusedSide& r = *s.refused;
+      std::string more;
+      if (r.count > 1) more = " Aan deze kant zijn nog " + std::to_string(r.count - 1) + " bedragen geen getal.";
+      return "Regel " + std::to_string(r.line) + ", kolom " + std::to_string(s.lineField.start) + ": het " +
+             s.amount + " \"" + r.raw + "\" is geen bedrag (" + r.reason + "). Zonder dit bedrag tellen de " +
+             "boekingsregels op tot " + FormatDutch(s.sum, 2) + ", maar de kopregel noemt een " + s.total + " van " +
+             FormatDutch(announced, 2) + "." + more + refused;
+    }
+    return std::string("De kopregel noemt een ") + s.total + " van " + FormatDutch(announced, 2) +
+           ", maar de boekingsregels tellen op tot " + FormatDutch(s.sum, 2) + "." + refused;
   }
   return {};
 }
@@ -422,7 +564,7 @@ void FlatReader::storeMasterData() {
   namespace A = xmlimport::Adressen;
   Record rel = ins_.relaties.newRecord();
   Record adr = ins_.adressen.newRecord();
-  for (const auto& e : relations_.entries()) {
+  for (const auto& e : relations_) {
     const std::string id = relationID(e.kind, e.id);
     rel.clear();
     rel.set(R::custSupID, id);
@@ -447,14 +589,54 @@ void FlatReader::storeMasterData() {
   }
 }
 
-void FlatReader::repairMonthFirstDates(std::int64_t rowidBefore) {
+void FlatReader::settleDateOrder(std::int64_t linesBefore, std::int64_t headersBefore) {
+  monthFirst_ = monthFirstDates_.count > 0 && dayFirstDates_ == 0;
   if (!monthFirst_) return;
-  // Day and month change places in the dates of this file's lines only.
-  for (const char* column : {"trDt", "effDate"}) {
+  // Dates that read both ways were stored day first: their day and month
+  // change places. A date that reads month first only was stored so already
+  // (its day is above 12, so it is left alone here).
+  const auto swap = [&](const char* table, const char* column, std::int64_t after) {
     const std::string c = db::quoteIdent(column);
-    conn_.execute("UPDATE Transactieregels SET " + c + " = substr(" + c + ", 1, 5) || substr(" + c + ", 9, 2) || substr(" +
-                      c + ", 5, 3) WHERE rowid > ?1 AND length(" + c + ") = 10",
-                  rowidBefore);
+    conn_.execute("UPDATE " + db::quoteIdent(table) + " SET " + c + " = substr(" + c + ", 1, 5) || substr(" + c +
+                      ", 9, 2) || substr(" + c + ", 5, 3) WHERE rowid > ?1 AND length(" + c +
+                      ") = 10 AND CAST(substr(" + c + ", 6, 2) AS INTEGER) <= 12 AND CAST(substr(" + c +
+                      ", 9, 2) AS INTEGER) <= 12",
+                  after);
+  };
+  swap("Transactieregels", "trDt", linesBefore);
+  swap("Transactieregels", "effDate", linesBefore);
+  swap("Algemeen", "dateCreated", headersBefore);
+}
+
+void FlatReader::report(std::string_view adfType) const {
+  notes_.Report(adfType);
+  if (monthFirst_) {
+    heading(adfType);
+    row("De datums in dit bestand staan met de maand voor de dag: " + monthFirstExample_ +
+        " bestaat alleen zo, en geen datum bestaat alleen met de dag voor de maand.");
+    row("Dag en maand zijn daarom in alle datums van dit bestand omgewisseld.");
+    row("");
+    row("Bestand               : " + file_.filename().string());
+    row(ErrorModule::kDashes);
+  } else if (monthFirstDates_.count > 0) {
+    heading(adfType);
+    row("Datums in twee volgordes: sommige datums bestaan alleen met de dag voor de maand (" + dayFirstExample_ +
+        "), andere alleen met de maand voor de dag.");
+    row("Elke datum is gelezen met de dag voor de maand, behalve deze, die alleen met de maand voor de dag bestaan. "
+        "Aantal: " +
+        std::to_string(monthFirstDates_.count));
+    listRows(monthFirstDates_);
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (relationConflicts_.count > 0) {
+    heading(adfType);
+    row("Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst gegeven waarde "
+        "opgeslagen. Aantal: " +
+        std::to_string(relationConflicts_.count));
+    listRows(relationConflicts_);
+    row("");
+    row(ErrorModule::kDashes);
   }
 }
 
@@ -493,17 +675,27 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
       return fail();
     }
     db::Transaction tx(*conn);
-    const std::int64_t rowidBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels");
+    const std::int64_t linesBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels");
+    const std::int64_t headersBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Algemeen");
     FlatReader reader(*conn, file, addRelationType);
     std::string bytes;
+    // The last journal line (or the header): its number, length and whether
+    // it was closed.
+    std::int64_t journalLines = 0, lastLineNo = 0;
     std::size_t lastLength = 0;
+    bool lastClosed = true;
     while (in.next(bytes)) {
       ++lineNo;
       // A byte-order mark is no part of the version mark.
       if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+      bool closed = in.ended();
+      // DOS software ends a file with Ctrl-Z: the file ends there, whole.
+      if (!closed && !bytes.empty() && bytes.back() == '\x1A') {
+        while (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+        closed = true;
+      }
       const FlatLine l(bytes);
       current = l.text();
-      lastLength = l.length();
       if (lineNo == 1) {
         if (!reader.header(l)) {
           tx.rollback();
@@ -512,11 +704,18 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
               file);
           return fail();
         }
+        lastLineNo = 1;
+        lastClosed = closed;
         continue;
       }
+      if (blank(l)) continue;
+      ++journalLines;
+      lastLineNo = lineNo;
+      lastLength = l.length();
+      lastClosed = closed;
       if (l.length() < kShortLine) shortLines += std::to_string(lineNo) + " | ";
       reader.journalLine(l, lineNo);
-      ADF::iADFcurrent.store(lineNo - 1);
+      ADF::iADFcurrent.store(journalLines);
       if (lineNo % kPollLines == 0 && job::StopRequested()) {
         tx.rollback();
         xmlimport::ReportCancelled(adfType, file);
@@ -528,18 +727,25 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
       xmlimport::ReportUnreadableContent(adfType, "Het bestand is leeg: dit is geen CLAIR-auditfile.", file);
       return fail();
     }
-    // A file counts as read only when it holds what its header announces.
-    if (const std::string missing = reader.incomplete(lineNo - 1, lineNo, lastLength);
-        !missing.empty()) {
+    // A file counts as read only when it is whole and holds what its header
+    // announces. A last line that stops short without a line end was cut off.
+    std::string refusal;
+    if (lastLineNo > 1 && !lastClosed && lastLength < kLineLength)
+      refusal = "Het bestand is afgekapt: regel " + std::to_string(lastLineNo) + " houdt op bij kolom " +
+                std::to_string(lastLength + 1) + ", zonder regeleinde (een volledige boekingsregel telt " +
+                std::to_string(kLineLength) + " tekens). Een onvolledig bestand wordt niet ingelezen.";
+    else
+      refusal = reader.refusal(journalLines, lastLineNo);
+    if (!refusal.empty()) {
       tx.rollback();
-      xmlimport::ReportUnreadableContent(adfType, missing + " Een onvolledig bestand wordt niet ingelezen.", file);
+      xmlimport::ReportUnreadableContent(adfType, refusal, file);
       return fail();
     }
     reader.storeMasterData();
-    reader.repairMonthFirstDates(rowidBefore);
+    reader.settleDateOrder(linesBefore, headersBefore);
     tx.commit();
     monthFirst = reader.monthFirst();
-    reader.notes().Report(adfType);
+    reader.report(adfType);
   } catch (const ReadFailure& e) {
     reportFailure(adfType, e.number(), e.what(), lineNo, current);
     return fail();
@@ -551,7 +757,6 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     return fail();
   }
   conn.reset();
-  if (monthFirst) reportMonthFirst(adfType, file);
   if (!shortLines.empty()) reportShortLines(adfType, shortLines);
   result.ok = true;
   result.monthFirst = monthFirst;

@@ -40,32 +40,6 @@ std::string FlatLine::field(Field f) const { return Trim(chars(f.start, f.width)
 
 namespace {
 
-// A text's characters, so that date parts are cut at character positions as
-// the layout counts them (a byte position could split a character).
-class Chars {
- public:
-  explicit Chars(std::string_view t) : t_(t) {
-    for (std::size_t i = 0; i < t.size();) {
-      starts_.push_back(i);
-      const std::size_t n = Utf8SequenceAt(t, i);
-      i += n == 0 ? 1 : n;
-    }
-  }
-  std::size_t size() const { return starts_.size(); }
-  // Characters from..from+count-1 (1-based) that lie inside the text.
-  std::string part(std::size_t from, std::size_t count) const {
-    if (from == 0 || from > size()) return {};
-    const std::size_t last = std::min(size(), from - 1 + count);  // one past
-    const std::size_t end = last < size() ? starts_[last] : t_.size();
-    return std::string(t_.substr(starts_[from - 1], end - starts_[from - 1]));
-  }
-  bool dashAt(std::size_t pos) const { return pos >= 1 && pos <= size() && t_[starts_[pos - 1]] == '-'; }
-
- private:
-  std::string_view t_;
-  std::vector<std::size_t> starts_;
-};
-
 bool isWholeNumber(std::string_view t) {
   std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
   if (i == t.size()) return false;
@@ -74,42 +48,65 @@ bool isWholeNumber(std::string_view t) {
   return true;
 }
 
+bool allDigits(std::string_view t) {
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+int number(std::string_view digits) {
+  int v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  return v;
+}
+
+// A two-digit year is of this century, or of the last one when it starts with 9.
+int fullYear(std::string_view digits) {
+  const int y = number(digits);
+  return digits.size() == 4 ? y : (digits[0] == '9' ? 1900 : 2000) + y;
+}
+
+std::optional<std::string> dateOf(int year, int month, int day) {
+  const std::string text = IsoDateText(CalendarDate{year, month, day});
+  if (!ReadStoredDate(text)) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
-std::string FileDateToStored(std::string_view text, bool& monthFirst) {
-  if (text.empty()) return {};
-  const Chars t(text);
-  if (text.find('-') == std::string_view::npos) {
-    const std::string month = t.part(3, 2);
-    if (ReadNumber(month) > 12) monthFirst = true;
-    return t.part(5, 4) + "-" + month + "-" + t.part(1, 2);
-  }
-  std::string day, month, year;
-  std::size_t h = 0, k = 0;
-  if (t.dashAt(3)) {
-    day = t.part(1, 2);
-    h = 3;
+FileDate ReadFileDate(std::string_view text) {
+  FileDate d;
+  if (text.empty()) return d;
+  d.kind = FileDate::Kind::NoDate;
+  std::string_view first, second, year;
+  if (const auto dash = text.find('-'); dash != std::string_view::npos) {
+    const auto dash2 = text.find('-', dash + 1);
+    if (dash2 == std::string_view::npos) return d;
+    first = text.substr(0, dash);
+    second = text.substr(dash + 1, dash2 - dash - 1);
+    year = text.substr(dash2 + 1);
+    if (first.size() > 2 || second.size() > 2) return d;
+  } else if (text.size() == 8 || text.size() == 6) {
+    first = text.substr(0, 2);
+    second = text.substr(2, 2);
+    year = text.substr(4);
   } else {
-    day = "0" + t.part(1, 1);
-    h = 2;
+    return d;
   }
-  if (t.dashAt(h + 3)) {
-    month = t.part(h + 1, 2);
-    k = h + 3;
-  } else {
-    month = "0" + t.part(h + 1, 1);
-    k = h + 2;
+  if (!allDigits(first) || !allDigits(second) || !allDigits(year) || (year.size() != 4 && year.size() != 2))
+    return d;
+  const int y = fullYear(year), a = number(first), b = number(second);
+  const auto dayFirst = dateOf(y, b, a);
+  const auto monthFirst = dateOf(y, a, b);
+  if (dayFirst && monthFirst) {
+    d.kind = FileDate::Kind::Either;
+    d.stored = *dayFirst;
+  } else if (dayFirst) {
+    d.kind = FileDate::Kind::DayFirst;
+    d.stored = *dayFirst;
+  } else if (monthFirst) {
+    d.kind = FileDate::Kind::MonthFirst;
+    d.stored = *monthFirst;
   }
-  const std::size_t n = t.size();
-  if (n >= k && n - k == 4) {
-    year = t.part(n - 3, 4);
-  } else {
-    const std::string last2 = t.part(n >= 2 ? n - 1 : 1, 2);
-    year = (!last2.empty() && last2[0] == '9' ? "19" : "20") + last2;
-  }
-  // The dashed form sets no flag: one odd date must not turn every other
-  // date of the file round.
-  return year + "-" + month + "-" + day;
+  return d;
 }
 
 std::string FileAmountText(std::string_view t) {

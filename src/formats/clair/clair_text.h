@@ -34,10 +34,18 @@ class FlatLine {
   std::vector<std::size_t> starts_;  // byte offset of every character
 };
 
-// A file's date (day, month, year: "05-01-2023", "5-1-23", "05012023") in
-// the stored form "yyyy-mm-dd". A month part above 12 sets `monthFirst`: the
-// file writes its dates month first and the caller swaps them afterwards.
-std::string FileDateToStored(std::string_view trimmed, bool& monthFirst);
+// A date of the file as it reads. The layout writes day, month, year
+// ("05-01-2023", "5-1-23", "05012023", "050123"); some software writes the
+// month first. A text reads one way only, both ways (neither part above 12)
+// or not at all (another form, or no day of the calendar either way).
+struct FileDate {
+  enum class Kind { Empty, Either, DayFirst, MonthFirst, NoDate };
+  Kind kind = Kind::Empty;
+  // "yyyy-mm-dd": read day first when that is a date, else month first;
+  // empty for Empty and NoDate.
+  std::string stored;
+};
+FileDate ReadFileDate(std::string_view trimmed);
 
 // A file's amount with its grouping removed and a decimal comma: "1.234,56"
 // and "1,234.56" give "1234,56"; a whole number is in cents ("12345" gives

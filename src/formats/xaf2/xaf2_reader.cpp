@@ -191,10 +191,15 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       return;
     }
     case kEffectiveDate: {
+      // Only a bare date is kept; a date with a time is left out as before,
+      // anything that is no date is named.
       std::size_t length = 0;
       for (char c : asRead)
         if (c != ' ') ++length;
-      DBrecLINE.set(L::effDate, length == 10 ? text : std::string_view());
+      if (!acceptDate("effectiveDate", text))
+        DBrecLINE.unset(L::effDate);
+      else
+        DBrecLINE.set(L::effDate, length == 10 ? text : std::string_view());
       return;
     }
     case kDebitAmount:

@@ -21,7 +21,7 @@ constexpr Field kMoreRelation[] = {
 
 constexpr Field kChange[] = {
     {"userID", Rec::Log, Logboek::userID},
-    {"changeDateTime", Rec::Log, Logboek::changeDateTime},
+    {"changeDateTime", Rec::Log, Logboek::changeDateTime, Norm::Date},
     {"changeDescription", Rec::Log, Logboek::changeDescription},
 };
 
@@ -99,8 +99,8 @@ constexpr Field kSubledgerLine[] = {
     {"invRef", Rec::SubledgerLine, S::invRef},
     {"invPurSalTp", Rec::SubledgerLine, S::invPurSalTp},
     {"invTp", Rec::SubledgerLine, S::invTp},
-    {"invDt", Rec::SubledgerLine, S::invDt},
-    {"invDueDt", Rec::SubledgerLine, S::invDueDt},
+    {"invDt", Rec::SubledgerLine, S::invDt, Norm::Date},
+    {"invDueDt", Rec::SubledgerLine, S::invDueDt, Norm::Date},
     {"mutTp", Rec::SubledgerLine, S::mutTp},
     {"costID", Rec::SubledgerLine, S::costID},
     {"prodID", Rec::SubledgerLine, S::prodID},

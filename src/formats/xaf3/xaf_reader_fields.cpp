@@ -9,10 +9,10 @@ namespace {
 
 constexpr Field kHeader[] = {
     {"fiscalYear", Rec::Header, H::fiscalYear, Norm::Trim, Carry::Year},
-    {"startDate", Rec::Header, H::startDate, Norm::Text, Carry::StartDate},
-    {"endDate", Rec::Header, H::endDate},
+    {"startDate", Rec::Header, H::startDate, Norm::Date, Carry::StartDate},
+    {"endDate", Rec::Header, H::endDate, Norm::Date},
     {"curCode", Rec::Header, H::curCode},
-    {"dateCreated", Rec::Header, H::dateCreated},
+    {"dateCreated", Rec::Header, H::dateCreated, Norm::Date},
     {.element = "softwareDesc", .record = Rec::Header, .column = H::softwareDesc, .effect = Effect::Software},
     {.element = "softwareVersion",
      .record = Rec::Header,
@@ -49,13 +49,13 @@ constexpr Field kMasterItem[] = {
     {"vatToClaimAccID", Rec::VatCode, BTWcodes::vatToClaimAccID},
     {"periodNumber", Rec::Period, Perioden::periodNumber, Norm::Period},
     {"periodDesc", Rec::Period, Perioden::periodDesc},
-    {"startDatePeriod", Rec::Period, Perioden::startDatePeriod},
-    {"endDatePeriod", Rec::Period, Perioden::endDatePeriod},
+    {"startDatePeriod", Rec::Period, Perioden::startDatePeriod, Norm::Date},
+    {"endDatePeriod", Rec::Period, Perioden::endDatePeriod, Norm::Date},
 };
 
 constexpr Field kOpeningBalance[] = {
     {.element = "linesCount", .norm = Norm::Ignore, .effect = Effect::LinesTotal},
-    {.element = "opBalDate", .norm = Norm::Ignore, .carry = Carry::Date},
+    {.element = "opBalDate", .norm = Norm::Date, .carry = Carry::Date},
     {.element = "opBalDesc", .norm = Norm::Ignore, .carry = Carry::Description},
 };
 
@@ -77,14 +77,14 @@ constexpr Field kTransaction[] = {
     {"nr", Rec::Transaction, Transacties::nr, Norm::Text, Carry::TransactionNr},
     {"desc", Rec::Transaction, Transacties::desc, Norm::Text, Carry::Description},
     {"periodNumber", Rec::Transaction, Transacties::periodNumber, Norm::Period, Carry::Period},
-    {"trDt", Rec::Transaction, Transacties::trDt, Norm::Text, Carry::Date},
+    {"trDt", Rec::Transaction, Transacties::trDt, Norm::Date, Carry::Date},
 };
 
 constexpr Field kLine[] = {
     {"nr", Rec::Line, L::nr, Norm::Text, Carry::LineNr},
     {"accID", Rec::Line, L::accID, Norm::Trim},
     {"docRef", Rec::Line, L::docRef},
-    {"effDate", Rec::Line, L::effDate},
+    {"effDate", Rec::Line, L::effDate, Norm::Date},
     {"desc", Rec::Line, L::desc},
     {"amnt", Rec::Line, L::amnt, Norm::Amount},
     {"amntTp", Rec::Line, L::amntTp},

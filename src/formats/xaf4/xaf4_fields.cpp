@@ -36,7 +36,7 @@ constexpr Field kMoreTransaction[] = {
 };
 
 constexpr Field kMoreLine[] = {
-    {"settDate", Rec::Line, L::Settdate},
+    {"settDate", Rec::Line, L::Settdate, Norm::Date},
     {"cost", Rec::Line, L::costID},
     {"product", Rec::Line, L::prodID},
     {"project", Rec::Line, L::projID},

@@ -157,6 +157,7 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
   Record* row = rule.record == Rec::None ? nullptr : &record(rule.record);
   const int col = rule.column;
   std::string made;  // a value the normaliser made
+  bool refusedDate = false;
   std::string_view value = text;
   const auto put = [&](std::string_view v) {
     value = v;
@@ -176,9 +177,14 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
       value = row->get(col);
       break;
     case Norm::Date:
-      setDate(*row, col, rule.report, text);
-      // What a refused date hands on is nothing.
-      value = row->isSet(col) ? text : std::string_view();
+      if (acceptDate(rule.report, text)) {
+        put(text);
+      } else {
+        // A refused date is stored and handed on as nothing.
+        if (row && col >= 0) row->unset(col);
+        value = std::string_view();
+        refusedDate = true;
+      }
       break;
     case Norm::Period: put(made = periodNumber(text)); break;
     case Norm::Country: put(made = DeclaratiesADF::sLand(text)); break;
@@ -201,7 +207,7 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
   }
   if (rule.carry != Carry::None) {
     std::string& carry = carried(rule.carry);
-    if (!rule.carryAsRead)
+    if (!rule.carryAsRead || refusedDate)
       carry = value;
     else if (rule.norm == Norm::Period)
       carry = periodNumber(asRead);

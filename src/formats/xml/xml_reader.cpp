@@ -145,13 +145,17 @@ void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, 
 }
 
 void XmlAuditReader::setDate(Record& row, int column, std::string_view field, std::string_view text) {
-  const std::string_view t = TrimView(text);
-  if (t.empty() || ReadStoredDate(t)) {
+  if (acceptDate(field, text))
     row.set(column, text);
-    return;
-  }
-  row.unset(column);
+  else
+    row.unset(column);
+}
+
+bool XmlAuditReader::acceptDate(std::string_view field, std::string_view text) {
+  const std::string_view t = TrimView(text);
+  if (t.empty() || ReadStoredDate(t)) return true;
   file_.run.notes.refusedDate(where(), field, text);
+  return false;
 }
 
 std::string XmlAuditReader::where() const {

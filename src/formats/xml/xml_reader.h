@@ -172,6 +172,9 @@ class XmlAuditReader {
   // calendar ("2024-02-30", "gisteren") leaves the column empty (NULL) and is
   // noted with the file and line; an empty text is stored as it stands.
   void setDate(Record& row, int column, std::string_view field, std::string_view text);
+  // True when `text` is empty or a date of the calendar; otherwise notes it
+  // as setDate does and gives false (the caller stores and hands on nothing).
+  bool acceptDate(std::string_view field, std::string_view text);
   // "Bestand <name>, regel <n>" of the element being read, for the report.
   std::string where() const;
   // Hands a finished row to the store (on its own thread) and counts it.

@@ -89,14 +89,17 @@ class ClairTest : public ::testing::Test {
       const AmountReading a = ReadAmount(t);
       return a.kind == AmountReading::Kind::Number ? ReadNumber(a.text) : 0.0;
     };
+    std::size_t count = 0;  // blank lines are no journal lines
     for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i].find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
+      ++count;
       debit += side(lines[i], clair::line::kDebit);
       credit += side(lines[i], clair::line::kCredit);
     }
     const auto put = [&](clair::Field f, const std::string& v) {
       lines[0].replace(f.start - 1, f.width, v + std::string(f.width - v.size(), ' '));
     };
-    put(clair::header::kLineCount, std::to_string(lines.size() - 1));
+    put(clair::header::kLineCount, std::to_string(count));
     put(clair::header::kDebitTotal, FormatNumber(debit, 2, ',', '\0'));
     put(clair::header::kCreditTotal, FormatNumber(credit, 2, ',', '\0'));
   }

@@ -6,6 +6,7 @@
 #include "core/text_utilities.h"
 #include "formats/clair/clair_fixture.h"
 #include "formats/xml/import_report.h"
+#include "support/file_checksum.h"
 #include "support/test_data.h"
 
 namespace sorvex::test {
@@ -146,7 +147,8 @@ TEST_F(ClairReader, AmountsAndSides) {
       {"-10,00", "0,00", "10.0", "C"},      {"0,00", "0,00", "0.0", "D"},
   };
   std::vector<std::string> records{kHeader};
-  for (const auto& c : cases) records.push_back(LineRecord({{L::kDebit, c.debit}, {L::kCredit, c.credit}}));
+  for (const auto& c : cases)
+    records.push_back(LineRecord({{L::kAccount, "1000"}, {L::kDebit, c.debit}, {L::kCredit, c.credit}}));
   ASSERT_TRUE(read(records));
   const auto got = rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid");
   ASSERT_EQ(got.size(), cases.size());
@@ -201,42 +203,232 @@ TEST_F(ClairReader, ShortLinesAreStoredAndNamedInAWarning) {
     records.push_back(r);
   }
   ASSERT_TRUE(read(records));
-  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), "9");
-  EXPECT_EQ(rows("SELECT jrnID, amnt, amntTp FROM Transactieregels WHERE accID = ''"),
-            (std::vector<std::string>{"UNKNOWN|0.0|D"}));
+  // The empty line 9 is no journal line.
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), "8");
+  EXPECT_EQ(rows("SELECT jrnID, amnt, amntTp FROM Transactieregels WHERE accID = ''"), std::vector<std::string>{});
   EXPECT_EQ(report(), (std::vector<std::string>{
                           "READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
                           "Er zijn regels in de auditfile die minder lang zijn dan. verwacht. Mogelijk",
                           "kunnen er fouten in de auditfile zitten.", "",
-                          "De volgende regel(s) zijn mogelijk onjuist      : ", "7 | 9 | ", "",
+                          "De volgende regel(s) zijn mogelijk onjuist      : ", "7 | ", "",
                           std::string(78, '-')}));
 }
 
 TEST_F(ClairReader, MonthFirstDatesAreSwappedOnThisFilesLinesOnly) {
+  // The header's creation date is one of the file's dates: here it reads
+  // month first only.
+  std::string usHeader = kHeader;
+  usHeader.replace(H::kDateCreated.start - 1, H::kDateCreated.width, "01-15-2024");
   ASSERT_TRUE(read({kHeader, LineRecord({{L::kDate, "01-05-2023"}, {L::kEffDate, "01-05-2023"}})}));
   EXPECT_FALSE(ErrorModule::bIsError.load());
   ASSERT_TRUE(ReadFlatFile(database(),
-                           write("us.adf", File({kHeader, LineRecord({{L::kDate, "01252023"}, {L::kEffDate, "02-01-2023"}}),
+                           write("us.adf", File({usHeader, LineRecord({{L::kDate, "01252023"}, {L::kEffDate, "02-01-2023"}}),
                                                  LineRecord({{L::kDate, ""}, {L::kEffDate, "03-04-2023"}})})),
                            false)
                   .monthFirst);
   EXPECT_EQ(report(), (std::vector<std::string>{
                           "READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
-                          "De datums in dit bestand staan met de maand voor de dag (een datum zonder streepjes had "
-                          "een maand boven 12).",
-                          "Dag en maand zijn daarom in alle transactiedatums en ingangsdatums van dit bestand "
-                          "omgewisseld.",
+                          "De datums in dit bestand staan met de maand voor de dag: regel 1, aanmaakdatum "
+                          "\"01-15-2024\" bestaat alleen zo, en geen datum bestaat alleen met de dag voor de maand.",
+                          "Dag en maand zijn daarom in alle datums van dit bestand omgewisseld.",
                           "", "Bestand               : us.adf", std::string(78, '-')}));
-  // The dashed form sets no flag: one date with its month first leaves the
-  // file's other dates as they are.
-  ASSERT_FALSE(ReadFlatFile(database(),
-                            write("streep.adf", File({kHeader, LineRecord({{L::kDate, "01-25-2023"}, {L::kEffDate, "05-01-2024"}})})),
-                            false)
-                   .monthFirst);
+  // The dashed form decides as well.
+  ASSERT_TRUE(ReadFlatFile(database(),
+                           write("streep.adf", File({usHeader, LineRecord({{L::kDate, "01-25-2023"}, {L::kEffDate, "05-01-2024"}})})),
+                           false)
+                  .monthFirst);
   EXPECT_EQ(rows("SELECT trDt, effDate FROM Transactieregels ORDER BY rowid"),
             (std::vector<std::string>{"2023-05-01|2023-05-01", "2023-01-25|2023-02-01", "2023-03-04|2023-03-04",
-                                      "2023-25-01|2024-01-05"}));
-  EXPECT_EQ(one("SELECT dateCreated FROM Algemeen ORDER BY rowid DESC"), "2024-01-15");
+                                      "2023-01-25|2024-05-01"}));
+  EXPECT_EQ(rows("SELECT sourceFileName, dateCreated FROM Algemeen ORDER BY rowid"),
+            (std::vector<std::string>{"in.adf|2024-01-15", "us.adf|2024-01-15", "streep.adf|2024-01-15"}));
+}
+
+// The order of day and month is one for the whole file: a date that reads one
+// way only decides it. A file that needs both orders keeps every date as it
+// reads and names those that read month first.
+TEST_F(ClairReader, DateOrderIsDecidedFromTheWholeFile) {
+  const std::string heading = "READ, ADFTYPE : 10";
+  const std::string software = "Software pakket. : Boekhouding";
+  const std::string dashes(78, '-');
+  struct Case {
+    const char* name;
+    std::vector<std::string> dates;  // transaction dates, lines 2 onwards
+    std::vector<std::string> stored;
+    bool monthFirst;
+    std::vector<std::string> report;
+  };
+  const std::vector<Case> cases = {
+      {"day first", {"31-12-2024", "05-06-2024", "5-6-24"}, {"2024-12-31", "2024-06-05", "2024-06-05"}, false, {}},
+      {"both ways only", {"05-06-2024", "01-02-2024"}, {"2024-06-05", "2024-02-01"}, false, {}},
+      {"month first",
+       {"05-06-2024", "12-31-2024", "01-02-2024"},
+       {"2024-05-06", "2024-12-31", "2024-01-02"},
+       true,
+       {heading, software, "",
+        "De datums in dit bestand staan met de maand voor de dag: regel 3, transactiedatum \"12-31-2024\" bestaat "
+        "alleen zo, en geen datum bestaat alleen met de dag voor de maand.",
+        "Dag en maand zijn daarom in alle datums van dit bestand omgewisseld.", "",
+        "Bestand               : in.adf", dashes}},
+      {"both orders",
+       {"31-12-2024", "05-06-2024", "12-30-2024", "13-01-2024", "01-13-2024"},
+       {"2024-12-31", "2024-06-05", "2024-12-30", "2024-01-13", "2024-01-13"},
+       false,
+       {heading, software, "",
+        "Datums in twee volgordes: sommige datums bestaan alleen met de dag voor de maand (regel 2, transactiedatum "
+        "\"31-12-2024\"), andere alleen met de maand voor de dag.",
+        "Elke datum is gelezen met de dag voor de maand, behalve deze, die alleen met de maand voor de dag bestaan. "
+        "Aantal: 2",
+        "  Bestand in.adf, regel 4, transactiedatum: \"12-30-2024\" gelezen als 2024-12-30",
+        "  Bestand in.adf, regel 6, transactiedatum: \"01-13-2024\" gelezen als 2024-01-13", "", dashes}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<std::string> records{HeaderRecord({{H::kSoftware, "Boekhouding"}})};
+    for (const auto& d : c.dates) records.push_back(LineRecord({{L::kDate, d}, {L::kEffDate, "01-01-2024"}}));
+    const auto r = ReadFlatFile(database(), write("in.adf", File(records)), false);
+    ASSERT_TRUE(r.ok) << ErrorModule::ReportText();
+    EXPECT_EQ(r.monthFirst, c.monthFirst);
+    EXPECT_EQ(rows("SELECT trDt FROM Transactieregels ORDER BY rowid"), c.stored);
+    EXPECT_EQ(rows("SELECT DISTINCT effDate FROM Transactieregels"), std::vector<std::string>{"2024-01-01"});
+    EXPECT_EQ(report(), c.report);
+  }
+}
+
+// Whole files, files cut off or padded at their end, and files that disagree
+// with their header: what is stored, or the message of the refusal (and the
+// working database stays as it was).
+TEST_F(ClairReader, WholeCutAndPaddedFiles) {
+  const auto line = [](const std::string& nr, const std::string& account, const std::string& debit,
+                       const std::string& credit, const std::string& relation) {
+    return LineRecord({{L::kJournal, "MEM"}, {L::kJournalDesc, "Memoriaal"}, {L::kTransaction, "1"},
+                       {L::kLineNumber, nr}, {L::kDate, "05-01-2023"}, {L::kAccount, account}, {L::kDebit, debit},
+                       {L::kCredit, credit}, {L::kCurrency, "EUR"}, {L::kRelation, relation},
+                       {L::kRelationName, relation.empty() ? "" : "Klant"}});
+  };
+  const std::string l2 = line("1", "1000", "10,00", "0,00", "");
+  const std::string l3 = line("2", "8000", "0,00", "10,00", "100");
+  const std::string l4 = line("3", "9999", "0,00", "0,00", "");
+  const auto joined = [](std::vector<std::string> lines, bool announce = true) {
+    if (announce) Announce(lines);
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+  };
+  const std::string whole = joined({kHeader, l2, l3});
+  const std::string unclosed = whole.substr(0, whole.size() - 2);
+  const std::size_t lastStart = kHeader.size() + 2 + l2.size() + 2;
+  const std::vector<std::string> wholeRows = {"1|1000|10.0|D|EUR|", "2|8000|10.0|C|EUR|100"};
+  const auto cut = [](int column) {
+    return "Het bestand is afgekapt: regel 3 houdt op bij kolom " + std::to_string(column) +
+           ", zonder regeleinde (een volledige boekingsregel telt 496 tekens). Een onvolledig bestand wordt niet "
+           "ingelezen.";
+  };
+  std::vector<std::string> nan = {kHeader, l2, l3};
+  Announce(nan);
+  nan[1].replace(L::kDebit.start - 1, 5, "NaN  ");
+  std::vector<std::string> fewer = {kHeader, l2, l3, l4};
+  Announce(fewer);
+  fewer.pop_back();
+  std::vector<std::string> more = {kHeader, l2, l3};
+  Announce(more);
+  more.push_back(l4);
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> stored;  // when read
+    std::string refusal;              // when refused
+  };
+  const std::vector<Case> cases = {
+      {"whole", whole, wholeRows, ""},
+      {"last line without its line end", unclosed, wholeRows, ""},
+      {"an empty line after the last", whole + "\r\n", wholeRows, ""},
+      {"a line of spaces after the last", whole + "      \r\n", wholeRows, ""},
+      {"spaces without a line end after the last", whole + "   ", wholeRows, ""},
+      {"a line of spaces between lines", joined({kHeader, l2, std::string(20, ' '), l3}), wholeRows, ""},
+      {"Ctrl-Z after the last line end", whole + "\x1A", wholeRows, ""},
+      {"Ctrl-Z right after the last record", unclosed + "\x1A", wholeRows, ""},
+      {"cut at column 100", whole.substr(0, lastStart + 99), {}, cut(100)},
+      {"cut at column 316", whole.substr(0, lastStart + 315), {}, cut(316)},
+      {"cut at column 317", whole.substr(0, lastStart + 316), {}, cut(317)},
+      {"cut inside the currency", whole.substr(0, lastStart + 324), {}, cut(325)},
+      {"cut inside the relation", whole.substr(0, lastStart + 400), {}, cut(401)},
+      {"cut at the last column", whole.substr(0, lastStart + 495), {}, cut(496)},
+      {"NaN on line 2", joined(nan, false), {},
+       "Regel 2, kolom 286: het debetbedrag \"NaN\" is geen bedrag (geen getal). Zonder dit bedrag tellen de "
+       "boekingsregels op tot 0,00, maar de kopregel noemt een debettotaal van 10,00. Het bestand wordt niet "
+       "ingelezen."},
+      {"one line too many", joined(more, false), {},
+       "De kopregel noemt 2 boekingsregels, maar het bestand bevat er 3: meer regels dan de kopregel noemt (de "
+       "laatste boekingsregel is regel 4). Het bestand wordt niet ingelezen."},
+      {"one line too few", joined(fewer, false), {},
+       "De kopregel noemt 3 boekingsregels, maar het bestand bevat er 2: minder regels dan de kopregel noemt; het "
+       "bestand houdt op bij regel 3. Een onvolledig bestand wordt niet ingelezen."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    // An administration read before stays as it was after a refusal.
+    ASSERT_TRUE(ReadFlatFile(database(), write("eerder.adf", whole), false).ok);
+    ErrorModule::ResetERROR();
+    headRows_ = ErrorModule::Rows().size();
+    const std::string before = FileChecksum(database());
+    const auto r = ReadFlatFile(database(), write("in.adf", c.bytes), false);
+    const std::string query =
+        "SELECT nr, accID, amnt, amntTp, curCode, custSupID FROM Transactieregels WHERE rowid > 2 ORDER BY rowid";
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(r.ok) << ErrorModule::ReportText();
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+      EXPECT_EQ(rows(query), c.stored);
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_TRUE(reportHas(c.refusal)) << ErrorModule::ReportText();
+      EXPECT_EQ(FileChecksum(database()), before);
+    }
+  }
+}
+
+// A relation's details come from the first line that gives them, whatever
+// the order of its lines; a line that gives other details is named.
+TEST_F(ClairReader, RelationDetailsComeFromTheFirstLineThatGivesThem) {
+  const auto line = [](const FieldValues& relation) {
+    FieldValues v = {{L::kAccount, "1300"}, {L::kRelation, "100"}};
+    v.insert(v.end(), relation.begin(), relation.end());
+    return LineRecord(v);
+  };
+  const std::string bare = line({});
+  const std::string full = line({{L::kRelationKind, "D"}, {L::kRelationTax, "NL12.34.56 B01"},
+                                 {L::kRelationName, "Klant"}, {L::kRelationStreet, "Kerkstraat 2"},
+                                 {L::kRelationPostal, "1000 AA"}, {L::kRelationCity, "Amsterdam"},
+                                 {L::kRelationCountry, "Nederland"}});
+  const std::string nameOnly = line({{L::kRelationName, "Klant"}, {L::kRelationCountry, "NL"}});
+  const std::string other = line({{L::kRelationName, "Ander"}, {L::kRelationCity, "Utrecht"}});
+  const char* relations = "SELECT custSupID, custSupName, taxRegIdent, custSupTp FROM Relaties";
+  const char* addresses =
+      "SELECT custSupID, streetname, postalCode, city, country FROM Adressen WHERE custSupID <> '****'";
+  for (const auto& order : std::vector<std::vector<std::string>>{{full, bare, nameOnly, bare},
+                                                                 {bare, bare, nameOnly, full},
+                                                                 {nameOnly, bare, full, bare}}) {
+    SetUp();
+    std::vector<std::string> records{kHeader};
+    records.insert(records.end(), order.begin(), order.end());
+    ASSERT_TRUE(read(records));
+    EXPECT_EQ(rows(relations), std::vector<std::string>{"100|Klant|NL123456B01|C"});
+    EXPECT_EQ(rows(addresses), std::vector<std::string>{"100|Kerkstraat 2|1000 AA|Amsterdam|NL"});
+    EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  }
+  SetUp();
+  ASSERT_TRUE(read({kHeader, bare, full, other}));
+  EXPECT_EQ(rows(relations), std::vector<std::string>{"100|Klant|NL123456B01|C"});
+  EXPECT_EQ(report(), (std::vector<std::string>{
+                          "READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
+                          "Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst "
+                          "gegeven waarde opgeslagen. Aantal: 2",
+                          "  Bestand in.adf, regel 4, relatie 100, naam: \"Ander\" (opgeslagen: \"Klant\")",
+                          "  Bestand in.adf, regel 4, relatie 100, plaats: \"Utrecht\" (opgeslagen: \"Amsterdam\")",
+                          "", std::string(78, '-')}));
 }
 
 TEST_F(ClairReader, PeriodsAndNulPadding) {

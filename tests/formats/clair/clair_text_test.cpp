@@ -9,36 +9,50 @@
 namespace sorvex::clair {
 namespace {
 
-TEST(ClairText, FileDatesToStoredDates) {
+TEST(ClairText, FileDatesReadOneWayBothWaysOrNotAtAll) {
+  using K = FileDate::Kind;
   struct Case {
-    std::string in, out;
-    bool monthFirst;
+    std::string in;
+    K kind;
+    std::string stored;
   };
   const std::vector<Case> cases = {
-      {"", "", false},
-      {"05-01-2023", "2023-01-05", false},
-      {"5-1-2023", "2023-01-05", false},
-      {"5-1-23", "2023-01-05", false},
-      {"5-1-99", "1999-01-05", false},
-      {"05012023", "2023-01-05", false},
-      {"01252023", "2023-25-01", true},
-      {"01122023", "2023-12-01", false},
-      {"01132023", "2023-13-01", true},
-      // Month first with dashes: no repair is asked for (one odd date must
-      // not turn the file's other dates round).
-      {"01-25-2023", "2023-25-01", false},
-      {"1-25-2023", "2023-25-01", false},
-      {"12-31-23", "2023-31-12", false},
-      {"31-12-2023", "2023-12-31", false},
-      // Parts are cut at characters, never inside one.
-      {"\u00e95-01-2023", "2023-01-\u00e95", false},
-      {"0501202\u00e9", "202\u00e9-01-05", false},
-      {"5-\u20ac-2023", "2023-0\u20ac-05", false},
+      {"", K::Empty, ""},
+      {"05-01-2023", K::Either, "2023-01-05"},
+      {"5-1-2023", K::Either, "2023-01-05"},
+      {"5-1-23", K::Either, "2023-01-05"},
+      {"5-1-99", K::Either, "1999-01-05"},
+      {"05012023", K::Either, "2023-01-05"},
+      {"050123", K::Either, "2023-01-05"},
+      {"31-12-2023", K::DayFirst, "2023-12-31"},
+      {"31122023", K::DayFirst, "2023-12-31"},
+      {"29-02-2024", K::DayFirst, "2024-02-29"},
+      // Month first where only that is a date: stored as that date.
+      {"01252023", K::MonthFirst, "2023-01-25"},
+      {"01-25-2023", K::MonthFirst, "2023-01-25"},
+      {"1-25-2023", K::MonthFirst, "2023-01-25"},
+      {"12-31-23", K::MonthFirst, "2023-12-31"},
+      {"01132023", K::MonthFirst, "2023-01-13"},
+      // No day of the calendar either way, or another form.
+      {"30-02-2023", K::NoDate, ""},
+      {"29-02-2023", K::NoDate, ""},
+      {"31-13-2023", K::NoDate, ""},
+      {"00-00-0000", K::NoDate, ""},
+      {"0000-00-00", K::NoDate, ""},
+      {"2018-02-30", K::NoDate, ""},
+      {"2018-13-01", K::NoDate, ""},
+      {"5-1-202", K::NoDate, ""},
+      {"0501202", K::NoDate, ""},
+      {"05/01/2023", K::NoDate, ""},
+      {"5--2023", K::NoDate, ""},
+      {"\u00e95-01-2023", K::NoDate, ""},
+      {"0501202\u00e9", K::NoDate, ""},
+      {"5-\u20ac-2023", K::NoDate, ""},
   };
   for (const auto& c : cases) {
-    bool monthFirst = false;
-    EXPECT_EQ(FileDateToStored(c.in, monthFirst), c.out) << c.in;
-    EXPECT_EQ(monthFirst, c.monthFirst) << c.in;
+    const FileDate d = ReadFileDate(c.in);
+    EXPECT_EQ(d.kind, c.kind) << c.in;
+    EXPECT_EQ(d.stored, c.stored) << c.in;
   }
 }
 

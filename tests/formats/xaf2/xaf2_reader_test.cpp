@@ -104,8 +104,10 @@ TEST_F(Xaf2ReaderTest, LineFieldsAndTransactionValuesGoToEveryLineOfTheirOwnTran
   EXPECT_THAT(rows("SELECT Trnr, jrnID, periodNumber, trDt, Trdesc, sourceID, userID, custSupID, docRef, effDate, "
                    "costID, prodID, projID, curCode, curAmnt, vatID, vatPerc FROM Transactieregels ORDER BY rowid"),
               ElementsAre(" T1 |M1|03|2023-03-01|Eerste|u1|u1|100|F1|2023-03-02|K|P|J|USD|11.0|H|21.0",
-                          // Nothing of the transaction before it.
-                          "T2|M1||||||~|~||~|~|~|~|~|~|~"));
+                          // Nothing of the transaction before it; "2023-3-2" is no
+                          // date and is left empty.
+                          "T2|M1||||||~|~|~|~|~|~|~|~|~|~"));
+  EXPECT_NE(ErrorModule::ReportText().find("effectiveDate: \"2023-3-2\""), std::string::npos);
   EXPECT_THAT(rows("SELECT nr, jrnID, desc, periodNumber, trDt, sourceID FROM Transacties ORDER BY rowid"),
               ElementsAre("T1|M1|Eerste|03|2023-03-01|u1", "T2|M1|~|~|~|~"));
 }
@@ -176,7 +178,8 @@ TEST_F(Xaf2ReaderTest, SpecialCharactersBecomeSpacesWhenAsked) {
                           Line("<effectiveDate>2023/01/05</effectiveDate>") + "</transaction>")));
   DeclaratiesADF::bDeleteSpecial = false;
   EXPECT_EQ(one("SELECT custSupName FROM Relaties WHERE custSupID = '1'"), "A B amp;C");
-  EXPECT_EQ(one("SELECT effDate FROM Transactieregels"), "");
+  // "2023/01/05" became "2023 01 05", which is no date.
+  EXPECT_EQ(one("SELECT effDate FROM Transactieregels"), "~");
 }
 
 TEST_F(Xaf2ReaderTest, AFileCutOffIsAFailedReadThatStoresNothing) {
