@@ -33,9 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the generator varies beyond the values the schema fit owns. Sides,
-// amounts and dates are fitted by their own rules; switch these on once
-// those rules are in place.
+// What the generator varies beyond the values the schema fit owns: sides,
+// amounts and dates, which the shared line rules decide.
 struct Dimensions {
   bool oddSides = false;      // amntTp / vatAmntTp other than D and C
   bool manyDecimals = false;  // amounts and percentages with more than two decimals, amounts not stored
@@ -246,7 +245,7 @@ TEST_P(XafHostileRecords, EveryWriterValidOrEveryRejectedElementNamed) {
   ASSERT_EQ(database::CreateTableSet(db, database::TableSetKind::Financial), database::CreateOutcome::Complete);
   {
     db::Connection conn(db);
-    Hostile h(GetParam(), Dimensions{});
+    Hostile h(GetParam(), Dimensions{true, true, true});
     conn.exec("BEGIN");
     fill(conn, h);
     conn.exec("COMMIT");
