@@ -1,6 +1,8 @@
 #include "formats/xml/byte_scan.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <cstring>
 
 #include "formats/xml/text_encoding.h"
@@ -46,7 +48,79 @@ bool mayNeedMasking(std::uint64_t w) {
   return ((w | controls) & high) != 0;
 }
 
+// The length of the well-formed UTF-8 character at p (n bytes there): 0
+// when it is not one expat takes (overlong, a surrogate, beyond U+10FFFF,
+// U+FFFE or U+FFFF), minus its full length when the bytes end inside it.
+int Utf8Length(const unsigned char* p, std::size_t n) {
+  const unsigned char b = p[0];
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b == 0xE0) {
+    length = 3;
+    low = 0xA0;
+  } else if (b == 0xED) {
+    length = 3;
+    high = 0x9F;
+  } else if (b >= 0xE1 && b <= 0xEF) {
+    length = 3;
+  } else if (b == 0xF0) {
+    length = 4;
+    low = 0x90;
+  } else if (b >= 0xF1 && b <= 0xF3) {
+    length = 4;
+  } else if (b == 0xF4) {
+    length = 4;
+    high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (static_cast<std::size_t>(k) >= n) return -length;
+    const unsigned char c = p[k];
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+  }
+  if (b == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return 0;
+  return length;
+}
+
+// The encoding the declaration names, from the file's first bytes; empty
+// when there is no declaration, nullopt while it may still come.
+std::optional<std::string> DeclaredEncoding(std::string_view head, bool complete) {
+  if (head.size() < 5) return complete ? std::optional<std::string>("") : std::nullopt;
+  if (head.substr(0, 5) != "<?xml") return std::string();
+  const auto end = head.find("?>");
+  if (end == std::string_view::npos) return complete ? std::optional<std::string>("") : std::nullopt;
+  const std::string_view decl = head.substr(0, end);
+  auto at = decl.find("encoding");
+  if (at == std::string_view::npos) return std::string();
+  at += 8;
+  while (at < decl.size() && (decl[at] == ' ' || decl[at] == '\t' || decl[at] == '\r' || decl[at] == '\n' ||
+                              decl[at] == '='))
+    ++at;
+  if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return std::string();
+  const auto close = decl.find(decl[at], at + 1);
+  if (close == std::string_view::npos) return std::string();
+  return std::string(decl.substr(at + 1, close - at - 1));
+}
+
 }  // namespace
+
+void ByteScan::decideEncoding(const unsigned char* p, std::size_t size, std::size_t from) {
+  constexpr std::size_t kHead = 512;  // a declaration is far shorter
+  for (std::size_t i = from; i < size && head_.size() < kHead; ++i) head_ += static_cast<char>(p[i]);
+  const auto encoding = DeclaredEncoding(head_, head_.size() >= kHead);
+  if (!encoding) return;
+  std::string lower;
+  for (char c : *encoding) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Only UTF-8 (named or by default) lets expat read well-formed characters
+  // itself; a single-byte file keeps every high byte masked and decoded.
+  utf8_ = lower.empty() || lower == "utf-8" || lower == "utf8";
+  decided_ = true;
+  head_.clear();
+  head_.shrink_to_fit();
+}
 
 void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue) {
   auto* p = reinterpret_cast<unsigned char*>(data);
@@ -66,6 +140,13 @@ void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue&
     break;
   }
   if (!armed_) return;
+  if (!decided_) decideEncoding(p, size, i);
+  // The rest of a character cut by the previous chunk's end, masked there.
+  for (; pendingContinuation_ > 0 && i < size && (p[i] & 0xC0) == 0x80; ++i, --pendingContinuation_) {
+    queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : p[i]);
+    p[i] = ' ';
+  }
+  pendingContinuation_ = 0;
   for (; i < size; ++i) {
     // Without the option only high and control bytes matter: skip plain
     // words whole.
@@ -87,6 +168,24 @@ void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue&
         p[i] = ' ';
       }
     } else if (b >= 128) {
+      if (utf8_ && decided_ && !deleteSpecial_) {
+        // A well-formed character goes to expat as it is: nothing to keep.
+        const int length = Utf8Length(p + i, size - i);
+        if (length > 0) {
+          i += static_cast<std::size_t>(length) - 1;
+          continue;
+        }
+        if (length < 0) {
+          // Cut by the chunk's end: masked here and in the next chunk, and
+          // put back whole where the text is collected.
+          pendingContinuation_ = -length - static_cast<int>(size - i);
+          for (; i < size; ++i) {
+            queue.push(start + static_cast<std::int64_t>(i), p[i]);
+            p[i] = ' ';
+          }
+          break;
+        }
+      }
       queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : b);
       p[i] = ' ';
     }

@@ -29,8 +29,11 @@ class MaskQueue {
 };
 
 // The scan over the chunks of one file. It arms after a UTF-8 byte-order mark
-// at the file's start (at once without one) and stays armed: whether a byte
-// is masked depends on the byte alone, never on what stood before it.
+// at the file's start (at once without one) and stays armed. In a UTF-8
+// file (declared so, or without a declared encoding) well-formed characters
+// go to expat as they are and only bytes that are no part of one are masked;
+// in a file of another encoding every high byte is masked and decoded where
+// the text is collected. Nothing depends on an unrelated earlier byte.
 class ByteScan {
  public:
   explicit ByteScan(bool deleteSpecial) : deleteSpecial_(deleteSpecial) {}
@@ -39,8 +42,14 @@ class ByteScan {
   bool armed() const { return armed_; }
 
  private:
+  void decideEncoding(const unsigned char* p, std::size_t size, std::size_t from);
+
   bool deleteSpecial_;
   bool armed_ = false;
+  bool decided_ = false;  // the declaration has been read (or is known absent)
+  bool utf8_ = false;
+  std::string head_;      // the file's first bytes until then
+  int pendingContinuation_ = 0;
   std::size_t bomBytes_ = 0;  // of a byte-order mark at the file's start
 };
 

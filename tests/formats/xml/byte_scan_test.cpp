@@ -27,7 +27,21 @@ std::string queueText(MaskQueue& q) {
 
 TEST(ByteScan, MasksWhatExpatWouldRejectOrMisread) {
   const ScanCase cases[] = {
-      {"high bytes after the declaration", "<?x \xC3\xA9", false, "<?x   ", "4:195 5:169 "},
+      // UTF-8 (declared, or no encoding named): expat reads well-formed
+      // characters itself, so they cost nothing to keep.
+      {"UTF-8 without a declaration", "<?x \xC3\xA9", false, "<?x \xC3\xA9", ""},
+      {"UTF-8 declared", "<?xml version='1.0' encoding=\"UTF-8\"?><a>\xCE\xB1\xF0\x9F\x98\x80</a>", false,
+       "<?xml version='1.0' encoding=\"UTF-8\"?><a>\xCE\xB1\xF0\x9F\x98\x80</a>", ""},
+      {"a declaration without an encoding", "<?xml version=\"1.0\"?><a>\xC3\xA9</a>", false,
+       "<?xml version=\"1.0\"?><a>\xC3\xA9</a>", ""},
+      // What expat would refuse as UTF-8 is masked, byte by byte.
+      {"an overlong form", "<a>\xC0\xAF</a>", false, "<a>  </a>", "3:192 4:175 "},
+      {"a surrogate", "<a>\xED\xA0\x80</a>", false, "<a>   </a>", "3:237 4:160 5:128 "},
+      {"U+FFFF", "<a>\xEF\xBF\xBF</a>", false, "<a>   </a>", "3:239 4:191 5:191 "},
+      {"beyond U+10FFFF", "<a>\xF4\x90\x80\x80</a>", false, "<a>    </a>", "3:244 4:144 5:128 6:128 "},
+      // Another encoding: every high byte is masked and decoded as that one.
+      {"a single-byte file", "<?xml version=\"1.0\" encoding='ISO-8859-1'?><a>\xC3\xA9</a>", false,
+       "<?xml version=\"1.0\" encoding='ISO-8859-1'?><a>  </a>", "46:195 47:169 "},
       {"a byte-order mark stays", "\xEF\xBB\xBF<?x", false, "\xEF\xBB\xBF<?x", ""},
       {"a high byte right after the mark", "\xEF\xBB\xBF\xE9", false, "\xEF\xBB\xBF ", "3:233 "},
       {"half a mark is no mark", "\xEF\xBB<a>", false, "  <a>", "0:239 1:187 "},
@@ -60,6 +74,21 @@ TEST(ByteScan, StaysArmedAcrossChunksAndCountsFromTheFileStart) {
   scan.scan(first.data(), first.size(), 0, q);
   scan.scan(second.data(), second.size(), 5'000'000, q);
   EXPECT_EQ(queueText(q), "5000000:233 ");
+
+  // A character cut by a chunk's end is masked on both sides, to be put
+  // back whole; one that is not a character is masked as it was.
+  for (const std::string& text : {std::string("<a>x\xCE\xB1</a>"), std::string("<a>x\xE2\x82\xAC</a>")}) {
+    for (std::size_t cut = 4; cut < text.size() - 4; ++cut) {
+      MaskQueue parts;
+      ByteScan chunks(false);
+      std::string buf = text;
+      chunks.scan(buf.data(), cut, 0, parts);
+      chunks.scan(buf.data() + cut, buf.size() - cut, static_cast<std::int64_t>(cut), parts);
+      std::string restored;
+      AppendRestored(restored, buf, 0, parts, SourceEncoding::Utf8);
+      EXPECT_EQ(restored, text) << cut;
+    }
+  }
 
   // A byte-order mark cut over chunks of one byte is still the mark.
   MaskQueue marks;
