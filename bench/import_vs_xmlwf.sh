@@ -53,7 +53,7 @@ for run in "${runs[@]}"; do
   [ "$setting" = "SORVEX_XML_SEGMENT_WORKERS=" ] && unset_workers=(-u SORVEX_XML_SEGMENT_WORKERS)
   env "${unset_workers[@]}" "${envs[@]}" "${pin[@]}" /usr/bin/time -o "$dir/import.time" -f "%M" \
     "./build/bench/$benchmark" --benchmark_format=json --benchmark_out="$dir/import.json" \
-    --benchmark_out_format=json | tail -n 0
+    --benchmark_out_format=json >/dev/null
   s=$(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["shown_s"])' "$dir/import.json")
   names+=("$name")
   shown+=("$s")
