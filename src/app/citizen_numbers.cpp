@@ -174,6 +174,16 @@ std::map<std::string, std::string> Substitutes(db::Connection& c, const std::vec
   return out;
 }
 
+// The SofiNr cells that are not empty.
+std::int64_t FilledNumberCells(db::Connection& c, const std::vector<Table>& tables) {
+  std::int64_t filled = 0;
+  for (const Table& t : tables)
+    for (const auto& col : t.numberColumns)
+      filled += c.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(t.name) + " WHERE trim(" + db::quoteIdent(col) +
+                           ") <> ''");
+  return filled;
+}
+
 }  // namespace
 
 std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
@@ -221,13 +231,7 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
 
 std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>& numbers) {
   const std::vector<Table> tables = Tables(c);
-  std::int64_t left = 0;
-  for (const Table& t : tables)
-    for (const auto& col : t.numberColumns) {
-      auto st = c.prepare("SELECT COUNT(*) FROM " + db::quoteIdent(t.name) + " WHERE trim(" + db::quoteIdent(col) +
-                          ") <> ''");
-      if (st.step()) left += st.getInt(0);
-    }
+  std::int64_t left = FilledNumberCells(c, tables);
   // No substitutes: a personnel number still equal to a number counts.
   if (!numbers.empty())
     ForEachHit(c, tables, numbers, {}, [&](const Table&, const std::string&, std::int64_t, const auto&) { ++left; });
@@ -244,12 +248,7 @@ std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::p
     if (!file || !std::filesystem::is_regular_file(*file, ec)) continue;
     try {
       db::Connection c(*file, db::OpenMode::ReadOnly);
-      std::int64_t held = 0;
-      for (const Table& t : Tables(c))
-        for (const auto& col : t.numberColumns)
-          held += c.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(t.name) + " WHERE trim(" + db::quoteIdent(col) +
-                             ") <> ''");
-      if (held > 0) out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
+      if (FilledNumberCells(c, Tables(c)) > 0) out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
     } catch (const std::exception&) {
       // A copy that cannot be read is not a database of ours to judge.
     }

@@ -184,6 +184,14 @@ void listRows(const Listing& l) {
     row("  ... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
 }
 
+// "<what> Aantal: N", the listed entries and the block's end.
+void listBlock(const std::string& what, const Listing& l) {
+  row(what + " Aantal: " + std::to_string(l.count));
+  listRows(l);
+  row("");
+  row(ErrorModule::kDashes);
+}
+
 void reportShortLines(std::string_view adfType, const std::string& list) {
   heading(adfType);
   row("Er zijn regels in de auditfile die minder lang zijn dan. verwacht. Mogelijk");
@@ -622,21 +630,15 @@ void FlatReader::report(std::string_view adfType) const {
     heading(adfType);
     row("Datums in twee volgordes: sommige datums bestaan alleen met de dag voor de maand (" + dayFirstExample_ +
         "), andere alleen met de maand voor de dag.");
-    row("Elke datum is gelezen met de dag voor de maand, behalve deze, die alleen met de maand voor de dag bestaan. "
-        "Aantal: " +
-        std::to_string(monthFirstDates_.count));
-    listRows(monthFirstDates_);
-    row("");
-    row(ErrorModule::kDashes);
+    listBlock("Elke datum is gelezen met de dag voor de maand, behalve deze, die alleen met de maand voor de dag "
+              "bestaan.",
+              monthFirstDates_);
   }
   if (relationConflicts_.count > 0) {
     heading(adfType);
-    row("Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst gegeven waarde "
-        "opgeslagen. Aantal: " +
-        std::to_string(relationConflicts_.count));
-    listRows(relationConflicts_);
-    row("");
-    row(ErrorModule::kDashes);
+    listBlock("Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst gegeven "
+              "waarde opgeslagen.",
+              relationConflicts_);
   }
 }
 
