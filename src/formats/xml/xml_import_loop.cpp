@@ -444,6 +444,9 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       parseOk = false;
       break;
     }
+    // Text nobody collects may run on for megabytes without a tag: its
+    // masked bytes go as the parser passes them, not at the next tag.
+    if (!glue.textHandler) dropPassedMasks(glue);
     // Once the declaration is behind (the first stretch holds it), the
     // workers know the encoding. Without threads the file is read as one.
     if (useSegments && !parsers && !segmentsRefused) {

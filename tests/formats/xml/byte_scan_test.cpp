@@ -1,6 +1,9 @@
 #include "formats/xml/byte_scan.h"
 
+#include <expat.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "core/encoding.h"
 #include "formats/xml/text_encoding.h"
@@ -122,6 +125,119 @@ TEST(ByteScan, EveryByteIsSeenWhereverItStandsInAWord) {
       scan.scan(buf.data(), buf.size(), 0, q);
       ASSERT_EQ(buf, expected) << "byte " << value << " at " << at;
       ASSERT_EQ(queueText(q), queued) << "byte " << value << " at " << at;
+    }
+  }
+}
+
+// Nobody reads a comment: its bytes are blanked where expat would refuse
+// them, never queued. What only looks like one (in a CDATA section, a
+// processing instruction, a literal of the document type) is no comment.
+TEST(ByteScan, CommentsAreNeverQueuedAndWhatOnlyLooksLikeOneIsNoComment) {
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";  // 43 bytes
+  const ScanCase cases[] = {
+      {"a comment", latin1 + "<!-- \xE9 --><a>\xE9</a>", false, latin1 + "<!--   --><a> </a>", "56:233 "},
+      {"a comment in a UTF-8 file", "<!-- \xC3\xA9 \xFF --><a>\xFF</a>", false,
+       "<!-- \xC3\xA9   --><a> </a>", "16:255 "},
+      {"\"<!-->\" does not end it", latin1 + "<!--> \xE9 --><a>\xE9</a>", false, latin1 + "<!-->   --><a> </a>",
+       "57:233 "},
+      {"a cut character in a comment", "<!-- \xC3", false, "<!--  ", ""},
+      {"& in a comment stays with the option", "<!-- & --><a>&</a>", true, "<!-- & --><a> </a>", "13:32 "},
+      {"in a CDATA section", latin1 + "<a><![CDATA[<!-- \xE9]]>\xE9</a>", false,
+       latin1 + "<a><![CDATA[<!--  ]]> </a>", "60:233 64:233 "},
+      {"in a processing instruction", latin1 + "<?p <!-- \xE9 ?>\xE9", false, latin1 + "<?p <!--   ?> ", "52:233 56:233 "},
+      {"in an entity value", latin1 + "<!DOCTYPE a [<!ENTITY e \"<!-- ] \xE9\">]><a>\xE9</a>", false,
+       latin1 + "<!DOCTYPE a [<!ENTITY e \"<!-- ]  \">]><a> </a>", "75:233 83:233 "},
+      {"a comment in the internal subset", latin1 + "<!DOCTYPE a [<!-- ] \xE9 -->]><a>\xE9</a>", false,
+       latin1 + "<!DOCTYPE a [<!-- ]   -->]><a> </a>", "73:233 "},
+      {"a system literal holding > and [", latin1 + "<!DOCTYPE a SYSTEM \"x>[\"><!-- \xE9 --><a>\xE9</a>", false,
+       latin1 + "<!DOCTYPE a SYSTEM \"x>[\"><!--   --><a> </a>", "81:233 "},
+  };
+  for (const auto& c : cases) {
+    MaskQueue q;
+    ByteScan scan(c.deleteSpecial);
+    std::string buf = c.in;
+    scan.scan(buf.data(), buf.size(), 0, q);
+    EXPECT_EQ(buf, c.parserSees) << c.name;
+    EXPECT_EQ(queueText(q), c.queued) << c.name;
+    // The same in chunks of one byte (where a chunk's end cuts a character
+    // in a comment, the comment loses it).
+    MaskQueue bytewise;
+    ByteScan single(c.deleteSpecial);
+    std::string one = c.in;
+    for (std::size_t i = 0; i < one.size(); ++i) single.scan(one.data() + i, 1, static_cast<std::int64_t>(i), bytewise);
+    EXPECT_EQ(queueText(bytewise), c.queued) << c.name << " byte by byte";
+  }
+}
+
+// What expat reports of a document: elements and text as read, and every
+// comment's length.
+struct Parsed {
+  std::string events;
+  std::vector<std::size_t> comments;
+  bool wellFormed = false;
+};
+
+Parsed Parse(const std::string& xml) {
+  Parsed out;
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> p(XML_ParserCreate(nullptr), XML_ParserFree);
+  XML_SetUserData(p.get(), &out);
+  XML_SetElementHandler(
+      p.get(), [](void* u, const XML_Char* n, const XML_Char**) { static_cast<Parsed*>(u)->events += "<" + std::string(n) + ">"; },
+      [](void* u, const XML_Char* n) { static_cast<Parsed*>(u)->events += "</" + std::string(n) + ">"; });
+  XML_SetCharacterDataHandler(
+      p.get(), [](void* u, const XML_Char* s, int n) { static_cast<Parsed*>(u)->events.append(s, static_cast<std::size_t>(n)); });
+  XML_SetCommentHandler(p.get(), [](void* u, const XML_Char* s) { static_cast<Parsed*>(u)->comments.push_back(std::strlen(s)); });
+  out.wellFormed = XML_Parse(p.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+  return out;
+}
+
+// A long comment reaches expat as short ones, whatever the chunks: the
+// document reads the same, every byte and line break keeps its place, and
+// no piece is much longer than the cut length.
+TEST(ByteScan, ALongCommentIsCutIntoShortOnesThatReadTheSame) {
+  std::string greek;  // lines of Greek words, a lone '-' and a short line now and then
+  for (int line = 0; greek.size() < 5 * ByteScan::kCommentPiece; ++line) {
+    greek += "  \xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4\xCE\xB5-\xCE\xB6 \xCE\xB7\xCE\xB8 \xCE\xB9\xCE\xBA\xCE\xBB\xCE\xBC";
+    greek += line % 7 == 0 ? "\r\n-\n" : "\n";
+  }
+  const std::string tail = "</a>\n<b>\xCE\xB1</b>\n</r>\n";
+  std::string shortLines;
+  while (shortLines.size() < 3 * ByteScan::kCommentPiece) shortLines += "ab\ncd\r\nefghijk\n";
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\n<a><!--" +
+                             std::string(4 * ByteScan::kCommentPiece, '\xE9') + "-->x</a>\n<b>\xE9</b>\n</r>\n";
+  const struct {
+    const char* name;
+    std::string xml;
+    std::string queued;
+  } cases[] = {
+      {"UTF-8", "<?xml version=\"1.0\"?>\n<r>\n<a><!--" + greek + "-->x" + tail, ""},
+      {"a comment of short lines", "<r><!--" + shortLines + "--></r>", ""},
+      // Only the text's byte is queued, none of the comment's.
+      {"Latin-1", latin1, std::to_string(latin1.find("<b>") + 3) + ":233 "},
+  };
+  for (const auto& c : cases) {
+    const Parsed whole = Parse(c.xml);
+    ASSERT_TRUE(whole.wellFormed) << c.name;
+    // A single-byte file's high bytes are masked and queued, not read by expat.
+    std::string events = whole.events;
+    for (auto at = events.find("\xC3\xA9"); c.queued.size() > 0 && at != std::string::npos; at = events.find("\xC3\xA9"))
+      events.replace(at, 2, " ");
+    for (const std::size_t chunk : {std::size_t{5'000'000}, std::size_t{4096}, std::size_t{65'539}, std::size_t{100}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      std::string buf = c.xml;
+      MaskQueue q;
+      ByteScan scan(false);
+      for (std::size_t at = 0; at < buf.size(); at += chunk)
+        scan.scan(buf.data() + at, std::min(chunk, buf.size() - at), static_cast<std::int64_t>(at), q);
+      ASSERT_EQ(buf.size(), c.xml.size());
+      for (std::size_t i = 0; i < buf.size(); ++i)
+        if (c.xml[i] == '\n' || c.xml[i] == '\r' || buf[i] == '\n' || buf[i] == '\r') ASSERT_EQ(buf[i], c.xml[i]) << i;
+      const Parsed cut = Parse(buf);
+      ASSERT_TRUE(cut.wellFormed);
+      EXPECT_EQ(cut.events, events);
+      EXPECT_EQ(queueText(q), c.queued);
+      EXPECT_GE(cut.comments.size(), 3u);
+      for (const std::size_t length : cut.comments) EXPECT_LE(length, ByteScan::kCommentPiece + 64);
     }
   }
 }

@@ -20,6 +20,7 @@
 namespace sorvex::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using xmlimport::XmlImportOutcome;
@@ -133,6 +134,55 @@ TEST_F(XmlImportLoopTest, ACharacterSplitOverTwoChunksIsRestoredWhole) {
   for (std::size_t size = at - 2; size <= at + 3; ++size) {
     importChunked(xml, size);
     EXPECT_EQ(Hex(one("SELECT accDesc FROM Grootboek")).substr(0, 10), "436166C3A9") << size;
+  }
+}
+
+// A comment of any length costs the read no memory to speak of: it reaches
+// the parser cut into short ones; nor does text nobody collects, whose
+// masked bytes go as the parser passes them. The rows, and the place of an
+// error after either, are those of the file as written.
+TEST_F(XmlImportLoopTest, ALongCommentOrUncollectedTextReadsAsWritten) {
+  std::string greek;
+  while (greek.size() < 300'000) greek += "\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4-\xCE\xB5 \xCE\xB6\xCE\xB7\xCE\xB8\r\n";
+  std::string latin1;
+  while (latin1.size() < 300'000) latin1 += "\xE9t\xE9 \xE0 l'\xE9" "cole\n";
+  const auto comment = [](const std::string& text) { return "<!--" + text + "-->\n"; };
+  const struct {
+    const char* name;
+    std::string declaration, inserted, before;
+  } cases[] = {
+      {"UTF-8 comment", "UTF-8", comment(greek), "<generalLedger>"},
+      {"ISO-8859-1 comment", "ISO-8859-1", comment(latin1), "<generalLedger>"},
+      {"windows-1252 comment", "windows-1252", comment(latin1), "<generalLedger>"},
+      {"ISO-8859-1 text between tags", "ISO-8859-1", latin1, "<companyName>"},
+  };
+  for (const auto& c : cases) {
+    const std::string plain = Ledger("Caf\xE9", c.declaration);
+    const auto with = [&](std::string xml, const std::string& inserted) {
+      return xml.insert(xml.find(c.before), inserted);
+    };
+    SetUp();
+    ASSERT_EQ(importChunked(plain, xmlimport::kChunkSize).outcome, XmlImportOutcome::Finished) << c.name;
+    const auto expected = dump();
+    ASSERT_THAT(expected, Contains(HasSubstr("Caf\xC3\xA9")));
+    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{65'539}, xmlimport::kChunkSize}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      EXPECT_EQ(importChunked(with(plain, c.inserted), chunk).outcome, XmlImportOutcome::Finished)
+          << ErrorModule::ReportText();
+      EXPECT_EQ(dump(), expected);
+    }
+    // A broken end tag after it is named where it stands, as without it.
+    for (const std::string& inserted : {std::string(), c.inserted}) {
+      SetUp();
+      newDatabase();
+      std::string broken = with(plain, inserted);
+      broken.insert(broken.find("<generalLedger>"), "<x></y>\n");
+      const auto line =
+          1 + std::count(broken.begin(), broken.begin() + static_cast<std::ptrdiff_t>(broken.find("</y>")), '\n');
+      EXPECT_EQ(import(broken).outcome, XmlImportOutcome::Failed) << c.name;
+      EXPECT_THAT(reportRows(), Contains("Regel / kolom              : " + std::to_string(line) + "    /   6"))
+          << c.name << "\n" << ErrorModule::ReportText();
+    }
   }
 }
 
