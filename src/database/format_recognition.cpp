@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 
+#include "core/xml_markup.h"
+
 namespace sorvex::database {
 
 namespace {
@@ -118,6 +120,9 @@ class HeadScan {
   const Element& root() const { return root_; }
   const Element& inner() const { return inner_; }
   std::int64_t rootOffset() const { return rootOffset_; }  // after the mark
+  // Before the root is found: the first byte (after the mark) the scan may
+  // still need; the ones before it need not be kept.
+  std::int64_t passed() const { return passed_; }
   bool bom() const { return bom_; }
   HeadProblem problem() const { return problem_; }
   const std::string& cutName() const { return cutName_; }
@@ -138,12 +143,30 @@ class HeadScan {
       if (!isSpace(c)) blank_ = false;
       if (firstByte_ == 0 && !isSpace(c)) firstByte_ = c;
     }
+    // A long comment reaches expat in short pieces, as in the read itself:
+    // a prolog may hold one of any length.
+    auto* m = reinterpret_cast<unsigned char*>(masked_.data());
+    for (std::size_t i = 0; i < masked_.size();) {
+      std::size_t n = comments_.step(m, i, masked_.size(), i > 0 ? m[i - 1] : prev_);
+      if (n == 0) {
+        comments_.ordinary(1);
+        n = 1;
+      }
+      i += n;
+    }
+    if (!masked_.empty()) prev_ = m[masked_.size() - 1];
     track(masked_);
     fed_ += static_cast<std::int64_t>(masked_.size());
     all_ += masked_;
     const auto status = XML_Parse(parser_.get(), masked_.data(), static_cast<int>(masked_.size()), last);
     if (state_ == State::Found) return state_;
     if (status == XML_STATUS_OK) {
+      // What the parser has passed is not looked at again.
+      const std::int64_t passed = passed_ = std::max(passed_, std::int64_t{XML_GetCurrentByteIndex(parser_.get())});
+      if (passed > allStart_) {
+        all_.erase(0, static_cast<std::size_t>(passed - allStart_));
+        allStart_ = passed;
+      }
       if (last) {  // an envelope without a child
         state_ = root_.name.empty() ? State::Ended : State::Found;
         if (root_.name.empty()) problem_ = HeadProblem::NoElement;
@@ -183,8 +206,10 @@ class HeadScan {
       // Where the file ends: its last line, the column after its last byte.
       line_ = endLine_;
       column_ = endColumn_ + 1;
-      const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_.get()));
-      const std::string_view token = at < all_.size() ? std::string_view(all_).substr(at) : std::string_view();
+      const std::int64_t index = XML_GetCurrentByteIndex(parser_.get());
+      const std::string_view token = index >= allStart_ && static_cast<std::size_t>(index - allStart_) < all_.size()
+                                         ? std::string_view(all_).substr(static_cast<std::size_t>(index - allStart_))
+                                         : std::string_view();
       if (token.size() >= 2 && token[0] == '<' && token[1] != '!' && token[1] != '?' && token[1] != '/') {
         std::size_t e = 1;
         while (e < token.size() && !isSpace(token[e]) && token[e] != '/' && token[e] != '>') ++e;
@@ -259,7 +284,11 @@ class HeadScan {
   std::int64_t rootOffset_ = 0;
   std::int64_t fed_ = 0;
   std::string masked_;
-  std::string all_;  // every byte given, masked, while no root is found
+  std::string all_;  // the bytes given, masked, from allStart_ on, while no root is found
+  std::int64_t allStart_ = 0;
+  std::int64_t passed_ = 0;  // the parser needs no byte before this one again
+  XmlMarkupTrack comments_;
+  unsigned char prev_ = 0;  // the last byte given
   std::string pendingBom_;
   bool bomChecked_ = false;
   bool bom_ = false;
@@ -306,7 +335,8 @@ Recognition byRoot(const Element& root, const Element& inner, std::string_view c
   return found("00", "");
 }
 
-Recognition fromScan(const HeadScan& scan, std::string_view head) {
+// `head` holds the file's bytes from `headStart` on.
+Recognition fromScan(const HeadScan& scan, std::string_view head, std::int64_t headStart = 0) {
   if (scan.root().name.empty()) {
     Recognition r = found("00", "");
     r.problem = scan.problem();
@@ -315,10 +345,11 @@ Recognition fromScan(const HeadScan& scan, std::string_view head) {
     r.column = scan.column();
     return r;
   }
-  if (scan.bom()) head.remove_prefix(kBom.size());
-  const auto at = static_cast<std::size_t>(scan.rootOffset());
+  const std::int64_t at = scan.rootOffset() + (scan.bom() ? static_cast<std::int64_t>(kBom.size()) : 0) - headStart;
   return byRoot(scan.root(), scan.inner(),
-                at < head.size() ? head.substr(at, kRecognitionSampleSize) : std::string_view());
+                at >= 0 && static_cast<std::size_t>(at) < head.size()
+                    ? head.substr(static_cast<std::size_t>(at), kRecognitionSampleSize)
+                    : std::string_view());
 }
 
 bool isFlat(std::string_view s) {
@@ -340,12 +371,13 @@ Recognition RecogniseFile(const std::filesystem::path& file) {
   if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return found("00", "");
   std::ifstream in(file, std::ios::binary);
   if (!in) return found("00", "");
-  // Read on past a long prolog until the root's start tag and the sample
-  // after it are in, or the file ends.
+  // Read on past a prolog of any length until the root's start tag and the
+  // sample after it are in, or the file ends; only the bytes from where the
+  // parser stands are kept.
   std::string head;
+  std::int64_t headStart = 0;  // file position of head[0]
   HeadScan scan;
   constexpr std::size_t kStep = 1 << 16;
-  constexpr std::size_t kMaxProlog = std::size_t(64) << 20;
   bool rootFound = false;
   for (;;) {
     const std::size_t had = head.size();
@@ -353,18 +385,26 @@ Recognition RecogniseFile(const std::filesystem::path& file) {
     in.read(head.data() + had, static_cast<std::streamsize>(kStep));
     head.resize(had + static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return found("00", "");
-    const bool end = !in || head.size() >= kMaxProlog;  // the end of the file, or no root in sight
-    if (had == 0 && isFlat(head)) return found("10", "FIN");
+    const bool end = !in;
+    if (headStart == 0 && had == 0 && isFlat(head)) return found("10", "FIN");
     if (!rootFound) {
       const auto state = scan.feed(std::string_view(head).substr(had), end);
       if (state == HeadScan::State::Ended) break;
       rootFound = state == HeadScan::State::Found;
+      if (!rootFound) {
+        const std::int64_t keep = scan.passed() + (scan.bom() ? static_cast<std::int64_t>(kBom.size()) : 0);
+        if (keep > headStart) {
+          head.erase(0, static_cast<std::size_t>(keep - headStart));
+          headStart = keep;
+        }
+      }
     }
     if (end) break;
-    if (rootFound && head.size() >= static_cast<std::size_t>(scan.rootOffset()) + kRecognitionSampleSize + kBom.size())
+    if (rootFound && headStart + static_cast<std::int64_t>(head.size()) >=
+                         scan.rootOffset() + static_cast<std::int64_t>(kRecognitionSampleSize + kBom.size()))
       break;
   }
-  return fromScan(scan, head);
+  return fromScan(scan, head, headStart);
 }
 
 std::string HeadProblemText(const Recognition& r, std::string_view name) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "core/module_state.h"
 #include "database/ravavide.h"
 #include "support/temp_dir.h"
@@ -256,5 +259,38 @@ TEST(FormatRecognition, FilesWithoutARootSayWhatTheyAre) {
     const auto r = database::RecogniseFile(file);
     EXPECT_EQ(r.code, "00");
     EXPECT_EQ(database::NotRecognisedMessage(r, "x.xaf"), c.message);
+  }
+}
+
+// A prolog of any length is read as XML: a long comment (which the scan
+// passes to the parser in short pieces) before the root, with text in it
+// that looks like a root, keeps neither the kind nor the place of a cut
+// from being found.
+TEST(FormatRecognition, ALongPrologIsReadAsXml) {
+  std::string comment;
+  while (comment.size() < 400'000) comment += "\xCE\xB1\xCE\xB2 <auditfile xmlns=\"http://www.auditfiles.nl/XAA/1.0\"> \xCE\xB3\n";
+  const std::string prolog = kDeclaration + "<!--" + comment + "-->\n<!--" + std::string(300'000, 'x') + "-->";
+  const std::string root = "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"";
+  const auto endsAt = [](const std::string& bytes) {
+    const auto lastBreak = bytes.rfind('\n');
+    return "regel " + std::to_string(1 + std::count(bytes.begin(), bytes.end(), '\n')) + ", kolom " +
+           std::to_string(bytes.size() - lastBreak);
+  };
+  test::TempDir dir;
+  const auto file = dir / "x.xaf";
+  test::WriteFile(file, prolog + root + "><header/></auditfile>\n");
+  EXPECT_EQ(database::RecogniseFile(file).code, "30");
+
+  const std::string cutInTag = prolog + "\n" + root + " a=\"" + std::string(200'000, 'y');
+  const std::string cutInComment = prolog + "\n<!-- " + std::string(100'000, 'z');
+  for (const auto& [bytes, message] : {
+           std::pair{cutInTag, "Het bestand x.xaf is afgekapt in het eerste element <auditfile>: het houdt op in de "
+                               "begintag, bij " + endsAt(cutInTag) + "; het is geen auditfile. Er is niets ingelezen."},
+           std::pair{cutInComment, "Het bestand x.xaf is afgekapt voordat het eerste element begint: het houdt op bij " +
+                                       endsAt(cutInComment) + "; het is geen auditfile. Er is niets ingelezen."}}) {
+    test::WriteFile(file, bytes);
+    const auto r = database::RecogniseFile(file);
+    EXPECT_EQ(r.code, "00");
+    EXPECT_EQ(database::NotRecognisedMessage(r, "x.xaf"), message);
   }
 }

@@ -131,17 +131,6 @@ bool holdsByte(std::uint64_t w, unsigned char c) {
   return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
 }
 
-bool startsWith(std::string_view whole, std::string_view head) { return whole.substr(0, head.size()) == head; }
-
-// Seven bytes at q that a cut may take, and the byte after them: no line
-// break (the parser's line count stays) and no '-' (which would make "--"
-// inside a comment or end it early).
-bool mayCutAt(const unsigned char* q) {
-  for (int k = 0; k < 7; ++k)
-    if (q[k] == '-' || q[k] == '\n' || q[k] == '\r') return false;
-  return q[7] != '-';
-}
-
 }  // namespace
 
 std::size_t ByteScan::maskByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start,
@@ -179,32 +168,6 @@ std::size_t ByteScan::maskByte(unsigned char* p, std::size_t i, std::size_t size
   return 1;
 }
 
-std::size_t ByteScan::commentByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start,
-                                  MaskQueue& queue) {
-  const unsigned char b = p[i];
-  if (b == '-') {
-    ++run_;
-    ++commentBytes_;
-    return 1;
-  }
-  if (b == '>' && run_ >= 2) {
-    run_ = 0;
-    leaveMarkup();
-    return 1;
-  }
-  if (commentBytes_ >= kCommentPiece && run_ == 0 && i + 8 <= size && mayCutAt(p + i)) {
-    // Bytes of a character the cut halves are no character any more: the
-    // next steps blank them.
-    std::memcpy(p + i, "--><!--", 7);
-    commentBytes_ = 0;
-    return 7;
-  }
-  run_ = 0;
-  const std::size_t n = maskByte(p, i, size, start, queue, false);
-  commentBytes_ += n;
-  return n;
-}
-
 void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue) {
   auto* p = reinterpret_cast<unsigned char*>(data);
   std::size_t i = 0;
@@ -226,136 +189,32 @@ void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue&
   if (!decided_) decideEncoding(p, size, i);
   // The rest of a character cut by the previous chunk's end, masked there.
   for (; pendingContinuation_ > 0 && i < size && (p[i] & 0xC0) == 0x80; ++i, --pendingContinuation_) {
-    if (lex_ != Lex::Comment) queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : p[i]);
+    if (!markup_.inComment()) queue.push(start + static_cast<std::int64_t>(i), deleteSpecial_ ? ' ' : p[i]);
     p[i] = ' ';
   }
   pendingContinuation_ = 0;
-  const auto before = [&](std::size_t at) { return at > 0 ? p[at - 1] : prev_; };
   while (i < size) {
-    const unsigned char b = p[i];
-    switch (lex_) {
-      case Lex::Content:
-        // Without the option only high and control bytes, and the '!' or
-        // '?' that may open markup, matter: skip plain words whole.
-        if (!deleteSpecial_) {
-          bool skipped = false;
-          while (i + 8 <= size) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (mayNeedMasking(w) || holdsByte(w, '!') || holdsByte(w, '?')) break;
-            i += 8;
-            skipped = true;
-          }
-          if (skipped) continue;
-        }
-        if ((b == '!' || b == '?') && before(i) == '<') {
-          lex_ = b == '?' ? Lex::Pi : Lex::Bang;
-          bang_.clear();
-          run_ = 0;
-          ++i;
-          continue;
-        }
-        i += maskByte(p, i, size, start, queue, true);
-        continue;
-      case Lex::Bang:
-        bang_ += static_cast<char>(b);
-        if (bang_ == "--") {
-          lex_ = Lex::Comment;
-          run_ = 0;
-          commentBytes_ = 0;
-          ++i;
-          continue;
-        }
-        if (!inSubset_) {
-          if (bang_ == "[CDATA[") {
-            lex_ = Lex::Cdata;
-            run_ = 0;
-            ++i;
-            continue;
-          }
-          if (bang_ == "DOCTYPE") {
-            lex_ = Lex::Doctype;
-            quote_ = 0;
-            ++i;
-            continue;
-          }
-          if (startsWith("--", bang_) || startsWith("[CDATA[", bang_) || startsWith("DOCTYPE", bang_)) {
-            ++i;
-            continue;
-          }
-          lex_ = Lex::Content;  // the byte is looked at again there
-        } else if (bang_ == "-") {
-          ++i;
-        } else {
-          lex_ = Lex::Declaration;
-          quote_ = 0;
-        }
-        continue;
-      case Lex::Comment:
-        i += commentByte(p, i, size, start, queue);
-        continue;
-      case Lex::Cdata:
-        if (b == ']') {
-          ++run_;
-          ++i;
-          continue;
-        }
-        if (b == '>' && run_ >= 2) {
-          lex_ = Lex::Content;
-          run_ = 0;
-          ++i;
-          continue;
-        }
-        run_ = 0;
-        i += maskByte(p, i, size, start, queue, true);
-        continue;
-      case Lex::Pi:
-        if (b == '>' && run_ > 0) {
-          run_ = 0;
-          leaveMarkup();
-          ++i;
-          continue;
-        }
-        run_ = b == '?' ? 1 : 0;
-        i += maskByte(p, i, size, start, queue, true);
-        continue;
-      case Lex::Doctype:
-      case Lex::Declaration:
-        if (quote_ != 0) {
-          if (b == quote_) quote_ = 0;
-        } else if (b == '"' || b == '\'') {
-          quote_ = b;
-        } else if (b == '[' && lex_ == Lex::Doctype) {
-          lex_ = Lex::Subset;
-          inSubset_ = true;
-          ++i;
-          continue;
-        } else if (b == '>') {
-          if (lex_ == Lex::Doctype) inSubset_ = false;
-          lex_ = lex_ == Lex::Doctype ? Lex::Content : Lex::Subset;
-          ++i;
-          continue;
-        }
-        i += maskByte(p, i, size, start, queue, true);
-        continue;
-      case Lex::Subset:
-        if ((b == '!' || b == '?') && before(i) == '<') {
-          lex_ = b == '?' ? Lex::Pi : Lex::Bang;
-          bang_.clear();
-          run_ = 0;
-          ++i;
-          continue;
-        }
-        if (b == ']') {
-          lex_ = Lex::Doctype;
-          inSubset_ = false;
-          quote_ = 0;
-          ++i;
-          continue;
-        }
-        i += maskByte(p, i, size, start, queue, true);
-        continue;
+    // Without the option only high and control bytes, and the '!' or '?'
+    // that may open markup, matter in content: skip plain words whole.
+    if (markup_.inContent() && !deleteSpecial_) {
+      bool skipped = false;
+      while (i + 8 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (mayNeedMasking(w) || holdsByte(w, '!') || holdsByte(w, '?')) break;
+        i += 8;
+        skipped = true;
+      }
+      if (skipped) continue;
     }
+    std::size_t n = markup_.step(p, i, size, i > 0 ? p[i - 1] : prev_);
+    if (n == 0) {
+      // Nobody reads a comment: its bytes are blanked where they must be,
+      // never kept.
+      n = maskByte(p, i, size, start, queue, !markup_.inComment());
+      markup_.ordinary(n);
+    }
+    i += n;
   }
   if (size > 0) prev_ = p[size - 1];
 }

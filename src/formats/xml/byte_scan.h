@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xml_markup.h"
+
 namespace sorvex::xmlimport {
 
 // The masked bytes of one file (sDROP and iDROP kept as one queue): positions
@@ -35,17 +37,10 @@ class MaskQueue {
 // in a file of another encoding every high byte is masked and decoded where
 // the text is collected. Nothing depends on an unrelated earlier byte.
 //
-// The scan follows the markup far enough to know where comments stand
-// (CDATA sections, processing instructions and the document type's
-// literals are passed over). Nobody reads a comment, so its bytes are never
-// queued, and a long one is cut into comments of about kCommentPiece bytes
-// by writing "--><!--" over seven of its bytes: expat keeps a whole comment
-// in memory, and one of a hundred megabytes would cost several times that.
-// Positions and line breaks stay where they were.
+// It follows the markup (XmlMarkupTrack): a comment's bytes are never
+// queued, and a long comment reaches expat in short pieces.
 class ByteScan {
  public:
-  static constexpr std::size_t kCommentPiece = 64 * 1024;
-
   explicit ByteScan(bool deleteSpecial) : deleteSpecial_(deleteSpecial) {}
   // Changes the chunk in place; `start` is the file position of its first byte.
   void scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue);
@@ -54,25 +49,14 @@ class ByteScan {
  private:
   void decideEncoding(const unsigned char* p, std::size_t size, std::size_t from);
 
-  // Where the scan stands in the markup.
-  enum class Lex : unsigned char { Content, Bang, Comment, Cdata, Pi, Doctype, Subset, Declaration };
-  // The byte at p[i] in a comment; returns the bytes it took (more than one
-  // where it wrote a cut).
-  std::size_t commentByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start, MaskQueue& queue);
   // Masks the byte at p[i] where expat would reject or misread it, queued
   // when `keep` (text that may be collected); returns the bytes it took.
   std::size_t maskByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start, MaskQueue& queue,
                        bool keep);
-  void leaveMarkup() { lex_ = inSubset_ ? Lex::Subset : Lex::Content; }
 
   bool deleteSpecial_;
-  Lex lex_ = Lex::Content;
-  bool inSubset_ = false;     // the markup at hand stands in the document type's internal subset
-  unsigned char prev_ = 0;    // the byte before this chunk
-  unsigned char quote_ = 0;   // the open literal's quote in the document type
-  std::string bang_;          // what follows "<!" so far
-  int run_ = 0;               // '-' before the byte in a comment, ']' in a CDATA section, '?' in a PI
-  std::size_t commentBytes_ = 0;  // since the comment (or its last cut) began
+  XmlMarkupTrack markup_;
+  unsigned char prev_ = 0;  // the byte before this chunk
   bool armed_ = false;
   bool decided_ = false;  // the declaration has been read (or is known absent)
   bool utf8_ = false;

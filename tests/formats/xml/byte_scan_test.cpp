@@ -196,15 +196,15 @@ Parsed Parse(const std::string& xml) {
 // no piece is much longer than the cut length.
 TEST(ByteScan, ALongCommentIsCutIntoShortOnesThatReadTheSame) {
   std::string greek;  // lines of Greek words, a lone '-' and a short line now and then
-  for (int line = 0; greek.size() < 5 * ByteScan::kCommentPiece; ++line) {
+  for (int line = 0; greek.size() < 5 * XmlMarkupTrack::kCommentPiece; ++line) {
     greek += "  \xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4\xCE\xB5-\xCE\xB6 \xCE\xB7\xCE\xB8 \xCE\xB9\xCE\xBA\xCE\xBB\xCE\xBC";
     greek += line % 7 == 0 ? "\r\n-\n" : "\n";
   }
   const std::string tail = "</a>\n<b>\xCE\xB1</b>\n</r>\n";
   std::string shortLines;
-  while (shortLines.size() < 3 * ByteScan::kCommentPiece) shortLines += "ab\ncd\r\nefghijk\n";
+  while (shortLines.size() < 3 * XmlMarkupTrack::kCommentPiece) shortLines += "ab\ncd\r\nefghijk\n";
   const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\n<a><!--" +
-                             std::string(4 * ByteScan::kCommentPiece, '\xE9') + "-->x</a>\n<b>\xE9</b>\n</r>\n";
+                             std::string(4 * XmlMarkupTrack::kCommentPiece, '\xE9') + "-->x</a>\n<b>\xE9</b>\n</r>\n";
   const struct {
     const char* name;
     std::string xml;
@@ -237,7 +237,7 @@ TEST(ByteScan, ALongCommentIsCutIntoShortOnesThatReadTheSame) {
       EXPECT_EQ(cut.events, events);
       EXPECT_EQ(queueText(q), c.queued);
       EXPECT_GE(cut.comments.size(), 3u);
-      for (const std::size_t length : cut.comments) EXPECT_LE(length, ByteScan::kCommentPiece + 64);
+      for (const std::size_t length : cut.comments) EXPECT_LE(length, XmlMarkupTrack::kCommentPiece + 64);
     }
   }
 }
