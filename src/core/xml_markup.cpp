@@ -76,7 +76,7 @@ std::size_t XmlMarkupTrack::step(unsigned char* p, std::size_t i, std::size_t si
         leave();
         return 1;
       }
-      if (commentBytes_ >= kCommentPiece && run_ == 0 && i + 8 <= size && mayCutAt(p + i)) {
+      if (commentBytes_ >= commentPiece_ && run_ == 0 && i + 8 <= size && mayCutAt(p + i)) {
         // A character the cut halves is no character any more: the caller
         // blanks what is left of it.
         std::memcpy(p + i, "--><!--", 7);

@@ -14,6 +14,7 @@ namespace sorvex {
 class XmlMarkupTrack {
  public:
   static constexpr std::size_t kCommentPiece = 64 * 1024;
+  explicit XmlMarkupTrack(std::size_t commentPiece = kCommentPiece) : commentPiece_(commentPiece) {}
 
   // Outside markup: only a '!' or '?' after '<' can change that.
   bool inContent() const { return at_ == At::Content; }
@@ -32,6 +33,7 @@ class XmlMarkupTrack {
   enum class At : unsigned char { Content, Bang, Comment, Cdata, Pi, Doctype, Subset, Declaration };
   void leave() { at_ = inSubset_ ? At::Subset : At::Content; }
 
+  std::size_t commentPiece_;
   At at_ = At::Content;
   bool inSubset_ = false;     // the markup at hand stands in the document type's internal subset
   unsigned char quote_ = 0;   // the open literal's quote in the document type

@@ -41,7 +41,9 @@ class MaskQueue {
 // queued, and a long comment reaches expat in short pieces.
 class ByteScan {
  public:
-  explicit ByteScan(bool deleteSpecial) : deleteSpecial_(deleteSpecial) {}
+  // `commentPiece`: the length a long comment is cut to (tests cut short ones).
+  explicit ByteScan(bool deleteSpecial, std::size_t commentPiece = XmlMarkupTrack::kCommentPiece)
+      : deleteSpecial_(deleteSpecial), markup_(commentPiece) {}
   // Changes the chunk in place; `start` is the file position of its first byte.
   void scan(char* data, std::size_t size, std::int64_t start, MaskQueue& queue);
   bool armed() const { return armed_; }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "core/encoding.h"
 #include "formats/xml/text_encoding.h"
@@ -238,6 +240,77 @@ TEST(ByteScan, ALongCommentIsCutIntoShortOnesThatReadTheSame) {
       EXPECT_EQ(queueText(q), c.queued);
       EXPECT_GE(cut.comments.size(), 3u);
       for (const std::size_t length : cut.comments) EXPECT_LE(length, XmlMarkupTrack::kCommentPiece + 64);
+    }
+  }
+}
+
+// Random documents of comments, CDATA sections, processing instructions,
+// attributes and text full of the characters the markup track looks at,
+// scanned in random chunks with comments cut every few bytes: expat reads
+// the same elements and text, and every line break stays where it was.
+TEST(ByteScan, RandomDocumentsReadTheSameWithEveryCommentCut) {
+  std::mt19937 random(20261218);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> pieces = {"a", " ", "\n", "\r\n", "-", ">", "!", "?", "\t", "\xC3\xA9",
+                                           "\xCE\xB1\xCE\xB2", "\xE2\x82\xAC", "[", "]", "'", "\"", "x-y"};
+  // A run of pieces, none of them making `forbidden` or ending in `lastNot`.
+  const auto run = [&](std::size_t most, const std::string& forbidden, char lastNot) {
+    std::string out;
+    for (std::size_t n = pick(most); n > 0; --n) {
+      const std::string& next = pieces[pick(pieces.size())];
+      if ((out + next).find(forbidden) != std::string::npos) continue;
+      out += next;
+    }
+    while (!out.empty() && out.back() == lastNot) out.pop_back();
+    return out;
+  };
+  const auto text = [&] {
+    std::string out = run(12, "]]>", 0);
+    std::string safe;
+    for (char c : out) safe += c == '<' ? ' ' : c;
+    return pick(4) == 0 ? safe + "&amp;" : safe;
+  };
+  for (int doc = 0; doc < 300; ++doc) {
+    std::string xml = pick(2) ? "<?xml version=\"1.0\"?>\n" : "";
+    if (pick(3) == 0) xml += "<!DOCTYPE r [<!ENTITY e \"<!-- ] '\"><!-- ] \" -->]>\n";
+    xml += "<r>";
+    for (int part = static_cast<int>(pick(30)); part > 0; --part) {
+      switch (pick(6)) {
+        case 0: xml += "<!--" + run(40, "--", '-') + "-->"; break;
+        case 1: xml += "<![CDATA[" + run(20, "]]>", ']') + "]]>"; break;
+        case 2: xml += "<?p " + run(20, "?>", '?') + "?>"; break;
+        case 3: xml += "<e a='" + run(8, "'", 0) + "' b=\"<!--\"/>"; break;
+        default: xml += text();
+      }
+    }
+    xml += "</r>\n";
+    // The attribute holding "<!--" is no well-formed XML: keep it out of
+    // half of the documents so both outcomes are compared.
+    if (doc % 2 == 0)
+      for (auto at = xml.find(" b=\"<!--\""); at != std::string::npos; at = xml.find(" b=\"<!--\"")) xml.erase(at, 9);
+    const Parsed whole = Parse(xml);
+    for (int trial = 0; trial < 4; ++trial) {
+      std::string buf = xml;
+      MaskQueue q;
+      ByteScan scan(false, 1 + pick(12));
+      for (std::size_t at = 0; at < buf.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + pick(40), buf.size() - at);
+        scan.scan(buf.data() + at, n, static_cast<std::int64_t>(at), q);
+        at += n;
+      }
+      SCOPED_TRACE(xml);
+      for (std::size_t i = 0; i < buf.size(); ++i)
+        if (xml[i] == '\n' || xml[i] == '\r' || buf[i] == '\n' || buf[i] == '\r') ASSERT_EQ(buf[i], xml[i]) << i;
+      // Characters a chunk's end cut are queued to be put back where the
+      // text is collected; put back here, they must be the file's own.
+      for (; !q.empty(); q.pop()) {
+        const auto at = static_cast<std::size_t>(q.frontPosition());
+        ASSERT_EQ(static_cast<unsigned char>(xml[at]), q.frontByte()) << at;
+        buf[at] = xml[at];
+      }
+      const Parsed cut = Parse(buf);
+      ASSERT_EQ(cut.wellFormed, whole.wellFormed);
+      if (whole.wellFormed) ASSERT_EQ(cut.events, whole.events);
     }
   }
 }
