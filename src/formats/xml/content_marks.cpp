@@ -76,10 +76,9 @@ bool isRootOf(unsigned family, std::string_view local) {
   return EqualsNoCase(local, "auditfile");
 }
 
-// The header of a file says what it is, not what it holds.
-bool isHeader(unsigned family, std::string_view local) {
-  return EqualsNoCase(local, "header") || (family == Xas && EqualsNoCase(local, "BrAlg"));
-}
+// The header of a file says what it is, not what it holds. The payroll and
+// FEC files have none: their general block is a record of their own.
+constexpr unsigned kWithHeader = Xaf2 | Xaf34 | Xaa | Xar | Saft;
 
 // The formats a mark's owners stand for, as the message names them.
 std::string_view ownersName(unsigned owners) {
@@ -102,7 +101,7 @@ std::string ownParts(unsigned family, std::string_view root) {
     case Xaf34: return "<company> in <auditfile>";
     case Xaa: return "<location>, <employees> of <articles> in <company>";
     case Xar: return "<employer>, <drivers>, <vehicles> of <trips> in <auditfile>";
-    case Xas: return "<Inhpl> of <Wrknmr> in <" + std::string(root) + ">";
+    case Xas: return "<BrAlg>, <Inhpl> of <Wrknmr> in <" + std::string(root) + ">";
     case Saft: return "<MasterFiles>, <GeneralLedgerEntries> of <SourceDocuments> in <AuditFile>";
     default: return "<exercice> in <comptabilite>";
   }
@@ -155,7 +154,10 @@ void ContentMarks::start(std::string_view name, const char** attributes, int dep
   if (!inRoot_ || depth < rootDepth_) return;
   const std::string& parent = path_[static_cast<std::size_t>(depth - 2)];
   const bool underRoot = depth == rootDepth_ + 1;
-  if (underRoot && isHeader(family_, local)) return;
+  if (underRoot && EqualsNoCase(local, "header")) {
+    header_ = true;
+    return;
+  }
   bool marked = false;
   for (const Mark& m : kMarks) {
     if (!EqualsNoCase(m.parent, parent) || !EqualsNoCase(m.child, local)) continue;
@@ -184,8 +186,9 @@ void ContentMarks::end(int depth) {
     throw UnreadableContent(lacks + "; wel " + foreign_ + ", dat hoort bij " + std::string(foreignOwner_) +
                             ". Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een " +
                             expected + ", gevonden is de inhoud van " + std::string(foreignOwner_) + ".");
-  // Only a header, or a part shared with other formats, tells nothing is wrong.
-  if (!known_ && !unknown_.empty())
+  // A part shared with other formats tells nothing is wrong; a file without
+  // its header is refused by its reader for that.
+  if (!known_ && !unknown_.empty() && (header_ || !(family_ & kWithHeader)))
     throw UnreadableContent(lacks + "; wel " + unknown_ + ", dat daar in geen bekend auditfileformaat hoort. " +
                             "Verwacht werd de inhoud van een " + expected + ", gevonden is inhoud van een "
                             "onbekend formaat.");

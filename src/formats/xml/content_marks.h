@@ -4,7 +4,7 @@
 // another format's parts and none of its own is refused: namespace and
 // content disagree, and reading it as the recognised format would keep the
 // few parts the formats share and drop the rest without a word. So is one
-// whose root holds, besides its header, only elements no format has there:
+// whose root holds, beside its header, only elements no format has there:
 // reading it would give an empty administration.
 #include <array>
 #include <string>
@@ -34,6 +34,7 @@ class ContentMarks {
   std::array<std::string, 4> path_{};  // local names of the open elements near the top
   bool own_ = false;                   // an element of the recognised format's own was met
   bool known_ = false;                 // a frame the format shares with others was met
+  bool header_ = false;                // the root holds a header
   std::string foreign_;                // the first element of another format: "<child> in <parent>"
   std::string_view foreignOwner_;      // and the format it belongs to
   std::string unknown_;                // the first element under the root that no format has there

@@ -305,10 +305,10 @@ TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
            "salaris (XAS). Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een XAF "
            "4.0-auditfile, gevonden is de inhoud van een auditfile salaris (XAS)."},
       {"payroll namespace over XAF 2.0 content", "XAS",
-       "<auditfile xmlns=\"" + std::string(kXas) + "\"><BrAlg><Bljr>2024</Bljr></BrAlg>"
+       "<auditfile xmlns=\"" + std::string(kXas) + "\">"
        "<generalLedger><ledgerAccount><accountID>1</accountID></ledgerAccount></generalLedger></auditfile>",
        "Het bestand is herkend als auditfile salaris (XAS) (met de namespace \"" + std::string(kXas) +
-           "\"), maar bevat geen <Inhpl> of <Wrknmr> in <auditfile>; wel <generalLedger> in <auditfile>, dat hoort "
+           "\"), maar bevat geen <BrAlg>, <Inhpl> of <Wrknmr> in <auditfile>; wel <generalLedger> in <auditfile>, dat hoort "
            "bij een XAF 2.0-auditfile. Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een "
            "auditfile salaris (XAS), gevonden is de inhoud van een XAF 2.0-auditfile."},
       {"SAF-T namespace over XAF 3.2 content", "saft",
@@ -333,10 +333,11 @@ TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
   }
 }
 
-// Content under the root that no format has there, and none of the
+// Content beside the header that no format has there, and none of the
 // recognised format's own parts: refused instead of read as an empty
 // administration. A header with an empty part of the format's own, or an
-// unknown element beside its own parts, is read as before.
+// unknown element beside its own parts, is read as before; a file without
+// its header is refused by its reader for that.
 TEST_F(XmlImportLoopTest, ContentThatIsNoPartOfTheRecognisedFormatIsRefused) {
   const auto unknown = [](const std::string& format, const std::string& by, const std::string& own,
                           const std::string& found) {
@@ -375,10 +376,9 @@ TEST_F(XmlImportLoopTest, ContentThatIsNoPartOfTheRecognisedFormatIsRefused) {
       {"XAR", "XAR", xar + "<ritten><rit><ritID>1</ritID></rit></ritten></auditfile>",
        unknown("auditfile rittenregistratie (XAR)", "met de namespace \"http://www.auditfiles.nl/XAR/1.2\"",
                "<employer>, <drivers>, <vehicles> of <trips> in <auditfile>", "<ritten> in <auditfile>")},
-      {"XAS in a Message root", "XAS",
-       "<Message><BrAlg><Bljr>2024</Bljr></BrAlg><Werknemers><Persnr>1</Persnr></Werknemers></Message>",
-       unknown("auditfile salaris (XAS)", "zonder namespace", "<Inhpl> of <Wrknmr> in <Message>",
-               "<Werknemers> in <Message>")},
+      {"XAS", "XAS", "<auditfile xmlns=\"" + std::string(kXas) + "\"><Werknemers><Persnr>1</Persnr></Werknemers></auditfile>",
+       unknown("auditfile salaris (XAS)", "met de namespace \"" + std::string(kXas) + "\"",
+               "<BrAlg>, <Inhpl> of <Wrknmr> in <auditfile>", "<Werknemers> in <auditfile>")},
       {"SAF-T", "saft",
        "<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\"><Header><AuditFileVersion>1.10"
        "</AuditFileVersion></Header><Journals><Journal/></Journals></AuditFile>",
@@ -388,11 +388,16 @@ TEST_F(XmlImportLoopTest, ContentThatIsNoPartOfTheRecognisedFormatIsRefused) {
        "<comptabilite><generalLedger><ledgerAccount><accountID>1</accountID></ledgerAccount></generalLedger>"
        "</comptabilite>",
        unknown("FEC-bestand", "zonder namespace", "<exercice> in <comptabilite>", "<generalLedger> in <comptabilite>")},
+      {"XAR without its header", "XAR",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><ritten><rit/></ritten></auditfile>",
+       "Het bestand bevat geen <header>; het is geen volledige XAR-auditfile."},
       {"XAF 3.2 with an empty company", "30", xaf32 + "<company/></auditfile>", ""},
       {"XAF 3.2 with an unknown element beside its company", "30",
        xaf32 + "<bijlage/><company><companyIdent>C1</companyIdent></company></auditfile>", ""},
       {"XAR with only its service provider beside the header", "XAR",
        xar + "<ITServiceProvider><name>Leverancier</name></ITServiceProvider></auditfile>", ""},
+      {"payroll's general block beside an unknown element", "XAS",
+       "<Message><BrAlg><Bljr>2024</Bljr></BrAlg><Bijlage/></Message>", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
