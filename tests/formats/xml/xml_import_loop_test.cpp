@@ -35,6 +35,11 @@ std::string Hex(std::string_view s) {
   return out;
 }
 
+constexpr std::string_view kXaf4 =
+    "http://www.odb.belastingdienst.nl/Belastingdienst/BCPP/1.1/structures/XmlauditfileXAF_4.0";
+constexpr std::string_view kXas =
+    "http://www.odb.belastingdienst.nl/Belastingdienst/SDM/0.2/structures/AuditfileSalaris-Versie2025_1.0";
+
 std::string Ledger(const std::string& accDesc, const std::string& declaration = "UTF-8",
                    const std::string& accID = "1") {
   std::string xml = Xaf32("<generalLedger><ledgerAccount><accID>" + accID + "</accID><accDesc>" + accDesc +
@@ -276,6 +281,12 @@ TEST_F(XmlImportLoopTest, AnEmptyOrNearlyEmptyFileIsNamedForWhatItIs) {
 // A namespace that names another format than the content holds: the reader
 // refuses the file instead of keeping the part it knows.
 TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
+  const std::string kTripsOverCompany =
+      "Het bestand is herkend als auditfile rittenregistratie (XAR) (met de namespace "
+      "\"http://www.auditfiles.nl/XAR/1.2\"), maar bevat geen <employer>, <drivers>, <vehicles> of <trips> in "
+      "<auditfile>; wel <company> in <auditfile>, dat hoort bij een XAF 3.x-, XAF 4.0- of XAA-auditfile. Namespace "
+      "en inhoud spreken elkaar tegen: verwacht werd de inhoud van een auditfile rittenregistratie (XAR), gevonden "
+      "is de inhoud van een XAF 3.x-, XAF 4.0- of XAA-auditfile.";
   const std::string company =
       "<company><companyIdent>C1</companyIdent><companyName>Test BV</companyName>"
       "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc></ledgerAccount></generalLedger>"
@@ -310,6 +321,54 @@ TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
        "bevat geen <company> in <auditfile>; wel <generalLedger> in <auditfile>, dat hoort bij een XAF "
        "2.0-auditfile. Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een XAF 3-auditfile, "
        "gevonden is de inhoud van een XAF 2.0-auditfile."},
+      {"trip namespace over point-of-sale content", "XAR",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><header><fileFormat>XAR</fileFormat></header>"
+       "<company><companyIdent>C1</companyIdent><location><locID>1</locID></location></company></auditfile>",
+       kTripsOverCompany},
+      {"trip namespace in its envelope over XAF 3.2 content", "XAR",
+       "<env:auditfileEnvelope xmlns:env=\"http://www.auditfiles.nl/XmlAuditfileEnvelope/Rrs/1.2\">"
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><header><fileFormat>XAR</fileFormat></header>" +
+           company + "</auditfile><sig:Signature xmlns:sig=\"http://www.w3.org/2000/09/xmldsig#\"/>"
+                     "</env:auditfileEnvelope>",
+       kTripsOverCompany},
+      {"point-of-sale namespace over trip content", "XAA",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\"><header><fiscalYear>2023</fiscalYear></header>"
+       "<employer><employerName>Vervoer BV</employerName></employer>"
+       "<drivers><driver><driverID>D1</driverID></driver></drivers></auditfile>",
+       "Het bestand is herkend als auditfile afrekensystemen (XAA) (met de namespace "
+       "\"http://www.auditfiles.nl/XAA/3.2\"), maar bevat geen <location>, <employees> of <articles> in <company>; "
+       "wel <employer> in <auditfile>, dat hoort bij een auditfile rittenregistratie (XAR). Namespace en inhoud "
+       "spreken elkaar tegen: verwacht werd de inhoud van een auditfile afrekensystemen (XAA), gevonden is de inhoud "
+       "van een auditfile rittenregistratie (XAR)."},
+      {"XAF 3.2 namespace over trip content", "30",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"><header><fiscalYear>2023</fiscalYear></header>"
+       "<trips><trip><tripID>1</tripID></trip></trips></auditfile>",
+       "Het bestand is herkend als XAF 3-auditfile (met de namespace \"http://www.auditfiles.nl/XAF/3.2\"), maar "
+       "bevat geen <company> in <auditfile>; wel <trips> in <auditfile>, dat hoort bij een auditfile "
+       "rittenregistratie (XAR). Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een XAF "
+       "3-auditfile, gevonden is de inhoud van een auditfile rittenregistratie (XAR)."},
+      {"XAF 4.0 namespace over payroll content", "40",
+       "<auditfile xmlns=\"" + std::string(kXaf4) + "\"><BrAlg><Bljr>2024</Bljr></BrAlg>"
+       "<Inhpl><Nm>Werkgever BV</Nm></Inhpl></auditfile>",
+       "Het bestand is herkend als XAF 4.0-auditfile (met de namespace \"" + std::string(kXaf4) +
+           "\"), maar bevat geen <company> in <auditfile>; wel <BrAlg> in <auditfile>, dat hoort bij een auditfile "
+           "salaris (XAS). Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een XAF "
+           "4.0-auditfile, gevonden is de inhoud van een auditfile salaris (XAS)."},
+      {"payroll namespace over XAF 2.0 content", "XAS",
+       "<auditfile xmlns=\"" + std::string(kXas) + "\">"
+       "<generalLedger><ledgerAccount><accountID>1</accountID></ledgerAccount></generalLedger></auditfile>",
+       "Het bestand is herkend als auditfile salaris (XAS) (met de namespace \"" + std::string(kXas) +
+           "\"), maar bevat geen <BrAlg>, <Inhpl> of <Wrknmr> in <auditfile>; wel <generalLedger> in <auditfile>, dat hoort "
+           "bij een XAF 2.0-auditfile. Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een "
+           "auditfile salaris (XAS), gevonden is de inhoud van een XAF 2.0-auditfile."},
+      {"SAF-T namespace over XAF 3.2 content", "saft",
+       "<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\"><Header><AuditFileVersion>1.10"
+       "</AuditFileVersion></Header>" + company + "</AuditFile>",
+       "Het bestand is herkend als SAF-T-auditfile (met de namespace \"urn:StandardAuditFile-Taxation-Financial:NO\"), "
+       "maar bevat geen <MasterFiles>, <GeneralLedgerEntries> of <SourceDocuments> in <AuditFile>; wel <company> in "
+       "<AuditFile>, dat hoort bij een XAF 3.x-, XAF 4.0- of XAA-auditfile. Namespace en inhoud spreken elkaar "
+       "tegen: verwacht werd de inhoud van een SAF-T-auditfile, gevonden is de inhoud van een XAF 3.x-, XAF 4.0- "
+       "of XAA-auditfile."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +381,115 @@ TEST_F(XmlImportLoopTest, ContentOfAnotherFormatThanTheNamespaceSaysIsRefused) {
     EXPECT_THAT(reportRows(), ::testing::Contains(c.says)) << ErrorModule::ReportText();
     EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : vreemd.xml"));
   }
+}
+
+// Content beside the header that no format has there, and none of the
+// recognised format's own parts: refused instead of read as an empty
+// administration. A header with an empty part of the format's own, or an
+// unknown element beside its own parts, is read as before; a file without
+// its header is refused by its reader for that.
+TEST_F(XmlImportLoopTest, ContentThatIsNoPartOfTheRecognisedFormatIsRefused) {
+  const auto unknown = [](const std::string& format, const std::string& by, const std::string& own,
+                          const std::string& found) {
+    return "Het bestand is herkend als " + format + " (" + by + "), maar bevat geen " + own + "; wel " + found +
+           ", dat daar in geen bekend auditfileformaat hoort. Verwacht werd de inhoud van een " + format +
+           ", gevonden is inhoud van een onbekend formaat.";
+  };
+  const std::string xaf32 = "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"><header><fiscalYear>2023"
+                            "</fiscalYear></header>";
+  const std::string xar = "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><header><fileFormat>XAR"
+                          "</fileFormat></header>";
+  const struct {
+    const char* name;
+    const char* code;
+    std::string xml;
+    std::string says;  // empty: the file is read
+  } cases[] = {
+      {"XAF 2.0", "20",
+       "<auditfile><header><auditfileVersion>CLAIR2.00.00</auditfileVersion><fiscalYear>2023</fiscalYear></header>"
+       "<ledger><account>1</account></ledger></auditfile>",
+       unknown("XAF 2.0-auditfile", "zonder namespace",
+               "<generalLedger>, <customersSuppliers> of <transactions> in <auditfile>", "<ledger> in <auditfile>")},
+      {"XAF 3.2", "30", xaf32 + "<administratie><naam>Test BV</naam></administratie></auditfile>",
+       unknown("XAF 3-auditfile", "met de namespace \"http://www.auditfiles.nl/XAF/3.2\"", "<company> in <auditfile>",
+               "<administratie> in <auditfile>")},
+      {"XAF 4.0", "40",
+       "<auditfile xmlns=\"" + std::string(kXaf4) + "\"><header><fiscalYear>2023</fiscalYear></header><bedrijf/>"
+       "</auditfile>",
+       unknown("XAF 4.0-auditfile", "met de namespace \"" + std::string(kXaf4) + "\"", "<company> in <auditfile>",
+               "<bedrijf> in <auditfile>")},
+      {"XAA", "XAA",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\"><header><fiscalYear>2023</fiscalYear></header>"
+       "<kassa><kassaID>1</kassaID></kassa></auditfile>",
+       unknown("auditfile afrekensystemen (XAA)", "met de namespace \"http://www.auditfiles.nl/XAA/3.2\"",
+               "<location>, <employees> of <articles> in <company>", "<kassa> in <auditfile>")},
+      {"XAR", "XAR", xar + "<ritten><rit><ritID>1</ritID></rit></ritten></auditfile>",
+       unknown("auditfile rittenregistratie (XAR)", "met de namespace \"http://www.auditfiles.nl/XAR/1.2\"",
+               "<employer>, <drivers>, <vehicles> of <trips> in <auditfile>", "<ritten> in <auditfile>")},
+      {"XAS", "XAS", "<auditfile xmlns=\"" + std::string(kXas) + "\"><Werknemers><Persnr>1</Persnr></Werknemers></auditfile>",
+       unknown("auditfile salaris (XAS)", "met de namespace \"" + std::string(kXas) + "\"",
+               "<BrAlg>, <Inhpl> of <Wrknmr> in <auditfile>", "<Werknemers> in <auditfile>")},
+      {"SAF-T", "saft",
+       "<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\"><Header><AuditFileVersion>1.10"
+       "</AuditFileVersion></Header><Journals><Journal/></Journals></AuditFile>",
+       unknown("SAF-T-auditfile", "met de namespace \"urn:StandardAuditFile-Taxation-Financial:NO\"",
+               "<MasterFiles>, <GeneralLedgerEntries> of <SourceDocuments> in <AuditFile>", "<Journals> in <AuditFile>")},
+      {"FEC XML", "fecxml",
+       "<comptabilite><generalLedger><ledgerAccount><accountID>1</accountID></ledgerAccount></generalLedger>"
+       "</comptabilite>",
+       unknown("FEC-bestand", "zonder namespace", "<exercice> in <comptabilite>", "<generalLedger> in <comptabilite>")},
+      {"XAR without its header", "XAR",
+       "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><ritten><rit/></ritten></auditfile>",
+       "Het bestand bevat geen <header>; het is geen volledige XAR-auditfile."},
+      {"XAF 3.2 with an empty company", "30", xaf32 + "<company/></auditfile>", ""},
+      {"XAF 3.2 with an unknown element beside its company", "30",
+       xaf32 + "<bijlage/><company><companyIdent>C1</companyIdent></company></auditfile>", ""},
+      {"XAR with only its service provider beside the header", "XAR",
+       xar + "<ITServiceProvider><name>Leverancier</name></ITServiceProvider></auditfile>", ""},
+      {"payroll's general block beside an unknown element", "XAS",
+       "<Message><BrAlg><Bljr>2024</Bljr></BrAlg><Bijlage/></Message>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    newDatabase();
+    const auto file = write("onbekend.xml", c.xml);
+    EXPECT_EQ(database::RecogniseFile(file).code, c.code);
+    const auto r = formats::ImportAuditFiles({database(), {file}, c.code, {}});
+    if (c.says.empty()) {
+      EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+      continue;
+    }
+    EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+    EXPECT_THAT(reportRows(), ::testing::Contains(c.says)) << ErrorModule::ReportText();
+    EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : onbekend.xml"));
+  }
+}
+
+// A refused part of a set leaves the database as the parts before it left it.
+TEST_F(XmlImportLoopTest, APartWithAnotherFormatsContentLeavesTheLoadedDataAsItWas) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  const auto first = write("deel_1.xaf", Ledger("Eerste", "UTF-8", "1"));
+  importFiles({first});
+  const auto before = dump();
+  ASSERT_THAT(before, ::testing::Contains(HasSubstr("Eerste")));
+
+  SetUp();
+  DeclaratiesADF::bOPTIONmultiple = true;
+  newDatabase();
+  // The second part names XAF 3.2 and holds a trip registration.
+  const auto second = write("deel_2.xaf",
+                            "<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\"><header><fiscalYear>2023"
+                            "</fiscalYear></header><employer><employerName>Vervoer BV</employerName></employer>"
+                            "<vehicles><vehicle><vehicleID>V1</vehicleID></vehicle></vehicles></auditfile>");
+  const auto r = importFiles({first, second});
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Failed);
+  EXPECT_EQ(r.filesCommitted, 1);
+  EXPECT_EQ(dump(), before);
+  EXPECT_THAT(reportRows(), ::testing::Contains(HasSubstr("wel <employer> in <auditfile>, dat hoort bij een "
+                                                          "auditfile rittenregistratie (XAR)")));
+  EXPECT_THAT(reportRows(), ::testing::Contains("Bestand               : deel_2.xaf"));
 }
 
 TEST_F(XmlImportLoopTest, TheLastEventsOfAFileAreNotHeldBack) {
