@@ -22,6 +22,7 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
 
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
+  bool collectsText() const override { return bData && sXMLtag != Tag::None && sXMLtag != Tag::Unknown; }
   std::string MissingParts() const override;
 
   int iXMLfase = 0;

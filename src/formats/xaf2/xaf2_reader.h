@@ -24,6 +24,7 @@ class XMLxaf2 : public xmlimport::FinancialReader {
 
   void StartElement(std::string_view name, const char** attributes) override;
   void EndElement(std::string_view name) override;
+  bool collectsText() const override { return bData && sXMLtag != Tag::None && sXMLtag != Tag::Unknown; }
   std::string MissingParts() const override;
   std::string_view SegmentElement() const override { return "transaction"; }
 

@@ -29,6 +29,7 @@ class RecordReader : public XmlAuditReader {
   // The pending field fills the open record, and the record or list ends
   // when its element does.
   void EndElement(std::string_view name) override;
+  bool collectsText() const override { return bData && !sXMLtag.empty(); }
 
  protected:
   // The tag of an element name, 0 for names the reader does not follow.

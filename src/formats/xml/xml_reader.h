@@ -144,8 +144,10 @@ class XmlAuditReader {
   virtual void Characters(std::string_view text);
 
   bool bEndTag = false;  // the file's root element has been closed
-  // Whether text is collected now; the loop has the parser report text only then.
-  bool collectsText() const { return bData; }
+  // Whether text is collected now; the loop has the parser report text only
+  // then. A reader that knows its pending field says so: the text of an
+  // element it passes over is then not held (it may run to megabytes).
+  virtual bool collectsText() const { return bData; }
 
   // Asked after the last event of a file that parsed: what the file lacks to
   // be an audit file of the reader's format, as a message for the user

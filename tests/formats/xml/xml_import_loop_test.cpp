@@ -143,8 +143,9 @@ TEST_F(XmlImportLoopTest, ACharacterSplitOverTwoChunksIsRestoredWhole) {
 }
 
 // A comment of any length costs the read no memory to speak of: it reaches
-// the parser cut into short ones; nor does text nobody collects, whose
-// masked bytes go as the parser passes them. The rows, and the place of an
+// the parser cut into short ones; nor does text nobody collects (between
+// tags, or of an element the reader passes over), whose masked bytes go as
+// the parser passes them. The rows, and the place of an
 // error after either, are those of the file as written.
 TEST_F(XmlImportLoopTest, ALongCommentOrUncollectedTextReadsAsWritten) {
   std::string greek;
@@ -160,6 +161,9 @@ TEST_F(XmlImportLoopTest, ALongCommentOrUncollectedTextReadsAsWritten) {
       {"ISO-8859-1 comment", "ISO-8859-1", comment(latin1), "<generalLedger>"},
       {"windows-1252 comment", "windows-1252", comment(latin1), "<generalLedger>"},
       {"ISO-8859-1 text between tags", "ISO-8859-1", latin1, "<companyName>"},
+      {"ISO-8859-1 text of an element the reader passes over", "ISO-8859-1", "<remarks>" + latin1 + "</remarks>",
+       "<companyName>"},
+      {"UTF-8 text of an element the reader passes over", "UTF-8", "<remarks>" + greek + "</remarks>", "<companyName>"},
   };
   for (const auto& c : cases) {
     const std::string plain = Ledger("Caf\xE9", c.declaration);
