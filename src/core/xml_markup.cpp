@@ -20,7 +20,7 @@ bool mayCutAt(const unsigned char* q) {
 
 }  // namespace
 
-std::size_t XmlMarkupTrack::step(unsigned char* p, std::size_t i, std::size_t size, unsigned char before) {
+std::size_t XmlMarkupTrack::markup(unsigned char* p, std::size_t i, std::size_t size, unsigned char before) {
   const unsigned char b = p[i];
   switch (at_) {
     case At::Content:
@@ -50,7 +50,7 @@ std::size_t XmlMarkupTrack::step(unsigned char* p, std::size_t i, std::size_t si
         if (bang_ == "-") return 1;
         at_ = At::Declaration;
         quote_ = 0;
-        return step(p, i, size, before);
+        return markup(p, i, size, before);
       }
       if (bang_ == "[CDATA[") {
         at_ = At::Cdata;

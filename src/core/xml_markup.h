@@ -24,13 +24,17 @@ class XmlMarkupTrack {
   // Returns the bytes taken as markup: a delimiter, or the cut written at
   // p[i]. Returns 0 for a byte that is plain in the state at hand; the
   // caller handles it and tells ordinary() how many bytes it covered.
-  std::size_t step(unsigned char* p, std::size_t i, std::size_t size, unsigned char before);
+  std::size_t step(unsigned char* p, std::size_t i, std::size_t size, unsigned char before) {
+    if (at_ == At::Content && p[i] != '!' && p[i] != '?') return 0;  // nearly every byte of a file
+    return markup(p, i, size, before);
+  }
   void ordinary(std::size_t n) {
     if (at_ == At::Comment) commentBytes_ += n;
   }
 
  private:
   enum class At : unsigned char { Content, Bang, Comment, Cdata, Pi, Doctype, Subset, Declaration };
+  std::size_t markup(unsigned char* p, std::size_t i, std::size_t size, unsigned char before);
   void leave() { at_ = inSubset_ ? At::Subset : At::Content; }
 
   std::size_t commentPiece_;

@@ -5,6 +5,10 @@
 #include <optional>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/xml/text_encoding.h"
 
 namespace sorvex::xmlimport {
@@ -38,14 +42,46 @@ void MaskQueue::pop() {
 
 namespace {
 
-// A word holds a byte of 128 or more, or one from 14 to 31. Tabs and line
-// ends, which indent nearly every line of a file, do not count.
-bool mayNeedMasking(std::uint64_t w) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, high = ones * 0x80, low7 = ones * 0x7F;
-  const std::uint64_t x = w & low7;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+
+// A byte needs a look of its own: 128 or more, 14 to 31, or a '!' or '?'
+// that may open markup. Tabs and line ends, which indent nearly every line
+// of a file, do not.
+bool needsALook(unsigned char b) { return b >= 128 || (b >= 14 && b <= 31) || b == '!' || b == '?'; }
+
+// The same for each byte of a word: bit 7 set in some byte where one does
+// (exact for "any").
+bool needsALook(std::uint64_t w) {
+  const std::uint64_t x = w & (kOnes * 0x7F);
   // Per byte without carries: bit 7 set where 14 <= byte <= 31.
-  const std::uint64_t controls = (ones * (127 + 32) - x) & ~w & (x + ones * (127 - 13));
-  return ((w | controls) & high) != 0;
+  const std::uint64_t controls = (kOnes * (127 + 32) - x) & ~w & (x + kOnes * (127 - 13));
+  const std::uint64_t bang = w ^ (kOnes * '!'), question = w ^ (kOnes * '?');
+  const std::uint64_t marks = ((bang - kOnes) & ~bang) | ((question - kOnes) & ~question);
+  return ((w | controls | marks) & kHigh) != 0;
+}
+
+// The first byte from `i` on that needs a look, or `size`: sixteen bytes at
+// a time where the processor can, then words, then bytes.
+std::size_t skipPlain(const unsigned char* p, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i thirteen = _mm_set1_epi8(13), thirtyTwo = _mm_set1_epi8(32);
+  const __m128i bang = _mm_set1_epi8('!'), question = _mm_set1_epi8('?');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Signed: bytes of 128 or more are negative, and their sign bit counts.
+    const __m128i controls = _mm_and_si128(_mm_cmpgt_epi8(v, thirteen), _mm_cmplt_epi8(v, thirtyTwo));
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, question));
+    const int look = _mm_movemask_epi8(_mm_or_si128(v, _mm_or_si128(controls, marks)));
+    if (look != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(look)));
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (needsALook(w)) break;
+  }
+  while (i < size && !needsALook(p[i])) ++i;
+  return i;
 }
 
 // The length of the well-formed UTF-8 character at p (n bytes there): 0
@@ -124,13 +160,6 @@ void ByteScan::decideEncoding(const unsigned char* p, std::size_t size, std::siz
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-bool holdsByte(std::uint64_t w, unsigned char c) {
-  const std::uint64_t x = w ^ (kOnes * c);
-  return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
-}
-
 }  // namespace
 
 std::size_t ByteScan::maskByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start,
@@ -195,17 +224,10 @@ void ByteScan::scan(char* data, std::size_t size, std::int64_t start, MaskQueue&
   pendingContinuation_ = 0;
   while (i < size) {
     // Without the option only high and control bytes, and the '!' or '?'
-    // that may open markup, matter in content: skip plain words whole.
+    // that may open markup, matter in content: skip the rest.
     if (markup_.inContent() && !deleteSpecial_) {
-      bool skipped = false;
-      while (i + 8 <= size) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (mayNeedMasking(w) || holdsByte(w, '!') || holdsByte(w, '?')) break;
-        i += 8;
-        skipped = true;
-      }
-      if (skipped) continue;
+      i = skipPlain(p, i, size);
+      if (i >= size) break;
     }
     std::size_t n = markup_.step(p, i, size, i > 0 ? p[i - 1] : prev_);
     if (n == 0) {
