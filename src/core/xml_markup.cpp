@@ -7,8 +7,6 @@ namespace sorvex {
 
 namespace {
 
-bool startsWith(std::string_view whole, std::string_view head) { return whole.substr(0, head.size()) == head; }
-
 // Seven bytes at q that a cut may take, and the byte after them: no line
 // break (the parser's line count stays) and no '-' (which would make "--"
 // inside a comment or end it early).
@@ -62,7 +60,8 @@ std::size_t XmlMarkupTrack::markup(unsigned char* p, std::size_t i, std::size_t 
         quote_ = 0;
         return 1;
       }
-      if (startsWith("--", bang_) || startsWith("[CDATA[", bang_) || startsWith("DOCTYPE", bang_)) return 1;
+      for (const std::string_view opener : {"[CDATA[", "DOCTYPE", "--"})
+        if (opener.starts_with(bang_)) return 1;
       at_ = At::Content;  // the byte is plain content after all
       return 0;
     case At::Comment:

@@ -1,14 +1,14 @@
 #include "formats/xml/byte_scan.h"
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "core/text.h"
 #include "formats/xml/text_encoding.h"
 
 namespace sorvex::xmlimport {
@@ -148,19 +148,14 @@ void ByteScan::decideEncoding(const unsigned char* p, std::size_t size, std::siz
   for (std::size_t i = from; i < size && head_.size() < kHead; ++i) head_ += static_cast<char>(p[i]);
   const auto encoding = DeclaredEncoding(head_, head_.size() >= kHead);
   if (!encoding) return;
-  std::string lower;
-  for (char c : *encoding) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // Only UTF-8 (named or by default) lets expat read well-formed characters
   // itself; a single-byte file keeps every high byte masked and decoded.
-  utf8_ = lower.empty() || lower == "utf-8" || lower == "utf8";
+  utf8_ = encoding->empty() || EqualsNoCase(*encoding, "utf-8") || EqualsNoCase(*encoding, "utf8");
   decided_ = true;
   head_.clear();
   head_.shrink_to_fit();
 }
 
-namespace {
-
-}  // namespace
 
 std::size_t ByteScan::maskByte(unsigned char* p, std::size_t i, std::size_t size, std::int64_t start,
                                MaskQueue& queue, bool keep) {
@@ -177,7 +172,7 @@ std::size_t ByteScan::maskByte(unsigned char* p, std::size_t i, std::size_t size
     return 1;
   }
   if (b < 128) return 1;
-  if (utf8_ && decided_ && !deleteSpecial_) {
+  if (utf8_ && !deleteSpecial_) {
     // A well-formed character goes to expat as it is: nothing to keep.
     const int length = Utf8Length(p + i, size - i);
     if (length > 0) return static_cast<std::size_t>(length);

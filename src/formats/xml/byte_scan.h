@@ -61,7 +61,7 @@ class ByteScan {
   unsigned char prev_ = 0;  // the byte before this chunk
   bool armed_ = false;
   bool decided_ = false;  // the declaration has been read (or is known absent)
-  bool utf8_ = false;
+  bool utf8_ = false;     // decided so: well-formed characters go to expat as they are
   std::string head_;      // the file's first bytes until then
   int pendingContinuation_ = 0;
   std::size_t bomBytes_ = 0;  // of a byte-order mark at the file's start
