@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/text.h"
 #include "core/xml_markup.h"
 
 namespace sorvex::database {
@@ -62,9 +63,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool equalsAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && findAscii(a, b) == 0;
-}
 
 std::string_view localName(std::string_view name) {
   const auto colon = name.find(':');
@@ -268,7 +266,7 @@ class HeadScan {
       s->root_ = std::move(e);
       s->rootOffset_ = static_cast<std::int64_t>(XML_GetCurrentByteIndex(s->parser_.get()));
       // An envelope tells its kind by the audit file it holds.
-      if (equalsAscii(s->root_.localName(), "auditfileEnvelope")) return;
+      if (EqualsNoCase(s->root_.localName(), "auditfileEnvelope")) return;
     } else {
       // The child inherits the root's default namespace.
       if (!declared && colon == std::string::npos && s->root_.name.find(':') == std::string::npos) e.ns = s->root_.ns;
@@ -313,19 +311,19 @@ Recognition byRoot(const Element& root, const Element& inner, std::string_view c
     if (HoldsXaf4Mark(ns)) return found("40", "FIN");
     // The SAF-T reader refuses a cash-register file (root "auditfile") with
     // its own reason.
-    if (equalsAscii(root.localName(), "AuditFile") && IsSaftNamespace(ns)) return found("saft", "FIN");
+    if (EqualsNoCase(root.localName(), "AuditFile") && IsSaftNamespace(ns)) return found("saft", "FIN");
     if (containsNs(ns, "/XAS") || contains(ns, "structures/AuditfileSalaris-")) return found("XAS", "SAL");
     if (containsNs(ns, "/XAA")) return found("XAA", "POS");
     if (containsNs(ns, "/XAR") || contains(ns, std::string(kTaxAuthorityHost) + "/XAR")) return found("XAR", "RIT");
   }
-  if (equalsAscii(root.localName(), "comptabilite")) return found("fecxml", "FIN");
+  if (EqualsNoCase(root.localName(), "comptabilite")) return found("fecxml", "FIN");
   // An envelope holds the audit file as its first element: its namespace tells.
-  if (equalsAscii(root.localName(), "auditfileEnvelope") && equalsAscii(inner.localName(), "auditfile")) {
+  if (EqualsNoCase(root.localName(), "auditfileEnvelope") && EqualsNoCase(inner.localName(), "auditfile")) {
     const Recognition r = byRoot(inner, {}, {});
     if (r.code == "XAR" || r.code == "XAA" || r.code == "XAS") return r;
   }
   if (root.localName() == "Message" && contains(content, "<BrAlg>")) return found("XAS", "SAL");
-  if (equalsAscii(root.localName(), "auditfile")) {
+  if (EqualsNoCase(root.localName(), "auditfile")) {
     if (contains(content, "<auditfileVersion>CLAIR2") || contains(content, "<header><auditfileVersion>1.0") ||
         contains(content, "<header><auditfileVersion>CLAIR3.2.00") ||
         (contains(content, "<auditFileVersion>UNKNOWN</auditFileVersion>") &&
