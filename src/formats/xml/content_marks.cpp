@@ -132,7 +132,9 @@ std::string FormatName(std::string_view adfType) {
 }
 
 void ContentMarks::start(std::string_view name, const char** attributes, int depth) {
-  if (family_ == 0 || depth < 1 || depth > static_cast<int>(path_.size())) return;
+  // Once the format's own part is met nothing can be refused: the rest of
+  // the file (every transaction of some formats stands this high) costs nothing.
+  if (own_ || family_ == 0 || depth < 1 || depth > static_cast<int>(path_.size())) return;
   const std::string_view local = LocalName(name);
   path_[static_cast<std::size_t>(depth - 1)].assign(local);
   if (depth == 1) {
