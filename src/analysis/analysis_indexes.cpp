@@ -384,7 +384,8 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
     // shows the wait instead of building it itself. A connection inside a
     // transaction, or a database without a file, builds here.
     const std::filesystem::path file = FileOf(c);
-    if (!file.empty() && sqlite3_get_autocommit(c.handle()) != 0 && AnalysisIndexesMissing(c)) {
+    const bool buildHere = file.empty() || sqlite3_get_autocommit(c.handle()) == 0;
+    if (!buildHere && AnalysisIndexesMissing(c)) {
       const std::string key = KeyOf(file);
       if (!TriedBefore(key)) {
         StartIndexBuild(file, [key](const std::vector<std::string>&) {
@@ -396,7 +397,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
     }
     // A read-only database, or an older one that lacks a column, still
     // answers, only slower.
-    if (file.empty() || sqlite3_get_autocommit(c.handle()) == 0) TryCreateAnalysisIndexes(c);
+    if (buildHere) TryCreateAnalysisIndexes(c);
   } catch (...) {
   }
   try {

@@ -26,25 +26,6 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-void RemoveWithJournal(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  for (const char* side : {"-journal", "-wal", "-shm"}) {
-    auto p = file;
-    p += side;
-    std::filesystem::remove(p, ignored);
-  }
-}
-
-// Zero when the file's content reached the disk.
-int Sync(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int rc = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return rc;
-}
-
 std::string Snapshot(const std::filesystem::path& source, const std::filesystem::path& target) {
   db::WaitForBackgroundWrites(source);
   db::Connection from(source, db::OpenMode::ReadOnly);
@@ -65,11 +46,29 @@ std::string Snapshot(const std::filesystem::path& source, const std::filesystem:
   if (check != "ok") return "de kopie is bij de controle niet in orde bevonden";
   to.close();
   from.close();
-  if (const int e = Sync(target); e != 0) return FileErrorText(std::error_code(e, std::generic_category()));
+  if (const int e = SyncToDisk(target); e != 0) return FileErrorText(e);
   return {};
 }
 
 }  // namespace
+
+void RemoveDatabaseFiles(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    auto p = file;
+    p += side;
+    std::filesystem::remove(p, ignored);
+  }
+}
+
+int SyncToDisk(const std::filesystem::path& path, int openFlags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | openFlags);
+  if (fd < 0) return errno;
+  const int rc = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return rc;
+}
 
 std::string SnapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target) {
   std::string problem;
@@ -78,7 +77,7 @@ std::string SnapshotDatabase(const std::filesystem::path& source, const std::fil
   } catch (const db::Error& e) {
     problem = db::UserCause(e);
   }
-  if (!problem.empty()) RemoveWithJournal(target);
+  if (!problem.empty()) RemoveDatabaseFiles(target);
   return problem;
 }
 

@@ -29,6 +29,15 @@ struct DbCopyResult {
 // is removed.
 std::string SnapshotDatabase(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Removes a database file with the journal, write-ahead log and shared
+// memory beside it (a journal left behind would be played into the next
+// database of that name). Failures are passed over.
+void RemoveDatabaseFiles(const std::filesystem::path& file);
+
+// Zero when the content of the file (or, with O_DIRECTORY among the extra
+// open flags, of the folder) reached the disk; else the error number.
+int SyncToDisk(const std::filesystem::path& path, int openFlags = 0);
+
 DbCopyResult CopyWorkingDatabase(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 }  // namespace sorvex

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/staged_file.h"
+#include "core/working_db_copy.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/new_working_database.h"
 
@@ -22,13 +23,7 @@ void RemoveLeftoversWhileLocked(const fs::path& dataFolder) {
   for (const char* name : {"data.sqlite.restore", "data.sqlite.import-tmp"}) {
     const fs::path file = dataFolder / name;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
-    fs::remove(file, ec);
-    for (const char* side : {"-journal", "-wal", "-shm"}) {
-      auto p = file;
-      p += side;
-      fs::remove(p, ec);
-    }
+    if (fs::is_regular_file(fs::symlink_status(file, ec))) RemoveDatabaseFiles(file);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_error_text.h"
+#include "core/working_db_copy.h"
 
 namespace sorvex::jobs {
 
@@ -21,16 +22,6 @@ constexpr const char* kSuffix = ".new";
 constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
 
 std::string Prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
-
-void RemoveWithSideFiles(const fs::path& file) {
-  std::error_code ec;
-  fs::remove(file, ec);
-  for (const char* side : kSideFiles) {
-    auto p = file;
-    p += side;
-    fs::remove(p, ec);
-  }
-}
 
 // Whether a write to the database never finished: a rollback journal that
 // still holds its header, or a write-ahead log with content. An emptied or
@@ -49,15 +40,6 @@ bool Unfinished(const fs::path& database) {
          std::memcmp(head, kJournalMagic, sizeof head) == 0;
 }
 
-// Zero when the file's content reached the disk.
-int Sync(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int rc = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return rc;
-}
-
 }  // namespace
 
 NewWorkingDatabase::NewWorkingDatabase(fs::path target)
@@ -69,7 +51,7 @@ NewWorkingDatabase::~NewWorkingDatabase() {
 }
 
 void NewWorkingDatabase::Discard() {
-  RemoveWithSideFiles(path_);
+  RemoveDatabaseFiles(path_);
   done_ = true;
 }
 
@@ -83,7 +65,7 @@ std::string NewWorkingDatabase::Commit() {
     Discard();
     return "De nieuwe werkdatabase is niet volledig weggeschreven: " + path_.string();
   }
-  if (const int e = Sync(path_, O_RDONLY); e != 0) {
+  if (const int e = SyncToDisk(path_); e != 0) {
     Discard();
     return "De nieuwe werkdatabase kon niet worden weggeschreven: " + FileErrorText(e);
   }
@@ -105,7 +87,7 @@ std::string NewWorkingDatabase::Commit() {
     p += side;
     fs::remove(p, ec);
   }
-  Sync(target_.parent_path().empty() ? fs::path(".") : target_.parent_path(), O_RDONLY | O_DIRECTORY);
+  SyncToDisk(target_.parent_path().empty() ? fs::path(".") : target_.parent_path(), O_DIRECTORY);
   return {};
 }
 
@@ -121,7 +103,7 @@ void NewWorkingDatabase::RemoveLeftovers(const fs::path& target) {
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       stale.push_back(item.path());
   }
-  for (const auto& file : stale) RemoveWithSideFiles(file);
+  for (const auto& file : stale) RemoveDatabaseFiles(file);
 }
 
 }  // namespace sorvex::jobs

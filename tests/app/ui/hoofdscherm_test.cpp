@@ -113,6 +113,20 @@ class StartTest : public ::testing::Test {
     db::Connection c(file);
     c.exec(sql);
   }
+  // A real read job of the file into the data folder, without its window;
+  // returns once the index build after it has ended too.
+  jobs::JobEnd ReadJob(const std::filesystem::path& file) {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::vector<std::filesystem::path>{file};
+    ADF::bMultipleOpgedeeld = true;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    const jobs::JobEnd end = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+    return end;
+  }
   template <typename T = QWidget>
   T* Control(const char* name) {
     auto* w = window_->findChild<T*>(name);
@@ -607,20 +621,10 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
   broken.replace(broken.find("</trLine>"), 9, "</trLien>");
   test::WriteFile(dir_ / "broken.xaf", broken);
   test::WriteFile(dir_ / "good.xaf", test::SmallXaf32("Nieuw BV"));
-  // The open button runs a real read job of the chosen file, without its window.
+  // The open button reads the chosen file.
   std::filesystem::path chosen;
   jobs::JobEnd outcome = jobs::JobEnd::Nothing;
-  onOpen_ = [&] {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::vector<std::filesystem::path>{chosen};
-    ADF::bMultipleOpgedeeld = true;
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    outcome = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-  };
+  onOpen_ = [&] { outcome = ReadJob(chosen); };
   Hoofdscherm* w = Start();
   const std::string before = test::FileChecksum(DataFolder() / "data.sqlite");
 
@@ -650,17 +654,7 @@ TEST_F(StartTest, AFileWhoseNamespaceAndContentDisagreeLeavesTheLoadedDataAlone)
   foreign.replace(foreign.find("XAF/3.2"), 7, "XAA/3.2");
   test::WriteFile(dir_ / "kassa.xml", foreign);
   jobs::JobEnd outcome = jobs::JobEnd::Nothing;
-  onOpen_ = [&] {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::vector<std::filesystem::path>{dir_ / "kassa.xml"};
-    ADF::bMultipleOpgedeeld = true;
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    outcome = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-  };
+  onOpen_ = [&] { outcome = ReadJob(dir_ / "kassa.xml"); };
   Hoofdscherm* w = Start();
   const std::string before = test::FileChecksum(DataFolder() / "data.sqlite");
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
