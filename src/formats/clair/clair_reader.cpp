@@ -400,12 +400,13 @@ void FlatReader::offerRelation(const FlatLine& l, std::int64_t lineNo) {
   for (const auto& d : kRelationDetails) {
     std::string& have = kept.*d.member;
     const std::string& now = seen.*d.member;
-    if (now.empty()) continue;
+    if (now.empty() || have == now) continue;
     if (have.empty()) {
       have = now;
       continue;
     }
-    bool same = have == now;
+    // Texts that differ may still say the same; most lines repeat them as they stand.
+    bool same = false;
     if (d.member == &Relation::kind) same = ADF::sRelatiesoort(have) == ADF::sRelatiesoort(now);
     if (d.member == &Relation::tax) same = without(have, " ") == without(now, " ");
     if (d.member == &Relation::country) same = ADF::sLand(have) == ADF::sLand(now);
