@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <tuple>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -143,9 +142,12 @@ constexpr std::size_t kListed = xmlimport::ImportNotes::kListed;
 struct Listing {
   std::int64_t count = 0;
   std::vector<std::string> first;
-  void add(std::string entry) {
+  // Counts an entry; its text is made only while it will be listed (a file
+  // may give one on every line).
+  template <typename Make>
+  void add(Make&& make) {
     ++count;
-    if (first.size() < kListed) first.push_back(std::move(entry));
+    if (first.size() < kListed) first.push_back(make());
   }
 };
 
@@ -293,7 +295,7 @@ std::optional<std::string> FlatReader::date(const FlatLine& l, Field f, const ch
       break;
     case FileDate::Kind::MonthFirst:
       if (monthFirstDates_.count == 0) monthFirstExample_ = named();
-      monthFirstDates_.add(where(lineNo) + ", " + name + ": \"" + raw + "\" gelezen als " + d.stored);
+      monthFirstDates_.add([&] { return where(lineNo) + ", " + name + ": \"" + raw + "\" gelezen als " + d.stored; });
       break;
   }
   return std::move(d.stored);
@@ -400,18 +402,20 @@ void FlatReader::offerRelation(const FlatLine& l, std::int64_t lineNo) {
   for (const auto& d : kRelationDetails) {
     std::string& have = kept.*d.member;
     const std::string& now = seen.*d.member;
-    if (now.empty()) continue;
+    if (now.empty() || have == now) continue;
     if (have.empty()) {
       have = now;
       continue;
     }
-    bool same = have == now;
+    // Texts that differ may still say the same; most lines repeat them as they stand.
+    bool same = false;
     if (d.member == &Relation::kind) same = ADF::sRelatiesoort(have) == ADF::sRelatiesoort(now);
     if (d.member == &Relation::tax) same = without(have, " ") == without(now, " ");
     if (d.member == &Relation::country) same = ADF::sLand(have) == ADF::sLand(now);
     if (!same)
-      relationConflicts_.add(where(lineNo) + ", relatie " + id + ", " + d.name + ": \"" + now + "\" (opgeslagen: \"" +
-                             have + "\")");
+      relationConflicts_.add([&] {
+        return where(lineNo) + ", relatie " + id + ", " + d.name + ": \"" + now + "\" (opgeslagen: \"" + have + "\")";
+      });
   }
 }
 
