@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
+
 namespace sorvex::manualimport {
 
 namespace {
@@ -167,20 +169,8 @@ class Parts {
   }
 
  private:
-  static void AppendCode(std::string& out, std::uint32_t c) {
-    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12)), out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18)), out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  // A lone half of a surrogate pair is no character.
+  static void AppendCode(std::string& out, std::uint32_t c) { AppendUtf8(out, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c); }
   void Need(std::size_t) {
     while (at_ >= parts_[part_].size()) {
       if (part_ + 1 >= parts_.size()) throw Failure{kDamaged};
