@@ -19,7 +19,7 @@ bool IsValidUtf8(std::string_view text);
 // sequence counts as one character).
 std::string_view FirstUtf8Characters(std::string_view text, std::size_t n);
 
-// Appends a character of the Basic Multilingual Plane (below U+10000) as UTF-8.
+// Appends a character (up to U+10FFFF, no surrogate) as UTF-8.
 void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 // The text converted to UTF-8, or nothing when a byte has no meaning in the

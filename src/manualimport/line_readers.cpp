@@ -103,8 +103,7 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
   // reference each) besides the cells read.
   if (rowCount > 0 && sheet.MemoryBytes() + static_cast<std::uint64_t>(rowCount * columnCount) * 16 + sheet.textBytes * 2 >
                           limits.memoryBytes)
-    return {TaskEnd::Failed, "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
-                                 " werkgeheugen; zo'n werkboek wordt niet ingelezen"};
+    return {TaskEnd::Failed, OverMemoryText(limits)};
   ADF::iADFtotal = lastRow;
   std::size_t next = 0;
   while (next < places.size() && places[at(next)].row < firstRow) ++next;

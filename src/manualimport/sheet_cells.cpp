@@ -70,9 +70,42 @@ std::string ColumnLetters(std::int64_t col) {
   return letters;
 }
 
+std::string CellName(std::int64_t row, std::int64_t col) { return ColumnLetters(col) + std::to_string(row + 1); }
+
 std::string SizeText(std::uint64_t bytes) {
   if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " kB";
   return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+bool OverMemory(const SheetCells& sheet, std::uint64_t sharedBytes, std::size_t sharedCount, const SheetLimits& limits) {
+  return sharedBytes + 8 * sharedCount + sheet.MemoryBytes() > limits.memoryBytes;
+}
+
+std::string OverMemoryText(const SheetLimits& limits) {
+  return "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
+         " werkgeheugen; zo'n werkboek wordt niet ingelezen";
+}
+
+std::string OverCellsText(const SheetLimits& limits) {
+  return "het eerste werkblad heeft meer dan " + std::to_string(limits.cells) + " gevulde cellen";
+}
+
+std::string OverSharedCountText(const SheetLimits& limits) {
+  return "het werkboek heeft meer dan " + std::to_string(limits.sharedStrings) + " gedeelde teksten";
+}
+
+std::string OverSharedBytesText(const SheetLimits& limits) {
+  return "de gedeelde teksten van het werkboek beslaan meer dan " + SizeText(limits.sharedBytes);
+}
+
+std::string LongSharedText(std::size_t number, const SheetLimits& limits) {
+  return "gedeelde tekst " + std::to_string(number) + " is langer dan " + SizeText(limits.cellBytes) +
+         "; zo'n werkboek wordt niet ingelezen";
+}
+
+std::string LongCellText(std::string_view cellName, const SheetLimits& limits) {
+  return "cel " + std::string(cellName) + " bevat meer dan " + SizeText(limits.cellBytes) +
+         " tekst; zo'n werkboek wordt niet ingelezen";
 }
 
 }  // namespace sorvex::manualimport

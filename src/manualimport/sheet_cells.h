@@ -84,7 +84,23 @@ bool DateFormatCode(std::string_view code);
 // "A" for column 0, "AB" for column 27.
 std::string ColumnLetters(std::int64_t col);
 
+// "C12" for row 11 and column 2 (both from 0).
+std::string CellName(std::int64_t row, std::int64_t col);
+
 // A byte count for a message, rounded up: "64 kB", "512 MB".
 std::string SizeText(std::uint64_t bytes);
+
+// Whether the cells read so far and the shared strings (their text bytes and
+// count) take more memory than the limits allow.
+bool OverMemory(const SheetCells& sheet, std::uint64_t sharedBytes, std::size_t sharedCount, const SheetLimits& limits);
+
+// Why a workbook beyond one of its limits is not read, the same for every
+// reader.
+std::string OverMemoryText(const SheetLimits& limits);
+std::string OverCellsText(const SheetLimits& limits);
+std::string OverSharedCountText(const SheetLimits& limits);
+std::string OverSharedBytesText(const SheetLimits& limits);
+std::string LongSharedText(std::size_t number, const SheetLimits& limits);  // number from 1
+std::string LongCellText(std::string_view cellName, const SheetLimits& limits);
 
 }  // namespace sorvex::manualimport

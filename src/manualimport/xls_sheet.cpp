@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
+
 namespace sorvex::manualimport {
 
 namespace {
@@ -167,20 +169,8 @@ class Parts {
   }
 
  private:
-  static void AppendCode(std::string& out, std::uint32_t c) {
-    if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12)), out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18)), out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  // A lone half of a surrogate pair is no character.
+  static void AppendCode(std::string& out, std::uint32_t c) { AppendUtf8(out, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c); }
   void Need(std::size_t) {
     while (at_ >= parts_[part_].size()) {
       if (part_ + 1 >= parts_.size()) throw Failure{kDamaged};
@@ -238,8 +228,6 @@ double RkValue(std::uint32_t rk) {
   return (rk & 1) ? v / 100 : v;
 }
 
-std::string CellName(std::uint32_t row, std::uint32_t col) { return ColumnLetters(col) + std::to_string(row + 1); }
-
 class SheetReader {
  public:
   SheetReader(const SheetLimits& limits, const SheetProgress& progress) : limits_(limits), progress_(progress) {}
@@ -293,17 +281,14 @@ class SheetReader {
   }
 
   void CheckMemory(const SheetCells& sheet) const {
-    if (sharedBytes_ + 8 * shared_.size() + sheet.MemoryBytes() > limits_.memoryBytes)
-      throw Failure{"het werkblad vraagt meer dan " + SizeText(limits_.memoryBytes) +
-                    " werkgeheugen; zo'n werkboek wordt niet ingelezen"};
+    if (OverMemory(sheet, sharedBytes_, shared_.size(), limits_)) throw Failure{OverMemoryText(limits_)};
   }
 
   void ReadStrings(std::vector<std::string_view> parts) {
     Parts p(std::move(parts));
     p.U32v();
     const std::uint32_t unique = p.U32v();
-    if (unique > limits_.sharedStrings)
-      throw Failure{"het werkboek heeft meer dan " + std::to_string(limits_.sharedStrings) + " gedeelde teksten"};
+    if (unique > limits_.sharedStrings) throw Failure{OverSharedCountText(limits_)};
     for (std::uint32_t i = 0; i < unique; ++i) {
       const std::uint16_t cch = p.U16v();
       const std::uint8_t flags = p.U8();
@@ -312,22 +297,16 @@ class SheetReader {
       std::string text;
       p.Characters(cch, flags & 1, text);
       p.Skip(std::uint64_t{4} * runs + ext);
-      if (text.size() > limits_.cellBytes)
-        throw Failure{"gedeelde tekst " + std::to_string(i + 1) + " is langer dan " + SizeText(limits_.cellBytes) +
-                      "; zo'n werkboek wordt niet ingelezen"};
+      if (text.size() > limits_.cellBytes) throw Failure{LongSharedText(i + 1, limits_)};
       sharedBytes_ += text.size();
-      if (sharedBytes_ > limits_.sharedBytes)
-        throw Failure{"de gedeelde teksten van het werkboek beslaan meer dan " + SizeText(limits_.sharedBytes)};
+      if (sharedBytes_ > limits_.sharedBytes) throw Failure{OverSharedBytesText(limits_)};
       shared_.push_back(text);
     }
   }
 
   void Add(SheetCells& sheet, std::uint32_t row, std::uint32_t col, std::string_view text) {
-    if (text.size() > limits_.cellBytes)
-      throw Failure{"cel " + CellName(row, col) + " bevat meer dan " + SizeText(limits_.cellBytes) +
-                    " tekst; zo'n werkboek wordt niet ingelezen"};
-    if (sheet.size() >= limits_.cells)
-      throw Failure{"het eerste werkblad heeft meer dan " + std::to_string(limits_.cells) + " gevulde cellen"};
+    if (text.size() > limits_.cellBytes) throw Failure{LongCellText(CellName(row, col), limits_)};
+    if (sheet.size() >= limits_.cells) throw Failure{OverCellsText(limits_)};
     sheet.Add(row, col, text);
     if ((sheet.size() & 4095) == 0) CheckMemory(sheet);
   }

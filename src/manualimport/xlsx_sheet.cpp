@@ -291,12 +291,12 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       if (n == "si") {
         inSi = false;
         if (shared.size() >= limits.sharedStrings) {
-          ev.stop = "het werkboek heeft meer dan " + std::to_string(limits.sharedStrings) + " gedeelde teksten";
+          ev.stop = OverSharedCountText(limits);
           return;
         }
         sharedBytes += cur.size();
         if (sharedBytes > limits.sharedBytes) {
-          ev.stop = "de gedeelde teksten van het werkboek beslaan meer dan " + SizeText(limits.sharedBytes);
+          ev.stop = OverSharedBytesText(limits);
           return;
         }
         shared.push_back(DecodeEscapes(std::move(cur)));
@@ -310,8 +310,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     ev.text = [&](std::string_view t) {
       if (!inSi || !inT || phonetic != 0) return;
       if (cur.size() + t.size() > limits.cellBytes) {
-        ev.stop = "gedeelde tekst " + std::to_string(shared.size() + 1) + " is langer dan " +
-                  SizeText(limits.cellBytes) + "; zo'n werkboek wordt niet ingelezen";
+        ev.stop = LongSharedText(shared.size() + 1, limits);
         return;
       }
       cur += t;
@@ -356,7 +355,6 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     int phonetic = 0;
     bool badReference = false, badShared = false;
     XmlEvents ev;
-    const auto cellName = [&] { return ColumnLetters(col) + std::to_string(row + 1); };
     ev.start = [&](std::string_view n, const char** a) {
       if (n == "row") {
         const char* r = Attribute(a, "r");
@@ -393,8 +391,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       std::string* into = inV ? &value : inT && phonetic == 0 ? &inlineText : nullptr;
       if (!into) return;
       if (into->size() + t.size() > limits.cellBytes) {
-        ev.stop = "cel " + cellName() + " bevat meer dan " + SizeText(limits.cellBytes) +
-                  " tekst; zo'n werkboek wordt niet ingelezen";
+        ev.stop = LongCellText(CellName(row, col), limits);
         return;
       }
       *into += t;
@@ -444,13 +441,12 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         // Booleans ("b") and errors ("e") keep no value.
         if (unvalued || !value.empty() || !inlineText.empty() || type == "b" || type == "e") {
           if (sheet.size() >= limits.cells) {
-            ev.stop = "het eerste werkblad heeft meer dan " + std::to_string(limits.cells) + " gevulde cellen";
+            ev.stop = OverCellsText(limits);
             return;
           }
           sheet.Add(place.row, place.col, text);
-          if ((sheet.size() & 4095) == 0 && sharedBytes + 8 * shared.size() + sheet.MemoryBytes() > limits.memoryBytes)
-            ev.stop = "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
-                      " werkgeheugen; zo'n werkboek wordt niet ingelezen";
+          if ((sheet.size() & 4095) == 0 && OverMemory(sheet, sharedBytes, shared.size(), limits))
+            ev.stop = OverMemoryText(limits);
         }
       }
     };
@@ -459,9 +455,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     if (r == EntryResult::Failed) return why;
     if (badReference) return "het eerste werkblad heeft een ongeldige celverwijzing";
     if (badShared) return "het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat";
-    if (sharedBytes + 8 * shared.size() + sheet.MemoryBytes() > limits.memoryBytes)
-      return "het werkblad vraagt meer dan " + SizeText(limits.memoryBytes) +
-             " werkgeheugen; zo'n werkboek wordt niet ingelezen";
+    if (OverMemory(sheet, sharedBytes, shared.size(), limits)) return OverMemoryText(limits);
   }
   out = std::move(sheet);
   return {};

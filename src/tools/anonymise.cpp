@@ -22,6 +22,7 @@ const char* const kAnonDone =
 namespace {
 
 constexpr const char* kAnonFileName = "anoniem";
+constexpr std::size_t kTermsPerPass = 64;
 
 struct Statement {
   const char* table;
@@ -114,14 +115,25 @@ void ClearInputPaths(db::Connection& c) {
     auto info = c.prepare("SELECT name FROM pragma_table_info(?)");
     info.bind(1, table);
     while (info.step()) columns.push_back(info.getText(0));
+    // A pass over the table per column for many terms at once, nested in
+    // the same order (longest first) as one statement per term would take
+    // them; a bounded number per statement keeps the expression within
+    // SQLite's depth limit.
     for (const auto& column : columns) {
       const std::string col = db::quoteIdent(column);
-      auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = replace(" + col + ", ?1, ?2) " +
-                              "WHERE typeof(" + col + ") = 'text' AND instr(" + col + ", ?1) > 0");
-      for (const auto& term : terms) {
-        update.bind(1, term).bind(2, std::string(kAnonFileName));
+      for (std::size_t from = 0; from < terms.size(); from += kTermsPerPass) {
+        const std::size_t count = std::min(kTermsPerPass, terms.size() - from);
+        std::string replaced = col, any;
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::string term = "?" + std::to_string(i + 2);
+          replaced = "replace(" + replaced + ", " + term + ", ?1)";
+          any += (i ? " OR instr(" : "instr(") + col + ", " + term + ") > 0";
+        }
+        auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = " + replaced +
+                                " WHERE typeof(" + col + ") = 'text' AND (" + any + ")");
+        update.bind(1, std::string(kAnonFileName));
+        for (std::size_t i = 0; i < count; ++i) update.bind(static_cast<int>(i) + 2, terms[from + i]);
         update.run();
-        update.reset();
       }
     }
   }

@@ -6,9 +6,9 @@
 
 #include "app/data_corrections.h"
 #include "core/db.h"
-#include "database/table_sets.h"
 #include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
+#include "support/payroll_tables_fixture.h"
 #include "support/query_rows.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
@@ -21,14 +21,16 @@ using namespace sorvex;
 constexpr const char* kBsn = "123456782";
 constexpr const char* kOther = "987654321";
 
-TEST(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
-  test::TempDir dir;
-  test::DataFolderScope folder(dir.path());
-  const auto file = dir.path() / "data.sqlite";
-  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+// A new payroll working database in the test's own data folder.
+class CitizenNumbers : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+TEST_F(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
   int withNumber = 0;
   {
-    db::Connection c(file);
+    db::Connection c(file());
     // Every table with a SofiNr column gets rows of both employees; the
     // number goes in first, so the other columns can stay empty.
     auto tables = c.prepare(
@@ -51,10 +53,10 @@ TEST(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
   test::NotifierRecorder said;
   const app::DataCorrection* removal = app::FindDataCorrection("MIxasREMOVEbsn");
   ASSERT_NE(removal, nullptr);
-  EXPECT_EQ(app::RunDataCorrection(*removal, file, said.recorder()), app::CorrectionOutcome::Done);
+  EXPECT_EQ(app::RunDataCorrection(*removal, file(), said.recorder()), app::CorrectionOutcome::Done);
   EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
 
-  db::Connection c(file);
+  db::Connection c(file());
   EXPECT_EQ(test::QueryRows(c, "SELECT Persnr, Element, Waarde FROM VariabelDetailElement WHERE Element IS NOT NULL"),
             (test::Rows{{"1", "SofiNr", "<null>"}}));
   EXPECT_EQ(test::QueryRows(c, "SELECT veld, info FROM Generiek WHERE veld = 'kaart'"),
@@ -63,7 +65,7 @@ TEST(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
             (test::Rows{{"<null>", "1", "<null>"}, {"<null>", "2", "<null>"}, {"<null>", "3", "Kort"}}));
   EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn, kOther}), 0);
   c.close();
-  const std::string bytes = test::ReadFile(file);
+  const std::string bytes = test::ReadFile(file());
   EXPECT_EQ(bytes.find(kBsn), std::string::npos);
   EXPECT_EQ(bytes.find(kOther), std::string::npos);
 }
@@ -71,13 +73,9 @@ TEST(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
 // The numbers as people write them, in free text and as personnel numbers:
 // each form is found, the count sees what is left, and an employee whose
 // personnel number equals the BSN keeps its rows linked.
-TEST(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
-  test::TempDir dir;
-  test::DataFolderScope folder(dir.path());
-  const auto file = dir.path() / "data.sqlite";
-  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+TEST_F(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
   {
-    db::Connection c(file);
+    db::Connection c(file());
     // Employee A: the BSN written with dots in its own field, and as its
     // personnel number; employee B: a plain BSN, personnel number 77.
     c.exec("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('111.222.333', '111222333', 'A'), "
@@ -104,15 +102,15 @@ TEST(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
       {"datum 2024-01-15", "datum 2024-01-15"},
   };
   {
-    db::Connection c(file);
+    db::Connection c(file());
     for (const Case& k : cases) c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('77', 'x', ?)", std::string(k.text));
   }
   test::NotifierRecorder said;
-  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, said.recorder()),
+  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
             app::CorrectionOutcome::Done);
   EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
 
-  db::Connection c(file);
+  db::Connection c(file());
   test::Rows expected;
   for (const Case& k : cases) expected.push_back({k.left});
   EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
@@ -124,7 +122,7 @@ TEST(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
             (test::Rows{{"vervangen-2", "X1"}, {"vervangen-1", "Y2"}}));
   EXPECT_EQ(app::CountCitizenNumbers(c, {"111222333", "444555666"}), 0);
   c.close();
-  const std::string bytes = test::ReadFile(file);
+  const std::string bytes = test::ReadFile(file());
   EXPECT_EQ(bytes.find("111222333"), std::string::npos);
   // "111.222.333" itself stays inside the longer numbers of the table.
   EXPECT_EQ(bytes.find("BSN: 111.222.333"), std::string::npos);
@@ -132,11 +130,8 @@ TEST(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
 }
 
 // The count the removal checks itself against sees every written form.
-TEST(CitizenNumbers, TheCountSeesEveryWrittenForm) {
-  test::TempDir dir;
-  const auto file = dir.path() / "data.sqlite";
-  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
-  db::Connection c(file);
+TEST_F(CitizenNumbers, TheCountSeesEveryWrittenForm) {
+  db::Connection c(file());
   c.exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('123 456 782', 'a 123.456.782 b'), "
          "('1', '1234-56-782'), ('2', 'niets')");
   EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), 3);
@@ -144,22 +139,18 @@ TEST(CitizenNumbers, TheCountSeesEveryWrittenForm) {
 
 // Parked copies are not changed by the removal; the message names the ones
 // that still hold numbers.
-TEST(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
+TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
   test::SettingsFixture settings;
-  test::TempDir dir;
-  test::DataFolderScope folder(dir.path());
-  const auto file = dir.path() / "data.sqlite";
-  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
-  const auto parkedClean = tools::Park(dir.path(), "Zonder", "2023", "XAS", "2026-12-17");
+  const auto parkedClean = tools::Park(dir_.path(), "Zonder", "2023", "XAS", "2026-12-17");
   ASSERT_EQ(parkedClean.end, tools::ParkEnd::Parked);
   {
-    db::Connection c(file);
+    db::Connection c(file());
     c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(kBsn));
   }
-  const auto parked = tools::Park(dir.path(), "Bakkerij", "2024", "XAS", "2026-12-17");
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-17");
   ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
   test::NotifierRecorder said;
-  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, said.recorder()),
+  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
             app::CorrectionOutcome::Done);
   EXPECT_EQ(said.messages(),
             std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "

@@ -70,6 +70,13 @@ class RgsEditorTest : public ::testing::Test {
     e.Open();
     return e;
   }
+  // Opened on company "99", year 2024.
+  RgsEditor OpenedOn99In2024() {
+    RgsEditor e = Opened();
+    e.SelectCompany(1);
+    e.SelectYear(1);
+    return e;
+  }
   std::vector<Row> Stored(const std::string& sql) {
     db::Connection c(data(), db::OpenMode::ReadOnly);
     db::Statement st = c.prepare(sql);
@@ -138,9 +145,7 @@ TEST_F(RgsEditorTest, TheTreeOpensLevelByLevelDownToLevelFour) {
 }
 
 TEST_F(RgsEditorTest, AssignChecksEveryRow) {
-  RgsEditor e = Opened();
-  e.SelectCompany(1);
-  e.SelectYear(1);
+  RgsEditor e = OpenedOn99In2024();
   const auto before = Rows(e.grbDataset);
   for (const auto& [rows, rgsRow] : std::vector<std::pair<std::vector<std::int64_t>, std::int64_t>>{
            {{1, 5}, 2}, {{0}, 2}, {{2}, 0}, {{2}, 10}}) {
@@ -155,9 +160,7 @@ TEST_F(RgsEditorTest, AssignChecksEveryRow) {
 }
 
 TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
-  RgsEditor e = Opened();
-  e.SelectCompany(1);
-  e.SelectYear(1);
+  RgsEditor e = OpenedOn99In2024();
   e.Assign({1}, 7);
   EXPECT_FALSE(e.SelectVersion(8)) << "3.5 is not shipped";
   Dataset cached;
@@ -201,9 +204,7 @@ TEST_F(RgsEditorTest, StoreWritesTheSelectionInOneTransactionAndDropsTheCache) {
 }
 
 TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
-  RgsEditor e = Opened();
-  e.SelectCompany(1);
-  e.SelectYear(1);
+  RgsEditor e = OpenedOn99In2024();
   const auto mask = dir_ / "masker.rgs";
   ASSERT_TRUE(e.SaveMask(mask));
   EXPECT_EQ(ReadFile(mask), "1000|BLimKas\r\n1600|BLimKasKasX\r\n");
@@ -243,16 +244,12 @@ TEST_F(RgsEditorTest, MaskFilesKeepAccountsWithABar) {
     c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) VALUES "
            "('10|20', 'Met streep', 'B', 'WOmz', '99', '2024'), ('10', 'Kort', 'B', NULL, '99', '2024')");
   }
-  RgsEditor e = Opened();
-  e.SelectCompany(1);
-  e.SelectYear(1);
+  RgsEditor e = OpenedOn99In2024();
   const auto mask = dir_ / "masker.rgs";
   ASSERT_TRUE(e.SaveMask(mask));
   EXPECT_EQ(ReadFile(mask), "1000|BLimKas\r\n1600|BLimKasKasX\r\n10|20|WOmz\r\n");
 
-  RgsEditor other = Opened();
-  other.SelectCompany(1);
-  other.SelectYear(1);
+  RgsEditor other = OpenedOn99In2024();
   for (std::int64_t r = 1; r <= other.grbDataset.rowcount; ++r) other.grbDataset.AddCell("", r, 4);
   std::vector<std::int64_t> unread;
   ASSERT_TRUE(other.ApplyMask(mask, &unread));

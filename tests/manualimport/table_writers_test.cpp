@@ -207,22 +207,9 @@ TEST_F(TableWriters, AMissingDatabaseIsNamed) {
   EXPECT_EQ(out.error.rfind("Databaseconnectie mislukt: ", 0), 0u) << out.error;
 }
 
-}  // namespace
-
-namespace {
-
-using namespace sorvex;
-using End = database::TaskEnd;
-
-class EmptyAmounts : public ::testing::Test {
+class EmptyAmounts : public TableWriters {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(database::CreateTableSet(file_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
-  }
-  std::int64_t Lines() {
-    db::Connection c(file_);
-    return std::stoll(test::QueryRows(c, "SELECT count(*) FROM Transactieregels").at(0).at(0));
-  }
+  std::int64_t Lines() { return std::stoll(Query("SELECT count(*) FROM Transactieregels").at(0).at(0)); }
   // Reads the files, ticks off the first row and writes journal lines.
   database::TaskOutcome ReadAndWrite(const std::vector<std::filesystem::path>& files, const std::vector<std::string>& roles,
                                      std::int64_t shownRows = -1) {
@@ -234,8 +221,6 @@ class EmptyAmounts : public ::testing::Test {
     in.shownRows = shownRows;
     return manualimport::SchrijfTransactieData(file_, in, writing);
   }
-  test::TempDir dir_;
-  std::filesystem::path file_ = dir_ / "data.sqlite";
   manualimport::LinePassResult read_;
 };
 

@@ -192,6 +192,26 @@ TEST_F(Anonymising, TheInputsPathsAndFileNamesAreGone) {
     EXPECT_EQ(bytes.find(original), std::string::npos) << original;
 }
 
+// A database read from many files: every path goes, however many there are.
+TEST_F(Anonymising, ThePathsOfManyInputsAreAllGone) {
+  const auto pathOf = [](int i) { return "/data/klant-" + std::to_string(i) + "/bestand-" + std::to_string(i) + ".xaf"; };
+  {
+    db::Connection c(file());
+    for (int i = 1; i <= 150; ++i)
+      c.execute("INSERT INTO Generiek VALUES (?, ?)", "sourcefile" + std::to_string(i), pathOf(i));
+    c.execute("INSERT INTO Transacties (nr, desc, companyIdent, fiscalYear) VALUES ('T3', ?, 'K1', '2023')",
+              "uit " + pathOf(150) + " en bestand-7.xaf");
+  }
+  AnonChoice header{};
+  header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+  EXPECT_EQ(Anonymise(file(), header).end, AnonEnd::Done);
+  EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr = 'T3'"), (Rows{{"uit anoniem en anoniem"}}));
+  EXPECT_EQ(Query(file(), "SELECT DISTINCT info FROM Generiek WHERE veld LIKE 'sourcefile%'"), (Rows{{"anoniem"}}));
+  const std::string bytes = test::ReadFile(file());
+  for (int i = 1; i <= 150; ++i)
+    EXPECT_EQ(bytes.find("bestand-" + std::to_string(i) + ".xaf"), std::string::npos) << i;
+}
+
 TEST_F(Anonymising, AFailingStatementChangesNothing) {
   {
     db::Connection c(file());

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/number_text.h"
 #include "core/user_notifier.h"
 #include "manualimport/column_roles.h"
 #include "manualimport/manual_import_run.h"
@@ -23,11 +24,7 @@ namespace {
 const QColor kCurrentColumn(0, 249, 0);
 
 // 25000 as "25.000".
-QString Thousands(std::int64_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ".");
-  return QString::fromStdString(digits);
-}
+QString Thousands(std::int64_t n) { return QString::fromStdString(FormatDutch(static_cast<double>(n), 0)); }
 
 // Rows past the shown ones cannot be ticked off here; the user is told so,
 // and a message of the writer names such a row as one to fix in the file.
