@@ -65,10 +65,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
     case 0:
       if (t == Tag::AuditFile) {
         // The namespace of the root: its default one, or that of its prefix.
-        const char* ns = AttributeValue(attributes, "xmlns");
-        const auto colon = name.find(':');
-        if (colon != std::string_view::npos)
-          ns = AttributeValue(attributes, "xmlns:" + std::string(name.substr(0, colon)));
+        const char* ns = DeclaredNamespace(name, attributes);
         // Only a SAF-T root is read; nothing of another file reaches the tables.
         if (const std::string refused = RefusedRoot(name, LocalName(name), ns); !refused.empty())
           throw UnreadableContent(refused);

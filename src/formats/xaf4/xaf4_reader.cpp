@@ -70,10 +70,7 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
   bData = true;
   if (rootName_.empty() && openTags_.empty()) {
     rootName_ = name;
-    const auto colon = name.find(':');
-    const std::string declaration =
-        colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
-    const char* uri = AttributeValue(attributes, declaration);
+    const char* uri = DeclaredNamespace(name, attributes);
     rootUri_ = uri ? uri : "";
   }
   scopes_.enter(attributes);

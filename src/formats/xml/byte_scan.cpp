@@ -240,7 +240,7 @@ void AppendRestored(std::string& out, std::string_view piece, std::int64_t start
                     SourceEncoding encoding) {
   const auto end = start + static_cast<std::int64_t>(piece.size());
   // Entries before the piece belong to markup or to text nobody collected.
-  while (!queue.empty() && queue.frontPosition() < start) queue.pop();
+  queue.dropBefore(start);
   if (queue.empty() || queue.frontPosition() >= end) {
     out.append(piece);
     return;

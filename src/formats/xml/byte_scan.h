@@ -23,6 +23,10 @@ class MaskQueue {
   std::int64_t frontPosition() const { return pos_[head_]; }
   unsigned char frontByte() const { return byte_[head_]; }
   void pop();
+  // Drops the entries before `position`: bytes the parser has passed.
+  void dropBefore(std::int64_t position) {
+    while (!empty() && frontPosition() < position) pop();
+  }
 
  private:
   std::vector<std::int64_t> pos_;

@@ -108,10 +108,7 @@ std::string ownParts(unsigned family, std::string_view root) {
 }
 
 std::string declaredNamespace(std::string_view name, const char** attributes) {
-  const auto colon = name.find(':');
-  const std::string wanted =
-      colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
-  const char* ns = AttributeValue(attributes, wanted);
+  const char* ns = DeclaredNamespace(name, attributes);
   return ns ? ns : "";
 }
 

@@ -102,7 +102,7 @@ void dropPassedMasks(ParserGlue& g) {
   MaskQueue& masks = g.file->masks;
   if (masks.empty()) return;
   const std::int64_t at = static_cast<std::int64_t>(XML_GetCurrentByteIndex(g.parser)) + g.skippedBytes;
-  while (!masks.empty() && masks.frontPosition() < at) masks.pop();
+  masks.dropBefore(at);
 }
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -418,7 +418,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
         replay(glue, segment, linesBefore.total() + 1);
         // What the segment masked and its reader did not collect is passed.
         const std::int64_t segmentEnd = segment.block->start + static_cast<std::int64_t>(segment.end);
-        while (!state.masks.empty() && state.masks.frontPosition() < segmentEnd) state.masks.pop();
+        state.masks.dropBefore(segmentEnd);
         ++segmentsApart_;
         glue.skippedBytes += static_cast<std::int64_t>(bytes.size());
         glue.skippedLines += segment.lineBreaks;

@@ -61,7 +61,7 @@ void XmlAuditReader::Characters(std::string_view text) {
   // stands as such in the file; the text of an entity is reported at the
   // position of its reference.
   if (file_.pieceIsVerbatim && !file_.pieceIsVerbatim(text)) {
-    while (!masks.empty() && masks.frontPosition() < at) masks.pop();
+    masks.dropBefore(at);
     sDataIN.append(text);
     return;
   }
@@ -103,6 +103,12 @@ const char* AttributeValue(const char** attributes, std::string_view name) {
   for (const char** a = attributes; a[0] && a[1]; a += 2)
     if (name == a[0]) return a[1];
   return nullptr;
+}
+
+const char* DeclaredNamespace(std::string_view name, const char** attributes) {
+  const auto colon = name.find(':');
+  if (colon == std::string_view::npos) return AttributeValue(attributes, "xmlns");
+  return AttributeValue(attributes, "xmlns:" + std::string(name.substr(0, colon)));
 }
 
 std::string DescribeMissingParts(std::string_view format, std::string_view rootName, bool root, bool header,

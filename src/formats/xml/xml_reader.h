@@ -213,5 +213,8 @@ std::string DescribeMissingParts(std::string_view format, std::string_view rootN
 std::string_view LocalName(std::string_view name);
 // The value of an attribute, or nullptr.
 const char* AttributeValue(const char** attributes, std::string_view name);
+// The namespace an element declares for itself: that of its prefix, or the
+// default one when it has none; nullptr when it declares none.
+const char* DeclaredNamespace(std::string_view name, const char** attributes);
 
 }  // namespace sorvex::xmlimport
