@@ -274,14 +274,14 @@ void Writer::lines() {
   ADF::iADFcurrent.store(0);
   namespace L = line;
   auto st = conn_.prepare(kJournalLineQuery);
-  const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt, col::effDate};
+  const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt,
+                                                col::effDate, col::jrnID, col::Trnr, col::nr};
   std::int64_t seen = 0;
   while (st.step()) {
     ADF::iADFcurrent.store(++seen);
     if (seen % kPollRows == 0) job::ThrowIfStopped();
-    const std::string where = xafwrite::LineWhere(Text(st, col::jrnID), Text(st, col::Trnr), Text(st, col::nr));
     const xafwrite::LineDecision d = plan_->Decide(st, rules);
-    xafwrite::NoteDecision(notes_, d, where, st, rules);
+    xafwrite::NoteDecision(notes_, d, st, rules);
     if (!d.written()) continue;
     record_.clear();
     const auto field = [&](int column, Field f, std::string_view name) { put(Text(st, column), f, name); };
@@ -306,7 +306,7 @@ void Writer::lines() {
       const auto effDate = ReadStoredDate(eff);
       if (!effDate)
         notes_.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
-                    where + " (" + std::string(eff) + ")");
+                    xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
       putDate(effDate);
     }
     field(col::docRef, L::kDocRef, "docRef");

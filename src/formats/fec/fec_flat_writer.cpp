@@ -107,7 +107,8 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
   try {
     StagedFile& file = staged.emplace(output);
     const xafwrite::LinePlan plan(*conn);
-    const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt, col::effDate};
+    const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt,
+                                                col::effDate, col::jrnID, col::Trnr, col::nr};
     std::int64_t seen = 0;
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
@@ -121,9 +122,8 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
     while (st.step()) {
       ADF::iADFcurrent.store(++seen);
       if (seen % kPollRows == 0) job::ThrowIfStopped();
-      const std::string where = xafwrite::LineWhere(Text(st, col::jrnID), Text(st, col::Trnr), Text(st, col::nr));
       const xafwrite::LineDecision d = plan.Decide(st, rules);
-      xafwrite::NoteDecision(notes, d, where, st, rules);
+      xafwrite::NoteDecision(notes, d, st, rules);
       if (!d.written()) continue;
       line.clear();
       const auto field = [&](std::string_view value) {
@@ -145,7 +145,7 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
           line += compactDate(*effDate);
         else
           notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
-                     where + " (" + std::string(eff) + ")");
+                     xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
       }
       line += '|';
       field(Text(st, col::lineDesc));

@@ -90,9 +90,7 @@ class TransactionWriter {
   // The shared line rules: false for a line left out; changes are named.
   bool KeepLine() {
     line_ = ctx_.Lines().Decide(lines_, rules_);
-    xafwrite::NoteDecision(ctx_.fits, line_,
-                           xafwrite::LineWhere(Text(lines_, c_.jrnID), Text(lines_, c_.trnr), Text(lines_, c_.nr)),
-                           lines_, rules_);
+    xafwrite::NoteDecision(ctx_.fits, line_, lines_, rules_);
     return line_.written();
   }
 
@@ -201,7 +199,7 @@ class TransactionWriter {
   LineColumns c_;
   xafwrite::TransactionKeys keys_;  // by document reference, made up for lines without one
   UniqueIds transactionIds_, recordIds_;
-  xafwrite::LineRuleColumns rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate};
+  xafwrite::LineRuleColumns rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr};
   xafwrite::LineDecision line_;  // of the current line
   std::string trKey_;  // journal/number of the open transaction
 };

@@ -224,19 +224,23 @@ LineDecision LinePlan::Decide(const db::Statement& row, const LineRuleColumns& c
   return d;
 }
 
-std::string LineWhere(std::string_view jrnID, std::string_view trnr, std::string_view nr) {
-  std::string w(jrnID);
+std::string LineWhere(const db::Statement& row, const LineRuleColumns& c) {
+  std::string w(text(row, c.jrnID));
   w += '/';
-  w += trnr;
+  w += text(row, c.trnr);
   w += '/';
-  w += nr;
+  w += text(row, c.nr);
   return w;
 }
 
-void NoteDecision(FitNotes& notes, const LineDecision& d, std::string_view where, const db::Statement& row,
-                  const LineRuleColumns& c) {
+void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& row, const LineRuleColumns& c) {
   using Fate = LineDecision::Fate;
   constexpr std::string_view unit = "regels";
+  // Most lines are written as stored: nothing to name, no key to form.
+  if (d.written() && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
+      !d.rounded && !d.moved)
+    return;
+  const std::string where = LineWhere(row, c);
   if (!d.written()) {
     std::string amount;
     switch (row.columnType(c.amnt)) {

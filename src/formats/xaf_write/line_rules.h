@@ -53,9 +53,11 @@ inline constexpr std::string_view kRoundingMoved =
     "afrondingsverschil gezet";
 }  // namespace linekind
 
-// The columns of a line query the rules read.
+// The columns of a line query the rules read, and those the report names a
+// line by (journal/number/line).
 struct LineRuleColumns {
   int rowid = -1, amnt = -1, amntTp = -1, trDt = -1, effDate = -1;
+  int jrnID = -1, trnr = -1, nr = -1;
 };
 
 struct LineDecision {
@@ -104,12 +106,11 @@ class LinePlan {
   std::unordered_map<std::int64_t, CalendarDate> dates_;   // rowid -> its transaction's date, for a line without one
 };
 
-// Names what the decision changed; `where` is journal/number/line. A line
-// left out is named with its stored amount and side.
-void NoteDecision(FitNotes& notes, const LineDecision& d, std::string_view where, const db::Statement& row,
-                  const LineRuleColumns& c);
+// Names what the decision changed under the line's LineWhere. A line left
+// out is named with its stored amount and side.
+void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& row, const LineRuleColumns& c);
 
 // The key of a line for the report: journal/number/line.
-std::string LineWhere(std::string_view jrnID, std::string_view trnr, std::string_view nr);
+std::string LineWhere(const db::Statement& row, const LineRuleColumns& c);
 
 }  // namespace sorvex::xafwrite

@@ -23,12 +23,11 @@ TransactionLines::TransactionLines(WriteContext& ctx)
       lines_(ctx.conn.prepare(kJournalLinesByNumber)),
       c_(lines_),
       keys_(c_.trnr, true),
-      rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate} {}
+      rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr} {}
 
 bool TransactionLines::KeepLine() {
   line_ = ctx_.Lines().Decide(lines_, rules_);
-  NoteDecision(ctx_.fits, line_, LineWhere(Text(lines_, c_.jrnID), Text(lines_, c_.trnr), Text(lines_, c_.nr)),
-               lines_, rules_);
+  NoteDecision(ctx_.fits, line_, lines_, rules_);
   return line_.written();
 }
 

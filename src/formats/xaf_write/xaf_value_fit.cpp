@@ -34,8 +34,24 @@ bool inList(std::string_view list, std::string_view value) {
   return false;
 }
 
+// Digits only, at least `least` and at most `most` of them.
+bool allDigits(std::string_view s, std::size_t least, std::size_t most) {
+  return s.size() >= least && s.size() <= most && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// [\-+]?[0-9]{1,whole}[.][0-9]{decimals}, the sign only when `sign`.
+bool isFixedDecimal(std::string_view value, bool sign, std::size_t whole, std::size_t decimals) {
+  if (sign && !value.empty() && (value[0] == '-' || value[0] == '+')) value.remove_prefix(1);
+  const std::size_t dot = value.find('.');
+  return dot != std::string_view::npos && allDigits(value.substr(0, dot), 1, whole) &&
+         allDigits(value.substr(dot + 1), decimals, decimals);
+}
+
 bool matchesPattern(std::string_view pattern, std::string_view value) {
   if (pattern == "\\D*") return value.find_first_of("0123456789") == std::string_view::npos;
+  // The amount and percentage patterns meet every line: checked by hand.
+  if (pattern == "[\\-+]?[0-9]{1,18}[.][0-9]{2}") return isFixedDecimal(value, true, 18, 2);
+  if (pattern == "[0-9]{1,5}[.][0-9]{3}") return isFixedDecimal(value, false, 5, 3);
   // The schemas' few other patterns, compiled once; XSD patterns match the
   // whole value.
   thread_local std::unordered_map<std::string, std::regex> compiled;

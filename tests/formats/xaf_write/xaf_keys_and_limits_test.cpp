@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/xaf2/xaf2_writer.h"
-#include "formats/xaf3/xaf3_writer.h"
-#include "formats/xaf4/xaf4_writer.h"
-#include "formats/xml/import_fixture.h"
-#include "support/test_data.h"
+#include "formats/xaf_write/xaf_write_fixture.h"
 #include "support/xml_check.h"
 
 namespace sorvex::test {
@@ -53,26 +49,9 @@ struct Case {
   bool valid;                        // whether the file is valid against the schema
 };
 
-class XafKeysAndLimits : public XmlImportTest {
+class XafKeysAndLimits : public XafWriteTest {
  protected:
-  fs::path write(const Case& c) {
-    const fs::path out = dir_ / "out.xml";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    const std::string w = c.writer;
-    bool ok = false;
-    if (w == "20") ok = xaf2::WriteXAF2(database(), out);
-    if (w == "31" || w == "32") ok = xaf3::WriteXAF3(database(), out, w);
-    if (w == "40") ok = xaf4::WriteXAF4(database(), out, w);
-    EXPECT_TRUE(ok) << ErrorModule::ReportText();
-    return out;
-  }
-  static fs::path schema(const std::string& w) {
-    if (w == "20") return TestData("xaf20/clair2-auditfile.xsd");
-    if (w == "31") return TestData("xaf31/AuditfileFinancieelVersie3.1.xsd");
-    if (w == "32") return TestData("xaf32/XmlAuditfileFinancieel3.2.xsd");
-    return TestData("xaf40/XmlAuditfileFinancieel4.0.xsd");
-  }
+  std::filesystem::path write(const Case& c) { return writeWith(c.writer, c.what); }
 };
 
 TEST_F(XafKeysAndLimits, MeasuredCasesAreFittedOrNamed) {
