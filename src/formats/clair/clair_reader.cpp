@@ -25,6 +25,7 @@
 #include "formats/clair/clair_text.h"
 #include "formats/clair/clair_writer.h"
 #include "formats/xml/financial_rows.h"
+#include "formats/xml/import_notes.h"
 #include "formats/xml/import_report.h"
 
 namespace sorvex::clair {
@@ -136,20 +137,7 @@ constexpr RelationDetail kRelationDetails[] = {
     {&Relation::country, "land"},
 };
 
-// Values listed per kind in the report; the rest are counted.
-constexpr std::size_t kListed = xmlimport::ImportNotes::kListed;
-
-struct Listing {
-  std::int64_t count = 0;
-  std::vector<std::string> first;
-  // Counts an entry; its text is made only while it will be listed (a file
-  // may give one on every line).
-  template <typename Make>
-  void add(Make&& make) {
-    ++count;
-    if (first.size() < kListed) first.push_back(make());
-  }
-};
+using Listing = xmlimport::ReportListing;
 
 std::string without(std::string_view text, std::string_view drop) {
   std::string out;
@@ -180,16 +168,10 @@ void heading(std::string_view adfType) {
   ErrorModule::AddBlockHeading("READ", adfType, ADF::sADFsoftware.get());
 }
 
-void listRows(const Listing& l) {
-  for (const auto& e : l.first) row("  " + e);
-  if (l.count > static_cast<std::int64_t>(l.first.size()))
-    row("  ... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
-}
-
 // "<what> Aantal: N", the listed entries and the block's end.
 void listBlock(const std::string& what, const Listing& l) {
   row(what + " Aantal: " + std::to_string(l.count));
-  listRows(l);
+  xmlimport::ListReportRows(l, "  ");
   row("");
   row(ErrorModule::kDashes);
 }

@@ -14,18 +14,12 @@ void heading(std::string_view adfType) {
   ErrorModule::AddBlockHeading("READ", adfType, DeclaratiesADF::sADFsoftware.get());
 }
 
-template <typename Listing>
-void listRows(const Listing& l, std::string_view indent) {
+}  // namespace
+
+void ListReportRows(const ReportListing& l, std::string_view indent) {
   for (const auto& entry : l.first) row(std::string(indent) + entry);
   if (l.count > static_cast<std::int64_t>(l.first.size()))
     row(std::string(indent) + "... en nog " + std::to_string(l.count - static_cast<std::int64_t>(l.first.size())));
-}
-
-}  // namespace
-
-void ImportNotes::Listing::add(std::string entry) {
-  ++count;
-  if (first.size() < kListed) first.push_back(std::move(entry));
 }
 
 void ImportNotes::amount(const AmountReading& reading, std::string_view where, std::string_view field,
@@ -118,19 +112,19 @@ void ImportNotes::Report(std::string_view adfType) const {
     if (refused_.count > 0) {
       row("Bedragen die geen getal zijn: niet overgenomen, het bedrag is leeg opgeslagen. Aantal: " +
           std::to_string(refused_.count));
-      listRows(refused_, "  ");
+      ListReportRows(refused_, "  ");
       row("");
     }
     if (repaired_.count > 0) {
       row("Bedragen die niet met een decimale punt geschreven zijn, overgenomen als getal. Aantal: " +
           std::to_string(repaired_.count));
-      listRows(repaired_, "  ");
+      ListReportRows(repaired_, "  ");
       row("");
     }
     if (replaced_.count > 0) {
       row("Regels met zowel een debet- als een creditbedrag: alleen het laatste bedrag is opgeslagen. Aantal: " +
           std::to_string(replaced_.count));
-      listRows(replaced_, "  ");
+      ListReportRows(replaced_, "  ");
       row("");
     }
     row(ErrorModule::kDashes);
@@ -138,7 +132,7 @@ void ImportNotes::Report(std::string_view adfType) const {
   if (missing_.count > 0) {
     heading(adfType);
     row("Rijen niet opgeslagen: een verplichte waarde ontbreekt. Aantal: " + std::to_string(missing_.count));
-    listRows(missing_, "  ");
+    ListReportRows(missing_, "  ");
     row("");
     row(ErrorModule::kDashes);
   }
@@ -146,7 +140,7 @@ void ImportNotes::Report(std::string_view adfType) const {
     heading(adfType);
     row("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg opgeslagen. Aantal: " +
         std::to_string(dates_.count));
-    listRows(dates_, "  ");
+    ListReportRows(dates_, "  ");
     row("");
     row(ErrorModule::kDashes);
   }

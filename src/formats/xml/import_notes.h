@@ -16,10 +16,31 @@
 
 namespace sorvex::xmlimport {
 
+// Entries listed per kind in the report; the rest are only counted.
+inline constexpr std::size_t kReportListed = 10;
+
+// Values of one kind for the report: all counted, the first listed.
+struct ReportListing {
+  std::int64_t count = 0;
+  std::vector<std::string> first;
+  void add(std::string entry) {
+    add([&] { return std::move(entry); });
+  }
+  // Its text is made only while it will be listed (a file may give one on
+  // every line).
+  template <typename Make>
+  void add(Make&& make) {
+    ++count;
+    if (first.size() < kReportListed) first.push_back(make());
+  }
+};
+
+// The listed entries as report rows after `indent`, and "... en nog N".
+void ListReportRows(const ReportListing& l, std::string_view indent);
+
 class ImportNotes {
  public:
-  // Entries listed per kind; the rest are only counted.
-  static constexpr std::size_t kListed = 10;
+  static constexpr std::size_t kListed = kReportListed;
 
   // An amount that was not taken as it stood. `where` names the file and
   // line, `field` the element.
@@ -47,11 +68,7 @@ class ImportNotes {
   void Report(std::string_view adfType) const;
 
  private:
-  struct Listing {
-    std::int64_t count = 0;
-    std::vector<std::string> first;
-    void add(std::string entry);
-  };
+  using Listing = ReportListing;
   // Ignored rows of a table, by key: the first keys with their counts.
   struct Ignored {
     std::string keyColumns;
