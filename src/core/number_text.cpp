@@ -48,18 +48,41 @@ double ReadNumber(std::string_view t) {
   return negative ? -v : v;
 }
 
+std::optional<std::int64_t> WholeUnits(double value, int decimals) {
+  // Below 10^13 a double is closer than a hundredth to its neighbours, so at
+  // most one number of hundredths reads as it: if the one nearest to the
+  // value does, the shortest form that reads back as the value is that one.
+  if (decimals < 0 || decimals > 2 || !(std::fabs(value) < 1e13)) return std::nullopt;
+  const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;
+  const double units = std::nearbyint(value * scale);
+  // Division is correctly rounded: equal only when the decimal reads as value.
+  if (units / scale != value) return std::nullopt;
+  return static_cast<std::int64_t>(units);
+}
+
 std::string FormatNumber(double value, int decimals, char point, char group) {
   if (!std::isfinite(value)) value = 0;
   if (decimals < 0) decimals = 0;
-  std::string s = ShortestFixed(value);
   bool negative = false;
-  if (!s.empty() && s[0] == '-') {
-    negative = true;
-    s.erase(0, 1);
+  std::string whole, frac;
+  if (const auto units = WholeUnits(value, decimals)) {
+    // Nothing to round: the digits of the whole number of units.
+    negative = *units < 0;
+    std::string digits = std::to_string(negative ? -*units : *units);
+    if (digits.size() <= static_cast<std::size_t>(decimals))
+      digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+    frac = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  } else {
+    std::string s = ShortestFixed(value);
+    if (!s.empty() && s[0] == '-') {
+      negative = true;
+      s.erase(0, 1);
+    }
+    const std::size_t dot = s.find('.');
+    whole = dot == std::string::npos ? s : s.substr(0, dot);
+    frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
   }
-  const std::size_t dot = s.find('.');
-  std::string whole = dot == std::string::npos ? s : s.substr(0, dot);
-  std::string frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
 
   if (frac.size() > static_cast<std::size_t>(decimals)) {
     const bool up = frac[static_cast<std::size_t>(decimals)] >= '5';

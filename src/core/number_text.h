@@ -3,6 +3,8 @@
 // a leading "-") and as it shows them (grouped by threes, a fixed number of
 // decimals). Rounding works on the decimal digits, half away from zero, so
 // 1.005 shows as 1,01 and not as the binary neighbour's 1,00.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,12 @@ inline std::string AmountForScreen(double value) { return FormatDutch(value, 2);
 
 // The value rounded the way FormatNumber rounds it.
 double RoundHalfAway(double value, int decimals);
+
+// The value as a whole number of units of its last decimal (cents for 2),
+// when its shortest decimal form has at most `decimals` (0 to 2) decimals, as
+// stored amounts mostly have: FormatNumber then shows exactly that number.
+// Nothing for any other value, or beyond 10^13.
+std::optional<std::int64_t> WholeUnits(double value, int decimals);
 
 // The shortest text with a decimal point that reads back as the same double
 // (no grouping, no exponent, no trailing zeros): the stored form of a number.

@@ -94,10 +94,15 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
     d.fate = Fate::SideUnknown;
     return d;
   }
-  // The shared rounding of every written amount, half away from zero.
-  d.cents = static_cast<std::int64_t>(scaled(AmountForXml(v), 2));
-  residual = static_cast<std::int64_t>(scaled(PlainNumber(v), kExactDecimals) -
-                                       static_cast<__int128>(d.cents) * kUnitsPerCent);
+  // The shared rounding of every written amount, half away from zero; an
+  // amount stored as whole cents is those cents, without a rest.
+  if (const auto cents = WholeUnits(v, 2)) {
+    d.cents = *cents;
+  } else {
+    d.cents = static_cast<std::int64_t>(scaled(AmountForXml(v), 2));
+    residual = static_cast<std::int64_t>(scaled(PlainNumber(v), kExactDecimals) -
+                                         static_cast<__int128>(d.cents) * kUnitsPerCent);
+  }
   d.rounded = residual != 0;
   d.date = dateIn(row, c.trDt);
   if (!d.date) {
@@ -107,6 +112,30 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
     d.dateFromEffDate = d.date.has_value();
   }
   return d;
+}
+
+void addLine(LineTotals& totals, bool debit, std::int64_t cents) {
+  ++totals.lines;
+  (debit ? totals.debit : totals.credit) += cents;
+  const bool debitUnsigned = cents < 0 ? !debit : debit;
+  (debitUnsigned ? totals.debitUnsigned : totals.creditUnsigned) += cents < 0 ? -cents : cents;
+}
+
+// The totals in one pass in table order, without sorting: enough when no
+// line needs its transaction (every amount whole cents, so no rounding to
+// balance; every numbered line dated). Nothing when one does.
+std::optional<LineTotals> totalsWithoutTransactions(db::Connection& conn) {
+  auto st = conn.prepare("SELECT amnt, amntTp, trDt, effDate, Trnr FROM Transactieregels");
+  const LineRuleColumns c{-1, 0, 1, 2, 3};
+  LineTotals totals;
+  while (st.step()) {
+    std::int64_t residual = 0;
+    const LineDecision d = decide(st, c, residual);
+    ++totals.rows;
+    if (residual != 0 || (d.fate == LineDecision::Fate::NoDate && !text(st, 4).empty())) return std::nullopt;
+    if (d.written()) addLine(totals, d.debit, d.cents);
+  }
+  return totals;
 }
 
 std::int64_t roundedCents(std::int64_t units) {
@@ -134,6 +163,10 @@ LineDecision DecideLine(const db::Statement& row, const LineRuleColumns& c) {
 }
 
 LinePlan::LinePlan(db::Connection& conn) {
+  if (auto totals = totalsWithoutTransactions(conn)) {
+    totals_ = *totals;
+    return;
+  }
   // Grouped by journal, number, company and year (in the order of the
   // journal index, so a large table needs no full sort).
   auto st = conn.prepare(
@@ -148,12 +181,7 @@ LinePlan::LinePlan(db::Connection& conn) {
   std::vector<Member> group;
   std::optional<CalendarDate> groupDate;  // of the first dated line of the open transaction
   std::string key, next;
-  const auto add = [this](const Member& m, std::int64_t cents) {
-    ++totals_.lines;
-    (m.debit ? totals_.debit : totals_.credit) += cents;
-    const bool debitUnsigned = cents < 0 ? !m.debit : m.debit;
-    (debitUnsigned ? totals_.debitUnsigned : totals_.creditUnsigned) += cents < 0 ? -cents : cents;
-  };
+  const auto add = [this](const Member& m, std::int64_t cents) { addLine(totals_, m.debit, cents); };
   const auto close = [&] {
     // A line without a date of its own takes its transaction's; without one
     // it is left out.

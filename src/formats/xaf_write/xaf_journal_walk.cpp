@@ -45,6 +45,10 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
     ctx.RowDone();
   }
 
+  // A line belongs to one journal id, company and year: when the journals
+  // gave every stored line, no line lacks its journal row, and the search
+  // for such lines (a pass over all of them) is spared.
+  if (ctx.linesWalked == ctx.Lines().Totals().rows) return;
   auto orphans = ctx.conn.prepare(kOrphanQuery);
   while (orphans.step()) {
     JournalKey key{optionalText(orphans, 0), std::string(Text(orphans, 1)), std::string(Text(orphans, 2))};

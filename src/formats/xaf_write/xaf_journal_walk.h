@@ -90,6 +90,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   std::string openKey;
   bool open = false;
   while (lines.step()) {
+    ++ctx.linesWalked;
     if (!format.KeepLine()) {
       DeclaratiesADF::iADFcurrent.fetch_add(1);
       ctx.RowDone();

@@ -23,7 +23,10 @@ TransactionLines::TransactionLines(WriteContext& ctx)
       lines_(ctx.conn.prepare(kJournalLinesByNumber)),
       c_(lines_),
       keys_(c_.trnr, true),
-      rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr} {}
+      rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr},
+      transactionNr_(ctx.valueFit.Resolve("transaction", "nr")),
+      lineNr_(ctx.valueFit.Resolve("trLine", "nr")),
+      curCode_(ctx.valueFit.Resolve("currency", "curCode")) {}
 
 bool TransactionLines::KeepLine() {
   line_ = ctx_.Lines().Decide(lines_, rules_);

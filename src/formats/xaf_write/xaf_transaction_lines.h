@@ -118,6 +118,8 @@ class TransactionLines {
   std::int64_t transactionCounter_ = 0;  // numbers of transactions whose own one does not fit
   std::string head_[5];           // description, period, date, source and user of the open transaction
   bool headReported_ = false;
+  // The schema's facts of the numbers and the currency code, found once.
+  int transactionNr_, lineNr_, curCode_;
 };
 
 }  // namespace sorvex::xafwrite

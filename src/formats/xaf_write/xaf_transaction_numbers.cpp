@@ -8,7 +8,7 @@
 namespace sorvex::xafwrite {
 
 std::string TransactionLines::TransactionNumber(const std::string& key) {
-  if (ctx_.valueFit.Fits("transaction", "nr", key)) return key;
+  if (ctx_.valueFit.Fits(transactionNr_, key)) return key;
   char buf[32];
   std::snprintf(buf, sizeof buf, "*T%06lld*", static_cast<long long>(++transactionCounter_));
   ctx_.fits.Note("nr van de transactie past niet in het schema (te lang): vervangen door een volgnummer",
@@ -19,14 +19,14 @@ std::string TransactionLines::TransactionNumber(const std::string& key) {
 std::string TransactionLines::LineNumber() {
   const std::string_view nr = Text(lines_, c_.nr);
   if (nr.empty()) return std::to_string(NextLineNumber());
-  if (ctx_.valueFit.Fits("trLine", "nr", nr)) return std::string(nr);
+  if (ctx_.valueFit.Fits(lineNr_, nr)) return std::string(nr);
   ctx_.fits.Note("nr van de regel past niet in het schema (te lang): vervangen door het volgnummer in de transactie",
                  "regels", nr);
   return std::to_string(NextLineNumber());
 }
 
 bool TransactionLines::CurrencyFits(std::string_view curCode) {
-  if (ctx_.valueFit.Fits("currency", "curCode", curCode)) return true;
+  if (ctx_.valueFit.Fits(curCode_, curCode)) return true;
   ctx_.fits.Note("curCode van de regel is geen valutacode van het schema: valuta en valutabedrag niet geschreven",
                  "regels", curCode);
   return false;

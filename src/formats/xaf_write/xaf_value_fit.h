@@ -24,10 +24,17 @@ class SchemaValueFit : public xmlwrite::ElementFit {
  public:
   SchemaValueFit(XafSchema schema, FitNotes& notes) : schema_(schema), notes_(notes) {}
 
-  std::optional<std::string_view> Fit(std::string_view parent, std::string_view tag,
+  // The position of the element's facts in the schema's table, kNoKind when
+  // the schema constrains it not.
+  int Resolve(std::string_view parent, std::string_view tag) const override;
+  std::optional<std::string_view> Fit(int kind, std::string_view parent, std::string_view tag,
                                       std::string_view value) override;
   // Whether the schema takes `value` for `tag` under `parent` as it is.
-  bool Fits(std::string_view parent, std::string_view tag, std::string_view value) const;
+  bool Fits(std::string_view parent, std::string_view tag, std::string_view value) const {
+    return Fits(Resolve(parent, tag), value);
+  }
+  // The same for an element resolved before.
+  bool Fits(int kind, std::string_view value) const;
   XafSchema Schema() const { return schema_; }
   // The tail of a note of a value the file holds against the schema.
   std::string AgainstSchema() const;

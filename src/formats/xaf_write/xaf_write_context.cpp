@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/amount_text.h"
@@ -55,9 +56,51 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
   return conn;
 }
 
-bool KeysWritten::Take(FitNotes& notes, std::unordered_set<std::string>& set, std::string_view tag,
-                       std::string_view id, std::string_view where, std::string_view unit) {
-  if (!keyed || set.insert(std::string(id)).second) return true;
+std::uint64_t IdSet::hashOf(std::string_view id) {
+  // FNV-1a: ids are short.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : id) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::uint32_t IdSet::find(std::string_view id, std::uint64_t hash) const {
+  if (slots_.empty()) return kEmpty;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.id == kEmpty) return kEmpty;
+    if (s.hash == hash && ids_[s.id] == id) return s.id;
+  }
+}
+
+bool IdSet::insert(std::string_view id) {
+  const std::uint64_t hash = hashOf(id);
+  if (find(id, hash) != kEmpty) return false;
+  if (2 * (ids_.size() + 1) > slots_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id == kEmpty) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].id != kEmpty) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].id != kEmpty) i = (i + 1) & mask;
+  slots_[i] = {hash, static_cast<std::uint32_t>(ids_.size())};
+  ids_.emplace_back(id);
+  return true;
+}
+
+bool KeysWritten::Take(FitNotes& notes, IdSet& set, std::string_view tag, std::string_view id,
+                       std::string_view where, std::string_view unit) {
+  if (!keyed || set.insert(id)) return true;
   notes.Note(std::string(tag) + " komt meer dan eens voor " + std::string(where) +
                  ": alleen de eerste geschreven, de volgende niet",
              unit, id);

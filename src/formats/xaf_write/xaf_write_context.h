@@ -8,7 +8,6 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
-#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,19 +46,38 @@ class RowsReached {
 // same id is left out and named (the first one stays); a reference (xs:keyref)
 // to an id that was not written is named, and left out where the schema
 // allows. XAF 4.0 keys nothing.
+// A set of ids that every line of a file looks into: the ids in one array,
+// found by a hash of their bytes without forming a string per look.
+class IdSet {
+ public:
+  // Whether `id` was not in the set (it is now).
+  bool insert(std::string_view id);
+  bool contains(std::string_view id) const { return find(id, hashOf(id)) != kEmpty; }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  static std::uint64_t hashOf(std::string_view id);
+  // The slot that holds `id`, else kEmpty.
+  std::uint32_t find(std::string_view id, std::uint64_t hash) const;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t id = kEmpty;  // position in ids_
+  };
+  std::vector<Slot> slots_;  // a power of two, at most half full
+  std::vector<std::string> ids_;
+};
+
 struct KeysWritten {
   bool keyed = false;
-  std::unordered_set<std::string> accounts, relations, basics, vatCodes;
+  IdSet accounts, relations, basics, vatCodes;
 
   // Whether `id` is new in `set` (it is then taken); a repeat is noted
   // ("<tag> komt meer dan eens voor <where>: alleen de eerste geschreven, de
   // volgende niet").
-  bool Take(FitNotes& notes, std::unordered_set<std::string>& set, std::string_view tag, std::string_view id,
-            std::string_view where, std::string_view unit);
+  bool Take(FitNotes& notes, IdSet& set, std::string_view tag, std::string_view id, std::string_view where,
+            std::string_view unit);
   // Whether a reference holds: nothing keyed, or the id was written.
-  bool Holds(const std::unordered_set<std::string>& set, std::string_view id) const {
-    return !keyed || set.count(std::string(id)) > 0;
-  }
+  bool Holds(const IdSet& set, std::string_view id) const { return !keyed || set.contains(id); }
 };
 
 struct WriteContext {
@@ -88,6 +106,8 @@ struct WriteContext {
   // several line references) and writes VAT percentages with three decimals.
   bool xaf31 = false;
   std::int64_t rowsSincePoll = 0;
+  // The lines the journals' line queries gave, left out or not.
+  std::int64_t linesWalked = 0;
   const StagedFile* file = nullptr;
   RowsReached reached;
   // What was changed to fit the schema, reported once the file is written.

@@ -116,15 +116,43 @@ void XmlLineWriter::Line(std::int64_t depth, std::string_view text) {
   Flush();
 }
 
+void XmlLineWriter::SetFit(ElementFit* fit) {
+  fit_ = fit;
+  // What another fit resolved means nothing to this one.
+  std::vector<Kind*> todo{&top_};
+  while (!todo.empty()) {
+    Kind* k = todo.back();
+    todo.pop_back();
+    k->resolved = false;
+    for (auto& c : k->children) todo.push_back(c.get());
+  }
+}
+
+XmlLineWriter::Kind& XmlLineWriter::child(Kind& parent, std::string_view tag) {
+  auto& children = parent.children;
+  const std::size_t n = children.size();
+  for (std::size_t i = 0, at = parent.next; i < n; ++i, ++at) {
+    if (at >= n) at = 0;
+    if (children[at]->tag == tag) {
+      parent.next = at + 1;
+      return *children[at];
+    }
+  }
+  children.push_back(std::make_unique<Kind>());
+  children.back()->tag.assign(tag);
+  parent.next = n + 1;
+  return *children.back();
+}
+
 void XmlLineWriter::Open(std::int64_t depth, std::string_view tag) {
-  open_.emplace_back(tag);
+  open_.push_back(&child(innermost(), tag));
   Indent(depth);
   StartTag(tag);
   Flush();
 }
 
 void XmlLineWriter::Close(std::int64_t depth, std::string_view tag) {
-  if (!open_.empty() && open_.back() == tag) open_.pop_back();
+  if (!open_.empty() && open_.back()->tag == tag) open_.pop_back();
   Indent(depth);
   EndTagLine(tag);
 }

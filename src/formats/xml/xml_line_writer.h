@@ -4,6 +4,7 @@
 // platform. Values arrive as the working database's UTF-8 text and leave in
 // the encoding the file declares; the output is always well-formed XML 1.0.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,14 @@ void AppendEncoded(std::string& out, std::string_view utf8, XmlEncoding encoding
 class ElementFit {
  public:
   virtual ~ElementFit() = default;
-  virtual std::optional<std::string_view> Fit(std::string_view parent, std::string_view tag,
+  // What the fit knows of `tag` under `parent`, as a number of its own
+  // (kNoKind: nothing). The line writer asks once per kind of element and
+  // hands it back with every value of that kind, so that a value costs no
+  // lookup by name.
+  virtual int Resolve(std::string_view parent, std::string_view tag) const = 0;
+  virtual std::optional<std::string_view> Fit(int kind, std::string_view parent, std::string_view tag,
                                               std::string_view value) = 0;
+  static constexpr int kNoKind = -1;
 };
 
 class XmlLineWriter {
@@ -43,7 +50,7 @@ class XmlLineWriter {
 
   XmlEncoding encoding() const { return encoding_; }
   // From now on every element value goes through `fit` (nullptr: none).
-  void SetFit(ElementFit* fit) { fit_ = fit; }
+  void SetFit(ElementFit* fit);
 
   // <?xml version="1.0" encoding="..." ?>
   void Declaration();
@@ -72,10 +79,29 @@ class XmlLineWriter {
   void StartTag(std::string_view tag);
   void EndTagLine(std::string_view tag);
   void Flush();
+
+  // An element name under the element it stands in, as met in the file. A
+  // document repeats a few kinds of element, always in the same order, so
+  // the next one is looked for after the last one found.
+  struct Kind {
+    std::string tag;
+    int fit = ElementFit::kNoKind;
+    bool resolved = false;
+    std::vector<std::unique_ptr<Kind>> children;
+    std::size_t next = 0;
+  };
+  Kind& child(Kind& parent, std::string_view tag);
+  Kind& innermost() { return open_.empty() ? top_ : *open_.back(); }
   // The value to write for `tag` under the innermost open element.
   std::optional<std::string_view> fitted(std::string_view tag, std::string_view value) {
     if (!fit_) return value;
-    return fit_->Fit(open_.empty() ? std::string_view() : std::string_view(open_.back()), tag, value);
+    Kind& parent = innermost();
+    Kind& kind = child(parent, tag);
+    if (!kind.resolved) {
+      kind.fit = fit_->Resolve(parent.tag, tag);
+      kind.resolved = true;
+    }
+    return fit_->Fit(kind.fit, parent.tag, tag, value);
   }
   void element(std::int64_t depth, std::string_view tag, std::string_view value);
   void unescaped(std::int64_t depth, std::string_view tag, std::string_view value);
@@ -84,7 +110,8 @@ class XmlLineWriter {
   XmlEncoding encoding_;
   std::string line_;
   ElementFit* fit_ = nullptr;
-  std::vector<std::string> open_;  // the elements opened by Open and not yet closed
+  Kind top_;                 // outside every element opened by Open ("")
+  std::vector<Kind*> open_;  // the elements opened by Open and not yet closed
 };
 
 }  // namespace sorvex::xmlwrite
