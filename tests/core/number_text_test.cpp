@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,4 +94,41 @@ TEST(NumberText, AmountFormsOfTheWriters) {
     EXPECT_EQ(AmountForCsv(k.v), k.csv) << k.v;
     EXPECT_EQ(AmountForScreen(k.v), k.screen) << k.v;
   }
+}
+
+// Stored amounts are mostly whole cents: taken as such without rounding,
+// and shown the same as the digit rounding shows them; anything else is
+// left to the rounding.
+TEST(NumberText, WholeUnitsOfStoredAmounts) {
+  struct Case { double v; int dec; std::optional<std::int64_t> units; };
+  const std::vector<Case> cases = {
+      {12.34, 2, 1234},
+      {-12.34, 2, -1234},
+      {0.0, 2, 0},
+      {-0.0, 2, 0},
+      {0.07, 2, 7},
+      {4.35, 2, 435},
+      {9999999999999.99, 2, 999999999999999},
+      {2.5, 1, 25},
+      {-7.0, 0, -7},
+      {1.005, 2, std::nullopt},
+      {0.1 + 0.2, 2, std::nullopt},
+      {2.5, 0, std::nullopt},
+      {1e-7, 2, std::nullopt},
+      {1e13, 2, std::nullopt},
+      {12.34, 3, std::nullopt},
+  };
+  for (const auto& k : cases) EXPECT_EQ(WholeUnits(k.v, k.dec), k.units) << k.v << " " << k.dec;
+
+  struct Shown { double v; int dec; std::string want; };
+  const std::vector<Shown> shown = {
+      {9999999999999.99, 2, "9.999.999.999.999,99"},
+      {10000000000000.01, 2, "10.000.000.000.000,01"},
+      {-0.0, 2, "0,00"},
+      {4.35, 2, "4,35"},
+      {0.07, 1, "0,1"},
+      {-2.5, 1, "-2,5"},
+      {-0.07, 2, "-0,07"},
+  };
+  for (const auto& k : shown) EXPECT_EQ(FormatDutch(k.v, k.dec), k.want) << k.v;
 }

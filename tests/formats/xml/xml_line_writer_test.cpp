@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,4 +99,75 @@ TEST(XmlLineWriter, DatesAreWrittenAsIsoDateTextAtEveryWidth) {
     out.Commit();
   }
   EXPECT_EQ(test::ReadFile(file), want);
+}
+
+namespace {
+
+// Resolves every element by its parent and name into a kind of its own and
+// records what each value was fitted as; values of "cut" kinds are
+// shortened to one character.
+class RecordingFit : public ElementFit {
+ public:
+  int Resolve(std::string_view parent, std::string_view tag) const override {
+    ++resolved;
+    const std::string name = std::string(parent) + "/" + std::string(tag);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      if (kinds[i] == name) return static_cast<int>(i);
+    kinds.push_back(name);
+    return static_cast<int>(kinds.size() - 1);
+  }
+  std::optional<std::string_view> Fit(int kind, std::string_view parent, std::string_view tag,
+                                      std::string_view value) override {
+    const std::string name = std::string(parent) + "/" + std::string(tag);
+    const std::string& known = kinds.at(static_cast<std::size_t>(kind));
+    seen.push_back(known == name ? known : known + " != " + name);
+    if (tag == "cut") return value.substr(0, 1);
+    return value;
+  }
+  mutable int resolved = 0;
+  mutable std::vector<std::string> kinds;
+  std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST(XmlLineWriter, FitKnowsEachKindOfElementOnceAndGetsItBackWithEveryValue) {
+  test::TempDir dir;
+  const auto file = dir / "k.xml";
+  RecordingFit fit;
+  {
+    StagedFile out(file);
+    XmlLineWriter w(out, XmlEncoding::Utf8);
+    w.SetFit(&fit);
+    w.Element(0, "top", "t");
+    w.Line(0, "<root>");
+    std::string tag;  // one buffer for two names: the same address, other text
+    for (int i = 0; i < 3; ++i) {
+      w.Open(1, "transaction");
+      w.Element(2, "nr", "T");
+      for (int j = 0; j < 2; ++j) {
+        w.Open(2, "line");
+        w.Element(3, "nr", "L");
+        tag = "desc";
+        w.Optional(3, tag, "d");
+        tag = "cost";
+        w.Optional(3, tag, "c");
+        w.Unescaped(3, "cut", "xyz");
+        w.Close(2, "line");
+      }
+      w.Close(1, "transaction");
+    }
+    w.Line(0, "</root>");
+    w.SetFit(&fit);  // a fit set again starts from nothing
+    w.Element(0, "top", "t");
+    out.Commit();
+  }
+  EXPECT_EQ(fit.resolved, 7) << "one per kind, and the top element once more after SetFit";
+  EXPECT_EQ(fit.kinds, (std::vector<std::string>{"/top", "transaction/nr", "line/nr", "line/desc", "line/cost",
+                                                 "line/cut"}));
+  ASSERT_EQ(fit.seen.size(), 1u + 3 * (1 + 2 * 4) + 1);
+  for (const auto& s : fit.seen) EXPECT_EQ(s.find("!="), std::string::npos) << s;
+  const std::string text = test::ReadFile(file);
+  EXPECT_NE(text.find("\t\t\t<cut>x</cut>\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("xyz"), std::string::npos);
 }
