@@ -96,12 +96,14 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   std::filesystem::create_directories(folder, ec);
   if (holdDataFolder) {
     auto hold = std::make_shared<jobs::DataFolderHold>(folder);
-    if (!hold->held()) {
+    if (hold->taken()) {
       notifier.Message(hold->problem());
       out.heldElsewhere = true;
       return out;
     }
-    out.hold = std::move(hold);
+    // A folder where no lock file can be made holds no settings either:
+    // that failure is told below.
+    if (hold->held()) out.hold = std::move(hold);
   }
   DF::fappDATA = folder;
   DF::DBfolderALG = folder / "main.sqlite";

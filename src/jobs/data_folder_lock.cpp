@@ -236,7 +236,8 @@ DataFolderHold::DataFolderHold(const fs::path& dataFolder) {
     int error = 0;
     const int fd = TakeLock(dataFolder, error);
     if (fd < 0) {
-      problem_ = error == EWOULDBLOCK ? WindowRefused(dataFolder) : LockProblem(dataFolder, error);
+      taken_ = error == EWOULDBLOCK;
+      problem_ = taken_ ? WindowRefused(dataFolder) : LockProblem(dataFolder, error);
       return;
     }
     WriteHolder(fd, HolderIsWindow() ? kWindowKind : kJobKind);

@@ -51,10 +51,13 @@ class DataFolderHold {
   DataFolderHold& operator=(const DataFolderHold&) = delete;
 
   bool held() const { return held_; }
+  // Not held because another process holds the folder.
+  bool taken() const { return taken_; }
   const std::string& problem() const { return problem_; }
 
  private:
   bool held_ = false;
+  bool taken_ = false;
   std::string key_;
   std::string problem_;
 };
