@@ -29,6 +29,8 @@
 // --year as the main filter): XAF20, XAF31, XAF32, XAF40, ADF, FEC, CSV, XLSX,
 // ODS (the journal lines as a spreadsheet) or GDPDU. Exit status 0 written, 3
 // written with warnings (the error report on stderr), 1 failed.
+// Like the program's own jobs, the probe holds the database's folder while
+// it runs: a window or job that owns the folder makes it stop (status 1).
 // --save FILE writes an operation's result table to FILE instead of printing
 // it: ODS when the name ends in .ods, else XLSX.
 //
@@ -61,6 +63,7 @@
 #include "core/output_target.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "jobs/data_folder_lock.h"
 #include "core/number_text.h"
 #include "core/resources.h"
 #include "viewer/column_entries.h"
@@ -388,6 +391,22 @@ int main(int argc, char** argv) {
   if (!fs::is_regular_file(database)) return Usage("werkdatabase niet gevonden: " + database.string());
   if (args.size() - i < 1) return Usage("bewerking ontbreekt");
   const std::string operation = args[i++];
+  // Analyses add indexes and sums to the database: never under a window or
+  // a job that owns its folder.
+  // Held like a window holds it, so that the operation's own steps that
+  // take the folder (an enrichment) still run.
+  sorvex::jobs::SetDataFolderHolderName("sorvex-probe");
+  const fs::path folder = sorvex::jobs::DataFolderOf(fs::absolute(database));
+  const sorvex::jobs::DataFolderHold folderHold(folder);
+  if (!folderHold.held()) {
+    // A folder where no lock file can be made (read-only samples) is read
+    // all the same.
+    const sorvex::jobs::DataFolderLock refusal(folder);
+    if (!refusal.held() && refusal.taken()) {
+      std::cerr << "sorvex-probe: " << refusal.problem() << '\n';
+      return 1;
+    }
+  }
   // A result printed or saved, as the operation's window would.
   const auto output = [&](const Dataset& table) {
     if (saveAs.empty()) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -107,9 +108,14 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
   b.ended.notify_all();
 }
 
+std::atomic<int> gWaiters{0};
+
 void WaitPlain(Build& b) {
   std::unique_lock lock(b.mu);
+  if (!b.running) return;
+  ++gWaiters;
   b.ended.wait(lock, [&b] { return !b.running; });
+  --gWaiters;
 }
 
 thread_local bool tShowingWait = false;
@@ -194,6 +200,8 @@ IndexBuildProgress CurrentIndexBuildProgress() {
   if (!b.control || !b.running) return {};
   return {b.control->iUITVcount.load(), b.control->iUITVtotaal.load()};
 }
+
+int IndexBuildWaiters() { return gWaiters.load(); }
 
 void SetIndexWaitDisplay(IndexWaitDisplay display) {
   Build& b = State();

@@ -46,6 +46,11 @@ struct IndexBuildProgress {
 };
 IndexBuildProgress CurrentIndexBuildProgress();
 
+// Threads that are blocked until the running build has ended (a task's
+// worker whose write waits at the gate): its window shows the build's
+// progress meanwhile.
+int IndexBuildWaiters();
+
 // The window's way of showing a wait: called on the waiting thread while a
 // build runs, it shows the wait until the build has ended, or returns at once
 // when it cannot show anything on that thread (the caller then blocks).

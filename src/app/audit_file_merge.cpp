@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
+#include "core/module_state.h"
 #include "database/import_summary.h"
+#include "database/task_control.h"
+#include "filters/task_runner.h"
 #include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
@@ -59,7 +63,8 @@ void Relabel(db::Connection& c, const std::string& table, const std::string& com
 }  // namespace
 
 MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& user,
-                             const std::function<void()>& refresh) {
+                             const std::function<void()>& refresh,
+                             const std::function<database::TaskEnd()>& runTask) {
   std::error_code ec;
   if (!std::filesystem::exists(data, ec)) return MergeOutcome::NoDatabase;
   // A job on the same data folder could put another working database in
@@ -70,42 +75,92 @@ MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& us
     user.Message(lock.problem());
     return MergeOutcome::Failed;
   }
-  db::Connection c;
   try {
-    c = db::Connection(data, db::OpenMode::ReadWrite);
+    db::Connection(data, db::OpenMode::ReadWrite).close();
   } catch (const std::exception&) {
     return MergeOutcome::NoDatabase;
   }
   if (!user.Confirm(kQuestion)) return MergeOutcome::Declined;
-  try {
-    db::Transaction t(c);
-    std::int64_t keptRow = 0;
-    std::string company, year;
-    {
-      auto st = c.prepare("SELECT rowid, companyIdent, fiscalYear FROM Algemeen ORDER BY rowid LIMIT 1");
-      if (!st.step()) {
-        user.Message("Er is geen administratie geladen om samen te voegen.");
-        return MergeOutcome::NothingToMerge;
+
+  // The work runs behind the task window when there is one: on a large
+  // administration it takes a minute, and it may first wait for the index
+  // build.
+  MergeOutcome outcome = MergeOutcome::Failed;
+  std::string failure;
+  const auto work = [&](database::TaskControl& control) -> database::TaskOutcome {
+    try {
+      db::Connection c(data, db::OpenMode::ReadWrite);
+      database::CancelScope cancel(c, control);
+      control.iUITVtotaal = static_cast<std::int64_t>(std::size(kMasterTables) + std::size(kEntryTables)) + 1;
+      control.iUITVcount = 0;
+      db::Transaction t(c);
+      std::int64_t keptRow = 0;
+      std::string company, year;
+      {
+        auto st = c.prepare("SELECT rowid, companyIdent, fiscalYear FROM Algemeen ORDER BY rowid LIMIT 1");
+        if (!st.step()) {
+          outcome = MergeOutcome::NothingToMerge;
+          return {};
+        }
+        keptRow = st.getInt(0);
+        company = st.isNull(1) ? std::string() : st.getText(1);
+        year = st.isNull(2) ? std::string() : st.getText(2);
       }
-      keptRow = st.getInt(0);
-      company = st.isNull(1) ? std::string() : st.getText(1);
-      year = st.isNull(2) ? std::string() : st.getText(2);
+      c.execute("DELETE FROM Algemeen WHERE rowid <> ?", keptRow);
+      ++control.iUITVcount;
+      for (const char* table : kMasterTables) {
+        database::ThrowIfCancelled(control);
+        if (c.tableExists(table)) Relabel(c, table, company, year);
+        ++control.iUITVcount;
+      }
+      for (const char* table : kEntryTables) {
+        database::ThrowIfCancelled(control);
+        if (c.tableExists(table)) {
+          c.execute(std::string("UPDATE ") + table + " SET companyIdent = ?", company);
+          c.execute(std::string("UPDATE ") + table + " SET fiscalYear = ?", year);
+        }
+        ++control.iUITVcount;
+      }
+      database::SetGeneriek(c, "Multiple", "false");
+      database::ThrowIfCancelled(control);
+      t.commit();
+      outcome = MergeOutcome::Merged;
+      return {};
+    } catch (const database::TaskCancelled&) {
+      outcome = MergeOutcome::Cancelled;
+      return {database::TaskEnd::Cancelled, {}, 0};
+    } catch (const std::exception& e) {
+      if (control.CancelRequested()) {
+        outcome = MergeOutcome::Cancelled;
+        return {database::TaskEnd::Cancelled, {}, 0};
+      }
+      failure = db::UserCause(e);
+      return {};
     }
-    c.execute("DELETE FROM Algemeen WHERE rowid <> ?", keptRow);
-    for (const char* table : kMasterTables)
-      if (c.tableExists(table)) Relabel(c, table, company, year);
-    for (const char* table : kEntryTables) {
-      if (!c.tableExists(table)) continue;
-      c.execute(std::string("UPDATE ") + table + " SET companyIdent = ?", company);
-      c.execute(std::string("UPDATE ") + table + " SET fiscalYear = ?", year);
-    }
-    database::SetGeneriek(c, "Multiple", "false");
-    t.commit();
-  } catch (const std::exception& e) {
-    user.Message("Het samenvoegen is mislukt; er is niets gewijzigd.\n" + db::UserCause(e));
-    return MergeOutcome::Failed;
+  };
+  if (runTask) {
+    const filters::TaskBodyScope body(filters::kMergeTask, [&](filters::TaskState& s) { return work(s.control); });
+    DECLenFUNCTIES::iTaskprogressBar = filters::kMergeTask;
+    // A cancel before the work began changed nothing either.
+    if (runTask() == database::TaskEnd::Cancelled && outcome == MergeOutcome::Failed) outcome = MergeOutcome::Cancelled;
+  } else {
+    database::TaskControl control;
+    work(control);
   }
-  c.close();
+  switch (outcome) {
+    case MergeOutcome::NothingToMerge:
+      user.Message("Er is geen administratie geladen om samen te voegen.");
+      return outcome;
+    case MergeOutcome::Cancelled:
+      // The task window has said so; without one it is said here.
+      if (!runTask) user.Message("Geannuleerd: de gegevens zijn niet gewijzigd.");
+      return outcome;
+    case MergeOutcome::Merged:
+      break;
+    default:
+      user.Message("Het samenvoegen is mislukt; er is niets gewijzigd.\n" + failure);
+      return MergeOutcome::Failed;
+  }
   if (refresh) refresh();
   user.Message("Succesvol auditfiles samengevoegd");
   DatasetCACHE::DatasetCacheDelete();

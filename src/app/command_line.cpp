@@ -370,6 +370,7 @@ int RunCommandLine(std::string_view text, std::ostream& err) {
     return kExitUsage;
   }
   StreamNotifier notifier(err);
+  jobs::SetDataFolderHolderName("Sorvex op de opdrachtregel");
   Startup start;
   try {
     start = PrepareProgram(ExecutableFolder(), notifier);

@@ -278,8 +278,8 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
         return false;
       });
     } else if (name == "MIadfMERGE") {
-      commands.Bind(item, [refresh = services.refreshMainWindow](std::int64_t) {
-        MergeAuditFiles(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), refresh);
+      commands.Bind(item, [refresh = services.refreshMainWindow, run = services.runTask](std::int64_t) {
+        MergeAuditFiles(DECLenFUNCTIES::fappDATA / "data.sqlite", Notifier(), refresh, run);
         return false;
       });
     } else if (name == "MIverwijderNulAccID") {

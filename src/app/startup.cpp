@@ -13,6 +13,7 @@
 #include "core/settings_store.h"
 #include "core/text.h"
 #include "jobs/data_folder_cleanup.h"
+#include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
 
@@ -83,7 +84,7 @@ std::string SettingsUnavailableMessage(const std::filesystem::path& file) {
          "het bestand wordt niet gewijzigd.";
 }
 
-Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier) {
+Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier, bool holdDataFolder) {
   namespace DF = DECLenFUNCTIES;
   Startup out;
   DF::sProgvers = kProgramVersion;
@@ -93,11 +94,23 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   const auto folder = FindDataFolder(exeFolder, notifier);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (holdDataFolder) {
+    auto hold = std::make_shared<jobs::DataFolderHold>(folder);
+    if (hold->taken()) {
+      notifier.Message(hold->problem());
+      out.heldElsewhere = true;
+      return out;
+    }
+    // A folder where no lock file can be made holds no settings either:
+    // that failure is told below.
+    if (hold->held()) out.hold = std::move(hold);
+  }
   DF::fappDATA = folder;
   DF::DBfolderALG = folder / "main.sqlite";
   DeclaratiesADF::fSWAPfolder = folder;
-  // What a killed run left (a new working database, a temporary copy) goes
-  // now, unless another job holds the folder.
+  // What a killed run left (a new working database, a temporary copy, a
+  // change of data.sqlite cut off halfway) is cleared now, unless another
+  // job holds the folder.
   jobs::RemoveLeftoversOfKilledRuns(folder);
 
   DF::bSettingsUnavailable = false;

@@ -4,9 +4,14 @@
 // main.sqlite with its version walk, and the settings in module state.
 // Runs without a display, so the command-line conversion can use it.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/user_notifier.h"
+
+namespace sorvex::jobs {
+class DataFolderHold;
+}
 
 namespace sorvex::app {
 
@@ -37,6 +42,11 @@ struct Startup {
   // for this run (the user was told) and the file is left untouched.
   bool settingsDefaulted = false;
   StartupSettings settings;
+  // A window's hold on the data folder, for as long as the window is open;
+  // null when none was asked for or another program holds the folder.
+  std::shared_ptr<jobs::DataFolderHold> hold;
+  // The folder is held by another program (the user was told).
+  bool heldElsewhere = false;
 };
 
 // What the user is told when main.sqlite cannot be opened.
@@ -44,7 +54,9 @@ std::string SettingsUnavailableMessage(const std::filesystem::path& file);
 
 // Sets the version texts and the key, finds and creates the data folder,
 // prepares main.sqlite, walks and stores the program version and applies
-// the settings.
-Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier);
+// the settings. With holdDataFolder (a window) the data folder is held
+// first, before anything in it is touched: when another program holds it
+// the start stops there.
+Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier, bool holdDataFolder = false);
 
 }  // namespace sorvex::app

@@ -32,6 +32,7 @@ constexpr TaskEntry kTasks[] = {
     {50, "Relatiescodes aanvullen", 1, ProgressSource::Window},
     {51, "BTW-codes aanvullen", 1, ProgressSource::Window},
     {52, "Periodes updaten", 1, ProgressSource::None},
+    {kMergeTask, "Samenvoegen auditfiles", 1, ProgressSource::Window},
     {60, "Risicoclassificatie berekenen", 1, ProgressSource::Job},
     {70, "Opbouwen details per werknemer en periode", 1, ProgressSource::Job},
     {80, "Importeren regels Excel", 1, ProgressSource::JobWithFile},
@@ -45,7 +46,8 @@ constexpr TaskEntry kTasks[] = {
 
 // Tasks that change the working database: a cancel is confirmed to the user.
 bool ChangesData(std::int64_t code) {
-  return code == 50 || code == 51 || code == 52 || code == 60 || code == 80 || code == 81 || code == 82;
+  return code == 50 || code == 51 || code == 52 || code == kMergeTask || code == 60 || code == 80 || code == 81 ||
+         code == 82;
 }
 
 TaskOutcome RunFilter(TaskState& s) {
@@ -201,7 +203,11 @@ bool TaskTick(std::int64_t code, TaskState& state, std::int64_t secondsOpen, Tas
   const std::int64_t phase = state.iUITVfase.load();
   if (phase == 3) return true;
   if (phase == 1) {
-    if (code != 80) return false;
+    if (code != 80) {
+      // Started, nothing counted yet (the filter's statement runs).
+      if (FindTask(code)) view.bar = kBusyBar;
+      return false;
+    }
     view.caption = "Openen Excel bestand, even geduld....";
     if (EqualsNoCase(ADF::sADFstatus.get(), "MUT")) {
       std::int64_t expected = 1;
@@ -214,15 +220,33 @@ bool TaskTick(std::int64_t code, TaskState& state, std::int64_t secondsOpen, Tas
   if (phase != 2) return false;
   const auto task = FindTask(code);
   if (!task) return false;
+  // A task whose write waits at the gate for the analyses' index build has
+  // nothing of its own to show yet: the build's steps are its progress.
+  if (code != kIndexWaitTask && analysis::IndexBuildWaiters() > 0) {
+    const analysis::IndexBuildProgress p = analysis::CurrentIndexBuildProgress();
+    if (p.total > 0) {
+      SetProgress(view, p.done, p.total);
+      view.status = "Wachten op de indexen: " + view.status;
+    } else {
+      view.status = "Wachten op de indexen";
+      view.bar = kBusyBar;
+    }
+    return false;
+  }
   const std::int64_t count = state.control.iUITVcount.load();
   const std::int64_t total = state.control.iUITVtotaal.load();
   const std::int64_t current = ADF::iADFcurrent.load();
   const std::int64_t jobTotal = ADF::iADFtotal.load();
   switch (task->progress) {
     case ProgressSource::None:
+      // One statement without a count: how long it has run shows it is alive.
+      view.status = "Bezig (" + std::to_string(secondsOpen) + " s)";
+      view.bar = kBusyBar;
       break;
     case ProgressSource::Window:
       SetProgress(view, count, total);
+      // The build counts its steps only once its connection is open.
+      if (code == kIndexWaitTask && total <= 0) view.bar = kBusyBar;
       break;
     case ProgressSource::WindowVsJob:
       SetProgress(view, current, total);

@@ -17,7 +17,7 @@ namespace sorvex::filters {
 
 // Where the timer takes the progress of a task from.
 enum class ProgressSource {
-  None,            // caption and " /" only
+  None,            // caption, the time it has run and a busy bar
   Window,          // the window's count and total
   WindowVsJob,     // the job's current row against the window's total
   Job,             // the job's current row and total
@@ -35,8 +35,10 @@ struct TaskEntry {
 
 // The wait for the analyses' index build after an import.
 inline constexpr std::int64_t kIndexWaitTask = 93;
+// The merge of the administrations read together into the first one.
+inline constexpr std::int64_t kMergeTask = 53;
 
-// The fourteen codes; nullopt for any other.
+// The fifteen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);
 
 // The window's own properties, shared by its worker and its timer.
@@ -87,10 +89,13 @@ std::string OpenTask(std::int64_t code, TaskState& state);
 TaskResult RunTaskCode(std::int64_t code, TaskState& state);
 
 // What the window shows; the timer changes only what a tick sets.
+// A bar that shows work going on without a known end.
+inline constexpr double kBusyBar = -1;
+
 struct TaskView {
   std::string caption;
   std::string status = " /";
-  double bar = 0;
+  double bar = 0;  // percent, or kBusyBar
   std::string files;
 };
 

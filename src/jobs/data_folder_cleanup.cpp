@@ -1,7 +1,10 @@
 #include "jobs/data_folder_cleanup.h"
 
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "core/db.h"
 #include "core/staged_file.h"
 #include "core/working_db_copy.h"
 #include "jobs/data_folder_lock.h"
@@ -11,8 +14,36 @@ namespace sorvex::jobs {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// SQLite rolls a hot journal back when a connection that may write first
+// reads the database; a read-only one cannot and reports the file unusable.
+void RollBackInterruptedChange(const fs::path& data) {
+  std::error_code ec;
+  fs::path journal = data;
+  journal += "-journal";
+  if (!fs::is_regular_file(data, ec) || !fs::exists(journal, ec)) return;
+  // Only a database gets its journal played back; beside any other file
+  // SQLite would drop the journal as invalid.
+  {
+    std::ifstream in(data, std::ios::binary);
+    char head[16] = {};
+    if (!in.read(head, sizeof head) || std::string_view(head, sizeof head) != std::string_view("SQLite format 3\0", 16))
+      return;
+  }
+  try {
+    db::Connection c(data, db::OpenMode::ReadWrite);
+    c.queryInt("SELECT count(*) FROM sqlite_master");
+  } catch (const std::exception&) {
+    // A database that cannot be opened is the panel's to report.
+  }
+}
+
+}  // namespace
+
 void RemoveLeftoversWhileLocked(const fs::path& dataFolder) {
   const fs::path data = dataFolder / "data.sqlite";
+  RollBackInterruptedChange(data);
   // New working databases: only a job holding the lock writes one.
   NewWorkingDatabase::RemoveLeftovers(data);
   // Copies and exports into the folder name their temporary files after

@@ -1,12 +1,22 @@
 #pragma once
-// One job at a time per data folder: a job (window or command line) holds an
-// exclusive lock on a file in the data folder for as long as it runs, so a
-// second job can never read into or replace the working database under the
-// first. The lock goes with the process, also when it is killed.
+// One owner of a data folder at a time. A job (window or command line)
+// holds an exclusive lock on a file in the data folder for as long as it
+// runs, so a second job can never read into or replace the working database
+// under the first. A window holds the same lock for as long as it is open
+// (DataFolderHold): another process then cannot change the database the
+// window shows, while the window's own jobs take their turn inside it. The
+// lock goes with the process, also when it is killed.
 #include <filesystem>
 #include <string>
 
 namespace sorvex::jobs {
+
+// How this process is named to a process that finds the folder held
+// ("het Sorvex-venster", "Sorvex op de opdrachtregel"); the process id is
+// added. window: its hold is that of a window (others are told to close
+// it), else that of a tool that runs a while. Set once at start, before
+// any lock is taken.
+void SetDataFolderHolderName(const std::string& name, bool window = false);
 
 class DataFolderLock {
  public:
@@ -16,14 +26,45 @@ class DataFolderLock {
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return held_; }
+  // Not held because another job or window holds the folder (rather than
+  // a folder where no lock file can be made).
+  bool taken() const { return taken_; }
   // When not held: what to tell the user (Dutch).
   const std::string& problem() const { return problem_; }
 
  private:
-  int fd_ = -1;
+  bool held_ = false;
+  bool taken_ = false;
+  std::string key_;
   std::string problem_;
 };
+
+// The hold of an open window on its data folder: taken once at start and
+// kept until the window closes. Jobs of this process still run (one at a
+// time); jobs and windows of other processes are refused.
+class DataFolderHold {
+ public:
+  explicit DataFolderHold(const std::filesystem::path& dataFolder);
+  ~DataFolderHold();
+  DataFolderHold(const DataFolderHold&) = delete;
+  DataFolderHold& operator=(const DataFolderHold&) = delete;
+
+  bool held() const { return held_; }
+  // Not held because another process holds the folder.
+  bool taken() const { return taken_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool held_ = false;
+  bool taken_ = false;
+  std::string key_;
+  std::string problem_;
+};
+
+// True while a job of this process holds the folder (a window's hold alone
+// does not count).
+bool DataFolderJobRunning(const std::filesystem::path& dataFolder);
 
 // The lock file inside a data folder.
 std::filesystem::path DataFolderLockFile(const std::filesystem::path& dataFolder);

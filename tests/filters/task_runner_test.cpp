@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analysis/index_build.h"
+#include "core/db.h"
 #include "core/module_state.h"
+#include "database/task_control.h"
 #include "support/data_folder_scope.h"
 #include "support/filter_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace sorvex;
 using namespace sorvex::filters;
@@ -24,6 +31,7 @@ TEST(TaskRunnerTest, CaptionsAndPhasesAtOpening) {
       {50, "Relatiescodes aanvullen"},
       {51, "BTW-codes aanvullen"},
       {52, "Periodes updaten"},
+      {kMergeTask, "Samenvoegen auditfiles"},
       {60, "Risicoclassificatie berekenen"},
       {70, "Opbouwen details per werknemer en periode"},
       {80, "Importeren regels Excel"},
@@ -97,7 +105,9 @@ TEST(TaskRunnerTest, TimerShowsEachCodesProgress) {
       {81, "", "12 / 48", "Bestand : 1 / 2", 25},
       {90, "Transacties doorlopen op zoektermen, huidige term : 1 / 2", "12 / 48", "", 25},
       {92, "Stap : 1 / 2", "37 / 100", "", 37},
-      {52, "", " /", "", 0},
+      // One statement without a count: its time and a busy bar.
+      {52, "", "Bezig (7 s)", "", kBusyBar},
+      {kMergeTask, "", "37 / 100", "", 37},
       {999, "", " /", "", 0},
   };
   for (const Case& c : cases) {
@@ -107,7 +117,7 @@ TEST(TaskRunnerTest, TimerShowsEachCodesProgress) {
     s.control.iUITVtotaal = 100;
     s.control.sActie = std::string("Stap : ");
     TaskView v;
-    EXPECT_FALSE(TaskTick(c.code, s, 0, v)) << c.code;
+    EXPECT_FALSE(TaskTick(c.code, s, 7, v)) << c.code;
     EXPECT_EQ(v.caption, c.caption) << c.code;
     EXPECT_EQ(v.status, c.status) << c.code;
     EXPECT_EQ(v.files, c.files) << c.code;
@@ -122,6 +132,49 @@ TEST(TaskRunnerTest, TimerShowsEachCodesProgress) {
   EXPECT_EQ(v.bar, 0);
   s.iUITVfase = 3;
   EXPECT_TRUE(TaskTick(1, s, 0, v));
+}
+
+// A task whose write waits at the gate for the index build shows that it
+// waits, from the start, never a bare " /" with an empty bar; the build's
+// own wait window is busy until the build counts its steps.
+TEST(TaskRunnerTest, TasksWaitingForTheIndexBuildShowItFromTheStart) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  {
+    db::Connection c(database::WorkingDatabaseFile());
+    c.exec("CREATE TABLE t (x)");
+  }
+  std::atomic<bool> release{false};
+  analysis::SetIndexBuildStartHook([&](const database::TaskControl& control) {
+    while (!release.load() && !control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  analysis::StartIndexBuild(database::WorkingDatabaseFile(), {});
+  TaskState opened;
+  TaskView first;
+  OpenTask(kMergeTask, opened);
+  TaskTick(kMergeTask, opened, 0, first);
+  EXPECT_EQ(first.bar, kBusyBar);
+
+  std::thread task([] { db::Connection(database::WorkingDatabaseFile(), db::OpenMode::ReadWrite).exec("BEGIN"); });
+  while (analysis::IndexBuildWaiters() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (std::int64_t code : {std::int64_t{52}, kMergeTask, std::int64_t{50}}) {
+    TaskState s;
+    s.iUITVfase = 2;
+    TaskView v;
+    TaskTick(code, s, 3, v);
+    EXPECT_EQ(v.status, "Wachten op de indexen") << code;
+    EXPECT_EQ(v.bar, kBusyBar) << code;
+  }
+  TaskState build;
+  build.iUITVfase = 2;
+  TaskView v;
+  TaskTick(kIndexWaitTask, build, 3, v);
+  EXPECT_EQ(v.bar, kBusyBar);
+  release = true;
+  task.join();
+  analysis::WaitForIndexBuild();
+  analysis::SetIndexBuildStartHook({});
+  EXPECT_EQ(analysis::IndexBuildWaiters(), 0);
 }
 
 TEST(TaskRunnerTest, ExcelImportWaitsForItsWorkbook) {
@@ -140,13 +193,13 @@ TEST(TaskRunnerTest, ExcelImportWaitsForItsWorkbook) {
   TaskTick(80, s, 91, v);
   EXPECT_EQ(s.iUITVfase.load(), 2);
   EXPECT_EQ(v.caption, "Importeren regels Excel");
-  // Other codes do nothing in phase 1.
+  // Other codes only show that they have started in phase 1.
   TaskState other;
   OpenTask(81, other);
   TaskView w;
   TaskTick(81, other, 30, w);
   EXPECT_EQ(w.caption, "");
-  EXPECT_EQ(w.bar, 0);
+  EXPECT_EQ(w.bar, kBusyBar);
 }
 
 TEST(TaskRunnerTest, FilterTaskHandsOverItsResultOrKeepsTheOldOne) {

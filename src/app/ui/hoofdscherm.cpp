@@ -34,6 +34,7 @@
 #include "core/text.h"
 #include "core/ui/pictures.h"
 #include "core/user_notifier.h"
+#include "jobs/data_folder_lock.h"
 
 namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
@@ -225,9 +226,18 @@ std::string Hoofdscherm::SelectedExportRadio() const {
 void Hoofdscherm::Event_Open() {
   auto& notifier = sorvex::Notifier();
   QApplication::setQuitOnLastWindowClosed(true);
-  // Version texts, key, data folder, main.sqlite, version walk, settings.
-  const app::Startup start = app::PrepareProgram(services_.exeFolder, notifier);
+  // Version texts, key, data folder (held by this window from here on),
+  // main.sqlite, version walk, settings.
+  sorvex::jobs::SetDataFolderHolderName("het Sorvex-venster", true);
+  const app::Startup start = app::PrepareProgram(services_.exeFolder, notifier, true);
   setWindowTitle(QString::fromStdString(DF::sProgname + " " + DF::sProgvers));
+  if (start.heldElsewhere) {
+    // Another program owns the working database: this window would show or
+    // change data that is not its own.
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
+  folderHold_ = start.hold;
   if (!start.ok) return;
 
   for (const auto& mark : app::SettingsCheckMarks(start.settings.csvSplit))
@@ -303,36 +313,47 @@ void Hoofdscherm::Event_OpenDocument(const std::filesystem::path& file) { Event_
 
 void Hoofdscherm::updateFileOpen() {
   if (DF::fappDATA.empty()) return;
-  // The window never waits for the index build after an import: it shows
-  // what it can read now and refreshes in full (bringing the database up
-  // to date too) once the build has ended.
+  // The window never waits for the index build after an import, nor for a
+  // task of this window that is changing the database: it shows what it
+  // can read now and refreshes in full (bringing the database up to date
+  // too) once they have ended. A database in use is never a failure here.
   const bool building = sorvex::analysis::IndexBuildRunning();
-  if (building) RefreshAfterIndexBuild();
+  const bool occupied = building || sorvex::jobs::DataFolderJobRunning(DF::fappDATA);
+  if (occupied) RefreshWhenFree();
   try {
-    const auto read = app::ReadCurrentFile(DF::fappDATA / "data.sqlite", !building);
+    const auto read = app::ReadCurrentFile(DF::fappDATA / "data.sqlite", false);
     if (read.kindLine) LBcurrentSoort->setText(QString::fromStdString(*read.kindLine));
     if (read.fileLine) LBcurrentFile->setText(QString::fromStdString(*read.fileLine));
     if (!read.databaseExists) {
       DisableExport();
       return;
     }
-    if (read.busy) return;
+    if (read.busy) {
+      RefreshWhenFree();
+      return;
+    }
     if (!read.problem.empty())
       sorvex::Notifier().Message("De werkdatabase kon niet (volledig) worden gelezen: " + read.problem + ".");
     if (!read.completed) return;
-    if (!building && app::MigratesOnRefresh(ADF::sADFmainType.get()) && services_.migrate) services_.migrate();
+    if (!occupied && app::MigratesOnRefresh(ADF::sADFmainType.get()) && services_.migrate) services_.migrate();
     updateOnOff();
+  } catch (const sorvex::db::Error& e) {
+    if (sorvex::db::IsBusy(e)) {
+      RefreshWhenFree();
+      return;
+    }
+    sorvex::Notifier().Message("Het hoofdscherm kon niet worden bijgewerkt: " + sorvex::db::UserCause(e) + ".");
   } catch (const std::exception& e) {
     sorvex::Notifier().Message("Het hoofdscherm kon niet worden bijgewerkt: " + sorvex::db::UserCause(e) + ".");
   }
 }
 
-void Hoofdscherm::RefreshAfterIndexBuild() {
+void Hoofdscherm::RefreshWhenFree() {
   if (!buildWatch_) {
     buildWatch_ = new QTimer(this);
     buildWatch_->setInterval(100);
     connect(buildWatch_, &QTimer::timeout, this, [this] {
-      if (sorvex::analysis::IndexBuildRunning()) return;
+      if (sorvex::analysis::IndexBuildRunning() || sorvex::jobs::DataFolderJobRunning(DF::fappDATA)) return;
       buildWatch_->stop();
       updateFileOpen();
     });

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/update_watch.h"
@@ -17,6 +18,9 @@ class QRadioButton;
 class QTimer;
 class EdgedRectangle;
 class RoundRectangle;
+namespace sorvex::jobs {
+class DataFolderHold;
+}
 
 // What the main window calls outside itself; tests put in their own.
 struct HoofdschermServices {
@@ -116,14 +120,17 @@ class Hoofdscherm : public QMainWindow {
   void ApplyDarkColours();
   // No working database: no export may run.
   void DisableExport();
-  // Refreshes again once the analyses' index build has ended.
-  void RefreshAfterIndexBuild();
+  // Refreshes again once the analyses' index build and any task of this
+  // window on the database have ended (and the database is free).
+  void RefreshWhenFree();
 
   HoofdschermServices services_;
   QButtonGroup* exportGroup_;
   bool acceptDrops_ = false;
   QTimer* buildWatch_ = nullptr;
   sorvex::app::UpdateWatch ThreadUpdate;
+  // The data folder stays this window's for as long as it is open.
+  std::shared_ptr<sorvex::jobs::DataFolderHold> folderHold_;
 
   static QPointer<Hoofdscherm> instance_;
 };

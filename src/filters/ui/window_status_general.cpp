@@ -70,6 +70,8 @@ void WindowSTATUSgeneral::Event_Open() {
   // The worker reads no window: what it needs of the filter dialog is taken
   // now, on this thread.
   if (code_ == 1) state_.filter = FilterDefinition::FromModuleState();
+  // Busy from the first moment; the first tick shows the counts.
+  if (FindTask(code_)) ProgressBaruitv->setRange(0, 0);
   TimerUitvoer->start();
   THREADuitvoer = std::jthread([this] {
     result_ = RunTaskCode(code_, state_);
@@ -81,7 +83,12 @@ void WindowSTATUSgeneral::Event_Open() {
 void WindowSTATUSgeneral::ShowView() {
   LBtaskDESC->setText(QString::fromStdString(view_.caption));
   LBstatus->setText(QString::fromStdString(view_.status));
-  ProgressBaruitv->setValue(static_cast<int>(view_.bar));
+  if (view_.bar < 0) {
+    ProgressBaruitv->setRange(0, 0);
+  } else {
+    ProgressBaruitv->setRange(0, 100);
+    ProgressBaruitv->setValue(static_cast<int>(view_.bar));
+  }
   LBfiles->setText(QString::fromStdString(view_.files));
 }
 

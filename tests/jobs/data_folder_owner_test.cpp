@@ -1,0 +1,191 @@
+// One owner of a data folder: a window's hold keeps every other process
+// (the command line, the probe, a second window) away from its working
+// database while its own jobs still run; a killed owner loses the folder;
+// a change cut off by a kill is rolled back before anything reads the
+// database.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "app/current_file.h"
+#include "core/db.h"
+#include "jobs/data_folder_cleanup.h"
+#include "jobs/data_folder_lock.h"
+#include "support/file_checksum.h"
+#include "support/other_process.h"
+#include "support/program_run.h"
+#include "support/small_audit_file.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Pid(pid_t pid) { return "(proces " + std::to_string(pid) + ")"; }
+
+class DataFolderOwner : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path data = dir / "xdg" / "Sorvex";
+
+  void SetUp() override { jobs::SetDataFolderHolderName("het Sorvex-venster", true); }
+  void TearDown() override { jobs::SetDataFolderHolderName("een ander Sorvex-programma"); }
+
+  // A loaded administration, read by the program itself.
+  void Loaded() {
+    fs::create_directories(data);
+    WriteFile(dir / "good.xaf", SmallXaf32("Oud BV"));
+    WriteFile(dir / "other.xaf", SmallXaf32("Nieuw BV"));
+    ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
+  }
+  int Run(const std::string& args) { return RunProgram(dir.path(), args); }
+  int Probe(const std::string& args) {
+    const std::string cmd = std::string("'") + SORVEX_PROBE + "' --db '" + (data / "data.sqlite").string() + "' " +
+                            args + " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Err() { return ReadFile(dir / "err.txt"); }
+  std::map<std::string, std::string> Folder() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(data))
+      if (e.path() != jobs::DataFolderLockFile(data))
+        files[e.path().filename().string()] = fs::is_regular_file(e.path()) ? FileChecksum(e.path()) : "<map>";
+    return files;
+  }
+};
+
+TEST_F(DataFolderOwner, AWindowsOwnJobsRunOneAtATimeUnderItsHold) {
+  jobs::DataFolderHold hold(data);
+  ASSERT_TRUE(hold.held()) << hold.problem();
+  EXPECT_FALSE(jobs::DataFolderJobRunning(data));
+  {
+    const jobs::DataFolderLock first(data);
+    ASSERT_TRUE(first.held()) << first.problem();
+    EXPECT_TRUE(jobs::DataFolderJobRunning(data));
+    // The same folder by another spelling is the same folder.
+    const jobs::DataFolderLock second(data / "." / "");
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.taken());
+    EXPECT_EQ(second.problem(), "Er loopt al een andere import of conversie met de gegevensmap " +
+                                    (data / "." / "").string() +
+                                    ". Wacht tot die klaar is en probeer het dan opnieuw.");
+  }
+  EXPECT_FALSE(jobs::DataFolderJobRunning(data));
+  const jobs::DataFolderLock next(data);
+  EXPECT_TRUE(next.held()) << next.problem();
+  // A second window of this process shares the hold.
+  jobs::DataFolderHold again(data);
+  EXPECT_TRUE(again.held()) << again.problem();
+}
+
+TEST_F(DataFolderOwner, CommandLineAndProbeAreRefusedWhileAWindowHoldsTheFolder) {
+  Loaded();
+  const auto before = Folder();
+  {
+    jobs::DataFolderHold window(data);
+    ASSERT_TRUE(window.held()) << window.problem();
+    const std::string refusal = "De werkdatabase in de gegevensmap " + data.string() +
+                                " is in gebruik door het Sorvex-venster " + Pid(::getpid()) +
+                                ". Deze opdracht zou die database vervangen of wijzigen en is niet uitgevoerd; er is "
+                                "niets gewijzigd. Sluit dat venster en probeer het dan opnieuw.";
+    for (const char* args : {"other.xaf -e XAF32 -o x.xaf", "other.xaf -e DBASE -o x.sqlite",
+                             "good.xaf -e CSV00 -o x.csv"}) {
+      EXPECT_EQ(Run(args), 1) << args;
+      EXPECT_NE(Err().find(refusal), std::string::npos) << args << ": " << Err();
+      EXPECT_EQ(Folder(), before) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.xaf"));
+    EXPECT_FALSE(fs::exists(dir / "x.sqlite"));
+    EXPECT_FALSE(fs::exists(dir / "x.csv"));
+
+    EXPECT_EQ(Probe("write XAF32 '" + (dir / "p.xaf").string() + "'"), 1);
+    EXPECT_NE(Err().find("is in gebruik door het Sorvex-venster " + Pid(::getpid())), std::string::npos) << Err();
+    EXPECT_EQ(Probe("DSanalyse 1"), 1);
+    EXPECT_EQ(Folder(), before);
+    EXPECT_FALSE(fs::exists(dir / "p.xaf"));
+  }
+  // The window has closed: the same conversion now runs and loads its file.
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+  EXPECT_NE(ReadFile(data / "data.sqlite").find("Nieuw BV"), std::string::npos);
+  EXPECT_EQ(Probe("write XAF32 '" + (dir / "p.xaf").string() + "'"), 0) << Err();
+}
+
+TEST_F(DataFolderOwner, AnotherWindowProcessKeepsTheFolderUntilItIsKilled) {
+  Loaded();
+  FolderHolderProcess other(data, "het Sorvex-venster");
+  ASSERT_TRUE(other.held());
+
+  jobs::DataFolderHold second(data);
+  EXPECT_FALSE(second.held());
+  EXPECT_EQ(second.problem(), "De gegevensmap " + data.string() + " is al in gebruik door het Sorvex-venster " +
+                                  Pid(other.pid()) +
+                                  ". Twee programma's op één werkdatabase zouden elkaars gegevens vervangen; dit "
+                                  "venster wordt gesloten.");
+  const jobs::DataFolderLock job(data);
+  EXPECT_FALSE(job.held());
+  EXPECT_TRUE(job.taken());
+  EXPECT_NE(job.problem().find("is in gebruik door het Sorvex-venster " + Pid(other.pid())), std::string::npos)
+      << job.problem();
+  const auto before = Folder();
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find("het Sorvex-venster " + Pid(other.pid())), std::string::npos) << Err();
+  EXPECT_EQ(Folder(), before);
+
+  // A killed window leaves no hold behind.
+  other.Kill();
+  jobs::DataFolderHold now(data);
+  EXPECT_TRUE(now.held()) << now.problem();
+}
+
+TEST_F(DataFolderOwner, AWindowDoesNotStartOverARunningConversion) {
+  fs::create_directories(data);
+  FolderHolderProcess job(data, "Sorvex op de opdrachtregel", false);
+  ASSERT_TRUE(job.held());
+  jobs::DataFolderHold window(data);
+  EXPECT_FALSE(window.held());
+  EXPECT_NE(window.problem().find("in gebruik door Sorvex op de opdrachtregel " + Pid(job.pid())),
+            std::string::npos)
+      << window.problem();
+}
+
+// A kill in the middle of a change (an index build, an edit) leaves a hot
+// journal; a reader that may not write cannot roll it back and calls the
+// whole database unreadable. The start rolls it back first.
+TEST(StartAfterAKilledChange, RollsTheJournalBackSoTheReadOnlyPanelReadsTheData) {
+  TempDir dir;
+  const fs::path data = dir / "xdg" / "Sorvex";
+  WriteFile(dir / "good.xaf", SmallXaf32("Oud BV"));
+  ASSERT_EQ(RunProgram(dir.path(), "good.xaf -e XAF32 -o first.xaf"), 0) << ReadFile(dir / "err.txt");
+  const fs::path file = data / "data.sqlite";
+  const fs::path journal = data / "data.sqlite-journal";
+
+  ASSERT_TRUE(KillWriterMidChange(file,
+                                  "PRAGMA cache_size = 1; CREATE INDEX killed_ix ON Transactieregels (accID, amnt);"
+                                  "UPDATE Transactieregels SET amnt = amnt * 100; UPDATE Algemeen SET companyName = "
+                                  "'Half';"));
+  ASSERT_TRUE(fs::exists(journal));
+  // What the panel saw before.
+  const auto stale = app::ReadCurrentFile(file);
+  EXPECT_FALSE(stale.problem.empty());
+
+  ASSERT_TRUE(jobs::RemoveLeftoversOfKilledRuns(data));
+  EXPECT_FALSE(fs::exists(journal));
+  const auto read = app::ReadCurrentFile(file);
+  EXPECT_TRUE(read.problem.empty()) << read.problem;
+  EXPECT_TRUE(read.completed);
+  ASSERT_TRUE(read.fileLine);
+  EXPECT_EQ(*read.fileLine, "Ingelezen: Oud BV (K1)  2024");
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE amnt = 12.5"), 2);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'killed_ix'"), 0);
+}
+
+}  // namespace
+}  // namespace sorvex::test
