@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/format_recognition.h"
 #include "database/table_sets.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
@@ -74,6 +75,12 @@ class ForeignNamespaceTest : public PayrollImportTest {
         out.push_back(std::string(t.name) + ": " + r);
     return out;
   }
+  // Read as the format its root's name and namespace say.
+  xmlimport::XmlImportResult importRecognised(const std::filesystem::path& file) {
+    const std::string code = database::RecogniseFile(file).code;
+    EXPECT_NE(code, "00") << file;
+    return importAs(code, {file});
+  }
 };
 
 const std::string kXaf20 =
@@ -81,7 +88,8 @@ const std::string kXaf20 =
     "<auditfileVersion>CLAIR2.00.00</auditfileVersion><companyID>C1</companyID><companyName>Test BV</companyName>"
     "<fiscalYear>2023</fiscalYear><startDate>2023-01-01</startDate><endDate>2023-12-31</endDate>"
     "<currencyCode>EUR</currencyCode><dateCreated>2024-01-02</dateCreated><productID>Boekhouder</productID>"
-    "<productVersion>2.1</productVersion></header>{H}\n"
+    "<productVersion>2.1</productVersion></header>{H}\n<generalLedger><ledgerAccount><accountID>1000</accountID>"
+    "<accountDesc>Kas</accountDesc><accountType>B</accountType></ledgerAccount></generalLedger>\n"
     "<transactions><numberEntries>1</numberEntries><journal><journalID>M1</journalID>{I}"
     "<description>Memoriaal</description>\n<transaction><transactionID>1</transactionID>"
     "<description>Eigen</description>{D}<transactionDate>2023-01-05</transactionDate>{T}\n"
@@ -126,7 +134,7 @@ const std::string kFec =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite>{R}\n<exercice><DateCloture>2023-12-31</DateCloture>{H}"
     "<journal><JournalCode>VT</JournalCode>{I}<JournalLib>Ventes</JournalLib>\n<ecriture>"
     "<EcritureNum>1</EcritureNum><EcritureDate>2023-01-05</EcritureDate>{T}<EcritureLib>Eigen</EcritureLib>{D}\n"
-    "<ligne><CompteNum>401</CompteNum><Debit>500.00</Debit>{A}</ligne></ecriture></journal></exercice>{E}\n"
+    "<ligne><CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><Debit>500.00</Debit>{A}</ligne></ecriture></journal></exercice>{E}\n"
     "</comptabilite>\n";
 
 const std::string kXas = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") +
@@ -190,7 +198,8 @@ TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
        "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp FROM Transactieregels",
        "A|1|2023-01-05|Eigen|Regel|1920|500.0|D",
        Beside("JournalID", "Description", "TransactionDate", "Amount", {"Header", "Company"})},
-      {"fecxml", K::Financial, kFec, "SELECT jrnID, Trnr, trDt, Trdesc, accID, amnt, amntTp FROM Transactieregels",
+      {"fecxml", K::Financial, kFec,
+       "SELECT t.jrnID, t.nr, t.trDt, t.desc, l.accID, l.amnt, l.amntTp FROM Transacties t, Transactieregels l",
        "VT|1|2023-01-05|Eigen|401|500.0|D", Beside("JournalCode", "EcritureLib", "EcritureDate", "Debit", {"exercice"})},
       {"XAS", K::Payroll, kXas,
        "SELECT w.SofiNr, w.Persnr, w.SignNm, w.Gebdat, l.IdLncmp, l.Bdr FROM werknemer w, wknrLooncomponent l",
@@ -206,7 +215,7 @@ TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
     SCOPED_TRACE(reader.code);
     SetUp();
     newDatabase();
-    ASSERT_EQ(importAs(reader.code, {write("eigen.xml", Fill(reader.file))}).outcome, XmlImportOutcome::Finished)
+    ASSERT_EQ(importAs(reader.code, {write("vreemd.xml", Fill(reader.file))}).outcome, XmlImportOutcome::Finished)
         << ErrorModule::ReportText();
     ASSERT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
     ASSERT_EQ(one(reader.query), reader.expected);
@@ -248,7 +257,7 @@ TEST_F(ForeignNamespaceTest, OneNotePerNamespaceCountsItsElements) {
 // A foreign element holding the format's own names is no record either.
 TEST_F(ForeignNamespaceTest, WhatAForeignElementHoldsIsPassedOver) {
   const std::string file = Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>");
-  ASSERT_EQ(importAs("30", {write("eigen.xml", Fill(file))}).outcome, XmlImportOutcome::Finished);
+  ASSERT_EQ(importAs("30", {write("vreemd.xml", Fill(file))}).outcome, XmlImportOutcome::Finished);
   const auto own = dump();
   const std::string line = "<trLine><nr>9</nr><accID>1000</accID><amnt>777777.77</amnt><amntTp>C</amntTp></trLine>";
   const struct {
@@ -350,8 +359,7 @@ TEST_F(ForeignNamespaceTest, VersionsSwappedAreRefused) {
     SCOPED_TRACE(c.name);
     SetUp();
     newDatabase();
-    // As the program recognises it by its namespace.
-    EXPECT_EQ(import(c.xml, "gewisseld.xaf").outcome, XmlImportOutcome::Failed);
+    EXPECT_EQ(importRecognised(write("gewisseld.xaf", c.xml)).outcome, XmlImportOutcome::Failed);
     EXPECT_THAT(reportRows(), Contains(c.says)) << ErrorModule::ReportText();
     EXPECT_TRUE(dump().empty());
   }
@@ -360,7 +368,7 @@ TEST_F(ForeignNamespaceTest, VersionsSwappedAreRefused) {
     SCOPED_TRACE(file.filename().string());
     SetUp();
     newDatabase();
-    EXPECT_EQ(importFiles({file}).outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_EQ(importRecognised(file).outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
   }
 }
 
