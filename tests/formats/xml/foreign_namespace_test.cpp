@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "database/format_recognition.h"
@@ -406,6 +408,54 @@ TEST_F(ForeignNamespaceTest, AWholeFileOfAnotherFormatUnderEachNamespace) {
       EXPECT_THAT(report, Not(HasSubstr("afgekapt"))) << report;
     }
   }
+}
+
+// Transactions parsed on other threads meet the same rule: their events pass
+// the namespaces in force where the reading thread stands.
+TEST_F(ForeignNamespaceTest, SegmentsParsedApartPassOverTheSameElements) {
+  struct Env {
+    const char* name;
+    std::optional<std::string> before;
+    Env(const char* n, const char* value) : name(n) {
+      if (const char* v = std::getenv(n)) before = v;
+      setenv(n, value, 1);
+    }
+    ~Env() {
+      if (before)
+        setenv(name, before->c_str(), 1);
+      else
+        unsetenv(name);
+    }
+  } workers("SORVEX_XML_SEGMENT_WORKERS", "2"), bytes("SORVEX_XML_SEGMENT_BYTES", "1");
+  const auto transactions = [](const std::string& extra) {
+    std::string out;
+    for (int i = 1; i <= 6; ++i)
+      out += "\n<transaction><nr>" + std::to_string(i) + "</nr><desc>T" + std::to_string(i) + "</desc>" + extra +
+             "<trLine><nr>1</nr><accID>1000</accID><amnt>" + std::to_string(i) + ".00</amnt>" + extra +
+             "<amntTp>D</amntTp></trLine></transaction>";
+    return out + "\n";
+  };
+  std::string file = Fill(Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>"));
+  const auto from = file.find("\n<transaction>");
+  const auto to = file.find("</journal>");
+  const auto with = [&](const std::string& extra) {
+    return std::string(file).replace(from, to - from, transactions(extra));
+  };
+  const auto plain = importAs("30", {write("vreemd.xml", with(""))});
+  ASSERT_EQ(plain.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  ASSERT_GT(plain.segmentsParsedApart, 0);
+  const auto own = dump();
+  ASSERT_EQ(count("Transactieregels"), 6);
+  SetUp();
+  newDatabase();
+  // The prefix is declared on the root, outside every segment.
+  std::string xml = with("<v:amnt>777777.77</v:amnt><v:desc>Vreemd</v:desc>");
+  xml.replace(xml.find("<auditfile "), 11, "<auditfile xmlns:v=\"urn:vendor:ext\" ");
+  const auto foreign = importAs("30", {write("vreemd.xml", xml)});
+  EXPECT_EQ(foreign.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_GT(foreign.segmentsParsedApart, 0);
+  EXPECT_EQ(dump(), own);
+  EXPECT_THAT(reportRows(), Contains("24 elementen uit een andere namespace (urn:vendor:ext) zijn overgeslagen"));
 }
 
 }  // namespace
