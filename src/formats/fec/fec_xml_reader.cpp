@@ -42,7 +42,7 @@ XMLfecXML::Tag XMLfecXML::LookupTag(std::string_view name) {
       },
       Tag::Unknown);
 #undef SVX_FEC_NAME
-  return table.find(name);
+  return table.findLocal(name);
 }
 
 XMLfecXML::XMLfecXML(FileState& file, FinancialInserters& rows)

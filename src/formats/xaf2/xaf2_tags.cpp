@@ -80,7 +80,7 @@ Tag LookupTag(std::string_view name) {
           {"vatAmount", Tag::vatAmount},
       },
       Tag::Unknown);
-  return table.find(name);
+  return table.findLocal(name);
 }
 
 }  // namespace sorvex::xaf2

@@ -353,7 +353,9 @@ void XMLxaf3::endContainer(Tag t) {
       }
       return;
     case 5:
-      if (t == Tag::customersSuppliers || t == Tag::generalLedger || t == Tag::vatCodes || t == Tag::periods)
+      // The basics stand in the ledger, or in some files in the company itself.
+      if (t == Tag::customersSuppliers || t == Tag::generalLedger || t == Tag::vatCodes || t == Tag::periods ||
+          (t == Tag::basics && !openTags_.empty() && openTags_.back() == Tag::company))
         iXMLfase = 3;
       return;
     case 6:

@@ -16,26 +16,12 @@ namespace sorvex::xaf4 {
 using namespace xmlimport;
 
 XMLxaf4::XMLxaf4(FileState& file, FinancialInserters& rows)
-    : FinancialReader(file, rows), maps_(phaseMaps()), scopes_(IsXaf4Namespace) {
+    : FinancialReader(file, rows), maps_(phaseMaps()) {
   openTags_.reserve(16);
 }
 
 std::unique_ptr<XmlAuditReader> MakeXaf4Reader(FileState& file) {
   return std::make_unique<XMLxaf4>(file, file.run.shared<FinancialInserters>());
-}
-
-Tag XMLxaf4::tagOf(std::string_view name) const {
-  const QualifiedName q = scopes_.resolve(name);
-  switch (q.ns) {
-    case NameSpace::None:
-    case NameSpace::Wanted: return LookupTag(q.local);
-    case NameSpace::Other: return Tag::Unknown;
-    case NameSpace::Unbound: break;
-  }
-  const std::string prefix(name.substr(0, name.find(':')));
-  throw UnreadableContent("Het element <" + std::string(name) + "> gebruikt het voorvoegsel \"" + prefix +
-                           "\", maar het bestand declareert dat voorvoegsel niet (xmlns:" + prefix +
-                           "). Het bestand is daarom niet te lezen.");
 }
 
 // The section whose start is being handled is read past: nothing in it is
@@ -72,9 +58,11 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
     rootName_ = name;
     const char* uri = DeclaredNamespace(name, attributes);
     rootUri_ = uri ? uri : "";
+    // The import hands over the elements of the root's namespace only; the
+    // root's must be XAF 4.0's (or none, as some files write it).
+    rootInXaf4_ = rootUri_.empty() || IsXaf4Namespace(rootUri_);
   }
-  scopes_.enter(attributes);
-  const Tag t = tagOf(name);
+  const Tag t = rootInXaf4_ ? LookupTag(LocalName(name)) : Tag::Unknown;
   openTags_.push_back(t);
   if (passOverDepth_ != 0) return;
   switch (iXMLfase) {
@@ -249,7 +237,6 @@ void XMLxaf4::EndElement(std::string_view) {
   const std::size_t depth = openTags_.size();
   const Tag ending = depth ? openTags_.back() : Tag::Unknown;
   if (depth) openTags_.pop_back();
-  scopes_.leave();
   if (passOverDepth_ != 0) {
     if (depth == passOverDepth_) passOverDepth_ = 0;
     sXMLtag = Tag::None;

@@ -1,9 +1,9 @@
 #pragma once
 // Reader of XAF 4.0 files (class XMLxaf4). Like the XAF 3 reader it keeps its
 // place in the element tree as a phase number; the fields of each phase are
-// a table (xaf4_fields.cpp) that the financial field core applies. Elements
-// are matched by namespace and local name: a file with a prefix on every
-// name reads as the same file without.
+// a table (xaf4_fields.cpp) that the financial field core applies. The
+// import hands over only the elements of the root's namespace, so a file
+// with a prefix on every name reads as the same file without.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,6 @@
 
 #include "formats/xaf4/xaf4_tags.h"
 #include "formats/xml/financial_fields.h"
-#include "formats/xml/xml_namespaces.h"
 
 namespace sorvex::xaf4 {
 
@@ -60,7 +59,6 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   static const PhaseMaps& phaseMaps();
   void fieldHook(std::uint8_t hook, std::string_view value, std::string_view asRead) override;
 
-  Tag tagOf(std::string_view name) const;
   void recordTag(Tag t) { pend(sXMLtag, t); }
   void passOver();
 
@@ -82,7 +80,6 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   void startAddress(std::string_view owner, int phase);
 
   const PhaseMaps& maps_;
-  xmlimport::NamespaceScopes scopes_;
   std::vector<Tag> openTags_;  // the elements open at this point, innermost last
   // While a section is passed over: the depth of its element (0: none).
   std::size_t passOverDepth_ = 0;
@@ -96,6 +93,7 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   // What the file turned out to hold, for MissingParts.
   std::string rootName_;     // the first element's name as written
   std::string rootUri_;      // the namespace it declared for itself
+  bool rootInXaf4_ = true;   // that namespace is XAF 4.0's, or none
   bool rootRead_ = false;    // it was XAF 4.0's auditfile
   bool headerRead_ = false;  // a header in it
   bool companyRead_ = false; // a company in it

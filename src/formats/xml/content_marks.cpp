@@ -10,7 +10,8 @@ namespace {
 
 namespace rc = database::readcode;
 
-enum Family : unsigned { Xaf2 = 1, Xaf34 = 2, Xaa = 4, Xar = 8, Xas = 16, Saft = 32, Fec = 64 };
+enum Family : unsigned { Xaf2 = 1, Xaf3 = 2, Xaa = 4, Xar = 8, Xas = 16, Saft = 32, Fec = 64, Xaf4 = 128 };
+constexpr unsigned Xaf34 = Xaf3 | Xaf4;
 
 // An element (by its parent) that belongs to the formats of `owners` only.
 // For the formats of `frame` it is a part they share with others: it tells
@@ -23,14 +24,25 @@ struct Mark {
 
 // Names match without regard to case, as the readers match them.
 constexpr Mark kMarks[] = {
-    {"auditfile", "company", Xaf34 | Xaa, Xaa},
+    // The company frame is shared by XAF 3.x, 4.0 and the point-of-sale
+    // files; the versions tell apart by the parts only one of them has.
+    {"auditfile", "company", Xaf34 | Xaa, Xaf34 | Xaa},
+    {"company", "companyIdent", Xaf3 | Xaa, Xaf3 | Xaa},
+    {"company", "postalAddress", Xaf3 | Xaa, Xaf3 | Xaa},
+    {"generalLedger", "basics", Xaf3 | Xaa, Xaf3 | Xaa},
+    {"generalLedger", "taxonomies", Xaf3},
+    {"openingBalance", "opBalDate", Xaf3},
+    {"openingBalance", "obSubledgers", Xaf3},
+    {"transactions", "subledgers", Xaf3},
+    {"company", "Commercenr", Xaf4},
+    {"header", "RGSVersion", Xaf4},
     {"auditfile", "generalLedger", Xaf2},
     {"auditfile", "customersSuppliers", Xaf2},
     {"auditfile", "customerSuppliers", Xaf2},
     {"auditfile", "transactions", Xaf2},
     // A point-of-sale file may hold a transactions section (it is passed
     // over), so it only counts against one without point-of-sale parts.
-    {"company", "transactions", Xaf34},
+    {"company", "transactions", Xaf34, Xaf34},
     {"company", "location", Xaa},
     {"company", "employees", Xaa},
     {"company", "articles", Xaa},
@@ -60,7 +72,8 @@ constexpr Mark kMarks[] = {
 // The family a format code reads; 0 for the formats these marks say nothing of.
 unsigned familyOf(std::string_view adfType) {
   if (adfType == rc::kXAF2) return Xaf2;
-  if (adfType == rc::kXAF3 || adfType == rc::kXAF4) return Xaf34;
+  if (adfType == rc::kXAF3) return Xaf3;
+  if (adfType == rc::kXAF4) return Xaf4;
   if (EqualsNoCase(adfType, rc::kXAA)) return Xaa;
   if (EqualsNoCase(adfType, rc::kXAR)) return Xar;
   if (EqualsNoCase(adfType, rc::kXAS)) return Xas;
@@ -78,13 +91,16 @@ bool isRootOf(unsigned family, std::string_view local) {
 
 // The header of a file says what it is, not what it holds. The payroll and
 // FEC files have none: their general block is a record of their own.
-constexpr unsigned kWithHeader = Xaf2 | Xaf34 | Xaa | Xar | Saft;
+constexpr unsigned kWithHeader = Xaf2 | Xaf3 | Xaf4 | Xaa | Xar | Saft;
 
 // The formats a mark's owners stand for, as the message names them.
 std::string_view ownersName(unsigned owners) {
   switch (owners) {
     case Xaf2: return "een XAF 2.0-auditfile";
     case Xaf34: return "een financiële auditfile (XAF 3.x of 4.0)";
+    case Xaf3: return "een XAF 3.x-auditfile";
+    case Xaf4: return "een XAF 4.0-auditfile";
+    case Xaf3 | Xaa: return "een XAF 3.x- of XAA-auditfile";
     case Xaa: return "een auditfile afrekensystemen (XAA)";
     case Xar: return "een auditfile rittenregistratie (XAR)";
     case Xas: return "een auditfile salaris (XAS)";
@@ -94,11 +110,19 @@ std::string_view ownersName(unsigned owners) {
   }
 }
 
-// The parts that make a file one of its own family.
-std::string ownParts(unsigned family, std::string_view root) {
+// The parts that make a file one of its own family; `framed` when the file
+// holds the frame its family shares with others.
+std::string ownParts(unsigned family, std::string_view root, bool framed) {
   switch (family) {
     case Xaf2: return "<generalLedger>, <customersSuppliers> of <transactions> in <auditfile>";
-    case Xaf34: return "<company> in <auditfile>";
+    case Xaf3:
+      return framed ? "onderdeel dat alleen een XAF 3.x-auditfile heeft (zoals <opBalDate> in <openingBalance> of "
+                      "<subledgers> in <transactions>)"
+                    : "<company> in <auditfile>";
+    case Xaf4:
+      return framed ? "onderdeel dat alleen een XAF 4.0-auditfile heeft (zoals <Commercenr> in <company> of "
+                      "<RGSVersion> in <header>)"
+                    : "<company> in <auditfile>";
     case Xaa: return "<location>, <employees> of <articles> in <company>";
     case Xar: return "<employer>, <drivers>, <vehicles> of <trips> in <auditfile>";
     case Xas: return "<BrAlg>, <Inhpl> of <Wrknmr> in <" + std::string(root) + ">";
@@ -180,7 +204,7 @@ void ContentMarks::end(int depth) {
   const std::string expected = FormatName(adfType_);
   const std::string by = rootNs_.empty() ? "zonder namespace" : "met de namespace \"" + rootNs_ + "\"";
   const std::string lacks = "Het bestand is herkend als " + expected + " (" + by + "), maar bevat geen " +
-                            ownParts(family_, path_[static_cast<std::size_t>(rootDepth_ - 1)]);
+                            ownParts(family_, path_[static_cast<std::size_t>(rootDepth_ - 1)], known_);
   if (!foreign_.empty())
     throw UnreadableContent(lacks + "; wel " + foreign_ + ", dat hoort bij " + std::string(foreignOwner_) +
                             ". Namespace en inhoud spreken elkaar tegen: verwacht werd de inhoud van een " +

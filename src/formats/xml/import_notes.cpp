@@ -78,10 +78,27 @@ void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns
   if (ignored.keys.size() < kListed) ignored.keys.emplace_back(std::move(key), 1);
 }
 
+void ImportNotes::foreignElements(std::string_view uri, std::int64_t count, std::string first) {
+  std::lock_guard lock(mu_);
+  for (Foreign& f : foreign_)
+    if (f.uri == uri) {
+      f.count += count;
+      return;
+    }
+  foreign_.push_back({std::string(uri), count, std::move(first)});
+}
+
+std::int64_t ImportNotes::foreignElementCount() const {
+  std::lock_guard lock(mu_);
+  std::int64_t n = 0;
+  for (const Foreign& f : foreign_) n += f.count;
+  return n;
+}
+
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
   return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
-         missing_.count == 0 && ignored_.empty();
+         missing_.count == 0 && ignored_.empty() && foreign_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -141,6 +158,17 @@ void ImportNotes::Report(std::string_view adfType) const {
     row("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg opgeslagen. Aantal: " +
         std::to_string(dates_.count));
     ListReportRows(dates_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (!foreign_.empty()) {
+    heading(adfType);
+    for (const Foreign& f : foreign_) {
+      row(std::to_string(f.count) + " elementen uit een andere namespace (" + f.uri + ") zijn overgeslagen");
+      row("  het eerste: " + f.first);
+    }
+    row("Zulke elementen (uitbreidingen van een leverancier) zijn geen veld en geen rij van de auditfile; hun inhoud");
+    row("is niet opgeslagen.");
     row("");
     row(ErrorModule::kDashes);
   }

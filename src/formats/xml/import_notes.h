@@ -56,6 +56,11 @@ class ImportNotes {
   // A row `table` ignored: its key (`key`) was stored before with other values.
   void ignoredRow(std::string_view table, std::string_view keyColumns, std::string key);
 
+  // Elements of the namespace `uri` that a file held and the reading passed
+  // over (`count` of them); `first` names the first one and where it stands.
+  void foreignElements(std::string_view uri, std::int64_t count, std::string first);
+  std::int64_t foreignElementCount() const;
+
   bool empty() const;
   std::int64_t refusedAmounts() const;
   std::int64_t repairedAmounts() const;
@@ -78,6 +83,13 @@ class ImportNotes {
   mutable std::mutex mu_;
   Listing refused_, repaired_, replaced_, dates_, missing_;
   std::map<std::string, Ignored, std::less<>> ignored_;
+  // Elements of other namespaces, by namespace in the order first met.
+  struct Foreign {
+    std::string uri;
+    std::int64_t count = 0;
+    std::string first;
+  };
+  std::vector<Foreign> foreign_;
 };
 
 // The transaction numbers as they are stored, per journal, company and year

@@ -21,6 +21,7 @@
 #include "formats/xml/segment_parse.h"
 #include "formats/xml/row_queue.h"
 #include "formats/xml/text_encoding.h"
+#include "formats/xml/xml_namespaces.h"
 #include "formats/xml/xml_reader.h"
 
 namespace sorvex::xmlimport {
@@ -48,6 +49,27 @@ std::vector<fs::path> NumberedParts(const fs::path& first) {
 
 namespace {
 
+// Elements of another namespace passed over in one file, by namespace.
+struct ForeignElements {
+  struct Entry {
+    std::string uri;
+    std::int64_t count = 0;
+    std::string first;  // the first one, as written, and where it stands
+  };
+  std::vector<Entry> entries;
+
+  void add(std::string_view uri, std::string_view name, const FileState& file) {
+    for (Entry& e : entries)
+      if (e.uri == uri) {
+        ++e.count;
+        return;
+      }
+    std::string first = "<" + std::string(name) + ">, bestand " + file.fFileInfo.filename().string();
+    if (file.currentLine) first += ", regel " + std::to_string(file.currentLine());
+    entries.push_back({std::string(uri), 1, std::move(first)});
+  }
+};
+
 // Between expat's C callbacks and the reader: a C++ exception must not cross
 // expat's frames, so a failure is kept here and the parser is stopped.
 struct ParserGlue {
@@ -58,6 +80,8 @@ struct ParserGlue {
   std::exception_ptr failure;
   bool textHandler = false;  // onText is set
   std::string rootName;      // the file's first element, as written
+  OwnElements own;           // which elements the reader and the marks get
+  ForeignElements foreign;
   std::string encodingName;  // as the declaration gives it
   int depth = 0;             // elements open
   bool doctype = false;      // the file has a document type (its entities and defaults)
@@ -89,7 +113,7 @@ void XMLCALL onText(void* data, const XML_Char* text, int len) {
 // elements is indentation that nobody reads, and a call per piece of it
 // costs more than switching the handler.
 void followCollecting(ParserGlue& g) {
-  const bool collecting = g.reader->collectsText();
+  const bool collecting = !g.own.passingOver() && g.reader->collectsText();
   if (collecting == g.textHandler) return;
   g.textHandler = collecting;
   XML_SetCharacterDataHandler(g.parser, collecting ? onText : nullptr);
@@ -105,24 +129,42 @@ void dropPassedMasks(ParserGlue& g) {
   masks.dropBefore(at);
 }
 
+// An element start, from the parser or a segment; `depth` is already
+// counted. Only the elements of the file's own namespace reach the marks
+// and the reader.
+void startElement(ParserGlue& g, std::string_view name, const char** attributes) {
+  std::string_view uri;
+  switch (g.own.start(name, attributes, g.depth, uri)) {
+    case OwnElements::Verdict::Read: break;
+    case OwnElements::Verdict::Inside: return;
+    case OwnElements::Verdict::Foreign: g.foreign.add(uri, name, *g.file); return;
+    case OwnElements::Verdict::Unbound: RefuseUnboundPrefix(name);
+  }
+  if (g.marks) g.marks->start(name, attributes, g.depth);
+  g.reader->StartElement(name, attributes);
+}
+
+// An element end; `depth` still counts it.
+void endElement(ParserGlue& g, std::string_view name) {
+  const bool own = g.own.end(g.depth);
+  if (own) g.guarded([&] { if (g.marks) g.marks->end(g.depth); });
+  --g.depth;
+  if (own) g.guarded([&] { g.reader->EndElement(name); });
+}
+
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* g = static_cast<ParserGlue*>(data);
   dropPassedMasks(*g);
   if (g->rootName.empty()) g->rootName = name;
   ++g->depth;
-  g->guarded([&] {
-    if (g->marks) g->marks->start(name, attributes, g->depth);
-    g->reader->StartElement(name, attributes);
-  });
+  g->guarded([&] { startElement(*g, name, attributes); });
   followCollecting(*g);
 }
 
 void XMLCALL onEnd(void* data, const XML_Char* name) {
   auto* g = static_cast<ParserGlue*>(data);
   dropPassedMasks(*g);
-  g->guarded([&] { if (g->marks) g->marks->end(g->depth); });
-  --g->depth;
-  g->guarded([&] { g->reader->EndElement(name); });
+  endElement(*g, name);
   followCollecting(*g);
 }
 
@@ -152,19 +194,11 @@ void replay(ParserGlue& g, const Segment& segment, std::int64_t firstLine) {
     switch (e.kind) {
       case SegmentEventKind::Start:
         ++g.depth;
-        g.guarded([&] {
-          const std::string_view name(e.name, e.nameLength);
-          if (g.marks) g.marks->start(name, e.attributes, g.depth);
-          g.reader->StartElement(name, e.attributes);
-        });
+        g.guarded([&] { startElement(g, std::string_view(e.name, e.nameLength), e.attributes); });
         break;
-      case SegmentEventKind::End:
-        g.guarded([&] { if (g.marks) g.marks->end(g.depth); });
-        --g.depth;
-        g.guarded([&] { g.reader->EndElement(std::string_view(e.name, e.nameLength)); });
-        break;
+      case SegmentEventKind::End: endElement(g, std::string_view(e.name, e.nameLength)); break;
       case SegmentEventKind::Text:
-        if (g.reader->collectsText()) g.guarded([&] { g.reader->Characters(e.text); });
+        if (!g.own.passingOver() && g.reader->collectsText()) g.guarded([&] { g.reader->Characters(e.text); });
         break;
     }
   });
@@ -504,14 +538,23 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     }
   }
   if (reader && !reader->bEndTag) {
-    // Parsed to the end without its root closed cannot happen with expat;
-    // should it, the file still is no whole audit file.
     tx.rollback();
-    ReportMissingEndTag(req_.sADFtype, glue.rootName, file);
+    // Parsed to the end, the root was closed: the reader lost its place in
+    // elements that do not follow its format, and the file is not cut off.
+    if (glue.depth == 0 && !glue.rootName.empty())
+      ReportUnreadableContent(req_.sADFtype,
+                              "De elementen in het bestand volgen niet de opbouw van een " +
+                                  FormatName(req_.sADFtype) + ": bij de afsluitende </" + glue.rootName +
+                                  "> tag was nog een deel van het bestand open. Het bestand is niet afgekapt, maar "
+                                  "wordt niet ingelezen.",
+                              file);
+    else
+      ReportMissingEndTag(req_.sADFtype, glue.rootName, file);
     return FileOutcome::Failed;
   }
 
   tx.commit();
+  for (const ForeignElements::Entry& e : glue.foreign.entries) run_.notes.foreignElements(e.uri, e.count, e.first);
   return FileOutcome::Committed;
 }
 

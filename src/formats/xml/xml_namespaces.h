@@ -1,9 +1,11 @@
 #pragma once
-// Namespace declarations in force while a reader walks a document that expat
-// parses without namespace processing: the reader sees names as written
-// ("x:transaction") and the xmlns attributes as plain attributes. This tells
-// which namespace a name's prefix stands for, so that readers match elements
-// by namespace and local name, whatever prefix a file chooses.
+// Namespace declarations in force while the import walks a document that
+// expat parses without namespace processing (the segments parsed on other
+// threads cannot know the declarations of the elements around them): names
+// arrive as written ("x:transaction") and the xmlns attributes as plain
+// attributes. This tells which namespace a name's prefix stands for, so that
+// elements are matched by namespace and local name, whatever prefix a file
+// chooses.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,12 +23,13 @@ enum class NameSpace : std::uint8_t {
 struct QualifiedName {
   NameSpace ns = NameSpace::None;
   std::string_view local;
+  std::string_view uri;  // Wanted, Other: the namespace (valid until the element's end)
 };
 
 class NamespaceScopes {
  public:
-  using UriTest = bool (*)(std::string_view uri);
-  explicit NamespaceScopes(UriTest wanted) : wanted_(wanted) {}
+  // The namespace that is read (Wanted); until it is set, every namespace is Other.
+  void setWanted(std::string_view uri);
 
   // At every element start, before resolving its name: takes the element's
   // declarations (expat's null-terminated name/value list).
@@ -39,16 +42,49 @@ class NamespaceScopes {
  private:
   struct Binding {
     std::string prefix;  // empty: the default namespace
+    std::string uri;
     NameSpace ns;
     std::uint32_t depth;  // the element that declared it
   };
   NameSpace classify(std::string_view uri, bool isDefault) const;
   void refreshDefault();
 
-  UriTest wanted_;
+  std::string wanted_;
+  bool wantedSet_ = false;
   std::vector<Binding> bindings_;
   std::uint32_t depth_ = 0;
-  NameSpace default_ = NameSpace::None;
+  int default_ = -1;  // the binding of the default namespace in force, -1 for none
+};
+
+// Which elements of a file the reader gets: those of the audit root's own
+// namespace (or of none), wherever they stand in it. An element of another
+// namespace inside the audit root is passed over with all it holds: it is no
+// field and no record, and it never replaces a value. The audit root is the
+// first element, or the first inside an envelope (auditfileEnvelope); what
+// stands outside it (the envelope, a signature after it) is handed over as
+// it is.
+class OwnElements {
+ public:
+  enum class Verdict : std::uint8_t {
+    Read,     // hand the element to the reader
+    Foreign,  // the outermost element of another namespace: passed over with its content
+    Inside,   // inside an element passed over
+    Unbound,  // its prefix is declared nowhere
+  };
+  // Every element start, with the number of elements open once it has opened.
+  // For Foreign, `uri` is its namespace.
+  Verdict start(std::string_view name, const char** attributes, int depth, std::string_view& uri);
+  // Every element end, with the number of elements open before it closes:
+  // false when the element was passed over.
+  bool end(int depth);
+  bool passingOver() const { return skipDepth_ != 0; }
+
+ private:
+  NamespaceScopes scopes_;
+  int rootDepth_ = 1;      // 2 inside an envelope
+  bool rootOpen_ = false;  // inside the audit root
+  bool rootSeen_ = false;
+  int skipDepth_ = 0;      // the depth of the element passed over, 0 when none
 };
 
 }  // namespace sorvex::xmlimport

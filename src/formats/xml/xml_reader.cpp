@@ -136,6 +136,13 @@ void RefuseSecondPart(std::string_view element) {
                           "> krijgen. Lees elke administratie uit een eigen bestand in.");
 }
 
+void RefuseUnboundPrefix(std::string_view element) {
+  const std::string prefix(element.substr(0, element.find(':')));
+  throw UnreadableContent("Het element <" + std::string(element) + "> gebruikt het voorvoegsel \"" + prefix +
+                          "\", maar het bestand declareert dat voorvoegsel niet (xmlns:" + prefix +
+                          "). Het bestand is daarom niet te lezen.");
+}
+
 }  // namespace sorvex::xmlimport
 
 namespace sorvex::xmlimport {

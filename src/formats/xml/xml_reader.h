@@ -209,6 +209,11 @@ std::string DescribeMissingParts(std::string_view format, std::string_view rootN
 // first. Throws UnreadableContent naming the element as written.
 [[noreturn]] void RefuseSecondPart(std::string_view element);
 
+// An element whose prefix no namespace declaration binds: its namespace, and
+// so whether it is one of the format's, cannot be known. Throws
+// UnreadableContent naming the element as written.
+[[noreturn]] void RefuseUnboundPrefix(std::string_view element);
+
 // The element name without its namespace prefix.
 std::string_view LocalName(std::string_view name);
 // The value of an attribute, or nullptr.

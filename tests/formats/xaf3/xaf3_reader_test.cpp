@@ -425,5 +425,18 @@ TEST_F(Xaf3ReaderTest, VersionFromANamespaceEndingInASlash) {
   EXPECT_EQ(one("SELECT ADFtype, companyIdent FROM Algemeen"), "3.1|C1");
 }
 
+// Basics in the company itself, not in the ledger: what follows them is the
+// company's again.
+TEST_F(Xaf3ReaderTest, BasicsInTheCompanyAreFollowedByTheRestOfIt) {
+  const auto r = import(Xaf32("<basics><basic><basicType>02</basicType><basicID>B1</basicID><basicDesc>Kas</basicDesc>"
+                              "</basic></basics>" +
+                              Journal("M", "<transaction><nr>1</nr><trDt>2023-01-05</trDt><trLine><nr>1</nr>"
+                                           "<accID>1000</accID><amnt>5.00</amnt><amntTp>D</amntTp></trLine>"
+                                           "</transaction>")));
+  EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_THAT(rows("SELECT basicType, basicID, basicDesc FROM Basics"), ElementsAre("02|B1|Kas"));
+  EXPECT_THAT(rows("SELECT jrnID, Trnr, accID, amnt, amntTp FROM Transactieregels"), ElementsAre("M|1|1000|5.0|D"));
+}
+
 }  // namespace
 }  // namespace sorvex::test

@@ -178,7 +178,10 @@ TEST_F(Xaf4ReaderTest, ElementsOfAnotherNamespaceAreIgnored) {
                               "Vreemd</ext:desc><trLine><nr>1</nr><accID>1000</accID>"
                               "<amnt xmlns=\"urn:uitbreiding\">999</amnt><amnt>5</amnt><amntTp>D</amntTp>"
                               "</trLine></transaction>")));
-  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  // Passed over, and named: the run ends with warnings.
+  EXPECT_TRUE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_THAT(ErrorModule::ReportText(),
+              ::testing::HasSubstr("3 elementen uit een andere namespace (urn:uitbreiding) zijn overgeslagen"));
   EXPECT_EQ(one("SELECT Trdesc, amnt FROM Transactieregels"), "Eigen|5.0");
   EXPECT_EQ(one("SELECT desc FROM Transacties"), "Eigen");
 }

@@ -9,8 +9,6 @@
 namespace sorvex::xmlimport {
 namespace {
 
-bool wanted(std::string_view uri) { return uri == "urn:gewenst"; }
-
 struct Step {
   const char* element;                   // the start tag's name; nullptr: the end of the last open element
   std::vector<const char*> attributes;  // name, value, ...
@@ -34,7 +32,8 @@ TEST(NamespaceScopesTest, NamesResolveByTheDeclarationsInForce) {
       {"y:i", {"xmlns:y", ""}, NameSpace::Unbound, "i"},
       {"xml:j", {}, NameSpace::Other, "j"},
   };
-  NamespaceScopes scopes(wanted);
+  NamespaceScopes scopes;
+  scopes.setWanted("urn:gewenst");
   int i = 0;
   for (const Step& s : steps) {
     ++i;
@@ -49,6 +48,83 @@ TEST(NamespaceScopesTest, NamesResolveByTheDeclarationsInForce) {
     EXPECT_EQ(q.ns, s.expected) << "step " << i << ": " << s.element;
     EXPECT_EQ(q.local, s.local) << "step " << i;
     if (s.expected == NameSpace::Unbound || std::string(s.element) == "xml:j") scopes.leave();
+  }
+}
+
+TEST(NamespaceScopesTest, TheWantedNamespaceMayComeAfterItsDeclaration) {
+  NamespaceScopes scopes;
+  const char* root[] = {"xmlns", "urn:eigen", "xmlns:v", "urn:ander", nullptr};
+  scopes.enter(root);
+  EXPECT_EQ(scopes.resolve("a").ns, NameSpace::Other);
+  scopes.setWanted("urn:eigen");
+  EXPECT_EQ(scopes.resolve("a").ns, NameSpace::Wanted);
+  EXPECT_EQ(scopes.resolve("a").uri, "urn:eigen");
+  EXPECT_EQ(scopes.resolve("v:a").ns, NameSpace::Other);
+  EXPECT_EQ(scopes.resolve("v:a").uri, "urn:ander");
+}
+
+// Which elements of a file reach the reader: the audit root's namespace is
+// the file's own, wherever it is declared and whatever prefix it has.
+TEST(OwnElementsTest, OnlyTheRootsNamespaceIsRead) {
+  using V = OwnElements::Verdict;
+  struct Step {
+    const char* element;  // nullptr: the end of the last open element
+    std::vector<const char*> attributes;
+    V expected;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"default namespace",
+       {{"auditfile", {"xmlns", "urn:eigen", "xmlns:v", "urn:ander"}, V::Read},
+        {"header", {}, V::Read},
+        {"v:amnt", {}, V::Foreign},
+        {"amnt", {}, V::Inside},
+        {nullptr, {}, V::Read},
+        {nullptr, {}, V::Read},
+        {"e:amnt", {"xmlns:e", "urn:eigen"}, V::Read},
+        {nullptr, {}, V::Read},
+        {"amnt", {"xmlns", "urn:ander"}, V::Foreign},
+        {nullptr, {}, V::Read},
+        {"amnt", {"xmlns", ""}, V::Read},  // no namespace: files leave it off
+        {nullptr, {}, V::Read},
+        {"x:amnt", {}, V::Unbound}}},
+      {"prefixed root",
+       {{"n1:AuditFile", {"xmlns:n1", "urn:eigen", "xmlns", "urn:ander"}, V::Read},
+        {"Header", {}, V::Foreign},
+        {nullptr, {}, V::Read},
+        {"n1:Header", {}, V::Read},
+        {"xml:lang", {}, V::Foreign}}},
+      {"no namespace",
+       {{"auditfile", {}, V::Read},
+        {"header", {}, V::Read},
+        {"q:header", {"xmlns:q", "urn:ander"}, V::Foreign}}},
+      {"envelope",
+       {{"env:auditfileEnvelope", {"xmlns:env", "urn:envelop"}, V::Read},
+        {"auditfile", {"xmlns", "urn:eigen"}, V::Read},
+        {"env:x", {}, V::Foreign},
+        {nullptr, {}, V::Read},
+        {"header", {}, V::Read},
+        {nullptr, {}, V::Read},
+        {nullptr, {}, V::Read},
+        {"sig:Signature", {"xmlns:sig", "urn:handtekening"}, V::Read}}},
+  };
+  for (const auto& c : cases) {
+    OwnElements own;
+    int depth = 0, i = 0;
+    for (const Step& s : c.steps) {
+      ++i;
+      if (!s.element) {
+        own.end(depth--);
+        continue;
+      }
+      std::vector<const char*> attrs = s.attributes;
+      attrs.push_back(nullptr);
+      std::string_view uri;
+      EXPECT_EQ(own.start(s.element, attrs.data(), ++depth, uri), s.expected) << c.name << ", step " << i;
+      if (s.expected == V::Foreign) EXPECT_FALSE(uri.empty()) << c.name << ", step " << i;
+    }
   }
 }
 
