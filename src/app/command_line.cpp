@@ -20,6 +20,7 @@
 #include "core/working_db_copy.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "formats/audit_file_identity.h"
 #include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
@@ -251,6 +252,17 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     guard.emplace(std::move(read));
     ADF::bOPTIONmultiple = true;
     ADF::bMultipleOpgedeeld = false;
+    // One administration twice, by the files' own content and headers, is
+    // refused before anything is read.
+    std::vector<jobs::IdentifiedFile> identified;
+    for (const auto& [file, c] : inputs)
+      identified.push_back({file, std::string(jobs::kKindFIN), formats::ReadAuditFileIdentity(file, c, jobs::kKindFIN)});
+    if (const jobs::Refusal refusal = jobs::RepeatedAdministration(identified); !refusal.empty()) {
+      ErrorModule::AddFailureBlock(jobs::kRead, inputs[refusal.file].second,
+                                   identified[refusal.file].identity.software, 0,
+                                   refusal.message);
+      return Failed(err, "Het inlezen van " + inputs[refusal.file].first.string() + " is geweigerd.");
+    }
   }
 
   // Each file is an administration of its own, numbered from 1 as in the

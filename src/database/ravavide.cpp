@@ -12,6 +12,7 @@
 #include "database/format_recognition.h"
 #include "database/format_registry.h"
 #include "database/import_summary.h"
+#include "database/main_filter_selection.h"
 #include "database/query_indexes.h"
 #include "database/table_sets.h"
 
@@ -127,6 +128,12 @@ bool RAVavide::RunWriter(std::string_view key, std::string_view code) {
   auto writer = database::FormatRegistry::Instance().Writer(key);
   if (!writer) {
     reportWriteNotSupported(code);
+    return false;
+  }
+  // Every writer, whatever started it: a filter that selects nothing writes
+  // nothing, rather than every administration unscoped.
+  if (database::MainFilterSelectsNothing(fDatabase)) {
+    database::ReportFilterSelectsNothing(code);
     return false;
   }
   return writer(*this, code);

@@ -9,6 +9,7 @@
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "database/main_filter_selection.h"
 #include "export/dataset_spreadsheet.h"
 #include "export/xlsx_journal_export.h"
 
@@ -88,6 +89,12 @@ class RunState {
   }
 
   Outcome Go() {
+    // Every report and the lines follow the main filter; one that selects
+    // nothing would give empty or unscoped files.
+    if (database::MainFilterSelectsNothing(request_.data)) {
+      outcome_.refused = std::string(database::kFilterSelectsNothing);
+      return std::move(outcome_);
+    }
     progress_.total = static_cast<std::int64_t>(request_.options.size()) - 1;
     for (size_t i = 0; i < request_.options.size(); ++i) {
       if (progress_.cancel) {
@@ -283,6 +290,7 @@ Outcome Run(const Request& request, Progress& progress, const Writers& writers) 
 }
 
 std::string OutcomeText(const Outcome& outcome) {
+  if (!outcome.refused.empty()) return outcome.refused;
   std::string text;
   if (outcome.cancelled) text += "De export is afgebroken.\n";
   if (!outcome.failures.empty()) {

@@ -68,6 +68,8 @@ struct Outcome {
   std::vector<std::filesystem::path> written;
   std::vector<std::filesystem::path> replaced;  // existed before the run wrote them
   std::vector<std::string> failures;
+  // Why the run wrote nothing at all (the main filter selects nothing).
+  std::string refused;
   bool cancelled = false;
 };
 

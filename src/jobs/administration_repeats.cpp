@@ -1,9 +1,12 @@
 #include "jobs/administration_repeats.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 #include "core/db.h"
+#include "core/text.h"
 
 namespace sorvex::jobs {
 
@@ -57,6 +60,134 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
     seen_.push_back(std::move(now));
   }
   return problem;
+}
+
+}  // namespace sorvex::jobs
+
+namespace sorvex::jobs {
+
+namespace {
+
+std::string Folded(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (const char c : Trim(text)) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return ToLowerUtf8(out);
+}
+
+enum class Same { Yes, No, Unknown };
+
+// By identifier where both files give one; else by name.
+Same SameCompany(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
+  if (!a.companyId.empty() && !b.companyId.empty())
+    return Folded(a.companyId) == Folded(b.companyId) ? Same::Yes : Same::No;
+  if (!a.companyName.empty() && !b.companyName.empty())
+    return Folded(a.companyName) == Folded(b.companyName) ? Same::Yes : Same::No;
+  return Same::Unknown;
+}
+
+std::string CompanyOf(const xmlimport::FileIdentity& id) {
+  if (id.companyId.empty() && id.companyName.empty()) return "(onbekend)";
+  return CompanyText(id.companyId, id.companyName);
+}
+
+std::string PeriodOf(const xmlimport::FileIdentity& id) { return id.period.empty() ? "(geen)" : id.period; }
+
+bool Financial(const IdentifiedFile& f) { return f.mainType.empty() || EqualsNoCase(f.mainType, "FIN"); }
+
+// "De administratie van" / "boekjaar" and their payroll, point-of-sale and
+// trip counterparts.
+std::string Whose(const IdentifiedFile& f) {
+  if (EqualsNoCase(f.mainType, "SAL")) return "De loonadministratie van de inhoudingsplichtige ";
+  if (EqualsNoCase(f.mainType, "POS")) return "De kassa-administratie van ";
+  if (EqualsNoCase(f.mainType, "RIT")) return "De rittenregistratie van ";
+  return "De administratie van ";
+}
+std::string PeriodWord(const IdentifiedFile& f) { return Financial(f) ? "boekjaar " : "periode "; }
+
+constexpr const char* kTwiceFinancial =
+    " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de saldibalans).";
+constexpr const char* kTwiceOther = " Samen ingelezen zou alles uit beide bestanden twee keer in de tabellen staan.";
+constexpr const char* kNothingRead = " Er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+constexpr const char* kHowToRead =
+    " Zijn het delen van één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders "
+    "elk bestand apart.";
+
+}  // namespace
+
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec1, ec2;
+  if (std::filesystem::equivalent(a, b, ec1)) return true;
+  const auto sizeA = std::filesystem::file_size(a, ec1), sizeB = std::filesystem::file_size(b, ec2);
+  if (ec1 || ec2 || sizeA != sizeB) return false;
+  std::ifstream inA(a, std::ios::binary), inB(b, std::ios::binary);
+  if (!inA || !inB) return false;
+  std::vector<char> blockA(1 << 16), blockB(1 << 16);
+  for (;;) {
+    inA.read(blockA.data(), static_cast<std::streamsize>(blockA.size()));
+    inB.read(blockB.data(), static_cast<std::streamsize>(blockB.size()));
+    const auto n = inA.gcount();
+    if (n != inB.gcount()) return false;
+    if (n == 0) return true;
+    if (!std::equal(blockA.begin(), blockA.begin() + n, blockB.begin())) return false;
+  }
+}
+
+Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts) {
+  if (parts.size() < 2) return {};
+  const IdentifiedFile& first = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const IdentifiedFile& part = parts[i];
+    std::string differs;
+    if (SameCompany(first.identity, part.identity) == Same::No)
+      differs = "bedrijf " + CompanyOf(part.identity) + " tegenover " + CompanyOf(first.identity);
+    if (!first.identity.period.empty() && !part.identity.period.empty() &&
+        Folded(first.identity.period) != Folded(part.identity.period))
+      differs += (differs.empty() ? "" : ", ") + PeriodWord(first) + part.identity.period + " tegenover " +
+                 first.identity.period;
+    if (differs.empty()) continue;
+    return {"Het bestand " + part.path.filename().string() + " is geen deel van dezelfde administratie als het " +
+           "eerste deel " + first.path.filename().string() + ": " + differs +
+           ". Alleen delen van één administratie worden samengevoegd; lees aparte administraties in met "
+           "\"Meerdere entiteiten / jaren inlezen\".",
+            i};
+  }
+  return {};
+}
+
+Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
+  for (std::size_t j = 1; j < files.size(); ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      const IdentifiedFile& a = files[i];
+      const IdentifiedFile& b = files[j];
+      const std::string names = a.path.filename().string() + " en " + b.path.filename().string();
+      const std::string twice = std::string(Financial(a) ? kTwiceFinancial : kTwiceOther) + kNothingRead;
+      if (EqualsNoCase(a.mainType, b.mainType) && Folded(a.identity.period) == Folded(b.identity.period) &&
+          SameCompany(a.identity, b.identity) == Same::Yes) {
+        // The name decides only where a file has no identifier.
+        const std::string company = a.identity.companyId.empty() || b.identity.companyId.empty()
+                                        ? CompanyText("", a.identity.companyName)
+                                        : CompanyText(a.identity.companyId, a.identity.companyName);
+        return {Whose(a) + company + " over " + PeriodWord(a) + PeriodOf(a.identity) +
+                    " komt in twee bestanden voor: " + names + "." + twice + kHowToRead,
+                j};
+      }
+      // Whatever the header says, or does not say.
+      if (SameContent(a.path, b.path))
+        return {"De bestanden " + names + " hebben dezelfde inhoud: het is twee keer dezelfde administratie." +
+                    twice + " Lees elk bestand één keer in.",
+                j};
+    }
+  }
+  return {};
 }
 
 }  // namespace sorvex::jobs

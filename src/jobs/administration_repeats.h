@@ -1,15 +1,48 @@
 #pragma once
-// The companies and years that the files of one read bring, by the general
-// information rows (Algemeen) each file adds. Separate administrations that
-// share a company and a fiscal year would be stored as one: every line of
-// both in one trial balance, each amount counted twice over. Such a read is
-// refused with both files named.
+// The companies and years that the files of one read bring. Separate
+// administrations that share a company and a fiscal year would be stored as
+// one: every line of both in one trial balance, each amount counted twice
+// over; parts of two administrations would put one company's lines under the
+// other's name. Such a read is refused with both files named: before anything
+// is read by what the files themselves say (a file without a company
+// identifier by its company's name), and after each file by the general
+// information rows (Algemeen) it added.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "formats/xml/file_identity.h"
+
 namespace sorvex::jobs {
+
+// A file chosen for a read, with what its own header says it holds.
+struct IdentifiedFile {
+  std::filesystem::path path;
+  std::string mainType;  // FIN, SAL, POS, RIT
+  xmlimport::FileIdentity identity;
+};
+
+// Why a read is refused, and the file (index into the list) it is about.
+struct Refusal {
+  std::string message;  // empty: nothing refused
+  std::size_t file = 0;
+  bool empty() const { return message.empty(); }
+};
+
+// Parts of one administration: nothing when every part is of the first
+// part's company and period as far as the files tell, else the refusal
+// naming the first part that is not and the first part.
+Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts);
+
+// Separate administrations: nothing when no two files are one
+// administration, else the refusal naming both. Two files are one when their
+// bytes are the same, or when they are of one kind and period and of one
+// company: the same identifier, or (where a file has none) the same name.
+Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files);
+
+// Whether the two files hold the same bytes.
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);
 
 class AdministrationsRead {
  public:

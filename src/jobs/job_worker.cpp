@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
+#include "formats/audit_file_identity.h"
 #include "formats/xml/xml_import_loop.h"
 #include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
@@ -90,6 +91,7 @@ bool ReadsPartsTogether(std::string_view code) { return !EqualsNoCase(code, kCod
 struct InputFile {
   std::filesystem::path path;
   std::string code;
+  xmlimport::FileIdentity identity;
 };
 
 // Recognises and checks every file of the read before anything is read, as
@@ -99,6 +101,9 @@ struct InputFile {
 bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& files, bool parts,
                  const std::function<void()>& timerOn, std::vector<InputFile>& inputs, ReadState& st) {
   const bool several = files.size() > 1;
+  // The readers set the software of what they read; a refusal names the
+  // refused file's own.
+  const std::string softwareBefore = ADF::sADFsoftware.get();
   std::string firstKind;
   for (size_t i = 0; i < files.size(); ++i) {
     if (job::StopRequested()) return false;
@@ -106,6 +111,7 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
     const std::string name = files[i].filename().string();
     const std::string code = engine.GetTypeADF();
     ADF::sADFtype = code;
+    ADF::sADFsoftware = std::string();
     const auto refuse = [&](const std::string& message) {
       if (!firstKind.empty()) ADF::sADFmainType = firstKind;
       ReportFailure(kRead, message + (several ? kNothingRead : ""));
@@ -142,10 +148,26 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
       // Another kind of audit file would be read against the wrong tables.
       return refuse("Het bestand " + name + " is een ander soort auditfile (" + code + ") dan het eerste bestand.");
     }
-    inputs.push_back({files[i], code});
+    inputs.push_back({files[i], code, formats::ReadAuditFileIdentity(files[i], code, ADF::sADFmainType.get())});
   }
   ADF::sADFmainType = firstKind;
   ADF::sADFtype = inputs.front().code;
+  // Whose data each file holds, from the files themselves: the codes the
+  // readers may make up for a file without a company identifier tell nothing.
+  if (several) {
+    std::vector<IdentifiedFile> identified;
+    for (const auto& in : inputs) identified.push_back({in.path, firstKind, in.identity});
+    const Refusal refusal = parts ? PartsOfOtherAdministration(identified) : RepeatedAdministration(identified);
+    if (!refusal.empty()) {
+      ADF::sADFtype = inputs[refusal.file].code;
+      ADF::sADFsoftware = inputs[refusal.file].identity.software;
+      // A repeat's message says itself that nothing was read.
+      ReportFailure(kRead, parts ? refusal.message + kNothingRead : refusal.message);
+      st.outcome.end = JobEnd::Failed;
+      return false;
+    }
+  }
+  ADF::sADFsoftware = softwareBefore;
   return true;
 }
 
@@ -164,7 +186,18 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     if (!DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
     if (!parts) files.resize(1);
   }
-  if (parts && files.size() == 1) files = xmlimport::NumberedParts(files.front());
+  if (parts && files.size() == 1) {
+    files = xmlimport::NumberedParts(files.front());
+    // A part missing from the sequence is never passed over.
+    if (const auto missing = xmlimport::MissingNumberedPart(files); !missing.empty()) {
+      ADF::sADFsoftware = std::string();
+      ReportFailure(kRead, "Het deel " + missing.filename().string() + " ontbreekt: naast " +
+                               files.front().filename().string() +
+                               " staan delen met een hoger nummer, maar dit deel is er niet." + kNothingRead);
+      st.outcome.end = JobEnd::Failed;
+      return;
+    }
+  }
   std::vector<InputFile> inputs;
   if (!CheckInputs(engine, files, parts, timerOn, inputs, st)) return;
   // The summary lists the files that are read, and only those.

@@ -13,6 +13,9 @@
 #include "core/module_state.h"
 #include "jobs/recording_engine.h"
 #include "support/db_dump.h"
+#include "support/file_checksum.h"
+#include "support/program_run.h"
+#include "support/test_data.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -199,7 +202,7 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
 TEST_F(Conversion, FolderFormReadsEveryAuditFileAsSeparateAdministrations) {
   const auto folder = dir / "in";
   std::filesystem::create_directories(folder / "sub");
-  for (auto f : {"a.xaf", "b.adf", "junk.txt", "sub/c.xaf"}) sorvex::test::WriteFile(folder / f, "x");
+  for (auto f : {"a.xaf", "b.adf", "junk.txt", "sub/c.xaf"}) sorvex::test::WriteFile(folder / f, std::string("bytes of ") + f);
   engine->codeOf = {{"a.xaf", "30"}, {"b.adf", "10"}, {"c.xaf", "30"}};
   // Each file is an administration of its own, numbered from 1.
   std::vector<std::int64_t> fileNumbers;
@@ -431,6 +434,43 @@ TEST_F(Conversion, AWritersFailureBlockNamesTheWritersFormat) {
   const auto rows = ErrorModule::Rows();
   EXPECT_EQ(std::count(rows.begin(), rows.end(), "WRITE, ADFTYPE : 97"), 1) << err.str();
   EXPECT_EQ(std::count(rows.begin(), rows.end(), "WRITE, ADFTYPE : 10"), 0) << err.str();
+}
+
+// The folder form, as a user runs it: one administration twice (the public
+// sample has no company identifier) is refused before anything is read, the
+// working database of an earlier run left as it was.
+TEST(FolderConversion, OneAdministrationTwiceIsRefusedBeforeAnythingIsRead) {
+  const auto sample = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  TempDir dir;
+  const auto folder = dir / "in";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(sample, folder / "banana.xml");
+  // Read and written (the sample's header counts give warnings).
+  const int first = sorvex::test::RunProgram(dir.path(), sorvex::test::ShellQuote(folder) + " -e CSV00 -m " +
+                                                             sorvex::test::ShellQuote(dir / "een.csv"));
+  ASSERT_TRUE(first == 0 || first == 3) << first << sorvex::test::ReadFile(dir / "err.txt");
+  const auto working = dir / "xdg" / "Sorvex" / "data.sqlite";
+  const std::string before = sorvex::test::FileChecksum(working);
+  for (const char* copy : {"banana kopie.xml", "banana anders.xml"}) {
+    std::string text = sorvex::test::ReadFile(sample);
+    // Another copy with other lines but the same company name and year.
+    if (std::string(copy) == "banana anders.xml") text.replace(text.find("<amnt>"), 6, "<amnt>1");
+    sorvex::test::WriteFile(folder / copy, text);
+    EXPECT_EQ(sorvex::test::RunProgram(dir.path(), sorvex::test::ShellQuote(folder) + " -e CSV00 -m " +
+                                                       sorvex::test::ShellQuote(dir / "twee.csv")),
+              1)
+        << copy;
+    const std::string err = sorvex::test::ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find("De administratie van zonder bedrijfsnummer (Banana.ch SA) over boekjaar 2018 komt in twee "
+                       "bestanden voor: "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(copy), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "twee.csv"));
+    EXPECT_EQ(sorvex::test::FileChecksum(working), before);
+    std::filesystem::remove(folder / copy);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/file_checksum.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
+#include "support/test_data.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -214,6 +215,203 @@ TEST_F(MultiFileRead, PartsOfOneAdministrationShareCompanyAndYear) {
                                    {"sourcefile02", (dir / "deel_2.xaf").string()}}))
         << chosenBoth;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The small file with a company identifier (empty: none), name and year of
+// its own, and its own software.
+std::string Named(const std::string& ident, const std::string& name, const std::string& year,
+                  const std::string& amount = "12.50", const std::string& software = "Proef") {
+  std::string text = Xaf("K1", year, amount);
+  const auto swap = [&text](const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  swap("<companyIdent>K1</companyIdent>", ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+  swap("<companyName>Bedrijf K1</companyName>", "<companyName>" + name + "</companyName>");
+  swap("<softwareDesc>Proef<", "<softwareDesc>" + software + "<");
+  return text;
+}
+
+constexpr const char* kNothing = " Er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+
+// "Opgedeelde auditfiles samenvoegen" joins only parts of one administration:
+// a part of another company (by identifier, or by name where a part has
+// none) or another year is refused before anything is read, both files named,
+// whether the parts were chosen or found numbered beside the first.
+TEST_F(MultiFileRead, PartsOfAnotherCompanyOrYearAreRefusedBeforeAnythingIsRead) {
+  struct Case {
+    std::string what, first, second, differs;
+  };
+  const std::vector<Case> cases = {
+      {"other identifier", Named("K1", "Alfa BV", "2024"), Named("K2", "Alfa BV", "2024", "30.00"),
+       "bedrijf K2 (Alfa BV) tegenover K1 (Alfa BV)"},
+      {"other year", Named("K1", "Alfa BV", "2024"), Named("K1", "Alfa BV", "2023", "30.00"),
+       "boekjaar 2023 tegenover 2024"},
+      {"no identifier, other name and year", Named("", "Alfa BV", "2018"), Named("K9", "Beta BV", "2016", "30.00"),
+       "bedrijf K9 (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV), boekjaar 2016 tegenover 2018"},
+      {"neither has an identifier", Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024", "30.00"),
+       "bedrijf zonder bedrijfsnummer (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV)"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "p_1.xaf", c.first);
+    WriteFile(dir / "p_2.xaf", c.second);
+    for (const bool chosenBoth : {true, false}) {
+      std::vector<fs::path> files{dir / "p_1.xaf"};
+      if (chosenBoth) files.push_back(dir / "p_2.xaf");
+      EXPECT_EQ(Read(files, true, true), JobEnd::Failed) << c.what;
+      EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.what;
+      EXPECT_NE(Report().find("Het bestand p_2.xaf is geen deel van dezelfde administratie als het eerste deel "
+                              "p_1.xaf: " + c.differs +
+                              ". Alleen delen van één administratie worden samengevoegd; lees aparte administraties "
+                              "in met \"Meerdere entiteiten / jaren inlezen\"." + kNothing),
+                std::string::npos)
+          << c.what << "\n" << Report();
+    }
+  }
+  // Parts of one company without an identifier still join.
+  WriteFile(dir / "p_1.xaf", Named("", "Alfa BV", "2024"));
+  WriteFile(dir / "p_2.xaf", Named("", "Alfa BV", "2024", "30.00"));
+  EXPECT_EQ(Read({dir / "p_1.xaf"}, true, true), JobEnd::Completed) << Report();
+}
+
+// A part missing from the numbering is named, never passed over.
+TEST_F(MultiFileRead, AGapInTheNumberedPartsIsRefusedWithTheMissingName) {
+  struct Case {
+    std::vector<std::string> present;
+    std::string missing;
+  };
+  for (const auto& c : std::vector<Case>{{{"p_1.xaf", "p_3.xaf"}, "p_2.xaf"},
+                                         {{"p_1.xaf", "p_2.xaf", "p_4.xaf"}, "p_3.xaf"},
+                                         {{"p_1.xaf", "p_2.xaf", "p_12.xaf"}, "p_3.xaf"}}) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("p_", 0) == 0) fs::remove(e.path());
+    for (const auto& name : c.present) WriteFile(dir / name, Xaf("K1", "2024"));
+    EXPECT_EQ(Read({dir / "p_1.xaf"}, true, true), JobEnd::Failed) << c.missing;
+    EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.missing;
+    EXPECT_NE(Report().find("Het deel " + c.missing + " ontbreekt: naast p_1.xaf staan delen met een hoger nummer, "
+                            "maar dit deel is er niet." + kNothing),
+              std::string::npos)
+        << Report();
+  }
+}
+
+// Separate administrations: one administration twice is refused whether or
+// not the files carry a company identifier, by company name and year, or by
+// the same bytes when the header names no company at all.
+TEST_F(MultiFileRead, OneAdministrationTwiceWithoutIdentifierIsRefused) {
+  struct Case {
+    std::string what, a, b, message;
+  };
+  const std::string doubled =
+      " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de saldibalans)." +
+      std::string(kNothing);
+  const std::vector<Case> cases = {
+      {"same file, no identifier", Named("", "Alfa BV", "2024"), Named("", "Alfa BV", "2024"),
+       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "a.xaf en b.xaf." + doubled},
+      {"same name and year, other lines", Named("", "Alfa BV", "2024"), Named("", "alfa  BV", "2024", "99.00"),
+       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "a.xaf en b.xaf." + doubled},
+      {"one with identifier", Named("K1", "Alfa BV", "2024"), Named("", "Alfa BV", "2024", "99.00"),
+       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "a.xaf en b.xaf." + doubled},
+      {"no company named at all", Named("", "", "2024"), Named("", "", "2024"),
+       "De bestanden a.xaf en b.xaf hebben dezelfde inhoud: het is twee keer dezelfde administratie." + doubled +
+           " Lees elk bestand één keer in."},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "a.xaf", c.a);
+    WriteFile(dir / "b.xaf", c.b);
+    EXPECT_EQ(Read({dir / "a.xaf", dir / "b.xaf"}, false, true), JobEnd::Failed) << c.what;
+    EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.what;
+    EXPECT_NE(Report().find(c.message), std::string::npos) << c.what << "\n" << Report();
+  }
+  // Other names, or the same name in other years, are separate administrations.
+  for (const auto& [a, b] : {std::pair{Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024")},
+                             std::pair{Named("", "Alfa BV", "2024"), Named("", "Alfa BV", "2023")}}) {
+    WriteFile(dir / "a.xaf", a);
+    WriteFile(dir / "b.xaf", b);
+    EXPECT_EQ(Read({dir / "a.xaf", dir / "b.xaf"}, false, true), JobEnd::Completed) << Report();
+    EXPECT_EQ(Query("SELECT count(*) FROM Algemeen"), (Rows{{"2"}}));
+  }
+}
+
+// The public sample without a company identifier, twice.
+TEST_F(MultiFileRead, ThePublicSampleTwiceIsRefused) {
+  const fs::path sample = sorvex::test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  fs::copy_file(sample, dir / "banana.xml");
+  fs::copy_file(sample, dir / "banana kopie.xml");
+  EXPECT_EQ(Read({dir / "banana.xml", dir / "banana kopie.xml"}, false, true), JobEnd::Failed);
+  EXPECT_EQ(sorvex::test::FileChecksum(working), before);
+  EXPECT_NE(Report().find("De administratie van zonder bedrijfsnummer (Banana.ch SA) over boekjaar 2018 komt in "
+                          "twee bestanden voor: banana.xml en banana kopie.xml."),
+            std::string::npos)
+      << Report();
+}
+
+// Payroll, point-of-sale and trip files by their own identity: the
+// employer's tax number and the payroll year; for any kind the same bytes.
+TEST_F(MultiFileRead, PayrollPointOfSaleAndTripFilesTwiceAreRefused) {
+  const fs::path payroll = fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml";
+  const fs::path pos = sorvex::test::TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml");
+  const fs::path trips = sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml");
+  SORVEX_NEED_TEST_DATA(pos);
+  SORVEX_NEED_TEST_DATA(trips);
+  const std::string payrollText = sorvex::test::ReadFile(payroll);
+  std::string otherAmounts = payrollText;
+  otherAmounts.replace(otherAmounts.find("9121.00"), 7, "9122.00");
+  struct Case {
+    std::string what, a, b, message;
+  };
+  const std::vector<Case> cases = {
+      {"payroll twice", payrollText, payrollText,
+       "De loonadministratie van de inhoudingsplichtige 001234567L01 (Voorbeeld Loon BV) over periode 2025 komt in "
+       "twee bestanden voor: a.xml en b.xml."},
+      {"payroll, same employer and year", payrollText, otherAmounts,
+       "De loonadministratie van de inhoudingsplichtige 001234567L01 (Voorbeeld Loon BV) over periode 2025 komt in "
+       "twee bestanden voor: a.xml en b.xml."},
+      {"point of sale twice", sorvex::test::ReadFile(pos), sorvex::test::ReadFile(pos),
+       "De kassa-administratie van String (String) over periode String - 1967-08-13 - 1967-08-13 komt in twee "
+       "bestanden voor: a.xml en b.xml."},
+      {"trips twice", sorvex::test::ReadFile(trips), sorvex::test::ReadFile(trips),
+       "De rittenregistratie van Stringaaaaaa (String) over periode 2001-12-17T09:30:47-05:00 - "
+       "2001-12-17T09:30:47-05:00 komt in twee bestanden voor: a.xml en b.xml."},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "a.xml", c.a);
+    WriteFile(dir / "b.xml", c.b);
+    EXPECT_EQ(Read({dir / "a.xml", dir / "b.xml"}, false, true), JobEnd::Failed) << c.what;
+    EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.what;
+    EXPECT_NE(Report().find(c.message), std::string::npos) << c.what << "\n" << Report();
+    EXPECT_NE(Report().find("Samen ingelezen zou alles uit beide bestanden twee keer in de tabellen staan. Er is "
+                            "niets ingelezen; de geladen gegevens zijn ongewijzigd."),
+              std::string::npos)
+        << c.what;
+  }
+}
+
+// A refused read names the software of the file it refuses, never that of
+// a file read before.
+TEST_F(MultiFileRead, ARefusalNamesTheRefusedFilesOwnSoftware) {
+  const auto softwareRows = [] {
+    std::vector<std::string> rows;
+    for (const auto& row : ErrorModule::Rows())
+      if (row.rfind("Software pakket. : ", 0) == 0) rows.push_back(row);
+    return rows;
+  };
+  WriteFile(dir / "a.xaf", Named("", "Alfa BV", "2024", "12.50", "Pakket A"));
+  WriteFile(dir / "b.xaf", Named("", "Alfa BV", "2024", "30.00", "Pakket B"));
+  EXPECT_EQ(Read({dir / "a.xaf", dir / "b.xaf"}, false, true), JobEnd::Failed);
+  EXPECT_EQ(softwareRows(), std::vector<std::string>{"Software pakket. : Pakket B 1"}) << Report();
+  // A file that is no audit file names no software.
+  WriteFile(dir / "b.xaf", Utf16(Xaf("K2", "2024")));
+  EXPECT_EQ(Read({dir / "a.xaf", dir / "b.xaf"}, false, true), JobEnd::Failed);
+  EXPECT_EQ(softwareRows(), std::vector<std::string>{"Software pakket. : "}) << Report();
 }
 
 }  // namespace

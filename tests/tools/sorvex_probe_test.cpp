@@ -328,6 +328,27 @@ TEST_F(Probe, WritesEveryFormatAndAResultAsASpreadsheet) {
   EXPECT_FALSE(ReadZipEntry(dir_ / "basis.ods", "content.xml").empty());
 }
 
+// A main filter of an existing company and an existing year that together
+// select nothing: every writer refuses (exit 1, the reason on stderr) and
+// writes no file, also none per administration beside the target.
+TEST_F(Probe, WriteWithAFilterThatSelectsNothingWritesNoFile) {
+  for (const auto& [ident, year] : {std::pair{"K16", "2016"}, std::pair{"K18", "2018"}}) {
+    std::string text = Xaf32(Journal("M", ""), ident, year);
+    ASSERT_EQ(import(text, std::string(ident) + ".xaf").outcome, xmlimport::XmlImportOutcome::Finished);
+  }
+  ASSERT_EQ(count("Algemeen"), 2);
+  const fs::path out = dir_ / "uit";
+  fs::create_directories(out);
+  const std::string db = "--db " + Quote(database()) + " --entity K18 --year 2016 ";
+  for (const std::string type : {"XAF20", "XAF31", "XAF32", "XAF40", "ADF", "FEC", "CSV", "XLSX", "ODS", "GDPDU"}) {
+    EXPECT_EQ(Run(db + "write " + type + " " + Quote(out / ("uit." + type))), 1) << type << err;
+    EXPECT_NE(err.find("Het hoofdfilter selecteert geen geladen administratie; er is niets geschreven."),
+              std::string::npos)
+        << type << err;
+    EXPECT_TRUE(fs::is_empty(out)) << type;
+  }
+}
+
 // The probe's write goes through the window's target check: never onto the
 // file the loaded administration was read from, never over a read-only file.
 TEST_F(Probe, WriteNeverGoesOntoTheLoadedFileOrAReadOnlyFile) {

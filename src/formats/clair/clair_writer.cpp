@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/stored_date.h"
 #include "core/text_utilities.h"
+#include "database/main_filter_selection.h"
 #include "formats/clair/clair_layout.h"
 #include "formats/clair/clair_text.h"
 #include "formats/clair/flat_line_query.h"
@@ -445,6 +446,10 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
     } catch (const db::Error&) {
       // The write itself reports a database it cannot open.
     }
+  }
+  if (choice.selectsNothing()) {
+    sorvex::database::ReportFilterSelectsNothing(ADF::sADFtype.get());
+    return false;
   }
   if (!choice.scoped()) return writeFlatFile(database, output, {});
   std::vector<fs::path> written;

@@ -1,5 +1,6 @@
 #include "formats/fec/fec_flat_writer.h"
 
+#include <functional>
 #include <optional>
 
 #include "core/error_report.h"
@@ -16,6 +17,7 @@
 #include "formats/clair/flat_line_query.h"
 #include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
+#include "formats/xaf_write/xaf_write_run.h"
 
 namespace sorvex::fec {
 
@@ -77,7 +79,11 @@ std::string FieldValue(std::string_view text) {
   return out;
 }
 
-bool WriteFecFlat(const fs::path& database, const fs::path& output) {
+namespace {
+
+// One file from the connection `scope` limits (empty: the whole database).
+bool writeFecFile(const fs::path& database, const fs::path& output,
+                  const std::function<void(db::Connection&)>& scope) {
   const std::string adfType = ADF::sADFtype.get();
   const std::string software = ADF::sADFsoftware.get();
   std::error_code ec;
@@ -94,6 +100,7 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
   std::optional<db::Connection> conn;
   try {
     conn.emplace(database, db::OpenMode::ReadOnly);
+    if (scope) scope(*conn);
   } catch (const db::Error& e) {
     block(adfType, software, e.code(), e.what(), 0, "De werkdatabase kon niet geopend worden: " + database.string());
     return false;
@@ -179,6 +186,16 @@ bool WriteFecFlat(const fs::path& database, const fs::path& output) {
   notes.Report(adfType, software);
   ADF::bADFklaar.store(true, std::memory_order_release);
   return true;
+}
+
+}  // namespace
+
+// A FEC file is the book of one company over one year.
+bool WriteFecFlat(const fs::path& database, const fs::path& output) {
+  return xafwrite::WriteEachAdministration(
+      database, output, [&database](const fs::path& one, const std::function<void(db::Connection&)>& scope) {
+        return writeFecFile(database, one, scope);
+      });
 }
 
 void RegisterFecFlatWriter(database::FormatRegistry& registry) {

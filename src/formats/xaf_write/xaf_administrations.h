@@ -23,6 +23,8 @@ struct AdministrationChoice {
   std::vector<Administration> chosen;
   bool filtered = false;  // the main filter is set
   bool several() const { return chosen.size() > 1; }
+  // A filter that selects no administration: nothing may be written.
+  bool selectsNothing() const { return filtered && chosen.empty(); }
   // Whether the writer must scope its rows (several, or a filter).
   bool scoped() const { return !chosen.empty() && (filtered || several()); }
 };

@@ -45,4 +45,41 @@ void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesyst
   ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
+bool WriteEachAdministration(const std::filesystem::path& database, const std::filesystem::path& output,
+                             const ScopedWrite& write) {
+  AdministrationChoice choice;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(database, ec)) {
+    try {
+      db::Connection conn(database, db::OpenMode::ReadOnly);
+      choice = ChooseAdministrations(conn);
+    } catch (const db::Error&) {
+      // The write itself reports a database it cannot open.
+    }
+  }
+  const WriteRun run;
+  if (choice.selectsNothing()) {
+    sorvex::database::ReportFilterSelectsNothing(run.adfType);
+    return false;
+  }
+  if (!choice.scoped()) return write(output, {});
+  std::vector<std::filesystem::path> written;
+  bool all = true;
+  const std::vector<std::filesystem::path> outputs = AdministrationOutputs(output, choice.chosen);
+  for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
+    const Administration& admin = choice.chosen[i];
+    const std::filesystem::path one = choice.several() ? outputs[i] : output;
+    // Each administration's blocks name it and its own software.
+    std::optional<ErrorModule::AdministrationScope> named;
+    if (choice.several()) named.emplace(AdministrationLabel(admin), admin.software);
+    if (write(one, [&admin](db::Connection& c) { ScopeToAdministration(c, admin); }))
+      written.push_back(one);
+    else
+      all = false;
+    if (job::StopRequested()) return false;
+  }
+  if (choice.several()) AddAdministrationFiles(run, written);
+  return all;
+}
+
 }  // namespace sorvex::xafwrite

@@ -17,6 +17,7 @@
 #include "core/job_phases.h"
 #include "core/module_state.h"
 #include "core/staged_file.h"
+#include "database/main_filter_selection.h"
 #include "formats/xaf_write/xaf_administrations.h"
 #include "formats/xaf_write/xaf_write_context.h"
 
@@ -48,6 +49,15 @@ struct WriteTarget {
 // After a write split per administration: the files written (those that
 // are there, each once).
 void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files);
+
+// For writers that do not run in RunWrite: `write(output, scope)` writes one
+// file from a connection that `scope` limits (empty: the whole database).
+// Called once per administration the main filter selects, as
+// RunWriteAdministrations does; refuses a filter that selects nothing.
+using ScopedWrite = std::function<bool(const std::filesystem::path& output,
+                                       const std::function<void(db::Connection&)>& scope)>;
+bool WriteEachAdministration(const std::filesystem::path& database, const std::filesystem::path& output,
+                             const ScopedWrite& write);
 
 // The blocks of a failure while writing: the file could not be written
 // (with the row the file reached), or the write stopped on an error.
@@ -131,6 +141,10 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, Xaf
     } catch (const db::Error&) {
       // RunWrite reports a database it cannot open.
     }
+  }
+  if (choice.selectsNothing()) {
+    sorvex::database::ReportFilterSelectsNothing(run.adfType);
+    return false;
   }
   if (!choice.scoped()) return RunWrite<Context>(run, target, schema, body, done);
   std::vector<std::filesystem::path> written;

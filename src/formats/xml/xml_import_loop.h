@@ -68,4 +68,9 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& request);
 // as long as they exist (the number after the last "_" counts up).
 std::vector<std::filesystem::path> NumberedParts(const std::filesystem::path& first);
 
+// When a numbered file beside `parts` (as NumberedParts found them) carries a
+// higher number than the last of them, the part that breaks the sequence
+// (the file after the last one found), which is missing; otherwise empty.
+std::filesystem::path MissingNumberedPart(const std::vector<std::filesystem::path>& parts);
+
 }  // namespace sorvex::xmlimport
