@@ -208,15 +208,18 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
       put(takeId(IdKindOf(rule.record), asRead));
       handOn = true;
       break;
-    case Norm::JournalId:
-      if (TrimView(asRead).empty()) {
+    case Norm::JournalId: {
+      // A blank id is no id: one of blanks alone meets the empty one.
+      const std::string_view id = takeId(IdKind::Journal, asRead);
+      if (id.empty()) {
         put(kNoJournalId);
         row->set(Dagboek::desc, "**** MISSING LEDGER NAME ****");
       } else {
-        put(takeId(IdKind::Journal, asRead));
+        put(id);
       }
       handOn = true;
       break;
+    }
     case Norm::JournalName:
       if (carried(Carry::JournalId) != kNoJournalId) put(text);
       break;

@@ -163,9 +163,9 @@ TEST_F(ClairReader, TwoDigitYearsAreReadByAWindowAndNamed) {
                     LineRecord({{L::kDate, "15-06-49"}, {L::kDebit, "1,00"}}),
                     LineRecord({{L::kDate, "150650"}, {L::kDebit, "1,00"}})}));
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "UNKNOWN||01|1985-12-31|||2024-01-01||||||||1.0|D|P|||ADM1|2023",
-                         "UNKNOWN||06|2049-06-15|||2049-06-15||||||||1.0|D|P|||ADM1|2023",
-                         "UNKNOWN||06|1950-06-15|||1950-06-15||||||||1.0|D|P|||ADM1|2023"}));
+                         "UNKNOWN||00|1985-12-31|||2024-01-01||||||||1.0|D|P|||ADM1|2023",
+                         "UNKNOWN||00|2049-06-15|||||||||||1.0|D|P|||ADM1|2023",
+                         "UNKNOWN||00|1950-06-15|||||||||||1.0|D|P|||ADM1|2023"}));
   const std::string report = ErrorModule::ReportText();
   EXPECT_TRUE(reportHas("Datums met een jaartal van twee cijfers: 00 tot en met 49 is gelezen als 2000 tot en met "
                         "2049, 50 tot en met 99 als 1950 tot en met 1999. Aantal: 3"))
@@ -290,7 +290,14 @@ TEST_F(ClairReader, DateOrderIsDecidedFromTheWholeFile) {
     std::vector<std::string> report;
   };
   const std::vector<Case> cases = {
-      {"day first", {"31-12-2024", "05-06-2024", "5-6-24"}, {"2024-12-31", "2024-06-05", "2024-06-05"}, false, {}},
+      {"day first",
+       {"31-12-2024", "05-06-2024", "5-6-24"},
+       {"2024-12-31", "2024-06-05", "2024-06-05"},
+       false,
+       {heading, software, "",
+        "Datums met een jaartal van twee cijfers: 00 tot en met 49 is gelezen als 2000 tot en met 2049, 50 tot en "
+        "met 99 als 1950 tot en met 1999. Aantal: 1",
+        "  Bestand in.adf, regel 4, transactiedatum: \"5-6-24\" jaar 2024", "", dashes}},
       {"both ways only", {"05-06-2024", "01-02-2024"}, {"2024-06-05", "2024-02-01"}, false, {}},
       {"month first",
        {"05-06-2024", "12-31-2024", "01-02-2024"},

@@ -141,7 +141,7 @@ const std::vector<DateReader>& Readers() {
       {"SAF-T", "saft", SaftDated, kFinancial,
        {"A|D|D|D", "T|D||", "L|D|D|"},
        {"regel 3, AuditFileDateCreated", "regel 5, SelectionStartDate", "regel 5, SelectionEndDate",
-        "regel 7, TransactionDate", "regel 8, ValueDate"}},
+        "regel 8, TransactionDate", "regel 9, ValueDate"}},
       {"FEC XML", "fecxml", FecDated,
        "SELECT 'A', quote(endDate), quote(fiscalYear) FROM Algemeen"
        " UNION ALL SELECT 'T', quote(trDt), quote(fiscalYear) FROM Transacties"
@@ -158,9 +158,9 @@ const std::vector<DateReader>& Readers() {
        {"A|D|D", "K|D|D"},
        {"regel 3, startDate", "regel 3, dateCreated", "regel 4, transDate", "regel 5, bookDate"}},
       {"XAR", "XAR", XarDated,
-       "SELECT 'A', quote(dateTimeCreated) FROM Algemeen"
+       "SELECT 'A', quote(dateTimeCreated), '' FROM Algemeen"
        " UNION ALL SELECT 'R', quote(tripStartDateTime), quote(tripEndDateTime) FROM Ritten",
-       {"A|D", "R|D|D"},
+       {"A|D|", "R|D|D"},
        {"regel 3, dateTimeCreated", "regel 4, tripStartDateTime", "regel 5, tripEndDateTime"}},
   };
   return readers;
@@ -260,7 +260,8 @@ TEST_F(SchemaDates, FecClosingDateGivesTheFiscalYear) {
   const auto fec = [](const std::string& closing, const std::string& valid) {
     return "<comptabilite><exercice><DateCloture>" + closing +
            "</DateCloture><journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>"
-           "<ValidDate>" + valid + "</ValidDate><ligne><CompteNum>411</CompteNum><Debit>1.00</Debit></ligne>"
+           "<ValidDate>" + valid + "</ValidDate><ligne><CompteNum>411</CompteNum><CompteLib>Clients</CompteLib>"
+           "<Debit>1.00</Debit></ligne>"
            "</ecriture></journal></exercice></comptabilite>";
   };
   struct Case {
@@ -269,10 +270,10 @@ TEST_F(SchemaDates, FecClosingDateGivesTheFiscalYear) {
     bool named;
   };
   const std::vector<Case> cases = {
-      {" 2024-12-31 ", " 2024-03-15", {"A|2024-12-31|2024", "L|2024-03-15|2024|24-03"}, false},
-      {"2024-12-31Z", "2024-03-15+02:00", {"A|2024-12-31|2024", "L|2024-03-15|2024|24-03"}, false},
-      {"2024-13-01", "2024-03-15", {"A|-|-", "L|2024-03-15||24-03"}, true},
-      {"2024-12-31", "2024-02-30", {"A|2024-12-31|2024", "L||2024|"}, true},
+      {" 2024-12-31 ", " 2024-03-15", {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03"}, false},
+      {"2024-12-31Z", "2024-03-15+02:00", {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03"}, false},
+      {"2024-13-01", "2024-03-15", {"A|-|-|", "L|2024-03-15||24-03"}, true},
+      {"2024-12-31", "2024-02-30", {"A|2024-12-31|2024|", "L||2024|"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closing + " / " + c.valid);
@@ -281,7 +282,7 @@ TEST_F(SchemaDates, FecClosingDateGivesTheFiscalYear) {
     ASSERT_EQ(importAs("fecxml", {write("fec.xml", fec(c.closing, c.valid))}).outcome,
               xmlimport::XmlImportOutcome::Finished)
         << ErrorModule::ReportText();
-    EXPECT_THAT(rows("SELECT 'A', ifnull(endDate, '-'), ifnull(fiscalYear, '-') FROM Algemeen UNION ALL "
+    EXPECT_THAT(rows("SELECT 'A', ifnull(endDate, '-'), ifnull(fiscalYear, '-'), '' FROM Algemeen UNION ALL "
                      "SELECT 'L', trDt, fiscalYear, periodNumber FROM Transactieregels"),
                 ElementsAreArray(c.stored));
     EXPECT_EQ(ErrorModule::bIsError.load(), c.named) << ErrorModule::ReportText();
