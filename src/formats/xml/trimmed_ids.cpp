@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <tuple>
 
 #include "core/text.h"
 #include "formats/xml/import_notes.h"
@@ -13,7 +15,10 @@ std::string_view TrimmedIds::Trimmed(std::string_view raw) { return TrimView(raw
 std::uint64_t TrimmedIds::Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
 void TrimmedIds::report(ImportNotes& notes) {
-  for (const Pair& p : pairs_) notes.mergedId(p.kind, p.where, p.first, p.second);
+  // A pair that comes back (on every line of a file) is named once.
+  std::set<std::tuple<IdKind, std::string_view, std::string_view>> named;
+  for (const Pair& p : pairs_)
+    if (named.emplace(p.kind, p.first, p.second).second) notes.mergedId(p.kind, p.where, p.first, p.second);
   pairs_.clear();
   for (std::size_t k = 0; k < padded_.size(); ++k) {
     if (padded_[k].empty()) continue;
