@@ -123,6 +123,59 @@ std::optional<CalendarDate> ReadUserDate(std::string_view text) {
   return d;
 }
 
+namespace {
+
+bool XmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// "Z", "+hh:mm" or "-hh:mm" (at most 14 hours) and nothing after it.
+bool ZoneAt(std::string_view t, std::size_t at) {
+  if (at == t.size()) return true;
+  if (t[at] == 'Z') return at + 1 == t.size();
+  if (t[at] != '+' && t[at] != '-') return false;
+  int h = 0, m = 0;
+  if (t.size() != at + 6 || !digitsAt(t, at + 1, 2, h) || t[at + 3] != ':' || !digitsAt(t, at + 4, 2, m))
+    return false;
+  return m <= 59 && (h < 14 || (h == 14 && m == 0));
+}
+
+// "hh:mm:ss" with optional fractions of a second and zone; "24:00:00" is
+// the end of the day.
+bool SchemaTimeAt(std::string_view t, std::size_t at) {
+  int h = 0, m = 0, s = 0;
+  if (!digitsAt(t, at, 2, h) || t.size() < at + 8 || t[at + 2] != ':' || !digitsAt(t, at + 3, 2, m) ||
+      t[at + 5] != ':' || !digitsAt(t, at + 6, 2, s))
+    return false;
+  at += 8;
+  bool fractionZero = true;
+  if (at < t.size() && t[at] == '.') {
+    const std::size_t first = ++at;
+    for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at)
+      if (t[at] != '0') fractionZero = false;
+    if (at == first) return false;
+  }
+  const bool endOfDay = h == 24 && m == 0 && s == 0 && fractionZero;
+  if ((h > 23 && !endOfDay) || m > 59 || s > 59) return false;
+  return ZoneAt(t, at);
+}
+
+}  // namespace
+
+std::optional<std::string_view> SchemaDateText(std::string_view text) {
+  while (!text.empty() && XmlBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && XmlBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return text;
+  CalendarDate d;
+  if (text.size() < 10 || !digitsAt(text, 0, 4, d.year) || text[4] != '-' || !digitsAt(text, 5, 2, d.month) ||
+      text[7] != '-' || !digitsAt(text, 8, 2, d.day) || !ValidDate(d))
+    return std::nullopt;
+  if (text.size() > 10 && text[10] == 'T') {
+    if (!SchemaTimeAt(text, 11)) return std::nullopt;
+    return text;
+  }
+  if (!ZoneAt(text, 10)) return std::nullopt;
+  return text.substr(0, 10);
+}
+
 std::string IsoDateText(const CalendarDate& date) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);

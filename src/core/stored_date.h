@@ -20,6 +20,15 @@ struct CalendarDate {
 // 30 February, another layout, an empty text).
 std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 
+// The value to store of a date field of an XML file, read as the schema
+// types xs:date and xs:dateTime define it: the blanks around the text
+// (spaces, tabs, line ends) are dropped; a date's time zone ("Z", "+01:00")
+// is valid and dropped, since only the day is stored; a date and time after
+// "T" is kept whole. An empty view for a blank text. Nothing when the text
+// is no such value: another layout, a day not on the calendar, anything
+// else after the date, or after the "T" anything but a time of day.
+std::optional<std::string_view> SchemaDateText(std::string_view text);
+
 // True when the text starts with the digits of "yyyy-mm-dd", whether or not
 // that day exists.
 bool LooksLikeStoredDate(std::string_view text);

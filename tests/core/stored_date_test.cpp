@@ -62,3 +62,48 @@ TEST(StoredDate, ReadsDatesAsPeopleWriteThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(sorvex::ReadUserDate(c.text), c.date) << c.text;
 }
+
+TEST(StoredDate, SchemaDatesGiveTheTextToStore) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> stored;
+  };
+  const std::vector<Case> cases = {
+      {"2024-02-29", "2024-02-29"},
+      {" 2024-02-29\t", "2024-02-29"},
+      {"\r\n2024-02-29\n", "2024-02-29"},
+      {"2024-02-29Z", "2024-02-29"},
+      {"2024-02-29+01:00", "2024-02-29"},
+      {"2024-02-29-14:00", "2024-02-29"},
+      {"2024-02-29T10:15:00", "2024-02-29T10:15:00"},
+      {" 2024-02-29T10:15:00.5Z ", "2024-02-29T10:15:00.5Z"},
+      {"2024-02-29T10:15:00-05:30", "2024-02-29T10:15:00-05:30"},
+      {"2024-02-29T24:00:00", "2024-02-29T24:00:00"},
+      {"", ""},
+      {"  \n", ""},
+      {"2023-02-29", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"0000-01-01", std::nullopt},
+      {"2024-01-01Tjunk", std::nullopt},
+      {"2024-01-01T25:00:00", std::nullopt},
+      {"2024-01-01T24:00:01", std::nullopt},
+      {"2024-01-01T10:60:00", std::nullopt},
+      {"2024-01-01T10:00:60", std::nullopt},
+      {"2024-01-01T10:00", std::nullopt},
+      {"2024-01-01T10:00:00.", std::nullopt},
+      {"2024-01-01T", std::nullopt},
+      {"2024-01-01 10:00:00", std::nullopt},
+      {"2024-01-01+15:00", std::nullopt},
+      {"2024-01-01+14:30", std::nullopt},
+      {"2024-01-01+0100", std::nullopt},
+      {"2024-01-01+01:00Z", std::nullopt},
+      {"2024-01-01ZZ", std::nullopt},
+      {"2024-1-01", std::nullopt},
+      {"20240101", std::nullopt},
+      {"2024-01-01 x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = sorvex::SchemaDateText(c.text);
+    EXPECT_EQ(got ? std::optional<std::string>(std::string(*got)) : std::nullopt, c.stored) << "\"" << c.text << "\"";
+  }
+}

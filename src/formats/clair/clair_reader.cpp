@@ -62,6 +62,17 @@ class LineSource {
   // line of a file may not be).
   bool ended() const { return ended_; }
 
+  // True when nothing but line ends, NUL bytes and Ctrl-Z follow: what DOS
+  // software leaves after its end-of-file mark. Takes nothing away, so the
+  // lines after it read as before when something else follows.
+  bool onlyPaddingLeft() {
+    for (std::size_t at = pos_;; ++at) {
+      if (at == len_ && !more()) return true;
+      const char c = buf_[at];
+      if (c != '\r' && c != '\n' && c != '\0' && c != '\x1A') return false;
+    }
+  }
+
   bool next(std::string& line) {
     line.clear();
     bool any = false;
@@ -87,6 +98,15 @@ class LineSource {
   }
 
  private:
+  // Reads the next block behind what is buffered.
+  bool more() {
+    if (buf_.size() - len_ < 4096) buf_.resize(buf_.size() * 2);
+    const std::size_t n = std::fread(buf_.data() + len_, 1, buf_.size() - len_, in_);
+    if (n == 0 && std::ferror(in_)) throw ReadFailure(errno, FileErrorText(errno));
+    len_ += n;
+    return n > 0;
+  }
+
   bool fill() {
     len_ = std::fread(buf_.data(), 1, buf_.size(), in_);
     pos_ = 0;
@@ -187,8 +207,8 @@ void reportShortLines(std::string_view adfType, const std::string& list) {
   row(ErrorModule::kDashes);
 }
 
-// Spaces only (NUL padding included), or nothing: no journal line.
-bool blank(const FlatLine& l) { return l.text().find_first_not_of(' ') == std::string::npos; }
+// Spaces and tabs only (NUL padding included), or nothing: no journal line.
+bool blank(const FlatLine& l) { return l.text().find_first_not_of(" \t") == std::string::npos; }
 
 // The amounts of one side that were no number, for the message when the
 // header's total of that side then disagrees.
@@ -220,6 +240,8 @@ class FlatReader {
   // dates swapped (this file's rows only).
   void settleDateOrder(std::int64_t linesBefore, std::int64_t headersBefore);
   bool monthFirst() const { return monthFirst_; }
+  // A line whose bytes were read as windows-1252 (the first is named).
+  void converted(std::int64_t lineNo) { notes_.windows1252(where(lineNo)); }
   // Values not taken as they stood: amounts, dates, the date order, relations
   // whose lines disagree.
   void report(std::string_view adfType) const;
@@ -254,6 +276,7 @@ class FlatReader {
   std::string monthFirstExample_;
   bool monthFirst_ = false;
   Listing relationConflicts_;
+  Listing twoDigitYears_;
   xmlimport::ImportNotes notes_;
   xmlimport::FinancialInserters ins_;
   Record line_;
@@ -268,6 +291,8 @@ std::optional<std::string> FlatReader::date(const FlatLine& l, Field f, const ch
   const std::string raw = l.field(f);
   FileDate d = ReadFileDate(raw);
   const auto named = [&] { return "regel " + std::to_string(lineNo) + ", " + name + " \"" + raw + "\""; };
+  if (d.twoDigitYear && !d.stored.empty())
+    twoDigitYears_.add([&] { return where(lineNo) + ", " + name + ": \"" + raw + "\" jaar " + d.stored.substr(0, 4); });
   switch (d.kind) {
     case FileDate::Kind::Empty:
     case FileDate::Kind::Either: break;
@@ -620,6 +645,12 @@ void FlatReader::report(std::string_view adfType) const {
               "bestaan.",
               monthFirstDates_);
   }
+  if (twoDigitYears_.count > 0) {
+    heading(adfType);
+    listBlock("Datums met een jaartal van twee cijfers: 00 tot en met 49 is gelezen als 2000 tot en met 2049, 50 tot "
+              "en met 99 als 1950 tot en met 1999.",
+              twoDigitYears_);
+  }
   if (relationConflicts_.count > 0) {
     heading(adfType);
     listBlock("Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst gegeven "
@@ -672,18 +703,25 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     std::int64_t journalLines = 0, lastLineNo = 0;
     std::size_t lastLength = 0;
     bool lastClosed = true;
-    while (in.next(bytes)) {
+    bool dosEnd = false;
+    while (!dosEnd && in.next(bytes)) {
       ++lineNo;
       // A byte-order mark is no part of the version mark.
       if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
       bool closed = in.ended();
-      // DOS software ends a file with Ctrl-Z: the file ends there, whole.
-      if (!closed && !bytes.empty() && bytes.back() == '\x1A') {
-        while (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+      // DOS software ends a file with Ctrl-Z, at the end of the last line or
+      // on a line of its own, with line ends or NUL padding after it: the
+      // file ends there, whole.
+      if (const auto mark = bytes.find('\x1A');
+          mark != std::string::npos &&
+          bytes.find_first_not_of(std::string_view("\x1A\0", 2), mark) == std::string::npos && in.onlyPaddingLeft()) {
+        bytes.resize(mark);
         closed = true;
+        dosEnd = true;
       }
       const FlatLine l(bytes);
       current = l.text();
+      if (l.converted()) reader.converted(lineNo);
       if (lineNo == 1) {
         if (!reader.header(l)) {
           tx.rollback();
@@ -697,6 +735,17 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
         continue;
       }
       if (blank(l)) continue;
+      // A line that stops before its amounts was cut short, whatever ends it.
+      if (closed && l.length() < line::kDebit.start) {
+        tx.rollback();
+        xmlimport::ReportUnreadableContent(
+            adfType,
+            "Het bestand is afgekapt: regel " + std::to_string(lineNo) + " houdt op bij kolom " +
+                std::to_string(l.length() + 1) + ", voor de bedragen (een volledige boekingsregel telt " +
+                std::to_string(kLineLength) + " tekens). Een onvolledig bestand wordt niet ingelezen.",
+            file);
+        return fail();
+      }
       ++journalLines;
       lastLineNo = lineNo;
       lastLength = l.length();

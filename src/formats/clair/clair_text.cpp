@@ -16,8 +16,10 @@ FlatLine::FlatLine(std::string_view bytes) {
     text_.assign(bytes);
   } else if (auto converted = ToUtf8(bytes, TextEncoding::Windows1252)) {
     text_ = std::move(*converted);
+    converted_ = true;
   } else {
     text_ = ToUtf8(bytes, TextEncoding::Latin1).value_or(std::string());
+    converted_ = true;
   }
   starts_.reserve(text_.size());
   for (std::size_t i = 0; i < text_.size();) {
@@ -58,10 +60,10 @@ int number(std::string_view digits) {
   return v;
 }
 
-// A two-digit year is of this century, or of the last one when it starts with 9.
+// A two-digit year by a fixed window: 00-49 is 2000-2049, 50-99 is 1950-1999.
 int fullYear(std::string_view digits) {
   const int y = number(digits);
-  return digits.size() == 4 ? y : (digits[0] == '9' ? 1900 : 2000) + y;
+  return digits.size() == 4 ? y : (y < 50 ? 2000 : 1900) + y;
 }
 
 std::optional<std::string> dateOf(int year, int month, int day) {
@@ -94,6 +96,7 @@ FileDate ReadFileDate(std::string_view text) {
   if (!allDigits(first) || !allDigits(second) || !allDigits(year) || (year.size() != 4 && year.size() != 2))
     return d;
   const int y = fullYear(year), a = number(first), b = number(second);
+  d.twoDigitYear = year.size() == 2;
   const auto dayFirst = dateOf(y, b, a);
   const auto monthFirst = dateOf(y, a, b);
   if (dayFirst && monthFirst) {

@@ -28,9 +28,12 @@ class FlatLine {
   // Characters from..from+count-1 (1-based), untrimmed.
   std::string chars(std::size_t from, std::size_t count) const;
   const std::string& text() const { return text_; }
+  // The bytes were no valid UTF-8 and were read as windows-1252.
+  bool converted() const { return converted_; }
 
  private:
   std::string text_;                // UTF-8
+  bool converted_ = false;
   std::vector<std::size_t> starts_;  // byte offset of every character
 };
 
@@ -44,6 +47,8 @@ struct FileDate {
   // "yyyy-mm-dd": read day first when that is a date, else month first;
   // empty for Empty and NoDate.
   std::string stored;
+  // The year had two digits: 00-49 read as 2000-2049, 50-99 as 1950-1999.
+  bool twoDigitYear = false;
 };
 FileDate ReadFileDate(std::string_view trimmed);
 

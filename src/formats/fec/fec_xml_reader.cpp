@@ -191,24 +191,33 @@ void XMLfecXML::field(Tag t, std::string_view text) {
   switch (iXMLfase) {
     case 2:
       if (t == Tag::DateCloture) {
-        DBrecHeader.set(Algemeen::endDate, text);
-        sJaar = text.substr(0, 4);
+        // The fiscal year is the stored date's year, never part of a text
+        // that is no date.
+        const auto date = readDate("DateCloture", text);
+        if (date)
+          DBrecHeader.set(Algemeen::endDate, *date);
+        else
+          DBrecHeader.unset(Algemeen::endDate);
+        sJaar = date ? date->substr(0, 4) : std::string_view();
       }
       return;
     case 3:
       if (t == Tag::JournalCode) {
-        DBrecJRNL.set(Dagboek::jrnID, text);
-        sHulp = text;
+        const std::string_view id = takeId(xmlimport::IdKind::Journal, text);
+        DBrecJRNL.set(Dagboek::jrnID, id);
+        sHulp = id;
       } else if (t == Tag::JournalLib) {
         DBrecJRNL.set(Dagboek::desc, text);
       }
       return;
     case 4:
       switch (t) {
-        case Tag::EcritureNum:
-          DBrecTRAN.set(Transacties::nr, text);
-          sStore1 = text;
+        case Tag::EcritureNum: {
+          const std::string_view id = takeId(xmlimport::IdKind::Transaction, text);
+          DBrecTRAN.set(Transacties::nr, id);
+          sStore1 = id;
           return;
+        }
         case Tag::EcritureLib:
           DBrecTRAN.set(Transacties::desc, text);
           sStore7 = text;
@@ -217,11 +226,10 @@ void XMLfecXML::field(Tag t, std::string_view text) {
         case Tag::PieceRef: sStore4 = text; return;
         case Tag::ValidDate:
           // The lines' date; a text that is no date reaches them empty, noted once.
-          sStore5 = text;
-          if (!TrimView(text).empty() && !ReadStoredDate(TrimView(text))) {
-            file_.run.notes.refusedDate(where(), "ValidDate", text);
+          if (const auto date = readDate("ValidDate", text))
+            sStore5 = *date;
+          else
             sStore5.clear();
-          }
           return;
         default: return;
       }
@@ -229,11 +237,12 @@ void XMLfecXML::field(Tag t, std::string_view text) {
       switch (t) {
         case Tag::RecordID: DBrecLINE.set(L::nr, text); return;
         case Tag::CompteNum: {
-          DBrecLINE.set(L::accID, text);
+          const std::string_view id = takeId(xmlimport::IdKind::Account, text);
+          DBrecLINE.set(L::accID, id);
           DBrecLedger.clear();
-          DBrecLedger.set(Grootboek::accID, text);
+          DBrecLedger.set(Grootboek::accID, id);
           companyAndYear(DBrecLedger, Grootboek::companyIdent, Grootboek::fiscalYear);
-          const char first = text.empty() ? '\0' : text.front();
+          const char first = id.empty() ? '\0' : id.front();
           DBrecLedger.set(Grootboek::accTp, first >= '1' && first <= '5' ? "B" : "P");
           hasLedger_ = true;
           return;
@@ -246,14 +255,16 @@ void XMLfecXML::field(Tag t, std::string_view text) {
             hasLedger_ = false;
           }
           return;
-        case Tag::CompteAuxNum:
+        case Tag::CompteAuxNum: {
           DBrecCS.clear();
           DBrecCS.set(Relaties::CUSTstatus, "C");
           DBrecCS.set(Relaties::custSupTp, "B");
-          DBrecCS.set(Relaties::custSupID, text);
-          DBrecLINE.set(L::custSupID, text);
+          const std::string_view id = takeId(xmlimport::IdKind::Relation, text);
+          DBrecCS.set(Relaties::custSupID, id);
+          DBrecLINE.set(L::custSupID, id);
           hasCS_ = true;
           return;
+        }
         case Tag::CompteAuxLib:
           if (hasCS_) {
             DBrecCS.set(Relaties::custSupName, text);

@@ -326,6 +326,7 @@ class XMLxas : public xmlimport::RecordReader {
 
 std::string BirthDate(std::string_view text) {
   // Only eight digits are a date without dashes ("gisteren" is no date).
+  if (TrimView(text).size() == 8) text = TrimView(text);
   if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(10);

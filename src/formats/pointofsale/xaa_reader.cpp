@@ -126,7 +126,7 @@ const FieldTable kRelationAddressFields({SVX_FIELD(Adressen, streetname), SVX_FI
                                          SVX_FIELD(Adressen, city), SVX_FIELD(Adressen, postalCode),
                                          SVX_FIELD(Adressen, region), SVX_FIELD(Adressen, country, Take::CountryCode)},
                                         {});
-const FieldTable kRelationFields({SVX_FIELD(Relaties, custSupID, Take::Trimmed), SVX_FIELD(Relaties, custSupName),
+const FieldTable kRelationFields({SVX_FIELD(Relaties, custSupID, Take::RelationId), SVX_FIELD(Relaties, custSupName),
                                   SVX_FIELD(Relaties, contact), SVX_FIELD(Relaties, telephone),
                                   SVX_FIELD(Relaties, fax), SVX_FIELD(Relaties, eMail), SVX_FIELD(Relaties, website),
                                   SVX_FIELD(Relaties, commerceNr), SVX_FIELD(Relaties, taxRegistrationCountry),
@@ -134,7 +134,7 @@ const FieldTable kRelationFields({SVX_FIELD(Relaties, custSupID, Take::Trimmed),
                                   SVX_FIELD(Relaties, relationshipID), SVX_FIELD(Relaties, custSupGrpID),
                                   SVX_FIELD(Relaties, custCreditLimit), SVX_FIELD(Relaties, supplierLimit)},
                                  {});
-const FieldTable kLedgerFields({SVX_FIELD(Grootboek, accID, Take::Trimmed), SVX_FIELD(Grootboek, accDesc),
+const FieldTable kLedgerFields({SVX_FIELD(Grootboek, accID, Take::AccountId), SVX_FIELD(Grootboek, accDesc),
                                 SVX_FIELD_AS("accDesct", Grootboek, accDesc), SVX_FIELD(Grootboek, accTp),
                                 SVX_FIELD(Grootboek, taxoRef), SVX_FIELD(Grootboek, entryPointRef),
                                 SVX_FIELD(Grootboek, conceptRef)},
@@ -172,7 +172,7 @@ const FieldTable kEventFields({SVX_FIELD(Events, eventID), SVX_FIELD(Events, eve
                                SVX_FIELD(Events, empID), SVX_FIELD(Events, eventDate), SVX_FIELD(Events, eventTime),
                                SVX_FIELD(Events, eventText)},
                               {});
-const FieldTable kTransactionFields({SVX_FIELD(Kassatransacties, nr), SVX_FIELD(Kassatransacties, transID),
+const FieldTable kTransactionFields({SVX_FIELD(Kassatransacties, nr, Take::TransactionId), SVX_FIELD(Kassatransacties, transID),
                                      SVX_FIELD(Kassatransacties, transType), SVX_FIELD(Kassatransacties, desc),
                                      SVX_FIELD(Kassatransacties, periodNumber, Take::PeriodNumber),
                                      SVX_FIELD(Kassatransacties, transDate), SVX_FIELD(Kassatransacties, transTime),

@@ -64,7 +64,7 @@ constexpr Field kBankAccount[] = {
 };
 
 constexpr Field kAccount[] = {
-    {"AccountID", Rec::Ledger, Grootboek::accID},
+    {"AccountID", Rec::Ledger, Grootboek::accID, Norm::Id},
     {"AccountDescription", Rec::Ledger, Grootboek::accDesc},
     {"AccountType", Rec::Ledger, Grootboek::accTp, Norm::LedgerKind},
     {.element = "StandardAccountID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kStandardAccount},
@@ -88,13 +88,13 @@ constexpr Field kRelation[] = {
 constexpr Field kEntries[] = {{.element = "NumberOfEntries", .norm = Norm::Ignore, .effect = Effect::LinesTotal}};
 
 constexpr Field kJournal[] = {
-    {"JournalID", Rec::Journal, Dagboek::jrnID, Norm::Text, Carry::JournalId},
+    {"JournalID", Rec::Journal, Dagboek::jrnID, Norm::Id, Carry::JournalId},
     {"Description", Rec::Journal, Dagboek::desc},
     {"Type", Rec::Journal, Dagboek::jrnTp, Norm::JournalKind},
 };
 
 constexpr Field kTransaction[] = {
-    {"TransactionID", Rec::Transaction, T::nr, Norm::Text, Carry::TransactionNr},
+    {"TransactionID", Rec::Transaction, T::nr, Norm::Id, Carry::TransactionNr},
     {"Description", Rec::Transaction, T::desc, Norm::Text, Carry::Description},
     {"Period", Rec::Transaction, T::periodNumber, Norm::Text, Carry::Period},
     // The lines carry the date as the transaction read it.
@@ -104,7 +104,7 @@ constexpr Field kTransaction[] = {
 
 constexpr Field kLine[] = {
     {"RecordID", Rec::Line, L::nr, Norm::Text, Carry::LineNr},
-    {"AccountID", Rec::Line, L::accID},
+    {"AccountID", Rec::Line, L::accID, Norm::Trim},
     {"SourceDocumentID", Rec::Line, L::docRef},
     {"ValueDate", Rec::Line, L::effDate, Norm::Date},
     {"Description", Rec::Line, L::desc},

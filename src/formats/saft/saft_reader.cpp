@@ -242,7 +242,7 @@ void XMLsaft::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
     case kStandardAccount: standardAccount_ = TrimView(text); return;
     case kRelationId: {
       std::string& id = carried(Carry::RelationId);
-      id = std::string(DBrecCS.get(Relaties::custSupTp)) + std::string(TrimView(text));
+      id = std::string(DBrecCS.get(Relaties::custSupTp)) + std::string(takeId(xmlimport::IdKind::Relation, text));
       DBrecCS.set(Relaties::custSupID, id);
       return;
     }

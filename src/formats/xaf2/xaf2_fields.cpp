@@ -36,7 +36,7 @@ constexpr Field kHeader[] = {
 };
 
 constexpr Field kLedger[] = {
-    {"accountID", Rec::Ledger, Grootboek::accID},
+    {"accountID", Rec::Ledger, Grootboek::accID, Norm::Id},
     {"accountDesc", Rec::Ledger, Grootboek::accDesc},
     {"accountType", Rec::Ledger, Grootboek::accTp, Norm::LedgerKind},
     {"leadCode", Rec::Ledger, Grootboek::leadCode},
@@ -44,7 +44,7 @@ constexpr Field kLedger[] = {
 };
 
 constexpr Field kRelation[] = {
-    {.element = "custSupID", .record = Rec::Relation, .column = R::custSupID, .carry = Carry::RelationId, .carryAsRead = true},
+    {.element = "custSupID", .record = Rec::Relation, .column = R::custSupID, .norm = Norm::Id, .carry = Carry::RelationId},
     {"type", Rec::Relation, R::custSupTp, Norm::RelationKind},
     {"taxRegistrationNr", Rec::Relation, R::taxRegIdent},
     {"companyName", Rec::Relation, R::custSupName},
@@ -70,7 +70,7 @@ constexpr Field kJournal[] = {
 };
 
 constexpr Field kTransaction[] = {
-    {.element = "transactionID", .record = Rec::Transaction, .column = T::nr, .carry = Carry::TransactionNr, .carryAsRead = true},
+    {.element = "transactionID", .record = Rec::Transaction, .column = T::nr, .norm = Norm::Id, .carry = Carry::TransactionNr},
     {.element = "description", .record = Rec::Transaction, .column = T::desc, .carry = Carry::Description, .carryAsRead = true},
     {.element = "period",
      .record = Rec::Transaction,

@@ -193,13 +193,11 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
     case kEffectiveDate: {
       // Only a bare date is kept; a date with a time is left out as before,
       // anything that is no date is named.
-      std::size_t length = 0;
-      for (char c : asRead)
-        if (c != ' ') ++length;
-      if (!acceptDate("effectiveDate", text))
+      const auto date = readDate("effectiveDate", asRead);
+      if (!date)
         DBrecLINE.unset(L::effDate);
       else
-        DBrecLINE.set(L::effDate, length == 10 ? text : std::string_view());
+        DBrecLINE.set(L::effDate, date->size() == 10 ? *date : std::string_view());
       return;
     }
     case kDebitAmount:

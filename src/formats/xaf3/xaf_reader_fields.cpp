@@ -30,7 +30,7 @@ constexpr Field kRelationCountry[] = {{"country", Rec::Address, A::country, Norm
 constexpr Field kCompanyCountry[] = {{"country", Rec::Address, A::country}};
 
 constexpr Field kRelation[] = {
-    {"custSupID", Rec::Relation, R::custSupID, Norm::Trim, Carry::RelationId},
+    {"custSupID", Rec::Relation, R::custSupID, Norm::Id, Carry::RelationId},
     {"custSupName", Rec::Relation, R::custSupName},
     {"commerceNr", Rec::Relation, R::commerceNr},
     {"taxRegistrationCountry", Rec::Relation, R::taxRegistrationCountry},
@@ -39,7 +39,7 @@ constexpr Field kRelation[] = {
 };
 
 constexpr Field kMasterItem[] = {
-    {"accID", Rec::Ledger, Grootboek::accID, Norm::Trim, Carry::AccountId},
+    {"accID", Rec::Ledger, Grootboek::accID, Norm::Id, Carry::AccountId},
     {"accDesc", Rec::Ledger, Grootboek::accDesc},
     {"accDesct", Rec::Ledger, Grootboek::accDesc},
     {"accTp", Rec::Ledger, Grootboek::accTp},
@@ -74,7 +74,7 @@ constexpr Field kJournal[] = {
 };
 
 constexpr Field kTransaction[] = {
-    {"nr", Rec::Transaction, Transacties::nr, Norm::Text, Carry::TransactionNr},
+    {"nr", Rec::Transaction, Transacties::nr, Norm::Id, Carry::TransactionNr},
     {"desc", Rec::Transaction, Transacties::desc, Norm::Text, Carry::Description},
     {"periodNumber", Rec::Transaction, Transacties::periodNumber, Norm::Period, Carry::Period},
     {"trDt", Rec::Transaction, Transacties::trDt, Norm::Date, Carry::Date},

@@ -153,11 +153,24 @@ std::string FinancialReader::periodNumber(std::string_view text) const {
   return file_.run.options.bPeriode ? DeclaratiesADF::sPeriode(text) : std::string(text);
 }
 
+namespace {
+
+IdKind IdKindOf(Rec r) {
+  switch (r) {
+    case Rec::Relation: return IdKind::Relation;
+    case Rec::Journal: return IdKind::Journal;
+    case Rec::Transaction: return IdKind::Transaction;
+    default: return IdKind::Account;
+  }
+}
+
+}  // namespace
+
 void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, std::string_view asRead) {
   Record* row = rule.record == Rec::None ? nullptr : &record(rule.record);
   const int col = rule.column;
   std::string made;  // a value the normaliser made
-  bool refusedDate = false;
+  bool handOn = false;  // a date or id hands on its stored form only
   std::string_view value = text;
   const auto put = [&](std::string_view v) {
     value = v;
@@ -177,28 +190,36 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
       value = row->get(col);
       break;
     case Norm::Date:
-      if (acceptDate(rule.report, text)) {
-        put(text);
+      if (const auto date = readDate(rule.report, asRead)) {
+        put(*date);
       } else {
         // A refused date is stored and handed on as nothing.
         if (row && col >= 0) row->unset(col);
         value = std::string_view();
-        refusedDate = true;
       }
+      handOn = true;
       break;
     case Norm::Period: put(made = periodNumber(text)); break;
     case Norm::Country: put(made = DeclaratiesADF::sLand(text)); break;
     case Norm::LedgerKind: put(made = LedgerKind(text)); break;
     case Norm::RelationKind: put(made = DeclaratiesADF::sRelatiesoort(text)); break;
     case Norm::JournalKind: put(made = DeclaratiesADF::sDagboektype(TrimView(text))); break;
-    case Norm::JournalId:
-      if (asRead.empty()) {
+    case Norm::Id:
+      put(takeId(IdKindOf(rule.record), asRead));
+      handOn = true;
+      break;
+    case Norm::JournalId: {
+      // A blank id is no id: one of blanks alone meets the empty one.
+      const std::string_view id = takeId(IdKind::Journal, asRead);
+      if (id.empty()) {
         put(kNoJournalId);
         row->set(Dagboek::desc, "**** MISSING LEDGER NAME ****");
       } else {
-        put(text);
+        put(id);
       }
+      handOn = true;
       break;
+    }
     case Norm::JournalName:
       if (carried(Carry::JournalId) != kNoJournalId) put(text);
       break;
@@ -207,7 +228,7 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
   }
   if (rule.carry != Carry::None) {
     std::string& carry = carried(rule.carry);
-    if (!rule.carryAsRead || refusedDate)
+    if (!rule.carryAsRead || handOn)
       carry = value;
     else if (rule.norm == Norm::Period)
       carry = periodNumber(asRead);

@@ -73,7 +73,10 @@ enum class Norm : std::uint8_t {
   LedgerKind,    // "B", "P" or "M"
   RelationKind,  // the normaliser's relation kind
   JournalKind,   // the normaliser's journal kind of the trimmed text
-  JournalId,     // an empty id becomes "*EMPTY*" with a description saying so
+  Id,            // an account, relation or transaction id of its own record:
+                 // trimmed, ids that become one that way named
+  JournalId,     // trimmed as Id; an empty id becomes "*EMPTY*" with a
+                 // description saying so
   JournalName,   // left out when the journal has no id of its own
   CompanyIdent,  // the header's company ident rule
   Ignore,        // nothing stored: only a carry or hook acts on it

@@ -53,6 +53,38 @@ void ImportNotes::missingValueRow(std::string_view table, std::string_view colum
   missing_.add(std::move(entry));
 }
 
+namespace {
+
+std::string_view IdKindName(IdKind kind) {
+  switch (kind) {
+    case IdKind::Account: return "grootboekrekening";
+    case IdKind::Relation: return "relatie";
+    case IdKind::Journal: return "dagboek";
+    case IdKind::Transaction: return "boeking";
+    case IdKind::kCount: break;
+  }
+  return "nummer";
+}
+
+}  // namespace
+
+void ImportNotes::mergedId(IdKind kind, std::string_view where, std::string_view first, std::string_view second) {
+  std::string entry = std::string(where) + ", " + std::string(IdKindName(kind)) + " \"" + std::string(first) +
+                      "\" en \"" + std::string(second) + "\"";
+  std::lock_guard lock(mu_);
+  merged_.add(std::move(entry));
+}
+
+std::int64_t ImportNotes::mergedIds() const {
+  std::lock_guard lock(mu_);
+  return merged_.count;
+}
+
+void ImportNotes::windows1252(std::string_view where) {
+  std::lock_guard lock(mu_);
+  if (windows1252_++ == 0) windows1252First_ = where;
+}
+
 std::int64_t ImportNotes::missingValueRows() const {
   std::lock_guard lock(mu_);
   return missing_.count;
@@ -98,7 +130,7 @@ std::int64_t ImportNotes::foreignElementCount() const {
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
   return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
-         missing_.count == 0 && ignored_.empty() && foreign_.empty();
+         missing_.count == 0 && merged_.count == 0 && windows1252_ == 0 && ignored_.empty() && foreign_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -169,6 +201,22 @@ void ImportNotes::Report(std::string_view adfType) const {
     }
     row("Zulke elementen (uitbreidingen van een leverancier) zijn geen veld en geen rij van de auditfile; hun inhoud");
     row("is niet opgeslagen.");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (merged_.count > 0) {
+    heading(adfType);
+    row("Nummers die alleen verschillen in spaties aan het begin of eind: de spaties zijn weggelaten en beide zijn "
+        "als één nummer opgeslagen. Aantal: " +
+        std::to_string(merged_.count));
+    ListReportRows(merged_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (windows1252_ > 0) {
+    heading(adfType);
+    row("Tekst die geen geldige UTF-8 is, is gelezen als Windows-1252 (" + std::to_string(windows1252_) +
+        " keer), voor het eerst: " + windows1252First_ + ".");
     row("");
     row(ErrorModule::kDashes);
   }

@@ -13,6 +13,7 @@
 
 #include "core/amount_text.h"
 #include "core/db.h"
+#include "formats/xml/trimmed_ids.h"
 
 namespace sorvex::xmlimport {
 
@@ -50,6 +51,12 @@ class ImportNotes {
   void replacedAmount(std::string_view where, std::string_view dropped, std::string_view kept);
   // A date that is no date of the calendar (stored empty, NULL).
   void refusedDate(std::string_view where, std::string_view field, std::string_view raw);
+  // Two ids of one kind that became one when their blanks were dropped.
+  void mergedId(IdKind kind, std::string_view where, std::string_view first, std::string_view second);
+  std::int64_t mergedIds() const;
+  // Text that was no valid UTF-8 and was read as windows-1252: counted, the
+  // first place named.
+  void windows1252(std::string_view where);
   // A row `table` refused because `columns` (that it requires) hold no value.
   void missingValueRow(std::string_view table, std::string_view columns, std::string key);
   std::int64_t missingValueRows() const;
@@ -81,7 +88,9 @@ class ImportNotes {
     std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
-  Listing refused_, repaired_, replaced_, dates_, missing_;
+  Listing refused_, repaired_, replaced_, dates_, missing_, merged_;
+  std::int64_t windows1252_ = 0;
+  std::string windows1252First_;
   std::map<std::string, Ignored, std::less<>> ignored_;
   // Elements of other namespaces, by namespace in the order first met.
   struct Foreign {

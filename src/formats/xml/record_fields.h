@@ -18,6 +18,9 @@ namespace sorvex::xmlimport {
 enum class Take : std::uint8_t {
   AsColumn,      // amounts and dates read as such, other text as written
   Trimmed,       // white space around it dropped (keys)
+  AccountId,     // trimmed as every reader's ids are; ids that become one
+  RelationId,    // that way are named
+  TransactionId,
   CountryCode,   // a country's name becomes its two-letter code
   PeriodNumber,  // two digits when the import asks for it
   CompanyIdent,  // the company identifier rule (an empty one is "ONB")

@@ -154,6 +154,9 @@ Field RecordReader::fillPending() {
   switch (f.take) {
     case Take::AsColumn: fillColumn(kind->row, f.column, pending, text); break;
     case Take::Trimmed: fillColumn(kind->row, f.column, pending, TrimView(text)); break;
+    case Take::AccountId: fillColumn(kind->row, f.column, pending, takeId(IdKind::Account, text)); break;
+    case Take::RelationId: fillColumn(kind->row, f.column, pending, takeId(IdKind::Relation, text)); break;
+    case Take::TransactionId: fillColumn(kind->row, f.column, pending, takeId(IdKind::Transaction, text)); break;
     case Take::CountryCode: r.set(f.column, DeclaratiesADF::sLand(text)); break;
     case Take::PeriodNumber:
       if (file_.run.options.bPeriode)

@@ -75,7 +75,7 @@ std::string RepairUtf8(std::string_view text) {
   return out;
 }
 
-void EnsureUtf8(std::string& text) {
+bool EnsureUtf8(std::string& text) {
   // Nearly all text is ASCII: settle that eight bytes at a time.
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
@@ -85,8 +85,10 @@ void EnsureUtf8(std::string& text) {
   }
   for (; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) >= 0x80) break;
-  if (i == text.size()) return;
-  if (!IsValidUtf8(std::string_view(text).substr(i))) text = RepairUtf8(text);
+  if (i == text.size()) return false;
+  if (IsValidUtf8(std::string_view(text).substr(i))) return false;
+  text = RepairUtf8(text);
+  return true;
 }
 
 }  // namespace sorvex::xmlimport

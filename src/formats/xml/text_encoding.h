@@ -24,6 +24,7 @@ void AppendDecodedByte(std::string& out, unsigned char byte, SourceEncoding enco
 // Keeps valid UTF-8 sequences and converts every other byte from windows-1252.
 std::string RepairUtf8(std::string_view text);
 // In place: does nothing (and allocates nothing) for ASCII or valid UTF-8.
-void EnsureUtf8(std::string& text);
+// True when it converted bytes.
+bool EnsureUtf8(std::string& text);
 
 }  // namespace sorvex::xmlimport

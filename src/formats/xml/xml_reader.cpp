@@ -69,10 +69,12 @@ void XmlAuditReader::Characters(std::string_view text) {
   restored_ = true;
 }
 
+XmlAuditReader::~XmlAuditReader() { ids_.report(file_.run.notes); }
+
 void XmlAuditReader::finishText() {
   // Expat hands over valid UTF-8 only: just a text with bytes put back can
   // be invalid.
-  if (restored_ && file_.encoding == SourceEncoding::Utf8) EnsureUtf8(sDataIN);
+  if (restored_ && file_.encoding == SourceEncoding::Utf8 && EnsureUtf8(sDataIN)) file_.run.notes.windows1252(where());
   restored_ = false;
   if (file_.run.options.bDeleteSpecial) {
     for (char& c : sDataIN)
@@ -158,17 +160,16 @@ void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, 
 }
 
 void XmlAuditReader::setDate(Record& row, int column, std::string_view field, std::string_view text) {
-  if (acceptDate(field, text))
-    row.set(column, text);
+  if (const auto date = readDate(field, text))
+    row.set(column, *date);
   else
     row.unset(column);
 }
 
-bool XmlAuditReader::acceptDate(std::string_view field, std::string_view text) {
-  const std::string_view t = TrimView(text);
-  if (t.empty() || ReadStoredDate(t)) return true;
+std::optional<std::string_view> XmlAuditReader::readDate(std::string_view field, std::string_view text) {
+  if (const auto date = SchemaDateText(text)) return date;
   file_.run.notes.refusedDate(where(), field, text);
-  return false;
+  return std::nullopt;
 }
 
 std::string XmlAuditReader::where() const {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -132,7 +133,8 @@ struct FileState {
 
 class XmlAuditReader {
  public:
-  virtual ~XmlAuditReader() = default;
+  // Names the ids that became one when trimmed (the file has been read).
+  virtual ~XmlAuditReader();
   XmlAuditReader(const XmlAuditReader&) = delete;
   XmlAuditReader& operator=(const XmlAuditReader&) = delete;
 
@@ -170,13 +172,14 @@ class XmlAuditReader {
   // read by ReadAmount: a refused text leaves the column empty (NULL), and
   // what is refused or repaired is noted with the file and line.
   void setAmount(Record& row, int column, std::string_view field, std::string_view text);
-  // Stores a date (or date and time) field: a text that is no date of the
-  // calendar ("2024-02-30", "gisteren") leaves the column empty (NULL) and is
-  // noted with the file and line; an empty text is stored as it stands.
+  // Stores a date (or date and time) field as readDate gives it; a text that
+  // is no date leaves the column empty (NULL).
   void setDate(Record& row, int column, std::string_view field, std::string_view text);
-  // True when `text` is empty or a date of the calendar; otherwise notes it
-  // as setDate does and gives false (the caller stores and hands on nothing).
-  bool acceptDate(std::string_view field, std::string_view text);
+  // The value to store of a date field (SchemaDateText: trimmed, a date's
+  // time zone dropped; empty for a blank text). A text that is no date
+  // ("2024-02-30", "gisteren", "2024-01-01Tjunk") is noted with the file and
+  // line and gives nothing: the caller stores and hands on nothing.
+  std::optional<std::string_view> readDate(std::string_view field, std::string_view text);
   // "Bestand <name>, regel <n>" of the element being read, for the report.
   std::string where() const;
   // Hands a finished row to the store (on its own thread) and counts it.
@@ -185,11 +188,19 @@ class XmlAuditReader {
     file_.run.rowWritten();
   }
 
+  // An id (account, relation, journal, transaction) as every reader stores
+  // it: without surrounding blanks; one that meets another id of its kind
+  // that way is named.
+  std::string_view takeId(IdKind kind, std::string_view raw) {
+    return ids_.take(kind, raw, [this] { return where(); });
+  }
+
   FileState& file_;
   bool bData = false;
   std::string sDataIN;
 
  private:
+  TrimmedIds ids_;
   bool restored_ = false;  // masked bytes were put back since the last finishText
 };
 

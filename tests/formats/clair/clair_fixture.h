@@ -91,7 +91,7 @@ class ClairTest : public ::testing::Test {
     };
     std::size_t count = 0;  // blank lines are no journal lines
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (lines[i].find_first_not_of(std::string(" \0", 2)) == std::string::npos) continue;
+      if (lines[i].find_first_not_of(std::string(" \t\0", 3)) == std::string::npos) continue;
       ++count;
       debit += side(lines[i], clair::line::kDebit);
       credit += side(lines[i], clair::line::kCredit);

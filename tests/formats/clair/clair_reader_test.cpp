@@ -157,6 +157,37 @@ TEST_F(ClairReader, AmountsAndSides) {
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
 }
 
+// A two-digit year is read by one stated window, and every such date is named.
+TEST_F(ClairReader, TwoDigitYearsAreReadByAWindowAndNamed) {
+  ASSERT_TRUE(read({kHeader, LineRecord({{L::kDate, "31-12-85"}, {L::kEffDate, "01-01-2024"}, {L::kDebit, "1,00"}}),
+                    LineRecord({{L::kDate, "15-06-49"}, {L::kDebit, "1,00"}}),
+                    LineRecord({{L::kDate, "150650"}, {L::kDebit, "1,00"}})}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "UNKNOWN||00|1985-12-31|||2024-01-01||||||||1.0|D|P|||ADM1|2023",
+                         "UNKNOWN||00|2049-06-15|||||||||||1.0|D|P|||ADM1|2023",
+                         "UNKNOWN||00|1950-06-15|||||||||||1.0|D|P|||ADM1|2023"}));
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_TRUE(reportHas("Datums met een jaartal van twee cijfers: 00 tot en met 49 is gelezen als 2000 tot en met "
+                        "2049, 50 tot en met 99 als 1950 tot en met 1999. Aantal: 3"))
+      << report;
+  EXPECT_TRUE(reportHas("  Bestand in.adf, regel 2, transactiedatum: \"31-12-85\" jaar 1985")) << report;
+  EXPECT_TRUE(reportHas("  Bestand in.adf, regel 3, transactiedatum: \"15-06-49\" jaar 2049")) << report;
+  EXPECT_TRUE(reportHas("  Bestand in.adf, regel 4, transactiedatum: \"150650\" jaar 1950")) << report;
+}
+
+// Bytes that are no UTF-8 are read as windows-1252, and that is said once,
+// with the first line that needed it.
+TEST_F(ClairReader, Windows1252LinesAreNamedOnce) {
+  ASSERT_TRUE(read({kHeader, LineRecord({{L::kDescription, "Koffie"}, {L::kDebit, "1,00"}}),
+                    LineRecord({{L::kDescription, "Caf\xE9"}, {L::kDebit, "1,00"}}),
+                    LineRecord({{L::kDescription, "\x80 10"}, {L::kDebit, "1,00"}})}));
+  EXPECT_EQ(rows("SELECT desc FROM Transactieregels ORDER BY rowid"),
+            (std::vector<std::string>{"Koffie", "Caf\u00e9", "\u20ac 10"}));
+  EXPECT_TRUE(reportHas("Tekst die geen geldige UTF-8 is, is gelezen als Windows-1252 (2 keer), voor het eerst: "
+                        "Bestand in.adf, regel 3."))
+      << ErrorModule::ReportText();
+}
+
 TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
   ASSERT_TRUE(read({kHeader, LineRecord({{L::kDebit, "12,3x"}}), LineRecord({{L::kDebit, "5,00"}})}));
   EXPECT_EQ(rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid"),
@@ -259,7 +290,14 @@ TEST_F(ClairReader, DateOrderIsDecidedFromTheWholeFile) {
     std::vector<std::string> report;
   };
   const std::vector<Case> cases = {
-      {"day first", {"31-12-2024", "05-06-2024", "5-6-24"}, {"2024-12-31", "2024-06-05", "2024-06-05"}, false, {}},
+      {"day first",
+       {"31-12-2024", "05-06-2024", "5-6-24"},
+       {"2024-12-31", "2024-06-05", "2024-06-05"},
+       false,
+       {heading, software, "",
+        "Datums met een jaartal van twee cijfers: 00 tot en met 49 is gelezen als 2000 tot en met 2049, 50 tot en "
+        "met 99 als 1950 tot en met 1999. Aantal: 1",
+        "  Bestand in.adf, regel 4, transactiedatum: \"5-6-24\" jaar 2024", "", dashes}},
       {"both ways only", {"05-06-2024", "01-02-2024"}, {"2024-06-05", "2024-02-01"}, false, {}},
       {"month first",
        {"05-06-2024", "12-31-2024", "01-02-2024"},
@@ -325,6 +363,13 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
            ", zonder regeleinde (een volledige boekingsregel telt 496 tekens). Een onvolledig bestand wordt niet "
            "ingelezen.";
   };
+  // A line that stops before its amounts, whatever ends it.
+  const auto cutShort = [](int line, int column) {
+    return "Het bestand is afgekapt: regel " + std::to_string(line) + " houdt op bij kolom " + std::to_string(column) +
+           ", voor de bedragen (een volledige boekingsregel telt 496 tekens). Een onvolledig bestand wordt niet "
+           "ingelezen.";
+  };
+  const std::string nul(200, '\0');
   std::vector<std::string> nan = {kHeader, l2, l3};
   Announce(nan);
   nan[1].replace(L::kDebit.start - 1, 5, "NaN  ");
@@ -350,6 +395,18 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
       {"a line of spaces between lines", joined({kHeader, l2, std::string(20, ' '), l3}), wholeRows, ""},
       {"Ctrl-Z after the last line end", whole + "\x1A", wholeRows, ""},
       {"Ctrl-Z right after the last record", unclosed + "\x1A", wholeRows, ""},
+      // What DOS software leaves at the end: Ctrl-Z, then line ends or NUL bytes.
+      {"Ctrl-Z and CR LF after the last line end", whole + "\x1A\r\n", wholeRows, ""},
+      {"Ctrl-Z and NUL padding after the last line end", whole + "\x1A" + nul, wholeRows, ""},
+      {"Ctrl-Z, CR LF and NUL padding", whole + "\x1A\r\n" + nul, wholeRows, ""},
+      {"Ctrl-Z and CR LF right after the last record", unclosed + "\x1A\r\n", wholeRows, ""},
+      {"Ctrl-Z and NUL padding right after the last record", unclosed + "\x1A" + nul, wholeRows, ""},
+      {"two Ctrl-Z and line ends", whole + "\x1A\x1A\r\n\r\n", wholeRows, ""},
+      {"a line of tabs and spaces between lines", joined({kHeader, l2, "\t \t", l3}), wholeRows, ""},
+      {"a tab-only line after the last", whole + "\t\r\n", wholeRows, ""},
+      {"the last line cut short with its line end", whole.substr(0, lastStart + 99) + "\r\n", {}, cutShort(3, 100)},
+      {"the last line cut short before Ctrl-Z", whole.substr(0, lastStart + 99) + "\x1A", {}, cutShort(3, 100)},
+      {"a line cut short between lines", joined({kHeader, l2.substr(0, 90), l3}), {}, cutShort(2, 91)},
       {"cut at column 100", whole.substr(0, lastStart + 99), {}, cut(100)},
       {"cut at column 316", whole.substr(0, lastStart + 315), {}, cut(316)},
       {"cut at column 317", whole.substr(0, lastStart + 316), {}, cut(317)},

@@ -22,6 +22,12 @@ TEST(ClairText, FileDatesReadOneWayBothWaysOrNotAtAll) {
       {"5-1-2023", K::Either, "2023-01-05"},
       {"5-1-23", K::Either, "2023-01-05"},
       {"5-1-99", K::Either, "1999-01-05"},
+      // Two-digit years by one window: 00-49 this century, 50-99 the last.
+      {"31-12-85", K::DayFirst, "1985-12-31"},
+      {"31-12-50", K::DayFirst, "1950-12-31"},
+      {"31-12-49", K::DayFirst, "2049-12-31"},
+      {"01-01-00", K::Either, "2000-01-01"},
+      {"311285", K::DayFirst, "1985-12-31"},
       {"05012023", K::Either, "2023-01-05"},
       {"050123", K::Either, "2023-01-05"},
       {"31-12-2023", K::DayFirst, "2023-12-31"},

@@ -84,10 +84,10 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
       {"a file with only a header keeps it", Xar(header), "SELECT fileFormat FROM Algemeen", {"XAR"}},
       {"use periods under either name",
        Xar("<usePeriods><usePeriod><usePeriodID>U1</usePeriodID><driverID>D</driverID><vehicleID>V</vehicleID>"
-           "<usePeriodStartDateTime>2024-01-01T08:00</usePeriodStartDateTime></usePeriod><vehicleUse><vehicleUseID>U2</vehicleUseID>"
-           "<driverID>D</driverID><vehicleID>V</vehicleID><vehicleUseStartDateTime>2024-01-02T08:00</vehicleUseStartDateTime>"
-           "<vehicleUseEndDateTime>2024-01-03T08:00</vehicleUseEndDateTime></vehicleUse></usePeriods>"),
-       "SELECT * FROM Gebruiksperioden ORDER BY rowid", {"U1|D|V|2024-01-01T08:00|~", "U2|D|V|2024-01-02T08:00|2024-01-03T08:00"}},
+           "<usePeriodStartDateTime>2024-01-01T08:00:00</usePeriodStartDateTime></usePeriod><vehicleUse><vehicleUseID>U2</vehicleUseID>"
+           "<driverID>D</driverID><vehicleID>V</vehicleID><vehicleUseStartDateTime>2024-01-02T08:00:00</vehicleUseStartDateTime>"
+           "<vehicleUseEndDateTime>2024-01-03T08:00:00</vehicleUseEndDateTime></vehicleUse></usePeriods>"),
+       "SELECT * FROM Gebruiksperioden ORDER BY rowid", {"U1|D|V|2024-01-01T08:00:00|~", "U2|D|V|2024-01-02T08:00:00|2024-01-03T08:00:00"}},
       {"start and end fill their own columns; a location field outside them none", Xar(trip),
        "SELECT tripID, startLat, startCity, endLat, endCity, (SELECT count(*) FROM Ritten WHERE "
        "'Nergens' IN (startCity, endCity)) FROM Ritten",

@@ -103,7 +103,7 @@ TEST_F(Xaf2ReaderTest, LineFieldsAndTransactionValuesGoToEveryLineOfTheirOwnTran
       "</transaction>")));
   EXPECT_THAT(rows("SELECT Trnr, jrnID, periodNumber, trDt, Trdesc, sourceID, userID, custSupID, docRef, effDate, "
                    "costID, prodID, projID, curCode, curAmnt, vatID, vatPerc FROM Transactieregels ORDER BY rowid"),
-              ElementsAre(" T1 |M1|03|2023-03-01|Eerste|u1|u1|100|F1|2023-03-02|K|P|J|USD|11.0|H|21.0",
+              ElementsAre("T1|M1|03|2023-03-01|Eerste|u1|u1|100|F1|2023-03-02|K|P|J|USD|11.0|H|21.0",
                           // Nothing of the transaction before it; "2023-3-2" is no
                           // date and is left empty.
                           "T2|M1||||||~|~|~|~|~|~|~|~|~|~"));
@@ -122,11 +122,12 @@ TEST_F(Xaf2ReaderTest, JournalsGetTheirIdTypeAndOneRowPerId) {
              "<journal><journalID>M1</journalID><description>Eerste</description>" + tr + "</journal>"
              "<journal><journalID>M1</journalID><description>Eerste</description>" + tr + "</journal>"
              "</transactions>"));
+  // An id of blanks alone is no id: it meets the empty one, and both are named.
   EXPECT_THAT(rows("SELECT jrnID, desc, jrnTp FROM Dagboek ORDER BY rowid"),
-              ElementsAre("*EMPTY*|**** MISSING LEDGER NAME ****|B", "|Bank|B", "BB|Beginbalans 2023|O",
-                          "M1|Eerste|Z"));
+              ElementsAre("*EMPTY*|**** MISSING LEDGER NAME ****|B", "BB|Beginbalans 2023|O", "M1|Eerste|Z"));
   EXPECT_THAT(rows("SELECT jrnID FROM Transactieregels ORDER BY rowid"),
-              ElementsAre("*EMPTY*", "", "BB", "M1", "M1"));
+              ElementsAre("*EMPTY*", "*EMPTY*", "BB", "M1", "M1"));
+  EXPECT_NE(ErrorModule::ReportText().find("dagboek \"  \" en \"\""), std::string::npos) << ErrorModule::ReportText();
 }
 
 TEST_F(Xaf2ReaderTest, HeaderLedgerRelationsAndVatCodes) {
@@ -153,8 +154,8 @@ TEST_F(Xaf2ReaderTest, HeaderLedgerRelationsAndVatCodes) {
               ElementsAre("100|Klant|B", "200|~|S"));
   EXPECT_THAT(rows("SELECT custSupID, ADRESsoort, streetname, city, country, companyIdent, fiscalYear FROM Adressen "
                    "ORDER BY rowid"),
-              ElementsAre("****|S|Kerkstraat 1|Delft|~|C1|~", " 100 |S|Laan 2|Gouda|NL|C1|2023",
-                          " 100 |P|~|Gouda|~|C1|2023"));
+              ElementsAre("****|S|Kerkstraat 1|Delft|~|C1|~", "100|S|Laan 2|Gouda|NL|C1|2023",
+                          "100|P|~|Gouda|~|C1|2023"));
   EXPECT_THAT(rows("SELECT vatID, companyIdent, fiscalYear FROM BTWcodes"), ElementsAre("H|C1|2023"));
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);
 }

@@ -421,12 +421,14 @@ TEST_F(Xaf4ReaderTest, EmptyJournalIdAndRepeatedJournals) {
       "<journal><jrnID> </jrnID><transaction><nr>3</nr><trLine><nr>1</nr></trLine></transaction></journal>"
       "<journal><jrnID>M</jrnID><desc>Tweede</desc><transaction><nr>4</nr><trLine><nr>1</nr></trLine></transaction>"
       "</journal></transactions>"));
+  // An id of one blank is no id either; that it met the empty one is named.
   EXPECT_THAT(rows("SELECT jrnID, desc FROM Dagboek ORDER BY rowid"),
-              ElementsAre("*EMPTY*|**** MISSING LEDGER NAME ****", "M|Eerste", " |~"));
+              ElementsAre("*EMPTY*|**** MISSING LEDGER NAME ****", "M|Eerste"));
   EXPECT_THAT(rows("SELECT jrnID, Trnr FROM Transactieregels ORDER BY rowid"),
-              ElementsAre("*EMPTY*|1", "M|2", " |3", "M|4"));
+              ElementsAre("*EMPTY*|1", "M|2", "*EMPTY*|3", "M|4"));
   EXPECT_THAT(rows("SELECT jrnID, nr FROM Transacties ORDER BY rowid"),
-              ElementsAre("*EMPTY*|1", "M|2", " |3", "M|4"));
+              ElementsAre("*EMPTY*|1", "M|2", "*EMPTY*|3", "M|4"));
+  EXPECT_NE(ErrorModule::ReportText().find("dagboek \" \" en \"\""), std::string::npos) << ErrorModule::ReportText();
 }
 
 TEST_F(Xaf4ReaderTest, DeleteSpecialTurnsSpecialCharactersIntoSpaces) {

@@ -74,13 +74,14 @@ TEST_F(XmlImportLoopTest, TextKeepsTheFilesOwnCharactersAsUtf8) {
     std::string xml;
     bool deleteSpecial;
     const char* hex;
+    bool named = false;  // read as windows-1252, which the report says
   } cases[] = {
       {"UTF-8", Ledger("Caf\xC3\xA9"), false, "436166C3A9"},
       {"UTF-8 with the option", Ledger("Caf\xC3\xA9"), true, "4361662020"},
       {"ISO-8859-1", Ledger("Caf\xE9", "ISO-8859-1"), false, "436166C3A9"},
       {"windows-1252 (unknown to expat)", Ledger("\x80 5", "windows-1252"), false, "E282AC2035"},
       {"ISO-8859-15", Ledger("\xA4", "ISO-8859-15"), false, "E282AC"},
-      {"UTF-8 declared, a stray Latin-1 byte", Ledger("Caf\xE9"), false, "436166C3A9"},
+      {"UTF-8 declared, a stray Latin-1 byte", Ledger("Caf\xE9"), false, "436166C3A9", true},
       {"character reference", Ledger("Caf&#233;"), false, "436166C3A9"},
       {"character reference in a Latin-1 file", Ledger("Caf&#233;\xE9", "ISO-8859-1"), false, "436166C3A9C3A9"},
   };
@@ -90,7 +91,12 @@ TEST_F(XmlImportLoopTest, TextKeepsTheFilesOwnCharactersAsUtf8) {
     DeclaratiesADF::bDeleteSpecial = c.deleteSpecial;
     const auto r = import(c.xml);
     EXPECT_EQ(r.outcome, XmlImportOutcome::Finished) << c.name;
-    EXPECT_FALSE(ErrorModule::bIsError.load()) << c.name << "\n" << ErrorModule::ReportText();
+    EXPECT_EQ(ErrorModule::bIsError.load(), c.named) << c.name << "\n" << ErrorModule::ReportText();
+    if (c.named)
+      EXPECT_NE(ErrorModule::ReportText().find("Tekst die geen geldige UTF-8 is, is gelezen als Windows-1252 (1 keer), "
+                                               "voor het eerst: Bestand audit.xaf, regel 5."),
+                std::string::npos)
+          << ErrorModule::ReportText();
     EXPECT_EQ(accDescHex(), c.hex) << c.name;
   }
 }
