@@ -11,12 +11,15 @@
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
+#include "core/stored_date.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "export/export_failure.h"
 #include "export/gdpdu_package.h"
 #include "export/journal_line_table.h"
 #include "export/zip_archive.h"
+#include "formats/xaf_write/line_rules.h"
+#include "formats/xaf_write/xaf_fit_notes.h"
 
 namespace sorvex::gdpdu {
 
@@ -187,11 +190,19 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
   file.Commit();
 }
 
+// Columns of flat::kSelection the shared line rules read.
+const xafwrite::LineRuleColumns kRules{flat::kSelectionRowid, 22, 23, 6, 15, 0, 4, 9};
+constexpr std::size_t kTrDt = 6, kEffDate = 15;
+
+// The journal lines as every audit-file writer writes them: a line the
+// shared rules leave out is left out, the side, amount (in cents) and
+// transaction date are theirs; each change is named in `notes`.
 void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& database, GDPdUreadwrite& package,
-                flat::ExportPosition& at, Fits& fits) {
+                flat::ExportPosition& at, Fits& fits, xafwrite::FitNotes& notes) {
   ADF::sADFstatus = std::string(job::kPhaseSQL);
   at.statement = flat::kSelectionCount;
   at.lineCount = conn.queryInt(flat::kSelectionCount);
+  const xafwrite::LinePlan plan(conn);
   ADF::sADFstatus = std::string(job::kPhaseTRAN);
   ADF::iADFtotal.store(at.lineCount);
   ADF::iADFcurrent.store(0);
@@ -209,28 +220,48 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   const flat::RowBuilder builder(noRelations, noNames, ',');
   flat::Row row;
   std::string line;
-  std::int64_t written = 0;
+  std::int64_t seen = 0, written = 0;
   while (st.step()) {
+    ADF::iADFcurrent.store(++seen);
+    if (seen % kPollRows == 0) job::ThrowIfStopped();
+    const xafwrite::LineDecision d = plan.Decide(st, kRules);
+    xafwrite::NoteDecision(notes, d, st, kRules);
+    if (!d.written()) continue;
     builder.Build(st, row);
+    row[kTrDt].text = IsoDateText(*d.date);
+    // The index declares effDate a date: one that cannot be read is left out.
+    if (std::string& eff = row[kEffDate].text; !eff.empty()) {
+      if (const auto date = ReadStoredDate(eff)) {
+        eff = IsoDateText(*date);
+      } else {
+        notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
+                   xafwrite::LineWhere(st, kRules) + " (" + eff + ")");
+        eff.clear();
+      }
+    }
+    const std::string amount = xafwrite::CentsText(d.cents, ',');
+    const std::string zero = xafwrite::CentsText(0, ',');
+    row[flat::kDebet].text = d.debit ? amount : zero;
+    row[flat::kCredit].text = d.debit ? zero : amount;
+    row[flat::kSaldo].text = d.debit ? amount : xafwrite::CentsText(-d.cents, ',');
     // Quantities carry the decimal comma like the amounts, as the index
     // declares no other decimal symbol.
     std::string& quantity = row[kQuantity].text;
     if (const auto dot = quantity.find('.'); dot != std::string::npos) quantity[dot] = ',';
     line.clear();
+    ++written;
     for (std::size_t i = 0; i < kLineColumns.size(); ++i) {
       if (i) line += ';';
       std::string& value = row[i].text;
       // A stored text that is no number is left out of a Numeric column.
       if (kLineColumns[i].type[0] == 'N' && !value.empty() && !IsNumericText(value)) {
-        fits.numeric.Add(Place("transactions.csv", written + 2, kLineColumns[i].name) + ": \"" + value + "\"");
+        fits.numeric.Add(Place("transactions.csv", written + 1, kLineColumns[i].name) + ": \"" + value + "\"");
         value.clear();
       }
-      if (AppendField(line, value)) fits.utf8.Add(Place("transactions.csv", written + 2, kLineColumns[i].name));
+      if (AppendField(line, value)) fits.utf8.Add(Place("transactions.csv", written + 1, kLineColumns[i].name));
     }
     line += "\r\n";
     file.Append(line);
-    ADF::iADFcurrent.store(++written);
-    if (written % kPollRows == 0) job::ThrowIfStopped();
   }
   file.Commit();
 }
@@ -275,11 +306,12 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     const fs::path& folder = scratch.path();
     GDPdUreadwrite package;
     Fits fits;
+    xafwrite::FitNotes notes;
     fs::path* properties[] = {&package.fGrootboek, &package.fRelaties, &package.fPostal, &package.fStreet,
                               &package.fDagboek};
     for (std::size_t i = 0; i < std::size(kTables); ++i)
       writeSimpleTable(conn, kTables[i], folder, database, package, *properties[i], at, fits);
-    writeLines(conn, folder, database, package, at, fits);
+    writeLines(conn, folder, database, package, at, fits, notes);
     package.fDatabase = database;
     package.fGDPDUoutFILE = output;
     at.statement = "SELECT * FROM Algemeen";
@@ -287,6 +319,8 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     for (std::int64_t i = 0; i < package.convertedGeneralValues; ++i) fits.utf8.Add(std::string(kGeneralInfoName));
     Report(fits.utf8, "tekst die geen geldige UTF-8 was, gelezen als windows-1252");
     Report(fits.numeric, "geen getal in een Numeric-kolom, leeg gelaten");
+    // What the shared line rules changed, once the archive is in place.
+    notes.Report(ADF::sADFtype.get(), ADF::sADFsoftware.get());
   });
 }
 

@@ -27,7 +27,7 @@ namespace sorvex::flat {
   "SELECT t.jrnID, d.desc, d.jrnTp, t.periodNumber, t.Trnr, t.Trdesc, t.trDt, t.sourceID, t.userID, t.nr, "       \
   "t.accID, g.accDesc, g.accTp, g.leadCode, g.leadReference, t.effDate, t.docRef, t.costID, t.projID, t.prodID, " \
   "t.qntity, t.desc, t.amnt, t.amntTp, t.vatID, t.curCode, t.bankAccNr, t.invRef, t.orderRef, t.receivingDocRef, " \
-  "t.shipDocRef, t.custSupID, t.companyIdent, t.fiscalYear"
+  "t.shipDocRef, t.custSupID, t.companyIdent, t.fiscalYear, t.rowid"
 
 const std::string_view kSelection = SVX_FLAT_COLUMNS SVX_FLAT_FROM " ORDER BY t.rowid";
 

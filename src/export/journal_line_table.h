@@ -65,8 +65,10 @@ enum Col : std::size_t {
 };
 
 // The journal lines in stored order, read once, forward only; every line of
-// Transactieregels once, with or without its journal or account row.
+// Transactieregels once, with or without its journal or account row. The
+// line's rowid follows the columns the rows are built from.
 extern const std::string_view kSelection;
+inline constexpr int kSelectionRowid = 34;
 // The number of rows kSelection gives (lines with an empty amount included).
 extern const std::string_view kSelectionCount;
 // The same two, limited to the main company and year filter.

@@ -95,7 +95,17 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   WriteFile(out, "oud");
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), out)) << ErrorModule::ReportText();
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
-  EXPECT_FALSE(ErrorModule::bIsError.load());
+  // The shared line rules: a lower-case side and a line without an amount
+  // (left out) are named, as every audit-file writer names them.
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto named = report();
+  for (const std::string r :
+       {"Foutcode / naam        : 5  --->  amntTp in kleine letter vervangen door hoofdletter: 1 regels",
+        "Eerste                        : V/T1/",
+        "Foutcode / naam        : 5  --->  amnt ontbrak (niet opgeslagen bij het inlezen): regel niet geschreven: 1 "
+        "regels",
+        "Eerste                        : B/T2/ (geen bedrag )"})
+    EXPECT_NE(std::find(named.begin(), named.end(), r), named.end()) << r << "\n" << ErrorModule::ReportText();
   EXPECT_EQ(DeclaratiesADF::sADFstatus.get(), "TRAN");
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
@@ -120,21 +130,19 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
             (Lines{R"("jrnID";"desc";"jrnTp";"offsetAccID";"bankAccNr")", R"("V";"Verkoop";"S";"";"")",
                    R"("B";"Bank";"B";"1000";"NL01")"}));
   const auto lines = CrlfLines(entry("transactions.csv"));
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0],
             R"("jrnID";"jrnIDdesc";"jrnTp";"periodNumber";"Trnr";"Trdesc";"trDt";"sourceID";"userID";"nr";"accID";)"
             R"("accDesc";"accTp";"leadCode";"leadReference";"effDate";"docRef";"costID";"projID";"prodID";"qntity";)"
             R"("TRANOMSCHR";"Debit";"Credit";"Amnt";"vatID";"curCode";"bankAccNr";"InvRef";"OrderRef";)"
             R"("ReceivingDocRef";"ShipDocRef";"custSupID")");
-  // Credit, debit ("d"), a line without an amount and the line of a journal
-  // that is not there, with empty journal columns.
+  // Credit, debit ("d") and the line of a journal that is not there, with
+  // empty journal columns; the line without an amount is left out.
   EXPECT_EQ(lines[1], R"("V";"Verkoop";"S";"1";"T1";"Factuur";"2023-01-05";"";"";"";"8000";"Omzet";"P";"";"WOmz";)"
                       R"("2023-01-06";"";"";"";"";"2,5";"omzet, a";"0,00";"1234,50";"-1234,50";"H";"";"";"";"";"";"";"K1")");
   EXPECT_EQ(lines[2], R"("V";"Verkoop";"S";"1";"T1";"Factuur";"2023-01-05";"";"";"";"200";"Debiteuren";"B";"L1";)"
                       R"("BVor";"";"";"";"";"";"";"";"1234,50";"0,00";"1234,50";"";"";"";"";"";"";"";"K1")");
-  EXPECT_EQ(lines[3], R"("B";"Bank";"B";"2";"T2";"";"2023-02-01";"";"";"";"1000";"Kas, klein";"B";"";"";"";"";)"
-                      R"("";"";"";"";"";"0,00";"";"";"";"";"";"";"";"";"";"")");
-  EXPECT_EQ(lines[4], R"("X";"";"";"2";"T3";"";"2023-02-01";"";"";"";"1000";"Kas, klein";"B";"";"";)"
+  EXPECT_EQ(lines[3], R"("X";"";"";"2";"T3";"";"2023-02-01";"";"";"";"1000";"Kas, klein";"B";"";"";)"
                       R"("";"";"";"";"";"";"";"5,00";"0,00";"5,00";"";"";"";"";"";"";"";"")");
   for (const auto& l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), ';'), 32) << l;
 
@@ -198,23 +206,34 @@ TEST_F(GdpduExport, EmptyTablesGiveHeaderOnlyFiles) {
 TEST_F(GdpduExport, TextIsUtf8AndNumericColumnsHoldNumbers) {
   exec("INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('V', 'Verk\xF6op', 'A1', '2023');"
        "INSERT INTO Transactieregels (jrnID, Trnr, accID, qntity, desc, amnt, amntTp, companyIdent, fiscalYear) "
-       "VALUES ('V', 'T1', '8000', 'x1', 'Caf\xE9', 'abc', 'C', 'A1', '2023'),"
-       "       ('V', 'T2', '8000', 3, 'goed', 7, 'D', 'A1', '2023');");
+       "VALUES ('V', 'T1', '8000', 'x1', 'Caf\xE9', 4, 'C', 'A1', '2023'),"
+       "       ('V', 'T2', '8000', 3, 'goed', 7, 'D', 'A1', '2023'),"
+       "       ('V', 'T3', '8000', NULL, 'fout', 'abc', 'C', 'A1', '2023');"
+       "UPDATE Transactieregels SET trDt = '2023-01-05';");
+  DeclaratiesADF::sADFsoftware = std::string("Boekhouding");
   const fs::path out = dir_ / "a.zip";
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), out)) << ErrorModule::ReportText();
   EXPECT_EQ(CrlfLines(ReadZipEntry(out, "journal.csv"))[1], "\"V\";\"Verk\xC3\xB6op\";\"\";\"\";\"\"");
+  // An amount that is no number leaves its line out, as in every audit
+  // file: never an empty amount cell.
   const auto lines = CrlfLines(ReadZipEntry(out, "transactions.csv"));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T1";"";"";"";"";"";"8000";"";"";"";"";)"
-                      R"("";"";"";"";"";"";"Caf)" "\xC3\xA9" R"(";"0,00";"";"";"";"";"";"";"";"";"";"")");
-  EXPECT_EQ(lines[2], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T2";"";"";"";"";"";"8000";"";"";"";"";)"
+  EXPECT_EQ(lines[1], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T1";"";"2023-01-05";"";"";"";"8000";"";"";"";"";)"
+                      R"("";"";"";"";"";"";"Caf)" "\xC3\xA9" R"(";"0,00";"4,00";"-4,00";"";"";"";"";"";"";"";"")");
+  EXPECT_EQ(lines[2], R"("V";"Verk)" "\xC3\xB6" R"(op";"";"";"T2";"";"2023-01-05";"";"";"";"8000";"";"";"";"";)"
                       R"("";"";"";"";"";"3,0";"goed";"7,00";"0,00";"7,00";"";"";"";"";"";"";"";"")");
   EXPECT_EQ(report(), (Lines{"GDPdU: tekst die geen geldige UTF-8 was, gelezen als windows-1252: 4 waarden (eerste: "
                          "journal.csv regel 2 kolom desc; transactions.csv regel 2 kolom jrnIDdesc; "
                          "transactions.csv regel 2 kolom TRANOMSCHR)",
-                         "GDPdU: geen getal in een Numeric-kolom, leeg gelaten: 3 waarden (eerste: "
-                         "transactions.csv regel 2 kolom qntity: \"x1\"; transactions.csv regel 2 kolom Credit: "
-                         "\"abc\"; transactions.csv regel 2 kolom Amnt: \"-abc\")"}));
+                         "GDPdU: geen getal in een Numeric-kolom, leeg gelaten: 1 waarde (eerste: "
+                         "transactions.csv regel 2 kolom qntity: \"x1\")",
+                         "WRITE, ADFTYPE : 98",
+                         "Software pakket. : Boekhouding",
+                         "",
+                         "Foutcode / naam        : 5  --->  amnt is geen getal: regel niet geschreven: 1 regels",
+                         "Eerste                        : V/T3/ (abc C)",
+                         "",
+                         std::string(78, '-')}));
   EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
@@ -291,8 +310,8 @@ TEST_F(GdpduExport, FailuresEndWithTheirBlockAndNoArchive) {
 
   // A full disk while the journal lines are written.
   exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
-       "INSERT INTO Transactieregels (jrnID, accID, Trnr, desc, amnt, amntTp, companyIdent, fiscalYear) "
-       "SELECT 'V', '8000', i, 'een omschrijving die ruimte kost', i, 'D', 'A1', '2023' FROM n;");
+       "INSERT INTO Transactieregels (jrnID, accID, Trnr, trDt, desc, amnt, amntTp, companyIdent, fiscalYear) "
+       "SELECT 'V', '8000', i, '2023-03-01', 'een omschrijving die ruimte kost', i, 'D', 'A1', '2023' FROM n;");
   SetUp();
   {
     FileSizeLimit limit(64 * 1024);

@@ -175,11 +175,7 @@ void reportFailure(std::string_view adfType, int number, std::string_view messag
   row("Foutcode / naam        : " + std::to_string(number) + "  --->  " + std::string(message));
   row("Regel                             : " + std::to_string(lineNo));
   row("");
-  row("Regel met fout leesbaar en als base64:");
-  row(DECLenFUNCTIES::sCleanUFT8(line));
-  row("");
-  row(xmlimport::Base64(line));
-  row("");
+  AddLineRows(line);
   row(ErrorModule::kDashes);
 }
 

@@ -5,9 +5,12 @@
 
 #include "core/amount_text.h"
 #include "core/encoding.h"
+#include "core/error_report.h"
 #include "core/number_text.h"
 #include "core/stored_date.h"
 #include "core/text.h"
+#include "core/text_utilities.h"
+#include "formats/xml/import_report.h"
 
 namespace sorvex::clair {
 
@@ -172,6 +175,20 @@ std::string StoredAmount(double magnitude) {
   const std::size_t point = s.find('.');
   while (s.size() > point + 3 && s.back() == '0') s.pop_back();
   return s;
+}
+
+void AddLineRows(std::string_view line) {
+  // A record is padded with NUL bytes to its buffer's size: no part of it.
+  while (!line.empty() && line.back() == '\0') line.remove_suffix(1);
+  const bool text = IsValidUtf8(line) && std::none_of(line.begin(), line.end(), [](char c) {
+                      return static_cast<unsigned char>(c) < 32 && c != '\t';
+                    });
+  ErrorModule::AddERRORrow("Regel met fout leesbaar en als base64:");
+  ErrorModule::AddERRORrow(text ? std::string(line) : DECLenFUNCTIES::sCleanUFT8(line));
+  ErrorModule::AddERRORrow("");
+  if (text) return;
+  ErrorModule::AddERRORrow(xmlimport::Base64(line));
+  ErrorModule::AddERRORrow("");
 }
 
 }  // namespace sorvex::clair

@@ -71,4 +71,11 @@ std::string AmountForm(double value);
 // decimals, a decimal point, no sign.
 std::string StoredAmount(double magnitude);
 
+// ---- reporting ----
+
+// The rows of the error report that show a line of the file: the heading,
+// the line as text (without the NUL padding after its record) and, only when
+// it holds bytes that are not text, the line as base64.
+void AddLineRows(std::string_view line);
+
 }  // namespace sorvex::clair

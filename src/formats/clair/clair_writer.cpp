@@ -4,7 +4,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error_report.h"
@@ -84,8 +86,8 @@ class Relations {
   std::unordered_map<std::string, std::size_t> own_, any_;
 };
 
-// The key fields of a line, those the reader makes journals, transactions,
-// accounts and relations of: two source values that the field's width would
+// The key fields of a line, those the reader makes journals, accounts and
+// relations of: two source values that the field's width would
 // make one (two accounts merged) are refused before anything is written.
 // Other fields cut to their width are named.
 struct KeyField {
@@ -93,9 +95,10 @@ struct KeyField {
   Field field;
   const char* name;
 };
+// Transaction numbers only group lines: those the width would merge get a
+// running number instead (named).
 constexpr KeyField kKeyFields[] = {
     {"jrnID", line::kJournal, "dagboekcode"},
-    {"Trnr", line::kTransaction, "transactienummer"},
     {"accID", line::kAccount, "rekeningcode"},
     {"custSupID", line::kRelation, "relatiecode"},
 };
@@ -133,6 +136,8 @@ class Writer {
   Writer(db::Connection& conn, StagedFile& out) : conn_(conn), out_(out) {}
   // Refuses key values that the file would merge.
   void refuseMergedKeys();
+  // Running numbers for the transaction numbers the width would merge.
+  void renumberMergedTransactions();
   void header();
   void relations();
   void lines();
@@ -153,6 +158,7 @@ class Writer {
   std::string record_;
   Relations relations_;
   std::optional<xafwrite::LinePlan> plan_;
+  std::unordered_map<std::string, std::string> renumbered_;  // stored Trnr -> number written
   xafwrite::FitNotes notes_;
   std::int64_t written_ = 0;
   LinesOnDisk onDisk_;
@@ -170,6 +176,34 @@ void Writer::refuseMergedKeys() {
                                       std::string(Text(st, 1)) + " worden in het veld van " + w +
                                       " tekens allebei " + std::string(Text(st, 2)) +
                                       ": het bestand zou ze samenvoegen, er is niets geschreven");
+  }
+}
+
+void Writer::renumberMergedTransactions() {
+  const std::string w = std::to_string(line::kTransaction.width);
+  const std::string numbers = "(SELECT DISTINCT Trnr AS v FROM Transactieregels WHERE Trnr IS NOT NULL)";
+  auto st = conn_.prepare("SELECT v FROM " + numbers + " WHERE length(v) > " + w + " AND substr(v, 1, " + w +
+                          ") IN (SELECT substr(v, 1, " + w + ") FROM " + numbers + " GROUP BY 1 HAVING count(*) > 1) "
+                          "ORDER BY v");
+  std::vector<std::string> merged;
+  while (st.step()) merged.emplace_back(Text(st, 0));
+  if (merged.empty()) return;
+  // A running number never equals a number the file holds.
+  std::unordered_set<std::string> held;
+  auto all = conn_.prepare("SELECT DISTINCT substr(Trnr, 1, " + w + ") FROM Transactieregels");
+  while (all.step()) held.emplace(Text(all, 0));
+  std::int64_t counter = 0;
+  for (const auto& number : merged) {
+    std::string made;
+    do {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "*T%06lld*", static_cast<long long>(++counter));
+      made = buf;
+    } while (held.count(made));
+    notes_.Note("transactienummer langer dan " + w +
+                    " tekens zou in het veld met een ander samenvallen: vervangen door een volgnummer",
+                "transacties", number + " (" + made + ")");
+    renumbered_.emplace(number, std::move(made));
   }
 }
 
@@ -289,7 +323,11 @@ void Writer::lines() {
     field(col::jrnID, L::kJournal, "jrnID");
     field(col::journalDesc, L::kJournalDesc, "dagboekomschrijving");
     field(col::periodNumber, L::kPeriod, "periodNumber");
-    field(col::Trnr, L::kTransaction, "Trnr");
+    const auto number = renumbered_.empty() ? renumbered_.end() : renumbered_.find(std::string(Text(st, col::Trnr)));
+    if (number != renumbered_.end())
+      PutField(record_, number->second, L::kTransaction.width);
+    else
+      field(col::Trnr, L::kTransaction, "Trnr");
     field(col::nr, L::kLineNumber, "nr");
     PutField(record_, "", L::kFiller1.width);
     putDate(d.date);
@@ -388,14 +426,8 @@ bool writeFlatFile(const fs::path& database, const fs::path& output,
   const auto lines = [&] { return writer ? writer->written() : 0; };
   const auto other = [&](std::int64_t number, std::string_view message) {
     file.reset();
-    std::string buffer = writer ? writer->record() : std::string();
-    if (buffer.size() < kLineBufferBytes) buffer.append(kLineBufferBytes - buffer.size(), '\0');
     head(adfType, software, number, message, lines());
-    row("Regel met fout leesbaar en als base64:");
-    row(DECLenFUNCTIES::sCleanUFT8(buffer));
-    row("");
-    row(xmlimport::Base64(buffer));
-    row("");
+    AddLineRows(writer ? writer->record() : std::string());
     row(ErrorModule::kDashes);
     return false;
   };
@@ -403,6 +435,7 @@ bool writeFlatFile(const fs::path& database, const fs::path& output,
     file.emplace(output);
     writer.emplace(*conn, *file);
     writer->refuseMergedKeys();
+    writer->renumberMergedTransactions();
     writer->header();
     writer->relations();
     writer->lines();

@@ -59,6 +59,22 @@ void block(std::string_view adfType, std::string_view software, std::int64_t num
 }
 
 
+// The fields the format requires a value in that come from stored values
+// (the dates, amount and side come from the shared line rules, never empty).
+enum RequiredField : std::size_t {
+  kJournalCode, kJournalLib, kEcritureNum, kCompteNum, kCompteLib, kPieceRef, kPieceDate, kEcritureLib, kOptional
+};
+constexpr std::string_view kRequiredEmpty[] = {
+    "JournalCode (jrnID) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "JournalLib (omschrijving van het dagboek) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "EcritureNum (Trnr) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "CompteNum (accID) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "CompteLib (omschrijving van de rekening) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "PieceRef (docRef) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "PieceDate (effDate) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+    "EcritureLib (omschrijving van de regel) is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven",
+};
+
 class AmountError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -133,29 +149,37 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       xafwrite::NoteDecision(notes, d, st, rules);
       if (!d.written()) continue;
       line.clear();
-      const auto field = [&](std::string_view value) {
+      // A field the format requires that is left blank is named.
+      const auto required = [&](std::string_view value, std::size_t kind) {
+        if (value.find_first_not_of(' ') == std::string_view::npos)
+          notes.Note(kRequiredEmpty[kind], "regels", xafwrite::LineWhere(st, rules));
+      };
+      const auto field = [&](std::string_view value, std::size_t kind = kOptional) {
+        const std::size_t start = line.size();
         line += FieldValue(value);
+        if (kind != kOptional) required(std::string_view(line).substr(start), kind);
         line += '|';
       };
-      field(Text(st, col::jrnID));
-      field(Text(st, col::journalDesc));
-      field(Text(st, col::Trnr));
+      field(Text(st, col::jrnID), kJournalCode);
+      field(Text(st, col::journalDesc), kJournalLib);
+      field(Text(st, col::Trnr), kEcritureNum);
       const std::string date = compactDate(*d.date);
       line += date + '|';
-      field(Text(st, col::accID));
-      field(Text(st, col::accDesc));
+      field(Text(st, col::accID), kCompteNum);
+      field(Text(st, col::accDesc), kCompteLib);
       field(Text(st, col::custSupID));
       line += '|';  // CompAuxLib
-      field(Text(st, col::docRef));
+      field(Text(st, col::docRef), kPieceRef);
+      std::string pieceDate;
       if (const auto eff = Text(st, col::effDate); !eff.empty()) {
         if (const auto effDate = ReadStoredDate(eff))
-          line += compactDate(*effDate);
+          pieceDate = compactDate(*effDate);
         else
           notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
                      xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
       }
-      line += '|';
-      field(Text(st, col::lineDesc));
+      field(pieceDate, kPieceDate);
+      field(Text(st, col::lineDesc), kEcritureLib);
       line += xafwrite::CentsText(d.cents, ',') + '|';
       line += d.debit ? "D|" : "C|";
       line += "||";  // EcritureLet, DateLet

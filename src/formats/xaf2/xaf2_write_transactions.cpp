@@ -81,7 +81,7 @@ class TransactionWriter {
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
-        keys_(byDocument ? c_.docRef : c_.trnr, byDocument),
+        keys_(byDocument ? c_.docRef : c_.trnr, false),
         transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
         recordIds_(ctx, "SELECT nr, count(*) FROM Transactieregels WHERE ifnull(nr, '') <> '' GROUP BY 1") {}
 
@@ -93,6 +93,7 @@ class TransactionWriter {
     xafwrite::NoteDecision(ctx_.fits, line_, lines_, rules_);
     return line_.written();
   }
+  std::int64_t SignedCents() const { return line_.debit ? line_.cents : -line_.cents; }
 
   void OpenTransaction(const std::string& key) { writeHead(key); }
   void SameTransaction(const std::string&) {}
@@ -106,7 +107,8 @@ class TransactionWriter {
     bool changed = false;
     ctx_.out.Element(4, "transactionID", transactionIds_.Of(key, changed));
     trKey_ = std::string(Text(lines_, c_.jrnID)) + "/" + key;
-    if (changed)
+    // Lines without a key get a running number; the walk names them.
+    if (changed && !key.empty())
       ctx_.fits.Note("transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen "
                      "door een volgnummer",
                      "transacties", trKey_);
@@ -197,7 +199,7 @@ class TransactionWriter {
   WriteContext& ctx_;
   db::Statement lines_;
   LineColumns c_;
-  xafwrite::TransactionKeys keys_;  // by document reference, made up for lines without one
+  xafwrite::TransactionKeys keys_;  // by number or document reference
   UniqueIds transactionIds_, recordIds_;
   xafwrite::LineRuleColumns rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr};
   xafwrite::LineDecision line_;  // of the current line

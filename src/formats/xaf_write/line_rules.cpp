@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "core/amount_text.h"
@@ -178,11 +179,15 @@ LinePlan::LinePlan(db::Connection& conn) {
     bool debit;
     bool undated;
   };
-  std::vector<Member> group;
+  std::vector<Member> current;
   std::optional<CalendarDate> groupDate;  // of the first dated line of the open transaction
+  // The lines without a number of each journal (company and year) are one
+  // transaction, as the writers group them; NULL and empty numbers come
+  // apart in this order, so they are gathered here and closed at the end.
+  std::map<std::string, std::vector<Member>> blank;
   std::string key, next;
   const auto add = [this](const Member& m, std::int64_t cents) { addLine(totals_, m.debit, cents); };
-  const auto close = [&] {
+  const auto close = [&](std::vector<Member>& group) {
     // A line without a date of its own takes its transaction's; without one
     // it is left out.
     std::erase_if(group, [&](const Member& m) {
@@ -223,15 +228,20 @@ LinePlan::LinePlan(db::Connection& conn) {
       next += text(st, col);
       next += '\x1f';
     }
-    // A line without a number is a transaction of its own.
-    if (!first && (next != key || trnr.empty())) close();
+    if (trnr.empty()) {
+      // No date is taken from other lines that merely lack a number too.
+      if (d.written()) blank[next].push_back({st.getInt(0), d.cents, residual, d.debit, false});
+      continue;
+    }
+    if (!first && next != key) close(current);
     first = false;
     key.swap(next);
-    const bool undated = d.fate == LineDecision::Fate::NoDate && !trnr.empty();
+    const bool undated = d.fate == LineDecision::Fate::NoDate;
     if (d.written() && !groupDate) groupDate = d.date;
-    if (d.written() || undated) group.push_back({st.getInt(0), d.cents, residual, d.debit, undated});
+    if (d.written() || undated) current.push_back({st.getInt(0), d.cents, residual, d.debit, undated});
   }
-  close();
+  close(current);
+  for (auto& [journal, lines] : blank) close(lines);
 }
 
 LineDecision LinePlan::Decide(const db::Statement& row, const LineRuleColumns& c) const {

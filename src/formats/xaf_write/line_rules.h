@@ -92,7 +92,8 @@ struct LineTotals {
 
 // One pass over the lines (Transactieregels as the connection sees it)
 // before a file is written: the totals of what will be written and the
-// rounding shares of the transactions (journal, company, year and number).
+// rounding shares of the transactions (journal, company, year and number;
+// the lines without a number of one journal are one transaction).
 class LinePlan {
  public:
   explicit LinePlan(db::Connection& conn);

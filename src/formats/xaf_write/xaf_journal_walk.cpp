@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/error_report.h"
+#include "formats/xaf_write/line_rules.h"
 
 namespace sorvex::xafwrite {
 
@@ -58,6 +59,16 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
     journal(row, key);
     ctx.RowDone();
   }
+}
+
+void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::int64_t lines, std::int64_t cents) {
+  const std::string jrnID = std::get<0>(journal).value_or("");
+  ctx.fits.Note("regels zonder transactienummer: per dagboek de opeenvolgende regels samen als één transactie "
+                "geschreven, onder een eigen nummer",
+                "dagboeken", jrnID + ": " + std::to_string(lines) + (lines == 1 ? " regel" : " regels"));
+  if (cents == 0) return;
+  ctx.fits.Note("de transactie van de regels zonder transactienummer is niet in evenwicht", "dagboeken",
+                jrnID + ": debet min credit " + CentsText(cents, '.'));
 }
 
 bool JournalTypeFits(std::string_view jrnTp, WriteContext& ctx, std::string_view jrnID) {

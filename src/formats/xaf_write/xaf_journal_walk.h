@@ -43,24 +43,39 @@ struct JournalRow {
   bool fromLines = false;
 };
 
-// The transaction key of a line: the text of one column. With `numberEmpty`
-// a line without one gets a key of its own ("*000001*", counted over the
-// whole file), so it stands as a transaction alone.
+// The transaction key of a line: the text of one column. Lines without one
+// that follow each other in a journal are one transaction (a balanced pair
+// stays together); with `numberEmpty` their key is one of the writer's own
+// ("*000001*", counted over the whole file), else the empty text.
 class TransactionKeys {
  public:
   TransactionKeys(int column, bool numberEmpty) : column_(column), numberEmpty_(numberEmpty) {}
   std::string Of(const db::Statement& row) {
     std::string key(Text(row, column_));
-    if (numberEmpty_ && key.empty()) key = generated();
-    return key;
+    const bool wasBlank = blank_;
+    blank_ = key.empty();
+    if (!blank_ || !numberEmpty_) return key;
+    if (!wasBlank) made_ = generated();
+    return made_;
   }
+  // Whether the line last given a key had none of its own.
+  bool Blank() const { return blank_; }
+  // A new journal: its lines without a key get a new one.
+  void Restart() { blank_ = false; }
 
  private:
   std::string generated();
   int column_;
   bool numberEmpty_;
+  bool blank_ = false;
+  std::string made_;
   std::int64_t generated_ = 0;
 };
+
+// Names the lines of a journal written as one transaction because they had
+// no number (`cents`: their written balance, debit less credit, named when
+// not zero).
+void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::int64_t lines, std::int64_t cents);
 
 // The rows of the journals: calls Journal(const JournalRow&, const
 // JournalKey&) for each; the callee writes the journal with its lines.
@@ -75,6 +90,7 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
 //   TransactionKeys& Keys();
 //   bool KeepLine();                 false for a line the shared line rules leave out
 //                                    (it opens no transaction)
+//   std::int64_t SignedCents();      the kept line's written amount, debit positive
 //   void OpenTransaction(const std::string& key);
 //   void SameTransaction(const std::string& key);   a further line of it
 //   void WriteLine();
@@ -89,6 +105,14 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   lines.bind(3, std::get<2>(key));
   std::string openKey;
   bool open = false;
+  // Of the open transaction, when its lines have no number.
+  bool blank = false;
+  std::int64_t blankLines = 0, blankCents = 0;
+  const auto close = [&] {
+    format.CloseTransaction();
+    if (blank) NoteLinesWithoutNumber(ctx, key, blankLines, blankCents);
+  };
+  format.Keys().Restart();
   while (lines.step()) {
     ++ctx.linesWalked;
     if (!format.KeepLine()) {
@@ -98,19 +122,25 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
     }
     std::string trKey = format.Keys().Of(lines);
     if (!open || !EqualsNoCase(trKey, openKey)) {
-      if (open) format.CloseTransaction();
+      if (open) close();
       format.OpenTransaction(trKey);
       openKey = std::move(trKey);
       open = true;
+      blank = format.Keys().Blank();
+      blankLines = blankCents = 0;
     } else {
       format.SameTransaction(openKey);
+    }
+    if (blank) {
+      ++blankLines;
+      blankCents += format.SignedCents();
     }
     format.WriteLine();
     DeclaratiesADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();
   }
   lines.reset();
-  if (open) format.CloseTransaction();
+  if (open) close();
 }
 
 // Whether a journal type may be written: empty, or in the schema's list

@@ -22,6 +22,7 @@ class TransactionLines {
   // The shared line rules for the current line: false when it is left out
   // (named); what they change is named too.
   bool KeepLine();
+  std::int64_t SignedCents() const { return line_.debit ? line_.cents : -line_.cents; }
 
   // Lines of one number that came from transactions with other heads (the
   // same number twice in a journal) are written under the first head: a

@@ -513,15 +513,16 @@ TEST_F(ClairReader, AFailureWhileReadingStoresNothingOfTheFile) {
   EXPECT_TRUE(job::AbortRequested());
   EXPECT_EQ(one("SELECT (SELECT count(*) FROM Algemeen) + (SELECT count(*) FROM Transactieregels)"), "0");
   const auto r = report();
-  ASSERT_EQ(r.size(), 12u) << ErrorModule::ReportText();
+  // A line of text is shown as text alone: no base64 of it.
+  ASSERT_EQ(r.size(), 10u) << ErrorModule::ReportText();
   EXPECT_EQ(r[0], "READ, ADFTYPE : 10");
   EXPECT_EQ(r[3].rfind("Foutcode / naam        : ", 0), 0u);
   EXPECT_NE(r[3].find("  --->  geweigerd"), std::string::npos);
   EXPECT_EQ(r[4], "Regel                             : 5");
   EXPECT_EQ(r[6], "Regel met fout leesbaar en als base64:");
   EXPECT_EQ(r[7], records[4]);
-  EXPECT_EQ(r[9], xmlimport::Base64(records[4]));
-  EXPECT_EQ(r[11], std::string(78, '-'));
+  EXPECT_EQ(r[8], "");
+  EXPECT_EQ(r[9], std::string(78, '-'));
 }
 
 TEST_F(ClairReader, ACancelledReadStoresNothing) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error_report.h"
+
 namespace sorvex::clair {
 namespace {
 
@@ -127,6 +129,33 @@ TEST(ClairText, DateAndAmountForms) {
   const std::vector<std::pair<double, std::string>> stored = {
       {1234.56, "1234.56"}, {0, "0.00"}, {0.125, "0.125"}, {1.23456, "1.2346"}, {-5, "5.00"}, {100, "100.00"}};
   for (const auto& [v, s] : stored) EXPECT_EQ(StoredAmount(v), s) << v;
+}
+
+// A line in the error report: as text, its NUL padding dropped; as base64
+// only when it holds bytes that are not text.
+TEST(ClairText, ReportedLinesAreTextAndBase64OnlyForOtherBytes) {
+  const std::string padding(500, '\0');
+  struct Case {
+    std::string line;
+    std::vector<std::string> rows;  // after the heading
+  };
+  const Case cases[] = {
+      {"V    T1   1000" + padding, {"V    T1   1000", ""}},
+      {"Caf\xC3\xA9 1000" + padding, {"Caf\xC3\xA9 1000", ""}},
+      {"Caf\xE9 1000" + padding, {"Caf 1000", "", "Q2Fm6SAxMDAw", ""}},
+      {std::string("AB\x01" "C") + padding, {"ABC", "", "QUIBQw==", ""}},
+      {padding, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows.front());
+    ErrorModule::ResetERROR();
+    const std::size_t before = ErrorModule::Rows().size();
+    AddLineRows(c.line);
+    const auto rows = ErrorModule::Rows();
+    ASSERT_EQ(rows.size(), before + 1 + c.rows.size());
+    EXPECT_EQ(rows[before], "Regel met fout leesbaar en als base64:");
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(before) + 1, rows.end()), c.rows);
+  }
 }
 
 }  // namespace

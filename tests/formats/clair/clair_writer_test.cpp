@@ -141,10 +141,16 @@ TEST_F(ClairWriter, AnAmountTooWideForItsFieldIsReportedNotCut) {
       continue;
     }
     const auto r = report();
-    ASSERT_GE(r.size(), 12u) << ErrorModule::ReportText();
+    // The record as far as it was laid down, as text: no base64 of it or of
+    // its padding.
+    ASSERT_EQ(r.size(), 10u) << ErrorModule::ReportText();
     EXPECT_EQ(r[0], "WRITE, ADFTYPE : 10");
     EXPECT_NE(r[3].find("breder dan het veld (16 tekens)"), std::string::npos) << r[3];
     EXPECT_EQ(r[6], "Regel met fout leesbaar en als base64:");
+    EXPECT_EQ(r[7].rfind("CLAIR1.00.00", 0), 0u) << r[7];  // the header whose total does not fit
+    EXPECT_EQ(r[7].find('\0'), std::string::npos);
+    EXPECT_EQ(r[8], "");
+    EXPECT_EQ(r[9], std::string(78, '-'));
   }
 }
 
@@ -188,10 +194,13 @@ TEST_F(ClairWriter, FailuresEndTheWriteWithTheirBlock) {
   EXPECT_FALSE(writeFile());
   EXPECT_FALSE(fs::exists(out_));
   auto r = report();
-  ASSERT_EQ(r.size(), 12u) << ErrorModule::ReportText();
+  ASSERT_EQ(r.size(), 10u) << ErrorModule::ReportText();
   EXPECT_NE(r[3].find("Het valutabedrag is geen getal: veel"), std::string::npos) << r[3];
   EXPECT_EQ(r[4], "Regel                             : 1");
-  EXPECT_EQ(r[9].size(), 680u);
+  // The record so far as text, without its padding and without base64.
+  EXPECT_EQ(r[7].substr(0, 20), "V" + std::string(19, ' '));
+  EXPECT_EQ(r[7].find('\0'), std::string::npos);
+  EXPECT_EQ(r[9], std::string(78, '-'));
 
   SetUp();
   out_ = dir_ / "no folder" / "out.adf";

@@ -91,8 +91,14 @@ TEST_F(FlatCommandLine, Xaf32ToAdfAndBack) {
 TEST_F(FlatCommandLine, Xaf32ToFec) {
   const auto in = Sample();
   SORVEX_NEED_TEST_DATA(in);
-  ASSERT_EQ(Run(Quote(in) + " -e 96 -o out.txt.fec"), 0) << Err();
-  EXPECT_EQ(Err(), "");
+  // The sample's two opening-balance lines have no document reference,
+  // which the format requires: named, the run ends with warnings.
+  ASSERT_EQ(Run(Quote(in) + " -e 96 -o out.txt.fec"), 3) << Err();
+  EXPECT_NE(Err().find("Foutcode / naam        : 5  --->  PieceRef (docRef) is leeg of alleen spaties, terwijl het "
+                       "FEC-formaat een waarde eist: zo geschreven: 2 regels"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(Err().find("FEC-formaat", Err().find("FEC-formaat") + 1), std::string::npos) << Err();
   auto lines = Split(ReadFile(dir / "out.txt.fec"), "\r\n");
   ASSERT_EQ(lines.back(), "");
   lines.pop_back();

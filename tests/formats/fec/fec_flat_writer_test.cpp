@@ -66,6 +66,55 @@ TEST_F(FecFlatWriter, HeaderAndOneLinePerJournalLine) {
   for (const auto& l : fileLines()) EXPECT_EQ(std::count(l.begin(), l.end(), '|'), 17) << l;
 }
 
+// The fields the format requires are never left blank without a word: each
+// line with an empty (or blanks only) one is named, and the run ends with
+// warnings; PieceDate stays the line's effDate.
+TEST_F(FecFlatWriter, RequiredFieldsLeftBlankAreNamed) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Ventes'), ('  ', 'Blancs');
+    INSERT INTO Grootboek (accID, accDesc) VALUES ('411', 'Clients'), ('706', 'Prestations');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp) VALUES
+      ('V', 'T1', '1', '2024-03-31', '411', 'F1', '2024-03-30', 'vente', 10, 'D'),
+      ('V', 'T1', '2', '2024-03-31', '706', 'F1', '2024-03-30', 'vente', 10, 'C');
+  )");
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+
+  exec(R"(
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp) VALUES
+      ('V', 'T2', '1', '2024-04-01', '411', 'F2', NULL, 'sans date', 5, 'D'),
+      ('V', 'T2', '2', '2024-04-01', '706', 'F2', '', 'sans date', 5, 'C'),
+      ('  ', ' ', '1', '2024-04-02', '   ', '', '2024-04-02', '', 1, 'D'),
+      ('  ', ' ', '2', '2024-04-02', '706', 'F3', '2024-04-02', 'x', 1, 'C');
+  )");
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto l = fileLines();
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[3], "V|Ventes|T2|20240401|411|Clients|||F2||sans date|5,00|D|||20240401|0,00|");
+  EXPECT_EQ(l[5], "  |Blancs| |20240402|   |||||20240402||1,00|D|||20240402|0,00|");
+  const std::string head = "Foutcode / naam        : 5  --->  ";
+  const std::string tail = " is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven: ";
+  const std::string first = "Eerste                        : ";
+  const std::vector<std::pair<std::string, std::string>> named{
+      {"JournalCode (jrnID)" + tail + "2 regels", first + "  / /1,   / /2"},
+      {"EcritureNum (Trnr)" + tail + "2 regels", first + "  / /1,   / /2"},
+      {"CompteNum (accID)" + tail + "1 regels", first + "  / /1"},
+      {"CompteLib (omschrijving van de rekening)" + tail + "1 regels", first + "  / /1"},
+      {"PieceRef (docRef)" + tail + "1 regels", first + "  / /1"},
+      {"PieceDate (effDate)" + tail + "2 regels", first + "V/T2/1, V/T2/2"},
+      {"EcritureLib (omschrijving van de regel)" + tail + "1 regels", first + "  / /1"},
+  };
+  const auto rows = ErrorModule::Rows();
+  for (const auto& [kind, keys] : named) {
+    const auto at = std::find(rows.begin(), rows.end(), head + kind);
+    ASSERT_NE(at, rows.end()) << kind << "\n" << ErrorModule::ReportText();
+    EXPECT_EQ(*(at + 1), keys);
+  }
+  EXPECT_EQ(ErrorModule::ReportText().find("JournalLib"), std::string::npos) << ErrorModule::ReportText();
+}
+
 TEST_F(FecFlatWriter, EmptyDatabaseAndFailures) {
   ASSERT_TRUE(writeFile());
   EXPECT_EQ(ReadFile(out_), std::string(fec::kHeaderLine) + "\r\n");

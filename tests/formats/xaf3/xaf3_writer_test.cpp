@@ -412,9 +412,9 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
       ('A', 'B7', NULL, NULL, NULL, '2023-05-01', NULL, NULL, 5, 'C'),
       ('A', 'B7', '', NULL, NULL, NULL, NULL, NULL, 4, 'D'),
       ('A', NULL, NULL, NULL, NULL, '2023-01-01', NULL, NULL, 1, 'D'),
-      ('A', '', NULL, NULL, NULL, '2023-01-02', NULL, NULL, 1, 'C'),
+      ('A', '', NULL, NULL, NULL, '2023-01-01', NULL, NULL, 1, 'C'),
       ('B', NULL, '1', 'Los', '1', '2023-01-03', NULL, NULL, 2, 'D'),
-      ('B', '*000003*', '2', NULL, NULL, '2023-01-03', NULL, NULL, 2, 'C');
+      ('B', '*000002*', '2', NULL, NULL, '2023-01-03', NULL, NULL, 2, 'C');
   )");
   ASSERT_TRUE(write());
   // Without a period number, the month of the transaction date.
@@ -426,8 +426,9 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   };
   const std::vector<std::string> end = {"\t\t\t\t</transaction>"};
   EXPECT_EQ(between("\t\t\t\t<desc>Eerste</desc>", "\t\t\t</journal>"),
-            concat({simpleHead("*000001*", "2023-01-01", "1"), bareLine("1", "1.00", "D", "2023-01-01"), end,
-                    simpleHead("*000002*", "2023-01-02", "1"), bareLine("1", "1.00", "C", "2023-01-02"), end,
+            // The lines without a number (NULL or empty): one transaction.
+            concat({simpleHead("*000001*", "2023-01-01", "1"), bareLine("1", "1.00", "D", "2023-01-01"),
+                    bareLine("2", "1.00", "C", "2023-01-01"), end,
                     {"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>A1</nr>", "\t\t\t\t\t<desc>Kop</desc>",
                      "\t\t\t\t\t<periodNumber>3</periodNumber>", "\t\t\t\t\t<trDt>2023-04-30</trDt>",
                      "\t\t\t\t\t<sourceID>S</sourceID>", "\t\t\t\t\t<userID>U</userID>"},
@@ -439,7 +440,7 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
   // The generated keys run on over the journals; a stored key equal to the
   // one generated just before joins its transaction.
   EXPECT_EQ(between("\t\t\t\t<jrnTp>B</jrnTp>", "\t\t\t</journal>"),
-            concat({{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>*000003*</nr>", "\t\t\t\t\t<desc>Los</desc>",
+            concat({{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>*000002*</nr>", "\t\t\t\t\t<desc>Los</desc>",
                      "\t\t\t\t\t<periodNumber>1</periodNumber>", "\t\t\t\t\t<trDt>2023-01-03</trDt>"},
                     bareLine("1", "2.00", "D", "2023-01-03"), bareLine("2", "2.00", "C", "2023-01-03"), end}));
   EXPECT_EQ(between("\t\t\t\t<desc>Leeg</desc>", "\t\t\t</journal>"), std::vector<std::string>{});

@@ -1,8 +1,8 @@
 // The line rules every audit-file writer shares: a side other than D or C,
 // an amount that was not stored and a line without a date are left out and
-// named alike in XAF 2.0, 3.1, 3.2, 4.0, ADF and FEC; amounts are rounded to
-// cents with the transaction kept in balance, and header totals are the sum
-// of the written lines.
+// named alike in XAF 2.0, 3.1, 3.2, 4.0, ADF, FEC and the GDPdU archive;
+// amounts are rounded to cents with the transaction kept in balance, and
+// header totals are the sum of the written lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "export/gdpdu_export.h"
 #include "formats/audit_file_import.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/clair/clair_writer.h"
@@ -19,14 +20,16 @@
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xaf4/xaf4_writer.h"
 #include "formats/xml/xml_writer_fixture.h"
+#include "support/crlf_lines.h"
 #include "support/joined_rows.h"
+#include "support/xlsx_cells.h"
 
 namespace sorvex::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Shape { Xaf3, Xaf2, Adf, Fec };
+enum class Shape { Xaf3, Xaf2, Adf, Fec, Gdpdu };
 
 struct Writer {
   const char* name;
@@ -47,6 +50,8 @@ const std::vector<Writer>& Writers() {
        "40"},
       {"ADF", "10", Shape::Adf, [](const fs::path& d, const fs::path& o) { return clair::WriteFlatFile(d, o); }, ""},
       {"FEC", "96", Shape::Fec, [](const fs::path& d, const fs::path& o) { return fec::WriteFecFlat(d, o); }, ""},
+      {"GDPdU", "98", Shape::Gdpdu, [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); },
+       ""},
   };
   return all;
 }
@@ -116,6 +121,26 @@ std::vector<std::string> Summary(Shape shape, const std::vector<std::string>& fi
     }
     return out;
   }
+  if (shape == Shape::Gdpdu) {
+    // transactions.csv: quoted fields separated by ";", no header totals.
+    for (std::size_t i = 1; i < fileLines.size(); ++i) {
+      std::vector<std::string> f;
+      std::size_t at = 0;
+      for (;;) {
+        const auto end = fileLines[i].find(';', at);
+        const std::string quoted = fileLines[i].substr(at, end == std::string::npos ? std::string::npos : end - at);
+        f.push_back(quoted.substr(1, quoted.size() - 2));
+        if (end == std::string::npos) break;
+        at = end + 1;
+      }
+      const std::string &debit = f.at(22), &credit = f.at(23), &saldo = f.at(24);
+      const bool isDebit = debit != "0,00";
+      out.push_back(f.at(6) + "|" + point(isDebit ? debit : credit) + "|" + (isDebit ? "D" : "C"));
+      // The signed column agrees with the side.
+      EXPECT_EQ(saldo, isDebit ? debit : (credit[0] == '-' ? credit.substr(1) : "-" + credit)) << fileLines[i];
+    }
+    return out;
+  }
   for (std::size_t i = 1; i < fileLines.size(); ++i) {
     std::vector<std::string> f;
     std::string cell;
@@ -160,6 +185,12 @@ class LineRules : public XmlWriterTest {
     ErrorModule::ResetERROR();
     out_ = dir_ / (name + "." + w.code);
     return w.write(db_, out_);
+  }
+
+  // The lines of the written file; of the GDPdU archive its journal lines.
+  std::vector<std::string> written(const Writer& w) {
+    if (w.shape == Shape::Gdpdu) return CrlfLines(ReadZipEntry(out_, "transactions.csv"));
+    return lines();
   }
 };
 
@@ -247,11 +278,15 @@ TEST_F(LineRules, EveryWriterLeavesOutRoundsAndTotalsAlike) {
       }
       ASSERT_TRUE(write(w)) << ErrorModule::ReportText();
       auto expected = c.written;
-      if (w.shape == Shape::Fec) expected.erase(expected.begin());  // no header totals
-      EXPECT_EQ(Summary(w.shape, lines()), expected);
+      if (w.shape == Shape::Fec || w.shape == Shape::Gdpdu) expected.erase(expected.begin());  // no header totals
+      EXPECT_EQ(Summary(w.shape, written(w)), expected);
       const auto rows = ErrorModule::Rows();
       for (const auto& r : c.report)
         EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+      // A change named ends the run with warnings (exit 3); the flat CLAIR
+      // file and the archive, with nothing else to name here, end without.
+      if (!c.report.empty() || w.shape == Shape::Adf || w.shape == Shape::Gdpdu)
+        EXPECT_EQ(ErrorModule::bIsError.load(), !c.report.empty()) << ErrorModule::ReportText();
     }
   }
 }
@@ -334,7 +369,7 @@ TEST_F(LineRules, EveryFileReadsBackToTheSameTrialBalance) {
       "SELECT accID, printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
       "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels GROUP BY accID ORDER BY accID";
   for (const auto& w : Writers()) {
-    if (w.shape == Shape::Fec) continue;  // no reader of the flat FEC file
+    if (w.shape == Shape::Fec || w.shape == Shape::Gdpdu) continue;  // no reader of these
     SCOPED_TRACE(w.name);
     ASSERT_TRUE(write(w, "source")) << ErrorModule::ReportText();
     const fs::path back = dir_ / (std::string("back") + w.code + ".sqlite");
@@ -353,6 +388,115 @@ TEST_F(LineRules, EveryFileReadsBackToTheSameTrialBalance) {
     }
     EXPECT_EQ(JoinedRows(back, trialBalance), expected);
   }
+}
+
+// Lines of one journal without a transaction number: written together as
+// one transaction (a balanced pair stays whole), named with their count and
+// journal; a transaction so formed that does not balance is named too.
+TEST_F(LineRules, LinesWithoutANumberAreOneTransactionOfTheirJournal) {
+  const std::string grouped =
+      "Foutcode / naam        : 5  --->  regels zonder transactienummer: per dagboek de opeenvolgende regels samen "
+      "als één transactie geschreven, onder een eigen nummer: 1 dagboeken";
+  const std::string unbalanced =
+      "Foutcode / naam        : 5  --->  de transactie van de regels zonder transactienummer is niet in evenwicht: 1 "
+      "dagboeken";
+  const std::string kept = "Eerste                        : ";
+  struct Case {
+    const char* what;
+    std::vector<Line> blank;  // beside a numbered transaction T1
+    std::vector<std::string> written;
+    std::vector<std::string> report;
+    bool balanced;
+  };
+  const Case cases[] = {
+      {"a balanced pair, one number NULL and one empty",
+       {{nullptr, "1", "2023-01-06", "2023-01-06", "1000", "2", "D"}, {"", "2", "2023-01-06", "2023-01-06", "8000", "2", "C"}},
+       {"2023-01-06|2.00|D", "2023-01-06|2.00|C"},
+       {grouped, kept + "M: 2 regels"},
+       true},
+      {"thirds that balance once rounded together",
+       {{nullptr, "1", "2023-01-06", "2023-01-06", "1000", "0.333", "D"},
+        {nullptr, "2", "2023-01-06", "2023-01-06", "1000", "0.333", "D"},
+        {"", "3", "2023-01-06", "2023-01-06", "1000", "0.334", "D"},
+        {"", "4", "2023-01-06", "2023-01-06", "8000", "1", "C"}},
+       {"2023-01-06|0.33|D", "2023-01-06|0.33|D", "2023-01-06|0.34|D", "2023-01-06|1.00|C"},
+       {grouped, kept + "M: 4 regels"},
+       true},
+      {"lines that do not balance",
+       {{"", "1", "2023-01-06", "2023-01-06", "1000", "10", "D"}, {"", "2", "2023-01-06", "2023-01-06", "8000", "8", "C"}},
+       {"2023-01-06|10.00|D", "2023-01-06|8.00|C"},
+       {grouped, kept + "M: 2 regels", unbalanced, kept + "M: debet min credit 2.00"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM Transactieregels");
+    addLines({{"T1", "1", "2023-01-05", "2023-01-05", "1000", "5", "D"},
+              {"T1", "2", "2023-01-05", "2023-01-05", "8000", "5", "C"}});
+    addLines(c.blank);
+    for (const auto& w : Writers()) {
+      if (w.shape != Shape::Xaf3 && w.shape != Shape::Xaf2) continue;
+      SCOPED_TRACE(w.name);
+      ASSERT_TRUE(write(w)) << ErrorModule::ReportText();
+      const auto l = lines();
+      // T1 and the lines without a number: two transactions.
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return trim(s) == "<transaction>"; }), 2);
+      // The lines without a number come first (by number order), then T1.
+      auto expected = c.written;
+      expected.insert(expected.end(), {"2023-01-05|5.00|D", "2023-01-05|5.00|C"});
+      const auto summary = Summary(w.shape, l);
+      ASSERT_FALSE(summary.empty());
+      EXPECT_EQ(std::vector<std::string>(summary.begin() + 1, summary.end()), expected);
+      const auto rows = ErrorModule::Rows();
+      for (const auto& r : c.report)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+      if (c.balanced) EXPECT_EQ(std::find(rows.begin(), rows.end(), unbalanced), rows.end()) << ErrorModule::ReportText();
+    }
+  }
+}
+
+// Transaction numbers the flat file's 10 characters would merge (as real
+// files number them, "BNK.201600001") get running numbers, named; the file
+// reads back to the same trial balance, each transaction whole.
+TEST_F(LineRules, FlatFileRenumbersTransactionsItsWidthWouldMerge) {
+  const Writer& adf = Writers()[4];
+  addLines({{"BNK.201600001", "1", "2023-01-05", "2023-01-05", "1000", "100", "D"},
+            {"BNK.201600001", "2", "2023-01-05", "2023-01-05", "8000", "100", "C"},
+            {"BNK.201600002", "1", "2023-01-06", "2023-01-06", "1300", "50", "D"},
+            {"BNK.201600002", "2", "2023-01-06", "2023-01-06", "8000", "50", "C"},
+            {"BNK.2016", "1", "2023-01-07", "2023-01-07", "1000", "7.5", "D"},
+            {"BNK.2016", "2", "2023-01-07", "2023-01-07", "1300", "7.5", "C"},
+            {"MEMO.20160000001", "1", "2023-01-08", "2023-01-08", "1000", "3", "D"},
+            {"MEMO.20160000001", "2", "2023-01-08", "2023-01-08", "8000", "3", "C"}});
+  ASSERT_TRUE(write(adf)) << ErrorModule::ReportText();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 9u);
+  std::vector<std::string> numbers;
+  for (std::size_t i = 1; i < l.size(); ++i) numbers.push_back(flatTrim(l[i].substr(55, 10)));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"*T000001*", "*T000001*", "*T000002*", "*T000002*", "BNK.2016",
+                                               "BNK.2016", "MEMO.20160", "MEMO.20160"}));
+  const auto rows = ErrorModule::Rows();
+  for (const std::string r :
+       {"Foutcode / naam        : 5  --->  transactienummer langer dan 10 tekens zou in het veld met een ander "
+        "samenvallen: vervangen door een volgnummer: 2 transacties",
+        "Eerste                        : BNK.201600001 (*T000001*), BNK.201600002 (*T000002*)",
+        "Foutcode / naam        : 5  --->  Trnr langer dan 10 tekens: ingekort tot de veldbreedte: 2 waarden"})
+    EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+
+  const fs::path back = dir_ / "back.sqlite";
+  ASSERT_EQ(database::CreateTableSet(back, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(clair::ReadFlatFile(back, out_, false).ok) << ErrorModule::ReportText();
+  const std::string trialBalance =
+      "SELECT accID, printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
+      "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels GROUP BY accID ORDER BY accID";
+  EXPECT_EQ(JoinedRows(back, trialBalance), JoinedRows(db_, trialBalance));
+  EXPECT_EQ(JoinedRows(back, trialBalance),
+            (std::vector<std::string>{"1000|110.50|0.00", "1300|50.00|7.50", "8000|0.00|153.00"}));
+  // Every transaction balances on its own.
+  EXPECT_EQ(JoinedRows(back, "SELECT Trnr, printf('%.2f', total(CASE amntTp WHEN 'D' THEN amnt ELSE -amnt END)) "
+                             "FROM Transactieregels GROUP BY Trnr ORDER BY Trnr"),
+            (std::vector<std::string>{"*T000001*|0.00", "*T000002*|0.00", "BNK.2016|0.00", "MEMO.20160|0.00"}));
 }
 
 }  // namespace
