@@ -1,7 +1,8 @@
 #pragma once
 // What a killed run leaves in the data folder (a new working database of a
-// read or manual import, the temporary file of a copy, a restore or a
-// database import) is removed by the next run into that folder. Only files
+// read or manual import, the temporary file of a copy with its journal, a
+// restore or a database import, an export's spreadsheet content) is removed
+// by the next run into that folder. Only files
 // the program itself names as scratch go; data.sqlite (and its journal,
 // which recovers an interrupted change), main.sqlite and parked copies never.
 #include <filesystem>
