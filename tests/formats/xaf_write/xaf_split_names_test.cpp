@@ -3,6 +3,7 @@
 // system takes refuses the whole run, with nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ TEST_F(SplitNames, ANameTheNumberMakesTooLongRefusesTheRunBeforeAnythingIsWritte
         << report;
     // Neither administration's file, nor a temporary one.
     EXPECT_EQ(written(), before);
+    for (const auto& name : written())
+      if (std::find(before.begin(), before.end(), name) == before.end()) fs::remove(dir_ / name);
   }
 }
 
