@@ -27,7 +27,8 @@
 //
 // write <TYPE> <output> runs a writer on the working database (--entity and
 // --year as the main filter): XAF20, XAF31, XAF32, XAF40, ADF, FEC, CSV, XLSX,
-// ODS (the journal lines as a spreadsheet) or GDPDU. Exit status 0 written, 3
+// ODS (the journal lines as a spreadsheet), GDPDU, or DBASE (the database
+// copy of "Export database"). Exit status 0 written, 3
 // written with warnings (the error report on stderr), 1 failed.
 // Like the program's own jobs, the probe holds the database's folder while
 // it runs: a window or job that owns the folder makes it stop (status 1).
@@ -56,11 +57,13 @@
 #include "app/settings_key.h"
 #include "core/dataset.h"
 #include "core/error_report.h"
+#include "core/file_size_signal.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
 #include "core/module_state.h"
 #include "core/output_target.h"
+#include "core/working_db_copy.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
 #include "jobs/data_folder_lock.h"
@@ -85,7 +88,7 @@ constexpr const char* kUsage =
     "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
     "       sorvex-probe --db data.sqlite [--entity ID]... [--year JAAR]... write "
-    "<XAF20|XAF31|XAF32|XAF40|ADF|FEC|CSV|XLSX|ODS|GDPDU> <uitvoerbestand>\n"
+    "<XAF20|XAF31|XAF32|XAF40|ADF|FEC|CSV|XLSX|ODS|GDPDU|DBASE> <uitvoerbestand>\n"
     "  --save BESTAND (.xlsx of .ods): het resultaat van een bewerking als rekenblad opslaan\n"
     "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
     "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF,\n"
@@ -303,7 +306,19 @@ int WriterStatus(bool written) {
   return ErrorModule::bIsError.load() ? 3 : 0;
 }
 
+// The copy of the database that "Export database" makes.
+int CopyDatabase(const fs::path& database, const fs::path& output) {
+  DECLenFUNCTIES::fappDATA = fs::absolute(database).parent_path();
+  const auto copy = sorvex::CopyWorkingDatabase(fs::absolute(database), fs::absolute(output));
+  if (copy.outcome == sorvex::DbCopyResult::Outcome::Copied) return 0;
+  std::cerr << "sorvex-probe: "
+            << (copy.message.empty() ? std::string("de database bestaat niet: ") + database.string() : copy.message)
+            << '\n';
+  return 1;
+}
+
 int RunWriter(const fs::path& database, const std::string& type, const fs::path& output) {
+  if (type == "DBASE") return CopyDatabase(database, output);
   namespace wc = sorvex::database::writecode;
   static const std::map<std::string, std::string_view> kCodes{
       {"XAF20", wc::kXAF2}, {"XAF31", wc::kXAF31}, {"XAF32", wc::kXAF32}, {"XAF40", wc::kXAF4},
@@ -337,6 +352,7 @@ int RunWriter(const fs::path& database, const std::string& type, const fs::path&
 }
 
 int main(int argc, char** argv) {
+  sorvex::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
     std::cout << kUsage;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "core/file_size_signal.h"
 #include "core/module_state.h"
 #include "core/text.h"
 
@@ -12,6 +13,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  sorvex::IgnoreFileSizeSignal();
   const std::string text = sorvex::Trim(sorvex::app::sArgumenten(argc, argv));
   if (!text.empty()) {
     if (!sorvex::app::IsFileToOpen(text)) return sorvex::app::RunCommandLine(text, std::cerr);

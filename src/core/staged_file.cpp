@@ -36,6 +36,13 @@ bool ProcessMayRun(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
 std::optional<long> StagingFileOwner(std::string_view name) {
+  // A database copied under one of our names has SQLite's journal (and, in
+  // WAL mode, its log and shared memory) beside it under the same name.
+  for (std::string_view side : {"-journal", "-wal", "-shm"})
+    if (name.size() == kStagingNameSize + side.size() && name.ends_with(side)) {
+      name.remove_suffix(side.size());
+      break;
+    }
   if (name.size() != kStagingNameSize || !name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix))
     return std::nullopt;
   const std::string_view pid = name.substr(kStagingPrefix.size(), kPidDigits);

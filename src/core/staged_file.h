@@ -29,7 +29,8 @@ class StagedFileError : public std::runtime_error {
 // length (the process id and a counter), whatever the target's name.
 std::filesystem::path StagingPathFor(const std::filesystem::path& target);
 
-// The process id in one of our temporary names; nothing for any other name.
+// The process id in one of our temporary names (or in the journal, log or
+// shared memory SQLite keeps beside one); nothing for any other name.
 std::optional<long> StagingFileOwner(std::string_view fileName);
 
 // Removes our temporary files (and scratch folders) in the target's folder

@@ -133,10 +133,9 @@ class ScratchSink : public LineSink {
 
 fs::path scratchFolderFor(const ODSwrite& w) {
   if (!w.scratchFolder.empty()) return w.scratchFolder;
-  const fs::path data = DECLenFUNCTIES::fappDATA;
-  std::error_code ec;
-  if (!data.empty() && fs::is_directory(data, ec)) return data;
-  return fs::temp_directory_path();
+  // Beside the output, as its own temporary file.
+  const fs::path folder = w.fODSfileOUT.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ class ODSwrite {
   std::filesystem::path fContentFile;
   // Data rows of the latest content build.
   std::int64_t iRowCount = 0;
-  // Where the private content file of a large table goes (the data folder
-  // when empty, else the system's temporary folder).
+  // Where the private content file of a large table goes (the output's
+  // folder when empty).
   std::filesystem::path scratchFolder;
   // Data rows per table (a smaller number only in tests).
   std::int64_t rowsPerTable = kDatasetRowsPerTable;

@@ -99,9 +99,9 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     const CompanyNames noNames;  // the company name is not a column here
     const RowBuilder builder(relations, noNames, '.');
 
-    // The content file lives beside the working database (the data folder)
-    // and is removed when this function leaves, whatever happened.
-    ods::ScratchFile content(database.parent_path());
+    // The content file lives beside the output and is removed when this
+    // function leaves, whatever happened.
+    ods::ScratchFile content(output.parent_path().empty() ? fs::path(".") : output.parent_path());
     ScratchSink sink(content);
     ods::ContentWriter w(sink);
     w.BeginDocument();

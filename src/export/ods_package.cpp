@@ -1,6 +1,7 @@
 #include "export/ods_package.h"
 
 #include "core/file_error_text.h"
+#include "core/staged_file.h"
 #include "export/ods_content.h"
 
 #include <fcntl.h>
@@ -136,11 +137,17 @@ void WritePackage(const fs::path& target, const Content& content) {
 }
 
 ScratchFile::ScratchFile(const fs::path& folder) {
-  std::string name = (folder / ".sorvex-content-XXXXXX").string();
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
+  // A temporary name that carries the process id: what a killed export
+  // leaves is removed by the next write into the folder or the next start.
+  fs::path name = StagingPathFor(folder / "content.xml");
+  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  for (int tries = 0; fd_ < 0 && errno == EEXIST && tries < 100; ++tries) {
+    name = StagingPathFor(folder / "content.xml");
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
   if (fd_ < 0) {
     const int e = errno;
-    throw PackageError(e, name + ": " + FileErrorText(e));
+    throw PackageError(e, name.string() + ": " + FileErrorText(e));
   }
   path_ = name;
   buffer_.reserve(kScratchBuffer);

@@ -31,8 +31,9 @@ using Content = std::variant<std::string_view, std::filesystem::path>;
 void WritePackage(const std::filesystem::path& target, const Content& content);
 
 // A private file for a content document too large to keep in memory: a
-// unique name in `folder`, readable by its owner only, written through a
-// buffer, and removed when the object goes, whatever happened.
+// temporary name of ours in `folder` (the target's, so no client data lands
+// elsewhere), readable by its owner only, written through a buffer, and
+// removed when the object goes, whatever happened.
 class ScratchFile {
  public:
   explicit ScratchFile(const std::filesystem::path& folder);

@@ -1,6 +1,7 @@
 #include "jobs/data_folder_cleanup.h"
 
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -15,6 +16,7 @@ namespace sorvex::jobs {
 namespace fs = std::filesystem;
 
 namespace {
+constexpr std::string_view kOldContentPrefix = ".sorvex-content-";
 
 // SQLite rolls a hot journal back when a connection that may write first
 // reads the database; a read-only one cannot and reports the file unusable.
@@ -49,6 +51,17 @@ void RemoveLeftoversWhileLocked(const fs::path& dataFolder) {
   // Copies and exports into the folder name their temporary files after
   // their process: those of processes that no longer run.
   RemoveStaleStagingFiles(data);
+  // The spreadsheet content of an ODS export that older versions kept here
+  // under a random name (now it lives beside the output under a name of
+  // ours): no process writes such a name any more.
+  std::error_code listError;
+  for (fs::directory_iterator it(dataFolder, listError), end; !listError && it != end; it.increment(listError)) {
+    const std::string name = it->path().filename().string();
+    std::error_code ec;
+    if (name.size() == kOldContentPrefix.size() + 6 && name.starts_with(kOldContentPrefix) &&
+        fs::is_regular_file(it->symlink_status(ec)))
+      fs::remove(it->path(), ec);
+  }
   // The temporary copy of a restore or a database import: both hold the
   // lock while theirs exists.
   for (const char* name : {"data.sqlite.restore", "data.sqlite.import-tmp"}) {

@@ -83,7 +83,7 @@ std::optional<fs::path> ParkedFile(const fs::path& folder, std::string_view code
 }
 
 ParkOutcome Park(const fs::path& folder, const std::string& name, const std::string& year, const std::string& kind,
-                 const std::string& today) {
+                 const std::string& today, CopyControl* control) {
   auto conn = Settings();
   if (!conn) return {ParkEnd::NoSettings, {}, {}};
   const fs::path data = folder / "data.sqlite";
@@ -97,8 +97,10 @@ ParkOutcome Park(const fs::path& folder, const std::string& name, const std::str
   // table knows of and is replaced.
   RemoveStaleStagingFiles(*target);
   const fs::path temp = StagingPathFor(*target);
-  if (std::string problem = SnapshotDatabase(data, temp); !problem.empty())
+  if (std::string problem = SnapshotDatabase(data, temp, control); !problem.empty()) {
+    if (problem == kCopyCancelled) return {ParkEnd::Cancelled, code, {}};
     return {ParkEnd::CopyFailed, code, std::move(problem)};
+  }
   fs::rename(temp, *target, ec);
   if (ec) {
     const std::string why = FileErrorText(ec);
@@ -115,7 +117,7 @@ ParkOutcome Park(const fs::path& folder, const std::string& name, const std::str
   return {ParkEnd::Parked, code, {}};
 }
 
-RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
+RestoreOutcome Restore(const fs::path& folder, const std::string& code, CopyControl* control) {
   auto conn = Settings();
   if (!conn) return {RestoreEnd::NoSettings, {}};
   const auto source = ParkedFile(folder, code);
@@ -137,23 +139,15 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code) {
   if (!lock.held()) return {RestoreEnd::CopyFailed, lock.problem()};
   const fs::path data = folder / "data.sqlite";
   const fs::path temp = folder / "data.sqlite.restore";
-  fs::copy_file(*source, temp, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    const std::string why = FileErrorText(ec);
-    fs::remove(temp, ec);
-    return {RestoreEnd::CopyFailed, why};
+  if (std::string problem = CopyFileContents(*source, temp, control); !problem.empty()) {
+    if (problem == kCopyCancelled) return {RestoreEnd::Cancelled, {}};
+    return {RestoreEnd::CopyFailed, std::move(problem)};
   }
   // A damaged copy never takes the place of the working database.
-  try {
-    db::Connection check(temp, db::OpenMode::ReadOnly);
-    if (check.queryText("PRAGMA integrity_check") != "ok") {
-      check.close();
-      fs::remove(temp, ec);
-      return {RestoreEnd::NotADatabase, "de kopie is bij de controle niet in orde bevonden"};
-    }
-  } catch (const db::Error& e) {
-    fs::remove(temp, ec);
-    return {RestoreEnd::NotADatabase, db::UserCause(e)};
+  if (std::string problem = CheckDatabaseWhole(temp, control); !problem.empty()) {
+    RemoveDatabaseFiles(temp);
+    if (problem == kCopyCancelled) return {RestoreEnd::Cancelled, {}};
+    return {RestoreEnd::NotADatabase, std::move(problem)};
   }
   // The analyses' index build of the database being replaced stops first.
   analysis::StopIndexBuild();

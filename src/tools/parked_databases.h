@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/like_filter.h"
+#include "core/working_db_copy.h"
 
 namespace sorvex::tools {
 
@@ -37,7 +38,7 @@ std::optional<std::vector<ParkedCopy>> ListParked(const SwapFilter& filter);
 // leaves the folder.
 std::optional<std::filesystem::path> ParkedFile(const std::filesystem::path& folder, std::string_view code);
 
-enum class ParkEnd { Parked, NoSettings, NoWorkingDatabase, CopyFailed };
+enum class ParkEnd { Parked, NoSettings, NoWorkingDatabase, CopyFailed, Cancelled };
 struct ParkOutcome {
   ParkEnd end = ParkEnd::Parked;
   std::string code;
@@ -46,11 +47,12 @@ struct ParkOutcome {
 // Copies data.sqlite of the folder to a new code's file and adds its row:
 // one consistent state taken through SQLite once the index build has ended,
 // checked and renamed into place (SnapshotDatabase); a failed copy leaves no
-// file and no row, and error says why in Dutch.
+// file and no row, and error says why in Dutch. With a control it reports
+// its progress and stops when asked (Cancelled: no file, no row).
 ParkOutcome Park(const std::filesystem::path& folder, const std::string& name, const std::string& year,
-                 const std::string& kind, const std::string& today);
+                 const std::string& kind, const std::string& today, CopyControl* control = nullptr);
 
-enum class RestoreEnd { Restored, NoSettings, Missing, NotADatabase, CopyFailed };
+enum class RestoreEnd { Restored, NoSettings, Missing, NotADatabase, CopyFailed, Cancelled };
 struct RestoreOutcome {
   RestoreEnd end = RestoreEnd::Restored;
   std::string error;
@@ -59,8 +61,9 @@ struct RestoreOutcome {
 // copied beside it under a temporary name, checked whole (integrity_check),
 // then renamed over it. Any failure
 // leaves data.sqlite as it was. A copy whose file is gone loses its row; one
-// whose file cannot be read keeps it.
-RestoreOutcome Restore(const std::filesystem::path& folder, const std::string& code);
+// whose file cannot be read keeps it. With a control it reports its progress
+// and stops when asked (Cancelled: data.sqlite as it was, no file left).
+RestoreOutcome Restore(const std::filesystem::path& folder, const std::string& code, CopyControl* control = nullptr);
 
 // What the window shows of the loaded administration: the name (with its
 // identifier in brackets), the year, and the kind as given. Without a

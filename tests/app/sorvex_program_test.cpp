@@ -170,7 +170,7 @@ TEST_F(Program, BadCasesEndWithTheirStatusAMessageAndTheDataKept) {
       {"folder with skipped files", "mixed -e XAF32 -m out.xaf", 3,
        "Overgeslagen: " + (dir / "mixed" / "wide.xaf").string() + ". Dit bestand is opgeslagen als UTF-16", SettingsOnly, true},
       {"full disk", "good.xaf -e XAF32 -o out.xaf", 1, "--- FOUTMELDING(EN) / ERROR(S) ---", Both, false,
-       "", "trap '' XFSZ; ulimit -f 40; "},
+       "", "ulimit -f 40; "},
       {"wrong settings key", "good.xaf -e XAF32 -o out.xaf", 3,
        "De instellingen konden niet worden geopend (" + mainFile.string() + ")", SettingsOnly, true, otherKey},
       {"truncated settings", "good.xaf -e XAF32 -o out.xaf", 3,

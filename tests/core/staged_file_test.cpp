@@ -156,10 +156,16 @@ TEST(StagedFile, RemovesTemporaryFilesThatKilledWritersLeft) {
   std::snprintf(dead, sizeof dead, "%010d", static_cast<int>(child));
   std::snprintf(live, sizeof live, "%010d", static_cast<int>(::getppid()));
 
+  // A database copied under such a name has SQLite's files beside it.
   const std::vector<std::string> stale = {std::string(".sorvex-") + dead + "-000000.tmp",
-                                          std::string(".sorvex-") + dead + "-123456.tmp"};
+                                          std::string(".sorvex-") + dead + "-123456.tmp",
+                                          std::string(".sorvex-") + dead + "-123456.tmp-journal",
+                                          std::string(".sorvex-") + dead + "-123457.tmp-wal",
+                                          std::string(".sorvex-") + dead + "-123457.tmp-shm"};
   const std::vector<std::string> kept = {
       std::string(".sorvex-") + live + "-000000.tmp",  // a writer that still runs
+      std::string(".sorvex-") + live + "-000000.tmp-journal",
+      std::string(".sorvex-") + dead + "-000000.tmp-journalx",
       std::string(".sorvex-") + dead + "-00000x.tmp",  // not a counter
       std::string(".sorvex-") + dead + "-000000.tmp.bak",
       std::string("sorvex-") + dead + "-000000.tmp",

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/db.h"
+#include "core/file_error_text.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/notifier_scope.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
@@ -172,6 +174,8 @@ TEST(WorkingDbCopy, ExportRemembersTheFolderOnlyOnceACopyIsThere) {
   EXPECT_EQ(r.outcome, Outcome::Copied);
   EXPECT_EQ(Content(out / "sub" / "b.ADB"), Content(data / "data.sqlite"));
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("SaveFolder"), (out / "sub").string());
+  // Said once the copy is there.
+  EXPECT_EQ(messages.back(), "Succesvol database geëxporteerd naar " + (out / "sub" / "b.ADB").string());
 
   DECLenFUNCTIES::fappDATA.clear();
 }
@@ -186,11 +190,61 @@ TEST(WorkingDbCopy, RemovesTheTemporaryFileOfAKilledCopy) {
   const auto stale = dir / (".sorvex-" + std::string(10 - std::to_string(child).size(), '0') + std::to_string(child) + "-000000.tmp");
   const auto live = dir / (".sorvex-" + std::string(10 - std::to_string(::getppid()).size(), '0') + std::to_string(::getppid()) + "-000000.tmp");
   WriteFile(stale, "half");
+  // The journal of the killed copy's backup goes with it.
+  auto staleJournal = stale;
+  staleJournal += "-journal";
+  WriteFile(staleJournal, "half");
   WriteFile(live, "busy");
 
   auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
   EXPECT_EQ(r.outcome, Outcome::Copied);
   EXPECT_EQ(Content(dir / "kopie.ADB"), Content(dir / "data.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_FALSE(std::filesystem::exists(staleJournal));
   EXPECT_EQ(ReadFile(live), "busy");
+}
+
+// A copy asked to stop, at whatever point, leaves no file of its own and
+// the destination as it was; a copy that runs to its end reports its stages.
+TEST(WorkingDbCopy, ACancelledCopyLeavesNoFileAndTheDestinationAsItWas) {
+  TempDir dir;
+  MakeDatabase(dir / "data.sqlite", "regel");
+  WriteFile(dir / "kopie.ADB", "older copy");
+
+  sorvex::CopyControl stopped;
+  stopped.RequestCancel();
+  auto r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB", &stopped);
+  EXPECT_EQ(r.outcome, Outcome::Cancelled);
+  EXPECT_TRUE(r.message.empty());
+  EXPECT_EQ(ReadFile(dir / "kopie.ADB"), "older copy");
+  EXPECT_EQ(fileCount(dir.path()), 2u);
+
+  EXPECT_EQ(sorvex::CopyFileContents(dir / "data.sqlite", dir / "los.sqlite", &stopped), sorvex::kCopyCancelled);
+  EXPECT_FALSE(std::filesystem::exists(dir / "los.sqlite"));
+  EXPECT_EQ(sorvex::CheckDatabaseWhole(dir / "data.sqlite", &stopped), sorvex::kCopyCancelled);
+
+  sorvex::CopyControl control;
+  r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB", &control);
+  EXPECT_EQ(r.outcome, Outcome::Copied);
+  EXPECT_EQ(control.stage.load(), sorvex::CopyControl::Stage::Finishing);
+  EXPECT_EQ(Content(dir / "kopie.ADB"), Content(dir / "data.sqlite"));
+  EXPECT_EQ(sorvex::CopyFileContents(dir / "kopie.ADB", dir / "los.sqlite", &control), "");
+  EXPECT_EQ(control.permille.load(), 1000);
+  EXPECT_EQ(sorvex::CheckDatabaseWhole(dir / "los.sqlite", &control), "");
+  EXPECT_EQ(Content(dir / "los.sqlite"), Content(dir / "data.sqlite"));
+}
+
+// The copy names the cause of a write the system refused: past the
+// file-size limit, that limit; the half copy goes.
+TEST(WorkingDbCopy, AWriteRefusedByTheFileSizeLimitIsNamedAndLeavesNoFile) {
+  TempDir dir;
+  MakeDatabase(dir / "data.sqlite", "regel");
+  DbCopyResult r;
+  {
+    const sorvex::test::FileSizeLimit limit(8192);
+    r = sorvex::CopyWorkingDatabase(dir / "data.sqlite", dir / "kopie.ADB");
+  }
+  EXPECT_EQ(r.outcome, Outcome::CopyFailed);
+  EXPECT_EQ(r.message, "Het kopiëren van de database is mislukt: " + sorvex::FileErrorText(EFBIG) + ".");
+  EXPECT_EQ(fileCount(dir.path()), 1u);
 }

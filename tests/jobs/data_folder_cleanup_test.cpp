@@ -47,24 +47,38 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
+// What killed runs leave: a new working database, a park's copy (with the
+// journal of its backup), an ODS export's content of an older version, a
+// restore and a database import.
+std::vector<std::string> kGone(const std::string& dead) {
+  return {".data.sqlite.4242.new",
+          ".data.sqlite.4242.new-journal",
+          ".data.sqlite.77.new",
+          ".sorvex-" + dead + "-000003.tmp",
+          ".sorvex-" + dead + "-000003.tmp-journal",
+          ".sorvex-" + dead + "-000004.tmp-journal",
+          ".sorvex-content-a1B2c3",
+          "data.sqlite.restore",
+          "data.sqlite.import-tmp"};
+}
+
 // What a folder holds after a killed read, a killed manual import, a killed
 // park, restore and database import; beside the files that must stay.
-void FillFolder(const fs::path& folder) {
+std::vector<std::string> FillFolder(const fs::path& folder) {
   const std::string dead = Padded(EndedProcess());
   const std::string live = Padded(::getpid());
   for (const char* keep : {"data.sqlite", "data.sqlite-journal", "main.sqlite", "BAKK01.swap", "notities.txt",
                            ".data.sqlite.bak"})
     WriteFile(folder / keep, std::string("blijft ") + keep);
   WriteFile(folder / (".sorvex-" + live + "-000001.tmp"), "loopt nog");
-  for (const std::string& gone :
-       {std::string(".data.sqlite.4242.new"), std::string(".data.sqlite.4242.new-journal"),
-        std::string(".data.sqlite.77.new"), ".sorvex-" + dead + "-000003.tmp", std::string("data.sqlite.restore"),
-        std::string("data.sqlite.import-tmp")})
-    WriteFile(folder / gone, std::string(1 << 16, 'x'));
+  WriteFile(folder / (".sorvex-" + live + "-000001.tmp-journal"), "loopt nog");
+  for (const std::string& gone : kGone(dead)) WriteFile(folder / gone, std::string(1 << 16, 'x'));
+  return kGone(dead);
 }
 
 const std::vector<std::string> kKept = {".data.sqlite.bak",
                                         ".sorvex-" + Padded(::getpid()) + "-000001.tmp",
+                                        ".sorvex-" + Padded(::getpid()) + "-000001.tmp-journal",
                                         "BAKK01.swap",
                                         "data.sqlite",
                                         "data.sqlite-journal",
@@ -109,7 +123,7 @@ TEST(DataFolderCleanup, TheNextStartRemovesTheLeftovers) {
   setenv("XDG_DATA_HOME", (dir / "xdg").string().c_str(), 1);
   const fs::path folder = dir / "xdg" / "Sorvex";
   fs::create_directories(folder);
-  FillFolder(folder);
+  const auto gone = FillFolder(folder);
   // A settings file the start makes anew.
   fs::remove(folder / "main.sqlite");
   test::SettingsFixture restore(false);
@@ -122,8 +136,7 @@ TEST(DataFolderCleanup, TheNextStartRemovesTheLeftovers) {
     setenv("XDG_DATA_HOME", saved->c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
-  for (const char* gone : {".data.sqlite.4242.new", ".data.sqlite.77.new", "data.sqlite.restore", "data.sqlite.import-tmp"})
-    EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+  for (const auto& name : gone) EXPECT_FALSE(fs::exists(folder / name)) << name;
   for (const char* kept : {"data.sqlite", "data.sqlite-journal", "BAKK01.swap", "notities.txt", ".data.sqlite.bak"})
     EXPECT_TRUE(fs::exists(folder / kept)) << kept;
 }

@@ -488,6 +488,15 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
   std::vector<fs::path> written;
   bool all = true;
   const std::vector<fs::path> outputs = xafwrite::AdministrationOutputs(output, choice.chosen);
+  // Every file is checked before the first is written.
+  if (choice.several())
+    if (const std::string problem = xafwrite::AdministrationOutputsProblem(outputs, database); !problem.empty()) {
+      head(ADF::sADFtype.get(), ADF::sADFsoftware.get(), 0, problem, 0);
+      row(kWriteFailureText);
+      row("");
+      row(ErrorModule::kDashes);
+      return false;
+    }
   for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
     const xafwrite::Administration& admin = choice.chosen[i];
     const fs::path one = choice.several() ? outputs[i] : output;

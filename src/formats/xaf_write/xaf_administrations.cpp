@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/module_state.h"
+#include "core/output_target.h"
 
 namespace sorvex::xafwrite {
 
@@ -71,6 +72,13 @@ std::vector<std::filesystem::path> AdministrationOutputs(const std::filesystem::
     files.push_back(std::move(name));
   }
   return files;
+}
+
+std::string AdministrationOutputsProblem(const std::vector<std::filesystem::path>& outputs,
+                                         const std::filesystem::path& database) {
+  for (const auto& f : outputs)
+    if (std::string problem = OutputTargetProblem(f, {database}); !problem.empty()) return problem;
+  return {};
 }
 
 std::vector<std::filesystem::path> ExistingFiles(const std::vector<std::filesystem::path>& written) {

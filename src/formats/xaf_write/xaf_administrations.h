@@ -43,6 +43,13 @@ std::filesystem::path AdministrationOutput(const std::filesystem::path& output, 
 std::vector<std::filesystem::path> AdministrationOutputs(const std::filesystem::path& output,
                                                          const std::vector<Administration>& chosen);
 
+// The first problem of any of `outputs` as a target (OutputTargetProblem,
+// with the working database guarded); empty when all can be written. A split
+// write checks its files with this before the first is written, so a name
+// the split made too long (a "_2" added) never stops it half-way.
+std::string AdministrationOutputsProblem(const std::vector<std::filesystem::path>& outputs,
+                                         const std::filesystem::path& database);
+
 // Of `written`, the files that are there, each once, in their order: what
 // the report lists after a split write.
 std::vector<std::filesystem::path> ExistingFiles(const std::vector<std::filesystem::path>& written);

@@ -150,6 +150,12 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, Xaf
   std::vector<std::filesystem::path> written;
   bool all = true;
   const std::vector<std::filesystem::path> outputs = AdministrationOutputs(target.output, choice.chosen);
+  // Every file is checked before the first is written.
+  if (choice.several())
+    if (const std::string problem = AdministrationOutputsProblem(outputs, target.database); !problem.empty()) {
+      AddFileFailure(run, 0, problem, 0);
+      return false;
+    }
   for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
     const Administration& admin = choice.chosen[i];
     WriteTarget one = target;

@@ -13,6 +13,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/ui/anchor_layout.h"
+#include "core/ui/copy_wait_window.h"
 #include "core/ui/fit_captions.h"
 #include "core/ui/window_show_error.h"
 #include "core/user_notifier.h"
@@ -178,11 +179,22 @@ std::string SWAPwindow::SelectedKind() const {
 }
 
 void SWAPwindow::PBaddSWAP_Action() {
-  const ParkOutcome out = Park(ADF::fSWAPfolder, TFnaam->text().toStdString(), TFjaar->text().toStdString(),
-                               ADF::sADFmainType.get(), QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+  // What the copy needs of the window is taken here; it runs on a thread of
+  // its own behind a wait window.
+  const std::filesystem::path folder = ADF::fSWAPfolder;
+  const std::string name = TFnaam->text().toStdString(), year = TFjaar->text().toStdString(),
+                    kind = ADF::sADFmainType.get(),
+                    today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+  ParkOutcome out;
+  sorvex::ui::RunCopyWindow(this, "Database parkeren",
+                    [&](CopyControl& control) { out = Park(folder, name, year, kind, today, &control); });
   if (out.end == ParkEnd::CopyFailed)
     Notifier().Message("De database kon niet worden geparkeerd; er is niets toegevoegd.\n" + out.error);
   UpdateLBswapFiles();
+  // The new copy is shown selected: the park is done.
+  if (out.end == ParkEnd::Parked)
+    for (int r = 1; r < LBswapFiles->rowCount(); ++r)
+      if (Text(*LBswapFiles, r, 0) == out.code) LBswapFiles->selectRow(r);
 }
 
 void SWAPwindow::PBchooseSWAP_Action() {
@@ -195,7 +207,10 @@ void SWAPwindow::PBchooseSWAP_Action() {
                           "zijn gaan verloren. Weet u zeker dat u wilt doorgaan?"))
     return;
   const std::string kind = SelectedKind();
-  const RestoreOutcome out = Restore(ADF::fSWAPfolder, code);
+  const std::filesystem::path folder = ADF::fSWAPfolder;
+  RestoreOutcome out;
+  sorvex::ui::RunCopyWindow(this, "Geparkeerde database terugzetten",
+                    [&](CopyControl& control) { out = Restore(folder, code, &control); });
   switch (out.end) {
     case RestoreEnd::Restored:
       if (EqualsNoCase(kind, "ONB")) ADF::sSHARE = code;
@@ -206,6 +221,7 @@ void SWAPwindow::PBchooseSWAP_Action() {
       UpdateLBswapFiles();
       return;
     case RestoreEnd::NoSettings:
+    case RestoreEnd::Cancelled:
       return;
     case RestoreEnd::NotADatabase:
     case RestoreEnd::CopyFailed:
