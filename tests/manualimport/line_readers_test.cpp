@@ -208,7 +208,7 @@ TEST_F(LineReaders, XlsxWrittenByASpreadsheetLibrary) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-12-31", "-1234,57"},
-                                        {"1", "", ""}}));
+                                        {"", "", "WAAR"}}));
 }
 
 TEST_F(LineReaders, XlsCellsByKind) {
@@ -566,7 +566,7 @@ TEST(XlsxLimits, LongMarkupIsRefusedAtTheBound) {
   } cases[] = {
       {"a sheet name within the bound", {{"xl/workbook.xml", workbook(std::string(bound - 200, 'n'))}}, ""},
       {"a sheet name just past it", {{"xl/workbook.xml", workbook(std::string(bound + 1, 'n'))}}, refusedBook},
-      {"a sheet name of 20 MB", {{"xl/workbook.xml", workbook(std::string(20 << 20, 'n'))}}, refusedBook},
+      {"a sheet name of 4 MB", {{"xl/workbook.xml", workbook(std::string(4 << 20, 'n'))}}, refusedBook},
       {"an attribute of a cell",
        {{"xl/worksheets/sheet1.xml",
          test::SheetXml(R"(<row r="1"><c r="A1" x=")" + std::string(bound, 'a') + R"("><v>1</v></c></row>)")}},

@@ -57,7 +57,7 @@ class Anonymising : public test::WorkingDataTest {
     WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Algemeen (companyIdent, companyName, taxRegIdent, Commercenr, sourceFileName, fiscalYear) "
-           "VALUES ('K1', 'Bakkerij Jansen', 'NL001234567B01', '12345678', '/home/piet/jansen.xaf', '2023')");
+           "VALUES ('K1', 'Bakkerij Jansen', 'NL001234567B01', '12345678', '/home/kantoor/jansen.xaf', '2023')");
     c.exec("INSERT INTO Adressen (custSupID, ADRESsoort, streetname, number, property, city, postalCode, region, "
            "country, companyIdent, fiscalYear) VALUES "
            "('****', 'BA', 'Dorpsstraat', '1', 'a', 'Delft', '2611AA', 'ZH', 'NL', 'K1', '2023'), "
