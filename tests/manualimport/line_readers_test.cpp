@@ -596,7 +596,7 @@ TEST(XlsxLimits, LongMarkupIsRefusedAtTheBound) {
     };
     manualimport::SheetCells sheet;
     EXPECT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "m.xlsx", sheet, {}, seen), c.why);
-    // Read in pieces of 64 kB: refused within one piece past the bound.
+    // Read in chunks of 64 kB: refused within one chunk past the bound.
     if (!c.why.empty()) EXPECT_LT(most, 2 * bound + (64 << 10));
   }
 }
