@@ -39,34 +39,85 @@ std::vector<Table> Tables(db::Connection& c) {
 }
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-// Written between the digit groups of a number: 123.456.782, 123 456 782, 1234-56-782.
-bool IsGroupSeparator(char ch) { return ch == '.' || ch == ' ' || ch == '-'; }
+
+// The length in bytes of the character at `at` when it may stand between the
+// digit groups of a number (123.456.782, 123 456 782, 1234-56-782,
+// 123/456/782, with tabs or non-breaking spaces); 0 otherwise.
+std::size_t SeparatorAt(std::string_view text, std::size_t at) {
+  const auto ch = static_cast<unsigned char>(text[at]);
+  if (ch == '.' || ch == '-' || ch == '/' || ch == ' ' || (ch >= '\t' && ch <= '\r')) return 1;
+  const auto byte = [&](std::size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+  if (ch == 0xC2 && byte(1) == 0xA0) return 2;  // no-break space
+  if (ch == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;  // ogham space mark
+  if (ch == 0xE2 && byte(1) == 0x80) {
+    const unsigned c = byte(2);
+    // En quad to hair space, zero width space, hyphen to horizontal bar,
+    // narrow no-break space.
+    if ((c >= 0x80 && c <= 0x8B) || (c >= 0x90 && c <= 0x95) || c == 0xAF) return 3;
+  }
+  if (ch == 0xE2 && byte(1) == 0x81 && (byte(2) == 0x9F || byte(2) == 0xA0)) return 3;  // math space, word joiner
+  if (ch == 0xE2 && byte(1) == 0x88 && (byte(2) == 0x92 || byte(2) == 0x95)) return 3;  // minus, division slash
+  if (ch == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // ideographic space
+  if (ch == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;  // zero width no-break space
+  return 0;
+}
+
+// The end of the run of separators that starts at `at` (== at when none).
+std::size_t SeparatorsEnd(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const std::size_t n = SeparatorAt(text, at);
+    if (n == 0) break;
+    at += n;
+  }
+  return at;
+}
 
 // Short values (a "0" or "1" in a test file) would wipe unrelated text:
-// they are matched as whole cells only.
+// they are never matched.
 constexpr std::size_t kShortest = 6;
+// A number is matched at most this long (a BSN has 9 digits).
+constexpr std::size_t kLongest = 12;
 
 // The digits of a value written as groups of digits with separators between
-// them; empty when the value is anything else.
+// them (and around them); empty when the value is anything else.
 std::string DigitsOnly(std::string_view value) {
   std::string digits;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (IsDigit(value[i])) digits += value[i];
-    else if (!IsGroupSeparator(value[i]) || i == 0 || i + 1 == value.size() || !IsDigit(value[i - 1]) ||
-             !IsDigit(value[i + 1]))
+  for (std::size_t i = 0; i < value.size();) {
+    if (IsDigit(value[i])) {
+      digits += value[i++];
+    } else if (const std::size_t end = SeparatorsEnd(value, i); end > i) {
+      i = end;
+    } else {
       return {};
+    }
   }
   return digits;
 }
 
+// Every written form of the known numbers, each pointing at the number it
+// stands for: the number itself and, for a BSN, its other length (a leading
+// zero dropped from 9 digits or added to 8).
+using Forms = std::map<std::string, std::string>;
+
+Forms WrittenForms(const std::set<std::string>& numbers) {
+  Forms forms;
+  for (const std::string& n : numbers) forms.emplace(n, n);
+  for (const std::string& n : numbers) {
+    if (n.size() == 9 && n.front() == '0') forms.emplace(n.substr(1), n);
+    if (n.size() == 8) forms.emplace("0" + n, n);
+  }
+  return forms;
+}
+
 struct Found {
-  std::string number;  // the number as digits
+  std::string number;  // the number it stands for
   std::size_t begin, end;
 };
 
 // Every written form of a known number in the text: a run of digit groups
-// joined by single separators whose consecutive groups spell the number.
-std::vector<Found> FindNumbers(const std::string& text, const std::set<std::string>& numbers) {
+// joined by separators whose consecutive groups spell the number. A match
+// never starts or ends inside a group, so longer numbers keep their digits.
+std::vector<Found> FindNumbers(std::string_view text, const Forms& forms) {
   std::vector<Found> found;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -81,8 +132,10 @@ std::vector<Found> FindNumbers(const std::string& text, const std::set<std::stri
       std::size_t end = at;
       while (end < text.size() && IsDigit(text[end])) ++end;
       groups.emplace_back(at, end);
-      if (end + 1 < text.size() && IsGroupSeparator(text[end]) && IsDigit(text[end + 1])) at = end + 1;
-      else {
+      const std::size_t next = SeparatorsEnd(text, end);
+      if (next > end && next < text.size() && IsDigit(text[next])) {
+        at = next;
+      } else {
         i = end;
         break;
       }
@@ -90,10 +143,11 @@ std::vector<Found> FindNumbers(const std::string& text, const std::set<std::stri
     for (std::size_t g = 0; g < groups.size();) {
       std::string digits;
       std::size_t matchedTo = 0;
-      for (std::size_t h = g; h < groups.size() && digits.size() <= 12; ++h) {
-        digits += text.substr(groups[h].first, groups[h].second - groups[h].first);
-        if (digits.size() >= kShortest && numbers.count(digits)) {
-          found.push_back({digits, groups[g].first, groups[h].second});
+      for (std::size_t h = g; h < groups.size() && digits.size() <= kLongest; ++h) {
+        digits.append(text.substr(groups[h].first, groups[h].second - groups[h].first));
+        if (digits.size() < kShortest) continue;
+        if (const auto form = forms.find(digits); form != forms.end()) {
+          found.push_back({form->second, groups[g].first, groups[h].second});
           matchedTo = h + 1;
           break;
         }
@@ -108,18 +162,20 @@ std::vector<Found> FindNumbers(const std::string& text, const std::set<std::stri
 // cell that is one number becomes NULL (an empty optional inside); a
 // personnel number that is one becomes its substitute, so the rows of that
 // employee stay linked.
-std::optional<std::optional<std::string>> Cleaned(const std::string& cell, bool isKey,
-                                                  const std::set<std::string>& numbers,
+std::optional<std::optional<std::string>> Cleaned(const std::string& cell, bool isKey, const Forms& forms,
                                                   const std::map<std::string, std::string>& substitutes) {
-  const std::string trimmed(TrimView(cell));
-  std::string whole = numbers.count(trimmed) ? trimmed : DigitsOnly(trimmed);
-  if (whole.size() >= kShortest && numbers.count(whole)) {
-    if (isKey) {
-      if (const auto sub = substitutes.find(whole); sub != substitutes.end()) return std::optional<std::string>(sub->second);
+  std::string whole(TrimView(cell));
+  if (!forms.count(whole)) whole = DigitsOnly(cell);
+  if (whole.size() >= kShortest) {
+    if (const auto form = forms.find(whole); form != forms.end()) {
+      if (isKey) {
+        if (const auto sub = substitutes.find(form->second); sub != substitutes.end())
+          return std::optional<std::string>(sub->second);
+      }
+      return std::optional<std::string>();
     }
-    return std::optional<std::string>();
   }
-  const std::vector<Found> found = FindNumbers(cell, numbers);
+  const std::vector<Found> found = FindNumbers(cell, forms);
   if (found.empty()) return std::nullopt;
   std::string out;
   std::size_t from = 0;
@@ -133,7 +189,7 @@ std::optional<std::optional<std::string>> Cleaned(const std::string& cell, bool 
 
 // Calls found(table, column, rowid, cleaned) for every cell holding a number.
 template <typename F>
-void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const std::set<std::string>& numbers,
+void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const Forms& forms,
                 const std::map<std::string, std::string>& substitutes, F&& found) {
   for (const Table& t : tables) {
     std::string cols;
@@ -143,7 +199,7 @@ void ForEachHit(db::Connection& c, const std::vector<Table>& tables, const std::
       for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
         if (rows.isNull(at)) continue;
-        if (const auto cleaned = Cleaned(rows.getText(at), t.isKey[i], numbers, substitutes))
+        if (const auto cleaned = Cleaned(rows.getText(at), t.isKey[i], forms, substitutes))
           found(t, t.columns[i], rows.getInt(0), *cleaned);
       }
     }
@@ -197,8 +253,10 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
         std::string n = st.getText(0);
         if (n.empty()) continue;
         // Kept as its digits when written in groups (123.456.782), so every
-        // written form elsewhere is found by the same digits.
+        // written form elsewhere is found by the same digits; a BSN of 8
+        // digits as the 9 it stands for, so both forms are one number.
         if (std::string digits = DigitsOnly(n); !digits.empty()) n = std::move(digits);
+        if (n.size() == 8 && DigitsOnly(n) == n) n.insert(n.begin(), '0');
         numbers.insert(std::move(n));
       }
     }
@@ -214,7 +272,7 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
     std::optional<std::string> value;
   };
   std::vector<Change> changes;
-  ForEachHit(c, tables, numbers, substitutes,
+  ForEachHit(c, tables, WrittenForms(numbers), substitutes,
              [&](const Table& t, const std::string& col, std::int64_t rowid, const std::optional<std::string>& v) {
                changes.push_back({&t, col, rowid, v});
              });
@@ -227,15 +285,6 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
     st.run();
   }
   return numbers;
-}
-
-std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>& numbers) {
-  const std::vector<Table> tables = Tables(c);
-  std::int64_t left = FilledNumberCells(c, tables);
-  // No substitutes: a personnel number still equal to a number counts.
-  if (!numbers.empty())
-    ForEachHit(c, tables, numbers, {}, [&](const Table&, const std::string&, std::int64_t, const auto&) { ++left; });
-  return left;
 }
 
 std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder) {

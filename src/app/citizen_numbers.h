@@ -2,7 +2,7 @@
 // Citizen service numbers (BSN) out of a payroll working database: every
 // SofiNr column of every table is emptied, and every other cell that holds
 // one of those numbers in any written form (123456782, 123.456.782,
-// 123 456 782) loses it; a personnel number equal to one gets a stable
+// 123 456 782 with any spaces, 123/456/782, 8 or 9 digits) loses it; a personnel number equal to one gets a stable
 // stand-in instead, so the employee's rows stay linked.
 #include <cstdint>
 #include <filesystem>
@@ -15,15 +15,11 @@
 namespace sorvex::app {
 
 // Empties the numbers inside the caller's transaction; returns the numbers
-// that were found, for CountCitizenNumbers afterwards.
+// that were found (a BSN of 8 digits as its 9).
 std::set<std::string> RemoveCitizenNumbers(db::Connection& c);
 
 // The parked copies of the folder ("Swap database") that still hold a
 // citizen service number, as "code (name)": the removal does not touch them.
 std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder);
-
-// Cells that still hold a number: a SofiNr that is not empty, or a cell of
-// any column in which one of `numbers` stands. 0 after a sound removal.
-std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>& numbers);
 
 }  // namespace sorvex::app

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "analysis/analysis_runner.h"
+#include "app/citizen_number_check.h"
 #include "app/citizen_numbers.h"
 #include "core/background_writes.h"
 #include "core/dataset_cache.h"
@@ -154,7 +155,9 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::WrongKind;
   }
   if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
-  std::set<std::string> numbers;
+  // Looked up before the removal by the check's own code: what the removal
+  // finds must not decide what the check looks for.
+  std::set<std::string> known;
   try {
     if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
@@ -162,14 +165,18 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     db::Transaction t(c);
     for (auto sql : correction.statements) c.exec(sql);
     if (correction.rewriteTotals) RewriteTotals(c);
-    if (correction.citizenNumbers) numbers = RemoveCitizenNumbers(c);
+    if (correction.citizenNumbers) {
+      known = KnownCitizenNumbers(c);
+      RemoveCitizenNumbers(c);
+    }
     t.commit();
     if (correction.citizenNumbers) {
       // Deleted text stays in free pages until they are reused.
       c.exec("VACUUM");
-      if (const std::int64_t left = CountCitizenNumbers(c, numbers); left != 0) {
-        user.Message("Niet alle BSN nummers konden worden verwijderd: " + std::to_string(left) +
-                     " velden bevatten er nog een.");
+      c.close();
+      if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data, known); !left.empty()) {
+        user.Message(CitizenNumbersLeftText(left));
+        DatasetCACHE::DatasetCacheDelete();
         return CorrectionOutcome::Failed;
       }
     }

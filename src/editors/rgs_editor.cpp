@@ -1,6 +1,9 @@
 #include "editors/rgs_editor.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
@@ -266,6 +269,15 @@ bool RgsEditor::SaveMask(const std::filesystem::path& file) const {
 bool RgsEditor::ApplyMask(const std::filesystem::path& file, std::vector<std::int64_t>* unread) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
+  // Accounts ab100 and AB100 are two accounts: a line goes to the account
+  // written exactly so, and to one in another letter case only when that
+  // one is the only such account.
+  std::map<std::string, std::vector<std::int64_t>, std::less<>> exact, caseBlind;
+  for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r) {
+    const std::string account(grbDataset.Cell(r, kGrbNr));
+    exact[account].push_back(r);
+    caseBlind[ToLowerUtf8(account)].push_back(r);
+  }
   std::string line;
   std::int64_t number = 0;
   for (bool first = true; std::getline(in, line); first = false) {
@@ -281,8 +293,18 @@ bool RgsEditor::ApplyMask(const std::filesystem::path& file, std::vector<std::in
     }
     const std::string account = Trim(std::string_view(line).substr(0, bar));
     const std::string code = line.substr(bar + 1);
-    for (std::int64_t r = 1; r <= grbDataset.rowcount; ++r)
-      if (EqualsNoCase(grbDataset.Cell(r, kGrbNr), account)) grbDataset.AddCell(code, r, kGrbCode);
+    const std::vector<std::int64_t>* rows = nullptr;
+    if (const auto it = exact.find(account); it != exact.end()) {
+      rows = &it->second;
+    } else if (const auto blind = caseBlind.find(ToLowerUtf8(account)); blind != caseBlind.end()) {
+      // Unique means one account number, however often it is listed.
+      const std::string_view one = grbDataset.Cell(blind->second.front(), kGrbNr);
+      bool unique = true;
+      for (std::int64_t r : blind->second) unique = unique && grbDataset.Cell(r, kGrbNr) == one;
+      if (unique) rows = &blind->second;
+    }
+    if (rows)
+      for (std::int64_t r : *rows) grbDataset.AddCell(code, r, kGrbCode);
   }
   // Applied codes are not stored yet: a switch must ask before dropping them.
   bChanged = true;

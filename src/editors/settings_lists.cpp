@@ -112,14 +112,20 @@ EditOutcome DeleteSearchGroup(const std::string& name) {
   });
 }
 
-EditOutcome RenameSearchGroup(const std::string& from, const std::string& to) {
+EditOutcome RenameSearchGroup(const std::string& from, const std::string& rawTo) {
   if (IsStandardSearchGroup(from)) return {false, "Standaardgroepen mogen niet worden aangepast."};
-  if (EqualsNoCase(from, to)) return {};
+  // Names are told apart trimmed and without letter case: "Eigen " and
+  // "eigen" are the group "Eigen" to the user.
+  const std::string to = Trim(rawTo);
+  if (EqualsNoCase(Trim(from), to)) return {};
   // A name already taken would merge two groups' terms for good, and a
   // standard name would lock them; renaming is refused as adding is.
   if (IsStandardSearchGroup(to)) return {false, "Deze groep bestaat al."};
   return Change("Fout bij aanpassen van groep: ", [&](db::Connection& c) {
-    if (Exists(c, "SELECT 1 FROM Zoekgroep WHERE Zoektgroep = ?", to)) return EditOutcome{false, "Deze groep bestaat al."};
+    for (auto st = c.prepare("SELECT Zoektgroep FROM Zoekgroep WHERE Zoektgroep IS NOT NULL"); st.step();) {
+      const std::string name = st.getText(0);
+      if (name != from && EqualsNoCase(Trim(name), to)) return EditOutcome{false, "Deze groep bestaat al."};
+    }
     c.execute("UPDATE Zoekgroep SET Zoektgroep = ? WHERE Zoektgroep = ?", to, from);
     c.execute("UPDATE Zoektermen SET Zoekgroep = ? WHERE Zoekgroep = ?", to, from);
     return EditOutcome{true, ""};

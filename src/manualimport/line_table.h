@@ -7,6 +7,7 @@
 // keep their values under the right heads; rows are widened only once, at
 // the end.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <string>
@@ -53,6 +54,16 @@ class RowSources {
   // sheet column (from 0): empty in the table, but no empty cell.
   void AddUnvalued(std::int64_t row, std::int64_t column) { unvalued_.insert({row, column}); }
   bool Unvalued(std::int64_t row, std::int64_t column) const { return unvalued_.count({row, column}) != 0; }
+  // A cell holding an error or a boolean (its text says which), at row
+  // (from 1) of the table and sheet column (from 0): no value of a number.
+  enum class Held { No, Error, Boolean };
+  void AddHeld(std::int64_t row, std::int64_t column, bool error) {
+    held_[{row, column}] = error ? Held::Error : Held::Boolean;
+  }
+  Held HeldAt(std::int64_t row, std::int64_t column) const {
+    const auto it = held_.find({row, column});
+    return it == held_.end() ? Held::No : it->second;
+  }
   // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
   // table; "rij N" for a row it does not know.
   std::string Where(std::int64_t row) const;
@@ -75,6 +86,7 @@ class RowSources {
   std::vector<File> files_;
   std::vector<Row> rows_;
   std::set<std::pair<std::int64_t, std::int64_t>> unvalued_;
+  std::map<std::pair<std::int64_t, std::int64_t>, Held> held_;
 };
 
 // The sheet column (from 0) a head "DATA003" stands for, or -1.

@@ -64,6 +64,20 @@ bool DateFormatCode(std::string_view code) {
   return false;
 }
 
+std::string_view XlsErrorText(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#GETTING_DATA";
+    default: return "#FOUT";
+  }
+}
+
 std::string ColumnLetters(std::int64_t col) {
   std::string letters;
   for (std::int64_t n = col + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));

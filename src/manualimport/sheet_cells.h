@@ -18,6 +18,7 @@ namespace sorvex::manualimport {
 struct SheetLimits {
   std::uint64_t unpackedBytes = std::uint64_t{1} << 30;  // all parts (XLSX) or the workbook stream (XLS)
   std::uint64_t cellBytes = 128 * 1024;                  // the text of one cell or shared string
+  std::uint64_t markupBytes = 128 * 1024;                // one tag with its attributes, comment or instruction
   std::size_t sharedStrings = 10'000'000;
   std::uint64_t sharedBytes = std::uint64_t{256} << 20;  // the text of all shared strings
   std::size_t cells = 50'000'000;                        // filled cells of the sheet
@@ -45,6 +46,13 @@ struct SheetCells {
   // Formula cells that hold no value the workbook stored: empty in `places`
   // order would hide them, so they are named here.
   std::vector<Place> unvalued;
+  // Cells holding an error (their text is the error, "#N/A") or a boolean
+  // ("WAAR", "ONWAAR"): shown as such, but never an empty cell or a value.
+  struct Held {
+    Place place;
+    bool error = false;
+  };
+  std::vector<Held> held;
   std::uint64_t textBytes = 0;
 
   void Add(std::uint32_t row, std::uint32_t col, std::string_view text) {
@@ -61,6 +69,7 @@ struct SheetCells {
     places = {};
     texts.clear();
     unvalued.clear();
+    held.clear();
     textBytes = 0;
   }
 };
@@ -80,6 +89,13 @@ bool BuiltInDateFormat(int id);
 // A format code shows a date when, outside quoted text, escapes and
 // brackets, it holds a day, month, year, hour or second token.
 bool DateFormatCode(std::string_view code);
+
+// The text of a boolean cell, as a Dutch spreadsheet shows it.
+inline std::string_view BooleanText(bool value) { return value ? "WAAR" : "ONWAAR"; }
+
+// The text of an error code of an Excel 97-2003 cell ("#DIV/0!" for 0x07);
+// "#FOUT" for a code no error has.
+std::string_view XlsErrorText(std::uint8_t code);
 
 // "A" for column 0, "AB" for column 27.
 std::string ColumnLetters(std::int64_t col);

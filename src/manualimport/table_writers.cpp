@@ -68,12 +68,13 @@ class Problems {
       : table_(table), sources_(sources), shown_(shownRows) {}
   // Row from 1, c the column of the row table; the cell's text is quoted
   // after `what` unless empty.
-  void Add(std::int64_t row, std::int64_t c, std::string_view what, std::string_view cell) {
+  void Add(std::int64_t row, std::int64_t c, std::string_view what, std::string_view cell,
+           std::string_view separator = ": ") {
     if (list_.size() < kShown) {
       const std::string& head = table_.sHead[static_cast<std::size_t>(c)];
       std::string line = sources_ ? sources_->WhereCell(row, ColumnOfHead(head))
                                   : "rij " + std::to_string(row) + ", kolom " + head;
-      line += ": " + std::string(what);
+      line += std::string(separator) + std::string(what);
       if (!cell.empty()) line += " \"" + std::string(cell) + "\"";
       if (shown_ >= 0 && row > shown_) line += " (deze rij staat niet in het venster; pas het bestand aan)";
       list_.push_back(std::move(line));
@@ -85,6 +86,16 @@ class Problems {
   bool Unvalued(std::int64_t row, std::int64_t c) {
     if (!sources_ || !sources_->Unvalued(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]))) return false;
     Add(row, c, "formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en sla het opnieuw op)", {});
+    return true;
+  }
+  // The problem of a cell holding an error, in any role, or a boolean where
+  // a number or a date is asked: what it holds is named, it is no empty cell.
+  bool Held(std::int64_t row, std::int64_t c, bool numberOrDate) {
+    if (!sources_) return false;
+    const RowSources::Held held = sources_->HeldAt(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]));
+    if (held == RowSources::Held::No || (held == RowSources::Held::Boolean && !numberOrDate)) return false;
+    const std::string text = Trim(table_.sData[static_cast<std::size_t>((row - 1) * table_.colcount + c)]);
+    Add(row, c, (held == RowSources::Held::Error ? "bevat de foutwaarde " : "bevat de waarheidswaarde ") + text, {}, " ");
     return true;
   }
   bool Empty() const { return count_ == 0; }
@@ -108,6 +119,7 @@ class Problems {
 // read by the one parser of each; an empty number is NULL.
 Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::int64_t c, Problems& problems) {
   if (cell.empty() && problems.Unvalued(row, c)) return {cell};
+  if (problems.Held(row, c, kNumberColumns.count(column) || kDateColumns.count(column))) return {cell, std::nullopt, true};
   if (kNumberColumns.count(column)) {
     const AmountReading a = ReadUserAmount(cell);
     if (a.kind == AmountReading::Kind::Refused) problems.Add(row, c, "geen getal", cell);
@@ -199,7 +211,10 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role) || !accepted.count(role)) continue;
         const std::string cell = Cell(in.table, r, c);
-        if (special && special(record, role, cell)) continue;
+        if (special && special(record, role, cell)) {
+          problems.Held(r + 1, c, false);
+          continue;
+        }
         record[role] = Typed(role, cell, r + 1, c, problems);
       }
       for (const auto& [name, v] : fixed) record[name] = v;
@@ -247,7 +262,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
         if (!IsRole(role)) continue;
         const std::string cell = Cell(in.table, r, c);
         const auto number = [&]() -> std::optional<double> {
-          if (cell.empty() && problems.Unvalued(r + 1, c)) {
+          if ((cell.empty() && problems.Unvalued(r + 1, c)) || problems.Held(r + 1, c, true)) {
             amountNamed = true;
             return std::nullopt;
           }
@@ -266,6 +281,15 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
           plusColumn = c;
         } else if (role == "amntMinus") {
           minus = number();
+        } else if (role != "jrnDesc" && role != "accTp" && role != "custID" && role != "suplID" && role != "custName" &&
+                   role != "suplName") {
+          const Value v = Typed(role, cell, r + 1, c, problems);
+          if (kTransactionColumns.count(role) && role != "amntTp") line[role] = v;
+          if (kLedgerColumns.count(role)) ledger[role] = v;
+          if (kJournalColumns.count(role)) journal[role] = v;
+          if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
+        } else if (problems.Held(r + 1, c, false)) {
+          // An error is no description, type or relation.
         } else if (role == "jrnDesc") {
           journal["desc"] = {cell};
         } else if (role == "accTp") {
@@ -274,12 +298,6 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
           if (!cell.empty()) relation["custSupID"] = line["custSupID"] = {cell};
         } else if (role == "custName" || role == "suplName") {
           if (!cell.empty()) relation["custSupName"] = {cell};
-        } else {
-          const Value v = Typed(role, cell, r + 1, c, problems);
-          if (kTransactionColumns.count(role) && role != "amntTp") line[role] = v;
-          if (kLedgerColumns.count(role)) ledger[role] = v;
-          if (kJournalColumns.count(role)) journal[role] = v;
-          if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
         }
       }
       // Without an amount column, plus minus minus gives the amount; one of

@@ -101,6 +101,8 @@ class CompoundFile {
   static std::string Chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t size,
                            std::string_view area, std::size_t length) {
     std::string out;
+    // Grown once: doubling a large stream would hold half as much again.
+    if (length != SIZE_MAX) out.reserve(std::min(length, area.size()) + size);
     for (std::uint32_t s = start; s != kEndOfChain && out.size() < length;) {
       if (s >= table.size() || (static_cast<std::size_t>(s) + 1) * size > area.size() || out.size() > area.size())
         throw Failure{kDamaged};
@@ -157,10 +159,21 @@ class Parts {
       }
       std::uint32_t unit = U16v();
       ++i;
-      if (unit >= 0xD800 && unit < 0xDC00 && i < cch && at_ + 2 <= parts_[part_].size()) {
-        const std::uint16_t low = U16(parts_[part_].data() + at_);
+      if (unit >= 0xD800 && unit < 0xDC00 && i < cch) {
+        // The low half may stand in the next part, after its flag byte.
+        const std::string_view here = parts_[part_];
+        const bool split = at_ == here.size() && part_ + 1 < parts_.size() && parts_[part_ + 1].size() >= 3 &&
+                           (parts_[part_ + 1][0] & 1) != 0;
+        const char* next = at_ + 2 <= here.size() ? here.data() + at_ : split ? parts_[part_ + 1].data() + 1 : nullptr;
+        const std::uint16_t low = next ? U16(next) : 0;
         if (low >= 0xDC00 && low < 0xE000) {
-          at_ += 2, ++i;
+          if (at_ + 2 <= here.size()) {
+            at_ += 2;
+          } else {
+            ++part_, at_ = 3;
+            wide = true;
+          }
+          ++i;
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
       }
@@ -233,6 +246,8 @@ class SheetReader {
   SheetReader(const SheetLimits& limits, const SheetProgress& progress) : limits_(limits), progress_(progress) {}
 
   void Read(const std::string& stream, SheetCells& sheet) {
+    held_ = stream.capacity();
+    CheckMemory(sheet);
     Records globals(stream, 0);
     Record r;
     if (!globals.Next(r) || r.id != 0x0809 || r.body.size() < 4) throw Failure{"geen leesbaar Excel 97-2003 werkboek"};
@@ -280,8 +295,9 @@ class SheetReader {
     if ((count & 1023) == 0 && progress_ && !progress_(offset)) throw Failure{std::string(kSheetReadStopped)};
   }
 
+  // The stream being read is held too.
   void CheckMemory(const SheetCells& sheet) const {
-    if (OverMemory(sheet, sharedBytes_, shared_.size(), limits_)) throw Failure{OverMemoryText(limits_)};
+    if (OverMemory(sheet, sharedBytes_ + held_, shared_.size(), limits_)) throw Failure{OverMemoryText(limits_)};
   }
 
   void ReadStrings(std::vector<std::string_view> parts) {
@@ -301,6 +317,7 @@ class SheetReader {
       sharedBytes_ += text.size();
       if (sharedBytes_ > limits_.sharedBytes) throw Failure{OverSharedBytesText(limits_)};
       shared_.push_back(text);
+      if ((i & 4095) == 0) CheckMemory(SheetCells{});
     }
   }
 
@@ -311,6 +328,12 @@ class SheetReader {
     if ((sheet.size() & 4095) == 0) CheckMemory(sheet);
   }
 
+  // A boolean or an error: its text, and known as such.
+  void AddHeld(SheetCells& sheet, std::uint32_t row, std::uint32_t col, bool error, std::uint8_t value) {
+    Add(sheet, row, col, error ? XlsErrorText(value) : BooleanText(value != 0));
+    sheet.held.push_back({{row, col}, error});
+  }
+
   std::string NumberText(double v, std::uint16_t xf) const {
     const bool date = xf < xfIsDate_.size() && xfIsDate_[xf];
     return date ? SerialDateText(v, date1904_) : CellNumberText(v);
@@ -318,6 +341,13 @@ class SheetReader {
 
   void ReadCells(Records records, SheetCells& sheet) {
     Record r;
+    // The offset the workbook gives must be where the sheet begins: bytes
+    // elsewhere would read as an empty sheet.
+    {
+      Records first = records;
+      if (!first.Next(r) || r.id != 0x0809)
+        throw Failure{"het eerste werkblad begint niet waar het werkboek het aangeeft; het werkboek is beschadigd"};
+    }
     int depth = 0;
     std::uint64_t count = 0;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> pendingString;
@@ -372,8 +402,9 @@ class SheetReader {
           Add(sheet, row, col, text);
           break;
         }
-        case 0x0205:  // BOOLERR: the value is not kept, the cell is
-          Add(sheet, row, col, "");
+        case 0x0205:  // BOOLERR
+          if (n < 8) throw Failure{kDamaged};
+          AddHeld(sheet, row, col, b[7] != 0, static_cast<std::uint8_t>(b[6]));
           break;
         case 0x0006: {  // FORMULA with the value it last gave
           if (n < 20) throw Failure{kDamaged};
@@ -383,8 +414,10 @@ class SheetReader {
             Add(sheet, row, col, NumberText(v, U16(b + 4)));
           } else if (b[6] == 0) {
             pendingString = std::make_pair(row, col);  // the text follows in a STRING record
+          } else if (b[6] == 1 || b[6] == 2) {
+            AddHeld(sheet, row, col, b[6] == 2, static_cast<std::uint8_t>(b[8]));
           } else {
-            Add(sheet, row, col, "");  // empty text, boolean or error
+            Add(sheet, row, col, "");  // an empty text
           }
           break;
         }
@@ -412,6 +445,7 @@ class SheetReader {
   std::vector<bool> xfIsDate_;
   CellStore shared_;
   std::uint64_t sharedBytes_ = 0;
+  std::uint64_t held_ = 0;
 };
 
 }  // namespace
@@ -429,13 +463,18 @@ std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return "het bestand kan niet worden gelezen";
   try {
-    CompoundFile compound(std::move(bytes));
-    compound.Open();
-    std::optional<std::string> stream = compound.Stream("Workbook");
-    if (!stream) {
-      if (compound.Stream("Book"))
-        return "een werkboek van Excel 5.0/95 of ouder wordt niet gelezen; sla het op als Excel 97-2003 of XLSX";
-      return "geen leesbaar Excel 97-2003 werkboek";
+    std::optional<std::string> stream;
+    {
+      // The file is let go once its stream is out: both together are held
+      // only as long as that takes, and the file size allows for it.
+      CompoundFile compound(std::move(bytes));
+      compound.Open();
+      stream = compound.Stream("Workbook");
+      if (!stream) {
+        if (compound.Stream("Book"))
+          return "een werkboek van Excel 5.0/95 of ouder wordt niet gelezen; sla het op als Excel 97-2003 of XLSX";
+        return "geen leesbaar Excel 97-2003 werkboek";
+      }
     }
     SheetCells sheet;
     SheetReader(limits, progress).Read(*stream, sheet);

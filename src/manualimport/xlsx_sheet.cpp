@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "core/encoding.h"
+#include "core/text.h"
 
 namespace sorvex::manualimport {
 
@@ -48,6 +50,81 @@ struct XmlEvents {
 };
 
 enum class EntryResult { Ok, Missing, Failed };
+
+// The XML parser holds a whole tag (with its attributes), comment or
+// processing instruction before it hands it on, so their length is bounded
+// here, on the bytes as they stream in, before the parser gets them.
+class MarkupBound {
+ public:
+  explicit MarkupBound(std::uint64_t most) : most_(most) {}
+
+  // False once one of them is longer than the bound.
+  bool Feed(std::string_view bytes) {
+    for (const char ch : bytes) {
+      switch (state_) {
+        case State::Text:
+          if (ch == '<') state_ = State::Open, length_ = 1, seen_.clear();
+          continue;
+        case State::Open:
+          if (ch == '!') {
+            state_ = State::Bang;
+          } else if (ch == '?') {
+            state_ = State::Instruction;
+          } else {
+            state_ = State::Tag;
+            Step(ch);
+          }
+          break;
+        case State::Bang:
+          seen_ += ch;
+          if (seen_ == "--") {
+            state_ = State::Comment, seen_.clear();
+          } else if (seen_ == "[CDATA[") {
+            state_ = State::CData, seen_.clear();
+            continue;  // its text is counted as text is
+          } else if (std::string_view("[CDATA[").substr(0, seen_.size()) != seen_ && seen_ != "-") {
+            state_ = State::Tag;  // a declaration
+            Step(ch);
+          }
+          break;
+        case State::Tag:
+        case State::Quoted:
+          Step(ch);
+          break;
+        case State::Comment:
+        case State::Instruction:
+        case State::CData: {
+          const char* end = state_ == State::Comment ? "-->" : state_ == State::Instruction ? "?>" : "]]>";
+          seen_ += ch;
+          if (seen_.size() > 3) seen_.erase(0, 1);
+          const std::string_view tail(seen_);
+          if (tail.size() >= std::strlen(end) && tail.substr(tail.size() - std::strlen(end)) == end) state_ = State::Text;
+          if (state_ == State::CData) continue;
+          break;
+        }
+      }
+      if (state_ != State::Text && ++length_ > most_) return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class State { Text, Open, Bang, Tag, Quoted, Comment, Instruction, CData };
+  void Step(char ch) {
+    if (state_ == State::Quoted) {
+      if (ch == quote_) state_ = State::Tag;
+    } else if (ch == '"' || ch == '\'') {
+      state_ = State::Quoted, quote_ = ch;
+    } else if (ch == '>') {
+      state_ = State::Text;
+    }
+  }
+  std::uint64_t most_;
+  State state_ = State::Text;
+  std::uint64_t length_ = 0;
+  std::string seen_;
+  char quote_ = '"';
+};
 
 // One workbook read: its limits, the cancel poll and the bytes unpacked
 // from all parts so far. The parts are read on one thread.
@@ -93,6 +170,7 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
     if (e->text && e->stop.empty()) e->text(std::string_view(s, static_cast<std::size_t>(len)));
   });
   std::vector<char> buffer(1 << 16);
+  MarkupBound markup(tRead.limits.markupBytes);
   EntryResult result = EntryResult::Ok;
   for (;;) {
     if (tRead.progress && *tRead.progress && !(*tRead.progress)(tRead.unpacked)) {
@@ -109,6 +187,12 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
     tRead.unpacked += static_cast<std::uint64_t>(n);
     if (tRead.unpacked > tRead.limits.unpackedBytes) {
       why = TooLarge(name);
+      result = EntryResult::Failed;
+      break;
+    }
+    if (!markup.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+      why = "onderdeel " + name + " bevat een element of opmerking van meer dan " + SizeText(tRead.limits.markupBytes) +
+            "; zo'n werkboek wordt niet ingelezen";
       result = EntryResult::Failed;
       break;
     }
@@ -242,6 +326,21 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
   if (!zip.z) return "geen XLSX-werkboek (het ZIP-pakket kan niet worden geopend)";
   zip_t* z = zip.z;
   std::string why;
+  // Two entries of one name: which of them a reader takes is up to it, so
+  // the package says two things at once. Part names ignore letter case.
+  {
+    std::set<std::string> names;
+    const zip_int64_t entries = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+      const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+      if (!name) continue;
+      std::string key(name);
+      for (char& ch : key)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      if (!names.insert(std::move(key)).second)
+        return "het pakket bevat onderdeel " + std::string(name) + " twee keer; zo'n werkboek wordt niet ingelezen";
+    }
+  }
 
   // The workbook part from the package relations (xl/workbook.xml as a rule).
   Relations root;
@@ -419,6 +518,10 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           text = DecodeEscapes(inlineText);
         } else if (type == "str") {
           text = value;
+        } else if (type == "e") {
+          text = value;
+        } else if (type == "b") {
+          text = BooleanText(TrimView(value) == "1" || TrimView(value) == "true");
         } else if (type == "d") {
           text = value.substr(0, 10);
         } else if (type == "n") {
@@ -438,11 +541,16 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         // are there to be mapped.
         const bool unvalued = formula && !sawValue && inlineText.empty();
         if (unvalued) sheet.unvalued.push_back(place);
-        // Booleans ("b") and errors ("e") keep no value.
-        if (unvalued || !value.empty() || !inlineText.empty() || type == "b" || type == "e") {
+        // Booleans ("b") and errors ("e") are no empty cells, nor values.
+        const bool held = (type == "b" || type == "e") && !unvalued;
+        if (unvalued || !value.empty() || !inlineText.empty() || held) {
           if (sheet.size() >= limits.cells) {
             ev.stop = OverCellsText(limits);
             return;
+          }
+          if (held) {
+            if (text.empty()) text = type == "e" ? "#FOUT" : BooleanText(false);
+            sheet.held.push_back({place, type == "e"});
           }
           sheet.Add(place.row, place.col, text);
           if ((sheet.size() & 4095) == 0 && OverMemory(sheet, sharedBytes, shared.size(), limits))

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "analysis/analysis_runner.h"
+#include "core/text.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "jobs/data_folder_lock.h"
@@ -83,18 +85,93 @@ void RewriteBankAccounts(db::Connection& c) {
   }
 }
 
+// Letter case the way SQLite's lower() folds it (ASCII only), so that a
+// text it finds is found here at the same byte offsets.
+std::string AsciiLower(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return text;
+}
+
+std::string Swapped(std::string text, char from, char to) {
+  std::replace(text.begin(), text.end(), from, to);
+  return text;
+}
+
+// The way a link or a mail client writes a path: every byte but letters,
+// digits and -._~ as %XX; slashes kept or encoded too.
+std::string PercentEncoded(std::string_view text, bool keepSlash) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~' || (keepSlash && b == '/')) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+// A path, folder or file name as it may be written elsewhere: with either
+// kind of slash, and URL-encoded; kept in lower case, since they are found
+// in any letter case.
+void AddWrittenForms(std::set<std::string>& terms, const std::string& name) {
+  for (const std::string& form : {name, Swapped(name, '/', '\\'), Swapped(name, '\\', '/')}) {
+    terms.insert(AsciiLower(form));
+    terms.insert(AsciiLower(PercentEncoded(form, true)));
+    terms.insert(AsciiLower(PercentEncoded(form, false)));
+  }
+}
+
+// The text with every term (lower case, longest first) replaced in any
+// letter case.
+std::string Replaced(std::string text, const std::vector<std::string>& terms) {
+  for (const std::string& term : terms) {
+    const std::string lower = AsciiLower(text);
+    std::size_t at = lower.find(term);
+    if (at == std::string::npos) continue;
+    std::string out;
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = lower.find(term, from)) {
+      out.append(text, from, at - from);
+      out += kAnonFileName;
+      from = at + term.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+  }
+  return text;
+}
+
 // The input's paths and file names, wherever the read put them (the
 // summary's "sourcefileNN" rows, the header's file name, texts that quote
-// them): the path usually names the client. Runs before the header's own
-// statements overwrite the file name they are read from.
+// them), with their folders: the path usually names the client. Found in
+// any letter case, with backslashes and URL-encoded. Runs before the
+// header's own statements overwrite the file name they are read from.
 void ClearInputPaths(db::Connection& c) {
   std::set<std::string> found;
   const auto collect = [&](const std::string& sql) {
     for (auto st = c.prepare(sql); st.step();) {
       if (st.isNull(0)) continue;
       const std::string path = st.getText(0);
-      found.insert(path);
-      found.insert(std::filesystem::path(path).filename().string());
+      const auto add = [&](const std::string& name) {
+        if (name.size() >= 3 && !EqualsNoCase(name, kAnonFileName)) AddWrittenForms(found, name);
+      };
+      add(path);
+      // A path written on Windows splits at its backslashes too.
+      const std::filesystem::path split(Swapped(path, '\\', '/'));
+      add(split.filename().string());
+      std::string folder = split.parent_path().string();
+      add(folder);
+      // The folder's own name, when it is a name: "2023" is found in every year.
+      const std::string bare = std::filesystem::path(folder).filename().string();
+      if (std::any_of(bare.begin(), bare.end(), [](char ch) { return !(ch >= '0' && ch <= '9') && ch != '-' && ch != '_' && ch != ' ' && ch != '.'; }))
+        add(bare);
     }
   };
   if (HasTable(c, "Generiek")) collect("SELECT info FROM Generiek WHERE lower(veld) LIKE 'sourcefile%'");
@@ -102,9 +179,9 @@ void ClearInputPaths(db::Connection& c) {
     collect("SELECT DISTINCT sourceFileName FROM Algemeen");
   std::vector<std::string> terms;
   for (const auto& t : found)
-    if (t.size() >= 3 && t != kAnonFileName) terms.push_back(t);
-  // The whole path before its file name, so no folder is left behind.
-  std::sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    if (t.size() >= 3 && AsciiLower(kAnonFileName).find(t) == std::string::npos) terms.push_back(t);
+  // The whole path before its folder and file name, so no part is left behind.
+  std::stable_sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
   if (terms.empty()) return;
   std::vector<std::string> tables;
   for (auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
@@ -115,24 +192,34 @@ void ClearInputPaths(db::Connection& c) {
     auto info = c.prepare("SELECT name FROM pragma_table_info(?)");
     info.bind(1, table);
     while (info.step()) columns.push_back(info.getText(0));
-    // A pass over the table per column for many terms at once, nested in
-    // the same order (longest first) as one statement per term would take
-    // them; a bounded number per statement keeps the expression within
-    // SQLite's depth limit.
     for (const auto& column : columns) {
       const std::string col = db::quoteIdent(column);
+      // The rows holding any term, found by SQLite for many terms at once;
+      // a bounded number per statement keeps the expression within its
+      // depth limit.
+      std::set<std::int64_t> rows;
       for (std::size_t from = 0; from < terms.size(); from += kTermsPerPass) {
         const std::size_t count = std::min(kTermsPerPass, terms.size() - from);
-        std::string replaced = col, any;
-        for (std::size_t i = 0; i < count; ++i) {
-          const std::string term = "?" + std::to_string(i + 2);
-          replaced = "replace(" + replaced + ", " + term + ", ?1)";
-          any += (i ? " OR instr(" : "instr(") + col + ", " + term + ") > 0";
-        }
-        auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = " + replaced +
-                                " WHERE typeof(" + col + ") = 'text' AND (" + any + ")");
-        update.bind(1, std::string(kAnonFileName));
-        for (std::size_t i = 0; i < count; ++i) update.bind(static_cast<int>(i) + 2, terms[from + i]);
+        std::string any;
+        for (std::size_t i = 0; i < count; ++i)
+          any += (i ? " OR instr(lower(" : "instr(lower(") + col + "), ?" + std::to_string(i + 1) + ") > 0";
+        auto find = c.prepare("SELECT rowid FROM " + db::quoteIdent(table) + " WHERE typeof(" + col + ") = 'text' AND (" +
+                              any + ")");
+        for (std::size_t i = 0; i < count; ++i) find.bind(static_cast<int>(i) + 1, terms[from + i]);
+        while (find.step()) rows.insert(find.getInt(0));
+      }
+      if (rows.empty()) continue;
+      auto read = c.prepare("SELECT " + col + " FROM " + db::quoteIdent(table) + " WHERE rowid = ?");
+      auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = ? WHERE rowid = ?");
+      for (const std::int64_t row : rows) {
+        read.reset();
+        read.bind(1, row);
+        if (!read.step()) continue;
+        const std::string before = read.getText(0);
+        std::string after = Replaced(before, terms);
+        if (after == before) continue;
+        update.reset();
+        update.bind(1, after).bind(2, row);
         update.run();
       }
     }

@@ -2,8 +2,11 @@
 // service number is left in any table, nor anywhere in the file's bytes.
 #include "app/citizen_numbers.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "app/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
 #include "support/data_folder_scope.h"
@@ -98,7 +101,7 @@ TEST_F(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
       {"Jansen (444 555 666)", "Jansen ()"},
       {"rek. 1111.222.333", "rek. 1111.222.333"},  // other digits around: another number
       {"111.222.3334", "111.222.3334"},
-      {"111..222.333", "111..222.333"},  // two separators: not one number
+      {"111..222.333", "<null>"},  // a run of separators joins groups too
       {"datum 2024-01-15", "datum 2024-01-15"},
   };
   {
@@ -135,6 +138,123 @@ TEST_F(CitizenNumbers, TheCountSeesEveryWrittenForm) {
   c.exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('123 456 782', 'a 123.456.782 b'), "
          "('1', '1234-56-782'), ('2', 'niets')");
   EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), 3);
+}
+
+// Every written form of the numbers in a payroll file's free texts: the 9-
+// and 8-digit forms both ways, groups joined by any kind and run of spaces,
+// dots, dashes or slashes. Longer digit runs (an IBAN, a 12-digit number)
+// keep their digits; a number failing the 11-test is still a known one.
+TEST_F(CitizenNumbers, EveryWrittenFormLeavesTheTablesAndTheFile) {
+  struct Case {
+    const char* text;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"BSN:\u00a0111\u00a0222\u00a0333", "BSN:\u00a0"},
+      {"Po\u00ebziepad 111  222  333", "Po\u00ebziepad "},
+      {"123\t456\t782", "<null>"},
+      {"Verkoper ID 012345672", "Verkoper ID "},            // SofiNr holds 12345672
+      {"BSN 87654321 (zonder nul)", "BSN  (zonder nul)"},   // SofiNr holds 087654321
+      {"111/222/333", "<null>"},
+      {"nr. 111\u202f222\u202f333 (smal)", "nr.  (smal)"},
+      {"111 - 222 - 333", "<null>"},
+      {"1\u20132\u20133\u20134\u20135\u20136\u20137\u20138\u20132", "<null>"},  // en dashes
+      {"123\u2007456\u3000789, 123456789", ", "},                          // fails the 11-test
+      {"0 1234 5672 x", " x"},
+      {"IBAN NL91ABNA0111222333", "IBAN NL91ABNA0111222333"},
+      {"12-cijferig 111222333444", "12-cijferig 111222333444"},
+      {"1111 222 333", "1111 222 333"},
+  };
+  {
+    db::Connection c(file());
+    c.exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1'), ('12345672', '2'), "
+           "('087654321', '3'), ('123456789', '4'), ('123.456.782', '5')");
+    for (const Case& k : cases)
+      c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('9', 'x', ?)", std::string(k.text));
+  }
+  test::NotifierRecorder said;
+  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  db::Connection c(file());
+  test::Rows expected;
+  for (const Case& k : cases) expected.push_back({k.left});
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
+  c.close();
+  const std::string bytes = test::ReadFile(file());
+  for (const char* gone : {"111\u00a0222", "222  333", "456\t782", "012345672", "87654321 (", "111/222"})
+    EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+}
+
+// A form the removal does not know (a comma, an underscore, a middle dot,
+// letters between the digits) is left by it; the check after it finds the
+// number all the same and names the table, column and count: no success.
+TEST_F(CitizenNumbers, TheCheckFindsWhatTheRemovalDoesNotKnow) {
+  const char* const unknown[] = {
+      "111,222,333",
+      "111_222_333",
+      "BSN 111\u00b7222\u00b7333",
+      "1a1b1c 2d2e2f 3g3h3",
+  };
+  for (const char* text : unknown) {
+    SCOPED_TRACE(text);
+    {
+      db::Connection c(file());
+      c.exec("DELETE FROM VariabelDetailElement");
+      c.exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1')");
+      c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'x', ?), ('1', 'y', ?)",
+                std::string(text), std::string("Jansen ") + text);
+    }
+    test::NotifierRecorder said;
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
+              app::CorrectionOutcome::Failed);
+    EXPECT_EQ(said.messages(), std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                        "in:\ntabel VariabelDetailElement, kolom Waarde: 2 velden\n"
+                                                        "bestand data.sqlite: 2 keer"});
+  }
+}
+
+// Text outside any table cell (here a view's definition) is seen in the
+// file's bytes.
+TEST_F(CitizenNumbers, TheCheckReadsTheFileBytes) {
+  exec("CREATE VIEW kaart AS SELECT 'Jansen 111 222 333' AS naam");
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1')");
+  test::NotifierRecorder said;
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
+            app::CorrectionOutcome::Failed);
+  EXPECT_EQ(said.messages(), std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                      "in:\nbestand data.sqlite: 1 keer"});
+}
+
+// The byte scan over a file larger than one read: a number split by the
+// read's border, separators of one to four bytes, digits around a number.
+TEST(CitizenNumberCheck, TheFileScanFindsNumbersAcrossReads) {
+  test::TempDir dir;
+  struct Case {
+    std::size_t at;  // where the text starts
+    std::string text;
+    int hits;
+  };
+  const std::size_t border = std::size_t{1} << 20;
+  const Case cases[] = {
+      {border - 4, "123456782", 1},
+      {border - 5, "123\u00a0456\u202f782", 1},
+      {border - 1, "123 - 456 782", 1},
+      {border - 3, "0123456782", 0},  // another number: the zero is part of it
+      {border - 3, "1234567829", 0},
+      {border - 3, "9123456782", 0},
+      {border - 3, "123     456782", 0},  // five bytes between: no text separator
+      {border - 9, "12345678", 1},        // the 8-digit form
+      {100, "x123.456.782", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::string bytes(2 * border + 7, '\x01');
+    bytes.replace(k.at, k.text.size(), k.text);
+    const auto file = dir.path() / "bytes";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(app::CitizenNumbersInFile(file, {"012345678", "123456782"}), k.hits);
+  }
 }
 
 // Parked copies are not changed by the removal; the message names the ones

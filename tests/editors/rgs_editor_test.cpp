@@ -220,7 +220,7 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   EXPECT_TRUE(e.bChanged);
   EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
                                                   {"ab10", "Klein", "B", "BLimBan ", "Oms BLimBan"},
-                                                  {"AB10", "Groot", "B", "BLimBan ", "Oms BLimBan"},
+                                                  {"AB10", "Groot", "B", "", ""},
                                                   {"1600", "Crediteuren", "B", "BSch", "Oms BSch"}}));
   EXPECT_FALSE(e.ApplyMask(dir_ / "bestaat-niet.rgs"));
 
@@ -234,6 +234,39 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   WriteFile(mask, "\xEF\xBB\xBF" "1000|BLimKas\r\n");
   e.ApplyMask(mask);
   EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
+}
+
+// A mask line goes to the account written exactly so; to one in another
+// letter case only when no account is written so and that one is the only
+// one in any letter case.
+TEST_F(RgsEditorTest, MaskLinesMatchAccountsExactlyFirst) {
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) VALUES "
+           "('Rek-X', 'Enig', 'B', NULL, '99', '2024')");
+  }
+  struct Case {
+    const char* mask;
+    std::vector<Row> codes;  // account, code
+  };
+  const Case cases[] = {
+      {"ab10|BLim\r\nAB10|BSch\r\n", {{"1000", ""}, {"ab10", "BLim"}, {"AB10", "BSch"}, {"1600", ""}, {"Rek-X", ""}}},
+      {"AB10|BSch\r\nab10|BLim\r\n", {{"1000", ""}, {"ab10", "BLim"}, {"AB10", "BSch"}, {"1600", ""}, {"Rek-X", ""}}},
+      {"AB10|BSch\r\n", {{"1000", ""}, {"ab10", ""}, {"AB10", "BSch"}, {"1600", ""}, {"Rek-X", ""}}},
+      {"Ab10|BSch\r\n", {{"1000", ""}, {"ab10", ""}, {"AB10", ""}, {"1600", ""}, {"Rek-X", ""}}},
+      {"REK-x|WOmz\r\n", {{"1000", ""}, {"ab10", ""}, {"AB10", ""}, {"1600", ""}, {"Rek-X", "WOmz"}}},
+  };
+  const auto mask = dir_ / "masker.rgs";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mask);
+    RgsEditor e = OpenedOn99In2024();
+    for (std::int64_t r = 1; r <= e.grbDataset.rowcount; ++r) e.grbDataset.AddCell("", r, 4);
+    WriteFile(mask, k.mask);
+    ASSERT_TRUE(e.ApplyMask(mask));
+    std::vector<Row> codes;
+    for (const Row& r : Rows(e.grbDataset)) codes.push_back({r[0], r[3]});
+    EXPECT_EQ(codes, k.codes);
+  }
 }
 
 // An account number holding "|" survives a save and a reopen; a value that

@@ -10,6 +10,7 @@
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
 #include "manualimport/xls_fixture.h"
+#include "manualimport/xls_sheet.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/temp_dir.h"
 
@@ -162,7 +163,7 @@ TEST_F(LineReaders, XlsxCellsByKind) {
                                         {"", "", "tekst", "rijk opgemaakt", "in\rline_x_x", "", ""},
                                         {"", "", "1234,50", "1234", "-7,50", "0,25", "0"},
                                         {"", "", "2024-03-31", "2024-03-31", "2,50", "", ""},
-                                        {"1", "", "", "", "   ", "", ""},
+                                        {"", "", "WAAR", "#DIV/0!", "   ", "", ""},
                                         {"1", "", "", "", "", "", ""},
                                         {"", "", "", "", "formule", "", ""},
                                         {"", "1", "2", "", "", "", ""}}));
@@ -207,7 +208,7 @@ TEST_F(LineReaders, XlsxWrittenByASpreadsheetLibrary) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-12-31", "-1234,57"},
-                                        {"1", "", ""}}));
+                                        {"", "", "WAAR"}}));
 }
 
 TEST_F(LineReaders, XlsCellsByKind) {
@@ -224,8 +225,8 @@ TEST_F(LineReaders, XlsCellsByKind) {
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-03-31", "-1234,57"},
                                         {"", "", "1234"},
-                                        // A boolean keeps no value, as in an XLSX workbook.
-                                        {"1", "", ""}}));
+                                        // A boolean shows as such, as in an XLSX workbook.
+                                        {"", "", "WAAR"}}));
 }
 
 TEST_F(LineReaders, TasksFillTheRowTableOfThePass) {
@@ -313,8 +314,8 @@ TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "Omschrijving", "Aantal", "Prijs", "Bedrag", "Label", "Leeg"},
                                         {"", "Appels", "2", "12,50", "25", "0", ""},
-                                        {"", "Peren", "3", "12,50", "37,50", "0", ""},
-                                        {"", "Kiwi", "4", "12,50", "50", "0", ""},
+                                        {"", "Peren", "3", "12,50", "37,50", "0", "#DIV/0!"},
+                                        {"", "Kiwi", "4", "12,50", "50", "0", "WAAR"},
                                         {"", "Druiven", "5", "12,50", "62,50", "tekst", ""},
                                         {"", "Mango", "6", "12,50", "75", "", ""},
                                         {"", "Totaal", "", "", "250", "", ""}}));
@@ -334,7 +335,7 @@ TEST(SheetFormulas, XlsFormulaTextComesFromTheStringRecord) {
   const auto r = manualimport::ReadLineFiles({dir.path() / "f.xls"}, true, control);
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
-                                        {"", "37,50", "Appels stuk", ""},
+                                        {"", "37,50", "Appels stuk", "#DIV/0!"},
                                         {"1", "", "", ""}}));
 }
 
@@ -480,6 +481,123 @@ TEST(SheetLimits, ACancelDuringTheReadStopsItPromptly) {
     EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
     EXPECT_LE(last, c.stopBy) << c.file;
     EXPECT_EQ(pollsAfterCancel, 0) << c.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// A character outside the BMP is two UTF-16 units; a string table broken
+// between them goes on in a CONTINUE record with its own flag byte.
+TEST(XlsText, ASurrogatePairSplitOverAContinueRecordIsJoined) {
+  test::TempDir dir;
+  const std::string text = "Bon \U0001F600 x";
+  for (const double breakAt : {0.0, 4.0, 5.0, 6.0}) {
+    SCOPED_TRACE(breakAt);
+    test::WriteFile(dir.path() / "w.xls", test::XlsWorkbook({{0, 0, test::XlsCell::WideText, breakAt, text}}));
+    manualimport::SheetCells sheet;
+    ASSERT_EQ(manualimport::ReadXlsFirstSheet(dir.path() / "w.xls", sheet), "");
+    ASSERT_EQ(sheet.size(), 1u);
+    EXPECT_EQ(std::string(sheet.texts[0]), text);
+  }
+}
+
+// The sheet offset of the workbook must point at the sheet's start.
+TEST(XlsText, ASheetOffsetThatMissesTheSheetIsRefused) {
+  test::TempDir dir;
+  std::string bytes = test::XlsWorkbook({{0, 0, test::XlsCell::Number, 1}});
+  // BOUNDSHEET: id 0x0085, 13 bytes, the offset first.
+  const std::size_t at = bytes.find(std::string("\x85\x00\x0D\x00", 4));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = static_cast<char>(bytes[at + 4] + 4);
+  test::WriteFile(dir.path() / "v.xls", bytes);
+  manualimport::SheetCells sheet;
+  EXPECT_EQ(manualimport::ReadXlsFirstSheet(dir.path() / "v.xls", sheet),
+            "het eerste werkblad begint niet waar het werkboek het aangeeft; het werkboek is beschadigd");
+  EXPECT_TRUE(sheet.empty());
+}
+
+// Two entries of one name (or one name in two letter cases) say two things
+// at once: the package is refused.
+TEST(XlsxPackage, TwoEntriesOfOneNameAreRefused) {
+  test::TempDir dir;
+  const std::string one = test::SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+  const std::string two = test::SheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)");
+  test::WriteXlsxParts(dir.path() / "hoofd.xlsx", {{"xl/worksheets/sheet1.xml", one}, {"XL/worksheets/sheet1.xml", two}});
+  test::WriteXlsxParts(dir.path() / "twee.xlsx", {{"xl/worksheets/sheet1.xml", one}, {"xl/worksheets/sheet9.xml", two}});
+  // The second entry renamed in the local and central headers alike.
+  std::string bytes = test::ReadFile(dir.path() / "twee.xlsx");
+  for (std::size_t at = bytes.find("sheet9.xml"); at != std::string::npos; at = bytes.find("sheet9.xml", at))
+    bytes[at + 5] = '1';
+  test::WriteFile(dir.path() / "twee.xlsx", bytes);
+  for (const char* name : {"hoofd.xlsx", "twee.xlsx"}) {
+    SCOPED_TRACE(name);
+    manualimport::SheetCells sheet;
+    const std::string why = manualimport::ReadXlsxFirstSheet(dir.path() / name, sheet);
+    EXPECT_EQ(why.rfind("het pakket bevat onderdeel ", 0), 0u) << why;
+    EXPECT_NE(why.find("sheet1.xml twee keer; zo'n werkboek wordt niet ingelezen"), std::string::npos) << why;
+    EXPECT_TRUE(sheet.empty());
+  }
+}
+
+// The XML parser holds a whole tag before it hands it on: a tag, an
+// attribute, a sheet name or a comment past 128 kB is refused as it streams
+// in, not after it was held.
+TEST(XlsxLimits, LongMarkupIsRefusedAtTheBound) {
+  test::TempDir dir;
+  const std::size_t bound = 128 * 1024;
+  const auto workbook = [](const std::string& name) {
+    return R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+           R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+           R"(<sheet name=")" + name + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+  };
+  const std::string cell = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+  const std::string refusedBook =
+      "onderdeel xl/workbook.xml bevat een element of opmerking van meer dan 128 kB; zo'n werkboek wordt niet ingelezen";
+  const std::string refusedSheet = "onderdeel xl/worksheets/sheet1.xml bevat een element of opmerking van meer dan 128 "
+                                   "kB; zo'n werkboek wordt niet ingelezen";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> parts;
+    std::string why;
+  } cases[] = {
+      {"a sheet name within the bound", {{"xl/workbook.xml", workbook(std::string(bound - 200, 'n'))}}, ""},
+      {"a sheet name just past it", {{"xl/workbook.xml", workbook(std::string(bound + 1, 'n'))}}, refusedBook},
+      {"a sheet name of 4 MB", {{"xl/workbook.xml", workbook(std::string(4 << 20, 'n'))}}, refusedBook},
+      {"an attribute of a cell",
+       {{"xl/worksheets/sheet1.xml",
+         test::SheetXml(R"(<row r="1"><c r="A1" x=")" + std::string(bound, 'a') + R"("><v>1</v></c></row>)")}},
+       refusedSheet},
+      {"an attribute full of >",
+       {{"xl/worksheets/sheet1.xml",
+         test::SheetXml(R"(<row r="1" x=')" + std::string(bound, '>') + R"('><c r="A1"><v>1</v></c></row>)")}},
+       refusedSheet},
+      {"a comment", {{"xl/worksheets/sheet1.xml", test::SheetXml("<!--" + std::string(bound, 'c') + "-->" + cell)}},
+       refusedSheet},
+      {"a long text is a cell's business",
+       {{"xl/worksheets/sheet1.xml",
+         test::SheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + std::string(bound - 10, 't') +
+                        "</t></is></c></row>")}},
+       ""},
+      {"text in CDATA", {{"xl/worksheets/sheet1.xml", test::SheetXml("<![CDATA[" + std::string(bound, '<') + "]]>" + cell)}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto parts = c.parts;
+    parts.emplace("xl/worksheets/sheet1.xml", test::SheetXml(cell));
+    test::WriteXlsxParts(dir.path() / "m.xlsx", parts);
+    std::uint64_t most = 0;
+    const manualimport::SheetProgress seen = [&](std::uint64_t bytes) {
+      most = std::max(most, bytes);
+      return true;
+    };
+    manualimport::SheetCells sheet;
+    EXPECT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "m.xlsx", sheet, {}, seen), c.why);
+    // Read in chunks of 64 kB: refused within one chunk past the bound.
+    if (!c.why.empty()) EXPECT_LT(most, 2 * bound + (64 << 10));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "manualimport/xls_fixture.h"
+
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "manualimport/line_readers.h"
@@ -276,6 +278,71 @@ TEST_F(EmptyAmounts, ARowTheWindowDoesNotShowIsToBeFixedInTheFile) {
                                             "regel 4 van m.csv, kolom DATA003: bedrag ontbreekt (lege cel) (deze rij "
                                             "staat niet in het venster; pas het bestand aan)");
   EXPECT_EQ(Lines(), 0);
+}
+
+// A cell holding an error or a boolean is no empty cell and no amount: on
+// either side of a plus/minus pair, in an amount column, and in any other
+// role for an error, it is refused by what it holds.
+TEST_F(EmptyAmounts, ErrorAndBooleanCellsAreNoAmounts) {
+  const auto& d = dir_.path();
+  const auto text = [](const char* ref, const char* t) {
+    return std::string(R"(<c r=")") + ref + R"(" t="inlineStr"><is><t>)" + t + "</t></is></c>";
+  };
+  test::WriteXlsxParts(
+      d / "m.xlsx",
+      {{"xl/worksheets/sheet1.xml",
+        test::SheetXml(R"(<row r="1">)" + text("A1", "Datum") + text("B1", "Rekening") + text("C1", "Debet") +
+                       text("D1", "Credit") + "</row>" + R"(<row r="2">)" + text("A2", "2024-01-01") +
+                       R"(<c r="B2"><v>1</v></c><c r="C2" t="e"><v>#N/A</v></c><c r="D2"><v>0</v></c></row>)" +
+                       R"(<row r="3">)" + text("A3", "2024-01-02") +
+                       R"(<c r="B3"><v>1</v></c><c r="C3" t="b"><v>1</v></c><c r="D3"><v>50</v></c></row>)" +
+                       R"(<row r="4">)" + text("A4", "2024-01-03") +
+                       R"(<c r="B4"><v>1</v></c><c r="C4" t="e"><f>1/0</f><v>#DIV/0!</v></c>)" + text("D4", "0") +
+                       "</row>" + R"(<row r="5">)" + text("A5", "2024-01-04") +
+                       R"(<c r="B5"><v>1</v></c><c r="C5"><v>10</v></c><c r="D5" t="e"><v>#VALUE!</v></c></row>)" +
+                       R"(<row r="6">)" + text("A6", "2024-01-05") +
+                       R"(<c r="B6" t="e"><v>#REF!</v></c><c r="C6"><v>5</v></c><c r="D6"><v>0</v></c></row>)")}});
+  using C = test::XlsCell;
+  test::WriteFile(d / "m.xls", test::XlsWorkbook({{0, 0, C::Text, 0, "Datum"},
+                                                  {0, 2, C::Text, 0, "Debet"},
+                                                  {0, 3, C::Text, 0, "Credit"},
+                                                  {1, 0, C::Text, 0, "2024-01-01"},
+                                                  {1, 1, C::Number, 1},
+                                                  {1, 2, C::FormulaError},
+                                                  {1, 3, C::Number, 0},
+                                                  {2, 0, C::Text, 0, "2024-01-02"},
+                                                  {2, 1, C::Number, 1},
+                                                  {2, 2, C::Number, 0},
+                                                  {2, 3, C::Boolean}}));
+  const std::vector<std::string> pair{"", "trDt", "accID", "amntPlus", "amntMinus"};
+  const std::vector<std::string> amount{"", "trDt", "accID", "amnt", ""};
+  const std::string x = " van blad Blad1 in m.xlsx bevat de ";
+  struct Case {
+    std::filesystem::path file;
+    std::vector<std::string> roles;
+    std::string error;
+  } cases[] = {
+      {d / "m.xlsx", pair,
+       std::string(kHead) + "cel C2" + x + "foutwaarde #N/A\ncel C3" + x + "waarheidswaarde WAAR\ncel C4" + x +
+           "foutwaarde #DIV/0!\ncel D5" + x + "foutwaarde #VALUE!\ncel B6" + x + "foutwaarde #REF!"},
+      {d / "m.xlsx", amount,
+       std::string(kHead) + "cel C2" + x + "foutwaarde #N/A\ncel C3" + x + "waarheidswaarde WAAR\ncel C4" + x +
+           "foutwaarde #DIV/0!\ncel B6" + x + "foutwaarde #REF!"},
+      {d / "m.xls", pair,
+       std::string(kHead) + "cel C2 van blad Blad1 in m.xls bevat de foutwaarde #DIV/0!\n"
+                            "cel D3 van blad Blad1 in m.xls bevat de waarheidswaarde WAAR"},
+      {d / "m.xls", amount, std::string(kHead) + "cel C2 van blad Blad1 in m.xls bevat de foutwaarde #DIV/0!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " " + c.roles[3]);
+    const auto out = ReadAndWrite({c.file}, c.roles);
+    EXPECT_EQ(out.end, End::Failed);
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_EQ(Lines(), 0);
+  }
+  // The row table shows what the cells hold.
+  EXPECT_EQ(read_.table.GetCell(2, 4), "#DIV/0!");
+  EXPECT_EQ(read_.table.GetCell(3, 5), "WAAR");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace sorvex::test {
 
 struct XlsCell {
   std::uint16_t row, col;
-  enum Kind { Number, Date, Text, Boolean, FormulaNumber, FormulaText, FormulaError } kind;
+  // WideText: a shared string stored as UTF-16; a `number` above 0 breaks
+  // the string table into a CONTINUE record after that many code units.
+  enum Kind { Number, Date, Text, Boolean, FormulaNumber, FormulaText, FormulaError, WideText } kind;
   double number = 0;
   std::string text;
 };
@@ -39,9 +41,31 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
   // Each text once in the shared strings, as a spreadsheet program keeps it.
   std::vector<std::string> strings;
   std::map<std::string, std::uint32_t> stringIndex;
+  std::map<std::string, std::size_t> wideBreak;
   for (const auto& c : cells)
-    if (c.kind == XlsCell::Text && stringIndex.emplace(c.text, static_cast<std::uint32_t>(strings.size())).second)
+    if ((c.kind == XlsCell::Text || c.kind == XlsCell::WideText) &&
+        stringIndex.emplace(c.text, static_cast<std::uint32_t>(strings.size())).second) {
       strings.push_back(c.text);
+      if (c.kind == XlsCell::WideText) wideBreak[c.text] = static_cast<std::size_t>(c.number);
+    }
+  // UTF-8 to UTF-16 code units.
+  const auto units = [](const std::string& t) {
+    std::vector<std::uint16_t> out;
+    for (std::size_t i = 0; i < t.size();) {
+      const auto b = static_cast<unsigned char>(t[i]);
+      const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      std::uint32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+      for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+      i += static_cast<std::size_t>(n);
+      if (c >= 0x10000) {
+        out.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      } else {
+        out.push_back(static_cast<std::uint16_t>(c));
+      }
+    }
+    return out;
+  };
 
   std::string globals;
   record(globals, 0x0809, bof(0x0005));
@@ -51,12 +75,31 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
   record(globals, 0x00E0, xf(14));                       // XF 16: a date
   std::string sst;
   u32(sst, static_cast<std::uint32_t>(strings.size())), u32(sst, static_cast<std::uint32_t>(strings.size()));
-  for (const auto& t : strings) u16(sst, static_cast<std::uint16_t>(t.size())), sst += '\0', sst += t;
+  std::size_t sstBreak = 0;
+  for (const auto& t : strings) {
+    const auto wide = wideBreak.find(t);
+    if (wide == wideBreak.end()) {
+      u16(sst, static_cast<std::uint16_t>(t.size())), sst += '\0', sst += t;
+      continue;
+    }
+    const auto code = units(t);
+    u16(sst, static_cast<std::uint16_t>(code.size())), sst += '\1';
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (wide->second > 0 && i == wide->second) sstBreak = sst.size();
+      u16(sst, code[i]);
+    }
+  }
   const std::size_t boundsheetAt = globals.size();
   std::string sheetEntry;
   u32(sheetEntry, 0), u16(sheetEntry, 0), sheetEntry += char(5), sheetEntry += '\0', sheetEntry += "Blad1";
   record(globals, 0x0085, sheetEntry);
-  record(globals, 0x00FC, sst);
+  if (sstBreak == 0) {
+    record(globals, 0x00FC, sst);
+  } else {
+    // A string broken between records goes on after a fresh flag byte.
+    record(globals, 0x00FC, sst.substr(0, sstBreak));
+    record(globals, 0x003C, "\1" + sst.substr(sstBreak));
+  }
   record(globals, 0x000A, "");
   // The sheet's offset in the stream goes into BOUNDSHEET.
   const std::uint32_t sheetAt = static_cast<std::uint32_t>(globals.size());
@@ -72,7 +115,7 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
   for (const auto& c : cells) {
     std::string b;
     u16(b, c.row), u16(b, c.col), u16(b, c.kind == XlsCell::Date ? 16 : 15);
-    if (c.kind == XlsCell::Text) {
+    if (c.kind == XlsCell::Text || c.kind == XlsCell::WideText) {
       u32(b, stringIndex.at(c.text));
       record(sheet, 0x00FD, b);
     } else if (c.kind == XlsCell::Boolean) {

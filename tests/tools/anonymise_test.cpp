@@ -57,7 +57,7 @@ class Anonymising : public test::WorkingDataTest {
     WorkingDataTest::SetUp();
     db::Connection c(file());
     c.exec("INSERT INTO Algemeen (companyIdent, companyName, taxRegIdent, Commercenr, sourceFileName, fiscalYear) "
-           "VALUES ('K1', 'Bakkerij Jansen', 'NL001234567B01', '12345678', '/home/piet/jansen.xaf', '2023')");
+           "VALUES ('K1', 'Bakkerij Jansen', 'NL001234567B01', '12345678', '/home/kantoor/jansen.xaf', '2023')");
     c.exec("INSERT INTO Adressen (custSupID, ADRESsoort, streetname, number, property, city, postalCode, region, "
            "country, companyIdent, fiscalYear) VALUES "
            "('****', 'BA', 'Dorpsstraat', '1', 'a', 'Delft', '2611AA', 'ZH', 'NL', 'K1', '2023'), "
@@ -190,6 +190,41 @@ TEST_F(Anonymising, TheInputsPathsAndFileNamesAreGone) {
   const std::string bytes = test::ReadFile(file());
   for (const char* original : {"Klanten", "Bakkerij Jansen", "grootboek-jansen.xaf", "jansen.xaf", "/home/piet"})
     EXPECT_EQ(bytes.find(original), std::string::npos) << original;
+}
+
+// The path as other programs write it: in another letter case, with
+// backslashes, URL-encoded, and its folder alone or by its own name.
+TEST_F(Anonymising, EveryWrittenFormOfTheInputsPathIsGone) {
+  const std::string path = "/data/Klanten/Bakkerij Jansen/grootboek-jansen.xaf";
+  struct Case {
+    const char* text;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"uit /DATA/KLANTEN/BAKKERIJ JANSEN/GROOTBOEK-JANSEN.XAF", "uit anoniem"},
+      {"uit \\data\\Klanten\\Bakkerij Jansen\\grootboek-jansen.xaf", "uit anoniem"},
+      {"file:///data/Klanten/Bakkerij%20Jansen/grootboek-jansen.xaf", "file://anoniem"},
+      {"%2Fdata%2Fklanten%2Fbakkerij%20jansen%2Fgrootboek-jansen.xaf", "anoniem"},
+      {"map /data/Klanten/Bakkerij Jansen/", "map anoniem/"},
+      {"map \\DATA\\Klanten\\Bakkerij Jansen", "map anoniem"},
+      {"klant Bakkerij Jansen, bakkerij%20jansen", "klant anoniem, anoniem"},
+      {"Grootboek-Jansen.XAF bijgewerkt", "anoniem bijgewerkt"},
+      {"boekjaar 2023, rekening 1000", "boekjaar 2023, rekening 1000"},
+  };
+  {
+    db::Connection c(file());
+    c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?)", path);
+    int n = 0;
+    for (const Case& k : cases)
+      c.execute("INSERT INTO Transacties (nr, desc, companyIdent, fiscalYear) VALUES (?, ?, 'K1', '2023')",
+                "P" + std::to_string(++n), std::string(k.text));
+  }
+  AnonChoice header{};
+  header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+  EXPECT_EQ(Anonymise(file(), header).end, AnonEnd::Done);
+  Rows expected;
+  for (const Case& k : cases) expected.push_back({k.left});
+  EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr LIKE 'P%' ORDER BY rowid"), expected);
 }
 
 // A database read from many files: every path goes, however many there are.

@@ -11,7 +11,9 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "manualimport/line_readers.h"
 #include "manualimport/line_table.h"
+#include "manualimport/row_table_fixture.h"
 #include "manualimport/manual_import_state.h"
 #include "support/notifier_scope.h"
 #include "support/query_rows.h"
@@ -137,6 +139,35 @@ TEST_F(MappingWindow, SaysHowManyRowsItShowsAndNamesHiddenRowsAsToFixInTheFile) 
                   (count == 3 ? "" : " (deze rij staat niet in het venster; pas het bestand aan)"));
     EXPECT_NE(w.result(), QDialog::Accepted);
   }
+}
+
+// A workbook cell holding an error shows its error in the window and is
+// named by what it holds when the balance is read.
+TEST_F(MappingWindow, ShowsAnErrorCellAndNamesItByWhatItHolds) {
+  const auto book = dir_ / "saldi.xlsx";
+  test::WriteXlsxParts(book, {{"xl/worksheets/sheet1.xml",
+                               test::SheetXml(R"(<row r="1"><c r="A1"><v>1000</v></c><c r="B1"><v>12.5</v></c></row>)"
+                                              R"(<row r="2"><c r="A2"><v>1100</v></c><c r="B2" t="e"><v>#N/A</v></c></row>)")}});
+  database::TaskControl control;
+  manualimport::LinePassResult read = manualimport::ReadLineFiles({book}, false, control);
+  ASSERT_EQ(read.end, database::TaskEnd::Completed) << read.error;
+  M::DSdata = std::make_shared<Dataset>(std::move(read.table));
+  M::DSsources = std::make_shared<const manualimport::RowSources>(std::move(read.sources));
+  M::fManualFiles = {book};
+  M::sIMPtype = "KOB";
+  M::sSHAREkoba = {"BV1", "2024", "G1"};
+  WindowMANUALimpMutations w;
+  EXPECT_EQ(w.LBdataIN->item(1, 2)->text(), "#N/A");
+  w.SetCurrentColumn(1);
+  w.LBdataIN_ContextualMenuItemSelected("Rekening ID (accID)");
+  w.SetCurrentColumn(2);
+  w.LBdataIN_ContextualMenuItemSelected("Saldo boekjaar");
+  w.show();
+  QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+  EXPECT_EQ(said_.messages().back(), "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het "
+                                     "bestand aan:\ncel B2 van blad Blad1 in saldi.xlsx bevat de foutwaarde #N/A");
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  M::DSsources = std::make_shared<const manualimport::RowSources>();
 }
 
 }  // namespace
