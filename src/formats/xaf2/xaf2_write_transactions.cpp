@@ -25,13 +25,12 @@ struct LineColumns {
     const Columns c(st);
     trnr = c["Trnr"], jrnID = c["jrnID"], trDesc = c["Trdesc"], periodNumber = c["periodNumber"];
     trDt = c["trDt"], effDate = c["effDate"], sourceID = c["sourceID"];
-    trDtNumber = c["svx_trDtNumber"], effDateNumber = c["svx_effDateNumber"];
     nr = c["nr"], accID = c["accID"], custSupID = c["custSupID"], docRef = c["docRef"], desc = c["desc"];
     amnt = c["amnt"], amntTp = c["amntTp"], costID = c["costID"], prodID = c["prodID"], projID = c["projID"];
     vatID = c["vatID"], vatPerc = c["vatPerc"], curCode = c["curCode"], curAmnt = c["curAmnt"];
     rowid = c["svx_rowid"];
   }
-  int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, trDtNumber, effDateNumber;
+  int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID;
   int nr, accID, custSupID, docRef, desc, amnt, amntTp, costID, prodID, projID, vatID, vatPerc, curCode, curAmnt;
   int rowid;
 };

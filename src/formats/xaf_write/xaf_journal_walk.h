@@ -22,16 +22,22 @@ namespace sorvex::xafwrite {
 // shared by several companies or years writes each line once; NULL and
 // empty company or year are the same administration. Ordered by transaction
 // number (the index made at import follows it) or by document reference.
+// Only the columns some XAF writer reads: every further column costs a
+// decode per line.
+#define SVX_JOURNAL_LINE_COLUMNS                                                                                   \
+  "SELECT rowid AS svx_rowid, Trnr, jrnID, periodNumber, trDt, Trdesc, sourceID, userID, nr, accID, docRef, "     \
+  "effDate, Settdate, desc, amnt, amntTp, recRef, matchKeyID, custSupID, invRef, orderRef, receivingDocRef, "   \
+  "shipDocRef, costID, prodID, projID, artGrpID, workCostArrRef, bankAccNr, offsetBankAccNr, curCode, curAmnt, " \
+  "vatID, vatPerc, vatAmnt, vatAmntTp "
 inline constexpr const char* kJournalLinesByNumber =
-    "SELECT *, rowid AS svx_rowid, CAST(trDt AS INTEGER) AS svx_trDtNumber, "
-    "CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
     "ORDER BY Trnr, nr";
 inline constexpr const char* kJournalLinesByDocument =
-    "SELECT *, rowid AS svx_rowid, CAST(trDt AS INTEGER) AS svx_trDtNumber, "
-    "CAST(effDate AS INTEGER) AS svx_effDateNumber "
+    SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
     "ORDER BY docRef, nr";
+#undef SVX_JOURNAL_LINE_COLUMNS
 
 // jrnID (NULL kept apart from empty), company and year.
 using JournalKey = std::tuple<std::optional<std::string>, std::string, std::string>;

@@ -11,7 +11,6 @@ TransactionLines::Cols::Cols(const db::Statement& st) {
   const Columns c(st);
   trnr = c["Trnr"], jrnID = c["jrnID"], trDesc = c["Trdesc"], periodNumber = c["periodNumber"];
   trDt = c["trDt"], effDate = c["effDate"], sourceID = c["sourceID"], userID = c["userID"];
-  trDtNumber = c["svx_trDtNumber"], effDateNumber = c["svx_effDateNumber"];
   nr = c["nr"], accID = c["accID"], docRef = c["docRef"], desc = c["desc"];
   amnt = c["amnt"], amntTp = c["amntTp"];
   vatID = c["vatID"], vatPerc = c["vatPerc"], vatAmnt = c["vatAmnt"], vatAmntTp = c["vatAmntTp"];

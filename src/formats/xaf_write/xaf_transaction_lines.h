@@ -34,7 +34,7 @@ class TransactionLines {
  protected:
   struct Cols {
     explicit Cols(const db::Statement& st);
-    int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, userID, trDtNumber, effDateNumber;
+    int trnr, jrnID, trDesc, periodNumber, trDt, effDate, sourceID, userID;
     int nr, accID, docRef, desc, amnt, amntTp, vatID, vatPerc, vatAmnt, vatAmntTp, curCode, curAmnt, rowid;
   };
 

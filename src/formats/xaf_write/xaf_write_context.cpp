@@ -48,6 +48,10 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
     // A larger page cache for the lines fetched in journal order; the
     // writer's memory stays bounded by it, whatever the size of the data.
     conn->exec("PRAGMA cache_size = -32768");
+    // Pages read through a map of the file rather than copied in by reads:
+    // the lines come journal by journal from all over the table. The map
+    // is the operating system's file cache, not the writer's own memory.
+    conn->exec("PRAGMA mmap_size = 268435456");
     // Older working databases lack the index of the per-journal line query.
     database::CreateQueryIndexes(*conn);
   } catch (const db::Error&) {
