@@ -24,6 +24,7 @@ int openFlags(OpenMode mode) {
     case OpenMode::ReadOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
     case OpenMode::ReadWrite: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
     case OpenMode::ReadWriteOneThread: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    case OpenMode::ReadOnlyOneThread: return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     case OpenMode::ReadWriteCreate:
     default: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI;
   }
@@ -70,6 +71,7 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& o) noexcept : stmt_(o.stmt_), db_(o.db_) {
   o.stmt_ = nullptr;
+  o.served_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& o) noexcept {
@@ -77,7 +79,9 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     if (stmt_) sqlite3_finalize(stmt_);
     stmt_ = o.stmt_;
     db_ = o.db_;
+    served_ = nullptr;
     o.stmt_ = nullptr;
+    o.served_ = nullptr;
   }
   return *this;
 }
@@ -116,6 +120,7 @@ int Statement::parameterIndex(const char* name) const {
 }
 
 bool Statement::step() {
+  served_ = nullptr;
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -131,7 +136,10 @@ void Statement::run() {
   clearBindings();
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() {
+  served_ = nullptr;
+  sqlite3_reset(stmt_);
+}
 void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
 
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
@@ -139,11 +147,100 @@ std::string Statement::columnName(int c) const {
   const char* n = sqlite3_column_name(stmt_, c);
   return n ? n : "";
 }
-int Statement::columnType(int c) const { return sqlite3_column_type(stmt_, c); }
-bool Statement::isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-std::int64_t Statement::getInt(int c) const { return sqlite3_column_int64(stmt_, c); }
-double Statement::getDouble(int c) const { return sqlite3_column_double(stmt_, c); }
+int Statement::columnType(int c) const { return served_ ? served(c).type : sqlite3_column_type(stmt_, c); }
+bool Statement::isNull(int c) const { return columnType(c) == SQLITE_NULL; }
+
+namespace {
+
+// Another reading of a copied value, made by SQLite itself from the value
+// bound to a query of its own, so that it is the one the original column
+// would have given.
+class Conversions {
+ public:
+  Conversions() {
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "SELECT ?1", -1, &stmt_, nullptr) != SQLITE_OK)
+      throw Error(SQLITE_NOMEM, "SQLite kon geen waarde omzetten");
+  }
+  ~Conversions() {
+    sqlite3_finalize(stmt_);
+    sqlite3_close(db_);
+  }
+  Conversions(const Conversions&) = delete;
+  Conversions& operator=(const Conversions&) = delete;
+
+  // `read` takes the statement's only column.
+  template <class Read>
+  auto of(const CopiedValue& v, const char* bytes, Read read) {
+    sqlite3_reset(stmt_);
+    switch (v.type) {
+      case SQLITE_INTEGER: sqlite3_bind_int64(stmt_, 1, v.integer); break;
+      case SQLITE_FLOAT: sqlite3_bind_double(stmt_, 1, v.real); break;
+      case SQLITE_TEXT: sqlite3_bind_text64(stmt_, 1, bytes + v.at, v.size, SQLITE_STATIC, SQLITE_UTF8); break;
+      case SQLITE_BLOB: sqlite3_bind_blob64(stmt_, 1, bytes + v.at, v.size, SQLITE_STATIC); break;
+      default: sqlite3_bind_null(stmt_, 1);
+    }
+    sqlite3_step(stmt_);
+    auto result = read(stmt_);
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return result;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+Conversions& ThreadConversions() {
+  thread_local Conversions c;
+  return c;
+}
+
+}  // namespace
+
+std::int64_t Statement::getInt(int c) const {
+  if (!served_) return sqlite3_column_int64(stmt_, c);
+  const CopiedValue& v = served(c);
+  if (v.type == SQLITE_INTEGER) return v.integer;
+  if (v.type == SQLITE_NULL) return 0;
+  return ThreadConversions().of(v, served_->bytes.data(), [](sqlite3_stmt* s) { return sqlite3_column_int64(s, 0); });
+}
+
+double Statement::getDouble(int c) const {
+  if (!served_) return sqlite3_column_double(stmt_, c);
+  const CopiedValue& v = served(c);
+  if (v.type == SQLITE_FLOAT) return v.real;
+  if (v.type == SQLITE_NULL) return 0.0;
+  return ThreadConversions().of(v, served_->bytes.data(), [](sqlite3_stmt* s) { return sqlite3_column_double(s, 0); });
+}
+
+std::string_view Statement::servedText(int c) const {
+  const CopiedValue& v = served(c);
+  switch (v.type) {
+    case SQLITE_NULL: return {};
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: return std::string_view(served_->bytes).substr(v.at, v.size);
+    default: break;
+  }
+  const auto i = static_cast<std::size_t>(c);
+  if (servedTexts_.size() <= i) {
+    servedTexts_.resize(i + 1);
+    servedTextRow_.resize(i + 1, 0);
+  }
+  if (servedTextRow_[i] != serveCount_) {
+    servedTexts_[i] = ThreadConversions().of(v, served_->bytes.data(), [](sqlite3_stmt* s) {
+      const unsigned char* t = sqlite3_column_text(s, 0);
+      return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)))
+               : std::string();
+    });
+    servedTextRow_[i] = serveCount_;
+  }
+  return servedTexts_[i];
+}
+
 std::string_view Statement::getTextView(int c) const {
+  if (served_) return servedText(c);
   const unsigned char* t = sqlite3_column_text(stmt_, c);
   if (!t) return {};
   return {reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, c))};
@@ -152,6 +249,37 @@ std::string Statement::getText(int c) const { return std::string(getTextView(c))
 std::optional<std::string> Statement::getOptText(int c) const {
   if (isNull(c)) return std::nullopt;
   return getText(c);
+}
+
+void Statement::copyRow(CopiedRows& rows) const {
+  for (int c = 0; c < rows.columns; ++c) {
+    // One look-up of the column, then its value read directly: the row is
+    // this thread's alone.
+    sqlite3_value* value = sqlite3_column_value(stmt_, c);
+    CopiedValue v;
+    v.type = sqlite3_value_type(value);
+    switch (v.type) {
+      case SQLITE_INTEGER: v.integer = sqlite3_value_int64(value); break;
+      case SQLITE_FLOAT: v.real = sqlite3_value_double(value); break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const void* p = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                              : sqlite3_value_blob(value);
+        v.size = static_cast<std::uint32_t>(sqlite3_value_bytes(value));
+        v.at = static_cast<std::uint32_t>(rows.bytes.size());
+        if (p) rows.bytes.append(static_cast<const char*>(p), v.size);
+        break;
+      }
+      default: break;
+    }
+    rows.values.push_back(v);
+  }
+}
+
+void Statement::Serve(const CopiedRows* rows, std::size_t row) {
+  served_ = rows;
+  servedRow_ = row;
+  ++serveCount_;
 }
 
 // ---- Connection ----
@@ -216,7 +344,7 @@ std::string UserCause(const std::exception& e) {
 
 Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
   // Never beside background work that writes the same file.
-  if (mode != OpenMode::ReadOnly) WaitForBackgroundWrites(file);
+  if (mode != OpenMode::ReadOnly && mode != OpenMode::ReadOnlyOneThread) WaitForBackgroundWrites(file);
   int rc = sqlite3_open_v2(file.string().c_str(), &db_, openFlags(mode), nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -27,6 +27,28 @@ class Error : public std::runtime_error {
 struct Null {};
 inline constexpr Null null{};
 
+// A result row copied out of a statement, so that another thread can hand it
+// to a Statement of the same query (Statement::Serve). Only the value of a
+// column's own type is kept; other readings of it are made as SQLite makes
+// them when asked.
+struct CopiedValue {
+  int type = 5;                    // as sqlite3_column_type gave it (5: SQLITE_NULL)
+  std::int64_t integer = 0;        // an INTEGER
+  double real = 0;                 // a FLOAT
+  std::uint32_t at = 0, size = 0;  // TEXT or BLOB: its bytes in the row store
+};
+
+struct CopiedRows {
+  int columns = 0;
+  std::vector<CopiedValue> values;  // row by row
+  std::string bytes;
+  std::size_t rows() const { return columns ? values.size() / static_cast<std::size_t>(columns) : 0; }
+  void clear() {
+    values.clear();
+    bytes.clear();
+  }
+};
+
 class Statement {
  public:
   Statement() = default;
@@ -76,10 +98,28 @@ class Statement {
 
   sqlite3_stmt* handle() const { return stmt_; }
 
+  // Appends the current row to `rows` (whose `columns` must be this
+  // statement's column count).
+  void copyRow(CopiedRows& rows) const;
+  // From now on the column getters give row `row` of `rows` (copied from a
+  // statement of the same query) instead of this statement's own row, until
+  // Serve(nullptr), step() or reset(). Views stay valid until the next row.
+  void Serve(const CopiedRows* rows, std::size_t row = 0);
+
  private:
   void check(int rc) const;
+  const CopiedValue& served(int col) const {
+    return served_->values[servedRow_ * static_cast<std::size_t>(served_->columns) + static_cast<std::size_t>(col)];
+  }
+  std::string_view servedText(int col) const;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  const CopiedRows* served_ = nullptr;
+  std::size_t servedRow_ = 0;
+  // Numbers asked for as text, made once per served row.
+  mutable std::vector<std::string> servedTexts_;
+  mutable std::vector<std::uint64_t> servedTextRow_;
+  std::uint64_t serveCount_ = 0;
 };
 
 struct ColumnInfo {
@@ -89,7 +129,7 @@ struct ColumnInfo {
 
 // ReadWriteOneThread: as ReadWrite, for a connection that one thread at a
 // time uses (SQLite then takes no lock on every call).
-enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, ReadWriteOneThread };
+enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, ReadWriteOneThread, ReadOnlyOneThread };
 
 class Connection {
  public:

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/file_size_limit.h"
@@ -201,4 +202,47 @@ TEST(Db, OpenModesCreateAndWriteAsTheySay) {
     EXPECT_EQ(wrote, c.writes);
     EXPECT_EQ(conn.queryInt("SELECT count(*) FROM t"), c.writes ? 1 : 0);
   }
+}
+
+// A row served from a copy reads as the statement's own row does: every
+// getter, for every kind of stored value, compared with SQLite's answer on
+// the original row.
+TEST(Db, ServedCopiesReadAsTheOriginalRow) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (v, r REAL, i INTEGER, s TEXT)");
+  c.exec("INSERT INTO t VALUES (NULL, NULL, NULL, NULL)");
+  c.exec("INSERT INTO t VALUES (0, 5.0, 9223372036854775807, '')");
+  c.exec("INSERT INTO t VALUES (-1, 0.1, -9223372036854775808, ' 42 ')");
+  c.exec("INSERT INTO t VALUES (1.5, 1e300, 12, '12abc')");
+  c.exec("INSERT INTO t VALUES ('3.5e2', -0.0, '7', 'caf' || char(233) || ' & co')");
+  c.exec("INSERT INTO t VALUES (x'00ff41', 123456789.125, 2.75, 'x' || char(0) || 'y')");
+  c.exec("INSERT INTO t VALUES ('1e400', '12.50', 'abc', 99)");
+  c.exec("INSERT INTO t VALUES (0.30000000000000004, 2e-7, 3e20, -0.5)");
+  auto direct = c.prepare("SELECT v, r, i, s FROM t ORDER BY rowid");
+  auto copied = c.prepare("SELECT v, r, i, s FROM t ORDER BY rowid");
+  db::CopiedRows rows;
+  rows.columns = copied.columnCount();
+  while (copied.step()) copied.copyRow(rows);
+  copied.reset();
+  ASSERT_EQ(rows.rows(), 8u);
+  for (std::size_t row = 0; direct.step(); ++row) {
+    copied.Serve(&rows, row);
+    for (int col = 0; col < 4; ++col) {
+      SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(col));
+      // The type first: SQLite's own answer is only sure before a conversion.
+      EXPECT_EQ(copied.columnType(col), direct.columnType(col));
+      EXPECT_EQ(copied.isNull(col), direct.isNull(col));
+      EXPECT_EQ(copied.getTextView(col), direct.getTextView(col));
+      EXPECT_EQ(copied.getOptText(col), direct.getOptText(col));
+      EXPECT_EQ(copied.getInt(col), direct.getInt(col));
+      const double a = copied.getDouble(col), b = direct.getDouble(col);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+      // Asked again, after the other readings: the same text.
+      EXPECT_EQ(copied.getTextView(col), direct.getTextView(col));
+    }
+  }
+  // A step of its own ends the serving.
+  ASSERT_TRUE(copied.step());
+  EXPECT_TRUE(copied.isNull(0));
 }

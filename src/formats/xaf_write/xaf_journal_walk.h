@@ -109,6 +109,17 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   lines.bind(1, std::get<0>(key));
   lines.bind(2, std::get<1>(key));
   lines.bind(3, std::get<2>(key));
+  LinePrefetch& prefetch = ctx.Prefetch();
+  const bool ahead = prefetch.Start(lines, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+  // Also when the writing stops early: no row of a dropped batch stays served.
+  struct Finish {
+    LinePrefetch& prefetch;
+    db::Statement& lines;
+    ~Finish() {
+      lines.Serve(nullptr);
+      prefetch.Finish();
+    }
+  } finish{prefetch, lines};
   std::string openKey;
   bool open = false;
   // Of the open transaction, when its lines have no number.
@@ -119,7 +130,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
     if (blank) NoteLinesWithoutNumber(ctx, key, blankLines, blankCents);
   };
   format.Keys().Restart();
-  while (lines.step()) {
+  while (ahead ? prefetch.Next(lines) : lines.step()) {
     ++ctx.linesWalked;
     if (!format.KeepLine()) {
       DeclaratiesADF::iADFcurrent.fetch_add(1);

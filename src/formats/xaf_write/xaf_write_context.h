@@ -15,6 +15,7 @@
 
 #include "core/db.h"
 #include "core/staged_file.h"
+#include "formats/xaf_write/line_prefetch.h"
 #include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xaf_write/xaf_period_fit.h"
@@ -124,6 +125,12 @@ struct WriteContext {
   LinePlan& Lines() {
     if (!linePlan) linePlan.emplace(conn);
     return *linePlan;
+  }
+  // The journals' lines, read ahead on a thread of their own.
+  std::unique_ptr<LinePrefetch> prefetch;
+  LinePrefetch& Prefetch() {
+    if (!prefetch) prefetch = std::make_unique<LinePrefetch>(conn);
+    return *prefetch;
   }
 
   // After every row: notes how far the output got; looks for a stop request
