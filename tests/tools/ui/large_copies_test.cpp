@@ -26,6 +26,7 @@
 #include "support/notifier_scope.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
+#include "support/when_modal.h"
 #include "tools/parked_databases.h"
 #include "tools/ui/swap_window.h"
 
@@ -36,20 +37,7 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
-// Acts on the next modal window of type T once it shows.
-template <typename T>
-void OnNextModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* w = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!w) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*w);
-  });
-  timer->start();
-}
+using test::OnNextModal;
 
 // Ticks every 10 ms while it runs: how often it ticked, the longest gap
 // between two ticks, and what the wait window showed at each tick.
