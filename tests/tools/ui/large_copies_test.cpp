@@ -24,11 +24,11 @@
 #include "core/ui/export_db.h"
 #include "core/working_db_copy.h"
 #include "support/notifier_scope.h"
-#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "support/when_modal.h"
 #include "tools/parked_databases.h"
 #include "tools/ui/swap_window.h"
+#include "tools/ui/tool_folders_fixture.h"
 
 namespace {
 
@@ -118,27 +118,14 @@ std::vector<std::string> OurTemporaryFiles(const fs::path& folder) {
   return names;
 }
 
-class LargeCopies : public ::testing::Test {
+class LargeCopies : public test::ToolFoldersTest {
  protected:
   void SetUp() override {
-    oldData_ = DF::fappDATA;
-    oldSwap_ = ADF::fSWAPfolder;
-    DF::fappDATA = dir_.path();
-    ADF::fSWAPfolder = dir_.path();
     fs::copy_file(LargeDatabase(), data());
     original_ = Summary(data());
   }
-  void TearDown() override {
-    DF::fappDATA = oldData_;
-    ADF::fSWAPfolder = oldSwap_;
-    ADF::sADFmainType = std::string("FIN");
-  }
-  fs::path data() const { return dir_ / "data.sqlite"; }
 
-  test::SettingsFixture settings_;
-  test::TempDir dir_;
   std::string original_;
-  fs::path oldData_, oldSwap_;
 };
 
 void ExpectAlive(const LoopWatch& watch) {
