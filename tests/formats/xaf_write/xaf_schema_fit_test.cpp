@@ -18,27 +18,19 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLedger =
-    "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>"
-    "<ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount>"
+    "<generalLedger>" + kKasAndOmzet +
     "<basics><basic><basicType>30</basicType><basicID>B1</basicID><basicDesc>Nieuw</basicDesc></basic>"
     "<basic><basicType>02</basicType><basicID>B2</basicID><basicDesc>Oud</basicDesc></basic></basics>"
     "</generalLedger>"
     "<vatCodes><vatCode><vatID>H</vatID><vatDesc>Hoog</vatDesc></vatCode></vatCodes>";
 
-// One transaction of two lines in journal `jrn`, numbered `nr`.
+// One transaction of two lines, numbered `nr`, with VAT on its debit line.
 std::string transaction(const std::string& nr, const std::string& date) {
-  return "<transaction><nr>" + nr + "</nr><desc>t</desc><periodNumber>1</periodNumber><trDt>" + date +
-         "</trDt><trLine><nr>1</nr><accID>1000</accID><docRef>d</docRef><effDate>" + date +
-         "</effDate><amnt>10.00</amnt><amntTp>D</amntTp><vat><vatID>H</vatID><vatPerc>21.00</vatPerc>"
-         "<vatAmnt>2.10</vatAmnt><vatAmntTp>D</vatAmntTp></vat></trLine>"
-         "<trLine><nr>2</nr><accID>8000</accID><docRef>d</docRef><effDate>" + date +
-         "</effDate><amnt>10.00</amnt><amntTp>C</amntTp></trLine></transaction>";
+  return TenEuroTransaction(nr, date, kHighVat);
 }
 
 std::string twoJournals() {
-  return kLedger +
-         "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
-         "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>"
+  return kLedger + kJanuary2023 +
          "<transactions><linesCount>4</linesCount><totalDebit>0</totalDebit><totalCredit>0</totalCredit>"
          "<journal><jrnID>M</jrnID><desc>Memoriaal</desc><jrnTp>M</jrnTp>" +
          transaction("1", "2023-01-05") +
