@@ -128,16 +128,7 @@ class XafOneAdministration : public XafSchemaFit {
     newDatabase();
     ASSERT_EQ(import(Xaf32(twoJournals(), "C1", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
     // A second administration beside it: every row again as company C2, year 2018.
-    db::Connection conn(database(), db::OpenMode::ReadWrite);
-    std::vector<std::string> tables;
-    auto list = conn.prepare(
-        "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
-        "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
-    while (list.step()) tables.emplace_back(list.getTextView(0));
-    for (const auto& t : tables)
-      conn.exec("CREATE TEMP TABLE x AS SELECT * FROM \"" + t + "\"; UPDATE x SET companyIdent = 'C2', "
-                "fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2018' END; "
-                "INSERT INTO \"" + t + "\" SELECT * FROM x; DROP TABLE x");
+    addSecondAdministration("companyIdent = 'C2', fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2018' END");
     ASSERT_EQ(count("Algemeen"), 2);
   }
   void TearDown() override {

@@ -27,16 +27,7 @@ class SplitNames : public XafWriteTest {
   void loadTwo() {
     newDatabase();
     ASSERT_EQ(import(Xaf32(kBody, "A B", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
-    db::Connection conn(database(), db::OpenMode::ReadWrite);
-    std::vector<std::string> tables;
-    auto list = conn.prepare(
-        "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
-        "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
-    while (list.step()) tables.emplace_back(list.getTextView(0));
-    list = {};
-    for (const auto& t : tables)
-      conn.exec("CREATE TEMP TABLE x AS SELECT * FROM \"" + t + "\"; UPDATE x SET companyIdent = 'A/B'; "
-                "INSERT INTO \"" + t + "\" SELECT * FROM x; DROP TABLE x");
+    addSecondAdministration("companyIdent = 'A/B'");
     ASSERT_EQ(count("Algemeen"), 2);
   }
   std::vector<std::string> written() const {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/db.h"
 #include "formats/xaf2/xaf2_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xaf4/xaf4_writer.h"
@@ -49,6 +51,21 @@ inline std::string OneMemorialJournal(const std::string& transaction) {
 
 class XafWriteTest : public XmlImportTest {
  protected:
+  // A second administration beside the loaded one: every row of every table
+  // with a company column once more, changed by `set` (an SQL SET list).
+  void addSecondAdministration(const std::string& set) {
+    db::Connection conn(database(), db::OpenMode::ReadWrite);
+    std::vector<std::string> tables;
+    {
+      auto list = conn.prepare(
+          "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
+          "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
+      while (list.step()) tables.emplace_back(list.getTextView(0));
+    }
+    for (const auto& t : tables)
+      conn.exec("CREATE TEMP TABLE x AS SELECT * FROM \"" + t + "\"; UPDATE x SET " + set + "; INSERT INTO \"" + t +
+                "\" SELECT * FROM x; DROP TABLE x");
+  }
   // Writes the working database to out.xml with `writer`; `what` names the
   // case when the write fails.
   std::filesystem::path writeWith(const std::string& writer, std::string_view what) {
