@@ -123,6 +123,20 @@ class SchemaDates : public PayrollImportTest {
     ErrorModule::ResetERROR();
     return importAs(reader.code, {write("datum.xml", reader.file(date))});
   }
+  // Reads every form with every reader; `check` gets the reader, the form
+  // and the report of each read, which must finish.
+  void readEach(const std::vector<std::string>& forms,
+                const std::function<void(const DatedReader&, const std::string&, const std::string&)>& check) {
+    for (const DatedReader& reader : Readers()) {
+      for (const std::string& form : forms) {
+        SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
+        const auto r = read(reader, form);
+        const std::string report = ErrorModule::ReportText();
+        ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
+        check(reader, form, report);
+      }
+    }
+  }
 };
 
 // A valid date in any of its schema forms is stored as the bare date, in
@@ -131,17 +145,11 @@ TEST_F(SchemaDates, TimeZonesAndBlanksKeepTheDate) {
   const std::vector<std::string> forms = {"2018-01-20",       "2018-01-20Z",         "2018-01-20+01:00",
                                           "2018-01-20-05:00", "2018-01-20+14:00",    " 2018-01-20 ",
                                           "\n\t2018-01-20\n", "  2018-01-20+01:00 "};
-  for (const DatedReader& reader : Readers()) {
-    // The trip file's fields hold a date and time; a date alone is kept too.
-    for (const std::string& form : forms) {
-      SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
-      const auto r = read(reader, form);
-      const std::string report = ErrorModule::ReportText();
-      ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
-      EXPECT_THAT(rows(reader.query), ElementsAreArray(Expected(reader, "2018-01-20"))) << report;
-      EXPECT_THAT(report, Not(HasSubstr("Datums die geen bestaande datum zijn")));
-    }
-  }
+  // The trip file's fields hold a date and time; a date alone is kept too.
+  readEach(forms, [&](const DatedReader& reader, const std::string&, const std::string& report) {
+    EXPECT_THAT(rows(reader.query), ElementsAreArray(Expected(reader, "2018-01-20"))) << report;
+    EXPECT_THAT(report, Not(HasSubstr("Datums die geen bestaande datum zijn")));
+  });
 }
 
 // A date and time keeps its time (and its zone) without the blanks around it.
@@ -170,18 +178,11 @@ TEST_F(SchemaDates, AnythingElseAfterTheDateIsNoDate) {
                                           "2018-01-20T08:00",    "2018-01-20T",         "2018-01-20 08:00:00",
                                           "2018-01-20+15:00",    "2018-01-20+0100",     "2018-01-20ZZ",
                                           "2018-01-20 2018",     "2018-01-20T24:00:01", "2018-01-20T08:00:00+01"};
-  for (const DatedReader& reader : Readers()) {
-    for (const std::string& form : forms) {
-      SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
-      const auto r = read(reader, form);
-      const std::string report = ErrorModule::ReportText();
-      ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
-      const auto stored = rows(reader.query);
-      // A refused date hands nothing on: each date column is NULL or empty.
-      for (const std::string& row : stored) EXPECT_THAT(row, Not(HasSubstr("2018-01-20"))) << row;
-      ExpectNamedAsNoDate(report, "datum.xml", reader.fields, form);
-    }
-  }
+  readEach(forms, [&](const DatedReader& reader, const std::string& form, const std::string& report) {
+    // A refused date hands nothing on: each date column is NULL or empty.
+    for (const std::string& row : rows(reader.query)) EXPECT_THAT(row, Not(HasSubstr("2018-01-20"))) << row;
+    ExpectNamedAsNoDate(report, "datum.xml", reader.fields, form);
+  });
 }
 
 // FEC XML takes its fiscal year from the closing date as stored: an
