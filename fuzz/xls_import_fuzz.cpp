@@ -5,23 +5,17 @@
 // more cells than the limit allows.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/encoding.h"
-#include "manualimport/line_readers.h"
 #include "manualimport/xls_sheet.h"
+#include "line_read_fuzz.h"
 #include "xml_import_fuzz.h"
 
 namespace {
 
 using namespace sorvex;
-
-[[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
+using fuzzinput::Finding;
 
 }  // namespace
 
@@ -59,15 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   manualimport::LineReadOptions options;
   options.limits = limits;
   const manualimport::LinePassResult pass = manualimport::ReadLineFiles({file}, false, control, options);
-  if (pass.end == database::TaskEnd::Failed) {
-    if (pass.error.empty()) Finding("a failed read without its reason");
-    return 0;
-  }
-  if (pass.end != database::TaskEnd::Completed) Finding("a read neither completed nor failed");
-  const Dataset& table = pass.table;
-  if (static_cast<std::int64_t>(table.sData.size()) != table.rowcount * table.colcount) Finding("rows of unequal length");
-  for (std::int64_t r = 1; r <= table.rowcount; ++r)
-    for (std::int64_t c = 1; c <= table.colcount; ++c)
-      if (!IsValidUtf8(table.Cell(r, c))) Finding("a cell is not valid UTF-8");
+  fuzzinput::CheckLinePass(pass);
   return 0;
 }

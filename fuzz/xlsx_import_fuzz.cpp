@@ -8,24 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/encoding.h"
-#include "manualimport/line_readers.h"
+#include "line_read_fuzz.h"
 #include "xml_import_fuzz.h"
 
 namespace {
 
 using namespace sorvex;
-
-[[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
 
 constexpr std::string_view kPackageRels =
     R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
@@ -89,15 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   database::TaskControl control;
   const manualimport::LinePassResult pass = manualimport::ReadLineFiles({file}, false, control);
-  if (pass.end == database::TaskEnd::Failed) {
-    if (pass.error.empty()) Finding("a failed read without its reason");
-    return 0;
-  }
-  if (pass.end != database::TaskEnd::Completed) Finding("a read neither completed nor failed");
-  const Dataset& table = pass.table;
-  if (static_cast<std::int64_t>(table.sData.size()) != table.rowcount * table.colcount) Finding("rows of unequal length");
-  for (std::int64_t r = 1; r <= table.rowcount; ++r)
-    for (std::int64_t c = 1; c <= table.colcount; ++c)
-      if (!IsValidUtf8(table.Cell(r, c))) Finding("a cell is not valid UTF-8");
+  fuzzinput::CheckLinePass(pass);
   return 0;
 }

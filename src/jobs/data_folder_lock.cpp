@@ -179,7 +179,7 @@ fs::path DataFolderOf(const fs::path& dataFile) {
   return dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
 }
 
-DataFolderLock::DataFolderLock(const fs::path& dataFolder) {
+DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(kind) {
   if (dataFolder.empty()) {
     problem_ = "Er is geen gegevensmap voor de werkdatabase ingesteld.";
     return;
@@ -187,72 +187,53 @@ DataFolderLock::DataFolderLock(const fs::path& dataFolder) {
   std::error_code ec;
   fs::create_directories(dataFolder, ec);
   const std::string key = KeyOf(dataFolder);
+  const bool job = kind_ == Kind::Job;
   std::lock_guard guard(RegistryMutex());
+  // A window's hold names the process as it was set up: a window, or a tool
+  // that runs a while.
+  const char* holdKind = HolderIsWindow() ? kWindowKind : kJobKind;
   auto& reg = Registry();
   if (const auto it = reg.find(key); it != reg.end()) {
     // This process has the lock already: a window's hold lets one job in.
-    if (it->second.job) {
+    Entry& e = it->second;
+    if (job && e.job) {
       problem_ = BusyMessage(dataFolder);
       taken_ = true;
       return;
     }
-    it->second.job = true;
+    if (job) {
+      e.job = true;
+    } else {
+      if (e.holds == 0) WriteHolder(e.fd, holdKind);
+      ++e.holds;
+    }
   } else {
     int error = 0;
     const int fd = TakeLock(dataFolder, error);
     if (fd < 0) {
       taken_ = error == EWOULDBLOCK;
-      problem_ = taken_ ? JobRefused(dataFolder) : LockProblem(dataFolder, error);
+      if (!taken_)
+        problem_ = LockProblem(dataFolder, error);
+      else
+        problem_ = job ? JobRefused(dataFolder) : WindowRefused(dataFolder);
       return;
     }
-    WriteHolder(fd, kJobKind);
-    reg[key] = Entry{fd, 0, true};
+    WriteHolder(fd, job ? kJobKind : holdKind);
+    reg[key] = job ? Entry{fd, 0, true} : Entry{fd, 1, false};
   }
   key_ = key;
   held_ = true;
 }
 
-DataFolderLock::~DataFolderLock() {
-  if (!held_) return;
-  std::lock_guard guard(RegistryMutex());
-  if (const auto it = Registry().find(key_); it != Registry().end()) it->second.job = false;
-  Settle(key_);
-}
-
-DataFolderHold::DataFolderHold(const fs::path& dataFolder) {
-  if (dataFolder.empty()) {
-    problem_ = "Er is geen gegevensmap voor de werkdatabase ingesteld.";
-    return;
-  }
-  std::error_code ec;
-  fs::create_directories(dataFolder, ec);
-  const std::string key = KeyOf(dataFolder);
-  std::lock_guard guard(RegistryMutex());
-  auto& reg = Registry();
-  if (const auto it = reg.find(key); it != reg.end()) {
-    if (it->second.holds == 0) WriteHolder(it->second.fd, HolderIsWindow() ? kWindowKind : kJobKind);
-    ++it->second.holds;
-  } else {
-    int error = 0;
-    const int fd = TakeLock(dataFolder, error);
-    if (fd < 0) {
-      taken_ = error == EWOULDBLOCK;
-      problem_ = taken_ ? WindowRefused(dataFolder) : LockProblem(dataFolder, error);
-      return;
-    }
-    WriteHolder(fd, HolderIsWindow() ? kWindowKind : kJobKind);
-    reg[key] = Entry{fd, 1, false};
-  }
-  key_ = key;
-  held_ = true;
-}
-
-DataFolderHold::~DataFolderHold() {
+DataFolderClaim::~DataFolderClaim() {
   if (!held_) return;
   std::lock_guard guard(RegistryMutex());
   if (const auto it = Registry().find(key_); it != Registry().end()) {
     Entry& e = it->second;
-    if (--e.holds == 0 && e.job) WriteHolder(e.fd, kJobKind);
+    if (kind_ == Kind::Job)
+      e.job = false;
+    else if (--e.holds == 0 && e.job)
+      WriteHolder(e.fd, kJobKind);
   }
   Settle(key_);
 }

@@ -18,48 +18,47 @@ namespace sorvex::jobs {
 // any lock is taken.
 void SetDataFolderHolderName(const std::string& name, bool window = false);
 
-class DataFolderLock {
+// What a job's lock and a window's hold share: the folder is held by this
+// object or, when not, why not.
+class DataFolderClaim {
  public:
-  // Tries once, without waiting; creates the folder when it is missing.
-  explicit DataFolderLock(const std::filesystem::path& dataFolder);
-  ~DataFolderLock();
-  DataFolderLock(const DataFolderLock&) = delete;
-  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  DataFolderClaim(const DataFolderClaim&) = delete;
+  DataFolderClaim& operator=(const DataFolderClaim&) = delete;
 
   bool held() const { return held_; }
-  // Not held because another job or window holds the folder (rather than
-  // a folder where no lock file can be made).
+  // Not held because another job, window or process holds the folder
+  // (rather than a folder where no lock file can be made).
   bool taken() const { return taken_; }
   // When not held: what to tell the user (Dutch).
   const std::string& problem() const { return problem_; }
 
+ protected:
+  enum class Kind { Job, Window };
+  // Tries once, without waiting; creates the folder when it is missing.
+  DataFolderClaim(const std::filesystem::path& dataFolder, Kind kind);
+  ~DataFolderClaim();
+
  private:
+  Kind kind_;
   bool held_ = false;
   bool taken_ = false;
   std::string key_;
   std::string problem_;
 };
 
+// A job's lock: one job at a time, also inside a process whose window holds
+// the folder.
+class DataFolderLock : public DataFolderClaim {
+ public:
+  explicit DataFolderLock(const std::filesystem::path& dataFolder) : DataFolderClaim(dataFolder, Kind::Job) {}
+};
+
 // The hold of an open window on its data folder: taken once at start and
 // kept until the window closes. Jobs of this process still run (one at a
 // time); jobs and windows of other processes are refused.
-class DataFolderHold {
+class DataFolderHold : public DataFolderClaim {
  public:
-  explicit DataFolderHold(const std::filesystem::path& dataFolder);
-  ~DataFolderHold();
-  DataFolderHold(const DataFolderHold&) = delete;
-  DataFolderHold& operator=(const DataFolderHold&) = delete;
-
-  bool held() const { return held_; }
-  // Not held because another process holds the folder.
-  bool taken() const { return taken_; }
-  const std::string& problem() const { return problem_; }
-
- private:
-  bool held_ = false;
-  bool taken_ = false;
-  std::string key_;
-  std::string problem_;
+  explicit DataFolderHold(const std::filesystem::path& dataFolder) : DataFolderClaim(dataFolder, Kind::Window) {}
 };
 
 // True while a job of this process holds the folder (a window's hold alone

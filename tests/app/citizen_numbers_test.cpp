@@ -24,9 +24,36 @@ using namespace sorvex;
 constexpr const char* kBsn = "123456782";
 constexpr const char* kOther = "987654321";
 
+// A free text and what the removal leaves of it ("<null>" when the cell
+// held only the number).
+struct Written {
+  const char* text;
+  const char* left;
+};
+
 // A new payroll working database in the test's own data folder.
 class CitizenNumbers : public test::PayrollTablesTest {
  protected:
+  // Puts each text in a free-text field of employee `persnr`, runs the
+  // removal, which must succeed, and compares what every field kept.
+  template <std::size_t N>
+  void expectRemovalLeaves(const char* persnr, const Written (&cases)[N]) {
+    {
+      db::Connection c(file());
+      for (const Written& k : cases)
+        c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES (?, 'x', ?)",
+                  std::string(persnr), std::string(k.text));
+    }
+    test::NotifierRecorder said;
+    ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
+              app::CorrectionOutcome::Done);
+    EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+    db::Connection c(file());
+    test::Rows expected;
+    for (const Written& k : cases) expected.push_back({k.left});
+    EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
+  }
+
   test::DataFolderScope folder_{dir_.path()};
 };
 
@@ -88,11 +115,7 @@ TEST_F(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
     c.exec("INSERT INTO legitimatiebewijs (SofiNr, Persnr, NrLegb) VALUES ('111222333', '111222333', 'X1')");
     c.exec("INSERT INTO legitimatiebewijs (SofiNr, Persnr, NrLegb) VALUES (NULL, 'vervangen-1', 'Y2')");
   }
-  struct Case {
-    const char* text;
-    const char* left;  // "<null>" when the cell held only the number
-  };
-  const Case cases[] = {
+  const Written cases[] = {
       {"111222333", "<null>"},
       {"111.222.333", "<null>"},
       {" 111 222 333 ", "<null>"},
@@ -104,19 +127,10 @@ TEST_F(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
       {"111..222.333", "<null>"},  // a run of separators joins groups too
       {"datum 2024-01-15", "datum 2024-01-15"},
   };
-  {
-    db::Connection c(file());
-    for (const Case& k : cases) c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('77', 'x', ?)", std::string(k.text));
-  }
-  test::NotifierRecorder said;
-  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
-            app::CorrectionOutcome::Done);
-  EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  expectRemovalLeaves("77", cases);
+  if (HasFatalFailure()) return;
 
   db::Connection c(file());
-  test::Rows expected;
-  for (const Case& k : cases) expected.push_back({k.left});
-  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
   // The stand-in skips a text already in use and is the same in every table.
   EXPECT_EQ(test::QueryRows(c, "SELECT SofiNr, Persnr, SignNm FROM werknemer ORDER BY rowid"),
             (test::Rows{{"<null>", "vervangen-2", "A"}, {"<null>", "77", "B"}}));
@@ -145,11 +159,7 @@ TEST_F(CitizenNumbers, TheCountSeesEveryWrittenForm) {
 // dots, dashes or slashes. Longer digit runs (an IBAN, a 12-digit number)
 // keep their digits; a number failing the 11-test is still a known one.
 TEST_F(CitizenNumbers, EveryWrittenFormLeavesTheTablesAndTheFile) {
-  struct Case {
-    const char* text;
-    const char* left;
-  };
-  const Case cases[] = {
+  const Written cases[] = {
       {"BSN:\u00a0111\u00a0222\u00a0333", "BSN:\u00a0"},
       {"Po\u00ebziepad 111  222  333", "Po\u00ebziepad "},
       {"123\t456\t782", "<null>"},
@@ -165,22 +175,10 @@ TEST_F(CitizenNumbers, EveryWrittenFormLeavesTheTablesAndTheFile) {
       {"12-cijferig 111222333444", "12-cijferig 111222333444"},
       {"1111 222 333", "1111 222 333"},
   };
-  {
-    db::Connection c(file());
-    c.exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1'), ('12345672', '2'), "
-           "('087654321', '3'), ('123456789', '4'), ('123.456.782', '5')");
-    for (const Case& k : cases)
-      c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('9', 'x', ?)", std::string(k.text));
-  }
-  test::NotifierRecorder said;
-  ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
-            app::CorrectionOutcome::Done);
-  EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
-  db::Connection c(file());
-  test::Rows expected;
-  for (const Case& k : cases) expected.push_back({k.left});
-  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"), expected);
-  c.close();
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1'), ('12345672', '2'), "
+       "('087654321', '3'), ('123456789', '4'), ('123.456.782', '5')");
+  expectRemovalLeaves("9", cases);
+  if (HasFatalFailure()) return;
   const std::string bytes = test::ReadFile(file());
   for (const char* gone : {"111\u00a0222", "222  333", "456\t782", "012345672", "87654321 (", "111/222"})
     EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;

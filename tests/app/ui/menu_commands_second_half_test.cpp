@@ -34,6 +34,7 @@
 #include "support/menu_report_scopes.h"
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
+#include "support/when_modal.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/drill_down_wiring.h"
 
@@ -47,20 +48,7 @@ using Cells = std::vector<std::vector<std::string>>;
 
 const auto& CellsOf = test::DatasetCells;
 
-// Calls `act` on the next modal window of type T, once.
-template <typename T>
-void OnNextModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* w = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!w) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*w);
-  });
-  timer->start();
-}
+using test::OnNextModal;
 
 struct Seen {
   std::string title;

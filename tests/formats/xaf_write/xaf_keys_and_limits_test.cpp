@@ -19,22 +19,13 @@ namespace fs = std::filesystem;
 const std::string kBody =
     "<customersSuppliers><customerSupplier><custSupID>R1</custSupID><custSupName>Klant</custSupName>"
     "</customerSupplier></customersSuppliers>"
-    "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>"
-    "<ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount>"
+    "<generalLedger>" +
+    kKasAndOmzet +
     "<basics><basic><basicType>02</basicType><basicID>B1</basicID><basicDesc>Een</basicDesc></basic>"
     "<basic><basicType>03</basicType><basicID>B2</basicID><basicDesc>Twee</basicDesc></basic></basics>"
     "</generalLedger>"
-    "<vatCodes><vatCode><vatID>H</vatID><vatDesc>Hoog</vatDesc></vatCode></vatCodes>"
-    "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
-    "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>"
-    "<transactions><linesCount>2</linesCount><totalDebit>10.00</totalDebit><totalCredit>10.00</totalCredit>"
-    "<journal><jrnID>M</jrnID><desc>Memoriaal</desc><jrnTp>M</jrnTp>"
-    "<transaction><nr>1</nr><desc>t</desc><periodNumber>1</periodNumber><trDt>2023-01-05</trDt>"
-    "<trLine><nr>1</nr><accID>1000</accID><docRef>d</docRef><effDate>2023-01-05</effDate><amnt>10.00</amnt>"
-    "<amntTp>D</amntTp><custSupID>R1</custSupID><vat><vatID>H</vatID><vatPerc>21.00</vatPerc>"
-    "<vatAmnt>2.10</vatAmnt><vatAmntTp>D</vatAmntTp></vat></trLine>"
-    "<trLine><nr>2</nr><accID>8000</accID><docRef>d</docRef><effDate>2023-01-05</effDate><amnt>10.00</amnt>"
-    "<amntTp>C</amntTp></trLine></transaction></journal></transactions>";
+    "<vatCodes><vatCode><vatID>H</vatID><vatDesc>Hoog</vatDesc></vatCode></vatCodes>" +
+    kJanuary2023 + OneMemorialJournal(TenEuroTransaction("1", "2023-01-05", "<custSupID>R1</custSupID>" + kHighVat));
 
 const std::string k36 = "'" + std::string(36, 'x') + "'";
 const std::string kAgainst = ": ongewijzigd geschreven (het bestand voldoet daar niet aan het XAF ";

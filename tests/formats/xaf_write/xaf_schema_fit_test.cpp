@@ -18,27 +18,19 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kLedger =
-    "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>"
-    "<ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount>"
+    "<generalLedger>" + kKasAndOmzet +
     "<basics><basic><basicType>30</basicType><basicID>B1</basicID><basicDesc>Nieuw</basicDesc></basic>"
     "<basic><basicType>02</basicType><basicID>B2</basicID><basicDesc>Oud</basicDesc></basic></basics>"
     "</generalLedger>"
     "<vatCodes><vatCode><vatID>H</vatID><vatDesc>Hoog</vatDesc></vatCode></vatCodes>";
 
-// One transaction of two lines in journal `jrn`, numbered `nr`.
+// One transaction of two lines, numbered `nr`, with VAT on its debit line.
 std::string transaction(const std::string& nr, const std::string& date) {
-  return "<transaction><nr>" + nr + "</nr><desc>t</desc><periodNumber>1</periodNumber><trDt>" + date +
-         "</trDt><trLine><nr>1</nr><accID>1000</accID><docRef>d</docRef><effDate>" + date +
-         "</effDate><amnt>10.00</amnt><amntTp>D</amntTp><vat><vatID>H</vatID><vatPerc>21.00</vatPerc>"
-         "<vatAmnt>2.10</vatAmnt><vatAmntTp>D</vatAmntTp></vat></trLine>"
-         "<trLine><nr>2</nr><accID>8000</accID><docRef>d</docRef><effDate>" + date +
-         "</effDate><amnt>10.00</amnt><amntTp>C</amntTp></trLine></transaction>";
+  return TenEuroTransaction(nr, date, kHighVat);
 }
 
 std::string twoJournals() {
-  return kLedger +
-         "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
-         "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>"
+  return kLedger + kJanuary2023 +
          "<transactions><linesCount>4</linesCount><totalDebit>0</totalDebit><totalCredit>0</totalCredit>"
          "<journal><jrnID>M</jrnID><desc>Memoriaal</desc><jrnTp>M</jrnTp>" +
          transaction("1", "2023-01-05") +
@@ -136,16 +128,7 @@ class XafOneAdministration : public XafSchemaFit {
     newDatabase();
     ASSERT_EQ(import(Xaf32(twoJournals(), "C1", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
     // A second administration beside it: every row again as company C2, year 2018.
-    db::Connection conn(database(), db::OpenMode::ReadWrite);
-    std::vector<std::string> tables;
-    auto list = conn.prepare(
-        "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
-        "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
-    while (list.step()) tables.emplace_back(list.getTextView(0));
-    for (const auto& t : tables)
-      conn.exec("CREATE TEMP TABLE x AS SELECT * FROM \"" + t + "\"; UPDATE x SET companyIdent = 'C2', "
-                "fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2018' END; "
-                "INSERT INTO \"" + t + "\" SELECT * FROM x; DROP TABLE x");
+    addSecondAdministration("companyIdent = 'C2', fiscalYear = CASE WHEN fiscalYear IS NULL THEN NULL ELSE '2018' END");
     ASSERT_EQ(count("Algemeen"), 2);
   }
   void TearDown() override {

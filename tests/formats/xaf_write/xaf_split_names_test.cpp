@@ -17,18 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBody =
-    "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>"
-    "<ledgerAccount><accID>8000</accID><accDesc>Omzet</accDesc><accTp>P</accTp></ledgerAccount></generalLedger>"
-    "<periods><period><periodNumber>1</periodNumber><startDatePeriod>2023-01-01</startDatePeriod>"
-    "<endDatePeriod>2023-01-31</endDatePeriod></period></periods>"
-    "<transactions><linesCount>2</linesCount><totalDebit>10.00</totalDebit><totalCredit>10.00</totalCredit>"
-    "<journal><jrnID>M</jrnID><desc>Memoriaal</desc><jrnTp>M</jrnTp>"
-    "<transaction><nr>1</nr><desc>t</desc><periodNumber>1</periodNumber><trDt>2023-01-05</trDt>"
-    "<trLine><nr>1</nr><accID>1000</accID><docRef>d</docRef><effDate>2023-01-05</effDate><amnt>10.00</amnt>"
-    "<amntTp>D</amntTp></trLine><trLine><nr>2</nr><accID>8000</accID><docRef>d</docRef>"
-    "<effDate>2023-01-05</effDate><amnt>10.00</amnt><amntTp>C</amntTp></trLine></transaction>"
-    "</journal></transactions>";
+const std::string kBody = "<generalLedger>" + kKasAndOmzet + "</generalLedger>" + kJanuary2023 +
+                          OneMemorialJournal(TenEuroTransaction("1", "2023-01-05"));
 
 class SplitNames : public XafWriteTest {
  protected:
@@ -37,16 +27,7 @@ class SplitNames : public XafWriteTest {
   void loadTwo() {
     newDatabase();
     ASSERT_EQ(import(Xaf32(kBody, "A B", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
-    db::Connection conn(database(), db::OpenMode::ReadWrite);
-    std::vector<std::string> tables;
-    auto list = conn.prepare(
-        "SELECT m.name FROM sqlite_schema AS m WHERE m.type = 'table' "
-        "AND EXISTS (SELECT 1 FROM pragma_table_info(m.name) WHERE name = 'companyIdent')");
-    while (list.step()) tables.emplace_back(list.getTextView(0));
-    list = {};
-    for (const auto& t : tables)
-      conn.exec("CREATE TEMP TABLE x AS SELECT * FROM \"" + t + "\"; UPDATE x SET companyIdent = 'A/B'; "
-                "INSERT INTO \"" + t + "\" SELECT * FROM x; DROP TABLE x");
+    addSecondAdministration("companyIdent = 'A/B'");
     ASSERT_EQ(count("Algemeen"), 2);
   }
   std::vector<std::string> written() const {

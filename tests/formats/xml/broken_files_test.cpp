@@ -9,6 +9,7 @@
 #include "formats/clair/clair_reader.h"
 #include "formats/payroll/xas_fixture.h"
 #include "formats/xaf4/xaf4_fixture.h"
+#include "formats/xml/dated_files.h"
 #include "formats/xml/import_report.h"
 
 namespace sorvex::test {
@@ -169,59 +170,6 @@ TEST_F(BrokenFiles, ValuesThatAreNoDateOrNumberAreStoredEmptyAndNamed) {
 // it with its file and line, whichever date field holds it. Each file below
 // has the date on its own lines, in every date field its format has.
 TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
-  const auto xaf3 = [](const std::string& ns) {
-    return [ns](const std::string& d) {
-      return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/" + ns +
-             "\">\n<header><fiscalYear>2018</fiscalYear><startDate>" + d +
-             "</startDate><endDate>2018-12-31</endDate><curCode>EUR</curCode><dateCreated>" + d +
-             "</dateCreated><softwareDesc>Boekhouder</softwareDesc></header>\n"
-             "<company><companyIdent>C1</companyIdent><companyName>Test BV</companyName>\n"
-             "<periods><period><periodNumber>1</periodNumber><startDatePeriod>" + d +
-             "</startDatePeriod><endDatePeriod>2018-01-31</endDatePeriod></period></periods>\n"
-             "<openingBalance><opBalDate>" + d +
-             "</opBalDate><linesCount>1</linesCount><obLine><nr>1</nr><accID>1000</accID><amnt>1.00</amnt>"
-             "<amntTp>D</amntTp></obLine></openingBalance>\n"
-             "<transactions><linesCount>1</linesCount><journal><jrnID>M</jrnID><desc>Memoriaal</desc>\n"
-             "<transaction><nr>1</nr><periodNumber>1</periodNumber><trDt>" + d + "</trDt>\n"
-             "<trLine><nr>1</nr><accID>1000</accID><effDate>" + d +
-             "</effDate><amnt>1.00</amnt><amntTp>D</amntTp></trLine>\n"
-             "</transaction></journal></transactions>\n</company>\n</auditfile>\n";
-    };
-  };
-  const auto xaf4 = [](const std::string& d) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kXaf4Ns +
-           "\">\n<header><fiscalYear>2018</fiscalYear><startDate>" + d +
-           "</startDate><endDate>2018-12-31</endDate><curCode>EUR</curCode><dateCreated>" + d +
-           "</dateCreated><softwareDesc>Boekhouder</softwareDesc></header>\n"
-           "<company><Commercenr>C1</Commercenr><companyName>Test BV</companyName>\n"
-           "<periods><period><periodNumber>1</periodNumber><startDatePeriod>" + d +
-           "</startDatePeriod><endDatePeriod>2018-01-31</endDatePeriod></period></periods>\n"
-           "<transactions><linesCount>1</linesCount><journal><jrnID>M</jrnID><desc>Memoriaal</desc>\n"
-           "<transaction><nr>1</nr><periodNumber>1</periodNumber><trDt>" + d + "</trDt>\n"
-           "<trLine><nr>1</nr><accID>1000</accID><effDate>" + d + "</effDate>\n<settDate>" + d +
-           "</settDate><amnt>1.00</amnt><amntTp>D</amntTp></trLine>\n"
-           "</transaction></journal></transactions>\n</company>\n</auditfile>\n";
-  };
-  const auto xaf2 = [](const std::string& d) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>\n<header>"
-           "<auditfileVersion>CLAIR2.00.00</auditfileVersion><companyID>T2</companyID><fiscalYear>2018</fiscalYear>"
-           "<startDate>" + d + "</startDate><endDate>2018-12-31</endDate><currencyCode>EUR</currencyCode>"
-           "<dateCreated>" + d + "</dateCreated><productID>Boekhouder</productID></header>\n"
-           "<transactions><numberEntries>1</numberEntries><journal><journalID>M</journalID>"
-           "<description>Memoriaal</description><transaction><transactionID>1</transactionID><period>1</period>\n"
-           "<transactionDate>" + d + "</transactionDate>\n<line><recordID>1</recordID><accountID>1000</accountID>"
-           "<effectiveDate>" + d + "</effectiveDate><debitAmount>1.00</debitAmount></line>\n"
-           "</transaction></journal></transactions>\n</auditfile>\n";
-  };
-  const auto saft = [](const std::string& d) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\">"
-           "\n<Header><AuditFileVersion>1.0</AuditFileVersion><AuditFileDateCreated>" + d +
-           "</AuditFileDateCreated>\n<Company><RegistrationNumber>999</RegistrationNumber><Name>Noors AS</Name>"
-           "</Company><SelectionCriteria>\n<SelectionStartDate>" + d +
-           "</SelectionStartDate><SelectionEndDate>2018-12-31</SelectionEndDate></SelectionCriteria></Header>\n"
-           "<MasterFiles><GeneralLedgerAccounts><Account><AccountID>1920</AccountID></Account>"
-           "</GeneralLedgerAccounts></MasterFiles>\n</AuditFile>\n";
-  };
   const auto clair = [](const std::string& d) {
     namespace H = clair::header;
     namespace L = clair::line;
@@ -235,34 +183,30 @@ TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
       header + " UNION ALL SELECT 'P', quote(startDatePeriod), '' FROM Perioden"
                " UNION ALL SELECT 'T', quote(trDt), '' FROM Transacties"
                " UNION ALL SELECT 'L', quote(trDt), quote(effDate) FROM Transactieregels";
-  struct Reader {
-    const char* name;
-    const char* code;
-    std::function<std::string(const std::string&)> file;
-    std::string query;
-    std::vector<std::string> stored;
-    std::vector<std::string> named;  // where and field, before ": \"<date>\""
-  };
-  const std::vector<Reader> readers = {
-      {"XAF 3.1", "30", xaf3("3.1"), financial,
+  const std::string end = "2018-12-31";
+  const std::vector<DatedReader> readers = {
+      {"XAF 3.1", "30", [&](const std::string& d) { return Xaf3Dated(d, end, "3.1"); }, financial,
        // The opening balance and its line take no date from a refused one.
        {"A|NULL|NULL", "P|NULL|", "T|''|", "T|NULL|", "L|''|''", "L|''|NULL"},
        {"regel 3, startDate", "regel 3, dateCreated", "regel 5, startDatePeriod", "regel 6, opBalDate",
         "regel 8, trDt", "regel 9, effDate"}},
-      {"XAF 3.2", "30", xaf3("3.2"), financial,
+      {"XAF 3.2", "30", [&](const std::string& d) { return Xaf3Dated(d, end); }, financial,
        {"A|NULL|NULL", "P|NULL|", "T|''|", "T|NULL|", "L|''|''", "L|''|NULL"},
        {"regel 3, startDate", "regel 3, dateCreated", "regel 5, startDatePeriod", "regel 6, opBalDate",
         "regel 8, trDt", "regel 9, effDate"}},
-      {"XAF 4.0", "40", xaf4, financial + " UNION ALL SELECT 'S', quote(Settdate), '' FROM Transactieregels",
+      {"XAF 4.0", "40", [&](const std::string& d) { return Xaf4Dated(d, end); },
+       financial + " UNION ALL SELECT 'S', quote(Settdate), '' FROM Transactieregels",
        {"A|NULL|NULL", "P|NULL|", "T|NULL|", "L|''|NULL", "S|NULL|"},
        {"regel 3, startDate", "regel 3, dateCreated", "regel 5, startDatePeriod", "regel 7, trDt",
         "regel 8, effDate", "regel 9, settDate"}},
-      {"XAF 2.0", "20", xaf2, header + " UNION ALL SELECT 'T', quote(trDt), '' FROM Transacties"
-                                       " UNION ALL SELECT 'L', quote(trDt), quote(effDate) FROM Transactieregels",
+      {"XAF 2.0", "20", [&](const std::string& d) { return Xaf2Dated(d, end); },
+       header + " UNION ALL SELECT 'T', quote(trDt), '' FROM Transacties"
+                " UNION ALL SELECT 'L', quote(trDt), quote(effDate) FROM Transactieregels",
        {"A|NULL|NULL", "T|NULL|", "L|''|NULL"},
        {"regel 3, startDate", "regel 3, dateCreated", "regel 5, transactionDate", "regel 6, effectiveDate"}},
-      {"SAF-T", "saft", saft, header, {"A|NULL|NULL"},
-       {"regel 3, AuditFileDateCreated", "regel 5, SelectionStartDate"}},
+      {"SAF-T", "saft", [&](const std::string& d) { return SaftDated(d, end); }, header, {"A|NULL|NULL"},
+       {"regel 3, AuditFileDateCreated", "regel 5, SelectionStartDate", "regel 8, TransactionDate",
+        "regel 9, ValueDate"}},
       {"CLAIR", "10", clair,
        "SELECT 'A', quote(dateCreated), '' FROM Algemeen UNION ALL SELECT 'L', quote(trDt), quote(effDate) FROM "
        "Transactieregels",
@@ -293,11 +237,8 @@ TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
         EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
         continue;
       }
-      EXPECT_THAT(rows(reader.query), ::testing::ElementsAreArray(reader.stored));
-      EXPECT_THAT(report, HasSubstr("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg "
-                                    "opgeslagen. Aantal: " + std::to_string(reader.named.size())));
-      for (const auto& where : reader.named)
-        EXPECT_THAT(report, HasSubstr("  Bestand " + name + ", " + where + ": \"" + date + "\""));
+      EXPECT_THAT(rows(reader.query), ::testing::ElementsAreArray(reader.rows));
+      ExpectNamedAsNoDate(report, name, reader.fields, date);
     }
   }
 }

@@ -4,11 +4,9 @@
 // and every date field follows the one rule.
 #include <gmock/gmock.h>
 
-#include <functional>
-
 #include "formats/payroll/xas_fixture.h"
 #include "formats/xaf3/xaf3_writer.h"
-#include "formats/xaf4/xaf4_fixture.h"
+#include "formats/xml/dated_files.h"
 #include "support/test_data.h"
 
 namespace sorvex::test {
@@ -17,63 +15,6 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string Xaf3Dated(const std::string& d) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAF/3.2\">\n"
-         "<header><fiscalYear>2018</fiscalYear><startDate>" + d + "</startDate><endDate>" + d +
-         "</endDate><curCode>EUR</curCode><dateCreated>" + d +
-         "</dateCreated><softwareDesc>Boekhouder</softwareDesc></header>\n"
-         "<company><companyIdent>C1</companyIdent><companyName>Test BV</companyName>\n"
-         "<periods><period><periodNumber>1</periodNumber><startDatePeriod>" + d +
-         "</startDatePeriod><endDatePeriod>" + d + "</endDatePeriod></period></periods>\n"
-         "<openingBalance><opBalDate>" + d +
-         "</opBalDate><linesCount>1</linesCount><obLine><nr>1</nr><accID>1000</accID><amnt>1.00</amnt>"
-         "<amntTp>D</amntTp></obLine></openingBalance>\n"
-         "<transactions><linesCount>1</linesCount><journal><jrnID>M</jrnID><desc>Memoriaal</desc>\n"
-         "<transaction><nr>1</nr><periodNumber>1</periodNumber><trDt>" + d + "</trDt>\n"
-         "<trLine><nr>1</nr><accID>1000</accID><effDate>" + d +
-         "</effDate><amnt>1.00</amnt><amntTp>D</amntTp></trLine>\n"
-         "</transaction></journal></transactions>\n</company>\n</auditfile>\n";
-}
-
-std::string Xaf4Dated(const std::string& d) {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kXaf4Ns +
-         "\">\n<header><fiscalYear>2018</fiscalYear><startDate>" + d + "</startDate><endDate>" + d +
-         "</endDate><curCode>EUR</curCode><dateCreated>" + d +
-         "</dateCreated><softwareDesc>Boekhouder</softwareDesc></header>\n"
-         "<company><Commercenr>C1</Commercenr><companyName>Test BV</companyName>\n"
-         "<transactions><linesCount>1</linesCount><journal><jrnID>M</jrnID><desc>Memoriaal</desc>\n"
-         "<transaction><nr>1</nr><periodNumber>1</periodNumber><trDt>" + d + "</trDt>\n"
-         "<trLine><nr>1</nr><accID>1000</accID><effDate>" + d + "</effDate>\n<settDate>" + d +
-         "</settDate><amnt>1.00</amnt><amntTp>D</amntTp></trLine>\n"
-         "</transaction></journal></transactions>\n</company>\n</auditfile>\n";
-}
-
-std::string Xaf2Dated(const std::string& d) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>\n<header>"
-         "<auditfileVersion>CLAIR2.00.00</auditfileVersion><companyID>T2</companyID><fiscalYear>2018</fiscalYear>"
-         "<startDate>" + d + "</startDate><endDate>" + d + "</endDate><currencyCode>EUR</currencyCode>"
-         "<dateCreated>" + d + "</dateCreated><productID>Boekhouder</productID></header>\n"
-         "<transactions><numberEntries>1</numberEntries><journal><journalID>M</journalID>"
-         "<description>Memoriaal</description><transaction><transactionID>1</transactionID><period>1</period>\n"
-         "<transactionDate>" + d + "</transactionDate>\n<line><recordID>1</recordID><accountID>1000</accountID>"
-         "<effectiveDate>" + d + "</effectiveDate><debitAmount>1.00</debitAmount></line>\n"
-         "</transaction></journal></transactions>\n</auditfile>\n";
-}
-
-std::string SaftDated(const std::string& d) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\">"
-         "\n<Header><AuditFileVersion>1.0</AuditFileVersion><AuditFileDateCreated>" + d +
-         "</AuditFileDateCreated>\n<Company><RegistrationNumber>999</RegistrationNumber><Name>Noors AS</Name>"
-         "</Company><SelectionCriteria>\n<SelectionStartDate>" + d + "</SelectionStartDate><SelectionEndDate>" + d +
-         "</SelectionEndDate></SelectionCriteria></Header>\n"
-         "<MasterFiles><GeneralLedgerAccounts><Account><AccountID>1920</AccountID></Account>"
-         "</GeneralLedgerAccounts></MasterFiles>\n<GeneralLedgerEntries><Journal><JournalID>G</JournalID>\n"
-         "<Transaction><TransactionID>1</TransactionID><TransactionDate>" + d +
-         "</TransactionDate>\n<Line><RecordID>1</RecordID><AccountID>1920</AccountID><ValueDate>" + d +
-         "</ValueDate><DebitAmount><Amount>1.00</Amount></DebitAmount></Line>\n"
-         "</Transaction></Journal></GeneralLedgerEntries>\n</AuditFile>\n";
-}
 
 std::string FecDated(const std::string& d) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite><exercice>\n<DateCloture>" + d +
@@ -105,40 +46,32 @@ std::string XarDated(const std::string& d) {
          "</tripEndDateTime></trip></trips></auditfile>\n";
 }
 
-struct DateReader {
-  const char* name;
-  const char* code;
-  std::function<std::string(const std::string&)> file;
-  std::string query;
-  // The rows with every date field read; "D" stands for the stored date
-  // (quoted), "Y" for the year taken from it.
-  std::vector<std::string> rows;
-  // The date fields with their line, as the report names them.
-  std::vector<std::string> fields;
-};
-
 const std::string kFinancial =
     "SELECT 'A', quote(startDate), quote(endDate), quote(dateCreated) FROM Algemeen"
     " UNION ALL SELECT 'T', quote(trDt), '', '' FROM Transacties"
     " UNION ALL SELECT 'L', quote(trDt), quote(effDate), '' FROM Transactieregels";
 
-const std::vector<DateReader>& Readers() {
-  static const std::vector<DateReader> readers = {
-      {"XAF 3.2", "30", Xaf3Dated,
+// In the rows "D" stands for the stored date (quoted), "Y" for the year
+// taken from it.
+const std::vector<DatedReader>& Readers() {
+  static const std::vector<DatedReader> readers = {
+      {"XAF 3.2", "30", [](const std::string& d) { return Xaf3Dated(d, d); },
        kFinancial + " UNION ALL SELECT 'P', quote(startDatePeriod), quote(endDatePeriod), '' FROM Perioden",
        // The opening balance takes opBalDate as its transaction and line date.
        {"A|D|D|D", "T|D||", "T|D||", "L|D|D|", "L|D|D|", "P|D|D|"},
        {"regel 3, startDate", "regel 3, endDate", "regel 3, dateCreated", "regel 5, startDatePeriod",
         "regel 5, endDatePeriod", "regel 6, opBalDate", "regel 8, trDt", "regel 9, effDate"}},
-      {"XAF 4.0", "40", Xaf4Dated, kFinancial + " UNION ALL SELECT 'S', quote(Settdate), '', '' FROM Transactieregels",
-       {"A|D|D|D", "T|D||", "L|D|D|", "S|D||"},
-       {"regel 3, startDate", "regel 3, endDate", "regel 3, dateCreated", "regel 6, trDt", "regel 7, effDate",
-        "regel 8, settDate"}},
-      {"XAF 2.0", "20", Xaf2Dated, kFinancial,
+      {"XAF 4.0", "40", [](const std::string& d) { return Xaf4Dated(d, d); },
+       kFinancial + " UNION ALL SELECT 'S', quote(Settdate), '', '' FROM Transactieregels"
+                    " UNION ALL SELECT 'P', quote(startDatePeriod), quote(endDatePeriod), '' FROM Perioden",
+       {"A|D|D|D", "T|D||", "L|D|D|", "S|D||", "P|D|D|"},
+       {"regel 3, startDate", "regel 3, endDate", "regel 3, dateCreated", "regel 5, startDatePeriod",
+        "regel 5, endDatePeriod", "regel 7, trDt", "regel 8, effDate", "regel 9, settDate"}},
+      {"XAF 2.0", "20", [](const std::string& d) { return Xaf2Dated(d, d); }, kFinancial,
        {"A|D|D|D", "T|D||", "L|D|D|"},
        {"regel 3, startDate", "regel 3, endDate", "regel 3, dateCreated", "regel 5, transactionDate",
         "regel 6, effectiveDate"}},
-      {"SAF-T", "saft", SaftDated, kFinancial,
+      {"SAF-T", "saft", [](const std::string& d) { return SaftDated(d, d); }, kFinancial,
        {"A|D|D|D", "T|D||", "L|D|D|"},
        {"regel 3, AuditFileDateCreated", "regel 5, SelectionStartDate", "regel 5, SelectionEndDate",
         "regel 8, TransactionDate", "regel 9, ValueDate"}},
@@ -166,7 +99,7 @@ const std::vector<DateReader>& Readers() {
   return readers;
 }
 
-std::vector<std::string> Expected(const DateReader& reader, const std::string& stored) {
+std::vector<std::string> Expected(const DatedReader& reader, const std::string& stored) {
   std::vector<std::string> out;
   const std::string quoted = stored.empty() ? "NULL" : "'" + stored + "'";
   const std::string year = stored.empty() ? "NULL" : "'" + stored.substr(0, 4) + "'";
@@ -185,10 +118,24 @@ std::vector<std::string> Expected(const DateReader& reader, const std::string& s
 
 class SchemaDates : public PayrollImportTest {
  protected:
-  xmlimport::XmlImportResult read(const DateReader& reader, const std::string& date) {
+  xmlimport::XmlImportResult read(const DatedReader& reader, const std::string& date) {
     newDatabase();
     ErrorModule::ResetERROR();
     return importAs(reader.code, {write("datum.xml", reader.file(date))});
+  }
+  // Reads every form with every reader; `check` gets the reader, the form
+  // and the report of each read, which must finish.
+  void readEach(const std::vector<std::string>& forms,
+                const std::function<void(const DatedReader&, const std::string&, const std::string&)>& check) {
+    for (const DatedReader& reader : Readers()) {
+      for (const std::string& form : forms) {
+        SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
+        const auto r = read(reader, form);
+        const std::string report = ErrorModule::ReportText();
+        ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
+        check(reader, form, report);
+      }
+    }
   }
 };
 
@@ -198,22 +145,16 @@ TEST_F(SchemaDates, TimeZonesAndBlanksKeepTheDate) {
   const std::vector<std::string> forms = {"2018-01-20",       "2018-01-20Z",         "2018-01-20+01:00",
                                           "2018-01-20-05:00", "2018-01-20+14:00",    " 2018-01-20 ",
                                           "\n\t2018-01-20\n", "  2018-01-20+01:00 "};
-  for (const DateReader& reader : Readers()) {
-    // The trip file's fields hold a date and time; a date alone is kept too.
-    for (const std::string& form : forms) {
-      SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
-      const auto r = read(reader, form);
-      const std::string report = ErrorModule::ReportText();
-      ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
-      EXPECT_THAT(rows(reader.query), ElementsAreArray(Expected(reader, "2018-01-20"))) << report;
-      EXPECT_THAT(report, Not(HasSubstr("Datums die geen bestaande datum zijn")));
-    }
-  }
+  // The trip file's fields hold a date and time; a date alone is kept too.
+  readEach(forms, [&](const DatedReader& reader, const std::string&, const std::string& report) {
+    EXPECT_THAT(rows(reader.query), ElementsAreArray(Expected(reader, "2018-01-20"))) << report;
+    EXPECT_THAT(report, Not(HasSubstr("Datums die geen bestaande datum zijn")));
+  });
 }
 
 // A date and time keeps its time (and its zone) without the blanks around it.
 TEST_F(SchemaDates, DateTimesAreStoredTrimmed) {
-  const DateReader& trips = Readers().back();
+  const DatedReader& trips = Readers().back();
   const std::vector<std::pair<std::string, std::string>> forms = {
       {"2018-01-20T08:00:00", "2018-01-20T08:00:00"},
       {" 2018-01-20T08:00:00 \n", "2018-01-20T08:00:00"},
@@ -237,21 +178,11 @@ TEST_F(SchemaDates, AnythingElseAfterTheDateIsNoDate) {
                                           "2018-01-20T08:00",    "2018-01-20T",         "2018-01-20 08:00:00",
                                           "2018-01-20+15:00",    "2018-01-20+0100",     "2018-01-20ZZ",
                                           "2018-01-20 2018",     "2018-01-20T24:00:01", "2018-01-20T08:00:00+01"};
-  for (const DateReader& reader : Readers()) {
-    for (const std::string& form : forms) {
-      SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
-      const auto r = read(reader, form);
-      const std::string report = ErrorModule::ReportText();
-      ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << report;
-      const auto stored = rows(reader.query);
-      // A refused date hands nothing on: each date column is NULL or empty.
-      for (const std::string& row : stored) EXPECT_THAT(row, Not(HasSubstr("2018-01-20"))) << row;
-      EXPECT_THAT(report, HasSubstr("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg "
-                                    "opgeslagen. Aantal: " + std::to_string(reader.fields.size())));
-      for (const auto& where : reader.fields)
-        EXPECT_THAT(report, HasSubstr("  Bestand datum.xml, " + where + ": \"" + form + "\""));
-    }
-  }
+  readEach(forms, [&](const DatedReader& reader, const std::string& form, const std::string& report) {
+    // A refused date hands nothing on: each date column is NULL or empty.
+    for (const std::string& row : rows(reader.query)) EXPECT_THAT(row, Not(HasSubstr("2018-01-20"))) << row;
+    ExpectNamedAsNoDate(report, "datum.xml", reader.fields, form);
+  });
 }
 
 // FEC XML takes its fiscal year from the closing date as stored: an

@@ -13,10 +13,9 @@
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/notifier_scope.h"
-#include "support/settings_fixture.h"
-#include "support/temp_dir.h"
 #include "tools/anonymise.h"
 #include "tools/ui/swap_window.h"
+#include "tools/ui/tool_folders_fixture.h"
 #include "tools/ui/window_anoniem.h"
 
 namespace {
@@ -25,33 +24,19 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
-class ToolWindows : public ::testing::Test {
+class ToolWindows : public test::ToolFoldersTest {
  protected:
   void SetUp() override {
-    oldData_ = DF::fappDATA;
-    oldSwap_ = ADF::fSWAPfolder;
-    DF::fappDATA = dir_.path();
-    ADF::fSWAPfolder = dir_.path();
     ASSERT_EQ(database::CreateTableSet(data(), database::TableSetKind::Financial), database::CreateOutcome::Complete);
     db::Connection c(data());
     c.exec("INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2023', 'Jansen', 'K1')");
     c.exec("INSERT INTO Grootboek (accID, accDesc) VALUES ('1000', 'Kas Jansen')");
   }
-  void TearDown() override {
-    DF::fappDATA = oldData_;
-    ADF::fSWAPfolder = oldSwap_;
-    ADF::sADFmainType = std::string("FIN");
-    ADF::sSHARE = std::string();
-  }
-  std::filesystem::path data() const { return dir_ / "data.sqlite"; }
+  void TearDown() override { ADF::sSHARE = std::string(); }
   std::string One(const std::string& sql) {
     db::Connection c(data());
     return c.queryText(sql).value_or("<geen>");
   }
-
-  test::SettingsFixture settings_;
-  test::TempDir dir_;
-  std::filesystem::path oldData_, oldSwap_;
 };
 
 TEST_F(ToolWindows, AnonymisationRunsTheTickedGroupsAndSaysSo) {

@@ -24,10 +24,11 @@
 #include "core/ui/export_db.h"
 #include "core/working_db_copy.h"
 #include "support/notifier_scope.h"
-#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
+#include "support/when_modal.h"
 #include "tools/parked_databases.h"
 #include "tools/ui/swap_window.h"
+#include "tools/ui/tool_folders_fixture.h"
 
 namespace {
 
@@ -36,20 +37,7 @@ namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
-// Acts on the next modal window of type T once it shows.
-template <typename T>
-void OnNextModal(std::function<void(T&)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* w = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!w) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*w);
-  });
-  timer->start();
-}
+using test::OnNextModal;
 
 // Ticks every 10 ms while it runs: how often it ticked, the longest gap
 // between two ticks, and what the wait window showed at each tick.
@@ -130,27 +118,14 @@ std::vector<std::string> OurTemporaryFiles(const fs::path& folder) {
   return names;
 }
 
-class LargeCopies : public ::testing::Test {
+class LargeCopies : public test::ToolFoldersTest {
  protected:
   void SetUp() override {
-    oldData_ = DF::fappDATA;
-    oldSwap_ = ADF::fSWAPfolder;
-    DF::fappDATA = dir_.path();
-    ADF::fSWAPfolder = dir_.path();
     fs::copy_file(LargeDatabase(), data());
     original_ = Summary(data());
   }
-  void TearDown() override {
-    DF::fappDATA = oldData_;
-    ADF::fSWAPfolder = oldSwap_;
-    ADF::sADFmainType = std::string("FIN");
-  }
-  fs::path data() const { return dir_ / "data.sqlite"; }
 
-  test::SettingsFixture settings_;
-  test::TempDir dir_;
   std::string original_;
-  fs::path oldData_, oldSwap_;
 };
 
 void ExpectAlive(const LoopWatch& watch) {
