@@ -31,9 +31,7 @@ void NamespaceScopes::refreshDefault() {
     }
 }
 
-void NamespaceScopes::enter(const char** attributes) {
-  ++depth_;
-  if (!attributes) return;
+void NamespaceScopes::declare(const char** attributes) {
   bool changedDefault = false;
   for (const char** a = attributes; a[0] && a[1]; a += 2) {
     const std::string_view name = a[0];
@@ -48,23 +46,17 @@ void NamespaceScopes::enter(const char** attributes) {
   if (changedDefault) refreshDefault();
 }
 
-void NamespaceScopes::leave() {
+void NamespaceScopes::undeclare() {
   bool changedDefault = false;
   while (!bindings_.empty() && bindings_.back().depth == depth_) {
     changedDefault |= bindings_.back().prefix.empty();
     bindings_.pop_back();
   }
   if (changedDefault) refreshDefault();
-  if (depth_ > 0) --depth_;
 }
 
-QualifiedName NamespaceScopes::resolve(std::string_view name) const {
+QualifiedName NamespaceScopes::resolvePrefixed(std::string_view name) const {
   const auto colon = name.find(':');
-  if (colon == std::string_view::npos) {
-    if (default_ < 0) return {NameSpace::None, name, {}};
-    const Binding& b = bindings_[static_cast<std::size_t>(default_)];
-    return {b.ns, name, b.uri};
-  }
   const std::string_view prefix = name.substr(0, colon);
   const std::string_view local = name.substr(colon + 1);
   for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
@@ -74,45 +66,18 @@ QualifiedName NamespaceScopes::resolve(std::string_view name) const {
   return {NameSpace::Unbound, local, {}};
 }
 
-OwnElements::Verdict OwnElements::start(std::string_view name, const char** attributes, int depth,
-                                        std::string_view& uri) {
-  if (skipDepth_ != 0) return Verdict::Inside;
-  scopes_.enter(attributes);
-  const QualifiedName q = scopes_.resolve(name);
-  if (q.ns == NameSpace::Unbound) {
-    scopes_.leave();
-    return Verdict::Unbound;
-  }
-  if (!rootSeen_) {
-    if (depth == 1 && EqualsNoCase(q.local, "auditfileEnvelope")) {
-      rootDepth_ = 2;
-      return Verdict::Read;
-    }
-    if (depth == rootDepth_) {
-      // The audit root's namespace is the file's own; without one, the
-      // format's names stand in none.
-      rootSeen_ = rootOpen_ = true;
-      scopes_.setWanted(q.uri);
-    }
+OwnElements::Verdict OwnElements::startBeforeRoot(const QualifiedName& q, int depth) {
+  if (depth == 1 && EqualsNoCase(q.local, "auditfileEnvelope")) {
+    rootDepth_ = 2;
     return Verdict::Read;
   }
-  // Names in no namespace inside a root that has one are read as the
-  // format's: files leave the namespace off, never put an extension there.
-  if (!rootOpen_ || depth <= rootDepth_ || q.ns != NameSpace::Other) return Verdict::Read;
-  uri = q.uri;
-  scopes_.leave();
-  skipDepth_ = depth;
-  return Verdict::Foreign;
-}
-
-bool OwnElements::end(int depth) {
-  if (skipDepth_ != 0) {
-    if (depth == skipDepth_) skipDepth_ = 0;
-    return false;
+  if (depth == rootDepth_) {
+    // The audit root's namespace is the file's own; without one, the
+    // format's names stand in none.
+    rootSeen_ = rootOpen_ = true;
+    scopes_.setWanted(q.uri);
   }
-  scopes_.leave();
-  if (rootOpen_ && depth == rootDepth_) rootOpen_ = false;
-  return true;
+  return Verdict::Read;
 }
 
 }  // namespace sorvex::xmlimport

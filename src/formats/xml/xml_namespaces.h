@@ -32,14 +32,31 @@ class NamespaceScopes {
   void setWanted(std::string_view uri);
 
   // At every element start, before resolving its name: takes the element's
-  // declarations (expat's null-terminated name/value list).
-  void enter(const char** attributes);
+  // declarations (expat's null-terminated name/value list). Inline, as are
+  // leave and resolve: they run for every element of a file, and nearly all
+  // have no attributes and no prefix.
+  void enter(const char** attributes) {
+    ++depth_;
+    if (attributes && attributes[0]) declare(attributes);
+  }
   // At every element end, after its name was used.
-  void leave();
+  void leave() {
+    if (!bindings_.empty() && bindings_.back().depth == depth_) undeclare();
+    if (depth_ > 0) --depth_;
+  }
   // The namespace and local name of an element name as written.
-  QualifiedName resolve(std::string_view name) const;
+  QualifiedName resolve(std::string_view name) const {
+    for (const char c : name)
+      if (c == ':') return resolvePrefixed(name);
+    if (default_ < 0) return {NameSpace::None, name, {}};
+    const Binding& b = bindings_[static_cast<std::size_t>(default_)];
+    return {b.ns, name, b.uri};
+  }
 
  private:
+  void declare(const char** attributes);
+  void undeclare();
+  QualifiedName resolvePrefixed(std::string_view name) const;
   struct Binding {
     std::string prefix;  // empty: the default namespace
     std::string uri;
@@ -73,13 +90,38 @@ class OwnElements {
   };
   // Every element start, with the number of elements open once it has opened.
   // For Foreign, `uri` is its namespace.
-  Verdict start(std::string_view name, const char** attributes, int depth, std::string_view& uri);
+  Verdict start(std::string_view name, const char** attributes, int depth, std::string_view& uri) {
+    if (skipDepth_ != 0) return Verdict::Inside;
+    scopes_.enter(attributes);
+    const QualifiedName q = scopes_.resolve(name);
+    if (q.ns == NameSpace::Unbound) {
+      scopes_.leave();
+      return Verdict::Unbound;
+    }
+    if (!rootSeen_) return startBeforeRoot(q, depth);
+    // Names in no namespace inside a root that has one are read as the
+    // format's: files leave the namespace off, never put an extension there.
+    if (!rootOpen_ || depth <= rootDepth_ || q.ns != NameSpace::Other) return Verdict::Read;
+    uri = q.uri;
+    scopes_.leave();
+    skipDepth_ = depth;
+    return Verdict::Foreign;
+  }
   // Every element end, with the number of elements open before it closes:
   // false when the element was passed over.
-  bool end(int depth);
+  bool end(int depth) {
+    if (skipDepth_ != 0) {
+      if (depth == skipDepth_) skipDepth_ = 0;
+      return false;
+    }
+    scopes_.leave();
+    if (rootOpen_ && depth == rootDepth_) rootOpen_ = false;
+    return true;
+  }
   bool passingOver() const { return skipDepth_ != 0; }
 
  private:
+  Verdict startBeforeRoot(const QualifiedName& q, int depth);
   NamespaceScopes scopes_;
   int rootDepth_ = 1;      // 2 inside an envelope
   bool rootOpen_ = false;  // inside the audit root
