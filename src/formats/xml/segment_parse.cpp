@@ -3,6 +3,9 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -151,9 +154,31 @@ std::vector<std::size_t> FindSegmentCuts(std::string_view data, std::string_view
   return cuts;
 }
 
+namespace {
+
+// The LF bytes of `data`, eight at a time: every byte of the file passes
+// here, and a byte-wise count took a twentieth of the reading.
+std::int64_t CountLineFeeds(std::string_view data) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  std::int64_t n = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data.data() + i, 8);
+    const std::uint64_t x = w ^ (kOnes * '\n');  // a LF byte becomes zero
+    // The high bit of each byte that is zero, exactly (no borrow between bytes).
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x) & kHigh;
+    n += std::popcount(zero);
+  }
+  for (; i < data.size(); ++i) n += data[i] == '\n';
+  return n;
+}
+
+}  // namespace
+
 void LineBreakCount::add(std::string_view data) {
   if (data.empty()) return;
-  std::int64_t lf = std::count(data.begin(), data.end(), '\n');
+  std::int64_t lf = CountLineFeeds(data);
   std::size_t from = 0;
   for (;;) {
     const void* cr = std::memchr(data.data() + from, '\r', data.size() - from);

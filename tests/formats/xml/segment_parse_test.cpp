@@ -116,6 +116,22 @@ TEST(SegmentCuts, LineBreaksCountAsTheParserCountsThem) {
     for (const auto& part : c.parts) count.add(part);
     EXPECT_EQ(count.total(), c.breaks) << ::testing::PrintToString(c.parts);
   }
+  // Longer data is counted in words: breaks at every place in a word, and
+  // the bytes next to LF (VT, TAB, 0x8A, 0x00) that must not count.
+  const std::string near = "\x0B\x09\x8A\x00\xFF";
+  for (std::size_t size = 0; size < 40; ++size)
+    for (std::size_t every = 1; every < 10; ++every) {
+      std::string data;
+      std::int64_t expected = 0;
+      for (std::size_t i = 0; i < size; ++i) {
+        const bool lf = i % every == every - 1;
+        data += lf ? '\n' : near[i % near.size()];
+        expected += lf;
+      }
+      LineBreakCount count;
+      count.add(data);
+      EXPECT_EQ(count.total(), expected) << "size " << size << ", a LF every " << every;
+    }
 }
 
 // Sets the import's segment settings for the life of the object.
