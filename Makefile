@@ -3,7 +3,8 @@
 # make pictures: the README's screenshots from the real windows under Xvfb, into docs/pictures/.
 # make tsan: the engine tests built with the thread sanitizer in build-tsan (a race fails the run).
 # make asan: the engine tests built with the address and undefined-behaviour
-#            sanitizers in build-asan, run as one process (any finding fails the run).
+#            sanitizers in build-asan, every test once, split over JOBS processes
+#            side by side (any finding fails the run).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -37,7 +38,7 @@ asan: bootstrap
 	@begin=$$(date +%s); cmake --build build-asan -j $(JOBS) --target sorvex_tests && \
 	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-	  ./build-asan/tests/sorvex_tests --gtest_brief=1
+	  scripts/run-shards $(JOBS) ./build-asan/tests/sorvex_tests --gtest_brief=1
 
 pictures: build
 	@scripts/make-pictures
