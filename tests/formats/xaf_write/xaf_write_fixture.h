@@ -18,7 +18,7 @@
 
 namespace sorvex::test {
 
-// Pieces of the small administrations these tests write: ledger accounts
+// Building blocks of the small administrations these tests write: ledger accounts
 // 1000 "Kas" (balance) and 8000 "Omzet" (profit and loss), period 1 as
 // January 2023, and transactions of 10.00 from 8000 to 1000.
 inline const std::string kKasAndOmzet =
