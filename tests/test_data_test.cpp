@@ -19,7 +19,9 @@ struct ChildRun {
 // Runs one test of this very binary in a child process with `env` before it.
 ChildRun RunOneTest(const std::string& env, const std::string& test) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = env + " '" + self + "' --gtest_filter=" + test + " 2>&1";
+  // Without the shard of a split run: the child runs the one test named.
+  const std::string command =
+      "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + env + " '" + self + "' --gtest_filter=" + test + " 2>&1";
   ChildRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -37,11 +40,22 @@ TEST(ModuleState, InConditionQuotesValues) {
             "companyIdent IN ('A' , 'O''B')");
 }
 
+// The values a process starts with, looked at in a new process of its own:
+// the tests run before this one in the same process change them.
 TEST(ModuleState, InitialValues) {
-  EXPECT_EQ(DeclaratiesADF::ISplitSET.load(), 1000000);
-  EXPECT_EQ(DeclaratiesADF::sADFmainType.get(), "FIN");
-  EXPECT_TRUE(DeclaratiesADF::bMultipleOpgedeeld);
-  EXPECT_TRUE(DECLenFUNCTIES::bComprimeren);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool initial = DeclaratiesADF::ISplitSET.load() == 1000000 &&
+                             DeclaratiesADF::sADFmainType.get() == "FIN" && DeclaratiesADF::bMultipleOpgedeeld &&
+                             DECLenFUNCTIES::bComprimeren;
+        std::fprintf(stderr, "ISplitSET %lld, sADFmainType %s, bMultipleOpgedeeld %d, bComprimeren %d\n",
+                     static_cast<long long>(DeclaratiesADF::ISplitSET.load()),
+                     DeclaratiesADF::sADFmainType.get().c_str(), DeclaratiesADF::bMultipleOpgedeeld.load() ? 1 : 0,
+                     DECLenFUNCTIES::bComprimeren.load() ? 1 : 0);
+        std::_Exit(initial ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Every analysis reads the main filter and the hand-over text, and the task
