@@ -79,14 +79,20 @@ std::vector<std::string> Prefetched(LinePrefetch& prefetch, db::Statement& lines
 const Key kKeys[] = {{"10", "A", "2023"}, {"20", "A", "2023"}, {std::nullopt, "A", "2023"}, {"10", "", "2023"},
                      {"99", "A", "2023"}};
 
+// A filled working file, the writer's connection to it, its line query and
+// the prefetch beside it.
+class LinePrefetchTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  db::Connection c{dir / "w.sqlite", db::OpenMode::ReadWriteCreate};
+  bool filled = (Fill(c), true);
+  LinePrefetch prefetch{c};
+  db::Statement lines = c.prepare(kLines);
+};
+
 }  // namespace
 
-TEST(LinePrefetch, GivesEveryLineOfEachJournalAsTheWritersConnectionDoes) {
-  test::TempDir dir;
-  db::Connection c(dir / "w.sqlite", db::OpenMode::ReadWriteCreate);
-  Fill(c);
-  LinePrefetch prefetch(c);
-  auto lines = c.prepare(kLines);
+TEST_F(LinePrefetchTest, GivesEveryLineOfEachJournalAsTheWritersConnectionDoes) {
   for (int round = 0; round < 2; ++round)
     for (const Key& key : kKeys) {
       SCOPED_TRACE(key.journal.value_or("NULL") + "/" + key.company);
@@ -98,12 +104,7 @@ TEST(LinePrefetch, GivesEveryLineOfEachJournalAsTheWritersConnectionDoes) {
   EXPECT_GT(Direct(c, kKeys[0]).size(), 1024u);  // more than two batches
 }
 
-TEST(LinePrefetch, SeesTheTemporaryViewsOfTheWritersConnection) {
-  test::TempDir dir;
-  db::Connection c(dir / "w.sqlite", db::OpenMode::ReadWriteCreate);
-  Fill(c);
-  LinePrefetch prefetch(c);
-  auto lines = c.prepare(kLines);
+TEST_F(LinePrefetchTest, SeesTheTemporaryViewsOfTheWritersConnection) {
   // The writer scopes a table by a view of the same name; the views change
   // between journals.
   for (const char* where : {"amnt >= 0", "amnt < 0 OR amnt IS NULL", "n % 2 = 0"}) {
@@ -176,12 +177,7 @@ TEST(LinePrefetch, LeavesTheLinesToTheWriterWhereItCannotSeeTheSame) {
   EXPECT_FALSE(ahead);
 }
 
-TEST(LinePrefetch, AJournalStoppedEarlyLeavesNothingForTheNext) {
-  test::TempDir dir;
-  db::Connection c(dir / "w.sqlite", db::OpenMode::ReadWriteCreate);
-  Fill(c);
-  LinePrefetch prefetch(c);
-  auto lines = c.prepare(kLines);
+TEST_F(LinePrefetchTest, AJournalStoppedEarlyLeavesNothingForTheNext) {
   for (std::size_t stop : {std::size_t{0}, std::size_t{1}, std::size_t{600}, std::size_t{1100}}) {
     SCOPED_TRACE(stop);
     bool ahead = false;
@@ -204,10 +200,7 @@ TEST(LinePrefetch, AJournalStoppedEarlyLeavesNothingForTheNext) {
 
 // A query the thread cannot run (here: a function only the writer's
 // connection knows) is stepped by the writer, which decides as before.
-TEST(LinePrefetch, AFailureBeforeTheFirstLineLeavesTheLinesToTheWriter) {
-  test::TempDir dir;
-  db::Connection c(dir / "w.sqlite", db::OpenMode::ReadWriteCreate);
-  Fill(c);
+TEST_F(LinePrefetchTest, AFailureBeforeTheFirstLineLeavesTheLinesToTheWriter) {
   sqlite3_create_function(
       c.handle(), "svx_twice", 1, SQLITE_UTF8, nullptr,
       [](sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(v[0])); },
@@ -215,8 +208,7 @@ TEST(LinePrefetch, AFailureBeforeTheFirstLineLeavesTheLinesToTheWriter) {
   const char* sql =
       "SELECT rowid, svx_twice(n) FROM lines WHERE jrn IS ?1 AND ifnull(company, '') = ?2 AND ifnull(year, '') = ?3 "
       "ORDER BY n";
-  LinePrefetch prefetch(c);
-  auto lines = c.prepare(sql);
+  lines = c.prepare(sql);
   lines.bind(1, kKeys[0].journal).bind(2, kKeys[0].company).bind(3, kKeys[0].year);
   ASSERT_TRUE(prefetch.Start(lines, kKeys[0].journal, kKeys[0].company, kKeys[0].year));
   std::vector<std::string> rows;

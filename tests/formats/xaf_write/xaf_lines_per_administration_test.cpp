@@ -7,8 +7,6 @@
 #include <string>
 
 #include "core/db.h"
-#include "core/error_report.h"
-#include "core/job_control.h"
 #include "formats/xaf_write/xaf_write_fixture.h"
 
 namespace sorvex::test {
@@ -43,14 +41,7 @@ TEST_F(LinesPerAdministration, EachFileHoldsAllItsOwnLinesAndNoneOfAnothers) {
       ASSERT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE companyIdent = 'A'"), 2 * kTransactions);
       ASSERT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE companyIdent = 'B'"), 2 * kTransactions);
     }
-    const fs::path out = dir_ / "out.xml";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    bool ok = false;
-    if (writer == "20") ok = xaf2::WriteXAF2(database(), out);
-    if (writer == "31" || writer == "32") ok = xaf3::WriteXAF3(database(), out, writer);
-    if (writer == "40") ok = xaf4::WriteXAF4(database(), out, writer);
-    ASSERT_TRUE(ok) << ErrorModule::ReportText();
+    writeWith(writer, "two administrations");
     for (const char* own : {"A", "B"}) {
       SCOPED_TRACE(own);
       const std::string text = ReadFile(dir_ / ("out_" + std::string(own) + "_2023.xml"));
