@@ -70,22 +70,61 @@ std::vector<std::string> LinePrefetch::temporaryViews(bool& usable) {
   return views;
 }
 
-bool LinePrefetch::Start(db::Statement& lines, const std::optional<std::string>& journal, const std::string& company,
-                         const std::string& year) {
-  Finish();
-  if (!usable_) return false;
+std::optional<std::vector<std::string>> LinePrefetch::sameView() {
+  if (!usable_) return std::nullopt;
   // Changes of the writer's own not yet committed are not visible elsewhere.
   if (sqlite3_txn_state(writer_.handle(), "main") == SQLITE_TXN_WRITE ||
       sqlite3_txn_state(writer_.handle(), "temp") == SQLITE_TXN_WRITE)
-    return false;
+    return std::nullopt;
   bool usable = true;
   std::vector<std::string> views = temporaryViews(usable);
-  if (!usable) return false;
+  if (!usable) return std::nullopt;
+  return views;
+}
+
+void LinePrefetch::waitIdle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !reading_ && !request_; });
+}
+
+bool LinePrefetch::RunAside(std::function<void(db::Connection&)> work) {
+  Finish();
+  // One at a time: its result waits for WaitAside.
+  if (aside_) return false;
+  auto views = sameView();
+  if (!views) return false;
+  {
+    std::lock_guard lock(mutex_);
+    request_ = Request{{}, std::nullopt, {}, {}, std::move(*views), std::move(work)};
+    abandon_ = false;
+    asideFailure_ = nullptr;
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  changed_.notify_all();
+  aside_ = true;
+  return true;
+}
+
+void LinePrefetch::WaitAside() {
+  if (!aside_) return;
+  aside_ = false;
+  waitIdle();
+  if (asideFailure_) std::rethrow_exception(std::exchange(asideFailure_, nullptr));
+}
+
+bool LinePrefetch::Start(db::Statement& lines, const std::optional<std::string>& journal, const std::string& company,
+                         const std::string& year) {
+  Finish();
+  // The thread takes one request at a time; what was run aside keeps its
+  // result for WaitAside.
+  if (aside_) waitIdle();
+  auto views = sameView();
+  if (!views) return false;
   const char* sql = sqlite3_sql(lines.handle());
   if (!sql) return false;
   {
     std::lock_guard lock(mutex_);
-    request_ = Request{sql, journal, company, year, std::move(views)};
+    request_ = Request{sql, journal, company, year, std::move(*views), {}};
     abandon_ = false;
   }
   if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
@@ -177,19 +216,33 @@ bool LinePrefetch::push(Batch batch) {
   return true;
 }
 
+void LinePrefetch::applyViews(const std::vector<std::string>& views) {
+  if (views == appliedViews_) return;
+  appliedViews_.clear();
+  std::vector<std::string> old;
+  auto names = own_->prepare("SELECT name FROM temp.sqlite_master WHERE type = 'view'");
+  while (names.step()) old.emplace_back(names.getTextView(0));
+  names = db::Statement();
+  for (const auto& name : old) own_->exec("DROP VIEW temp." + db::quoteIdent(name));
+  for (const auto& sql : views) own_->exec("CREATE TEMP " + sql.substr(std::string_view("CREATE ").size()));
+  appliedViews_ = views;
+}
+
+void LinePrefetch::runAside(const Request& request) {
+  try {
+    applyViews(request.views);
+    request.work(*own_);
+  } catch (...) {
+    appliedViews_.clear();
+    asideFailure_ = std::current_exception();
+  }
+}
+
 void LinePrefetch::read(const Request& request) {
+  if (request.work) return runAside(request);
   db::Statement* st = nullptr;
   try {
-    if (request.views != appliedViews_) {
-      appliedViews_.clear();
-      std::vector<std::string> old;
-      auto names = own_->prepare("SELECT name FROM temp.sqlite_master WHERE type = 'view'");
-      while (names.step()) old.emplace_back(names.getTextView(0));
-      names = db::Statement();
-      for (const auto& name : old) own_->exec("DROP VIEW temp." + db::quoteIdent(name));
-      for (const auto& sql : request.views) own_->exec("CREATE TEMP " + sql.substr(std::string_view("CREATE ").size()));
-      appliedViews_ = request.views;
-    }
+    applyViews(request.views);
     auto it = statements_.find(request.sql);
     if (it == statements_.end()) it = statements_.emplace(request.sql, own_->prepare(request.sql)).first;
     st = &it->second;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,13 @@ class LinePrefetch {
   // Ends the query started last (also when it was not read to its end).
   void Finish();
 
+  // Runs `work` on the thread, on its own connection (which sees what the
+  // writer's sees), while the writer goes on. False where it cannot: then
+  // nothing runs.
+  bool RunAside(std::function<void(db::Connection&)> work);
+  // Waits for the work run aside last; rethrows what it threw.
+  void WaitAside();
+
  private:
   struct Batch {
     db::CopiedRows rows;
@@ -55,11 +63,17 @@ class LinePrefetch {
     std::optional<std::string> journal;
     std::string company, year;
     std::vector<std::string> views;  // the writer's temporary views, as created
+    std::function<void(db::Connection&)> work;  // instead of the query
   };
   void run();
   void read(const Request& request);
+  void runAside(const Request& request);
+  void applyViews(const std::vector<std::string>& views);
   bool push(Batch batch);
   std::vector<std::string> temporaryViews(bool& usable);
+  // Whether the thread can see what the writer sees now; its views if so.
+  std::optional<std::vector<std::string>> sameView();
+  void waitIdle();
 
   db::Connection& writer_;
   std::string file_;
@@ -82,6 +96,8 @@ class LinePrefetch {
   bool ended_ = false;
   bool served_ = false;  // a row of the current query was handed on
   bool direct_ = false;  // the thread failed first: the writer steps the lines itself
+  bool aside_ = false;   // work run aside not yet waited for
+  std::exception_ptr asideFailure_;
 
   // The thread's side.
   std::optional<db::Connection> own_;

@@ -60,6 +60,27 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
   return conn;
 }
 
+void WriteContext::PlanLinesAhead() {
+  if (linePlan || planning) return;
+  planning = Prefetch().RunAside([this](db::Connection& own) { plannedAside.emplace(own); });
+}
+
+LinePlan& WriteContext::Lines() {
+  if (planning) {
+    planning = false;
+    try {
+      prefetch->WaitAside();
+      linePlan = std::move(plannedAside);
+    } catch (const db::Error&) {
+      // Made again below on the writer's own connection, whose failure, if
+      // any, is the one reported.
+    }
+    plannedAside.reset();
+  }
+  if (!linePlan) linePlan.emplace(conn);
+  return *linePlan;
+}
+
 std::uint64_t IdSet::hashOf(std::string_view id) {
   // FNV-1a: ids are short.
   std::uint64_t h = 14695981039346656037ull;

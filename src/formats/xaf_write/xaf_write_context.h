@@ -120,13 +120,18 @@ struct WriteContext {
   // What the schema keys: the ids written so far, for the references to them
   // (only for the versions whose schema keys them).
   KeysWritten keys;
-  // What the lines become under the shared line rules, made on first use.
+  // What the lines become under the shared line rules, made on first use
+  // or ahead by PlanLinesAhead.
   std::optional<LinePlan> linePlan;
-  LinePlan& Lines() {
-    if (!linePlan) linePlan.emplace(conn);
-    return *linePlan;
-  }
-  // The journals' lines, read ahead on a thread of their own.
+  LinePlan& Lines();
+  // Makes the line plan on the line thread while the writer writes what
+  // comes before the lines (its pass over all lines would otherwise hold up
+  // the first one).
+  void PlanLinesAhead();
+  // The journals' lines, read ahead on a thread of their own. Declared after
+  // what the thread fills, so it ends first.
+  std::optional<LinePlan> plannedAside;
+  bool planning = false;
   std::unique_ptr<LinePrefetch> prefetch;
   LinePrefetch& Prefetch() {
     if (!prefetch) prefetch = std::make_unique<LinePrefetch>(conn);

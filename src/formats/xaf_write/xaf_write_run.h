@@ -97,6 +97,7 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, XafSchema schema, 
     out.emplace(*file, target.encoding);
     ctx.emplace(*conn, *out, run.adfType, run.software, schema);
     ctx->file = &*file;
+    ctx->PlanLinesAhead();
     out->Declaration();
     body(*ctx);
     file->Commit();

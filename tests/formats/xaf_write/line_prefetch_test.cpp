@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "formats/xaf_write/line_rules.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -148,6 +151,10 @@ TEST(LinePrefetch, LeavesTheLinesToTheWriterWhereItCannotSeeTheSame) {
     bool ahead = true;
     EXPECT_EQ(Prefetched(prefetch, lines, kKeys[0], ahead), Direct(c, kKeys[0]));
     EXPECT_FALSE(ahead);
+    bool ran = false;
+    EXPECT_FALSE(prefetch.RunAside([&](db::Connection&) { ran = true; }));
+    prefetch.WaitAside();
+    EXPECT_FALSE(ran);
   }
 
   // Lines the writer added and not yet committed.
@@ -165,6 +172,7 @@ TEST(LinePrefetch, LeavesTheLinesToTheWriterWhereItCannotSeeTheSame) {
     EXPECT_EQ(rows, Direct(c, kKeys[0]));
     ASSERT_FALSE(rows.empty());
     EXPECT_NE(rows.front().find("nieuw"), std::string::npos);
+    EXPECT_FALSE(prefetch.RunAside([](db::Connection&) {}));
   }
 
   // A database that is no file.
@@ -175,6 +183,7 @@ TEST(LinePrefetch, LeavesTheLinesToTheWriterWhereItCannotSeeTheSame) {
   bool ahead = true;
   EXPECT_EQ(Prefetched(inMemory, memoryLines, kKeys[1], ahead), Direct(memory, kKeys[1]));
   EXPECT_FALSE(ahead);
+  EXPECT_FALSE(inMemory.RunAside([](db::Connection&) {}));
 }
 
 TEST_F(LinePrefetchTest, AJournalStoppedEarlyLeavesNothingForTheNext) {
@@ -220,4 +229,128 @@ TEST_F(LinePrefetchTest, AFailureBeforeTheFirstLineLeavesTheLinesToTheWriter) {
   while (direct.step()) expected.push_back(RowText(direct));
   EXPECT_EQ(rows, expected);
   EXPECT_FALSE(rows.empty());
+}
+
+// Work run aside sees the writer's views as they are when it starts, keeps
+// its result (or failure) for the wait, also across journals read between.
+TEST_F(LinePrefetchTest, WorkRunAsideSeesWhatTheWriterSeesAndKeepsItsResultForTheWait) {
+  const char* sums = "SELECT count(*) || '/' || total(amnt) FROM lines";
+  for (const char* where : {"", "amnt >= 0", "company IS NULL"}) {
+    SCOPED_TRACE(where);
+    c.exec("DROP VIEW IF EXISTS temp.lines");
+    if (*where) c.exec(std::string("CREATE TEMP VIEW lines AS SELECT rowid AS rowid, * FROM main.lines WHERE ") + where);
+    lines = c.prepare(kLines);
+    std::string aside;
+    ASSERT_TRUE(prefetch.RunAside([&](db::Connection& own) { aside = own.queryText(sums).value_or(""); }));
+    // One at a time.
+    EXPECT_FALSE(prefetch.RunAside([](db::Connection&) {}));
+    // A journal read before the wait comes after the work, whole.
+    bool ahead = false;
+    EXPECT_EQ(Prefetched(prefetch, lines, kKeys[0], ahead), Direct(c, kKeys[0]));
+    EXPECT_TRUE(ahead);
+    prefetch.WaitAside();
+    EXPECT_EQ(aside, c.queryText(sums).value_or("?"));
+  }
+
+  // A failure reaches the wait, once; the prefetch goes on.
+  ASSERT_TRUE(prefetch.RunAside([](db::Connection& own) { own.queryInt("SELECT count(*) FROM nothing_here"); }));
+  EXPECT_THROW(prefetch.WaitAside(), db::Error);
+  EXPECT_NO_THROW(prefetch.WaitAside());
+  bool ahead = false;
+  EXPECT_EQ(Prefetched(prefetch, lines, kKeys[1], ahead), Direct(c, kKeys[1]));
+  EXPECT_TRUE(ahead);
+}
+
+// A prefetch ended while its work still runs stops that work.
+TEST_F(LinePrefetchTest, WorkStillRunningEndsWithThePrefetch) {
+  std::optional<LinePrefetch> early(std::in_place, c);
+  std::atomic<bool> began{false};
+  bool stopped = false;
+  ASSERT_TRUE(early->RunAside([&](db::Connection& own) {
+    began = true;
+    try {
+      own.queryInt("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r");
+    } catch (const db::Error&) {
+      stopped = true;
+    }
+  }));
+  while (!began) std::this_thread::yield();
+  early.reset();
+  EXPECT_TRUE(stopped);
+}
+
+namespace {
+
+// Lines of two companies with amounts of more than two decimals, sides of
+// every kind and lines without a date or number: the full plan with its
+// rounding shares and dates taken from the transaction.
+void FillLines(db::Connection& c, bool wholeCents) {
+  c.exec(
+      "CREATE TABLE Transactieregels (jrnID TEXT, Trnr TEXT, nr TEXT, trDt TEXT, effDate TEXT, amnt, amntTp TEXT, "
+      "companyIdent TEXT, fiscalYear TEXT)");
+  db::Transaction tx(c);
+  auto insert = c.prepare("INSERT INTO Transactieregels VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  const char* sides[] = {"D", "C", "d", "", "C", "x"};
+  for (int i = 0; i < 3000; ++i) {
+    const int transaction = i / 3;
+    insert.bind(1, transaction % 5 == 0 ? "V" : "M");
+    insert.bind(2, i % 17 == 0 ? std::string() : std::to_string(i / 3));
+    insert.bind(3, std::to_string(i % 3 + 1));
+    insert.bind(4, i % 3 == 1 ? std::optional<std::string>() : std::optional<std::string>("2023-02-01"));
+    insert.bind(5, i % 9 == 1 ? std::optional<std::string>("2023-03-04") : std::optional<std::string>());
+    if (i % 23 == 0)
+      insert.bind(6, db::null);
+    else
+      insert.bind(6, (i % 4 == 3 ? -1.0 : 1.0) * (i * 0.37 + (wholeCents ? 0.0 : 0.0049)));
+    insert.bind(7, sides[i % 6]);
+    insert.bind(8, transaction % 2 ? std::optional<std::string>("A") : std::optional<std::string>());
+    insert.bind(9, transaction % 7 == 0 ? "" : "2023");
+    insert.run();
+  }
+  tx.commit();
+}
+
+std::string PlanText(const xafwrite::LinePlan& plan, db::Connection& c) {
+  const auto& t = plan.Totals();
+  std::string text = std::to_string(t.rows) + "/" + std::to_string(t.lines) + "/" + std::to_string(t.debit) + "/" +
+                     std::to_string(t.credit) + "/" + std::to_string(t.debitUnsigned) + "/" +
+                     std::to_string(t.creditUnsigned) + "\n";
+  auto st = c.prepare("SELECT rowid, amnt, amntTp, trDt, effDate FROM Transactieregels ORDER BY rowid");
+  const xafwrite::LineRuleColumns columns{0, 1, 2, 3, 4};
+  while (st.step()) {
+    const auto d = plan.Decide(st, columns);
+    text += std::to_string(st.getInt(0)) + ":" + std::to_string(static_cast<int>(d.fate)) + "," +
+            std::to_string(d.cents) + "," + (d.debit ? "D" : "C") + "," + (d.date ? IsoDateText(*d.date) : "-") + "," +
+            (d.moved ? "m" : "") + (d.dateFromTransaction ? "t" : "") + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// The line plan made aside, on the thread's connection, is the plan the
+// writer's own connection makes, for the administration its views choose.
+TEST(LinePlanAside, IsThePlanOfTheWritersOwnConnection) {
+  for (bool wholeCents : {true, false})
+    for (const char* where : {"", "companyIdent = 'A'", "companyIdent IS NULL AND fiscalYear = '2023'"}) {
+      SCOPED_TRACE(std::string(wholeCents ? "whole cents, " : "fractions, ") + where);
+      test::TempDir dir;
+      db::Connection c(dir / "w.sqlite", db::OpenMode::ReadWriteCreate);
+      FillLines(c, wholeCents);
+      if (*where)
+        c.exec(std::string("CREATE TEMP VIEW Transactieregels AS SELECT rowid AS rowid, * FROM main.Transactieregels "
+                           "WHERE ") +
+               where);
+      LinePrefetch prefetch(c);
+      std::optional<xafwrite::LinePlan> aside;
+      ASSERT_TRUE(prefetch.RunAside([&](db::Connection& own) { aside.emplace(own); }));
+      const xafwrite::LinePlan own(c);
+      prefetch.WaitAside();
+      ASSERT_TRUE(aside);
+      const std::string expected = PlanText(own, c);
+      EXPECT_EQ(PlanText(*aside, c), expected);
+      // The plan has shares and taken dates to compare.
+      if (!wholeCents) EXPECT_NE(expected.find('m'), std::string::npos);
+      EXPECT_NE(expected.find('t'), std::string::npos);
+    }
 }
