@@ -9,8 +9,10 @@ if(NOT EXISTS "${SORVEX_SQLCIPHER_DIR}/sqlite3.c")
 endif()
 
 find_package(OpenSSL REQUIRED)
-add_library(sqlcipher STATIC "${SORVEX_SQLCIPHER_DIR}/sqlite3.c")
+# The amalgamation together with our bulk row reader (see the file).
+add_library(sqlcipher STATIC "${CMAKE_CURRENT_SOURCE_DIR}/src/core/sqlite_build.c")
 target_include_directories(sqlcipher SYSTEM PUBLIC "${SORVEX_SQLCIPHER_DIR}")
+target_include_directories(sqlcipher PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_compile_definitions(sqlcipher
   PUBLIC SQLITE_HAS_CODEC SQLITE_TEMP_STORE=2
   PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_THREADSAFE=1 SQLITE_DEFAULT_FOREIGN_KEYS=0
@@ -23,6 +25,6 @@ target_compile_definitions(sqlcipher
           SQLITE_DEFAULT_MEMSTATUS=0
           # The engine never prints: no cipher log on stderr.
           SQLCIPHER_OMIT_DEFAULT_LOGGING)
-target_compile_options(sqlcipher PRIVATE -w -O2)
+target_compile_options(sqlcipher PRIVATE -w -O2 -fno-semantic-interposition)
 set_target_properties(sqlcipher PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(sqlcipher PUBLIC OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS} m)

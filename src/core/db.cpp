@@ -1,6 +1,7 @@
 #include "core/db.h"
 
 #include "core/background_writes.h"
+#include "core/sqlite_row_values.h"
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -252,24 +253,22 @@ std::optional<std::string> Statement::getOptText(int c) const {
 }
 
 void Statement::copyRow(CopiedRows& rows) const {
-  for (int c = 0; c < rows.columns; ++c) {
-    // One look-up of the column, then its value read directly: the row is
-    // this thread's alone.
-    sqlite3_value* value = sqlite3_column_value(stmt_, c);
+  // The row in one call into SQLite, then its bytes copied here.
+  thread_local std::vector<svx_row_value> row;
+  row.resize(static_cast<std::size_t>(rows.columns));
+  svx_row_values(stmt_, rows.columns, row.data());
+  for (const svx_row_value& r : row) {
     CopiedValue v;
-    v.type = sqlite3_value_type(value);
-    switch (v.type) {
-      case SQLITE_INTEGER: v.integer = sqlite3_value_int64(value); break;
-      case SQLITE_FLOAT: v.real = sqlite3_value_double(value); break;
+    v.type = r.type;
+    switch (r.type) {
+      case SQLITE_INTEGER: v.integer = r.integer; break;
+      case SQLITE_FLOAT: v.real = r.real; break;
       case SQLITE_TEXT:
-      case SQLITE_BLOB: {
-        const void* p = v.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                              : sqlite3_value_blob(value);
-        v.size = static_cast<std::uint32_t>(sqlite3_value_bytes(value));
+      case SQLITE_BLOB:
+        v.size = static_cast<std::uint32_t>(r.size);
         v.at = static_cast<std::uint32_t>(rows.bytes.size());
-        if (p) rows.bytes.append(static_cast<const char*>(p), v.size);
+        if (r.bytes) rows.bytes.append(static_cast<const char*>(r.bytes), v.size);
         break;
-      }
       default: break;
     }
     rows.values.push_back(v);
