@@ -1,7 +1,7 @@
 // A write split per administration puts each administration's lines in its
-// own file, all of them and no other's, also where the administrations share
-// journal codes and transaction numbers and the lines are read ahead of the
-// writing on a connection of their own.
+// own file, all of them and no other's, with its own header totals, also
+// where the administrations share journal codes and transaction numbers and
+// the lines and their totals are read on a connection of their own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,8 +36,10 @@ TEST_F(LinesPerAdministration, EachFileHoldsAllItsOwnLinesAndNoneOfAnothers) {
     addSecondAdministration("companyIdent = 'B'");
     {
       db::Connection c(database(), db::OpenMode::ReadWrite);
-      // Each line names its administration in its description.
+      // Each line names its administration in its description; B's amounts
+      // are twice A's, so totals of the wrong lines show.
       c.exec("UPDATE Transactieregels SET desc = companyIdent || '-regel-' || rowid");
+      c.exec("UPDATE Transactieregels SET amnt = 2 * amnt WHERE companyIdent = 'B'");
       ASSERT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE companyIdent = 'A'"), 2 * kTransactions);
       ASSERT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE companyIdent = 'B'"), 2 * kTransactions);
     }
@@ -52,6 +54,11 @@ TEST_F(LinesPerAdministration, EachFileHoldsAllItsOwnLinesAndNoneOfAnothers) {
         ++lines;
       EXPECT_EQ(lines, static_cast<std::size_t>(2 * kTransactions));
       EXPECT_EQ(text.find(">" + other + "-regel-"), std::string::npos);
+      const std::string count = writer == "20" ? "numberEntries" : "linesCount";
+      const std::string total = std::string(own) == "A" ? "7000.00" : "14000.00";
+      EXPECT_NE(text.find("<" + count + ">1400</" + count + ">"), std::string::npos);
+      EXPECT_NE(text.find("<totalDebit>" + total + "</totalDebit>"), std::string::npos);
+      EXPECT_NE(text.find("<totalCredit>" + total + "</totalCredit>"), std::string::npos);
     }
     fs::remove(dir_ / "out_A_2023.xml");
     fs::remove(dir_ / "out_B_2023.xml");
