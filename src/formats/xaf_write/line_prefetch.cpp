@@ -54,31 +54,21 @@ LinePrefetch::~LinePrefetch() {
   }
 }
 
-std::vector<std::string> LinePrefetch::temporaryViews(bool& usable) {
-  std::vector<std::string> views;
-  auto st = writer_.prepare("SELECT type, sql FROM temp.sqlite_master ORDER BY name");
-  while (st.step()) {
-    const std::string_view sql = st.getTextView(1);
-    // A temporary table, index or trigger cannot be seen from another
-    // connection.
-    if (st.getTextView(0) != "view" || sql.substr(0, kCreateView.size()) != kCreateView) {
-      usable = false;
-      return {};
-    }
-    views.emplace_back(sql);
-  }
-  return views;
-}
-
 std::optional<std::vector<std::string>> LinePrefetch::sameView() {
   if (!usable_) return std::nullopt;
   // Changes of the writer's own not yet committed are not visible elsewhere.
   if (sqlite3_txn_state(writer_.handle(), "main") == SQLITE_TXN_WRITE ||
       sqlite3_txn_state(writer_.handle(), "temp") == SQLITE_TXN_WRITE)
     return std::nullopt;
-  bool usable = true;
-  std::vector<std::string> views = temporaryViews(usable);
-  if (!usable) return std::nullopt;
+  std::vector<std::string> views;
+  auto st = writer_.prepare("SELECT type, sql FROM temp.sqlite_master ORDER BY name");
+  while (st.step()) {
+    const std::string_view sql = st.getTextView(1);
+    // A temporary table, index or trigger cannot be seen from another
+    // connection.
+    if (st.getTextView(0) != "view" || sql.substr(0, kCreateView.size()) != kCreateView) return std::nullopt;
+    views.emplace_back(sql);
+  }
   return views;
 }
 

@@ -70,8 +70,8 @@ class LinePrefetch {
   void runAside(const Request& request);
   void applyViews(const std::vector<std::string>& views);
   bool push(Batch batch);
-  std::vector<std::string> temporaryViews(bool& usable);
-  // Whether the thread can see what the writer sees now; its views if so.
+  // Whether the thread can see what the writer sees now; the writer's
+  // temporary views (as created) if so.
   std::optional<std::vector<std::string>> sameView();
   void waitIdle();
 
