@@ -429,5 +429,37 @@ TEST_F(TransactionNumbersReadBack, Xaf2FromAFlatSourceBalancesEachDocument) {
   EXPECT_TRUE(named("afronden op centen bracht de transactie uit evenwicht")) << report_;
 }
 
+// The flat file's ten characters, read back without the blanks around them:
+// numbers that would come back as one get a number of the writer's own,
+// named; the one already in its read-back form keeps its number.
+TEST_F(TransactionNumbersReadBack, FlatFileRenumbersWhatWouldReadBackAsOne) {
+  const auto pair = [](const char* trnr, const char* first, const char* second, int month) {
+    const std::string date = "2023-0" + std::to_string(month) + "-01";
+    return std::vector<Line>{{"M", trnr, first, date, std::to_string(month), "1000", 1000 * month, true},
+                             {"M", trnr, second, date, std::to_string(month), "8000", 1000 * month, false}};
+  };
+  std::vector<Line> lines;
+  for (const auto& part : {pair("ABCDEFGHI X", "L1", "L2", 1), pair("ABCDEFGHI", "L3", "L4", 2),
+                           pair(" T1", "L5", "L6", 3), pair("T1", "L7", "L8", 4), pair("T2 ", "L9", "L10", 5)})
+    lines.insert(lines.end(), part.begin(), part.end());
+  store(lines);
+  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "cut"));
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 10; i += 2) numbers.push_back(got.at("L" + std::to_string(i)).trnr + "=" +
+                                                     got.at("L" + std::to_string(i + 1)).trnr);
+  // In the order of the stored numbers: " T1" before "ABCDEFGHI X".
+  EXPECT_EQ(numbers, (std::vector<std::string>{"*T000002*=*T000002*", "ABCDEFGHI=ABCDEFGHI", "*T000001*=*T000001*",
+                                               "T1=T1", "T2=T2"}))
+      << report_;
+  for (const char* row :
+       {"Foutcode / naam        : 5  --->  transactienummer langer dan 10 tekens zou in het veld met een ander "
+        "samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Eerste                        : ABCDEFGHI X (*T000002*)",
+        "Foutcode / naam        : 5  --->  transactienummer met spaties ervoor of erna zou bij het teruglezen met een "
+        "ander samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Eerste                        :  T1 (*T000001*)"})
+    EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
 }  // namespace
 }  // namespace sorvex::test
