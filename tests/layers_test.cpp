@@ -1,8 +1,10 @@
 // The folders under src/ stand in floors and a file never includes a header
-// of a floor above its own: core, then database, then formats, analysis and
-// export, then the windows' subsystems, then the program. Inside formats the
-// streaming XML loop sits lowest, the XAF writers' shared pieces above it,
-// the format folders above those and the wiring of all formats on top.
+// of a floor above its own: core, then database, then formats and analysis,
+// then export (whose writers use the formats' line rules), then the table of
+// built-in formats (wiring) and the windows' subsystems, then the program.
+// Inside formats the streaming XML loop sits lowest, the XAF writers' shared
+// pieces above it, the format folders above those and the table of XML
+// readers on top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +34,9 @@ struct Floor {
 // nothing for a folder the table does not know.
 std::optional<Floor> FloorOf(const std::string& relative) {
   static const std::map<std::string, int> kFloors{
-      {"core", 0},   {"database", 1}, {"formats", 2}, {"analysis", 2},     {"export", 2},
-      {"jobs", 3},   {"viewer", 3},   {"filters", 3}, {"editors", 3},      {"manualimport", 3},
-      {"tools", 3},  {"checks", 3},   {"app", 4},
+      {"core", 0},   {"database", 1}, {"formats", 2}, {"analysis", 2},     {"export", 3},
+      {"wiring", 4}, {"jobs", 4},     {"viewer", 4},  {"filters", 4},      {"editors", 4},
+      {"manualimport", 4}, {"tools", 4}, {"checks", 4}, {"app", 5},
   };
   std::vector<std::string> parts;
   for (const auto& p : fs::path(relative)) parts.push_back(p.string());
@@ -111,11 +113,16 @@ TEST(Layers, TheScanNamesEveryUpwardIncludeAndNothingElse) {
       {"formats/xml/loop.h", "#include \"formats/xaf_write/xaf_write_context.h\"\n"},
       {"formats/xaf2/writer.cpp", "#include \"jobs/job_codes.h\"\n"},
       {"misc/helper.cpp", "#include \"core/db.h\"\n"},
+      // A format that wires a writer of the export floor, the way the table
+      // of built-in formats once did from inside formats/.
+      {"formats/builtin_formats.cpp", "#include \"export/gdpdu_export.h\"\n#include \"formats/fec/fec_xml_reader.h\"\n"},
+      {"analysis/report.cpp", "#include \"export/dataset_spreadsheet.h\"\n"},
+      {"export/table.cpp", "#include \"wiring/builtin_format_table.h\"\n"},
       // Level or downward.
       {"formats/xaf4/writer.cpp",
        "#include \"formats/xaf_write/xaf_write_run.h\"\n#include \"formats/xml/xml_line_writer.h\"\n"
        "#include \"formats/xaf3/xaf3_tags.h\"\n#include \"database/ravavide.h\"\n"},
-      {"formats/builtin_formats.cpp", "#include \"export/gdpdu_export.h\"\n#include \"formats/fec/fec_xml_reader.h\"\n"},
+      {"wiring/table.cpp", "#include \"export/gdpdu_export.h\"\n#include \"formats/fec/fec_xml_reader.h\"\n"},
       {"export/gdpdu.cpp", "#include \"formats/clair/flat_line_query.h\"\n#include \"analysis/runner.h\"\n"},
       {"app/ui/main.cpp", "#include \"filters/ui/window_status_general.h\"\n#include <QDialog>\n#include \"core/db.h\"\n"},
       {"viewer/ui/list.cpp", "#include \"tools/anonymise.h\"\n#include \"core/ui/pictures.h\"\n"},
@@ -127,10 +134,13 @@ TEST(Layers, TheScanNamesEveryUpwardIncludeAndNothingElse) {
     std::ofstream(src / f.path) << f.text;
   }
   const std::vector<std::string> expected{
+      "analysis/report.cpp: export/dataset_spreadsheet.h",
       "analysis/ui/risk.cpp: filters/ui/window_status_general.h",
       "core/db.h: database/migration.h",
       "database/registry.cpp: formats/xaf3/xaf3_writer.h",
+      "export/table.cpp: wiring/builtin_format_table.h",
       "export/ui/window.cpp: app/ui/choice_dialogs.h",
+      "formats/builtin_formats.cpp: export/gdpdu_export.h",
       "formats/xaf2/writer.cpp: jobs/job_codes.h",
       "formats/xaf_write/run.h: formats/builtin_formats.h",
       "formats/xml/loop.h: formats/xaf_write/xaf_write_context.h",

@@ -2,8 +2,8 @@
 // Readers and writers of the audit-file formats, keyed by format code. The
 // engine object RAVavide looks them up here; a format folder adds itself in
 // RegisterBuiltInFormats with one line, so nothing else changes when a
-// format arrives. That function is defined at the top of
-// the formats (src/formats/builtin_formats.cpp), the one place that knows
+// format arrives. That function is defined above the formats and the export
+// writers (src/wiring/builtin_format_table.cpp), the one place that knows
 // every reader and writer; this folder only declares it. Codes are compared without regard to case.
 #include <functional>
 #include <map>

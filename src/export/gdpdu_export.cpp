@@ -12,6 +12,7 @@
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/stored_date.h"
+#include "core/text.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "export/export_failure.h"
@@ -19,6 +20,7 @@
 #include "export/journal_line_table.h"
 #include "export/zip_archive.h"
 #include "formats/xaf_write/line_rules.h"
+#include "formats/xaf_write/lines_without_number.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 
 namespace sorvex::gdpdu {
@@ -192,7 +194,7 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
 
 // Columns of flat::kSelection the shared line rules read.
 const xafwrite::LineRuleColumns kRules{flat::kSelectionRowid, 22, 23, 6, 15, 0, 4, 9};
-constexpr std::size_t kTrDt = 6, kEffDate = 15;
+constexpr std::size_t kJrnID = 0, kTrnr = 4, kTrDt = 6, kEffDate = 15;
 
 // The journal lines as every audit-file writer writes them: a line the
 // shared rules leave out is left out, the side, amount (in cents) and
@@ -221,6 +223,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   flat::Row row;
   std::string line;
   std::int64_t seen = 0, written = 0;
+  xafwrite::LinesWithoutNumber withoutNumber;
   while (st.step()) {
     ADF::iADFcurrent.store(++seen);
     if (seen % kPollRows == 0) job::ThrowIfStopped();
@@ -239,6 +242,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
         eff.clear();
       }
     }
+    if (TrimView(row[kTrnr].text).empty()) withoutNumber.Add(row[kJrnID].text, d.debit ? d.cents : -d.cents);
     const std::string amount = xafwrite::CentsText(d.cents, ',');
     const std::string zero = xafwrite::CentsText(0, ',');
     row[flat::kDebet].text = d.debit ? amount : zero;
@@ -264,6 +268,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
     file.Append(line);
   }
   file.Commit();
+  withoutNumber.Note(notes);
 }
 
 // A new folder for the table files, removed with all it holds when the

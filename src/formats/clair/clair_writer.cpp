@@ -24,6 +24,8 @@
 #include "formats/clair/clair_text.h"
 #include "formats/clair/flat_line_query.h"
 #include "formats/xaf_write/line_rules.h"
+#include "formats/xaf_write/lines_without_number.h"
+#include "formats/xaf_write/own_numbers.h"
 #include "formats/xaf_write/xaf_administrations.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xml/import_report.h"
@@ -160,6 +162,7 @@ class Writer {
   std::optional<xafwrite::LinePlan> plan_;
   std::unordered_map<std::string, std::string> renumbered_;  // stored Trnr -> number written
   xafwrite::FitNotes notes_;
+  xafwrite::LinesWithoutNumber withoutNumber_;
   std::int64_t written_ = 0;
   LinesOnDisk onDisk_;
 };
@@ -181,27 +184,30 @@ void Writer::refuseMergedKeys() {
 
 void Writer::renumberMergedTransactions() {
   const std::string w = std::to_string(line::kTransaction.width);
-  const std::string numbers = "(SELECT DISTINCT Trnr AS v FROM Transactieregels WHERE Trnr IS NOT NULL)";
-  auto st = conn_.prepare("SELECT v FROM " + numbers + " WHERE length(v) > " + w + " AND substr(v, 1, " + w +
-                          ") IN (SELECT substr(v, 1, " + w + ") FROM " + numbers + " GROUP BY 1 HAVING count(*) > 1) "
+  // Each number with the form a reader takes back: cut to the field and
+  // without the blanks around it. Numbers that share a form would be one
+  // transaction there; of those, every one the cut or the blanks change gets
+  // a number of the writer's own.
+  const std::string forms =
+      "WITH n AS (SELECT DISTINCT CAST(ifnull(Trnr, '') AS TEXT) AS v FROM Transactieregels), "
+      "r AS (SELECT v, trim(substr(v, 1, " + w + "), char(32, 9, 10, 13)) AS f FROM n) ";
+  auto st = conn_.prepare(forms +
+                          "SELECT v FROM r WHERE v <> f AND f IN (SELECT f FROM r GROUP BY f HAVING count(*) > 1) "
                           "ORDER BY v");
   std::vector<std::string> merged;
   while (st.step()) merged.emplace_back(Text(st, 0));
   if (merged.empty()) return;
-  // A running number never equals a number the file holds.
-  std::unordered_set<std::string> held;
-  auto all = conn_.prepare("SELECT DISTINCT substr(Trnr, 1, " + w + ") FROM Transactieregels");
-  while (all.step()) held.emplace(Text(all, 0));
-  std::int64_t counter = 0;
+  // A number of the writer's own never equals a number the file holds.
+  xafwrite::OwnNumbers numbers;
+  auto held = conn_.prepare(forms + "SELECT DISTINCT f FROM r WHERE f GLOB '[*]*'");
+  while (held.step()) numbers.Hold(Text(held, 0));
   for (const auto& number : merged) {
-    std::string made;
-    do {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "*T%06lld*", static_cast<long long>(++counter));
-      made = buf;
-    } while (held.count(made));
-    notes_.Note("transactienummer langer dan " + w +
-                    " tekens zou in het veld met een ander samenvallen: vervangen door een volgnummer",
+    std::string made = numbers.Next(xafwrite::OwnNumbers::Form::TooLong);
+    notes_.Note(CharCount(number) > line::kTransaction.width
+                    ? "transactienummer langer dan " + w +
+                          " tekens zou in het veld met een ander samenvallen: vervangen door een volgnummer"
+                    : std::string("transactienummer met spaties ervoor of erna zou bij het teruglezen met een ander "
+                                  "samenvallen: vervangen door een volgnummer"),
                 "transacties", number + " (" + made + ")");
     renumbered_.emplace(number, std::move(made));
   }
@@ -323,11 +329,14 @@ void Writer::lines() {
     field(col::jrnID, L::kJournal, "jrnID");
     field(col::journalDesc, L::kJournalDesc, "dagboekomschrijving");
     field(col::periodNumber, L::kPeriod, "periodNumber");
-    const auto number = renumbered_.empty() ? renumbered_.end() : renumbered_.find(std::string(Text(st, col::Trnr)));
-    if (number != renumbered_.end())
+    const std::string_view trnr = Text(st, col::Trnr);
+    const auto number = renumbered_.empty() ? renumbered_.end() : renumbered_.find(std::string(trnr));
+    if (number != renumbered_.end()) {
       PutField(record_, number->second, L::kTransaction.width);
-    else
+    } else {
       field(col::Trnr, L::kTransaction, "Trnr");
+      if (TrimView(trnr).empty()) withoutNumber_.Add(Text(st, col::jrnID), d.debit ? d.cents : -d.cents);
+    }
     field(col::nr, L::kLineNumber, "nr");
     PutField(record_, "", L::kFiller1.width);
     putDate(d.date);
@@ -381,6 +390,7 @@ void Writer::lines() {
     ++written_;
     onDisk_.Mark(out_.bytesWritten(), written_, out_.bytesOnDisk());
   }
+  withoutNumber_.Note(notes_);
 }
 
 void row(std::string_view text) { ErrorModule::AddERRORrow(text); }

@@ -52,14 +52,14 @@ CompanyAddress companyAddress(WriteContext& ctx, std::string_view company, std::
 
 }  // namespace
 
-std::string WriteHeader(WriteContext& ctx) {
+void WriteHeader(WriteContext& ctx) {
   auto& out = ctx.out;
   auto head = ctx.conn.prepare("SELECT * FROM Algemeen ORDER BY rowid LIMIT 1");
   const Columns c(head);
   const int companyIdent = c["companyIdent"], taxRegIdent = c["taxRegIdent"], companyName = c["companyName"],
             fiscalYear = c["fiscalYear"], startDate = c["startDate"], endDate = c["endDate"], curCode = c["curCode"],
             dateCreated = c["dateCreated"], softwareDesc = c["softwareDesc"],
-            softwareVersion = c["softwareVersion"], adfType = c["ADFtype"];
+            softwareVersion = c["softwareVersion"];
   // Without a header row every element is still written, empty.
   const bool any = head.step();
   const auto get = [&](int col) { return any ? std::string(Text(head, col)) : std::string(); };
@@ -99,7 +99,6 @@ std::string WriteHeader(WriteContext& ctx) {
   ctx.out.Element(2, "productID", get(softwareDesc));
   ctx.out.Element(2, "productVersion", get(softwareVersion));
   out.Close(1, "header");
-  return get(adfType);
 }
 
 void WriteLedgerAccounts(WriteContext& ctx) {

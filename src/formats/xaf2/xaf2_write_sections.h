@@ -9,12 +9,15 @@ namespace sorvex::xaf2 {
 
 using xafwrite::WriteContext;
 
-// Header, from the first Algemeen row; returns that row's ADFtype.
-std::string WriteHeader(WriteContext& ctx);
+// Header, from the first Algemeen row.
+void WriteHeader(WriteContext& ctx);
 void WriteLedgerAccounts(WriteContext& ctx);
 void WriteRelations(WriteContext& ctx);
-// Totals, journals, transactions and lines; `adfType` is the stored mark of
-// the source format, which decides how flat-file lines are grouped.
-void WriteJournals(WriteContext& ctx, const std::string& adfType);
+// How the lines are grouped into transactions: by document reference for
+// flat-file data (ADFtype "1.0") where not every line has a transaction
+// number, else by number. The line plan and the writer both take it.
+xafwrite::LineGroups LineGroupsOf(db::Connection& conn);
+// Totals, journals, transactions and lines, grouped as ctx.lineGroups says.
+void WriteJournals(WriteContext& ctx);
 
 }  // namespace sorvex::xaf2

@@ -37,19 +37,26 @@ struct LineColumns {
 
 // The schema keys transactionID and recordID over the whole file. A source
 // value that occurs once (and fits the 20 characters) is kept; the others
-// get a running number that no source value uses.
-// Each transaction key with the number of journals (of a company and year)
-// it occurs in; the walk makes one transaction per key within a journal.
-constexpr const char* kTransactionGroupsByNumber =
-    "SELECT Trnr, count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || x'1f' || "
-    "ifnull(fiscalYear, '')) FROM Transactieregels WHERE ifnull(Trnr, '') <> '' GROUP BY 1";
-constexpr const char* kTransactionGroupsByDocument =
-    "SELECT docRef, count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || x'1f' || "
-    "ifnull(fiscalYear, '')) FROM Transactieregels WHERE ifnull(docRef, '') <> '' GROUP BY 1";
+// get a running number that no source value uses. Values are compared as
+// the readers take them back, without the blanks around them: "T1" and
+// "T1 " are one id there.
+// Each transaction key with the number of transactions the walk makes of it
+// (one per distinct stored value within a journal of a company and year).
+#define SVX_TRIMMED(column) "trim(" column ", char(32, 9, 10, 13))"
+#define SVX_GROUPS_OF(column)                                                                          \
+  "SELECT " SVX_TRIMMED(column) ", count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || " \
+  "x'1f' || ifnull(fiscalYear, '') || x'1f' || " column ") FROM Transactieregels WHERE "                    \
+  SVX_TRIMMED(column) " <> '' GROUP BY 1"
+constexpr const char* kTransactionGroupsByNumber = SVX_GROUPS_OF("Trnr");
+constexpr const char* kTransactionGroupsByDocument = SVX_GROUPS_OF("docRef");
+constexpr const char* kRecordIds = "SELECT " SVX_TRIMMED("nr") ", count(*) FROM Transactieregels WHERE " SVX_TRIMMED(
+    "nr") " <> '' GROUP BY 1";
+#undef SVX_GROUPS_OF
+#undef SVX_TRIMMED
 
 class UniqueIds {
  public:
-  // `groupSql` gives each value with the number of groups it occurs in.
+  // `groupSql` gives each value (trimmed) with the number of groups it occurs in.
   UniqueIds(WriteContext& ctx, const std::string& groupSql) {
     auto st = ctx.conn.prepare(groupSql);
     while (st.step()) {
@@ -60,7 +67,8 @@ class UniqueIds {
   }
   // The id to write; `changed` tells whether it is another than `source`.
   std::string_view Of(std::string_view source, bool& changed) {
-    changed = source.empty() || source.size() > kMax || repeated_.count(std::string(source)) > 0;
+    const std::string_view id = TrimView(source);
+    changed = id.empty() || source.size() > kMax || repeated_.count(std::string(id)) > 0;
     if (!changed) return source;
     do number_ = std::to_string(++counter_);
     while (used_.count(number_));
@@ -80,9 +88,9 @@ class TransactionWriter {
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
-        keys_(byDocument ? c_.docRef : c_.trnr, false),
+        keys_(byDocument ? c_.docRef : c_.trnr, nullptr),
         transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
-        recordIds_(ctx, "SELECT nr, count(*) FROM Transactieregels WHERE ifnull(nr, '') <> '' GROUP BY 1") {}
+        recordIds_(ctx, kRecordIds) {}
 
   db::Statement& Lines() { return lines_; }
   xafwrite::TransactionKeys& Keys() { return keys_; }
@@ -205,17 +213,21 @@ class TransactionWriter {
   std::string trKey_;  // journal/number of the open transaction
 };
 
-// Flat-file data is grouped by document reference unless every line has a
-// transaction number.
-bool groupByDocument(WriteContext& ctx, const std::string& adfType) {
-  if (adfType != "1.0") return false;
-  return ctx.conn.queryInt("SELECT count(Trnr) FROM Transactieregels WHERE Trnr <> ''") !=
-         ctx.conn.queryInt("SELECT count(accID) FROM Transactieregels");
-}
-
 }  // namespace
 
-void WriteJournals(WriteContext& ctx, const std::string& adfType) {
+xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
+  // Flat-file data is grouped by document reference unless every line has a
+  // transaction number.
+  auto head = conn.prepare("SELECT ADFtype FROM Algemeen ORDER BY rowid LIMIT 1");
+  if (!head.step() || Text(head, 0) != "1.0") return xafwrite::LineGroups::ByNumber;
+  head.reset();
+  return conn.queryInt("SELECT count(Trnr) FROM Transactieregels WHERE Trnr <> ''") !=
+                 conn.queryInt("SELECT count(accID) FROM Transactieregels")
+             ? xafwrite::LineGroups::ByDocument
+             : xafwrite::LineGroups::ByNumber;
+}
+
+void WriteJournals(WriteContext& ctx) {
   auto& out = ctx.out;
   out.Open(1, "transactions");
   // The lines as the shared line rules write them, summed in cents.
@@ -227,7 +239,8 @@ void WriteJournals(WriteContext& ctx, const std::string& adfType) {
   out.Unescaped(2, "totalDebit", xafwrite::CentsText(totals.debit, '.'));
   out.Unescaped(2, "totalCredit", xafwrite::CentsText(totals.credit, '.'));
 
-  TransactionWriter writer(ctx, groupByDocument(ctx, adfType));
+  // The groups the line plan balanced.
+  TransactionWriter writer(ctx, ctx.lineGroups == xafwrite::LineGroups::ByDocument);
   std::unordered_set<std::string> journalIds;
   xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
     ADF::sADFstatus = std::string(job::kPhaseTRAN);

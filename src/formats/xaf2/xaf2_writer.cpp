@@ -12,16 +12,17 @@ namespace sorvex::xaf2 {
 bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::path& output) {
   xafwrite::WriteRun run;
   run.finishedAlsoOnFailure = true;
+  run.lineGroups = LineGroupsOf;
   // The declared encoding is the one of the bytes: characters outside
   // ISO-8859-1 go as character references.
   return xafwrite::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, xafwrite::XafSchema::V20,
       [](WriteContext& ctx) {
         ctx.out.Open(0, "auditfile");
-        const std::string sourceFormat = WriteHeader(ctx);
+        WriteHeader(ctx);
         WriteLedgerAccounts(ctx);
         WriteRelations(ctx);
-        WriteJournals(ctx, sourceFormat);
+        WriteJournals(ctx);
         ctx.out.Close(1, "transactions");
         ctx.out.Close(0, "auditfile");
       },

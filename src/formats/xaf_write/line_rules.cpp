@@ -125,8 +125,8 @@ void addLine(LineTotals& totals, bool debit, std::int64_t cents) {
 // The totals in one pass in table order, without sorting: enough when no
 // line needs its transaction (every amount whole cents, so no rounding to
 // balance; every numbered line dated). Nothing when one does.
-std::optional<LineTotals> totalsWithoutTransactions(db::Connection& conn) {
-  auto st = conn.prepare("SELECT amnt, amntTp, trDt, effDate, Trnr FROM Transactieregels");
+std::optional<LineTotals> totalsWithoutTransactions(db::Connection& conn, std::string_view group) {
+  auto st = conn.prepare("SELECT amnt, amntTp, trDt, effDate, " + std::string(group) + " FROM Transactieregels");
   const LineRuleColumns c{-1, 0, 1, 2, 3};
   LineTotals totals;
   while (st.step()) {
@@ -163,16 +163,19 @@ LineDecision DecideLine(const db::Statement& row, const LineRuleColumns& c) {
   return decide(row, c, residual);
 }
 
-LinePlan::LinePlan(db::Connection& conn) {
-  if (auto totals = totalsWithoutTransactions(conn)) {
+LinePlan::LinePlan(db::Connection& conn, LineGroups groups) {
+  const std::string group = groups == LineGroups::ByDocument ? "docRef" : "Trnr";
+  if (auto totals = totalsWithoutTransactions(conn, group)) {
     totals_ = *totals;
     return;
   }
-  // Grouped by journal, number, company and year (in the order of the
-  // journal index, so a large table needs no full sort).
+  // Grouped by journal, number (or document), company and year (in the order
+  // of the journal index, so a large table grouped by number needs no full
+  // sort).
   auto st = conn.prepare(
       "SELECT rowid, amnt, amntTp, trDt, effDate, jrnID IS NULL, ifnull(jrnID, ''), ifnull(companyIdent, ''), "
-      "ifnull(fiscalYear, ''), ifnull(Trnr, '') FROM Transactieregels ORDER BY jrnID, Trnr, 8, 9, rowid");
+      "ifnull(fiscalYear, ''), ifnull(" + group + ", '') FROM Transactieregels ORDER BY jrnID, " + group +
+      ", 8, 9, rowid");
   const LineRuleColumns c{0, 1, 2, 3, 4};
   struct Member {
     std::int64_t rowid, cents, residual;  // residual signed as written

@@ -90,13 +90,20 @@ struct LineTotals {
   std::int64_t debitUnsigned = 0, creditUnsigned = 0;  // cents, negatives on the other side
 };
 
+// What makes the lines of a journal one transaction in a written file: the
+// transaction number, or (XAF 2.0 from a flat file whose lines lack numbers)
+// the document reference. The plan balances the same groups the writer
+// writes.
+enum class LineGroups { ByNumber, ByDocument };
+
 // One pass over the lines (Transactieregels as the connection sees it)
 // before a file is written: the totals of what will be written and the
-// rounding shares of the transactions (journal, company, year and number;
-// the lines without a number of one journal are one transaction).
+// rounding shares of the transactions (journal, company, year and number or
+// document reference; the lines without one of one journal are one
+// transaction).
 class LinePlan {
  public:
-  explicit LinePlan(db::Connection& conn);
+  explicit LinePlan(db::Connection& conn, LineGroups groups = LineGroups::ByNumber);
   const LineTotals& Totals() const { return totals_; }
   // The decision for the line at the row's position, with its share.
   LineDecision Decide(const db::Statement& row, const LineRuleColumns& c) const;

@@ -1,6 +1,5 @@
 #include "formats/xaf_write/xaf_journal_walk.h"
 
-#include <cstdio>
 #include <set>
 
 #include "core/error_report.h"
@@ -22,12 +21,6 @@ std::optional<std::string> optionalText(const db::Statement& st, int col) {
 }
 
 }  // namespace
-
-std::string TransactionKeys::generated() {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "*%06lld*", static_cast<long long>(++generated_));
-  return buf;
-}
 
 void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow&, const JournalKey&)>& journal) {
   auto journals = ctx.conn.prepare("SELECT * FROM dagboek ORDER BY jrnID ASC");

@@ -14,6 +14,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "formats/xaf_write/own_numbers.h"
 #include "formats/xaf_write/xaf_write_context.h"
 
 namespace sorvex::xafwrite {
@@ -51,31 +52,32 @@ struct JournalRow {
 
 // The transaction key of a line: the text of one column. Lines without one
 // that follow each other in a journal are one transaction (a balanced pair
-// stays together); with `numberEmpty` their key is one of the writer's own
-// ("*000001*", counted over the whole file), else the empty text.
+// stays together); with `numbers` their key is one of the writer's own
+// ("*000001*", never one the journal holds), else the empty text.
 class TransactionKeys {
  public:
-  TransactionKeys(int column, bool numberEmpty) : column_(column), numberEmpty_(numberEmpty) {}
+  TransactionKeys(int column, JournalNumbers* numbers) : column_(column), numbers_(numbers) {}
   std::string Of(const db::Statement& row) {
     std::string key(Text(row, column_));
     const bool wasBlank = blank_;
     blank_ = key.empty();
-    if (!blank_ || !numberEmpty_) return key;
-    if (!wasBlank) made_ = generated();
+    if (!blank_ || !numbers_) return key;
+    if (!wasBlank) made_ = numbers_->Next(OwnNumbers::Form::Blank);
     return made_;
   }
   // Whether the line last given a key had none of its own.
   bool Blank() const { return blank_; }
   // A new journal: its lines without a key get a new one.
-  void Restart() { blank_ = false; }
+  void Restart(const JournalKey& journal) {
+    blank_ = false;
+    if (numbers_) numbers_->Journal(std::get<0>(journal));
+  }
 
  private:
-  std::string generated();
   int column_;
-  bool numberEmpty_;
+  JournalNumbers* numbers_;
   bool blank_ = false;
   std::string made_;
-  std::int64_t generated_ = 0;
 };
 
 // Names the lines of a journal written as one transaction because they had
@@ -129,7 +131,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
     format.CloseTransaction();
     if (blank) NoteLinesWithoutNumber(ctx, key, blankLines, blankCents);
   };
-  format.Keys().Restart();
+  format.Keys().Restart(key);
   while (ahead ? prefetch.Next(lines) : lines.step()) {
     ++ctx.linesWalked;
     if (!format.KeepLine()) {

@@ -109,6 +109,7 @@ class TransactionLines {
 
   void noteLine(std::string_view kind);
 
+  JournalNumbers numbers_;  // the writer's own transaction numbers, for the blank group and the too long
   TransactionKeys keys_;
   LineRuleColumns rules_;
   LineDecision line_;                   // of the current line
@@ -116,7 +117,6 @@ class TransactionLines {
   std::string trKey_;                   // journal/number of the open transaction
   char side_ = 'D';                     // side written for the current line
   std::int64_t lineCounter_ = 0;  // numbers of the lines of a transaction that have none
-  std::int64_t transactionCounter_ = 0;  // numbers of transactions whose own one does not fit
   std::string head_[5];           // description, period, date, source and user of the open transaction
   bool headReported_ = false;
   // The schema's facts of the numbers and the currency code, found once.

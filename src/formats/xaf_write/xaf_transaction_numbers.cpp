@@ -1,19 +1,16 @@
 // Transaction and line numbers the schema cannot hold (too long): written as
 // a number of the writer's own, the stored one named in the report; and a
 // line's currency code the schema does not know.
-#include <cstdio>
-
 #include "formats/xaf_write/xaf_transaction_lines.h"
 
 namespace sorvex::xafwrite {
 
 std::string TransactionLines::TransactionNumber(const std::string& key) {
   if (ctx_.valueFit.Fits(transactionNr_, key)) return key;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "*T%06lld*", static_cast<long long>(++transactionCounter_));
+  std::string made = numbers_.Next(OwnNumbers::Form::TooLong);
   ctx_.fits.Note("nr van de transactie past niet in het schema (te lang): vervangen door een volgnummer",
-                 "transacties", key);
-  return buf;
+                 "transacties", key + " (" + made + ")");
+  return made;
 }
 
 std::string TransactionLines::LineNumber() {

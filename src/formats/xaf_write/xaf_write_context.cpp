@@ -62,7 +62,7 @@ std::optional<db::Connection> OpenDatabaseForWrite(const std::filesystem::path& 
 
 void WriteContext::PlanLinesAhead() {
   if (linePlan || planning) return;
-  planning = Prefetch().RunAside([this](db::Connection& own) { plannedAside.emplace(own); });
+  planning = Prefetch().RunAside([this, groups = lineGroups](db::Connection& own) { plannedAside.emplace(own, groups); });
 }
 
 LinePlan& WriteContext::Lines() {
@@ -77,7 +77,7 @@ LinePlan& WriteContext::Lines() {
     }
     plannedAside.reset();
   }
-  if (!linePlan) linePlan.emplace(conn);
+  if (!linePlan) linePlan.emplace(conn, lineGroups);
   return *linePlan;
 }
 

@@ -123,6 +123,8 @@ struct WriteContext {
   // What the lines become under the shared line rules, made on first use
   // or ahead by PlanLinesAhead.
   std::optional<LinePlan> linePlan;
+  // The groups the plan balances: those the format writes as transactions.
+  LineGroups lineGroups = LineGroups::ByNumber;
   LinePlan& Lines();
   // Makes the line plan on the line thread while the writer writes what
   // comes before the lines (its pass over all lines would otherwise hold up

@@ -34,6 +34,9 @@ struct WriteRun {
   // The job runner of XAF 2.0 waits for the finished flag, also after a
   // failure.
   bool finishedAlsoOnFailure = false;
+  // The groups of lines the format writes as transactions, when they are
+  // not the transaction numbers; decided from what the connection sees.
+  std::function<LineGroups(db::Connection&)> lineGroups;
 };
 
 struct WriteTarget {
@@ -97,6 +100,7 @@ bool RunWrite(const WriteRun& run, const WriteTarget& target, XafSchema schema, 
     out.emplace(*file, target.encoding);
     ctx.emplace(*conn, *out, run.adfType, run.software, schema);
     ctx->file = &*file;
+    if (run.lineGroups) ctx->lineGroups = run.lineGroups(*conn);
     ctx->PlanLinesAhead();
     out->Declaration();
     body(*ctx);

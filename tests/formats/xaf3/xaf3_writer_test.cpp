@@ -437,12 +437,13 @@ TEST_F(Xaf3Writer, TransactionsFormedFromTheLines) {
                     simpleHead("B7", "2023-05-01", "5"), bareLine("1", "5.00", "C", "2023-05-01"),
                     bareLine("2", "4.00", "D", "2023-05-01"), bareLine("7", "1.00", "D", "2023-05-01"),
                     bareLine("8", "10.00", "C", "2023-05-01"), end}));
-  // The generated keys run on over the journals; a stored key equal to the
-  // one generated just before joins its transaction.
+  // The generated keys run on over the journals and pass over a number the
+  // journal holds: the stored *000002* stays a transaction of its own.
   EXPECT_EQ(between("\t\t\t\t<jrnTp>B</jrnTp>", "\t\t\t</journal>"),
-            concat({{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>*000002*</nr>", "\t\t\t\t\t<desc>Los</desc>",
+            concat({{"\t\t\t\t<transaction>", "\t\t\t\t\t<nr>*000003*</nr>", "\t\t\t\t\t<desc>Los</desc>",
                      "\t\t\t\t\t<periodNumber>1</periodNumber>", "\t\t\t\t\t<trDt>2023-01-03</trDt>"},
-                    bareLine("1", "2.00", "D", "2023-01-03"), bareLine("2", "2.00", "C", "2023-01-03"), end}));
+                    bareLine("1", "2.00", "D", "2023-01-03"), end, simpleHead("*000002*", "2023-01-03", "1"),
+                    bareLine("2", "2.00", "C", "2023-01-03"), end}));
   EXPECT_EQ(between("\t\t\t\t<desc>Leeg</desc>", "\t\t\t</journal>"), std::vector<std::string>{});
   // Journals in id order.
   const auto all = lines();

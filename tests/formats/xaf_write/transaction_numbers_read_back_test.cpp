@@ -1,0 +1,465 @@
+// Generated sources through every writer whose file the program reads
+// again, each file read back: every transaction of the source is one
+// transaction of the file, whole and balanced, with its number, date and
+// period, or the report names what changed. The numbers drawn include the
+// writers' own forms ("*000001*", "*T000001*"), numbers too long for a
+// format, numbers that one cut to the flat file's width makes equal, and
+// lines without a number; amounts have three decimals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "core/error_report.h"
+#include "core/module_state.h"
+#include "database/table_sets.h"
+#include "export/gdpdu_export.h"
+#include "formats/audit_file_import.h"
+#include "formats/clair/clair_reader.h"
+#include "formats/clair/clair_writer.h"
+#include "formats/xaf2/xaf2_writer.h"
+#include "formats/xaf3/xaf3_writer.h"
+#include "formats/xaf4/xaf4_writer.h"
+#include "formats/xml/xml_writer_fixture.h"
+#include "support/joined_rows.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Writer {
+  const char* name;
+  const char* code;  // sADFtype while writing
+  std::function<bool(const fs::path&, const fs::path&)> write;
+  const char* readCode;  // "" for the flat file
+};
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> all{
+      {"XAF 2.0", "20", [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }, "20"},
+      {"XAF 3.1", "31", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "31"); }, "30"},
+      {"XAF 3.2", "32", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "32"); }, "30"},
+      {"XAF 4.0", "40", [](const fs::path& d, const fs::path& o) { return xaf4::WriteXAF4(d, o, "40"); }, "40"},
+      {"ADF", "10", [](const fs::path& d, const fs::path& o) { return clair::WriteFlatFile(d, o); }, ""},
+  };
+  return all;
+}
+
+// A line of the source; `trnr` nullopt for NULL. `desc` is unique: it ties
+// a line read back to its source line.
+struct Line {
+  std::string jrnID;
+  std::optional<std::string> trnr;
+  std::string desc, date, period, accID;
+  std::int64_t mills = 0;  // the amount in thousandths, positive
+  bool debit = true;
+};
+
+std::string Mills(std::int64_t m) {
+  std::string frac = std::to_string(m % 1000);
+  return std::to_string(m / 1000) + "." + std::string(3 - frac.size(), '0') + frac;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// The numbers of each journal: the writers' own forms, the flat file's cut
+// pair, one too long for every format, ordinary ones. Disjoint between the
+// journals, so that no format has to renumber a number two journals share.
+const std::map<std::string, std::vector<std::string>> kNumbers = {
+    {"M",
+     {"*000001*", "*000002*", "*000003*", "*T000001*", "ABCDEFGHI X", "ABCDEFGHI",
+      "LANG-M-" + std::string(33, 'x'), "M-1", "M-2", "M-3"}},
+    {"N", {"*000004*", "*T000002*", "*T000003*", "LANG-N-" + std::string(33, 'y'), "N-1", "N-2"}},
+};
+
+class Source {
+ public:
+  explicit Source(std::uint64_t seed) : rng_(seed) {}
+
+  std::vector<Line> Make() {
+    std::vector<Line> lines;
+    for (const auto& [jrnID, pool] : kNumbers) {
+      std::vector<std::optional<std::string>> numbers(pool.begin(), pool.end());
+      std::shuffle(numbers.begin(), numbers.end(), rng_);
+      numbers.resize(numbers.size() - pick(3));
+      // Lines without a number: one or two balanced sets, NULL and empty.
+      numbers.push_back(std::nullopt);
+      if (pick(2)) numbers.push_back(std::string());
+      for (const auto& number : numbers) transaction(lines, jrnID, number);
+    }
+    return lines;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
+
+  void transaction(std::vector<Line>& lines, const std::string& jrnID, const std::optional<std::string>& trnr) {
+    const int month = 1 + static_cast<int>(pick(12));
+    const std::string date = "2023-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" +
+                             std::to_string(10 + pick(18));
+    const std::size_t debits = 1 + pick(3);
+    std::int64_t sum = 0;
+    const char* accounts[] = {"1000", "1300", "1600", "8000"};
+    for (std::size_t i = 0; i <= debits; ++i) {
+      Line l{jrnID, trnr, "L" + std::to_string(++count_), date, std::to_string(month), accounts[pick(4)]};
+      if (i < debits) {
+        // Whole cents or a third decimal, as flat files bring them.
+        l.mills = static_cast<std::int64_t>(1 + pick(99999)) * (pick(2) ? 10 : 1);
+        sum += l.mills;
+      } else {
+        l.mills = sum;
+        l.debit = false;
+      }
+      lines.push_back(std::move(l));
+    }
+  }
+
+  std::mt19937_64 rng_;
+  int count_ = 0;
+};
+
+class TransactionNumbersReadBack : public XmlWriterTest {
+ protected:
+  void SetUp() override {
+    XmlWriterTest::SetUp();
+    fillHeader();
+    exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('M', 'Memoriaal', 'M'), ('N', 'Bank', 'B');"
+         "INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B'), ('1300', 'Debiteuren', 'B'), "
+         "('1600', 'Crediteuren', 'B'), ('8000', 'Omzet', 'P')");
+  }
+
+  void store(const std::vector<Line>& lines) {
+    exec("DELETE FROM Transactieregels");
+    auto st = conn_.prepare(
+        "INSERT INTO Transactieregels (jrnID, Trnr, nr, desc, trDt, effDate, periodNumber, accID, amnt, amntTp, "
+        "docRef) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)");
+    int nr = 0;
+    for (const auto& l : lines) {
+      st.reset();
+      st.bind(1, l.jrnID);
+      st.bind(2, l.trnr);
+      st.bind(3, std::to_string(++nr));
+      st.bind(4, l.desc);
+      st.bind(5, l.date);
+      st.bind(6, l.period);
+      st.bind(7, l.accID);
+      st.bind(8, Mills(l.mills));
+      st.bind(9, l.debit ? "D" : "C");
+      st.bind(10, l.desc);
+      st.step();
+    }
+  }
+
+  // Writes with `w` and reads the file into a new working database; the
+  // report of the write is kept in `report_`.
+  fs::path writeAndReadBack(const Writer& w, const std::string& name) {
+    DeclaratiesADF::sADFtype = std::string(w.code);
+    ErrorModule::ResetERROR();
+    out_ = dir_ / (name + "." + w.code);
+    EXPECT_TRUE(w.write(db_, out_)) << ErrorModule::ReportText();
+    report_ = ErrorModule::ReportText();
+    const fs::path back = dir_ / (name + "_back" + w.code + ".sqlite");
+    ErrorModule::ResetERROR();
+    if (*w.readCode) {
+      formats::AuditFileImport req;
+      req.database = back;
+      req.files = {out_};
+      req.formatCode = w.readCode;
+      EXPECT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished)
+          << ErrorModule::ReportText();
+    } else {
+      EXPECT_EQ(database::CreateTableSet(back, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+      EXPECT_TRUE(clair::ReadFlatFile(back, out_, false).ok) << ErrorModule::ReportText();
+    }
+    return back;
+  }
+
+  bool named(const std::string& what) const { return report_.find(what) != std::string::npos; }
+
+  std::string report_;
+};
+
+// desc|jrnID|Trnr|trDt|periodNumber|signed cents of every line read back.
+struct BackLine {
+  std::string jrnID, trnr, date, period;
+  std::int64_t cents = 0;
+};
+
+std::map<std::string, BackLine> ReadBackLines(const fs::path& back) {
+  std::map<std::string, BackLine> out;
+  for (const auto& row : JoinedRows(back, "SELECT desc, jrnID, ifnull(Trnr, ''), trDt, periodNumber, "
+                                          "CAST(round(amnt * 100) AS INTEGER) * (CASE amntTp WHEN 'D' THEN 1 ELSE -1 END) "
+                                          "FROM Transactieregels")) {
+    std::vector<std::string> f;
+    std::size_t at = 0;
+    for (;;) {
+      const auto bar = row.find('|', at);
+      f.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+      if (bar == std::string::npos) break;
+      at = bar + 1;
+    }
+    EXPECT_EQ(f.size(), 6u) << row;
+    if (f.size() != 6) continue;
+    EXPECT_TRUE(out.emplace(f[0], BackLine{f[1], f[2], f[3], f[4], std::stoll(f[5])}).second) << row;
+  }
+  return out;
+}
+
+TEST_F(TransactionNumbersReadBack, EveryTransactionComesBackWholeWithItsNumberOrNamed) {
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<Line> source = Source(seed).Make();
+    store(source);
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      const fs::path back = writeAndReadBack(w, "s" + std::to_string(seed));
+      const auto got = ReadBackLines(back);
+      ASSERT_EQ(got.size(), source.size()) << report_;
+
+      // The source's transactions: journal and number; a journal's lines
+      // without one are one transaction, as every writer groups them.
+      std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
+      std::map<std::string, std::int64_t> balance;
+      std::map<std::string, int> blankLines;
+      for (const auto& l : source) {
+        SCOPED_TRACE(l.desc);
+        const auto it = got.find(l.desc);
+        ASSERT_NE(it, got.end());
+        const BackLine& b = it->second;
+        const std::string number = l.trnr.value_or("");
+        const std::string from = l.jrnID + "|" + (number.empty() ? "<zonder>" : number);
+        const std::string to = b.jrnID + "|" + b.trnr;
+        sourceToFile[from].insert(to);
+        fileToSource[to].insert(from);
+        balance[to] += b.cents;
+        EXPECT_EQ(b.jrnID, l.jrnID);
+        if (number.empty()) {
+          ++blankLines[l.jrnID];
+          continue;
+        }
+        // The number as stored, else named: renumbered (the number in the
+        // report) or cut to the flat file's width.
+        const bool cut = !*w.readCode && b.trnr == Trimmed(number.substr(0, 10)) &&
+                         named("Trnr langer dan 10 tekens: ingekort tot de veldbreedte");
+        if (b.trnr != number && !cut) EXPECT_TRUE(named(number)) << b.trnr << "\n" << report_;
+        EXPECT_EQ(b.date, l.date);
+        // The XAF 2.0 reader stores a period with two digits.
+        EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
+      }
+      // One transaction of the file for each of the source, and back.
+      for (const auto& [from, to] : sourceToFile) EXPECT_EQ(to.size(), 1u) << from << " split";
+      for (const auto& [to, from] : fileToSource) EXPECT_EQ(from.size(), 1u) << to << " merges " << *from.begin();
+      for (const auto& [to, cents] : balance) EXPECT_EQ(cents, 0) << to << " out of balance";
+      // Lines without a number are named per journal with their count.
+      for (const auto& [jrnID, n] : blankLines)
+        EXPECT_TRUE(named(jrnID + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+    }
+  }
+}
+
+// A file that holds a writer's own numbers where the writer would make
+// them: the transaction numbered *000001* and the lines without a number
+// stay two transactions with their own dates and periods; a number too long
+// for the schema never takes the *T000001* a transaction holds.
+TEST_F(TransactionNumbersReadBack, OwnFormsInTheFileStayTransactionsOfTheirOwn) {
+  const std::string tooLong = "LANG-" + std::string(40, 'z');
+  store({{"M", std::nullopt, "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", std::nullopt, "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", "*000001*", "L3", "2023-02-06", "2", "1000", 2000, true},
+         {"M", "*000001*", "L4", "2023-02-06", "2", "8000", 2000, false},
+         {"M", "*T000001*", "L5", "2023-03-07", "3", "1300", 3000, true},
+         {"M", "*T000001*", "L6", "2023-03-07", "3", "8000", 3000, false},
+         {"M", tooLong, "L7", "2023-04-08", "4", "1300", 4000, true},
+         {"M", tooLong, "L8", "2023-04-08", "4", "8000", 4000, false},
+         {"M", " *000002* ", "L9", "2023-05-09", "5", "1000", 5000, true},
+         {"M", " *000002* ", "L10", "2023-05-09", "5", "8000", 5000, false}});
+  struct Expected {
+    const char* writer;
+    std::vector<std::string> numbers;  // by line, L1 to L10
+  };
+  const Expected cases[] = {
+      // Running numbers file-wide, none a number the file holds.
+      {"XAF 2.0", {"1", "1", "*000001*", "*000001*", "*T000001*", "*T000001*", "2", "2", "*000002*", "*000002*"}},
+      // The blank group passes over *000001* and *000002* (held with blanks
+      // around it), the too long number over *T000001*.
+      {"XAF 3.1",
+       {"*000003*", "*000003*", "*000001*", "*000001*", "*T000001*", "*T000001*", "*T000002*", "*T000002*", "*000002*",
+        "*000002*"}},
+      {"XAF 3.2",
+       {"*000003*", "*000003*", "*000001*", "*000001*", "*T000001*", "*T000001*", "*T000002*", "*T000002*", "*000002*",
+        "*000002*"}},
+      {"XAF 4.0",
+       {"*000003*", "*000003*", "*000001*", "*000001*", "*T000001*", "*T000001*", "*T000002*", "*T000002*", "*000002*",
+        "*000002*"}},
+      // The flat file writes no number where there is none; the long one is
+      // cut to its own first ten characters.
+      {"ADF", {"", "", "*000001*", "*000001*", "*T000001*", "*T000001*", "LANG-zzzzz", "LANG-zzzzz", "*000002*",
+               "*000002*"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    const auto w = std::find_if(Writers().begin(), Writers().end(),
+                                [&](const Writer& x) { return std::string(x.name) == c.writer; });
+    ASSERT_NE(w, Writers().end());
+    const auto got = ReadBackLines(writeAndReadBack(*w, "own"));
+    std::vector<std::string> numbers, dates;
+    for (int i = 1; i <= 10; ++i) {
+      const BackLine& b = got.at("L" + std::to_string(i));
+      numbers.push_back(b.trnr);
+      dates.push_back(b.date + " " + b.period);
+    }
+    EXPECT_EQ(numbers, c.numbers) << report_;
+    // Periods as the readers store them, with two digits.
+    EXPECT_EQ(dates, (std::vector<std::string>{"2023-01-05 01", "2023-01-05 01", "2023-02-06 02", "2023-02-06 02",
+                                               "2023-03-07 03", "2023-03-07 03", "2023-04-08 04", "2023-04-08 04",
+                                               "2023-05-09 05", "2023-05-09 05"}));
+    EXPECT_TRUE(named("M: 2 regels")) << report_;
+    if (std::string(c.writer) != "ADF") EXPECT_TRUE(named(tooLong)) << report_;
+  }
+}
+
+// Lines without a number in the flat file and the GDPdU archive: written
+// without one, named per journal as the XML writers name theirs; a journal
+// whose lines without a number do not balance together is named too.
+TEST_F(TransactionNumbersReadBack, FlatWritersNameLinesWithoutANumber) {
+  const std::string withoutNumber =
+      "Foutcode / naam        : 5  --->  regels zonder transactienummer: zonder nummer geschreven (een lezer neemt de "
+      "regels van een dagboek zonder nummer samen als één transactie): ";
+  const std::string unbalanced =
+      "Foutcode / naam        : 5  --->  de regels zonder transactienummer van een dagboek zijn samen niet in "
+      "evenwicht: 1 dagboeken";
+  const std::string first = "Eerste                        : ";
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    std::vector<std::string> rows;  // whole report rows
+    bool balanced;
+  };
+  const Case cases[] = {
+      {"numbered lines only: nothing named",
+       {{"M", "T1", "L1", "2023-01-05", "1", "1000", 1000, true}, {"M", "T1", "L2", "2023-01-05", "1", "8000", 1000, false}},
+       {},
+       true},
+      {"two journals, NULL and empty numbers",
+       {{"M", std::nullopt, "L1", "2023-01-05", "1", "1000", 1000, true},
+        {"M", "", "L2", "2023-01-05", "1", "8000", 1000, false},
+        {"N", "", "L3", "2023-01-06", "1", "1000", 3000, true},
+        {"N", "T1", "L4", "2023-01-06", "1", "1000", 500, true},
+        {"N", "T1", "L5", "2023-01-06", "1", "8000", 500, false},
+        {"N", std::nullopt, "L6", "2023-01-06", "1", "1300", 2000, true},
+        {"N", std::nullopt, "L7", "2023-01-06", "1", "8000", 5000, false}},
+       {withoutNumber + "2 dagboeken", first + "M: 2 regels, N: 3 regels"},
+       true},
+      {"lines that do not balance",
+       {{"M", std::nullopt, "L1", "2023-01-05", "1", "1000", 10000, true},
+        {"M", std::nullopt, "L2", "2023-01-05", "1", "8000", 8000, false}},
+       {withoutNumber + "1 dagboeken", first + "M: 2 regels", unbalanced, first + "M: debet min credit 2.00"},
+       false},
+  };
+  const Writer adf = Writers()[4];
+  const Writer gdpdu{"GDPdU", "98", [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); }, ""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store(c.lines);
+    for (const Writer* w : {&adf, &gdpdu}) {
+      SCOPED_TRACE(w->name);
+      DeclaratiesADF::sADFtype = std::string(w->code);
+      ErrorModule::ResetERROR();
+      out_ = dir_ / (std::string("flat.") + w->code);
+      ASSERT_TRUE(w->write(db_, out_)) << ErrorModule::ReportText();
+      const auto rows = ErrorModule::Rows();
+      for (const auto& r : c.rows)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+      const std::string report = ErrorModule::ReportText();
+      if (c.rows.empty()) EXPECT_EQ(report.find("zonder transactienummer"), std::string::npos) << report;
+      if (c.balanced) EXPECT_EQ(report.find("niet in evenwicht"), std::string::npos) << report;
+      EXPECT_EQ(ErrorModule::bIsError.load(), !c.rows.empty()) << report;
+    }
+  }
+}
+
+// XAF 2.0 from a flat CLAIR source whose lines lack numbers groups them by
+// document reference: the rounding of three decimals keeps each of those
+// transactions balanced, and the file reads back so.
+TEST_F(TransactionNumbersReadBack, Xaf2FromAFlatSourceBalancesEachDocument) {
+  exec("UPDATE Algemeen SET ADFtype = '1.0'");
+  exec("DELETE FROM Transactieregels");
+  auto st = conn_.prepare(
+      "INSERT INTO Transactieregels (jrnID, Trnr, nr, desc, trDt, periodNumber, accID, amnt, amntTp, docRef) "
+      "VALUES ('M', ?1, ?2, ?3, '2023-01-05', '1', ?4, ?5, ?6, ?7)");
+  struct Row {
+    const char *trnr, *acc, *amount, *side, *docRef;
+  };
+  // One number over two documents that rounding to cents puts a cent out
+  // of balance each way (together the number stays balanced); lines of two
+  // documents without a number.
+  const Row rows[] = {{"T1", "1000", "0.335", "D", "A"}, {"T1", "8000", "0.333", "C", "A"},
+                      {"T1", "8000", "0.002", "C", "A"}, {"T1", "1000", "0.333", "D", "B"},
+                      {"T1", "1000", "0.002", "D", "B"}, {"T1", "1300", "0.335", "C", "B"},
+                      {"", "1000", "1.005", "D", "C"},   {"", "1300", "0.335", "C", "C"},
+                      {"", "8000", "0.670", "C", "C"},   {nullptr, "1600", "2.225", "D", "D"},
+                      {nullptr, "8000", "2.225", "C", "D"}};
+  int nr = 0;
+  for (const auto& r : rows) {
+    st.reset();
+    if (r.trnr) st.bind(1, r.trnr); else st.bind(1, db::Null{});
+    st.bind(2, std::to_string(++nr));
+    st.bind(3, "L" + std::to_string(nr));
+    st.bind(4, r.acc);
+    st.bind(5, r.amount);
+    st.bind(6, r.side);
+    st.bind(7, r.docRef);
+    st.step();
+  }
+  const fs::path back = writeAndReadBack(Writers()[0], "flat");
+  // Every transaction read back balances: the documents A to D.
+  EXPECT_EQ(JoinedRows(back, "SELECT count(DISTINCT Trnr), count(*) FROM Transactieregels"),
+            std::vector<std::string>{"4|11"});
+  EXPECT_EQ(JoinedRows(back, "SELECT Trnr FROM Transactieregels GROUP BY Trnr "
+                             "HAVING sum(CASE amntTp WHEN 'D' THEN round(amnt * 100) ELSE -round(amnt * 100) END) <> 0"),
+            std::vector<std::string>{});
+  EXPECT_TRUE(named("afronden op centen bracht de transactie uit evenwicht")) << report_;
+}
+
+// The flat file's ten characters, read back without the blanks around them:
+// numbers that would come back as one get a number of the writer's own,
+// named; the one already in its read-back form keeps its number.
+TEST_F(TransactionNumbersReadBack, FlatFileRenumbersWhatWouldReadBackAsOne) {
+  const auto pair = [](const char* trnr, const char* first, const char* second, int month) {
+    const std::string date = "2023-0" + std::to_string(month) + "-01";
+    return std::vector<Line>{{"M", trnr, first, date, std::to_string(month), "1000", 1000 * month, true},
+                             {"M", trnr, second, date, std::to_string(month), "8000", 1000 * month, false}};
+  };
+  std::vector<Line> lines;
+  for (const auto& part : {pair("ABCDEFGHI X", "L1", "L2", 1), pair("ABCDEFGHI", "L3", "L4", 2),
+                           pair(" T1", "L5", "L6", 3), pair("T1", "L7", "L8", 4), pair("T2 ", "L9", "L10", 5)})
+    lines.insert(lines.end(), part.begin(), part.end());
+  store(lines);
+  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "cut"));
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 10; i += 2) numbers.push_back(got.at("L" + std::to_string(i)).trnr + "=" +
+                                                     got.at("L" + std::to_string(i + 1)).trnr);
+  // In the order of the stored numbers: " T1" before "ABCDEFGHI X".
+  EXPECT_EQ(numbers, (std::vector<std::string>{"*T000002*=*T000002*", "ABCDEFGHI=ABCDEFGHI", "*T000001*=*T000001*",
+                                               "T1=T1", "T2=T2"}))
+      << report_;
+  for (const char* row :
+       {"Foutcode / naam        : 5  --->  transactienummer langer dan 10 tekens zou in het veld met een ander "
+        "samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Eerste                        : ABCDEFGHI X (*T000002*)",
+        "Foutcode / naam        : 5  --->  transactienummer met spaties ervoor of erna zou bij het teruglezen met een "
+        "ander samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Eerste                        :  T1 (*T000001*)"})
+    EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
+}  // namespace
+}  // namespace sorvex::test
