@@ -81,6 +81,9 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
   s.mark('<');
   s.add(local);
   for (const XML_Char** a = attributes; a && a[0]; a += 2) {
+    // A namespace declaration names no value of the records.
+    const std::string_view attribute = a[0];
+    if (attribute == "xmlns" || attribute.rfind("xmlns:", 0) == 0) continue;
     s.mark(' ');
     s.add(LocalName(a[0]));
     s.mark('=');
