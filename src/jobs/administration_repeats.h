@@ -42,7 +42,7 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts);
 // company: the same identifier, or (where a file has none) the same name.
 Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files);
 
-// Parts of one administration that are the same piece twice: the same
+// Parts of one administration that are the same part twice: the same
 // bytes, the same content apart from the header (`prints`, one per part, in
 // the order of `parts`), or the same bookings. Nothing, or the refusal naming
 // both parts (the later one as `file`).
