@@ -190,4 +190,28 @@ Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
   return {};
 }
 
+Refusal RepeatedParts(const std::vector<IdentifiedFile>& parts,
+                      const std::vector<xmlimport::ContentFingerprint>& prints) {
+  for (std::size_t j = 1; j < parts.size(); ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      const IdentifiedFile& a = parts[i];
+      const IdentifiedFile& b = parts[j];
+      const std::string names = a.path.filename().string() + " en " + b.path.filename().string();
+      const std::string twice = std::string(Financial(a) ? kTwiceFinancial : kTwiceOther) +
+                                " Houd van elk deel één bestand in de map en lees opnieuw in.";
+      if (SameContent(a.path, b.path))
+        return {"De delen " + names + " hebben dezelfde inhoud: het is twee keer hetzelfde deel." + twice, j};
+      if (i >= prints.size() || j >= prints.size() || !prints[i].whole || !prints[j].whole) continue;
+      const xmlimport::ContentFingerprint &pa = prints[i], &pb = prints[j];
+      if (pa.content == pb.content)
+        return {"De delen " + names + " bevatten dezelfde gegevens; alleen de kop (datum, software, totalen) " +
+                    "verschilt: het is twee keer hetzelfde deel." + twice,
+                j};
+      if (pa.bulkElements > 0 && pa.bulkElements == pb.bulkElements && pa.bulk == pb.bulk)
+        return {"De delen " + names + " bevatten dezelfde boekingen: het is twee keer hetzelfde deel." + twice, j};
+    }
+  }
+  return {};
+}
+
 }  // namespace sorvex::jobs

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/xml/content_fingerprint.h"
 #include "formats/xml/file_identity.h"
 
 namespace sorvex::jobs {
@@ -40,6 +41,13 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts);
 // bytes are the same, or when they are of one kind and period and of one
 // company: the same identifier, or (where a file has none) the same name.
 Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files);
+
+// Parts of one administration that are the same part twice: the same
+// bytes, the same content apart from the header (`prints`, one per part, in
+// the order of `parts`), or the same bookings. Nothing, or the refusal naming
+// both parts (the later one as `file`).
+Refusal RepeatedParts(const std::vector<IdentifiedFile>& parts,
+                      const std::vector<xmlimport::ContentFingerprint>& prints);
 
 // Whether the two files hold the same bytes.
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@
 #include "database/format_recognition.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_identity.h"
+#include "formats/xml/content_fingerprint.h"
 #include "formats/xml/xml_import_loop.h"
 #include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
 #include "jobs/job_codes.h"
 #include "jobs/new_working_database.h"
+#include "jobs/numbered_parts.h"
 
 namespace sorvex::jobs {
 
@@ -94,6 +98,20 @@ struct InputFile {
   xmlimport::FileIdentity identity;
 };
 
+// The parts' content fingerprints, a few files at a time (each is one pass
+// over its file).
+std::vector<xmlimport::ContentFingerprint> FingerprintParts(const std::vector<std::filesystem::path>& files) {
+  std::vector<xmlimport::ContentFingerprint> prints(files.size());
+  const std::size_t atOnce = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  for (std::size_t start = 0; start < files.size(); start += atOnce) {
+    std::vector<std::future<xmlimport::ContentFingerprint>> running;
+    for (std::size_t i = start; i < std::min(files.size(), start + atOnce); ++i)
+      running.push_back(std::async(std::launch::async, xmlimport::FingerprintContent, files[i]));
+    for (std::size_t k = 0; k < running.size(); ++k) prints[start + k] = running[k].get();
+  }
+  return prints;
+}
+
 // Recognises and checks every file of the read before anything is read, as
 // a single file would be: one that cannot be read fails the whole read,
 // named. `parts`: the files are parts of one administration, read by one
@@ -157,7 +175,14 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
   if (several) {
     std::vector<IdentifiedFile> identified;
     for (const auto& in : inputs) identified.push_back({in.path, firstKind, in.identity});
-    const Refusal refusal = parts ? PartsOfOtherAdministration(identified) : RepeatedAdministration(identified);
+    Refusal refusal = parts ? PartsOfOtherAdministration(identified) : RepeatedAdministration(identified);
+    // A part twice (a copy beside the file, or one exported again) would
+    // double every amount it holds.
+    if (parts && refusal.empty()) {
+      const auto prints = FingerprintParts(files);
+      if (job::StopRequested()) return false;
+      refusal = RepeatedParts(identified, prints);
+    }
     if (!refusal.empty()) {
       ADF::sADFtype = inputs[refusal.file].code;
       ADF::sADFsoftware = inputs[refusal.file].identity.software;
@@ -186,17 +211,18 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     if (!DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
     if (!parts) files.resize(1);
   }
-  if (parts && files.size() == 1) {
-    files = xmlimport::NumberedParts(files.front());
-    // A part missing from the sequence is never passed over.
-    if (const auto missing = xmlimport::MissingNumberedPart(files); !missing.empty()) {
+  if (parts) {
+    // The set of parts is decided here, once: the numbered neighbours of
+    // every chosen part, below and above it, or a refusal naming the part
+    // that is missing.
+    auto found = FindPartsToRead(files);
+    if (!found.problem.empty()) {
       ADF::sADFsoftware = std::string();
-      ReportFailure(kRead, "Het deel " + missing.filename().string() + " ontbreekt: naast " +
-                               files.front().filename().string() +
-                               " staan delen met een hoger nummer, maar dit deel is er niet." + kNothingRead);
+      ReportFailure(kRead, found.problem + kNothingRead);
       st.outcome.end = JobEnd::Failed;
       return;
     }
+    files = std::move(found.files);
   }
   std::vector<InputFile> inputs;
   if (!CheckInputs(engine, files, parts, timerOn, inputs, st)) return;

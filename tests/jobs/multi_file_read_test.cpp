@@ -415,3 +415,156 @@ TEST_F(MultiFileRead, ARefusalNamesTheRefusedFilesOwnSoftware) {
 }
 
 }  // namespace
+
+namespace {
+
+// The public sample cut into three parts by journal (67, 45 and 55 lines):
+// each part keeps the header and master data, the journals are divided.
+std::vector<std::string> ThreeParts(const std::string& whole) {
+  std::vector<std::pair<std::size_t, std::size_t>> journals;
+  for (std::size_t at = whole.find("<journal>"); at != std::string::npos; at = whole.find("<journal>", at + 1)) {
+    const std::size_t end = whole.find("</journal>", at) + std::string("</journal>").size();
+    journals.emplace_back(at, end);
+  }
+  EXPECT_EQ(journals.size(), 8u);
+  const std::string prefix = whole.substr(0, journals.front().first);
+  const std::string suffix = whole.substr(journals.back().second);
+  const auto part = [&](std::size_t from, std::size_t to) {
+    std::string text = prefix;
+    for (std::size_t j = from; j < to; ++j)
+      text += whole.substr(journals[j].first, journals[j].second - journals[j].first) + "\n";
+    return text + suffix;
+  };
+  return {part(0, 5), part(5, 6), part(6, 8)};
+}
+
+class SplitParts : public MultiFileRead {
+ protected:
+  // Every column of every line, in the order read.
+  Rows Lines() { return Query("SELECT * FROM Transactieregels ORDER BY rowid"); }
+  void WriteParts(const std::vector<std::string>& names, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < names.size(); ++i) WriteFile(dir / names[i], texts[i]);
+  }
+  void RemoveAll(const std::vector<std::string>& names) {
+    for (const auto& name : names) fs::remove(dir / name);
+  }
+};
+
+const std::string kNothingRead = " Er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+
+// The middle part, two of three, every order, with and without leading
+// zeros: all three parts are read, and the lines are those of the file before
+// it was cut, row for row. A part taken away afterwards refuses the read.
+TEST_F(SplitParts, EveryChoiceOfARealThreePartFileReadsItWhole) {
+  const fs::path sample = sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf");
+  SORVEX_NEED_TEST_DATA(sample);
+  const std::string whole = sorvex::test::ReadFile(sample);
+  WriteFile(dir / "heel.xaf", whole);
+  ASSERT_EQ(Read({dir / "heel.xaf"}, true, false), JobEnd::Completed) << Report();
+  const Rows expected = Lines();
+  ASSERT_EQ(expected.size(), 167u);
+  const auto parts = ThreeParts(whole);
+
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> choices;  // indexes into names
+  };
+  const std::vector<Case> cases = {
+      {{"adm_1.xaf", "adm_2.xaf", "adm_3.xaf"}, {{1}, {0}, {2}, {0, 2}, {2, 0}, {2, 1, 0}, {1, 2}, {0, 1, 2}}},
+      {{"adm_01.xaf", "adm_02.xaf", "adm_03.xaf"}, {{1}, {2}, {0, 2}}},
+  };
+  for (const auto& c : cases) {
+    WriteParts(c.names, parts);
+    for (const auto& choice : c.choices) {
+      std::vector<fs::path> files;
+      std::string what = c.names.front();
+      for (const int i : choice) {
+        files.push_back(dir / c.names[static_cast<std::size_t>(i)]);
+        what += " " + std::to_string(i);
+      }
+      ASSERT_EQ(Read(files, true, true), JobEnd::Completed) << what << "\n" << Report();
+      EXPECT_EQ(Lines(), expected) << what;
+      EXPECT_EQ(Query("SELECT info FROM Generiek WHERE veld = 'filecount'"), (Rows{{"3"}})) << what;
+    }
+    // The middle part gone: from either end, the read names it.
+    const std::string loaded = sorvex::test::FileChecksum(working);
+    fs::remove(dir / c.names[1]);
+    for (const auto& choice : std::vector<std::vector<int>>{{0}, {2}, {0, 2}}) {
+      std::vector<fs::path> files;
+      for (const int i : choice) files.push_back(dir / c.names[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(Read(files, true, true), JobEnd::Failed) << c.names[1];
+      EXPECT_EQ(sorvex::test::FileChecksum(working), loaded);
+      EXPECT_NE(Report().find("Het deel " + c.names[1] + " ontbreekt: naast " + c.names[0] +
+                              " staan delen met een hoger nummer, maar dit deel is er niet." + kNothingRead),
+                std::string::npos)
+          << Report();
+    }
+    RemoveAll(c.names);
+  }
+}
+
+// A part twice, chosen or lying beside a chosen part: the same bytes, the
+// same content under another header, the same bookings under other master
+// data, a payroll file with only its creation date and wage total changed.
+// Refused with both parts named, the loaded data untouched; once the copy is
+// gone the parts read.
+TEST_F(SplitParts, APartTwiceIsRefusedNamingBothFiles) {
+  const fs::path sample = sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf");
+  const fs::path payroll = fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto changed = [](std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
+    for (const auto& [from, to] : swaps) {
+      const auto at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const std::string exact = sorvex::test::ReadFile(sample);
+  const std::string small = Xaf("K1", "2024");
+  const std::string payrollText = sorvex::test::ReadFile(payroll);
+  const std::string doubledAmounts =
+      " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de saldibalans).";
+  const std::string doubledRows = " Samen ingelezen zou alles uit beide bestanden twee keer in de tabellen staan.";
+  const std::string advice = " Houd van elk deel één bestand in de map en lees opnieuw in." + kNothingRead;
+  struct Case {
+    std::string what, ending, first, second, said;
+  };
+  const std::vector<Case> cases = {
+      {"the same bytes", ".xaf", exact, exact, "hebben dezelfde inhoud: het is twee keer hetzelfde deel." +
+                                                   doubledAmounts},
+      {"another header", ".xaf", small,
+       changed(small, {{"<dateCreated>2025-01-15<", "<dateCreated>2025-03-01<"},
+                       {"<softwareVersion>1<", "<softwareVersion>2<"}}),
+       "bevatten dezelfde gegevens; alleen de kop (datum, software, totalen) verschilt: het is twee keer hetzelfde "
+       "deel." + doubledAmounts},
+      {"other master data, the same bookings", ".xaf", small,
+       changed(small, {{"<accDesc>Omzet<", "<accDesc>Omzet hoog<"}}),
+       "bevatten dezelfde boekingen: het is twee keer hetzelfde deel." + doubledAmounts},
+      {"payroll", ".xml", payrollText,
+       changed(payrollText, {{"<AandatAud>2026-01-15<", "<AandatAud>2026-02-01<"},
+                             {"<TotLnLbPh>9121.00<", "<TotLnLbPh>9999.00<"}}),
+       "bevatten dezelfde gegevens; alleen de kop (datum, software, totalen) verschilt: het is twee keer hetzelfde "
+       "deel." + doubledRows},
+  };
+  for (const auto& c : cases) {
+    const std::string one = "export_1" + c.ending, two = "export_2" + c.ending;
+    WriteFile(dir / one, c.first);
+    WriteFile(dir / two, c.second);
+    for (const auto& files : std::vector<std::vector<fs::path>>{{dir / one}, {dir / two}, {dir / one, dir / two},
+                                                                 {dir / two, dir / one}}) {
+      EXPECT_EQ(Read(files, true, true), JobEnd::Failed) << c.what << " " << files.size();
+      EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.what;
+      EXPECT_NE(Report().find("De delen " + one + " en " + two + " " + c.said + advice), std::string::npos)
+          << c.what << "\n" << Report();
+    }
+    // The copy taken away: the one part reads.
+    fs::remove(dir / two);
+    EXPECT_EQ(Read({dir / one}, true, true), JobEnd::Completed) << c.what << "\n" << Report();
+    fs::remove(dir / one);
+    ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed);
+    before = sorvex::test::FileChecksum(working);
+  }
+}
+
+}  // namespace

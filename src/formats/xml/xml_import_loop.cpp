@@ -30,66 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A numbered name: what stands before the number (up to the last "_"), the
-// number, and the last four characters.
-struct NumberedName {
-  std::string head, tail;
-  std::int64_t number = 0;
-};
-
-std::optional<NumberedName> SplitNumberedName(const std::string& name) {
-  if (name.size() < 4) return std::nullopt;
-  const std::size_t underscore = name.rfind('_');
-  const std::size_t u = underscore == std::string::npos ? 0 : underscore + 1;
-  const std::size_t tailStart = name.size() - 4;
-  if (u > tailStart) return std::nullopt;
-  return NumberedName{name.substr(0, u), name.substr(tailStart), LeadingWholeNumber(name.substr(u, tailStart - u))};
-}
-
-}  // namespace
-
-fs::path MissingNumberedPart(const std::vector<fs::path>& parts) {
-  if (parts.empty()) return {};
-  const std::string firstName = parts.front().filename().string();
-  const auto first = SplitNumberedName(firstName);
-  // Only a name that is numbered itself starts a sequence.
-  if (!first || first->head.empty()) return {};
-  const std::string own = firstName.substr(first->head.size(), firstName.size() - first->head.size() - 4);
-  if (own.empty() || own.find_first_not_of("0123456789") != std::string::npos) return {};
-  const std::int64_t last = first->number + static_cast<std::int64_t>(parts.size()) - 1;
-  const fs::path folder = parts.front().parent_path();
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
-    const std::string name = item.path().filename().string();
-    if (name.size() <= first->head.size() + first->tail.size()) continue;
-    if (name.compare(0, first->head.size(), first->head) != 0 ||
-        name.compare(name.size() - first->tail.size(), first->tail.size(), first->tail) != 0)
-      continue;
-    const std::string middle = name.substr(first->head.size(), name.size() - first->head.size() - first->tail.size());
-    if (middle.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (LeadingWholeNumber(middle) > last)
-      return parts.front().parent_path() / (first->head + std::to_string(last + 1) + first->tail);
-  }
-  return {};
-}
-
-std::vector<fs::path> NumberedParts(const fs::path& first) {
-  std::vector<fs::path> out{first};
-  const auto split = SplitNumberedName(first.filename().string());
-  if (!split) return out;
-  const std::int64_t k = split->number;
-  const std::string &head = split->head, &tail = split->tail;
-  for (std::int64_t i = 1;; ++i) {
-    const fs::path candidate = first.parent_path() / (head + std::to_string(k + i) + tail);
-    std::error_code ec;
-    if (!fs::exists(candidate, ec)) break;
-    out.push_back(candidate);
-  }
-  return out;
-}
-
-namespace {
-
 // Elements of another namespace passed over in one file, by namespace.
 struct ForeignElements {
   struct Entry {
@@ -678,11 +618,9 @@ XmlImportResult ReadXAF3bf(const XmlImportRequest& req) {
   std::vector<fs::path> files;
   if (!bMultiple) {
     files.push_back(req.fAuditfileIN.front());
-  } else if (req.fAuditfileIN.size() >= 2) {
-    files = req.fAuditfileIN;
-    iADFfileCount.store(static_cast<std::int64_t>(files.size()));
   } else {
-    files = NumberedParts(req.fAuditfileIN.front());
+    // The job decided which parts belong together; they are read as given.
+    files = req.fAuditfileIN;
     iADFfileCount.store(static_cast<std::int64_t>(files.size()));
   }
 

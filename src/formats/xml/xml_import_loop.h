@@ -63,14 +63,4 @@ struct XmlImportResult {
 
 XmlImportResult ReadXAF3bf(const XmlImportRequest& request);
 
-// The files of a run when only `first` was chosen and the files are parts of
-// one administration: `first`, then name_2.xaf, name_3.xaf ... beside it for
-// as long as they exist (the number after the last "_" counts up).
-std::vector<std::filesystem::path> NumberedParts(const std::filesystem::path& first);
-
-// When a numbered file beside `parts` (as NumberedParts found them) carries a
-// higher number than the last of them, the part that breaks the sequence
-// (the file after the last one found), which is missing; otherwise empty.
-std::filesystem::path MissingNumberedPart(const std::vector<std::filesystem::path>& parts);
-
 }  // namespace sorvex::xmlimport

@@ -675,31 +675,28 @@ TEST_F(XmlImportLoopTest, EveryFileStartsWithoutTheRootOfTheFileBefore) {
   EXPECT_THAT(reportRows(), ::testing::Not(::testing::Contains("Bestand               : a.xaf")));
 }
 
-TEST_F(XmlImportLoopTest, NumberedPartsBesideTheChosenFile) {
-  for (const char* n : {"admin_1.xaf", "admin_2.xaf", "admin_3.xaf", "admin_5.xaf", "2023.xaf", "2024.xaf"})
-    write(n, "");
-  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_1.xaf"),
-              ElementsAre(dir_ / "admin_1.xaf", dir_ / "admin_2.xaf", dir_ / "admin_3.xaf"));
-  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_01.xaf"),
-              ElementsAre(dir_ / "admin_01.xaf", dir_ / "admin_2.xaf", dir_ / "admin_3.xaf"));
-  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "2023.xaf"), ElementsAre(dir_ / "2023.xaf", dir_ / "2024.xaf"));
-  EXPECT_THAT(xmlimport::NumberedParts(dir_ / "admin_3.xaf"), ElementsAre(dir_ / "admin_3.xaf"));
-}
-
 TEST_F(XmlImportLoopTest, WhichFilesAreRead) {
   write("admin_1.xaf", Ledger("Een"));
   write("admin_2.xaf", Ledger("Twee", "UTF-8", "2"));
   // Without the multiple-file option only the first file.
   importFiles({dir_ / "admin_1.xaf", dir_ / "admin_2.xaf"});
   EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Een"));
-  // With it, one chosen part brings in the numbered ones beside it.
+  // With it, the parts it is given, all of them.
   SetUp();
   newDatabase();
   DeclaratiesADF::bOPTIONmultiple = true;
-  importFiles({dir_ / "admin_1.xaf"});
+  importFiles({dir_ / "admin_1.xaf", dir_ / "admin_2.xaf"});
   EXPECT_EQ(DeclaratiesADF::iADFfileCount.load(), 2);
   EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Een", "Twee"));
   EXPECT_EQ(count("Algemeen"), 1);  // written by the first part only
+  // Which parts belong together the job decides: a lone part is read alone,
+  // never widened again by the reader.
+  SetUp();
+  newDatabase();
+  DeclaratiesADF::bOPTIONmultiple = true;
+  importFiles({dir_ / "admin_2.xaf"});
+  EXPECT_EQ(DeclaratiesADF::iADFfileCount.load(), 1);
+  EXPECT_THAT(rows("SELECT accDesc FROM Grootboek"), ElementsAre("Twee"));
 }
 
 TEST_F(XmlImportLoopTest, TheEngineObjectReadsXaf3ThroughTheLoop) {
