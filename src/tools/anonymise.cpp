@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "analysis/analysis_runner.h"
 #include "core/text.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "jobs/data_folder_lock.h"
+#include "tools/name_folding.h"
+#include "tools/names_left.h"
 
 namespace sorvex::tools {
 
@@ -21,10 +26,16 @@ const char* const kAnonDone =
     "bijvoorbeeld SQLbrowser de database nog handmatig doorgelopen moeten worden!\n\n"
     "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd.";
 
+const char* const kAnonNamesLeft =
+    "Anonimiseren is niet gelukt: de naam van de map of het bestand van de invoer staat na het vervangen nog in "
+    "de database. Er is niets gewijzigd. Gevonden in:\n";
+const char* const kAnonNamesLeftInFile =
+    "De gegevens zijn geanonimiseerd, maar de naam van de map of het bestand van de invoer staat nog in het "
+    "databasebestand. Gevonden in:\n";
+
 namespace {
 
 constexpr const char* kAnonFileName = "anoniem";
-constexpr std::size_t kTermsPerPass = 64;
 
 struct Statement {
   const char* table;
@@ -85,104 +96,75 @@ void RewriteBankAccounts(db::Connection& c) {
   }
 }
 
-// Letter case the way SQLite's lower() folds it (ASCII only), so that a
-// text it finds is found here at the same byte offsets.
-std::string AsciiLower(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return text;
+// Texts the program writes itself, besides the database's own table and
+// column names: a file or folder named like one of them names no client,
+// and looking for it would find it in every run.
+constexpr const char* kReservedTexts =
+    "anoniem\nAnoniemstraat\nAnoniemstad\n1000AA\nRelatie\nTransactienr\nGrootboek\n000000000B01\n00000000\n"
+    "010-0000000\nanoniem@voorbeeld.invalid\nwww.voorbeeld.invalid\nINGBNL2A\n";
+
+// A folder or file name that is a name, not only a year or a number.
+bool IsAName(std::string_view bare) {
+  return std::any_of(bare.begin(), bare.end(), [](char ch) {
+    return !(ch >= '0' && ch <= '9') && ch != '-' && ch != '_' && ch != ' ' && ch != '.';
+  });
 }
 
-std::string Swapped(std::string text, char from, char to) {
-  std::replace(text.begin(), text.end(), from, to);
-  return text;
-}
-
-// The way a link or a mail client writes a path: every byte but letters,
-// digits and -._~ as %XX; slashes kept or encoded too.
-std::string PercentEncoded(std::string_view text, bool keepSlash) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-        b == '_' || b == '~' || (keepSlash && b == '/')) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out;
-}
-
-// A path, folder or file name as it may be written elsewhere: with either
-// kind of slash, and URL-encoded; kept in lower case, since they are found
-// in any letter case.
-void AddWrittenForms(std::set<std::string>& terms, const std::string& name) {
-  for (const std::string& form : {name, Swapped(name, '/', '\\'), Swapped(name, '\\', '/')}) {
-    terms.insert(AsciiLower(form));
-    terms.insert(AsciiLower(PercentEncoded(form, true)));
-    terms.insert(AsciiLower(PercentEncoded(form, false)));
+// A path and the parts of it that name the client: the file's name with
+// and without its extension, its folder, and the nearest folder above it
+// that is not only a year (".../Klant/2024/grootboek.xml" names "Klant").
+void AddPathNames(std::set<std::string>& names, const std::string& path) {
+  const auto add = [&](const std::string& name) {
+    if (name.size() >= 3 && !EqualsNoCase(name, kAnonFileName)) names.insert(name);
+  };
+  add(path);
+  std::string forward = path;
+  std::replace(forward.begin(), forward.end(), '\\', '/');  // a path written on Windows
+  const std::filesystem::path split(forward);
+  add(split.filename().string());
+  if (const std::string stem = split.stem().string(); IsAName(stem)) add(stem);
+  std::filesystem::path folder = split.parent_path();
+  add(folder.string());
+  while (folder.has_filename() && !IsAName(folder.filename().string()) && folder.parent_path() != folder)
+    folder = folder.parent_path();
+  if (folder.has_filename() && IsAName(folder.filename().string())) {
+    add(folder.string());
+    add(folder.filename().string());
   }
 }
 
-// The text with every term (lower case, longest first) replaced in any
-// letter case.
-std::string Replaced(std::string text, const std::vector<std::string>& terms) {
-  for (const std::string& term : terms) {
-    const std::string lower = AsciiLower(text);
-    std::size_t at = lower.find(term);
-    if (at == std::string::npos) continue;
-    std::string out;
-    std::size_t from = 0;
-    for (; at != std::string::npos; at = lower.find(term, from)) {
-      out.append(text, from, at - from);
-      out += kAnonFileName;
-      from = at + term.size();
-    }
-    out.append(text, from, std::string::npos);
-    text = std::move(out);
-  }
-  return text;
+std::string ReservedTexts(db::Connection& c) {
+  std::string reserved = kReservedTexts;
+  for (auto st = c.prepare("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                           "WHERE m.type = 'table'");
+       st.step();)
+    reserved += st.getText(0) + "\n" + st.getText(1) + "\n";
+  return reserved;
 }
 
-// The input's paths and file names, wherever the read put them (the
-// summary's "sourcefileNN" rows, the header's file name, texts that quote
-// them), with their folders: the path usually names the client. Found in
-// any letter case, with backslashes and URL-encoded. Runs before the
-// header's own statements overwrite the file name they are read from.
-void ClearInputPaths(db::Connection& c) {
+// The names the input's paths give, wherever the read put them (the
+// summary's "sourcefileNN" rows, the header's file name). Read before the
+// header's own statements overwrite the file name.
+std::vector<std::string> InputNames(db::Connection& c) {
   std::set<std::string> found;
   const auto collect = [&](const std::string& sql) {
-    for (auto st = c.prepare(sql); st.step();) {
-      if (st.isNull(0)) continue;
-      const std::string path = st.getText(0);
-      const auto add = [&](const std::string& name) {
-        if (name.size() >= 3 && !EqualsNoCase(name, kAnonFileName)) AddWrittenForms(found, name);
-      };
-      add(path);
-      // A path written on Windows splits at its backslashes too.
-      const std::filesystem::path split(Swapped(path, '\\', '/'));
-      add(split.filename().string());
-      std::string folder = split.parent_path().string();
-      add(folder);
-      // The folder's own name, when it is a name: "2023" is found in every year.
-      const std::string bare = std::filesystem::path(folder).filename().string();
-      if (std::any_of(bare.begin(), bare.end(), [](char ch) { return !(ch >= '0' && ch <= '9') && ch != '-' && ch != '_' && ch != ' ' && ch != '.'; }))
-        add(bare);
-    }
+    for (auto st = c.prepare(sql); st.step();)
+      if (!st.isNull(0)) AddPathNames(found, st.getText(0));
   };
   if (HasTable(c, "Generiek")) collect("SELECT info FROM Generiek WHERE lower(veld) LIKE 'sourcefile%'");
   if (HasTable(c, "Algemeen") && c.columnExists("Algemeen", "sourceFileName"))
     collect("SELECT DISTINCT sourceFileName FROM Algemeen");
-  std::vector<std::string> terms;
-  for (const auto& t : found)
-    if (t.size() >= 3 && AsciiLower(kAnonFileName).find(t) == std::string::npos) terms.push_back(t);
-  // The whole path before its folder and file name, so no part is left behind.
-  std::stable_sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  if (terms.empty()) return;
+  if (found.empty()) return {};
+  const NameNet net(std::vector<std::string>(found.begin(), found.end()), ReservedTexts(c));
+  return net.names();
+}
+
+// Every written form of the names (any letter case, composed or decomposed
+// accents, with backslashes, URL-encoded) replaced in every text cell of
+// every table.
+void ReplaceNames(db::Connection& c, const std::vector<std::string>& names) {
+  NameReplacer replacer(names, kAnonFileName);
+  if (replacer.empty()) return;
   std::vector<std::string> tables;
   for (auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
        st.step();)
@@ -192,38 +174,39 @@ void ClearInputPaths(db::Connection& c) {
     auto info = c.prepare("SELECT name FROM pragma_table_info(?)");
     info.bind(1, table);
     while (info.step()) columns.push_back(info.getText(0));
-    for (const auto& column : columns) {
-      const std::string col = db::quoteIdent(column);
-      // The rows holding any term, found by SQLite for many terms at once;
-      // a bounded number per statement keeps the expression within its
-      // depth limit.
-      std::set<std::int64_t> rows;
-      for (std::size_t from = 0; from < terms.size(); from += kTermsPerPass) {
-        const std::size_t count = std::min(kTermsPerPass, terms.size() - from);
-        std::string any;
-        for (std::size_t i = 0; i < count; ++i)
-          any += (i ? " OR instr(lower(" : "instr(lower(") + col + "), ?" + std::to_string(i + 1) + ") > 0";
-        auto find = c.prepare("SELECT rowid FROM " + db::quoteIdent(table) + " WHERE typeof(" + col + ") = 'text' AND (" +
-                              any + ")");
-        for (std::size_t i = 0; i < count; ++i) find.bind(static_cast<int>(i) + 1, terms[from + i]);
-        while (find.step()) rows.insert(find.getInt(0));
+    if (columns.empty()) continue;
+    // One pass over the table reads every column.
+    std::string list;
+    for (const auto& column : columns) list += ", " + db::quoteIdent(column);
+    struct Change {
+      std::size_t column;
+      std::int64_t row;
+      std::string text;
+    };
+    std::vector<Change> changes;
+    for (auto read = c.prepare("SELECT rowid" + list + " FROM " + db::quoteIdent(table)); read.step();)
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int col = static_cast<int>(k) + 1;
+        if (read.columnType(col) != SQLITE_TEXT) continue;
+        if (auto after = replacer.Replace(read.getTextView(col))) changes.push_back({k, read.getInt(0), std::move(*after)});
       }
-      if (rows.empty()) continue;
-      auto read = c.prepare("SELECT " + col + " FROM " + db::quoteIdent(table) + " WHERE rowid = ?");
-      auto update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + col + " = ? WHERE rowid = ?");
-      for (const std::int64_t row : rows) {
-        read.reset();
-        read.bind(1, row);
-        if (!read.step()) continue;
-        const std::string before = read.getText(0);
-        std::string after = Replaced(before, terms);
-        if (after == before) continue;
-        update.reset();
-        update.bind(1, after).bind(2, row);
-        update.run();
-      }
+    std::vector<db::Statement> updates(columns.size());
+    for (const Change& change : changes) {
+      db::Statement& update = updates[change.column];
+      if (!update.handle())
+        update = c.prepare("UPDATE " + db::quoteIdent(table) + " SET " + db::quoteIdent(columns[change.column]) +
+                           " = ? WHERE rowid = ?");
+      update.reset();
+      update.bind(1, change.text).bind(2, change.row);
+      update.run();
     }
   }
+}
+
+std::string Lines(const std::vector<std::string>& places) {
+  std::string out;
+  for (const auto& p : places) out += (out.empty() ? "" : "\n") + p;
+  return out;
 }
 
 }  // namespace
@@ -257,15 +240,34 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
   } catch (const db::Error&) {
     return {AnonEnd::NoDatabase, {}};
   }
+  std::vector<std::string> names;
+  std::unique_ptr<NameNet> net;
   try {
     c.exec("PRAGMA secure_delete = ON");
     db::Transaction t(c);
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;
-      if (static_cast<AnonGroup>(g) == AnonGroup::Header) ClearInputPaths(c);
+      if (static_cast<AnonGroup>(g) == AnonGroup::Header) {
+        names = InputNames(c);
+        ReplaceNames(c, names);
+      }
       for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))
         if (HasTable(c, s.table) && (!s.column || c.columnExists(s.table, s.column))) c.exec(s.sql);
       if (static_cast<AnonGroup>(g) == AnonGroup::Relations && HasTable(c, "Bankrekeningen")) RewriteBankAccounts(c);
+    }
+    // Looked for again in its own way before anything is kept: a form the
+    // replacement missed leaves the database as it was, so the next run
+    // still knows the names and looks again.
+    if (!names.empty()) {
+      net = std::make_unique<NameNet>(names, ReservedTexts(c));
+      if (net->failed()) {
+        t.rollback();
+        return {AnonEnd::Failed, "De namen van de invoer konden niet worden gezocht; er is niets gewijzigd."};
+      }
+      if (const auto left = NamesLeftInTables(c, *net); !left.empty()) {
+        t.rollback();
+        return {AnonEnd::NamesLeft, Lines(left)};
+      }
     }
     t.commit();
   } catch (const db::Error& e) {
@@ -274,13 +276,17 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
   c.close();
   // Cached reports hold the old names.
   DatasetCACHE::DatasetCacheDelete();
+  AnonOutcome outcome;
   try {
     db::Connection again = analysis::OpenWorkingDatabaseForChange(data);
     again.exec("VACUUM");
   } catch (const db::Error& e) {
-    return {AnonEnd::Uncompacted, e.what()};
+    outcome = {AnonEnd::Uncompacted, e.what()};
   }
-  return {};
+  if (net) {
+    if (const auto left = NamesLeftInFile(data, *net); !left.empty()) return {AnonEnd::NamesLeftInFile, Lines(left)};
+  }
+  return outcome;
 }
 
 }  // namespace sorvex::tools

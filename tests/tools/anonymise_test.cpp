@@ -116,7 +116,9 @@ TEST_F(Anonymising, EachGroupOverwritesExactlyItsTexts) {
     std::map<std::size_t, std::vector<std::string>> changed;
   };
   const std::vector<Case> cases = {
-      {AnonGroup::Header, {{0, {"Anoniem", "000000000B01", "00000000", "anoniem"}}, {1, address("****")}}},
+      // The header's file name "jansen.xaf" makes its stem "jansen" a name.
+      {AnonGroup::Header,
+       {{0, {"Anoniem", "000000000B01", "00000000", "anoniem"}}, {1, address("****")}, {10, {"1000", "Kas anoniem"}}}},
       {AnonGroup::Relations,
        {{2, address("R1")},
         {4, {"Relatie R1", "anoniem", "010-0000000", "010-0000000", "anoniem@voorbeeld.invalid",
@@ -245,6 +247,139 @@ TEST_F(Anonymising, ThePathsOfManyInputsAreAllGone) {
   const std::string bytes = test::ReadFile(file());
   for (int i = 1; i <= 150; ++i)
     EXPECT_EQ(bytes.find("bestand-" + std::to_string(i) + ".xaf"), std::string::npos) << i;
+}
+
+// The client's folder and file name in every way they are written down:
+// accented capitals, composed or decomposed, the client's folder above a
+// year folder, the file's stem, URL- and Windows-path forms. Run twice; then
+// no form is left in any table or in the file's bytes, looked for by plain
+// byte search of forms typed here.
+#define ACUTE "\xCC\x81"      // U+0301
+#define DIAERESIS "\xCC\x88"  // U+0308
+
+TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
+  struct Case {
+    const char* text;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"uit /SRV/KLANTEN/KLANT COÖPERATIE JANSEN/2024/GROOTBOEK COÖPERATIE 2024.XML", "uit anoniem"},
+      {"klant KLANT COÖPERATIE JANSEN", "klant anoniem"},
+      {"klant Klant Coo" DIAERESIS "peratie Jansen.", "klant anoniem."},
+      {"KLANT COO" DIAERESIS "PERATIE JANSEN", "anoniem"},
+      {"https://x.invalid/?map=Klant+Co%C3%B6peratie+Jansen&j=2024", "https://x.invalid/?map=anoniem&j=2024"},
+      {"KLANT%20CO%C3%96PERATIE%20JANSEN", "anoniem"},
+      {"klant+coo%cc%88peratie+jansen", "anoniem"},
+      {"map \\srv\\Klanten\\Klant Coöperatie Jansen\\2024\\", "map anoniem\\"},
+      {"Grootboek Coöperatie 2024 bijgewerkt", "anoniem bijgewerkt"},
+      {"GROOTBOEK COÖPERATIE 2024.XML", "anoniem"},
+      {"dossier café ëlse", "dossier anoniem"},
+      {"CAFE" ACUTE " E" DIAERESIS "LSE", "anoniem"},
+      {"c:\\dossiers\\café ëlse\\2023\\balans ëlse.xaf", "anoniem"},
+      {"Balans Ëlse", "anoniem"},
+      {"Caf%C3%A9+%C3%8Blse", "anoniem"},
+      // Not a name of the input: kept as it is.
+      {"Coöperatie 2024 betaald", "Coöperatie 2024 betaald"},
+      {"Klant Coöperatie", "Klant Coöperatie"},
+      {"Café Noir", "Café Noir"},
+      {"boekjaar 2024 en 2023", "boekjaar 2024 en 2023"},
+      {"Balans", "Balans"},
+  };
+  // Forms no table and no byte of the file may hold afterwards.
+  const char* const forms[] = {
+      "Klant Coöperatie Jansen", "KLANT COÖPERATIE JANSEN", "klant coöperatie jansen", "Coo" DIAERESIS "peratie Jansen",
+      "COO" DIAERESIS "PERATIE JANSEN", "Klant+Co%C3%B6peratie", "KLANT%20CO%C3%96PERATIE", "klant+coo%cc%88peratie",
+      "Grootboek Coöperatie 2024", "GROOTBOEK COÖPERATIE 2024", "Café Ëlse", "CAFÉ ËLSE", "café ëlse",
+      "CAFE" ACUTE " E" DIAERESIS "LSE", "Caf%C3%A9+%C3%8Blse", "Balans Ëlse", "balans ëlse", "Dossiers\\CAFÉ",
+      "Klanten\\Klant", "Klanten/Klant"};
+  {
+    db::Connection c(file());
+    c.exec("INSERT INTO Generiek VALUES ('filecount', '2')");
+    c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?), ('sourcefile02', ?)",
+              std::string("/srv/Klanten/Klant Coöperatie Jansen/2024/Grootboek Coöperatie 2024.xml"),
+              std::string("C:\\Dossiers\\CAFÉ ËLSE\\2023\\Balans Ëlse.xaf"));
+    c.exec("CREATE TABLE Aantekening (tekst TEXT)");
+    int n = 0;
+    for (const Case& k : cases) {
+      c.execute("INSERT INTO Transacties (nr, desc, companyIdent, fiscalYear) VALUES (?, ?, 'K1', '2023')",
+                "P" + std::to_string(++n), std::string(k.text));
+      c.execute("INSERT INTO Aantekening VALUES (?)", std::string(k.text));
+    }
+  }
+  AnonChoice header{};
+  header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+  Rows expected;
+  for (const Case& k : cases) expected.push_back({k.left});
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const AnonOutcome out = Anonymise(file(), header);
+    EXPECT_EQ(out.end, AnonEnd::Done) << out.error;
+    EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr LIKE 'P%' ORDER BY rowid"), expected);
+    EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening ORDER BY rowid"), expected);
+    EXPECT_EQ(Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid"),
+              (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"}}));
+    // Every cell of every table, and the file's bytes.
+    const std::string bytes = test::ReadFile(file());
+    const Rows tables = Query(file(), "SELECT name FROM sqlite_master WHERE type = 'table'");
+    ASSERT_GE(tables.size(), 10u);
+    for (const char* form : forms) {
+      EXPECT_EQ(bytes.find(form), std::string::npos) << form;
+      for (const auto& table : tables)
+        for (const auto& row : Query(file(), "SELECT * FROM \"" + table[0] + "\""))
+          for (const auto& cell : row) EXPECT_EQ(cell.find(form), std::string::npos) << form << " in " << table[0];
+    }
+  }
+}
+
+// A form the replacement does not take but the check after it finds (an
+// accent too many, the name in a view's text) leaves the database as it
+// was and names the place; so does the next run, until the user removes it.
+TEST_F(Anonymising, AFormLeftAfterReplacingKeepsEverythingAndIsNamedOnEveryRun) {
+  struct Case {
+    const char* setup;
+    const char* undo;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"INSERT INTO Aantekening VALUES ('bij Cafe" ACUTE ACUTE " Ëlse')", "DELETE FROM Aantekening WHERE rowid = 2",
+       "tabel Aantekening, kolom tekst, rij 2"},
+      {"CREATE VIEW klantmap AS SELECT 'Café Ëlse' AS naam", "DROP VIEW klantmap", "tabel sqlite_master, kolom sql, rij "},
+  };
+  AnonChoice all{true, true, true, true, true};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.setup);
+    TearDown();
+    std::filesystem::remove(file());
+    SetUp();
+    {
+      db::Connection c(file());
+      c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?)", std::string("/home/kantoor/Café Ëlse/2024/a.xaf"));
+      c.exec("CREATE TABLE Aantekening (tekst TEXT)");
+      c.exec("INSERT INTO Aantekening VALUES ('CAFÉ ËLSE')");
+      c.exec(k.setup);
+    }
+    const Rows before = All();
+    const Rows generic = Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid");
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      const AnonOutcome out = Anonymise(file(), all);
+      EXPECT_EQ(out.end, AnonEnd::NamesLeft);
+      EXPECT_NE(out.error.find(k.place), std::string::npos) << out.error;
+      EXPECT_EQ(All(), before);
+      EXPECT_EQ(Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid"), generic);
+      EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening WHERE rowid = 1"), (Rows{{"CAFÉ ËLSE"}}));
+      EXPECT_TRUE(DatasetCACHE::DatasetCacheJSONExists("REL"));
+    }
+    {
+      db::Connection c(file());
+      c.exec(k.undo);
+    }
+    EXPECT_EQ(Anonymise(file(), all).end, AnonEnd::Done);
+    EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening"), (Rows{{"anoniem"}}));
+    const std::string bytes = test::ReadFile(file());
+    for (const char* form : {"Café Ëlse", "CAFÉ ËLSE", "Cafe" ACUTE ACUTE " Ëlse"})
+      EXPECT_EQ(bytes.find(form), std::string::npos) << form;
+  }
 }
 
 TEST_F(Anonymising, AFailingStatementChangesNothing) {

@@ -83,6 +83,12 @@ void WindowANONIEM::PBuitvoeren_Action() {
           "De gegevens zijn geanonimiseerd, maar het bestand kon niet worden opgeschoond; oude teksten kunnen nog "
           "in vrijgegeven ruimte staan.\n" + out.error);
       break;
+    case AnonEnd::NamesLeft:
+      Notifier().Message(std::string(kAnonNamesLeft) + out.error);
+      break;
+    case AnonEnd::NamesLeftInFile:
+      Notifier().Message(std::string(kAnonNamesLeftInFile) + out.error);
+      break;
   }
 }
 

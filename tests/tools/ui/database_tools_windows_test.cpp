@@ -63,6 +63,20 @@ TEST_F(ToolWindows, AnonymisationRunsTheTickedGroupsAndSaysSo) {
   ASSERT_EQ(said.messages().size(), 2u);
   EXPECT_EQ(said.messages()[1], "Anonimiseren is mislukt; er is niets gewijzigd.\ngeweigerd");
   EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Kas Jansen");
+
+  // The input's folder name still found after replacing (an accent too
+  // many): no success, the place named, nothing changed.
+  {
+    db::Connection c(data());
+    c.exec("DROP TRIGGER weiger");
+    c.exec("INSERT INTO Generiek VALUES ('sourcefile01', '/x/Café Ëlse/a.xaf')");
+    c.exec("CREATE TABLE Aantekening (tekst TEXT)");
+    c.exec("INSERT INTO Aantekening VALUES ('Cafe\xCC\x81\xCC\x81 Ëlse')");
+  }
+  w.PBuitvoeren->click();
+  ASSERT_EQ(said.messages().size(), 3u);
+  EXPECT_EQ(said.messages()[2], std::string(tools::kAnonNamesLeft) + "tabel Aantekening, kolom tekst, rij 1");
+  EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Kas Jansen");
 }
 
 TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {

@@ -1,0 +1,254 @@
+#include "tools/name_folding.h"
+
+#include <algorithm>
+#include <set>
+
+namespace sorvex::tools {
+
+namespace {
+
+struct LetterFold {
+  char32_t from;
+  char32_t to[3];
+};
+
+#include "tools/letter_fold_table.inc"
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+int MarkClass(char32_t ch) { return ch >= 0x300 && ch <= 0x36F ? kMarkClasses[ch - 0x300] : 0; }
+
+bool IsSpace(char32_t ch) {
+  return ch == ' ' || (ch >= 0x09 && ch <= 0x0D) || ch == 0xA0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) ||
+         ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000 || ch == '+';
+}
+
+int HexValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+struct SourcedByte {
+  unsigned char byte;
+  std::uint32_t begin;
+  std::uint32_t end;
+};
+
+// %XX written as the byte it encodes.
+void PercentDecoded(std::string_view text, std::vector<SourcedByte>& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = HexValue(text[i + 1]);
+      const int lo = HexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back({static_cast<unsigned char>(hi * 16 + lo), static_cast<std::uint32_t>(i),
+                       static_cast<std::uint32_t>(i + 3)});
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back({static_cast<unsigned char>(text[i]), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1)});
+    ++i;
+  }
+}
+
+// The code point starting at bytes[at], and how many bytes it takes; an
+// invalid or overlong sequence is one replacement character per byte.
+char32_t DecodeAt(const std::vector<SourcedByte>& bytes, std::size_t at, std::size_t& length) {
+  const unsigned char lead = bytes[at].byte;
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t need;
+  char32_t cp;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1, cp = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2, cp = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return kReplacementChar;
+  }
+  if (at + need >= bytes.size()) return kReplacementChar;
+  for (std::size_t k = 1; k <= need; ++k) {
+    const unsigned char next = bytes[at + k].byte;
+    if ((next & 0xC0) != 0x80) return kReplacementChar;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacementChar;
+  length = need + 1;
+  return cp;
+}
+
+const LetterFold* FoldOf(char32_t ch) {
+  const auto* end = std::end(kLetterFolds);
+  const auto* it = std::lower_bound(std::begin(kLetterFolds), end, ch,
+                                    [](const LetterFold& f, char32_t c) { return f.from < c; });
+  return it != end && it->from == ch ? it : nullptr;
+}
+
+// Accents after one letter in canonical order, so that two decomposed
+// spellings of one letter compare equal.
+void OrderMarks(std::vector<FoldedChar>& view) {
+  for (std::size_t i = 1; i < view.size(); ++i) {
+    const int cls = MarkClass(view[i].ch);
+    if (cls == 0) continue;
+    for (std::size_t k = i; k > 0; --k) {
+      const int before = MarkClass(view[k - 1].ch);
+      if (before == 0 || before <= cls) break;
+      std::swap(view[k - 1], view[k]);
+    }
+  }
+}
+
+std::uint64_t StartKey(const FoldedChar* at) {
+  return (static_cast<std::uint64_t>(at[0].ch) << 42) | (static_cast<std::uint64_t>(at[1].ch) << 21) | at[2].ch;
+}
+
+constexpr std::size_t kPairBits = 1u << 16;
+
+std::size_t PairHash(char32_t a, char32_t b) { return (a * 31u + b * 7919u) & (kPairBits - 1); }
+
+std::uint64_t StartKey(const std::u32string& name) {
+  return (static_cast<std::uint64_t>(name[0]) << 42) | (static_cast<std::uint64_t>(name[1]) << 21) | name[2];
+}
+
+}  // namespace
+
+void FoldForMatching(std::string_view text, std::vector<FoldedChar>& out) {
+  out.clear();
+  enum class Last { Other, Space, Backslash } last = Last::Other;
+  const auto put = [&](char32_t cp, std::uint32_t begin, std::uint32_t end) {
+    if (IsSpace(cp) || cp == '\\') {
+      const Last kind = cp == '\\' ? Last::Backslash : Last::Space;
+      if (last == kind) {
+        out.back().end = end;
+      } else {
+        out.push_back({kind == Last::Space ? U' ' : U'/', begin, end});
+      }
+      last = kind;
+      return;
+    }
+    last = Last::Other;
+    if (cp >= 'A' && cp <= 'Z') {
+      out.push_back({static_cast<char32_t>(cp + 32), begin, end});
+    } else if (const LetterFold* f = cp >= 0xB5 ? FoldOf(cp) : nullptr) {
+      for (const char32_t to : f->to)
+        if (to != 0) out.push_back({to, begin, end});
+    } else {
+      out.push_back({cp, begin, end});
+    }
+  };
+  bool plain = true;  // ASCII without %XX: each byte is its own code point
+  for (const char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80 || ch == '%') {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      put(static_cast<unsigned char>(text[i]), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1));
+    return;
+  }
+  thread_local std::vector<SourcedByte> bytes;
+  PercentDecoded(text, bytes);
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length;
+    const char32_t cp = DecodeAt(bytes, i, length);
+    put(cp, bytes[i].begin, bytes[i + length - 1].end);
+    i += length;
+  }
+  OrderMarks(out);
+}
+
+std::u32string FoldedCodePoints(std::string_view text) {
+  std::vector<FoldedChar> view;
+  FoldForMatching(text, view);
+  std::u32string out;
+  out.reserve(view.size());
+  for (const FoldedChar& f : view) out += f.ch;
+  return out;
+}
+
+NameReplacer::NameReplacer(const std::vector<std::string>& names, std::string placeholder)
+    : placeholder_(std::move(placeholder)) {
+  const std::u32string inPlaceholder = FoldedCodePoints(placeholder_);
+  std::set<std::u32string> unique;
+  for (const std::string& name : names) {
+    std::u32string folded = FoldedCodePoints(name);
+    if (folded.size() >= 3 && inPlaceholder.find(folded) == std::u32string::npos) unique.insert(std::move(folded));
+  }
+  names_.assign(unique.begin(), unique.end());
+  std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  pairs_.assign(kPairBits, false);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    byStart_[StartKey(names_[i])].push_back(i);
+    pairs_[PairHash(names_[i][0], names_[i][1])] = true;
+  }
+}
+
+std::optional<std::string> NameReplacer::ReplaceOnce(std::string_view text) {
+  FoldForMatching(text, view_);
+  const std::size_t n = view_.size();
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // bytes of text already in out
+  for (std::size_t i = 0; i + 3 <= n;) {
+    if (view_[i].begin < copied) {  // an accent moved before one already replaced
+      ++i;
+      continue;
+    }
+    if (!pairs_[PairHash(view_[i].ch, view_[i + 1].ch)]) {
+      ++i;
+      continue;
+    }
+    const auto found = byStart_.find(StartKey(&view_[i]));
+    const std::u32string* match = nullptr;
+    if (found != byStart_.end()) {
+      for (const std::size_t index : found->second) {
+        const std::u32string& name = names_[index];
+        if (name.size() > n - i) continue;
+        std::size_t k = 3;
+        while (k < name.size() && view_[i + k].ch == name[k]) ++k;
+        if (k == name.size()) {
+          match = &name;
+          break;
+        }
+      }
+    }
+    if (!match) {
+      ++i;
+      continue;
+    }
+    // A letter is replaced whole, also when the name ends inside it (an
+    // accent after it, the second 's' of a sharp s).
+    std::uint32_t end = 0;
+    for (std::size_t k = i; k < i + match->size(); ++k) end = std::max(end, view_[k].end);
+    const std::uint32_t begin = view_[i].begin;
+    if (!out) out.emplace();
+    out->append(text.substr(copied, begin - copied));
+    *out += placeholder_;
+    copied = end;
+    i += match->size();
+    while (i < n && view_[i].begin < end) ++i;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
+std::optional<std::string> NameReplacer::Replace(std::string_view text) {
+  if (names_.empty()) return std::nullopt;
+  std::optional<std::string> result = ReplaceOnce(text);
+  // The placeholder with the text around it could spell a name again.
+  for (int round = 0; result && round < 3; ++round) {
+    std::optional<std::string> again = ReplaceOnce(*result);
+    if (!again) break;
+    result = std::move(again);
+  }
+  return result;
+}
+
+}  // namespace sorvex::tools
