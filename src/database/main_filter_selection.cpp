@@ -42,14 +42,20 @@ bool Apply(db::Connection& conn) {
   if (keys.empty() && years.empty()) return false;
   const std::string kind = KindOf(conn);
   if (kind.empty()) return false;
-  std::vector<std::string> codes, loadedYears;
+  // Each list keeps what of it is loaded; together they must still select
+  // at least one loaded administration.
+  std::vector<std::string> codes, loaded, loadedYears;
+  bool any = false;
   for (const auto& id : LoadIdentities(conn, kind)) {
-    if (!keys.empty() && !Contains(keys, FilterKey(id))) continue;
-    if (!years.empty() && !Contains(years, id.fiscalYear)) continue;
-    AddOnce(codes, id.companyIdent);
-    AddOnce(loadedYears, id.fiscalYear);
+    const bool company = keys.empty() || Contains(keys, FilterKey(id));
+    const bool year = years.empty() || Contains(years, id.fiscalYear);
+    if (company) AddOnce(codes, id.companyIdent);
+    if (year) AddOnce(loaded, id.fiscalYear);
+    any = any || (company && year);
   }
-  if (codes.empty()) {
+  for (const auto& y : years)
+    if (Contains(loaded, y)) loadedYears.push_back(y);
+  if (!any) {
     ClearMainFilter();
     ADF::sFILTERnotice = std::string(kFilterCleared);
     return true;
