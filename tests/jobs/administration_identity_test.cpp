@@ -26,6 +26,7 @@
 #include "export/journal_line_table.h"
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
+#include "manualimport/xlsx_sheet.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
@@ -313,10 +314,22 @@ TEST_F(AdministrationIdentity, AutomatedExportsAreNamedAfterWhatTheyHold) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
   ASSERT_FALSE(names.empty()) << Report();
+  bool sawLines = false;
   for (const auto& name : names) {
     EXPECT_EQ(name.rfind(banana + "_2018_", 0), 0u) << name;
     EXPECT_EQ(name.find("SVX002"), std::string::npos) << name;
+    if (name.find("Transacties") == std::string::npos) continue;
+    // The lines file holds Banana's lines and none of Appel's.
+    sorvex::manualimport::SheetCells cells;
+    ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(out / name, cells), "") << name;
+    std::string all;
+    for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+    EXPECT_NE(all.find("|222,22|SVX001|2018|Banana BV|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("111,11"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
+    sawLines = true;
   }
+  EXPECT_TRUE(sawLines);
 }
 
 // The XLSX info sheet lists the administrations the lines come from.
