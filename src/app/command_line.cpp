@@ -292,6 +292,12 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
     if (jobs::CallReader(engine, c, false, file.filename().string()) !=
         jobs::CallResult::Completed)
       return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
+    if (const std::string problem = jobs::RecordReadIdentities(
+            engine.fDatabase, std::string(jobs::kKindFIN), formats::ReadAuditFileIdentity(file, c, jobs::kKindFIN));
+        !problem.empty()) {
+      ErrorModule::AddFailureBlock(jobs::kRead, c, ADF::sADFsoftware.get(), 0, problem);
+      return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
+    }
     if (const std::string problem = administrations.AfterFile(engine.fDatabase, file); !problem.empty()) {
       ErrorModule::AddFailureBlock(jobs::kRead, c, ADF::sADFsoftware.get(), 0, problem);
       return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");

@@ -1,5 +1,6 @@
 #include "app/current_file.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/import_summary.h"
+#include "database/main_filter_selection.h"
 
 namespace sorvex::app {
 
@@ -59,16 +61,28 @@ std::string Prefix(db::Connection& conn) {
   return EqualsNoCase(database::GetGeneriek(conn, "Multiple"), "true") ? kMultiple : kRead;
 }
 
+// The boxes show the active filter: a row is ticked when the filter does
+// not narrow its list, or selects it.
 void FillFilterOptions(db::Connection& conn) {
+  const auto years = ADF::sFILTERyears.get();
+  const auto codes = database::MainFilterCompanyCodes(conn);
+  const auto flag = [](const std::vector<std::string>& chosen, const std::string& value) {
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), value) != chosen.end() ? "1|" : "0|";
+  };
   DF::sFILTERoptionsYEAR.clear();
   {
     auto st = conn.prepare("SELECT DISTINCT fiscalYear FROM Algemeen ORDER BY fiscalYear ASC");
-    while (st.step()) DF::sFILTERoptionsYEAR.push_back("1|" + st.getOptText(0).value_or(""));
+    while (st.step()) {
+      const std::string year = st.getOptText(0).value_or("");
+      DF::sFILTERoptionsYEAR.push_back(flag(years, year) + year);
+    }
   }
   DF::sFILTERoptionsENTITY.clear();
   auto st = conn.prepare("SELECT DISTINCT companyIdent, companyName FROM Algemeen ORDER BY companyIdent ASC");
-  while (st.step())
-    DF::sFILTERoptionsENTITY.push_back("1|" + st.getOptText(0).value_or("") + "|" + st.getOptText(1).value_or(""));
+  while (st.step()) {
+    const std::string code = st.getOptText(0).value_or("");
+    DF::sFILTERoptionsENTITY.push_back(flag(codes, code) + code + "|" + st.getOptText(1).value_or(""));
+  }
 }
 
 void ReadPayroll(db::Connection& conn, CurrentFileRead& out) {
@@ -136,14 +150,19 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool wait
     conn.queryInt("SELECT count(*) FROM sqlite_master");
     const std::string letter = database::GetGeneriek(conn, "Type");
     if (EqualsNoCase(letter, "S")) {
+      database::ReapplyMainFilter(conn);
       ReadPayroll(conn, out);
     } else if (letter.empty()) {
       ADF::sADFmainType = std::string("FIN");
     } else if (EqualsNoCase(letter, "A")) {
+      // The filter follows the administrations it names into this load.
+      database::ReapplyMainFilter(conn);
       ReadFinancial(conn, out);
     } else if (EqualsNoCase(letter, "P")) {
+      database::ReapplyMainFilter(conn);
       ReadPointOfSale(conn, out);
     } else if (EqualsNoCase(letter, "R")) {
+      database::ReapplyMainFilter(conn);
       ReadTrips(conn, out);
     }
     out.completed = true;

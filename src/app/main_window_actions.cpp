@@ -4,8 +4,10 @@
 
 #include "core/db.h"
 #include "core/file_error_text.h"
+#include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "database/main_filter_selection.h"
 #include "jobs/data_folder_lock.h"
 
 namespace sorvex::app {
@@ -27,6 +29,11 @@ std::string FilterLabelText(const std::string& entityCondition, const std::strin
   if (!entity.empty()) return "Filter actief: " + entity;
   if (!year.empty()) return "Filter actief: " + year;
   return "";
+}
+
+std::string FilterPanelText() {
+  const std::string active = FilterLabelText(DeclaratiesADF::sFILTERentity.get(), DeclaratiesADF::sFILTERyear.get());
+  return active.empty() ? DeclaratiesADF::sFILTERnotice.get() : active;
 }
 
 DeleteResult DeleteWorkingDatabase(const std::filesystem::path& dataFile) {

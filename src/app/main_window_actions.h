@@ -11,6 +11,10 @@ namespace sorvex::app {
 // first " IN "), joined by " | " when both are set; "" when neither is.
 std::string FilterLabelText(const std::string& entityCondition, const std::string& yearCondition);
 
+// The main window's filter line: the active filter, or the notice that a
+// load cleared it.
+std::string FilterPanelText();
+
 inline constexpr const char* kConfirmDelete = "Weet u zeker dat u de database wilt verwijderen ?";
 
 struct DeleteResult {

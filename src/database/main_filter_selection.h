@@ -3,12 +3,65 @@
 // loaded administration (an existing company with a year it does not have)
 // must not fall back to writing everything: the export refuses instead.
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/db.h"
+#include "core/guarded.h"
+#include "database/administration_identity.h"
+
+namespace DeclaratiesADF {
+
+// The main filter as the administrations it names, kept across loads:
+// company keys of their identities and fiscal years (empty: not filtered on
+// that). sFILTERentity and sFILTERyear are made from these after each load.
+inline sorvex::Guarded<std::vector<std::string>> sFILTERcompanyKeys;
+inline sorvex::Guarded<std::vector<std::string>> sFILTERyears;
+// Said on the main window after a load cleared the filter.
+inline sorvex::Guarded<std::string> sFILTERnotice;
+
+}  // namespace DeclaratiesADF
 
 namespace sorvex::database {
 
 inline constexpr std::string_view kFilterSelectsNothing =
     "Het hoofdfilter selecteert geen geladen administratie; er is niets geschreven.";
+
+inline constexpr std::string_view kFilterCleared =
+    "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
+
+// The filter window's choice: the ticked company codes and years of the
+// loaded database (an empty list: every one). Kept as the identities those
+// codes stand for, then applied as below.
+void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
+                      const std::vector<std::string>& years);
+
+// After every load: the filter selects exactly the loaded administrations
+// whose identities it names, by the codes they carry in this database. When
+// none is loaded any more the filter is cleared and sFILTERnotice says so;
+// true then. A database whose kind or identities cannot be told leaves the
+// filter as it is.
+bool ReapplyMainFilter(db::Connection& conn);
+
+// The codes of the loaded administrations whose company the filter names;
+// nothing when it names no company.
+std::vector<std::string> MainFilterCompanyCodes(db::Connection& conn);
+
+// " WHERE (entity condition) AND (year condition)" of the main filter for a
+// table with companyIdent and fiscalYear columns; "" without a filter.
+std::string MainFilterWhere();
+
+// The identities of the loaded administrations the main filter selects (all
+// of them without a filter), in the order they were read.
+std::vector<AdministrationIdentity> SelectedAdministrations(db::Connection& conn);
+
+// A file-name part for what a file holds: "code_year" of the one
+// administration, or the codes and the years each joined by "-".
+std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& ids);
+
+// Clears the filter in every form (no notice).
+void ClearMainFilter();
 
 // True when the main filter is set and no header row (Algemeen) of
 // `database` meets it. A database that is not there, or cannot be read, is

@@ -9,6 +9,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
 
@@ -157,6 +158,14 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
     } else if (EqualsNoCase(mainType, "SAL")) {
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
+    }
+    // A database read before identities were kept gets them from its rows.
+    if (!conn.tableExists(kIdentityTable) && conn.tableExists("Algemeen") &&
+        conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen)")) {
+      ThrowIfCancelled(control);
+      db::Transaction tx(conn, false);
+      RecordIdentities(conn, mainType, nullptr);
+      tx.commit();
     }
   } catch (const db::Error&) {
   } catch (const TaskCancelled&) {

@@ -95,6 +95,15 @@ class RunState {
       outcome_.refused = std::string(database::kFilterSelectsNothing);
       return std::move(outcome_);
     }
+    // Every file is named after the administrations it holds: those the
+    // filter selects, not the first one read.
+    try {
+      db::Connection c(request_.data, db::OpenMode::ReadOnly);
+      if (const auto held = database::SelectedAdministrations(c); !held.empty())
+        prefix_ = database::AdministrationsNamePart(held) + "_";
+    } catch (const db::Error&) {
+      // The reports below say what cannot be read.
+    }
     progress_.total = static_cast<std::int64_t>(request_.options.size()) - 1;
     for (size_t i = 0; i < request_.options.size(); ++i) {
       if (progress_.cancel) {

@@ -42,7 +42,8 @@ struct Request {
   std::filesystem::path outputFolder;  // receives every file
   std::string openingPeriod;           // for the opening-balance comparison
   std::int64_t mappingLevel = 2;
-  std::string companyIdent, fiscalYear;  // the file-name prefix
+  // The file-name prefix where the database tells no administrations.
+  std::string companyIdent, fiscalYear;
   bool ods = false;                      // reports as ODS instead of XLSX
   std::vector<FormInfo> options;         // the option entries with their values
 };

@@ -1,5 +1,6 @@
 #include "export/gdpdu_export.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -13,7 +14,9 @@
 #include "core/staged_file.h"
 #include "core/stored_date.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "database/format_registry.h"
+#include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/export_failure.h"
 #include "export/gdpdu_package.h"
@@ -293,6 +296,26 @@ class ScratchFolder {
   fs::path path_;
 };
 
+// The archive takes every loaded administration; when the main filter
+// selects fewer, the run says which ones the archive holds.
+void ReportBeyondFilter(db::Connection& conn) {
+  const auto all = database::LoadIdentities(conn, "FIN");
+  const auto selected = database::SelectedAdministrations(conn);
+  if (selected.size() >= all.size()) return;
+  ErrorModule::AddBlockHeading("WRITE", ADF::sADFtype.get(), ADF::sADFsoftware.get());
+  ErrorModule::AddERRORrow(
+      "GDPdU: het archief bevat alle geladen administraties, ook die buiten het hoofdfilter vallen. In het archief:");
+  for (const auto& id : all) {
+    const bool inFilter = std::find(selected.begin(), selected.end(), id) != selected.end();
+    ErrorModule::AddERRORrow("  " + id.companyIdent + (id.companyName.empty() ? "" : " (" + id.companyName + ")") +
+                             " boekjaar " + (id.fiscalYear.empty() ? std::string("(geen)") : id.fiscalYear) +
+                             (inFilter ? "" : " - buiten het filter"));
+  }
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  ErrorModule::bIsError.store(true);
+}
+
 }  // namespace
 
 bool WriteGdpdu(const fs::path& database, const fs::path& output) {
@@ -326,6 +349,7 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     Report(fits.numeric, "geen getal in een Numeric-kolom, leeg gelaten");
     // What the shared line rules changed, once the archive is in place.
     notes.Report(ADF::sADFtype.get(), ADF::sADFsoftware.get());
+    ReportBeyondFilter(conn);
   });
 }
 

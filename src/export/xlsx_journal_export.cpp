@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/stored_date.h"
 #include "database/format_registry.h"
+#include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/csv_journal_export.h"
 #include "export/export_failure.h"
@@ -94,7 +95,9 @@ void writeInfoSheet(xlsx::Workbook& book, const Formats& f, const std::vector<In
 
 std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
   std::vector<InfoRow> out;
-  auto st = conn.prepare(kAlgemeenQuery);
+  // Only the administrations the lines come from: under a filter, the
+  // filtered ones.
+  auto st = conn.prepare(std::string(kAlgemeenQuery) + database::MainFilterWhere() + " ORDER BY rowid");
   const int cIdent = columnIndex(st, "companyIdent"), cYear = columnIndex(st, "fiscalYear");
   const char* optional[] = {"startDate", "endDate", "curCode", "dateCreated", "softwareDesc", "softwareVersion",
                             "ADFtype", "taxRegistrationCountry"};

@@ -57,8 +57,14 @@ MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEnt
     out.refusal = "Vink minstens één jaar aan.";
     return out;
   }
-  if (idents.size() < companyEntries.size()) out.entity = DeclaratiesADF::BuildInCondition("companyIdent", idents);
-  if (years.size() < yearEntries.size()) out.year = DeclaratiesADF::BuildInCondition("fiscalYear", years);
+  if (idents.size() < companyEntries.size()) {
+    out.entity = DeclaratiesADF::BuildInCondition("companyIdent", idents);
+    out.codes = idents;
+  }
+  if (years.size() < yearEntries.size()) {
+    out.year = DeclaratiesADF::BuildInCondition("fiscalYear", years);
+    out.years = years;
+  }
   return out;
 }
 

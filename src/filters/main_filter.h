@@ -34,6 +34,9 @@ struct MainFilterChoice {
   std::string entity;
   std::string year;
   std::string refusal;
+  // The ticked codes and years; empty where every row is ticked.
+  std::vector<std::string> codes;
+  std::vector<std::string> years;
 };
 MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEntries,
                                       const std::vector<std::string>& yearEntries);

@@ -5,8 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 
 namespace sorvex::jobs {
 
@@ -28,23 +30,49 @@ std::string CompanyText(const std::string& ident, const std::string& name) {
 
 }  // namespace
 
+std::string RecordReadIdentities(const std::filesystem::path& database, const std::string& kind,
+                                 const xmlimport::FileIdentity& header) {
+  // What is no database at all is reported by the steps that need one.
+  if (!IsSqliteFile(database)) return {};
+  try {
+    db::Connection c(database);
+    db::Transaction tx(c);
+    const database::HeaderCompany company{header.companyId, header.companyName};
+    database::RecordIdentities(c, kind, &company);
+    tx.commit();
+  } catch (const db::Error& e) {
+    return "De identiteit van de ingelezen administratie kon niet worden vastgelegd: " + db::UserCause(e);
+  }
+  return {};
+}
+
 std::string AdministrationsRead::AfterFile(const std::filesystem::path& database, const std::filesystem::path& file) {
   if (!IsSqliteFile(database)) return {};
   db::Connection c(database, db::OpenMode::ReadOnly);
-  // The payroll tables keep no company and year per administration.
-  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "companyIdent") ||
-      !c.columnExists("Algemeen", "fiscalYear"))
-    return {};
-  const bool named = c.columnExists("Algemeen", "companyName");
-  auto st = c.prepare(std::string("SELECT rowid, ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ") +
-                      (named ? "ifnull(companyName, '')" : "''") + " FROM Algemeen WHERE rowid > ? ORDER BY rowid");
+  // Compared by the identity recorded when the file was read: the codes in
+  // companyIdent may be made up by the file's position in the read.
+  if (!c.tableExists(database::kIdentityTable)) return {};
+  auto st = c.prepare(std::string("SELECT rowid, ifnull(companyIdent, ''), ifnull(fiscalYear, ''), "
+                                  "ifnull(companyName, ''), ifnull(companyKey, ''), ifnull(kind, ''), "
+                                  "ifnull(periodStart, '') || ' ' || ifnull(periodEnd, '') FROM ") +
+                      database::kIdentityTable + " WHERE rowid > ? ORDER BY rowid");
   st.bind(1, lastRow_);
   std::string problem;
   while (st.step()) {
     lastRow_ = st.getInt(0);
-    Seen now{st.getText(1), st.getText(3), st.getText(2), file};
+    Seen now{st.getText(1), st.getText(3), st.getText(2), file, st.getText(4), st.getText(5), st.getText(6)};
+    // A financial administration is stored by company and fiscal year; the
+    // other kinds by their period as days. Without a company key the code
+    // (within one file) still tells.
+    const auto same = [&now](const Seen& earlier) {
+      if (earlier.kind != now.kind) return false;
+      const bool byDays = now.kind != "FIN" && now.days.size() > 2 && earlier.days.size() > 2;
+      if (byDays ? earlier.days != now.days : earlier.year != now.year) return false;
+      if (!now.key.empty() && !earlier.key.empty()) return earlier.key == now.key;
+      return earlier.company == now.company;
+    };
     for (const Seen& earlier : seen_) {
-      if (!problem.empty() || earlier.company != now.company || earlier.year != now.year) continue;
+      if (!problem.empty() || !same(earlier)) continue;
       const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " +
                                (now.year.empty() ? std::string("(geen)") : now.year);
       const std::string where =
@@ -97,6 +125,13 @@ Same SameCompany(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity
 std::string CompanyOf(const xmlimport::FileIdentity& id) {
   if (id.companyId.empty() && id.companyName.empty()) return "(onbekend)";
   return CompanyText(id.companyId, id.companyName);
+}
+
+// By days where both files give their period as dates or moments, so one
+// period written in two time zones is one; else by the text.
+bool SamePeriod(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
+  if (!a.firstDay.empty() && !b.firstDay.empty()) return a.firstDay == b.firstDay && a.lastDay == b.lastDay;
+  return Folded(a.period) == Folded(b.period);
 }
 
 std::string PeriodOf(const xmlimport::FileIdentity& id) { return id.period.empty() ? "(geen)" : id.period; }
@@ -170,7 +205,7 @@ Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
       const IdentifiedFile& b = files[j];
       const std::string names = a.path.filename().string() + " en " + b.path.filename().string();
       const std::string twice = std::string(Financial(a) ? kTwiceFinancial : kTwiceOther) + kNothingRead;
-      if (EqualsNoCase(a.mainType, b.mainType) && Folded(a.identity.period) == Folded(b.identity.period) &&
+      if (EqualsNoCase(a.mainType, b.mainType) && SamePeriod(a.identity, b.identity) &&
           SameCompany(a.identity, b.identity) == Same::Yes) {
         // The name decides only where a file has no identifier.
         const std::string company = a.identity.companyId.empty() || b.identity.companyId.empty()

@@ -52,18 +52,26 @@ Refusal RepeatedParts(const std::vector<IdentifiedFile>& parts,
 // Whether the two files hold the same bytes.
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Records the identity of what a read just added to `database`, with the
+// company as the read file's own header names it (made once, here). "" or
+// the failure, to be reported.
+std::string RecordReadIdentities(const std::filesystem::path& database, const std::string& kind,
+                                 const xmlimport::FileIdentity& header);
+
 class AdministrationsRead {
  public:
   // Call after `file` was read into `database` (files in the order read).
   // Returns the message naming the company, the year and both files when the
-  // file brought a company and year again, else "". A database without
-  // general information rows (or none yet) has nothing to compare.
+  // file brought a company and year again, by the identities recorded for
+  // the administrations it read, else "". A database without recorded
+  // identities has nothing to compare.
   std::string AfterFile(const std::filesystem::path& database, const std::filesystem::path& file);
 
  private:
   struct Seen {
     std::string company, name, year;
     std::filesystem::path file;
+    std::string key, kind, days;
   };
   std::vector<Seen> seen_;
   std::int64_t lastRow_ = 0;  // the rows up to here belong to files already seen

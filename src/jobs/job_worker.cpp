@@ -16,7 +16,9 @@
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "database/format_recognition.h"
+#include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_identity.h"
 #include "formats/xml/content_fingerprint.h"
@@ -196,6 +198,17 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
   return true;
 }
 
+// The main filter follows the administrations it names into the new load,
+// before anything can be written from it.
+void ReapplyFilterAfterRead(const std::filesystem::path& database) {
+  try {
+    db::Connection c(database, db::OpenMode::ReadOnly);
+    database::ReapplyMainFilter(c);
+  } catch (const db::Error&) {
+    // Unreadable now: the window's refresh applies it.
+  }
+}
+
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
   ADF::iUniekeCompID = 1;
   auto files = ADF::fADFfile.get();
@@ -268,6 +281,12 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       st.outcome.end = JobEnd::Failed;
       return;
     }
+    if (const std::string problem = RecordReadIdentities(engine.fDatabase, st.databaseKind, inputs[i].identity);
+        !problem.empty()) {
+      ReportFailure(kRead, problem);
+      st.outcome.end = JobEnd::Failed;
+      return;
+    }
     // Parts of one administration share its company and year by nature.
     if (!oneAdministration) {
       if (const std::string problem = administrations.AfterFile(engine.fDatabase, inputs[i].path);
@@ -295,6 +314,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     return;
   }
   st.outcome.databaseReplaced = true;
+  ReapplyFilterAfterRead(engine.fDatabase);
   if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }

@@ -58,7 +58,13 @@ std::vector<Statement> GroupStatements(AnonGroup group) {
               // commerce number and the names of the files it came from.
               {"Algemeen", "UPDATE Algemeen SET Commercenr = '00000000'", "Commercenr"},
               {"Algemeen", "UPDATE Algemeen SET sourceFileName = 'anoniem'", "sourceFileName"},
-              {"Adressen", own.c_str()}};
+              {"Adressen", own.c_str()},
+              // The identities keep the name too; a key made of the name (or
+              // of a number the header no longer holds) becomes a neutral
+              // one of its own, so administrations stay apart.
+              {"Administraties",
+               "UPDATE Administraties SET companyName = 'Anoniem', companyKey = CASE WHEN companyKey = 'id:' || "
+               "lower(companyIdent) THEN companyKey ELSE 'anoniem:' || rowid END"}};
     case AnonGroup::Relations:
       return {{"Relaties",
                "UPDATE Relaties SET custSupName = 'Relatie ' || custSupID, contact = 'anoniem', "

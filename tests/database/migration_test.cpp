@@ -1,3 +1,4 @@
+#include "database/administration_identity.h"
 #include "database/migration.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,8 @@ TEST(MigrationTest, UpToDateDatabaseIsUnchangedAndASecondRunChangesNothing) {
     db::Connection c(made);
     c.exec("INSERT INTO Algemeen (companyIdent, fiscalYear) VALUES ('X', '2024')");
     c.exec("INSERT INTO Transactieregels (Trnr, amnt, vatAmnt) VALUES ('1', 10.5, 2.1)");
+    // As a read leaves it: with the identity of what it read.
+    database::RecordIdentities(c, "FIN", nullptr);
   }
   const auto dump = test::Dump(made);
   EXPECT_TRUE(MigrateWorkingDatabase(made, "FIN").stepsRun.empty());

@@ -335,6 +335,8 @@ void Hoofdscherm::updateFileOpen() {
     if (!read.problem.empty())
       sorvex::Notifier().Message("De werkdatabase kon niet (volledig) worden gelezen: " + read.problem + ".");
     if (!read.completed) return;
+    // The filter as this load left it (or the word that it was cleared).
+    LBfilteractief->setText(QString::fromStdString(app::FilterPanelText()));
     if (!occupied && app::MigratesOnRefresh(ADF::sADFmainType.get()) && services_.migrate) services_.migrate();
     updateOnOff();
   } catch (const sorvex::db::Error& e) {
@@ -432,6 +434,5 @@ void Hoofdscherm::RBspecial_Action() { ADF::bDeleteSpecial = RBspecial->isChecke
 
 void Hoofdscherm::BevelBfilter_Action() {
   if (services_.mainFilterWindow) services_.mainFilterWindow(this);
-  LBfilteractief->setText(
-      QString::fromStdString(app::FilterLabelText(ADF::sFILTERentity.get(), ADF::sFILTERyear.get())));
+  LBfilteractief->setText(QString::fromStdString(app::FilterPanelText()));
 }

@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include "core/db.h"
 #include "core/module_state.h"
+#include "database/main_filter_selection.h"
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "filters/main_filter.h"
@@ -151,8 +153,17 @@ void WindowMultipleFilter::PBok_Action() {
     Notifier().Message(c.refusal);
     return;
   }
-  ADF::sFILTERentity = c.entity;
-  ADF::sFILTERyear = c.year;
+  // Kept as the identities of the ticked administrations, so that a later
+  // load selects the same ones whatever codes they then carry.
+  try {
+    db::Connection conn(F::fappDATA / "data.sqlite", db::OpenMode::ReadOnly);
+    database::ChooseMainFilter(conn, c.codes, c.years);
+  } catch (const db::Error&) {
+    database::ClearMainFilter();
+    ADF::sFILTERentity = c.entity;
+    ADF::sFILTERyear = c.year;
+    ADF::FilterUPDATE();
+  }
   accept();
 }
 

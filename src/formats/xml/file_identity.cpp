@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/period_date.h"
 #include "core/text.h"
 #include "formats/xml/segment_parse.h"
 #include "formats/xml/text_encoding.h"
@@ -171,6 +172,18 @@ FileIdentity ReadFileIdentity(const std::filesystem::path& file, std::string_vie
   for (const Field f : {Period1, Period2, Period3})
     if (!s.values[f].empty()) out.period += (out.period.empty() ? "" : " - ") + s.values[f];
   out.software = Trim(s.values[Software] + " " + s.values[Version]);
+  // A fiscal year alone gives no days; a start and an end do.
+  std::string first, last;
+  for (const Field f : {Period1, Period2, Period3}) {
+    const std::string day = PeriodDay(s.values[f]);
+    if (day.empty()) continue;
+    if (first.empty()) first = day;
+    last = day;
+  }
+  if (!first.empty() && !(s.values[Period2].empty() && s.values[Period3].empty())) {
+    out.firstDay = first;
+    out.lastDay = last;
+  }
   return out;
 }
 

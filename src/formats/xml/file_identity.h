@@ -15,6 +15,9 @@ struct FileIdentity {
   std::string companyName;
   std::string period;    // fiscal year, or the reporting period
   std::string software;  // name and version
+  // The first and last day of the period where the file gives it as dates
+  // or moments (a moment with a time zone as its day in the Netherlands).
+  std::string firstDay, lastDay;
 };
 
 // `mainType`: the kind of data (FIN, SAL, POS, RIT) that decides where the

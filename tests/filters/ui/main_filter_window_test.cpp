@@ -5,9 +5,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/current_file.h"
+#include "app/main_window_actions.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/main_filter_selection.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
 #include "viewer/opener_pattern.h"
@@ -148,6 +151,48 @@ TEST_F(MainFilterWindowTest, TheConditionsLimitTheLedgerReports) {
   Click(w.LBentity, 2);
   QTest::mouseClick(w.PBok, Qt::LeftButton);
   EXPECT_EQ(journals(), (Rows{{"70", "1"}}));
+}
+
+// The filter names administrations, not codes: after a load that gives the
+// same companies other codes (files read in another order), a new window
+// shows the filtered company ticked and only it, and the condition names its
+// new code. A load without it clears the filter and the boxes.
+TEST_F(MainFilterWindowTest, ANewLoadKeepsTheFilteredCompanyWhateverItsCode) {
+  const auto load = [&](const std::vector<std::pair<std::string, std::string>>& codeAndName) {
+    db::Connection c(fx.data());
+    c.exec("DELETE FROM Algemeen");
+    c.exec("DELETE FROM Generiek");
+    c.exec("INSERT INTO Generiek (veld, info) VALUES ('Type', 'A')");
+    for (const auto& [code, name] : codeAndName)
+      c.execute("INSERT INTO Algemeen (companyIdent, companyName, fiscalYear) VALUES (?, ?, '2018')", code, name);
+  };
+  load({{"SVX001", "Appel BV"}, {"SVX002", "Banana BV"}});
+  app::ReadCurrentFile(fx.data());
+  {
+    WindowMultipleFilter w(nullptr, Asker());
+    EXPECT_EQ(Shown(w.LBentity), (Rows{{"x", "SVX001", "Appel BV"}, {"x", "SVX002", "Banana BV"}}));
+    Click(w.LBentity, 0);
+    QTest::mouseClick(w.PBok, Qt::LeftButton);
+  }
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX002')");
+  for (int round = 0; round < 2; ++round) {
+    load(round == 0 ? std::vector<std::pair<std::string, std::string>>{{"SVX001", "Banana BV"}, {"SVX002", "Appel BV"}}
+                    : std::vector<std::pair<std::string, std::string>>{{"SVX001", "Appel BV"}, {"SVX002", "Banana BV"}});
+    app::ReadCurrentFile(fx.data());
+    const std::string banana = round == 0 ? "SVX001" : "SVX002";
+    EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('" + banana + "')");
+    WindowMultipleFilter w(nullptr, Asker());
+    EXPECT_EQ(Shown(w.LBentity), round == 0 ? (Rows{{"x", "SVX001", "Banana BV"}, {"", "SVX002", "Appel BV"}})
+                                            : (Rows{{"", "SVX001", "Appel BV"}, {"x", "SVX002", "Banana BV"}}));
+  }
+  load({{"K9", "Citroen BV"}});
+  app::ReadCurrentFile(fx.data());
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(app::FilterPanelText(), "Het filter is gewist: de gefilterde administratie is niet meer geladen.");
+  WindowMultipleFilter w(nullptr, Asker());
+  EXPECT_EQ(Shown(w.LBentity), (Rows{{"x", "K9", "Citroen BV"}}));
+  database::ClearMainFilter();
+  ADF::sFILTERnotice = std::string();
 }
 
 }  // namespace

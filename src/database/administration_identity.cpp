@@ -1,0 +1,237 @@
+#include "database/administration_identity.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "core/period_date.h"
+#include "core/text.h"
+
+namespace sorvex::database {
+
+namespace {
+
+// Where each kind keeps its header, its company, its period and its lines.
+struct KindLayout {
+  const char* kind;
+  const char* header;        // table of header rows
+  const char* identCol;      // code column of the header ("" : one administration)
+  const char* yearCol;       // fiscal year column of the header ("" : from the period)
+  const char* startCol;
+  const char* endCol;
+  const char* companyIdSql;  // the stored company identifier
+  const char* companyNameSql;
+  const char* lines;         // table of lines
+  const char* lineCols;      // the columns that make a line's content
+};
+
+constexpr KindLayout kLayouts[] = {
+    {"FIN", "Algemeen", "companyIdent", "fiscalYear", "startDate", "endDate", "ifnull(companyIdent, '')",
+     "ifnull(companyName, '')", "Transactieregels",
+     "Trnr, jrnID, trDt, nr, accID, desc, amnt, amntTp, custSupID, docRef, invRef, effDate"},
+    {"POS", "Algemeen", "companyIdent", "fiscalYear", "startDate", "endDate", "ifnull(companyIdent, '')",
+     "ifnull(companyName, '')", "Kassatransacties", "nr, transID, transType, transAmntIn, transAmntEx, transDate, "
+     "transTime, registerID, locationName"},
+    {"RIT", "Algemeen", "", "", "reportingStartDateTime", "reportingEndDateTime", "ifnull(registrationNr, '')",
+     "ifnull(employerName, '')", "Ritdetailpunten", "tripID, pointDateTime, lat, lon, odo"},
+    {"SAL", "Algemeen", "", "Bljr", "", "", "(SELECT ifnull(Lhnr, '') FROM Inhoudingsplichtige LIMIT 1)",
+     "(SELECT ifnull(Nm, '') || ifnull(TwDlNm, '') FROM Inhoudingsplichtige LIMIT 1)", "wknrLooncomponent",
+     "SofiNr, Persnr, Prdnr, inkVnr, IdLncmp, LnOverPrdnr, Bdr"},
+};
+
+const KindLayout* LayoutOf(std::string_view kind) {
+  for (const auto& l : kLayouts)
+    if (EqualsNoCase(l.kind, kind)) return &l;
+  return nullptr;
+}
+
+// Codes the readers make up for a header without a company identifier.
+bool MadeUpCode(std::string_view code) {
+  if (code == "ONB") return true;
+  if (code.size() != 6 || code.substr(0, 3) != "SVX") return false;
+  for (const char c : code.substr(3))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::uint64_t Fnv(std::string_view text, std::uint64_t h) {
+  for (const unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// Per administration: the number of lines and the sum of their hashes, so
+// the fingerprint does not depend on the order in which lines were stored.
+struct Tally {
+  std::int64_t count = 0;
+  std::uint64_t sum = 0;
+};
+
+std::string FingerprintText(const Tally& t) {
+  if (t.count == 0) return {};
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld-%016llx", static_cast<long long>(t.count),
+                static_cast<unsigned long long>(t.sum));
+  return buf;
+}
+
+std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection& conn, const KindLayout& l) {
+  std::map<std::pair<std::string, std::string>, Tally> out;
+  if (!conn.tableExists(l.lines)) return out;
+  const bool perCompany = *l.identCol && conn.columnExists(l.lines, "companyIdent");
+  const std::string key = perCompany ? "ifnull(companyIdent, ''), ifnull(fiscalYear, '')" : "'', ''";
+  auto st = conn.prepare("SELECT " + key + ", " + l.lineCols + " FROM " + db::quoteIdent(l.lines));
+  const int columns = st.columnCount();
+  while (st.step()) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (int i = 2; i < columns; ++i) {
+      h = Fnv(st.getOptText(i).value_or("\x01"), h);
+      h = Fnv("\x1f", h);
+    }
+    Tally& t = out[{st.getText(0), st.getText(1)}];
+    ++t.count;
+    t.sum += h;
+  }
+  return out;
+}
+
+void CreateTable(db::Connection& conn) {
+  conn.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
+            " (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, companyKey TEXT, companyName TEXT, "
+            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT)");
+}
+
+// The identities the stored header rows tell; the company from `header`
+// where given, the fingerprint only when `withFingerprint`.
+struct Recorded {
+  std::int64_t headerRow = 0;
+  AdministrationIdentity id;
+};
+
+std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const HeaderCompany* header,
+                               bool withFingerprint, std::int64_t afterRow = 0) {
+  std::vector<Recorded> out;
+  if (!conn.tableExists(l.header)) return out;
+  if (*l.identCol && !conn.columnExists(l.header, l.identCol)) return out;
+  const auto col = [&](const char* name) {
+    return *name && conn.columnExists(l.header, name) ? "ifnull(" + std::string(name) + ", '')" : std::string("''");
+  };
+  std::string company = l.companyIdSql, name = l.companyNameSql;
+  if (EqualsNoCase(l.kind, "SAL") && !conn.tableExists("Inhoudingsplichtige")) company = name = "''";
+  if (!EqualsNoCase(l.kind, "SAL")) {
+    if (!conn.columnExists(l.header, EqualsNoCase(l.kind, "RIT") ? "registrationNr" : "companyIdent")) company = "''";
+    if (!conn.columnExists(l.header, EqualsNoCase(l.kind, "RIT") ? "employerName" : "companyName")) name = "''";
+  }
+  auto st = conn.prepare("SELECT " + col(l.identCol) + ", " + col(l.yearCol) + ", " + col(l.startCol) + ", " +
+                         col(l.endCol) + ", " + company + ", " + name + ", rowid FROM " + l.header +
+                         " WHERE rowid > ? ORDER BY rowid");
+  st.bind(1, afterRow);
+  while (st.step()) {
+    AdministrationIdentity id;
+    id.kind = l.kind;
+    id.companyIdent = st.getText(0);
+    id.fiscalYear = st.getText(1);
+    id.periodStart = PeriodDay(st.getText(2));
+    id.periodEnd = PeriodDay(st.getText(3));
+    std::string companyId = st.getText(4);
+    id.companyName = st.getText(5);
+    // A code the reader made up for a header without an identifier is no
+    // company identifier: such a company is known by its name. The file's
+    // own header tells whether it gave the code.
+    if (*l.identCol && MadeUpCode(companyId) && (!header || FoldedName(header->companyId) != FoldedName(companyId)))
+      companyId.clear();
+    if (header && companyId.empty() && !*l.identCol) companyId = header->companyId;
+    if (header && id.companyName.empty()) id.companyName = header->companyName;
+    id.companyKey = CompanyKey(companyId, id.companyName);
+    if (EqualsNoCase(l.kind, "SAL") && !id.fiscalYear.empty() && id.periodStart.empty()) {
+      id.periodStart = PeriodDay(Trim(id.fiscalYear) + "-01-01");
+      id.periodEnd = PeriodDay(Trim(id.fiscalYear) + "-12-31");
+    }
+    if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
+    out.push_back({st.getInt(6), std::move(id)});
+    // Payroll and trips hold one administration per database.
+    if (!*l.identCol) break;
+  }
+  if (withFingerprint && !out.empty()) {
+    const auto tallies = LineTallies(conn, l);
+    for (auto& [row, id] : out) {
+      const auto at = *l.identCol ? tallies.find({id.companyIdent, id.fiscalYear}) : tallies.find({"", ""});
+      if (at != tallies.end()) id.fingerprint = FingerprintText(at->second);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FoldedName(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (const char c : TrimView(text)) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return ToLowerUtf8(out);
+}
+
+std::string CompanyKey(std::string_view companyId, std::string_view companyName) {
+  const std::string id = FoldedName(companyId);
+  if (!id.empty()) return "id:" + id;
+  const std::string name = FoldedName(companyName);
+  return name.empty() ? std::string() : "naam:" + name;
+}
+
+std::string KindOfDatabase(db::Connection& conn) {
+  if (conn.tableExists("Kassatransacties")) return "POS";
+  if (conn.tableExists("Ritdetailpunten")) return "RIT";
+  if (conn.tableExists("wknrLooncomponent")) return "SAL";
+  if (conn.tableExists("Transactieregels")) return "FIN";
+  return {};
+}
+
+void RecordIdentities(db::Connection& conn, std::string_view mainType, const HeaderCompany* header) {
+  const KindLayout* l = LayoutOf(mainType);
+  if (!l) return;
+  CreateTable(conn);
+  // Payroll and trips: one administration per database, recorded once.
+  if (!*l->identCol && conn.queryInt(std::string("SELECT count(*) FROM ") + kIdentityTable) > 0) return;
+  const std::int64_t last = conn.queryInt(std::string("SELECT ifnull(max(headerRow), 0) FROM ") + kIdentityTable);
+  auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
+                             " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "
+                             "periodEnd, fingerprint) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (const auto& [row, id] : FromRows(conn, *l, header, true, last)) {
+    insert.bindAll(row, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName, id.periodStart,
+                   id.periodEnd, id.fingerprint);
+    insert.step();
+    insert.reset();
+  }
+}
+
+std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::string_view mainType) {
+  if (!conn.tableExists(kIdentityTable)) {
+    const KindLayout* l = LayoutOf(mainType);
+    std::vector<AdministrationIdentity> out;
+    if (l)
+      for (auto& r : FromRows(conn, *l, nullptr, false)) out.push_back(std::move(r.id));
+    return out;
+  }
+  std::vector<AdministrationIdentity> out;
+  auto st = conn.prepare(std::string("SELECT ifnull(kind, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, ''), "
+                                     "ifnull(companyKey, ''), ifnull(companyName, ''), ifnull(periodStart, ''), "
+                                     "ifnull(periodEnd, ''), ifnull(fingerprint, '') FROM ") +
+                         kIdentityTable + " ORDER BY rowid");
+  while (st.step())
+    out.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
+                   st.getText(6), st.getText(7)});
+  return out;
+}
+
+}  // namespace sorvex::database

@@ -1,0 +1,400 @@
+// An administration's identity is made once when it is read and kept beside
+// it; the main filter, repeats, file names and info sheets take it from
+// there. The invariant: no sequence of reads, filters and exports puts one
+// administration's lines under another's name or selection.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/index_build.h"
+#include "app/current_file.h"
+#include "app/main_window_actions.h"
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/period_date.h"
+#include "database/administration_identity.h"
+#include "database/main_filter_selection.h"
+#include "database/migration.h"
+#include "database/ravavide.h"
+#include "export/auto_export.h"
+#include "export/journal_line_table.h"
+#include "export/xlsx_journal_export.h"
+#include "jobs/job_worker.h"
+#include "manualimport/xlsx_sheet.h"
+#include "support/query_rows.h"
+#include "support/small_audit_file.h"
+#include "support/test_data.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ADF = DeclaratiesADF;
+using sorvex::jobs::JobEnd;
+using sorvex::test::Rows;
+using sorvex::test::WriteFile;
+
+constexpr const char* kCleared = "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
+
+void Swap(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The small file of a company without an identifier (ident ""), by name,
+// with an amount of its own so its lines can be told apart.
+std::string Company(const std::string& ident, const std::string& name, const std::string& year,
+                    const std::string& amount) {
+  std::string text = sorvex::test::SmallXaf32(name);
+  Swap(text, "<companyIdent>K1</companyIdent>",
+       ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+  Swap(text, "2024", year);
+  Swap(text, "12.50", amount);
+  return text;
+}
+
+class AdministrationIdentity : public ::testing::Test {
+ protected:
+  sorvex::test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path working = data / "data.sqlite";
+  fs::path out = dir / "uit";
+
+  void SetUp() override {
+    fs::create_directories(data);
+    fs::create_directories(out);
+    ADF::bCheckRelaties = true;
+    ADF::bUniekeCompanyID = false;
+    ADF::bDeleteSpecial = false;
+    ADF::bOPTIONaddrelationType = false;
+    DECLenFUNCTIES::bSortADFfiles = false;
+    DECLenFUNCTIES::fappDATA = data;
+    sorvex::database::ClearMainFilter();
+    ADF::sFILTERnotice = std::string();
+    WriteFile(dir / "a_appel.xml", Company("", "Appel BV", "2018", "111.11"));
+    WriteFile(dir / "b_banana.xml", Company("", "Banana BV", "2018", "222.22"));
+    WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
+  }
+  void TearDown() override {
+    sorvex::analysis::StopIndexBuild();
+    sorvex::database::ClearMainFilter();
+    ADF::sFILTERnotice = std::string();
+    sorvex::job::BeginJob();
+  }
+
+  // As the window's job; several files as "Meerdere entiteiten".
+  JobEnd Read(std::vector<fs::path> files) {
+    ErrorModule::ResetERROR();
+    sorvex::job::BeginJob();
+    ADF::sADFactie = std::string("READ");
+    const bool several = files.size() > 1;
+    ADF::fADFfile = std::move(files);
+    ADF::bMultipleOpgedeeld = false;
+    ADF::bOPTIONmultiple = several;
+    ADF::fADFdb = working;
+    RAVavide engine;
+    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
+    sorvex::analysis::WaitForIndexBuild();
+    // The window refreshes after every load.
+    sorvex::app::ReadCurrentFile(working);
+    return end;
+  }
+  JobEnd Write(const std::string& code, const fs::path& target) {
+    ErrorModule::ResetERROR();
+    sorvex::job::BeginJob();
+    ADF::sADFactie = std::string("WRITE");
+    ADF::sADFtype = code;
+    ADF::fADFfile = std::vector<fs::path>{target};
+    ADF::fADFdb = working;
+    RAVavide engine;
+    return sorvex::jobs::RunJob(engine, [] {}).end;
+  }
+  // The filter window's OK with these codes ticked (empty: all).
+  void Choose(const std::vector<std::string>& codes, const std::vector<std::string>& years) {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    sorvex::database::ChooseMainFilter(c, codes, years);
+  }
+  Rows Query(const std::string& sql) {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    return sorvex::test::QueryRows(c, sql);
+  }
+  std::string CodeOf(const std::string& name) {
+    const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
+    return r.empty() ? std::string() : r[0][0];
+  }
+  static std::string Report() { return ErrorModule::ReportText(); }
+};
+
+TEST(PeriodDay, MomentsAreTakenAsTheirDayInTheNetherlands) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2018-01-01", "2018-01-01"},
+      {" 2018-01-01\n", "2018-01-01"},
+      {"2018-01-01+05:00", "2018-01-01"},
+      {"2018-01-01T00:00:00+01:00", "2018-01-01"},
+      {"2017-12-31T23:00:00Z", "2018-01-01"},
+      {"2018-01-31T22:59:59Z", "2018-01-31"},
+      {"2018-01-31T23:00:00Z", "2018-02-01"},
+      {"2018-07-01T00:30:00+02:00", "2018-07-01"},
+      {"2018-06-30T22:30:00Z", "2018-07-01"},      // summer: two hours ahead
+      {"2018-06-30T21:30:00Z", "2018-06-30"},
+      {"2018-03-25T00:59:00Z", "2018-03-25"},      // the night summer time starts
+      {"2018-10-27T22:30:00Z", "2018-10-28"},      // the night it ends
+      {"2001-12-17T09:30:47-05:00", "2001-12-17"},
+      {"2001-12-17T09:30:47.125-05:00", "2001-12-17"},
+      {"2018-01-01T10:00:00", "2018-01-01"},
+      {"2018", ""},
+      {"2018-02-30", ""},
+      {"2018-01-01T25:00:00Z", ""},
+      {"2018-01-01Tnoon", ""},
+      {"2018-01-01 +1", ""},
+      {"", ""},
+  };
+  for (const auto& [text, day] : cases) EXPECT_EQ(sorvex::PeriodDay(text), day) << text;
+}
+
+TEST_F(AdministrationIdentity, IsRecordedWhenReadFromTheFilesOwnHeader) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, periodEnd, "
+                  "length(fingerprint) > 0 FROM Administraties ORDER BY rowid"),
+            (Rows{{"FIN", "SVX001", "2018", "naam:appel bv", "Appel BV", "2018-01-01", "2018-12-31", "1"},
+                  {"FIN", "SVX002", "2018", "naam:banana bv", "Banana BV", "2018-01-01", "2018-12-31", "1"}}));
+  // Read in the other order: the codes follow the position, the identity
+  // and the fingerprint of each company's lines do not.
+  const Rows before = Query("SELECT companyKey, fingerprint FROM Administraties ORDER BY companyKey");
+  ASSERT_EQ(Read({dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyIdent, companyKey FROM Administraties ORDER BY rowid"),
+            (Rows{{"SVX001", "naam:banana bv"}, {"SVX002", "naam:appel bv"}}));
+  EXPECT_EQ(Query("SELECT companyKey, fingerprint FROM Administraties ORDER BY companyKey"), before);
+  EXPECT_NE(before[0][1], before[1][1]);
+  // A company identifier is trimmed and case-folded.
+  WriteFile(dir / "d.xml", Company("  ÉCLAIR-01 ", "Eclair", "2018", "5.00"));
+  ASSERT_EQ(Read({dir / "d.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyKey FROM Administraties"), (Rows{{"id:éclair-01"}}));
+}
+
+// A database read before identities were kept gets them on migration, from
+// its rows (made-up codes are no company identifier).
+TEST_F(AdministrationIdentity, AnExistingDatabaseGetsItsIdentitiesOnMigration) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  const Rows recorded = Query("SELECT * FROM Administraties ORDER BY rowid");
+  {
+    sorvex::db::Connection c(working);
+    c.exec("DROP TABLE Administraties");
+  }
+  sorvex::database::MigrateWorkingDatabase(working, "FIN");
+  EXPECT_EQ(Query("SELECT * FROM Administraties ORDER BY rowid"), recorded);
+  // Twice changes nothing.
+  sorvex::database::MigrateWorkingDatabase(working, "FIN");
+  EXPECT_EQ(Query("SELECT * FROM Administraties ORDER BY rowid"), recorded);
+}
+
+// Read A and B, filter B, read B and A: the filter still selects B, the
+// window's boxes show it, and the export holds B's lines only.
+TEST_F(AdministrationIdentity, TheFilterFollowsTheAdministrationAcrossLoads) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  ASSERT_EQ(CodeOf("Banana BV"), "SVX002");
+  Choose({"SVX002"}, {});
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX002')");
+  for (const auto& order : {std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml"},
+                            std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const std::string banana = CodeOf("Banana BV"), appel = CodeOf("Appel BV");
+    EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('" + banana + "')");
+    EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('" + banana + "')");
+    // The filter window: Banana ticked, Appel not.
+    std::vector<std::string> expected{"0|" + appel + "|Appel BV", "1|" + banana + "|Banana BV"};
+    if (banana < appel) std::swap(expected[0], expected[1]);
+    EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY, expected);
+
+    const fs::path file = out / "banana.xml";
+    fs::remove(file);
+    ASSERT_EQ(Write("32", file), JobEnd::Completed) << Report();
+    const std::string written = sorvex::test::ReadFile(file);
+    EXPECT_NE(written.find("Banana BV"), std::string::npos);
+    EXPECT_NE(written.find("222.22"), std::string::npos);
+    EXPECT_EQ(written.find("Appel BV"), std::string::npos);
+    EXPECT_EQ(written.find("111.11"), std::string::npos);
+  }
+}
+
+// Another client's file after a filter: the filter is cleared, the panel
+// says so, and the new client's lines are all there to analyse and export.
+TEST_F(AdministrationIdentity, AnotherClientsFileClearsTheFilter) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Banana BV")}, {"2018"});
+  ASSERT_FALSE(ADF::sFILTERentity.get().empty());
+  ASSERT_EQ(Read({dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+  EXPECT_EQ(ADF::sMainFilter.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY, (std::vector<std::string>{"1|C9|Citroen BV"}));
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsYEAR, (std::vector<std::string>{"1|2019"}));
+  EXPECT_FALSE(sorvex::database::MainFilterSelectsNothing(working));
+  // The lines the analyses see: every line of the loaded client.
+  EXPECT_EQ(Query("SELECT accID, amnt, amntTp FROM Transactieregels" + ADF::sMainFilter.get() + " ORDER BY accID"),
+            (Rows{{"1000", "333.33", "D"}, {"8000", "333.33", "C"}}));
+  const fs::path file = out / "citroen.xml";
+  ASSERT_EQ(Write("32", file), JobEnd::Completed) << Report();
+  EXPECT_NE(sorvex::test::ReadFile(file).find("333.33"), std::string::npos);
+  // Loading the filtered client again does not bring the old filter back.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  // A new choice ends the notice.
+  Choose({CodeOf("Appel BV")}, {});
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('" + CodeOf("Appel BV") + "')");
+}
+
+// The same trips, written once with "+01:00" and once in UTC, are one
+// administration: read together they are refused as a repeat.
+TEST_F(AdministrationIdentity, TripsInTwoTimeZonesAreARepeat) {
+  const fs::path sample = sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  std::string local = sorvex::test::ReadFile(sample), utc = local;
+  Swap(local, "<reportingStartDateTime>2001-12-17T09:30:47-05:00",
+       "<reportingStartDateTime>2018-01-01T00:00:00+01:00");
+  Swap(local, "<reportingEndDateTime>2001-12-17T09:30:47-05:00", "<reportingEndDateTime>2018-01-31T23:59:59+01:00");
+  Swap(local, "2001-12-17T09:30:47-05:00", "2018-01-05T10:00:00+01:00");
+  Swap(utc, "<reportingStartDateTime>2001-12-17T09:30:47-05:00", "<reportingStartDateTime>2017-12-31T23:00:00Z");
+  Swap(utc, "<reportingEndDateTime>2001-12-17T09:30:47-05:00", "<reportingEndDateTime>2018-01-31T22:59:59Z");
+  Swap(utc, "2001-12-17T09:30:47-05:00", "2018-01-05T09:00:00Z");
+  WriteFile(dir / "ritten.xml", local);
+  WriteFile(dir / "ritten utc.xml", utc);
+  ASSERT_EQ(Read({dir / "ritten.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT kind, companyKey, periodStart, periodEnd FROM Administraties"),
+            (Rows{{"RIT", "id:stringaaaaaa", "2018-01-01", "2018-01-31"}}));
+  const Rows points = Query("SELECT count(*) FROM Ritdetailpunten");
+  for (const auto& files : {std::vector<fs::path>{dir / "ritten.xml", dir / "ritten utc.xml"},
+                            std::vector<fs::path>{dir / "ritten utc.xml", dir / "ritten.xml"}}) {
+    EXPECT_EQ(Read(files), JobEnd::Failed);
+    EXPECT_NE(Report().find("De rittenregistratie van Stringaaaaaa (String) over periode "), std::string::npos)
+        << Report();
+    EXPECT_NE(Report().find("komt in twee bestanden voor: " + files[0].filename().string() + " en " +
+                            files[1].filename().string() + "."),
+              std::string::npos)
+        << Report();
+    EXPECT_EQ(Query("SELECT count(*) FROM Ritdetailpunten"), points);
+  }
+  // Another month of the same employer is no repeat.
+  std::string february = utc;
+  Swap(february, "<reportingStartDateTime>2017-12-31T23:00:00Z", "<reportingStartDateTime>2018-01-31T23:00:00Z");
+  Swap(february, "<reportingEndDateTime>2018-01-31T22:59:59Z", "<reportingEndDateTime>2018-02-28T22:59:59Z");
+  WriteFile(dir / "februari.xml", february);
+  EXPECT_EQ(Read({dir / "ritten.xml", dir / "februari.xml"}), JobEnd::Completed) << Report();
+}
+
+// The automated exports under a filter: every file named after, and
+// holding, the filtered administration.
+TEST_F(AdministrationIdentity, AutomatedExportsAreNamedAfterWhatTheyHold) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Banana BV")}, {});
+  ASSERT_EQ(Read({dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed) << Report();
+  const std::string banana = CodeOf("Banana BV");
+  ASSERT_EQ(banana, "SVX001");
+  sorvex::autoexport::FormADFvullen();
+  sorvex::autoexport::Request request;
+  request.data = working;
+  request.outputFolder = out;
+  // What the window passes: the first header's code and year.
+  request.companyIdent = "SVX002";
+  request.fiscalYear = "2017";
+  request.options = FormModule::FormData;
+  for (auto& e : request.options)
+    if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
+  sorvex::autoexport::Progress progress;
+  const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+  EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  ASSERT_FALSE(names.empty()) << Report();
+  bool sawLines = false;
+  for (const auto& name : names) {
+    EXPECT_EQ(name.rfind(banana + "_2018_", 0), 0u) << name;
+    EXPECT_EQ(name.find("SVX002"), std::string::npos) << name;
+    if (name.find("Transacties") == std::string::npos) continue;
+    // The lines file holds Banana's lines and none of Appel's.
+    sorvex::manualimport::SheetCells cells;
+    ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(out / name, cells), "") << name;
+    std::string all;
+    for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+    EXPECT_NE(all.find("|222,22|SVX001|2018|Banana BV|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("111,11"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
+    sawLines = true;
+  }
+  EXPECT_TRUE(sawLines);
+}
+
+// The XLSX info sheet lists the administrations the lines come from.
+TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml", dir / "c_citroen.xml"}), JobEnd::Completed)
+      << Report();
+  const auto companiesListed = [&] {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    sorvex::flat::CompanyNames names;
+    std::vector<std::string> listed;
+    for (const auto& row : sorvex::flat::ReadInfoRows(c, names))
+      if (row.cells[2] == "companyName") listed.push_back(row.cells[0] + " " + row.cells[1] + " " + row.cells[3]);
+    return listed;
+  };
+  EXPECT_EQ(companiesListed(),
+            (std::vector<std::string>{"SVX001 2018 Appel BV", "SVX002 2018 Banana BV", "C9 2019 Citroen BV"}));
+  Choose({"SVX002"}, {});
+  EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  Choose({}, {"2019"});
+  EXPECT_EQ(companiesListed(), (std::vector<std::string>{"C9 2019 Citroen BV"}));
+  // Read again in another order: still Banana's sheet only.
+  Choose({"SVX002"}, {});
+  ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  EXPECT_EQ(CodeOf("Banana BV"), "SVX002");
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX002')");
+}
+
+// GDPdU holds every loaded administration; under a filter the run says
+// which ones, and ends with warnings.
+TEST_F(AdministrationIdentity, GdpduUnderAFilterNamesEveryAdministrationInIt) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  ASSERT_EQ(Write("98", out / "alles.zip"), JobEnd::Completed) << Report();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << Report();
+  Choose({CodeOf("Banana BV")}, {});
+  ASSERT_EQ(Write("98", out / "banana.zip"), JobEnd::Completed) << Report();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  EXPECT_TRUE(fs::exists(out / "banana.zip"));
+  EXPECT_NE(Report().find("GDPdU: het archief bevat alle geladen administraties, ook die buiten het hoofdfilter "
+                          "vallen. In het archief:"),
+            std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find("  SVX001 (Appel BV) boekjaar 2018 - buiten het filter"), std::string::npos) << Report();
+  EXPECT_NE(Report().find("  SVX002 (Banana BV) boekjaar 2018\n"), std::string::npos) << Report();
+}
+
+// The same through the probe, in a process of its own: exit 3, both named
+// on stderr, the archive written.
+TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  const auto probe = [&](const std::string& filter, const fs::path& target, std::string& err) {
+    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
+                            " write GDPDU '" + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    err = sorvex::test::ReadFile(dir / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string err;
+  EXPECT_EQ(probe("", out / "alles.zip", err), 0) << err;
+  EXPECT_EQ(probe("--entity SVX002", out / "banana.zip", err), 3) << err;
+  EXPECT_TRUE(fs::exists(out / "banana.zip"));
+  EXPECT_NE(err.find("  SVX001 (Appel BV) boekjaar 2018 - buiten het filter"), std::string::npos) << err;
+  EXPECT_NE(err.find("  SVX002 (Banana BV) boekjaar 2018\n"), std::string::npos) << err;
+}
+
+}  // namespace
