@@ -4,7 +4,8 @@
 # make tsan: the engine tests built with the thread sanitizer in build-tsan (a race fails the run).
 # make asan: the engine tests built with the address and undefined-behaviour
 #            sanitizers in build-asan, every test once, split over JOBS processes
-#            side by side (any finding fails the run).
+#            side by side (any finding fails the run); then every fuzz target
+#            once over its seed corpus, without mutation.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -35,10 +36,11 @@ tsan: bootstrap
 
 asan: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DSORVEX_ASAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
-	@begin=$$(date +%s); cmake --build build-asan -j $(JOBS) --target sorvex_tests && \
+	@begin=$$(date +%s); cmake --build build-asan -j $(JOBS) --target sorvex_tests fuzz_seeds && \
 	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 	  scripts/run-shards $(JOBS) ./build-asan/tests/sorvex_tests --gtest_brief=1
+	@cd build-asan && ctest -R '^fuzz_seeds[.]' -j $(JOBS) --output-on-failure
 
 pictures: build
 	@scripts/make-pictures

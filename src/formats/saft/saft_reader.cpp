@@ -346,6 +346,8 @@ void XMLsaft::close(Tag t) {
       if (t == Tag::Transaction) {
         carried(Carry::Description).clear();
         store(Rec::Transaction);
+        // NumberOfEntries, the total, counts transactions.
+        countRow();
         iXMLfase = 13;
       }
       return;
@@ -443,7 +445,6 @@ void XMLsaft::endLine() {
     CopyColumn(last, V::vatAmntTp, DBrecLINE, L::vatAmntTp);
   }
   store(Rec::Line);
-  countRow();
   iXMLfase = 14;
 }
 

@@ -303,6 +303,8 @@ void XMLxaf2::close(Tag t) {
     case 10:
       if (t == Tag::transaction) {
         store(Rec::Transaction);
+        // numberEntries, the total, counts transactions.
+        countRow();
         carried(Carry::Description).clear();
         iXMLfase = 9;
       }
@@ -350,7 +352,6 @@ void XMLxaf2::endLine() {
                            ContainsNoCase(DBrecLINE.get(L::desc), "Opening balance") &&
                            DBrecLINE.get(L::desc).find('-') != std::string_view::npos;
   if (!skipOpening) insert(rows_.transactieregels, DBrecLINE);
-  countRow();
   iXMLfase = 10;
 }
 

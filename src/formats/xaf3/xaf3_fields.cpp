@@ -69,7 +69,12 @@ constexpr Field kMoreLine[] = {
 constexpr Field kSubledger[] = {
     {"sbType", Rec::Subledger, Subadministratie::sbType, Norm::Text, Carry::SubledgerType},
     {"sbDesc", Rec::Subledger, Subadministratie::sbDesc},
-    {"linesCount", Rec::Subledger, Subadministratie::linesCount},
+    // The subledger's lines are counted against its own number, not the
+    // transactions' lines.
+    {.element = "linesCount",
+     .record = Rec::Subledger,
+     .column = Subadministratie::linesCount,
+     .effect = Effect::LinesTotal},
     {"totalDebit", Rec::Subledger, Subadministratie::totalDebit, Norm::Amount},
     {"totalCredit", Rec::Subledger, Subadministratie::totalCredit, Norm::Amount},
 };

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/xml/line_rules.h"
+#include "formats/xml/read_progress.h"
 
 namespace sorvex::xmlimport {
 
@@ -243,8 +244,7 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
       DeclaratiesADF::sADFsoftware = DeclaratiesADF::sADFsoftware.get() + " " + std::string(value);
       return;
     case Effect::LinesTotal:
-      DeclaratiesADF::iADFtotal.store(std::max<std::int64_t>(0, LeadingWholeNumber(asRead)));
-      DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
+      StartReadCount(std::max<std::int64_t>(0, LeadingWholeNumber(asRead)));
       return;
     case Effect::Hook: fieldHook(rule.hook, value, asRead); return;
   }
@@ -345,6 +345,6 @@ void FinancialReader::section(const char* status) {
   DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
 }
 
-void FinancialReader::countRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
+void FinancialReader::countRow() { CountReadRow(); }
 
 }  // namespace sorvex::xmlimport

@@ -112,11 +112,13 @@ void ImportNotes::ignoredRow(std::string_view table, std::string_view keyColumns
 
 void ImportNotes::foreignElements(std::string_view uri, std::int64_t count, std::string first) {
   std::lock_guard lock(mu_);
-  for (Foreign& f : foreign_)
-    if (f.uri == uri) {
-      f.count += count;
-      return;
-    }
+  // Files of one read add theirs in turn: found by name, not by a walk
+  // over every namespace met before.
+  if (const auto at = foreignIndex_.find(uri); at != foreignIndex_.end()) {
+    foreign_[at->second].count += count;
+    return;
+  }
+  foreignIndex_.emplace(std::string(uri), foreign_.size());
   foreign_.push_back({std::string(uri), count, std::move(first)});
 }
 

@@ -99,6 +99,7 @@ class ImportNotes {
     std::string first;
   };
   std::vector<Foreign> foreign_;
+  std::map<std::string, std::size_t, std::less<>> foreignIndex_;  // uri to its place in foreign_
 };
 
 // The transaction numbers as they are stored, per journal, company and year

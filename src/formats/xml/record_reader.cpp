@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/xml/line_rules.h"
+#include "formats/xml/read_progress.h"
 
 namespace sorvex::xmlimport {
 
@@ -210,7 +211,7 @@ void RecordReader::section(const char* status, bool resetCount) {
   if (resetCount) DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
 }
 
-void RecordReader::countRow() { DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed); }
+void RecordReader::countRow() { CountReadRow(); }
 
 std::string RecordReader::MissingRoot(std::string_view format, std::string_view roots) const {
   if (rootRead_) return {};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -30,25 +31,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Elements of another namespace passed over in one file, by namespace.
-struct ForeignElements {
+// Elements of another namespace passed over in one file, by namespace, in
+// the order first met. A lookup per element stays constant whatever the
+// number of namespaces: by the view's address first (the scopes hand out
+// one lasting copy per namespace), by its text when the address is new.
+class ForeignElements {
+ public:
   struct Entry {
     std::string uri;
     std::int64_t count = 0;
     std::string first;  // the first one, as written, and where it stands
   };
-  std::vector<Entry> entries;
 
   void add(std::string_view uri, std::string_view name, const FileState& file) {
-    for (Entry& e : entries)
-      if (e.uri == uri) {
-        ++e.count;
-        return;
-      }
+    if (const auto at = byAddress_.find(uri.data()); at != byAddress_.end()) {
+      ++entries_[at->second].count;
+      return;
+    }
+    if (const auto known = byUri_.find(uri); known != byUri_.end()) {
+      byAddress_.emplace(uri.data(), known->second);
+      ++entries_[known->second].count;
+      return;
+    }
     std::string first = "<" + std::string(name) + ">, bestand " + file.fFileInfo.filename().string();
     if (file.currentLine) first += ", regel " + std::to_string(file.currentLine());
-    entries.push_back({std::string(uri), 1, std::move(first)});
+    const Entry& e = entries_.emplace_back(Entry{std::string(uri), 1, std::move(first)});
+    byUri_.emplace(e.uri, entries_.size() - 1);
+    byAddress_.emplace(uri.data(), entries_.size() - 1);
   }
+  const std::deque<Entry>& entries() const { return entries_; }
+
+ private:
+  std::deque<Entry> entries_;  // never moved, so byUri_ may view their text
+  std::unordered_map<const char*, std::size_t> byAddress_;
+  std::unordered_map<std::string_view, std::size_t> byUri_;
 };
 
 // Between expat's C callbacks and the reader: a C++ exception must not cross
@@ -535,7 +551,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
   }
 
   tx.commit();
-  for (const ForeignElements::Entry& e : glue.foreign.entries) run_.notes.foreignElements(e.uri, e.count, e.first);
+  for (const ForeignElements::Entry& e : glue.foreign.entries()) run_.notes.foreignElements(e.uri, e.count, e.first);
   return FileOutcome::Committed;
 }
 

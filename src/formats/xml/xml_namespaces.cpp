@@ -22,6 +22,14 @@ void NamespaceScopes::setWanted(std::string_view uri) {
   for (Binding& b : bindings_) b.ns = classify(b.uri, b.prefix.empty());
 }
 
+std::string_view NamespaceScopes::intern(std::string_view uri) {
+  if (uri == lastUri_) return lastUri_;
+  if (const auto it = uriIndex_.find(uri); it != uriIndex_.end()) return lastUri_ = uris_[it->second];
+  const std::string_view kept = uris_.emplace_back(uri);
+  uriIndex_.emplace(kept, uris_.size() - 1);
+  return lastUri_ = kept;
+}
+
 void NamespaceScopes::refreshDefault() {
   default_ = -1;
   for (std::size_t i = bindings_.size(); i > 0; --i)
@@ -37,10 +45,12 @@ void NamespaceScopes::declare(const char** attributes) {
     const std::string_view name = a[0];
     if (name.substr(0, kXmlns.size()) != kXmlns) continue;
     if (name.size() == kXmlns.size()) {
-      bindings_.push_back({std::string(), a[1], classify(a[1], true), depth_});
+      const std::string_view uri = intern(a[1]);
+      bindings_.push_back({std::string(), uri, classify(uri, true), depth_});
       changedDefault = true;
     } else if (name[kXmlns.size()] == ':' && name.size() > kXmlns.size() + 1) {
-      bindings_.push_back({std::string(name.substr(kXmlns.size() + 1)), a[1], classify(a[1], false), depth_});
+      const std::string_view uri = intern(a[1]);
+      bindings_.push_back({std::string(name.substr(kXmlns.size() + 1)), uri, classify(uri, false), depth_});
     }
   }
   if (changedDefault) refreshDefault();

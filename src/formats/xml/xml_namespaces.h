@@ -7,8 +7,10 @@
 // elements are matched by namespace and local name, whatever prefix a file
 // chooses.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvex::xmlimport {
@@ -23,7 +25,9 @@ enum class NameSpace : std::uint8_t {
 struct QualifiedName {
   NameSpace ns = NameSpace::None;
   std::string_view local;
-  std::string_view uri;  // Wanted, Other: the namespace (valid until the element's end)
+  // Wanted, Other: the namespace. Kept by the scopes for as long as they
+  // live, so a caller may hold it after the element that declared it ended.
+  std::string_view uri;
 };
 
 class NamespaceScopes {
@@ -59,12 +63,20 @@ class NamespaceScopes {
   QualifiedName resolvePrefixed(std::string_view name) const;
   struct Binding {
     std::string prefix;  // empty: the default namespace
-    std::string uri;
+    std::string_view uri;  // interned
     NameSpace ns;
     std::uint32_t depth;  // the element that declared it
   };
   NameSpace classify(std::string_view uri, bool isDefault) const;
   void refreshDefault();
+  // The lasting copy of a namespace: a vendor declaring its namespace on
+  // each of its elements gives one copy, and no allocation per element.
+  std::string_view intern(std::string_view uri);
+
+  // Never moved once added (a deque keeps its elements in place).
+  std::deque<std::string> uris_;
+  std::unordered_map<std::string_view, std::size_t> uriIndex_;
+  std::string_view lastUri_;  // the one interned last: most files repeat one
 
   std::string wanted_;
   bool wantedSet_ = false;
@@ -89,7 +101,7 @@ class OwnElements {
     Unbound,  // its prefix is declared nowhere
   };
   // Every element start, with the number of elements open once it has opened.
-  // For Foreign, `uri` is its namespace.
+  // For Foreign, `uri` is its namespace, valid for as long as this object.
   Verdict start(std::string_view name, const char** attributes, int depth, std::string_view& uri) {
     if (skipDepth_ != 0) return Verdict::Inside;
     scopes_.enter(attributes);

@@ -289,7 +289,11 @@ TEST_F(Xaf3ReaderTest, SubledgersWithLinesAndVat) {
   EXPECT_THAT(rows("SELECT * FROM Subadministratie ORDER BY rowid"),
               ElementsAre("CU|C|Debiteuren|2|40.0|40.0|C1|2023", "~|C|Zonder soort|~|~|~|C1|2023"));
   EXPECT_EQ(one("SELECT * FROM BTWdetails"), "~|CU|1|S|V21|21|-8.4|D|C1|2023");
-  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);  // 1 line and 3 subledger lines
+  // The subledger lines count against the subledger's linesCount, not the
+  // transactions' lines; the one past it (of a subledger without a count)
+  // raises the total.
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 3);
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
 }
 
 TEST_F(Xaf3ReaderTest, OpeningBalanceSubledgersAreReadFlat) {

@@ -128,5 +128,39 @@ TEST(OwnElementsTest, OnlyTheRootsNamespaceIsRead) {
   }
 }
 
+// The namespace handed out for an element passed over stays readable after
+// the element (and the declaration it carried) ended, while others are
+// declared and dropped around it.
+TEST(OwnElementsTest, AForeignNamespaceOutlivesItsDeclaration) {
+  using V = OwnElements::Verdict;
+  OwnElements own;
+  const char* root[] = {"xmlns", "urn:eigen", nullptr};
+  std::string_view unused;
+  ASSERT_EQ(own.start("auditfile", root, 1, unused), V::Read);
+  std::vector<std::string> expected;
+  std::vector<std::string_view> kept;
+  for (const std::size_t length : {8u, 16u, 64u, 200u}) {
+    for (const char* prefix : {"v", "w"}) {
+      std::string uri = "urn:" + std::string(prefix) + ":";
+      uri.resize(length, static_cast<char>('a' + length % 26));
+      const std::string name = std::string(prefix) + ":ext", decl = std::string("xmlns:") + prefix;
+      const char* attrs[] = {decl.c_str(), uri.c_str(), nullptr};
+      std::string_view got;
+      ASSERT_EQ(own.start(name, attrs, 2, got), V::Foreign) << uri;
+      EXPECT_FALSE(own.end(2));
+      // An element of the file's own between, declaring and dropping a namespace.
+      const std::string other = uri + ":ander";
+      const char* between[] = {"xmlns:x", other.c_str(), nullptr};
+      ASSERT_EQ(own.start("header", between, 2, unused), V::Read);
+      EXPECT_TRUE(own.end(2));
+      expected.push_back(uri);
+      kept.push_back(got);
+      uri.assign(uri.size(), '#');  // the file's own text changes
+    }
+  }
+  ASSERT_EQ(kept.size(), expected.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(std::string(kept[i]), expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace sorvex::xmlimport
