@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,59 @@ constexpr RelationDetail kRelationDetails[] = {
 
 using Listing = xmlimport::ReportListing;
 
+// The fields of each record by their names in the report.
+struct NamedField {
+  Field field;
+  const char* name;
+};
+constexpr NamedField kHeaderNames[] = {
+    {{1, kVersionMark.size()}, "versie"},
+    {header::kSoftware, "software"},
+    {header::kCompanyIdent, "bedrijfsnummer"},
+    {header::kFiscalYear, "boekjaar"},
+    {header::kTaxRegIdent, "btw-nummer"},
+    {header::kCompanyName, "bedrijfsnaam"},
+    {header::kStreet, "straat"},
+    {header::kCity, "plaats"},
+    {header::kLineCount, "aantal regels"},
+    {header::kDateCreated, "aanmaakdatum"},
+    {header::kDebitTotal, "debettotaal"},
+    {header::kCreditTotal, "credittotaal"},
+};
+constexpr NamedField kLineNames[] = {
+    {line::kJournal, "dagboek"},
+    {line::kJournalDesc, "dagboekomschrijving"},
+    {line::kPeriod, "periode"},
+    {line::kTransaction, "boekingsnummer"},
+    {line::kLineNumber, "regelnummer"},
+    {line::kFiller1, "vulveld"},
+    {line::kDate, "transactiedatum"},
+    {line::kAccount, "rekeningnummer"},
+    {line::kAccountType, "rekeningsoort"},
+    {line::kLeadCode, "rubriek"},
+    {line::kAccountDesc, "rekeningomschrijving"},
+    {line::kEffDate, "ingangsdatum"},
+    {line::kDocRef, "documentnummer"},
+    {line::kFiller2, "vulveld"},
+    {line::kCostCentre, "kostenplaats"},
+    {line::kProject, "project"},
+    {line::kProduct, "product"},
+    {line::kDescription, "omschrijving"},
+    {line::kDebit, "debetbedrag"},
+    {line::kCredit, "creditbedrag"},
+    {line::kVat, "btw-code"},
+    {line::kCurrency, "valuta"},
+    {line::kRate, "koers"},
+    {line::kRelation, "relatie"},
+    {line::kRelationKind, "relatiesoort"},
+    {line::kRelationTax, "btw-nummer relatie"},
+    {line::kRelationName, "naam relatie"},
+    {line::kRelationStreet, "straat relatie"},
+    {line::kRelationPostal, "postcode relatie"},
+    {line::kRelationCity, "plaats relatie"},
+    {line::kRelationCountry, "land relatie"},
+};
+
 std::string without(std::string_view text, std::string_view drop) {
   std::string out;
   for (char c : text)
@@ -238,6 +292,9 @@ class FlatReader {
   bool monthFirst() const { return monthFirst_; }
   // A line whose bytes were read as windows-1252 (the first is named).
   void converted(std::int64_t lineNo) { notes_.windows1252(where(lineNo)); }
+  // Names every field of the record that holds NUL characters (read as
+  // spaces), with its columns and the value stored.
+  void nulsInRecord(const FlatLine& l, std::int64_t lineNo);
   // Values not taken as they stood: amounts, dates, the date order, relations
   // whose lines disagree.
   void report(std::string_view adfType) const;
@@ -273,6 +330,7 @@ class FlatReader {
   bool monthFirst_ = false;
   Listing relationConflicts_;
   Listing twoDigitYears_;
+  Listing nulFields_;
   xmlimport::ImportNotes notes_;
   xmlimport::FinancialInserters ins_;
   Record line_;
@@ -302,6 +360,36 @@ std::optional<std::string> FlatReader::date(const FlatLine& l, Field f, const ch
       break;
   }
   return std::move(d.stored);
+}
+
+void FlatReader::nulsInRecord(const FlatLine& l, std::int64_t lineNo) {
+  const std::vector<std::size_t>& nuls = l.nulsInRecord();
+  if (nuls.empty()) return;
+  const std::span<const NamedField> names = lineNo == 1 ? std::span<const NamedField>(kHeaderNames)
+                                                        : std::span<const NamedField>(kLineNames);
+  for (std::size_t i = 0; i < nuls.size();) {
+    const NamedField* in = nullptr;
+    for (const NamedField& n : names)
+      if (nuls[i] >= n.field.start && nuls[i] < n.field.start + n.field.width) in = &n;
+    // The NULs of this field, or the run of them past the last field.
+    const auto sameEntry = [&](std::size_t k) {
+      return in ? nuls[k] < in->field.start + in->field.width : nuls[k] == nuls[k - 1] + 1;
+    };
+    std::size_t j = i + 1;
+    while (j < nuls.size() && sameEntry(j)) ++j;
+    const std::size_t count = j - i;
+    const std::size_t first = nuls[i], last = nuls[j - 1];
+    nulFields_.add([&] {
+      std::string e = where(lineNo) + ", kolom " + std::to_string(first);
+      if (last != first) e += "-" + std::to_string(last);
+      e += in ? std::string(" (") + in->name + ")" : std::string(" (na de velden)");
+      e += ": " + std::to_string(count) + (count == 1 ? " NUL-teken" : " NUL-tekens") + ", gelezen als spatie";
+      if (in && std::string_view(in->name) != "vulveld")
+        e += "; het veld is opgeslagen als \"" + l.field(in->field) + "\"";
+      return e;
+    });
+    i = j;
+  }
 }
 
 bool FlatReader::header(const FlatLine& l) {
@@ -647,6 +735,12 @@ void FlatReader::report(std::string_view adfType) const {
               "en met 99 als 1950 tot en met 1999.",
               twoDigitYears_);
   }
+  if (nulFields_.count > 0) {
+    heading(adfType);
+    listBlock("Velden met NUL-tekens binnen de regel (geen opvulling na de regel): elk NUL-teken is als spatie "
+              "gelezen; een veld van alleen NUL-tekens is leeg opgeslagen.",
+              nulFields_);
+  }
   if (relationConflicts_.count > 0) {
     heading(adfType);
     listBlock("Relaties met verschillende gegevens op verschillende regels: van elk gegeven is de eerst gegeven "
@@ -726,6 +820,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
               file);
           return fail();
         }
+        reader.nulsInRecord(l, 1);
         lastLineNo = 1;
         lastClosed = closed;
         continue;
@@ -742,6 +837,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
             file);
         return fail();
       }
+      reader.nulsInRecord(l, lineNo);
       ++journalLines;
       lastLineNo = lineNo;
       lastLength = l.length();

@@ -25,12 +25,21 @@ FlatLine::FlatLine(std::string_view bytes) {
     converted_ = true;
   }
   starts_.reserve(text_.size());
+  std::size_t record = 0;  // characters up to the last one that is no NUL
   for (std::size_t i = 0; i < text_.size();) {
-    if (text_[i] == '\0') text_[i] = ' ';
+    if (text_[i] == '\0') {
+      text_[i] = ' ';
+      nuls_.push_back(starts_.size() + 1);
+    } else {
+      record = starts_.size() + 1;
+    }
     starts_.push_back(i);
     const std::size_t n = Utf8SequenceAt(text_, i);
     i += n == 0 ? 1 : n;
   }
+  // NULs after the record are the writer's padding; only those inside it
+  // stood where a character of a field belongs.
+  while (!nuls_.empty() && nuls_.back() > record) nuls_.pop_back();
 }
 
 std::string FlatLine::chars(std::size_t from, std::size_t count) const {

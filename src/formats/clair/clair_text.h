@@ -13,7 +13,8 @@ namespace sorvex::clair {
 
 // One line of the file as characters. The bytes are taken as UTF-8 when they
 // are valid UTF-8, otherwise as windows-1252 (one byte, one character); NUL
-// characters (the writer's padding) become spaces. Characters outside ASCII
+// characters become spaces: after the record they are the writer's padding,
+// inside it they are kept apart for the report. Characters outside ASCII
 // are kept: they count as one position each.
 class FlatLine {
  public:
@@ -30,11 +31,15 @@ class FlatLine {
   const std::string& text() const { return text_; }
   // The bytes were no valid UTF-8 and were read as windows-1252.
   bool converted() const { return converted_; }
+  // Positions (1-based, rising) of the NUL characters inside the record,
+  // that is before its last character that is no NUL. They read as spaces.
+  const std::vector<std::size_t>& nulsInRecord() const { return nuls_; }
 
  private:
   std::string text_;                // UTF-8
   bool converted_ = false;
   std::vector<std::size_t> starts_;  // byte offset of every character
+  std::vector<std::size_t> nuls_;
 };
 
 // A date of the file as it reads. The layout writes day, month, year

@@ -12,6 +12,7 @@
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/stored_date.h"
+#include "core/white_space.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/clair/flat_line_query.h"
@@ -151,7 +152,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       line.clear();
       // A field the format requires that is left blank is named.
       const auto required = [&](std::string_view value, std::size_t kind) {
-        if (value.find_first_not_of(' ') == std::string_view::npos)
+        if (IsBlankText(value))
           notes.Note(kRequiredEmpty[kind], "regels", xafwrite::LineWhere(st, rules));
       };
       const auto field = [&](std::string_view value, std::size_t kind = kOptional) {

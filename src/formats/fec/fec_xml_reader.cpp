@@ -1,12 +1,15 @@
 // The element state machine of the FEC XML reader and its field mappings.
 #include "formats/fec/fec_xml_reader.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/amount_text.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
+#include "core/white_space.h"
 #include "formats/xml/line_rules.h"
 #include "formats/xml/name_table.h"
 
@@ -28,7 +31,66 @@ bool ReadsAsZero(std::string_view amount) {
   return a.text.find_first_not_of("-0.") == std::string::npos;
 }
 
+// What a blank text holds, for the report: "leeg", or its white space as
+// code points ("alleen witruimte: U+00A0 U+0009").
+std::string BlankWhat(std::string_view text) {
+  if (text.empty()) return "leeg";
+  std::string out = "alleen witruimte:";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : 3;
+    unsigned c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : (b & 0x0Fu);
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " U+%04X", c);
+    out += buf;
+    i += n;
+  }
+  return out;
+}
+
+// The closing date in the format's own compact form, "yyyymmdd", as a
+// stored date; nothing for another text.
+std::optional<std::string> CompactDate(std::string_view text) {
+  if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::string iso = std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) + "-" +
+                    std::string(text.substr(6, 2));
+  if (!ReadStoredDate(iso)) return std::nullopt;
+  return iso;
+}
+
 }  // namespace
+
+bool XMLfecXML::Required(Tag t) {
+  switch (t) {
+    case Tag::JournalCode:
+    case Tag::JournalLib:
+    case Tag::EcritureNum:
+    case Tag::EcritureDate:
+    case Tag::EcritureLib:
+    case Tag::PieceRef:
+    case Tag::ValidDate:
+    case Tag::CompteNum:
+    case Tag::CompteLib: return true;
+    default: return false;
+  }
+}
+
+std::string_view XMLfecXML::tagName(Tag t) {
+  switch (t) {
+    case Tag::JournalCode: return "JournalCode";
+    case Tag::JournalLib: return "JournalLib";
+    case Tag::EcritureNum: return "EcritureNum";
+    case Tag::EcritureDate: return "EcritureDate";
+    case Tag::EcritureLib: return "EcritureLib";
+    case Tag::PieceRef: return "PieceRef";
+    case Tag::ValidDate: return "ValidDate";
+    case Tag::CompteNum: return "CompteNum";
+    case Tag::CompteLib: return "CompteLib";
+    default: return "veld";
+  }
+}
 
 XMLfecXML::Tag XMLfecXML::LookupTag(std::string_view name) {
 #define SVX_FEC_NAME(n) {#n, Tag::n},
@@ -186,20 +248,39 @@ void XMLfecXML::noteLineAmount(std::string_view field, std::string_view text) {
   lineAmount_.assign(text);
 }
 
+void XMLfecXML::closingDate(std::string_view text) {
+  const std::string_view trimmed = TrimView(text);
+  // The format writes its dates as yyyymmdd; the fiscal year is its first
+  // four characters.
+  if (const auto compact = CompactDate(trimmed)) {
+    DBrecHeader.set(Algemeen::endDate, *compact);
+    sJaar = compact->substr(0, 4);
+    file_.run.notes.otherForm(where(), "DateCloture", trimmed,
+                              "gelezen in de vorm jjjjmmdd als " + *compact + ", boekjaar " + sJaar);
+    return;
+  }
+  if (const auto date = readDate("DateCloture", text)) {
+    DBrecHeader.set(Algemeen::endDate, *date);
+    sJaar = date->substr(0, 4);
+    return;
+  }
+  // A text that is no date (named with the dates) gives no year: never
+  // part of a text that is no date.
+  DBrecHeader.unset(Algemeen::endDate);
+  sJaar.clear();
+}
+
 void XMLfecXML::field(Tag t, std::string_view text) {
   namespace L = Transactieregels;
+  // A required field that is blank in any white space is blank: named, and
+  // read as empty.
+  if (Required(t) && iXMLfase >= 3 && IsBlankText(text)) {
+    file_.run.notes.blankRequired(where(), tagName(t), BlankWhat(text));
+    text = {};
+  }
   switch (iXMLfase) {
     case 2:
-      if (t == Tag::DateCloture) {
-        // The fiscal year is the stored date's year, never part of a text
-        // that is no date.
-        const auto date = readDate("DateCloture", text);
-        if (date)
-          DBrecHeader.set(Algemeen::endDate, *date);
-        else
-          DBrecHeader.unset(Algemeen::endDate);
-        sJaar = date ? date->substr(0, 4) : std::string_view();
-      }
+      if (t == Tag::DateCloture) closingDate(text);
       return;
     case 3:
       if (t == Tag::JournalCode) {
@@ -274,14 +355,14 @@ void XMLfecXML::field(Tag t, std::string_view text) {
           }
           return;
         case Tag::Debit:
-          if (text != "0.00") {
+          if (text != "0.00" && !IsBlankText(text)) {
             setAmount(DBrecLINE, L::amnt, "Debit", text);
             DBrecLINE.set(L::amntTp, "D");
             noteLineAmount("Debit", text);
           }
           return;
         case Tag::Credit:
-          if (!TrimView(text).empty() && !ReadsAsZero(text)) {
+          if (!IsBlankText(text) && !ReadsAsZero(text)) {
             setAmount(DBrecLINE, L::amnt, "Credit", text);
             DBrecLINE.set(L::amntTp, "C");
             noteLineAmount("Credit", text);

@@ -35,6 +35,11 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   };
   static Tag LookupTag(std::string_view name);
   void field(Tag t, std::string_view text);
+  // DateCloture: the end date and the fiscal year of the exercice.
+  void closingDate(std::string_view text);
+  // The fields the format requires a value in, and their names.
+  static bool Required(Tag t);
+  static std::string_view tagName(Tag t);
   void noteLineAmount(std::string_view field, std::string_view text);
   void companyAndYear(Record& row, int companyCol, int yearCol) const;
 

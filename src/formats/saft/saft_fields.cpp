@@ -104,7 +104,7 @@ constexpr Field kTransaction[] = {
 
 constexpr Field kLine[] = {
     {"RecordID", Rec::Line, L::nr, Norm::Text, Carry::LineNr},
-    {"AccountID", Rec::Line, L::accID, Norm::Trim},
+    {.element = "AccountID", .record = Rec::Line, .column = L::accID, .norm = Norm::Ref},
     {"SourceDocumentID", Rec::Line, L::docRef},
     {"ValueDate", Rec::Line, L::effDate, Norm::Date},
     {"Description", Rec::Line, L::desc},
@@ -125,13 +125,13 @@ constexpr Field kLine[] = {
 
 constexpr Field kTax[] = {
     {"TaxType", Rec::LineVat, V::Soort},
-    {"TaxCode", Rec::LineVat, V::vatID},
+    {.element = "TaxCode", .record = Rec::LineVat, .column = V::vatID, .norm = Norm::Ref},
     {"TaxPercentage", Rec::LineVat, V::vatPerc, Norm::Amount},
     {.element = "Amount", .record = Rec::LineVat, .column = V::vatAmnt, .norm = Norm::Amount, .report = "TaxAmount"},
 };
 
 constexpr Field kTaxCode[] = {
-    {"TaxCode", Rec::VatCode, BTWcodes::vatID},
+    {"TaxCode", Rec::VatCode, BTWcodes::vatID, Norm::Id},
     {"Description", Rec::VatCode, BTWcodes::vatDesc},
 };
 

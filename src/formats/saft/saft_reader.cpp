@@ -252,8 +252,8 @@ void XMLsaft::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
     case kCreditAmount:
       if (!text.empty() && text != "0.00") setAmount(DBrecLINE, L::amnt, "CreditAmount", text);
       return;
-    case kLineSupplier: DBrecLINE.set(L::custSupID, "S" + std::string(TrimView(text))); return;
-    case kLineCustomer: DBrecLINE.set(L::custSupID, "C" + std::string(TrimView(text))); return;
+    case kLineSupplier: DBrecLINE.set(L::custSupID, "S" + std::string(TrimmedIds::Trimmed(text))); return;
+    case kLineCustomer: DBrecLINE.set(L::custSupID, "C" + std::string(TrimmedIds::Trimmed(text))); return;
     default: return;
   }
 }

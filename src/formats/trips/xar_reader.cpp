@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "formats/trips/trip_rows.h"
 #include "formats/xml/record_reader.h"
 
@@ -69,6 +70,7 @@ const xmlimport::NameTable<Tag> kTagNames({{"auditfile", auditfile},
                                           None);
 
 using xmlimport::FieldTable;
+using xmlimport::Record;
 using xmlimport::NameTable;
 using xmlimport::Take;
 
@@ -159,7 +161,7 @@ const NameTable<LocationColumns> kLocationFields(
      {"poiID", {Ritten::startPoiID, Ritten::endPoiID}}},
     {});
 
-const FieldTable kPointFields({SVX_FIELD(Ritdetailpunten, pointDateTime), SVX_FIELD(Ritdetailpunten, lat),
+const FieldTable kPointFields({SVX_FIELD(Ritdetailpunten, pointDateTime, Take::Own), SVX_FIELD(Ritdetailpunten, lat),
                                SVX_FIELD(Ritdetailpunten, lon), SVX_FIELD(Ritdetailpunten, sat),
                                SVX_FIELD(Ritdetailpunten, fix), SVX_FIELD(Ritdetailpunten, dop),
                                SVX_FIELD(Ritdetailpunten, poiID), SVX_FIELD(Ritdetailpunten, odo)},
@@ -298,6 +300,14 @@ void XMLxar::ending(int tag) {
 }
 
 void XMLxar::filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending, std::string_view text) {
+  if (kind.row == Ritdetailpunten && field.column == Ritdetailpunten::pointDateTime) {
+    // A time that is no time of the calendar is named and stored empty; the
+    // point keeps its place, coordinates and odometer.
+    Record& p = row(Ritdetailpunten);
+    fillColumn(Ritdetailpunten, field.column, pending, text);
+    if (!p.isSet(field.column) && !TrimView(text).empty()) p.set(field.column, "");
+    return;
+  }
   if (kind.row != Ritten) return;
   if (field.carry == TripId) {
     flushPoints();

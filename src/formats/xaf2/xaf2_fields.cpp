@@ -89,10 +89,10 @@ constexpr Field kTransaction[] = {
 
 constexpr Field kLine[] = {
     {"recordID", Rec::Line, L::nr},
-    {"accountID", Rec::Line, L::accID},
+    {.element = "accountID", .record = Rec::Line, .column = L::accID, .norm = Norm::Ref},
     {"documentID", Rec::Line, L::docRef},
     {"description", Rec::Line, L::desc},
-    {"custSupID", Rec::Line, L::custSupID, Norm::TrimIfAny},
+    {.element = "custSupID", .record = Rec::Line, .column = L::custSupID, .norm = Norm::RefIfAny},
     {.element = "effectiveDate", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLxaf2::kEffectiveDate},
     {.element = "debitAmount",
      .record = Rec::Line,

@@ -191,13 +191,12 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       return;
     }
     case kEffectiveDate: {
-      // Only a bare date is kept; a date with a time is left out as before,
-      // anything that is no date is named.
-      const auto date = readDate("effectiveDate", asRead);
-      if (!date)
-        DBrecLINE.unset(L::effDate);
+      // As every date field: a date, or a date and time, stored as read;
+      // anything that is no date is named and stored empty.
+      if (const auto date = readDate("effectiveDate", asRead))
+        DBrecLINE.set(L::effDate, *date);
       else
-        DBrecLINE.set(L::effDate, date->size() == 10 ? *date : std::string_view());
+        DBrecLINE.unset(L::effDate);
       return;
     }
     case kDebitAmount:
@@ -220,6 +219,7 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
         setAmount(DBrecLINE, L::curAmnt, "currencyCreditAmount", text);
       return;
     case kVatCode: {
+      text = takeId(xmlimport::IdKind::VatCode, asRead);
       if (text.empty()) return;  // no code: nothing to name
       DBrecLINE.set(L::vatID, text);
       auto& written = file_.run.shared<VatCodesWritten>().keys;

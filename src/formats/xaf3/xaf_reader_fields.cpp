@@ -43,10 +43,10 @@ constexpr Field kMasterItem[] = {
     {"accDesc", Rec::Ledger, Grootboek::accDesc},
     {"accDesct", Rec::Ledger, Grootboek::accDesc},
     {"accTp", Rec::Ledger, Grootboek::accTp},
-    {"vatID", Rec::VatCode, BTWcodes::vatID},
+    {"vatID", Rec::VatCode, BTWcodes::vatID, Norm::Id},
     {"vatDesc", Rec::VatCode, BTWcodes::vatDesc},
-    {"vatToPayAccID", Rec::VatCode, BTWcodes::vatToPayAccID},
-    {"vatToClaimAccID", Rec::VatCode, BTWcodes::vatToClaimAccID},
+    {.element = "vatToPayAccID", .record = Rec::VatCode, .column = BTWcodes::vatToPayAccID, .norm = Norm::Ref},
+    {.element = "vatToClaimAccID", .record = Rec::VatCode, .column = BTWcodes::vatToClaimAccID, .norm = Norm::Ref},
     {"periodNumber", Rec::Period, Perioden::periodNumber, Norm::Period},
     {"periodDesc", Rec::Period, Perioden::periodDesc},
     {"startDatePeriod", Rec::Period, Perioden::startDatePeriod, Norm::Date},
@@ -61,7 +61,7 @@ constexpr Field kOpeningBalance[] = {
 
 constexpr Field kOpeningLine[] = {
     {"nr", Rec::Line, L::nr},
-    {"accID", Rec::Line, L::accID, Norm::Trim},
+    {.element = "accID", .record = Rec::Line, .column = L::accID, .norm = Norm::Ref},
     {"amnt", Rec::Line, L::amnt, Norm::Amount},  // a minus sign stays
     {"amntTp", Rec::Line, L::amntTp},
 };
@@ -70,7 +70,7 @@ constexpr Field kJournal[] = {
     {"jrnID", Rec::Journal, Dagboek::jrnID, Norm::JournalId, Carry::JournalId},
     {"desc", Rec::Journal, Dagboek::desc, Norm::JournalName},
     {"jrnTp", Rec::Journal, Dagboek::jrnTp},
-    {"offsetAccID", Rec::Journal, Dagboek::offsetAccID},
+    {.element = "offsetAccID", .record = Rec::Journal, .column = Dagboek::offsetAccID, .norm = Norm::Ref},
 };
 
 constexpr Field kTransaction[] = {
@@ -82,13 +82,13 @@ constexpr Field kTransaction[] = {
 
 constexpr Field kLine[] = {
     {"nr", Rec::Line, L::nr, Norm::Text, Carry::LineNr},
-    {"accID", Rec::Line, L::accID, Norm::Trim},
+    {.element = "accID", .record = Rec::Line, .column = L::accID, .norm = Norm::Ref},
     {"docRef", Rec::Line, L::docRef},
     {"effDate", Rec::Line, L::effDate, Norm::Date},
     {"desc", Rec::Line, L::desc},
     {"amnt", Rec::Line, L::amnt, Norm::Amount},
     {"amntTp", Rec::Line, L::amntTp},
-    {"custSupID", Rec::Line, L::custSupID, Norm::TrimIfAny},
+    {.element = "custSupID", .record = Rec::Line, .column = L::custSupID, .norm = Norm::RefIfAny},
     {"invRef", Rec::Line, L::invRef},
     {"receivingDocRef", Rec::Line, L::receivingDocRef},
     {"shipDocRef", Rec::Line, L::shipDocRef},
@@ -100,7 +100,12 @@ constexpr Field kLineDetail[] = {
     {"curCode", Rec::Line, L::curCode},
     {"curAmnt", Rec::Line, L::curAmnt, Norm::Amount},
     {"curAmntREAL", Rec::Line, L::curAmnt, Norm::Amount},
-    {.element = "vatID", .record = Rec::Line, .column = L::vatID, .alsoRecord = Rec::LineVat, .alsoColumn = V::vatID},
+    {.element = "vatID",
+     .record = Rec::Line,
+     .column = L::vatID,
+     .norm = Norm::Ref,
+     .alsoRecord = Rec::LineVat,
+     .alsoColumn = V::vatID},
     {.element = "vatPerc",
      .record = Rec::Line,
      .column = L::vatPerc,

@@ -37,9 +37,9 @@ constexpr Field kMoreTransaction[] = {
 
 constexpr Field kMoreLine[] = {
     {"settDate", Rec::Line, L::Settdate, Norm::Date},
-    {"cost", Rec::Line, L::costID},
-    {"product", Rec::Line, L::prodID},
-    {"project", Rec::Line, L::projID},
+    {.element = "cost", .record = Rec::Line, .column = L::costID, .norm = Norm::Ref},
+    {.element = "product", .record = Rec::Line, .column = L::prodID, .norm = Norm::Ref},
+    {.element = "project", .record = Rec::Line, .column = L::projID, .norm = Norm::Ref},
     {"offsetBankAccNr", Rec::Line, L::offsetBankAccNr},
 };
 

@@ -161,6 +161,8 @@ IdKind IdKindOf(Rec r) {
     case Rec::Relation: return IdKind::Relation;
     case Rec::Journal: return IdKind::Journal;
     case Rec::Transaction: return IdKind::Transaction;
+    case Rec::VatCode: return IdKind::VatCode;
+    case Rec::Basic: return IdKind::Basic;
     default: return IdKind::Account;
   }
 }
@@ -207,6 +209,15 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
     case Norm::JournalKind: put(made = DeclaratiesADF::sDagboektype(TrimView(text))); break;
     case Norm::Id:
       put(takeId(IdKindOf(rule.record), asRead));
+      handOn = true;
+      break;
+    case Norm::Ref:
+      put(TrimmedIds::Trimmed(asRead));
+      handOn = true;
+      break;
+    case Norm::RefIfAny:
+      if (TrimmedIds::Trimmed(asRead).empty()) return;
+      put(TrimmedIds::Trimmed(asRead));
       handOn = true;
       break;
     case Norm::JournalId: {

@@ -73,8 +73,12 @@ enum class Norm : std::uint8_t {
   LedgerKind,    // "B", "P" or "M"
   RelationKind,  // the normaliser's relation kind
   JournalKind,   // the normaliser's journal kind of the trimmed text
-  Id,            // an account, relation or transaction id of its own record:
-                 // trimmed, ids that become one that way named
+  Id,            // an id of its own record (account, relation, transaction,
+                 // VAT code, basic): trimmed, ids of a kind that become one
+                 // that way named
+  Ref,           // a reference to an id (a line's account, a VAT code's
+                 // accounts, ...): trimmed by the same rule
+  RefIfAny,      // as Ref; a blank text leaves the column as it was
   JournalId,     // trimmed as Id; an empty id becomes "*EMPTY*" with a
                  // description saying so
   JournalName,   // left out when the journal has no id of its own

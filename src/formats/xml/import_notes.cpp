@@ -46,6 +46,30 @@ void ImportNotes::refusedDate(std::string_view where, std::string_view field, st
   dates_.add(std::move(entry));
 }
 
+void ImportNotes::otherForm(std::string_view where, std::string_view field, std::string_view raw,
+                            std::string_view how) {
+  std::string entry =
+      std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\" " + std::string(how);
+  std::lock_guard lock(mu_);
+  otherForms_.add(std::move(entry));
+}
+
+void ImportNotes::blankRequired(std::string_view where, std::string_view field, std::string_view what) {
+  std::string entry = std::string(where) + ", " + std::string(field) + ": " + std::string(what);
+  std::lock_guard lock(mu_);
+  blankRequired_.add(std::move(entry));
+}
+
+std::int64_t ImportNotes::otherForms() const {
+  std::lock_guard lock(mu_);
+  return otherForms_.count;
+}
+
+std::int64_t ImportNotes::blankRequiredFields() const {
+  std::lock_guard lock(mu_);
+  return blankRequired_.count;
+}
+
 void ImportNotes::missingValueRow(std::string_view table, std::string_view columns, std::string key) {
   std::string entry = std::string(table) + ": " + std::string(columns) + " ontbreekt";
   if (!key.empty()) entry += " (sleutel " + key + ")";
@@ -53,23 +77,9 @@ void ImportNotes::missingValueRow(std::string_view table, std::string_view colum
   missing_.add(std::move(entry));
 }
 
-namespace {
-
-std::string_view IdKindName(IdKind kind) {
-  switch (kind) {
-    case IdKind::Account: return "grootboekrekening";
-    case IdKind::Relation: return "relatie";
-    case IdKind::Journal: return "dagboek";
-    case IdKind::Transaction: return "boeking";
-    case IdKind::kCount: break;
-  }
-  return "nummer";
-}
-
-}  // namespace
-
-void ImportNotes::mergedId(IdKind kind, std::string_view where, std::string_view first, std::string_view second) {
-  std::string entry = std::string(where) + ", " + std::string(IdKindName(kind)) + " \"" + std::string(first) +
+void ImportNotes::mergedId(std::string_view kind, std::string_view where, std::string_view first,
+                           std::string_view second) {
+  std::string entry = std::string(where) + ", " + std::string(kind) + " \"" + std::string(first) +
                       "\" en \"" + std::string(second) + "\"";
   std::lock_guard lock(mu_);
   merged_.add(std::move(entry));
@@ -132,7 +142,8 @@ std::int64_t ImportNotes::foreignElementCount() const {
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
   return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
-         missing_.count == 0 && merged_.count == 0 && windows1252_ == 0 && ignored_.empty() && foreign_.empty();
+         missing_.count == 0 && merged_.count == 0 && otherForms_.count == 0 && blankRequired_.count == 0 &&
+         windows1252_ == 0 && ignored_.empty() && foreign_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -192,6 +203,21 @@ void ImportNotes::Report(std::string_view adfType) const {
     row("Datums die geen bestaande datum zijn: niet overgenomen, de datum is leeg opgeslagen. Aantal: " +
         std::to_string(dates_.count));
     ListReportRows(dates_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (otherForms_.count > 0) {
+    heading(adfType);
+    row("Waarden in een andere vorm dan die van het formaat, zo gelezen. Aantal: " + std::to_string(otherForms_.count));
+    ListReportRows(otherForms_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (blankRequired_.count > 0) {
+    heading(adfType);
+    row("Verplichte velden zonder waarde (leeg of alleen witruimte): leeg opgeslagen. Aantal: " +
+        std::to_string(blankRequired_.count));
+    ListReportRows(blankRequired_, "  ");
     row("");
     row(ErrorModule::kDashes);
   }

@@ -51,8 +51,17 @@ class ImportNotes {
   void replacedAmount(std::string_view where, std::string_view dropped, std::string_view kept);
   // A date that is no date of the calendar (stored empty, NULL).
   void refusedDate(std::string_view where, std::string_view field, std::string_view raw);
-  // Two ids of one kind that became one when their blanks were dropped.
-  void mergedId(IdKind kind, std::string_view where, std::string_view first, std::string_view second);
+  // A value read in another form than the format's own: `how` says which
+  // form and what was stored.
+  void otherForm(std::string_view where, std::string_view field, std::string_view raw, std::string_view how);
+  // A field the format requires a value in that is empty or white space only
+  // (stored empty); `what` says which white space.
+  void blankRequired(std::string_view where, std::string_view field, std::string_view what);
+  std::int64_t otherForms() const;
+  std::int64_t blankRequiredFields() const;
+  // Two ids of one kind (named as the report names it) that became one when
+  // their blanks were dropped.
+  void mergedId(std::string_view kind, std::string_view where, std::string_view first, std::string_view second);
   std::int64_t mergedIds() const;
   // Text that was no valid UTF-8 and was read as windows-1252: counted, the
   // first place named.
@@ -88,7 +97,7 @@ class ImportNotes {
     std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
-  Listing refused_, repaired_, replaced_, dates_, missing_, merged_;
+  Listing refused_, repaired_, replaced_, dates_, missing_, merged_, otherForms_, blankRequired_;
   std::int64_t windows1252_ = 0;
   std::string windows1252First_;
   std::map<std::string, Ignored, std::less<>> ignored_;

@@ -36,6 +36,11 @@ bool RecordReader::setField(Record& row, const RecordTable& table, int column, s
     setAmount(row, column, field, text);
   else if (table.isDate(column))
     setDate(row, column, field, text);
+  else if (table.isId(column))
+    // Ids and references to them follow the one trimming rule. A table's
+    // first column is its own id: ids of one kind (by the column's name)
+    // that become one that way are named.
+    row.set(column, column == 0 ? takeId(table.columns[0], text) : TrimmedIds::Trimmed(text));
   else
     row.set(column, text);
   return true;
@@ -204,6 +209,10 @@ bool IsDateColumnName(std::string_view name) {
   const auto starts = [&](std::string_view head) { return name.rfind(head, 0) == 0; };
   return ends("Date") || ends("DateTime") || ends("DatePeriod") || starts("date") || starts("Dat") ||
          starts("Aandat") || starts("Ingdat") || starts("Enddat");
+}
+
+bool IsIdColumnName(std::string_view name) {
+  return name.size() > 2 && name.substr(name.size() - 2) == "ID";
 }
 
 void RecordReader::section(const char* status, bool resetCount) {

@@ -32,14 +32,17 @@ constexpr std::string_view TableName(std::string_view ns) {
   return !ns.empty() && ns.back() == '_' ? ns.substr(0, ns.size() - 1) : ns;
 }
 
-// One table of a set: its prepared insert, its number columns and its date
-// columns.
+// One table of a set: its prepared insert, its number columns, its date
+// columns and its id columns (ids and references to one, by name).
 struct RecordTable {
   RowInserter rows;
   std::uint64_t numbers = 0;
   std::uint64_t dates = 0;
+  std::uint64_t ids = 0;
+  std::span<const std::string_view> columns;
   bool isNumber(int column) const { return (numbers >> column) & 1u; }
   bool isDate(int column) const { return (dates >> column) & 1u; }
+  bool isId(int column) const { return (ids >> column) & 1u; }
 };
 
 // Whether a column of these tables holds a date (or a date and time), by its
@@ -47,14 +50,21 @@ struct RecordTable {
 // "DatAanvSect", "AandatAud", "Ingdat", "EnddatERDZW", ...
 bool IsDateColumnName(std::string_view name);
 
+// Whether a column of these tables holds an id or a reference to one, by its
+// name: "tripID", "vehicleID", "custSupID", "vatToPayAccID", "empID", ...
+// The table's own id, where it has one, is its first column.
+bool IsIdColumnName(std::string_view name);
+
 template <typename Columns>
 RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const Columns& columns,
                             std::uint64_t numbers, ImportNotes* notes) {
-  std::uint64_t dates = 0;
-  for (std::size_t i = 0; i < columns.size() && i < 64; ++i)
+  std::uint64_t dates = 0, ids = 0;
+  for (std::size_t i = 0; i < columns.size() && i < 64; ++i) {
     if (!((numbers >> i) & 1u) && IsDateColumnName(columns[i])) dates |= std::uint64_t{1} << i;
-  return RecordTable{RowInserter(conn, table, std::span<const std::string_view>(columns.data(), columns.size()), notes),
-                     numbers, dates};
+    if (!((numbers >> i) & 1u) && IsIdColumnName(columns[i])) ids |= std::uint64_t{1} << i;
+  }
+  const std::span<const std::string_view> names(columns.data(), columns.size());
+  return RecordTable{RowInserter(conn, table, names, notes), numbers, dates, ids, names};
 }
 
 // A table as a reader names it: SVX_RECORD_SPEC(ns) of a namespace made by

@@ -194,6 +194,11 @@ class XmlAuditReader {
   std::string_view takeId(IdKind kind, std::string_view raw) {
     return ids_.take(kind, raw, [this] { return where(); });
   }
+  // The same for an id or reference of another table, its kind named by its
+  // column.
+  std::string_view takeId(std::string_view column, std::string_view raw) {
+    return ids_.take(column, raw, [this] { return where(); });
+  }
 
   FileState& file_;
   bool bData = false;

@@ -501,6 +501,82 @@ TEST_F(ClairReader, PeriodsAndNulPadding) {
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
 }
 
+// A NUL byte inside a record stands where a character of a field belongs:
+// it reads as a space, and every field holding one is named with its line,
+// columns and the value stored. NULs after the record are padding.
+TEST_F(ClairReader, NulInsideARecordIsNamedWithLineAndColumn) {
+  const std::string nul(1, '\0');
+  const auto withNuls = [&](std::string record, std::size_t column, std::size_t count) {
+    record.replace(column - 1, count, std::string(count, '\0'));
+    return record;
+  };
+  const std::string plain = LineRecord({{L::kJournal, "MEM"},
+                                        {L::kTransaction, "7"},
+                                        {L::kAccount, "10000"},
+                                        {L::kDescription, "Factuur"},
+                                        {L::kDebit, "1,00"}});
+  // jrnID, Trnr, accID, desc, amnt, amntTp of the stored line.
+  const char* query = "SELECT jrnID, Trnr, accID, desc, amnt, amntTp FROM Transactieregels ORDER BY rowid";
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    std::vector<std::string> stored;
+    std::vector<std::string> ledger;  // accID of Grootboek
+    std::vector<std::string> named;   // the listed entries, in order
+  };
+  const std::string block = "Velden met NUL-tekens binnen de regel (geen opvulling na de regel): elk NUL-teken is als "
+                            "spatie gelezen; een veld van alleen NUL-tekens is leeg opgeslagen.";
+  const std::vector<Case> cases = {
+      {"five NULs fill the account field",
+       {kHeader, withNuls(plain, 101, 5)},
+       {"MEM|7||Factuur|1.0|D"},
+       {""},
+       {"Bestand in.adf, regel 2, kolom 101-105 (rekeningnummer): 5 NUL-tekens, gelezen als spatie; het veld is "
+        "opgeslagen als \"\""}},
+      {"one NUL inside a description",
+       {kHeader, withNuls(plain, 259, 1)},
+       {"MEM|7|10000|Fac uur|1.0|D"},
+       {"10000"},
+       {"Bestand in.adf, regel 2, kolom 259 (omschrijving): 1 NUL-teken, gelezen als spatie; het veld is opgeslagen "
+        "als \"Fac uur\""}},
+      {"two fields on one line and a NUL in the header",
+       {withNuls(kHeader, 113, 2), withNuls(withNuls(plain, 56, 1), 103, 3)},
+       {"MEM||10|Factuur|1.0|D"},
+       {"10"},
+       {"Bestand in.adf, regel 1, kolom 113-114 (bedrijfsnaam): 2 NUL-tekens, gelezen als spatie; het veld is "
+        "opgeslagen als \"rma\"",
+        "Bestand in.adf, regel 2, kolom 56 (boekingsnummer): 1 NUL-teken, gelezen als spatie; het veld is "
+        "opgeslagen als \"\"",
+        "Bestand in.adf, regel 2, kolom 103-105 (rekeningnummer): 3 NUL-tekens, gelezen als spatie; het veld is "
+        "opgeslagen als \"10\""}},
+      {"NUL padding after the record is no part of it",
+       {kHeader + std::string(236, '\0'), plain + std::string(14, '\0'), withNuls(plain, 400, 97)},
+       {"MEM|7|10000|Factuur|1.0|D", "MEM|7|10000|Factuur|1.0|D"},
+       {"10000"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    headRows_ = ErrorModule::Rows().size();
+    ASSERT_TRUE(read(c.records)) << ErrorModule::ReportText();
+    EXPECT_EQ(rows(query), c.stored);
+    EXPECT_EQ(rows("SELECT accID FROM Grootboek ORDER BY rowid"), c.ledger);
+    if (c.named.empty()) {
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+      continue;
+    }
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    std::vector<std::string> expected = {"READ, ADFTYPE : 10", "Software pakket. : Boekhouding", "",
+                                         block + " Aantal: " + std::to_string(c.named.size())};
+    for (const auto& e : c.named) expected.push_back("  " + e);
+    expected.push_back("");
+    expected.push_back(std::string(78, '-'));
+    EXPECT_EQ(report(), expected);
+  }
+}
+
 TEST_F(ClairReader, AFailureWhileReadingStoresNothingOfTheFile) {
   {
     db::Connection c(database());

@@ -115,6 +115,42 @@ TEST_F(FecFlatWriter, RequiredFieldsLeftBlankAreNamed) {
   EXPECT_EQ(ErrorModule::ReportText().find("JournalLib"), std::string::npos) << ErrorModule::ReportText();
 }
 
+// Blank is any white space Unicode knows: a required field holding a
+// no-break, em or ideographic space, a tab or a mix of them is named as one
+// holding ordinary spaces is; a value with such spaces around it is none.
+TEST_F(FecFlatWriter, RequiredFieldsOfAnyWhiteSpaceAreNamed) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Ventes'), ('W', char(160));
+    INSERT INTO Grootboek (accID, accDesc) VALUES ('411', 'Clients'), ('706', char(12288) || char(9));
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp) VALUES
+      ('V', char(8195), '1', '2024-03-31', '411', 'F1', '2024-03-30', 'vente', 10, 'D'),
+      ('V', char(8195), '2', '2024-03-31', '411', 'F1', '2024-03-30', char(9), 10, 'C'),
+      ('W', 'T3', '1', '2024-04-01', '706', char(160) || char(8239), '2024-04-01', 'x', 1, 'D'),
+      ('W', 'T3', '2', '2024-04-01', '411', char(160) || 'F3' || char(12288), '2024-04-01', 'x', 1, 'C');
+  )");
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const std::string head = "Foutcode / naam        : 5  --->  ";
+  const std::string tail = " is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven: ";
+  const std::string first = "Eerste                        : ";
+  const std::vector<std::pair<std::string, std::string>> named{
+      {"JournalLib (omschrijving van het dagboek)" + tail + "2 regels", first + "W/T3/1, W/T3/2"},
+      {"EcritureNum (Trnr)" + tail + "2 regels", first + "V/\xE2\x80\x83/1, V/\xE2\x80\x83/2"},
+      {"CompteLib (omschrijving van de rekening)" + tail + "1 regels", first + "W/T3/1"},
+      {"PieceRef (docRef)" + tail + "1 regels", first + "W/T3/1"},
+      {"EcritureLib (omschrijving van de regel)" + tail + "1 regels", first + "V/\xE2\x80\x83/2"},
+  };
+  const auto rows = ErrorModule::Rows();
+  for (const auto& [kind, keys] : named) {
+    const auto at = std::find(rows.begin(), rows.end(), head + kind);
+    ASSERT_NE(at, rows.end()) << kind << "\n" << ErrorModule::ReportText();
+    EXPECT_EQ(*(at + 1), keys);
+  }
+  for (const char* field : {"JournalCode (jrnID)", "CompteNum (accID)"})
+    EXPECT_EQ(ErrorModule::ReportText().find(field), std::string::npos) << ErrorModule::ReportText();
+}
+
 TEST_F(FecFlatWriter, EmptyDatabaseAndFailures) {
   ASSERT_TRUE(writeFile());
   EXPECT_EQ(ReadFile(out_), std::string(fec::kHeaderLine) + "\r\n");

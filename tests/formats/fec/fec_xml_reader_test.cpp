@@ -101,6 +101,116 @@ TEST_F(FecXmlReaderTest, EveryRowCarriesTheCompanyAndTheYearOfTheClosingDate) {
                           "2|VT|||||~|606|~|2023", "2|VT|||||~|A1|~|2023", "3||||||~|~|~|2023"));
 }
 
+// The closing date gives the fiscal year of every row: its first four
+// characters. The format writes its dates as yyyymmdd: that form is read as
+// a date and the report says so; a text that is no date gives no year, and
+// is named.
+TEST_F(FecXmlReaderTest, TheClosingDateInEachFormGivesTheFiscalYear) {
+  struct Case {
+    const char* cloture;
+    const char* header;  // endDate|fiscalYear of Algemeen
+    const char* year;    // fiscalYear of every other row
+    std::vector<std::string> named;
+  };
+  const std::string form = "Waarden in een andere vorm dan die van het formaat, zo gelezen. Aantal: 1";
+  const std::string noDate = "Datums die geen bestaande datum zijn";
+  const std::vector<Case> cases = {
+      {"20241231", "2024-12-31|2024", "2024",
+       {form, "  Bestand fec.xml, regel 2, DateCloture: \"20241231\" gelezen in de vorm jjjjmmdd als 2024-12-31, "
+              "boekjaar 2024"}},
+      {" 20230630\n", "2023-06-30|2023", "2023",
+       {form, "regel 3, DateCloture: \"20230630\" gelezen in de vorm jjjjmmdd als 2023-06-30, boekjaar 2023"}},
+      {"2024-12-31", "2024-12-31|2024", "2024", {}},
+      {"2024-12-31Z", "2024-12-31|2024", "2024", {}},
+      {"20240230", "~|~", "", {noDate, "regel 2, DateCloture: \"20240230\""}},
+      {"2024-13-01", "~|~", "", {noDate, "regel 2, DateCloture: \"2024-13-01\""}},
+      {"31/12/24", "~|~", "", {noDate, "DateCloture: \"31/12/24\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cloture);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(read(Fec("<journal><JournalCode>VT</JournalCode><JournalLib>Ventes</JournalLib><ecriture>"
+                       "<EcritureNum>1</EcritureNum>" +
+                           Ligne("<CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><CompteAuxNum>F01"
+                                 "</CompteAuxNum><CompteAuxLib>Dupont</CompteAuxLib><Debit>1.00</Debit>") +
+                           "</ecriture></journal>",
+                       c.cloture))
+                  .outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT endDate, fiscalYear FROM Algemeen"), c.header);
+    const std::string y = c.year;
+    EXPECT_THAT(rows("SELECT 'J', jrnID, fiscalYear FROM Dagboek UNION ALL SELECT 'T', nr, fiscalYear FROM "
+                     "Transacties UNION ALL SELECT 'L', accID, fiscalYear FROM Transactieregels UNION ALL "
+                     "SELECT 'G', accID, fiscalYear FROM Grootboek UNION ALL SELECT 'R', custSupID, fiscalYear "
+                     "FROM Relaties"),
+                ElementsAre("J|VT|" + y, "T|1|" + y, "L|401|" + y, "G|401|" + y, "R|F01|" + y));
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_EQ(ErrorModule::bIsError.load(), !c.named.empty()) << report;
+    for (const auto& part : c.named) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+  }
+}
+
+// A required field that holds nothing but white space, of any kind Unicode
+// knows, is blank: it is stored empty and named with its line and what it
+// held.
+TEST_F(FecXmlReaderTest, ARequiredFieldOfAnyWhiteSpaceIsBlankAndNamed) {
+  struct Case {
+    const char* name;
+    std::string journal;  // the journal's elements before its entry
+    std::string entry;    // the entry's elements before its line
+    std::string line;     // the line's elements
+    std::string stored;   // jrnID|Trnr|accID|Trdesc|docRef of the line
+    std::string named;
+  };
+  const std::string nbsp = "\xC2\xA0", em = "\xE2\x80\x83", ideo = "\xE3\x80\x80";
+  const std::string jrn = "<JournalCode>VT</JournalCode><JournalLib>Ventes</JournalLib>";
+  const std::string entry = "<EcritureNum>1</EcritureNum><EcritureLib>Facture</EcritureLib><PieceRef>F1</PieceRef>";
+  const std::string line = "<CompteNum>401</CompteNum><CompteLib>Clients</CompteLib><Debit>1.00</Debit>";
+  const std::vector<Case> cases = {
+      {"no-break space as journal code", "<JournalCode>" + nbsp + "</JournalCode><JournalLib>Ventes</JournalLib>",
+       entry, line, "|1|401|Facture|F1", "regel 2, JournalCode: alleen witruimte: U+00A0"},
+      {"em space as account", jrn, entry,
+       "<CompteNum>" + em + "</CompteNum><CompteLib>Clients</CompteLib><Debit>1.00</Debit>", "VT|1||Facture|F1",
+       "regel 2, CompteNum: alleen witruimte: U+2003"},
+      {"ideographic space and tab as entry number", jrn,
+       "<EcritureNum>" + ideo + "\t</EcritureNum><EcritureLib>Facture</EcritureLib><PieceRef>F1</PieceRef>", line,
+       "VT||401|Facture|F1", "regel 2, EcritureNum: alleen witruimte: U+3000 U+0009"},
+      {"tab as description", jrn,
+       "<EcritureNum>1</EcritureNum><EcritureLib>\t</EcritureLib><PieceRef>F1</PieceRef>", line, "VT|1|401||F1",
+       "regel 2, EcritureLib: alleen witruimte: U+0009"},
+      {"empty piece reference", jrn, "<EcritureNum>1</EcritureNum><EcritureLib>Facture</EcritureLib><PieceRef/>",
+       line, "VT|1|401|Facture|", "regel 2, PieceRef: leeg"},
+      {"narrow no-break space in the account's label", jrn, entry,
+       "<CompteNum>401</CompteNum><CompteLib>\xE2\x80\xAF</CompteLib><Debit>1.00</Debit>", "VT|1|401|Facture|F1",
+       "regel 2, CompteLib: alleen witruimte: U+202F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(read(Fec("<journal>" + c.journal + "<ecriture>" + c.entry + Ligne(c.line) + "</ecriture></journal>"))
+                  .outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_THAT(rows("SELECT jrnID, Trnr, accID, Trdesc, docRef FROM Transactieregels"), ElementsAre(c.stored));
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_NE(report.find("Verplichte velden zonder waarde (leeg of alleen witruimte): leeg opgeslagen. Aantal: 1"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  Bestand fec.xml, " + c.named), std::string::npos) << report;
+  }
+  // A value with white space around it is no blank one.
+  newDatabase();
+  ErrorModule::ResetERROR();
+  read(Fec("<journal>" + jrn + "<ecriture>" + entry +
+           Ligne("<CompteNum>401</CompteNum><CompteLib>" + nbsp + "Clients" + ideo + "</CompteLib><Debit>1.00</Debit>") +
+           "</ecriture></journal>"));
+  EXPECT_EQ(one("SELECT accDesc FROM Grootboek"), nbsp + "Clients" + ideo);
+  EXPECT_EQ(ErrorModule::ReportText().find("Verplichte velden"), std::string::npos) << ErrorModule::ReportText();
+}
+
 TEST_F(FecXmlReaderTest, AnotherRootIsReportedNotRead) {
   const auto r = read("<?xml version=\"1.0\"?><compta><exercice/></compta>");
   EXPECT_NE(r.outcome, xmlimport::XmlImportOutcome::Finished);

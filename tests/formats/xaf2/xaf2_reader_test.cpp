@@ -112,6 +112,49 @@ TEST_F(Xaf2ReaderTest, LineFieldsAndTransactionValuesGoToEveryLineOfTheirOwnTran
               ElementsAre("T1|M1|Eerste|03|2023-03-01|u1", "T2|M1|~|~|~|~"));
 }
 
+// effectiveDate follows the one date rule of every reader: a date or a date
+// and time as the schema types write them is stored as read, blanks around
+// it dropped; anything else is stored empty and named.
+TEST_F(Xaf2ReaderTest, EffectiveDateFollowsTheOneDateRule) {
+  struct Case {
+    const char* text;
+    const char* stored;  // quote(effDate)
+    bool named;
+  };
+  const Case cases[] = {
+      {"2023-03-02", "'2023-03-02'", false},
+      {"2023-03-02T10:30:00", "'2023-03-02T10:30:00'", false},
+      {"2023-03-02T00:00:00Z", "'2023-03-02T00:00:00Z'", false},
+      {" 2023-03-02\n", "'2023-03-02'", false},
+      {"2023-03-02+01:00", "'2023-03-02'", false},
+      {"", "''", false},
+      {"2023-02-30", "NULL", true},
+      {"2023-03-02 10:30", "NULL", true},
+      {"2023-03-02T25:00:00", "NULL", true},
+      {"02-03-2023", "NULL", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(read(Xaf20(Transactions("<transaction><transactionID>1</transactionID><transactionDate>2023-03-01"
+                                      "</transactionDate>" +
+                                      Line(std::string("<effectiveDate>") + c.text +
+                                           "</effectiveDate><debitAmount>1.00</debitAmount>") +
+                                      "</transaction>")))
+                  .outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_THAT(rows("SELECT Trnr, trDt, accID, quote(effDate), amnt, amntTp FROM Transactieregels"),
+                ElementsAre(std::string("1|2023-03-01|1000|") + c.stored + "|1.0|D"));
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_EQ(report.find("Bestand audit.xml, regel 4, effectiveDate: \"" + std::string(c.text) + "\"") !=
+                  std::string::npos,
+              c.named)
+        << report;
+  }
+}
+
 TEST_F(Xaf2ReaderTest, JournalsGetTheirIdTypeAndOneRowPerId) {
   const std::string tr = "<transaction><transactionID>1</transactionID>" + Line("") + "</transaction>";
   read(Xaf20("<transactions>"

@@ -129,6 +129,19 @@ TEST_F(BrokenFiles, ValuesThatAreNoDateOrNumberAreStoredEmptyAndNamed) {
        {"tripDistance: \"NaN\"", "tripDistance: \"1.234,56\"", "tripDistance: \"0x10\"",
         "tripDistance: \"12345678901234567890\"", "tripDistance: \"12,5\" gelezen als 12.5",
         "Datums die geen bestaande datum zijn", "tripStartDateTime: \"2024-02-30T08:00:00\""}},
+      // A point whose time is no time keeps its place, coordinates and
+      // odometer; one without any time is refused, and named for that.
+      {"trip points with an impossible time", "XAR",
+       kXarOpen + trip +
+           "<trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID>"
+           "<point><pointDateTime>2024-02-30T08:00:00</pointDateTime><lat>52.1</lat><lon>4.3</lon><odo>1234.5</odo>"
+           "</point><point><pointDateTime>2024-02-28T08:00:00</pointDateTime><lat>52.2</lat><lon>4.4</lon>"
+           "<odo>1240</odo></point><point><pointDateTime>morgen</pointDateTime><lat>52.3</lat><lon>4.5</lon>"
+           "<odo>1250</odo></point><point><lat>52.4</lat><lon>4.6</lon></point></trip></trips></auditfile>",
+       "SELECT tripID, quote(pointDateTime), lat, lon, odo FROM Ritdetailpunten ORDER BY rowid",
+       {"R1|''|52.1|4.3|1234.5", "R1|'2024-02-28T08:00:00'|52.2|4.4|1240.0", "R1|''|52.3|4.5|1250.0"},
+       {"Datums die geen bestaande datum zijn", "waarden.xml, regel 2, pointDateTime: \"2024-02-30T08:00:00\"",
+        "pointDateTime: \"morgen\"", "Ritdetailpunten: pointDateTime ontbreekt"}},
       {"a trip without its driver is refused for that, not for a repeated key", "XAR",
        kXarOpen + trip + "<trip><tripID>R1</tripID><vehicleID>V</vehicleID></trip></trips></auditfile>",
        "SELECT count(*) FROM Ritten", {"0"},

@@ -1,4 +1,5 @@
-// Ids of every kind (account, relation, journal, transaction) are stored
+// Ids of every kind (account, relation, journal, transaction, VAT code,
+// the ids of the other tables) and every reference to one are stored
 // without the blanks around them, by every reader alike; two ids that
 // become one that way are named with both forms.
 #include <gmock/gmock.h>
@@ -132,6 +133,22 @@ TEST_F(TrimmedIds, IdsThatMeetWhenTrimmedAreStoredOnceAndNamedWithBoth) {
        {"G|411", "R|C1", "L|VT/1/411/C1", "L|VT/1/411/C1"},
        {"dagboek \"VT \" en \"VT\"", "boeking \"1 \" en \"1\"", "grootboekrekening \" 411\" en \"411\"",
         "relatie \"C1\t\" en \"C1\""}},
+      {"XAF 3 VAT code", "30",
+       Xaf32("<vatCodes><vatCode><vatID>H </vatID><vatDesc>Hoog</vatDesc></vatCode>\n<vatCode><vatID>H</vatID>"
+             "<vatDesc>Hoog</vatDesc></vatCode></vatCodes>"),
+       "SELECT DISTINCT vatID, vatDesc FROM BTWcodes", {"H|Hoog"},
+       {"Bestand ids.xml, regel 5, btw-code \"H \" en \"H\""}},
+      // Ids of the other tables, each kind by its column.
+      {"XAR vehicle", "XAR",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">"
+       "<header></header>\n<vehicles><vehicle><vehicleID> V1 </vehicleID><vehicleName>Bus</vehicleName></vehicle>\n"
+       "<vehicle><vehicleID>V1</vehicleID><vehicleName>Bus</vehicleName></vehicle></vehicles>\n<trips><trip>"
+       "<tripID>R1\t</tripID><vehicleID>V1 </vehicleID><driverID>D</driverID><point><pointDateTime>"
+       "2024-01-02T10:00:00</pointDateTime><lat>1</lat><lon>2</lon></point></trip></trips></auditfile>\n",
+       "SELECT DISTINCT 'V', vehicleID FROM Voertuigen UNION ALL SELECT 'R', tripID || '/' || vehicleID FROM Ritten "
+       "UNION ALL SELECT 'P', tripID FROM Ritdetailpunten",
+       {"V|V1", "R|R1/V1", "P|R1"},
+       {"Bestand ids.xml, regel 3, vehicleID \" V1 \" en \"V1\""}},
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.name);
