@@ -412,16 +412,27 @@ int main(int argc, char** argv) {
   // Held like a window holds it, so that the operation's own steps that
   // take the folder (an enrichment) still run.
   sorvex::jobs::SetDataFolderHolderName("sorvex-probe");
-  const fs::path folder = sorvex::jobs::DataFolderOf(fs::absolute(database));
+  // The folder of the file really opened: a link to another folder's
+  // working database is held in that folder.
+  {
+    std::error_code ec;
+    const fs::path opened = fs::canonical(database, ec);
+    if (ec) return Usage("werkdatabase niet gevonden: " + database.string());
+    database = opened;
+  }
+  const fs::path folder = sorvex::jobs::DataFolderOf(database);
   const sorvex::jobs::DataFolderHold folderHold(folder);
-  if (!folderHold.held()) {
-    // A folder where no lock file can be made (read-only samples) is read
-    // all the same.
-    const sorvex::jobs::DataFolderLock refusal(folder);
-    if (!refusal.held() && refusal.taken()) {
-      std::cerr << "sorvex-probe: " << refusal.problem() << '\n';
-      return 1;
+  // A folder that cannot be written (read-only samples) is read all the
+  // same: nothing can change its database. Any other failure refuses.
+  if (!folderHold.held() && !folderHold.unwritable()) {
+    std::string problem = folderHold.problem();
+    if (folderHold.taken()) {
+      // Told as a job is told, not as a window.
+      const sorvex::jobs::DataFolderLock refusal(folder);
+      if (!refusal.held()) problem = refusal.problem();
     }
+    std::cerr << "sorvex-probe: " << problem << '\n';
+    return 1;
   }
   // A result printed or saved, as the operation's window would.
   const auto output = [&](const Dataset& table) {

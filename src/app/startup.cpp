@@ -102,8 +102,13 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
       return out;
     }
     // A folder where no lock file can be made holds no settings either:
-    // that failure is told below.
-    if (hold->held()) out.hold = std::move(hold);
+    // that failure is told below. Any other failure (a folder where the lock
+    // file should be) is told now: no job of this window will change the
+    // working database until it is mended.
+    if (hold->held())
+      out.hold = std::move(hold);
+    else if (!hold->unwritable())
+      notifier.Message(hold->problem());
   }
   DF::fappDATA = folder;
   DF::DBfolderALG = folder / "main.sqlite";

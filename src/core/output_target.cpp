@@ -1,10 +1,13 @@
 #include "core/output_target.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -94,7 +97,51 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
   return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
 }
 
+namespace {
+
+// The first bytes of a SQLite database, of its rollback journal and of its
+// write-ahead log: whatever the name, such a file holds a database.
+bool HasDatabaseHeader(const fs::path& target) {
+  // Only a regular file is opened: opening a device or a pipe may block or
+  // act.
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  unsigned char head[16] = {};
+  ssize_t n = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    do {
+      n = ::pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  if (n >= 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0) return true;
+  static constexpr unsigned char kJournal[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  if (n >= 8 && std::memcmp(head, kJournal, 8) == 0) return true;
+  static constexpr unsigned char kWal[4] = {0x37, 0x7f, 0x06, 0x82};
+  return n >= 4 && std::memcmp(head, kWal, 3) == 0 && (head[3] == 0x82 || head[3] == 0x83);
+}
+
+// A parked copy of the working database (or its journal): a file named
+// *.swap in the data folder or the folder the copies are parked in.
+bool IsParkedCopy(const fs::path& target) {
+  std::string name = target.filename().string();
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    if (name.size() > std::strlen(suffix) && name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
+  if (Upper(fs::path(name).extension().string()) != ".SWAP") return false;
+  const fs::path folder = Canonical(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  for (const fs::path& parked : {DECLenFUNCTIES::fappDATA, fs::path(DeclaratiesADF::fSWAPfolder)}) {
+    std::error_code ec;
+    if (!parked.empty() && (Canonical(parked) == folder || fs::equivalent(parked, folder, ec))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsProgramDatabase(const fs::path& target) {
+  if (IsParkedCopy(target) || HasDatabaseHeader(target)) return true;
   std::vector<fs::path> databases;
   if (!DECLenFUNCTIES::fappDATA.empty()) {
     databases.push_back(DECLenFUNCTIES::fappDATA / "main.sqlite");

@@ -30,7 +30,8 @@ std::vector<std::filesystem::path> LoadedInputFiles(const std::filesystem::path&
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // True when `target` is (or would become) the settings database, the working
-// database or one of their journal files.
+// database, a parked copy of it (*.swap in the data folder) or one of their
+// journal files, or when it is any SQLite database by its first bytes.
 bool IsProgramDatabase(const std::filesystem::path& target);
 
 // While it lives, every output check of the process also refuses these files

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,11 +24,27 @@ constexpr const char* kJobKind = "taak";
 
 // One flock per folder per process: flock conflicts between two open files
 // of one process too, so the jobs of a window that holds its folder share
-// the window's lock instead of taking a second one.
+// the window's lock instead of taking a second one. The folder itself is
+// locked as well: a lock file deleted or replaced under its holder must not
+// let a second process in, and a holder checks before each job that the
+// file at the path is still the one it locked.
 struct Entry {
-  int fd = -1;
+  int fd = -1;     // the lock file
+  int dirFd = -1;  // the data folder; -1 where its file system has no such locks
+  dev_t dev = 0;   // the lock file as it was locked
+  ino_t ino = 0;
   int holds = 0;     // windows of this process
   bool job = false;  // a job of this process runs
+};
+
+// How a try to take the lock ended.
+struct Taking {
+  int fd = -1, dirFd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int error = 0;            // errno of the failure
+  bool notRegular = false;  // the lock path is a folder, a link, a pipe or a device
+  bool folderBusy = false;  // another process has the folder itself locked
 };
 
 std::mutex& RegistryMutex() {
@@ -125,30 +142,126 @@ std::string WindowRefused(const fs::path& folder) {
          ". Twee programma's op één werkdatabase zouden elkaars gegevens vervangen; dit venster wordt gesloten.";
 }
 
-// Opens the lock file and takes the lock without waiting: the descriptor,
-// or -1 with errno's value in error.
-int TakeLock(const fs::path& folder, int& error) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const int fd = ::open(DataFolderLockFile(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
+int FlockNow(int fd) {
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    error = errno;
+  return rc == 0 ? 0 : errno;
+}
+
+// Opens the lock file and locks it without waiting. Only a regular file at
+// the path is taken, and only when, once locked, it is still the file at
+// the path (a holder may delete or replace it in between).
+Taking TakeLockFile(const fs::path& folder) {
+  Taking t;
+  const fs::path file = DataFolderLockFile(folder);
+  for (int tries = 0; tries < 8; ++tries) {
+    struct stat at {};
+    if (::lstat(file.c_str(), &at) == 0 && !S_ISREG(at.st_mode)) {
+      t.notRegular = true;
+      return t;
+    }
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      t.error = errno;
+      t.notRegular = t.error == ELOOP || t.error == EISDIR;
+      return t;
+    }
+    if (const int e = FlockNow(fd); e != 0) {
+      ::close(fd);
+      t.error = e;
+      return t;
+    }
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+        held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+      t.fd = fd;
+      t.dev = held.st_dev;
+      t.ino = held.st_ino;
+      return t;
+    }
     ::close(fd);
-    return -1;
   }
-  return fd;
+  t.error = EBUSY;
+  return t;
+}
+
+// The folder's lock first, then the file's; the folder is created when it
+// is missing.
+Taking TakeLock(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    if (const int e = FlockNow(dirFd); e != 0) {
+      ::close(dirFd);
+      dirFd = -1;
+      if (e == EWOULDBLOCK) {
+        Taking t;
+        t.error = e;
+        t.folderBusy = true;
+        return t;
+      }
+      // A file system without locks on folders: the file's lock alone.
+    }
+  }
+  Taking t = TakeLockFile(folder);
+  if (t.fd < 0) {
+    if (dirFd >= 0) ::close(dirFd);
+  } else {
+    t.dirFd = dirFd;
+  }
+  return t;
 }
 
 std::string LockProblem(const fs::path& folder, int error) {
   return "De gegevensmap " + folder.string() + " kan niet vergrendeld worden: " + FileErrorText(error);
+}
+
+std::string NotRegularProblem(const fs::path& folder) {
+  return "De gegevensmap " + folder.string() + " kan niet vergrendeld worden: het vergrendelbestand " +
+         DataFolderLockFile(folder).string() +
+         " is geen gewoon bestand (een map, een koppeling of een apparaat). Zolang het er zo staat, wordt de "
+         "werkdatabase niet gewijzigd; verwijder het en probeer het dan opnieuw.";
+}
+
+// The message for a try that did not get the lock.
+std::string RefusalOf(const fs::path& folder, const Taking& t, bool job) {
+  if (t.notRegular) return NotRegularProblem(folder);
+  if (t.error != EWOULDBLOCK) return LockProblem(folder, t.error);
+  // The holder's lock file gone, emptied or replaced: who holds the folder
+  // is not known, only that it is held.
+  if (t.folderBusy && ReadHolder(folder).kind.empty())
+    return "De werkdatabase in de gegevensmap " + folder.string() +
+           " is in gebruik door een ander Sorvex-programma. " +
+           (job ? std::string("Deze opdracht zou die database vervangen of wijzigen en is niet uitgevoerd; er is "
+                              "niets gewijzigd. Probeer het opnieuw als dat programma gesloten is.")
+                : std::string("Twee programma's op één werkdatabase zouden elkaars gegevens vervangen; dit "
+                              "venster wordt gesloten."));
+  return job ? JobRefused(folder) : WindowRefused(folder);
+}
+
+// Checks that the lock file at the path is still the one this process
+// locked; when it was deleted or replaced, takes the one now there if it is
+// free. Empty when the entry holds the folder again; the registry mutex is
+// held.
+std::string Recheck(const fs::path& folder, Entry& e, bool& taken, const char* kind) {
+  const fs::path file = DataFolderLockFile(folder);
+  struct stat now {};
+  if (::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == e.dev && now.st_ino == e.ino)
+    return {};
+  const Taking t = TakeLockFile(folder);
+  if (t.fd < 0) {
+    taken = !t.notRegular && t.error == EWOULDBLOCK;
+    return RefusalOf(folder, t, true);
+  }
+  ::close(e.fd);
+  e.fd = t.fd;
+  e.dev = t.dev;
+  e.ino = t.ino;
+  WriteHolder(e.fd, kind);
+  return {};
 }
 
 // Drops what this process no longer needs of the entry; the registry mutex
@@ -162,6 +275,7 @@ void Settle(const std::string& key) {
   // Closing the file releases the lock; the file itself stays, so that a
   // job starting meanwhile never locks a file that is being removed.
   if (e.fd >= 0) ::close(e.fd);
+  if (e.dirFd >= 0) ::close(e.dirFd);
   reg.erase(it);
 }
 
@@ -201,6 +315,12 @@ DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(
       taken_ = true;
       return;
     }
+    // Held only while the lock file at the path is the one locked.
+    if (std::string problem = Recheck(dataFolder, e, taken_, e.holds > 0 ? holdKind : kJobKind);
+        !problem.empty()) {
+      problem_ = std::move(problem);
+      return;
+    }
     if (job) {
       e.job = true;
     } else {
@@ -208,18 +328,16 @@ DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(
       ++e.holds;
     }
   } else {
-    int error = 0;
-    const int fd = TakeLock(dataFolder, error);
-    if (fd < 0) {
-      taken_ = error == EWOULDBLOCK;
-      if (!taken_)
-        problem_ = LockProblem(dataFolder, error);
-      else
-        problem_ = job ? JobRefused(dataFolder) : WindowRefused(dataFolder);
+    const Taking t = TakeLock(dataFolder);
+    if (t.fd < 0) {
+      taken_ = !t.notRegular && t.error == EWOULDBLOCK;
+      unwritable_ = !t.notRegular && t.error != EWOULDBLOCK && ::access(dataFolder.c_str(), W_OK) != 0;
+      problem_ = RefusalOf(dataFolder, t, job);
       return;
     }
-    WriteHolder(fd, job ? kJobKind : holdKind);
-    reg[key] = job ? Entry{fd, 0, true} : Entry{fd, 1, false};
+    WriteHolder(t.fd, job ? kJobKind : holdKind);
+    Entry e{t.fd, t.dirFd, t.dev, t.ino, job ? 0 : 1, job};
+    reg[key] = e;
   }
   key_ = key;
   held_ = true;

@@ -5,7 +5,11 @@
 // under the first. A window holds the same lock for as long as it is open
 // (DataFolderHold): another process then cannot change the database the
 // window shows, while the window's own jobs take their turn inside it. The
-// lock goes with the process, also when it is killed.
+// lock goes with the process, also when it is killed. The folder itself is
+// locked too, so a deleted lock file lets nobody in; each new claim of a
+// process checks that the lock file at the path is still the one it holds
+// (and takes the new one when it is free), and a lock path that is not a
+// regular file holds nothing: every claim on it is refused.
 #include <filesystem>
 #include <string>
 
@@ -29,6 +33,10 @@ class DataFolderClaim {
   // Not held because another job, window or process holds the folder
   // (rather than a folder where no lock file can be made).
   bool taken() const { return taken_; }
+  // Not held because the folder is missing or cannot be written, so no lock
+  // file can be made there (read-only samples); nothing can change its
+  // database either.
+  bool unwritable() const { return unwritable_; }
   // When not held: what to tell the user (Dutch).
   const std::string& problem() const { return problem_; }
 
@@ -42,6 +50,7 @@ class DataFolderClaim {
   Kind kind_;
   bool held_ = false;
   bool taken_ = false;
+  bool unwritable_ = false;
   std::string key_;
   std::string problem_;
 };

@@ -74,6 +74,8 @@ TEST_F(RealConversion, EveryFileOfAFolderIsAnAdministrationOfItsOwn) {
   for (const auto& c : cases) {
     fs::remove_all(dir / "in");
     fs::create_directories(dir / "in");
+    // A database is never written over, also not the copy of the last case.
+    fs::remove(dir / "all.sqlite");
     sorvex::test::WriteFile(dir / "in" / "a.xaf", Company(c.identA, "2021"));
     sorvex::test::WriteFile(dir / "in" / "b.xaf", Company(c.identB, "2022"));
     DeclaratiesADF::bUniekeCompanyID = c.unique;

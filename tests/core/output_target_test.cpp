@@ -170,3 +170,65 @@ TEST(OutputTarget, PartsOfAnEarlierRunThatThisRunDidNotWriteGo) {
   EXPECT_FALSE(fs::exists(part(1)));
   EXPECT_EQ(test::ReadFile(part(3)), "an input named like a part");
 }
+
+// A parked copy of the working database and any SQLite database, by its
+// first bytes whatever its name, are never a target; a file that only
+// looks like one by name or begins like one in text is.
+TEST(OutputTarget, NeverAParkedCopyOrAnyDatabaseFile) {
+  test::TempDir dir;
+  const fs::path savedData = DECLenFUNCTIES::fappDATA;
+  const fs::path savedSwap = DeclaratiesADF::fSWAPfolder;
+  const fs::path data = dir / "data";
+  fs::create_directories(data / "sub");
+  DECLenFUNCTIES::fappDATA = data;
+  DeclaratiesADF::fSWAPfolder = data;
+  {
+    db::Connection c(dir / "mine.db");
+    c.exec("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)");
+  }
+  fs::copy_file(dir / "mine.db", data / "TEST01.swap");
+  fs::copy_file(dir / "mine.db", dir / "report.csv");
+  test::WriteFile(data / "notes.swap.txt", "text");
+  test::WriteFile(dir / "other.swap", "not in the data folder");
+  test::WriteFile(dir / "text.csv", "SQLite format 3 is a file format");
+  test::WriteFile(dir / "short.csv", std::string("SQLite format 3\0", 16).substr(0, 10));
+  test::WriteFile(dir / "hot-journal", std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + "rest");
+  test::WriteFile(dir / "log-wal", std::string("\x37\x7f\x06\x82", 4) + "rest");
+  fs::create_symlink(data / "TEST01.swap", dir / "parked-link.csv");
+
+  struct Case {
+    fs::path target;
+    bool refused;
+  };
+  const Case cases[] = {
+      {data / "TEST01.swap", true},            // a parked copy
+      {data / "GENE01.swap", true},            // a parked copy's name, not there yet
+      {data / "gene02.SWAP", true},
+      {data / "sub" / ".." / "TEST01.swap", true},
+      {data / "TEST01.swap-journal", true},
+      {dir / "parked-link.csv", true},         // a parked copy through a link
+      {dir / "mine.db", true},                 // any database by its bytes
+      {dir / "report.csv", true},
+      {dir / "hot-journal", true},
+      {dir / "log-wal", true},
+      {data / "notes.swap.txt", false},
+      {dir / "other.swap", false},
+      {dir / "text.csv", false},
+      {dir / "short.csv", false},
+      {dir / "new.csv", false},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = OutputTargetProblem(c.target);
+    EXPECT_EQ(!problem.empty(), c.refused) << c.target << ": " << problem;
+    if (c.refused)
+      EXPECT_EQ(problem, "Het uitvoerbestand is een database van het programma zelf en wordt niet overschreven: " +
+                             c.target.string());
+  }
+  // Whatever was asked, nothing was touched.
+  EXPECT_EQ(test::ReadFile(data / "TEST01.swap"), test::ReadFile(dir / "mine.db"));
+  EXPECT_FALSE(fs::exists(data / "GENE01.swap"));
+  DECLenFUNCTIES::fappDATA = savedData;
+  DeclaratiesADF::fSWAPfolder = savedSwap;
+  // Outside a data folder a name ending in .swap is an ordinary file.
+  EXPECT_EQ(OutputTargetProblem(data / "GENE01.swap"), "");
+}

@@ -5,6 +5,9 @@
 // database.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +156,95 @@ TEST_F(DataFolderOwner, AWindowDoesNotStartOverARunningConversion) {
   EXPECT_NE(window.problem().find("in gebruik door Sorvex op de opdrachtregel " + Pid(job.pid())),
             std::string::npos)
       << window.problem();
+}
+
+// The holder's lock file deleted (twice), replaced by a folder, or replaced
+// by a file another process locks: no other process gets in meanwhile, and
+// the holder's next job takes the file at the path again when it is free
+// and is refused when it is not.
+TEST_F(DataFolderOwner, AHoldOutlivesItsLockFileAndIsCheckedBeforeEachJob) {
+  Loaded();
+  const auto before = Folder();
+  const fs::path lockFile = jobs::DataFolderLockFile(data);
+  jobs::DataFolderHold window(data);
+  ASSERT_TRUE(window.held()) << window.problem();
+  const auto refusedOutside = [&](const std::string& step) {
+    EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << step;
+    EXPECT_EQ(Probe("write XAF32 '" + (dir / "p.xaf").string() + "'"), 1) << step;
+    EXPECT_EQ(Folder(), before) << step;
+    EXPECT_FALSE(fs::exists(dir / "x.xaf")) << step;
+    EXPECT_FALSE(fs::exists(dir / "p.xaf")) << step;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    const std::string step = "deleted, round " + std::to_string(round);
+    ASSERT_TRUE(fs::remove(lockFile)) << step;
+    refusedOutside(step);
+    EXPECT_NE(Err().find("is in gebruik door een ander Sorvex-programma"), std::string::npos) << step << Err();
+    EXPECT_FALSE(fs::exists(lockFile)) << step;
+    {
+      // The window's next job: the lock file is made and locked anew.
+      const jobs::DataFolderLock job(data);
+      ASSERT_TRUE(job.held()) << step << ": " << job.problem();
+      EXPECT_TRUE(fs::is_regular_file(lockFile)) << step;
+    }
+    EXPECT_NE(ReadFile(lockFile).find("het Sorvex-venster " + Pid(::getpid())), std::string::npos) << step;
+    // Outside, the refusal names the window again.
+    refusedOutside(step + ", retaken");
+    EXPECT_NE(Err().find("is in gebruik door het Sorvex-venster " + Pid(::getpid())), std::string::npos)
+        << step << Err();
+  }
+
+  // A folder where the lock file was: no job, here or outside.
+  ASSERT_TRUE(fs::remove(lockFile));
+  fs::create_directory(lockFile);
+  const std::string notAFile = "De gegevensmap " + data.string() +
+                               " kan niet vergrendeld worden: het vergrendelbestand " + lockFile.string() +
+                               " is geen gewoon bestand (een map, een koppeling of een apparaat). Zolang het er zo "
+                               "staat, wordt de werkdatabase niet gewijzigd; verwijder het en probeer het dan "
+                               "opnieuw.";
+  for (int round = 1; round <= 2; ++round) {
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held());
+    EXPECT_FALSE(job.taken());
+    EXPECT_EQ(job.problem(), notAFile);
+    refusedOutside("folder, round " + std::to_string(round));
+  }
+  fs::remove(lockFile);
+  {
+    const jobs::DataFolderLock job(data);
+    EXPECT_TRUE(job.held()) << job.problem();
+  }
+
+  // Replaced by a file another process has locked: refused, said by whom.
+  ASSERT_TRUE(fs::remove(lockFile));
+  WriteFile(lockFile, "taak\nSorvex op de opdrachtregel (proces 1)\n");
+  const pid_t other = ::fork();
+  if (other == 0) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ASSERT_GT(other, 0);
+  // Locked once the child can no longer be beaten to it.
+  for (int i = 0; i < 500; ++i) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!free) break;
+    ::usleep(10000);
+  }
+  {
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held());
+    EXPECT_TRUE(job.taken());
+    EXPECT_NE(job.problem().find("Sorvex op de opdrachtregel (proces 1)"), std::string::npos) << job.problem();
+  }
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  // Free again: the window's job takes it.
+  const jobs::DataFolderLock job(data);
+  EXPECT_TRUE(job.held()) << job.problem();
+  EXPECT_EQ(Folder(), before);
 }
 
 // A kill in the middle of a change (an index build, an edit) leaves a hot

@@ -140,6 +140,33 @@ TEST_F(WorkingDatabaseOwner, ASecondWindowOnAHeldFolderSaysWhoHoldsItAndCloses) 
   EXPECT_EQ(test::FileChecksum(Data()), before);
 }
 
+// A folder where the lock file should be: the window says so in a message
+// (not only on its error output) and holds nothing; a command line beside
+// it and a job of its own are refused and change nothing.
+TEST_F(WorkingDatabaseOwner, AFolderAsLockFileIsToldAndRefusesEveryChange) {
+  ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
+  const fs::path lockFile = jobs::DataFolderLockFile(DataFolder());
+  fs::remove(lockFile);
+  fs::create_directory(lockFile);
+  const std::string before = test::FileChecksum(Data());
+  const std::string told = "De gegevensmap " + DataFolder().string() +
+                           " kan niet vergrendeld worden: het vergrendelbestand " + lockFile.string() +
+                           " is geen gewoon bestand (een map, een koppeling of een apparaat). Zolang het er zo "
+                           "staat, wordt de werkdatabase niet gewijzigd; verwijder het en probeer het dan opnieuw.";
+
+  Hoofdscherm* w = Start();
+  ASSERT_EQ(notifier_->messages.size(), 1u);
+  EXPECT_EQ(notifier_->messages[0], told);
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find(told), std::string::npos) << Err();
+  const jobs::DataFolderLock job(DataFolder());
+  EXPECT_FALSE(job.held());
+  EXPECT_EQ(job.problem(), told);
+  EXPECT_EQ(test::FileChecksum(Data()), before);
+  EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+}
+
 // The index build killed halfway leaves a hot journal beside data.sqlite.
 TEST_F(WorkingDatabaseOwner, AStartAfterAKilledIndexBuildShowsTheLoadedAdministration) {
   ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();

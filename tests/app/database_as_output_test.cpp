@@ -1,0 +1,88 @@
+// A parked copy of the working database, or any other SQLite database, named
+// as the output of a conversion or of the probe: refused before anything is
+// read, the file left byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/file_checksum.h"
+#include "support/program_run.h"
+#include "support/small_audit_file.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRefusal = "Het uitvoerbestand is een database van het programma zelf en wordt niet overschreven: ";
+
+class DatabaseAsOutput : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path data = dir / "xdg" / "Sorvex";
+
+  void SetUp() override {
+    WriteFile(dir / "good.xaf", SmallXaf32("Oud BV"));
+    WriteFile(dir / "other.xaf", SmallXaf32("Nieuw BV"));
+    ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
+    // Parked as the window parks it: a copy of the working database.
+    fs::copy_file(data / "data.sqlite", data / "TEST01.swap");
+    fs::copy_file(data / "data.sqlite", dir / "kept.sqlite");
+    fs::copy_file(data / "data.sqlite", dir / "kept.csv");
+  }
+  int Run(const std::string& args) { return RunProgram(dir.path(), args); }
+  int Probe(const std::string& args) {
+    const std::string cmd = std::string("'") + SORVEX_PROBE + "' --db '" + (data / "data.sqlite").string() + "' " +
+                            args + " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Err() { return ReadFile(dir / "err.txt"); }
+};
+
+TEST_F(DatabaseAsOutput, RefusedOnTheCommandLineAndInTheProbeWithNothingWritten) {
+  const std::string working = FileChecksum(data / "data.sqlite");
+  const std::string parked = FileChecksum(data / "TEST01.swap");
+  struct Case {
+    fs::path target;
+    std::string checksum;  // "<missing>": not there before
+  };
+  const Case cases[] = {
+      {data / "TEST01.swap", parked},
+      {data / "GENE01.swap", "<missing>"},
+      {dir / "kept.sqlite", FileChecksum(dir / "kept.sqlite")},
+      {dir / "kept.csv", FileChecksum(dir / "kept.csv")},
+  };
+  // Twice over, with another file to read the second time.
+  for (const char* input : {"other.xaf", "good.xaf"}) {
+    const bool first = std::string(input) == "other.xaf";
+    for (const Case& c : cases) {
+      for (const char* type : {"CSV00", "XAF32", "DBASE"}) {
+        if (!first && std::string(type) != "CSV00") continue;
+        const std::string args = std::string(input) + " -e " + type + " -o '" + c.target.string() + "'";
+        EXPECT_EQ(Run(args), 1) << args;
+        EXPECT_NE(Err().find(kRefusal + c.target.string()), std::string::npos) << args << ": " << Err();
+        EXPECT_EQ(FileChecksum(c.target), c.checksum) << args;
+      }
+      for (const char* type : {"CSV", "XAF32", "DBASE"}) {
+        if (!first && std::string(type) != "CSV") continue;
+        const std::string args = std::string("write ") + type + " '" + c.target.string() + "'";
+        EXPECT_EQ(Probe(args), 1) << args;
+        EXPECT_NE(Err().find(kRefusal), std::string::npos) << args << ": " << Err();
+        EXPECT_EQ(FileChecksum(c.target), c.checksum) << args;
+      }
+    }
+    // Refused before anything was read: the loaded administration stays.
+    EXPECT_EQ(FileChecksum(data / "data.sqlite"), working) << input;
+  }
+  // The same conversion to an ordinary file runs and replaces what was loaded.
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o out.xaf"), 0) << Err();
+  EXPECT_NE(ReadFile(data / "data.sqlite").find("Nieuw BV"), std::string::npos);
+  EXPECT_EQ(FileChecksum(data / "TEST01.swap"), parked);
+}
+
+}  // namespace
+}  // namespace sorvex::test
