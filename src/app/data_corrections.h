@@ -42,7 +42,9 @@ struct DataCorrection {
 const std::vector<DataCorrection>& DataCorrections();
 const DataCorrection* FindDataCorrection(std::string_view item);
 
-enum class CorrectionOutcome { NoDatabase, WrongKind, Declined, Done, Failed };
+// Kept: the change was made, except in fields the user said hold no citizen
+// service number; no success is claimed.
+enum class CorrectionOutcome { NoDatabase, WrongKind, Declined, Done, Failed, Kept };
 
 // Runs the correction on the working database file.
 CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std::filesystem::path& data,
