@@ -205,14 +205,17 @@ std::vector<Hit> FindNumbers(std::string_view s, const CitizenNumberSet& numbers
         }
       }
       if (digits.size() >= numbers.Longest()) break;
-      // The next digit, past at most `gap` bytes that are none.
+      // The next digit, past at most `gap` bytes that are none; from one
+      // cell into the next only as close as the bytes of a record hold them.
       std::size_t next = after;
+      bool border = false;
       while (next < s.size() && next - after <= gap) {
         ch = CharAt(s, next);
         if (ch.digit >= 0) break;
+        border = border || s[next] == kCellBorder;
         next += ch.size;
       }
-      if (next >= s.size() || next - after > gap || ch.digit < 0) break;
+      if (next >= s.size() || next - after > (border ? kFileGap + 1 : gap) || ch.digit < 0) break;
       at = next;
     }
     start = found ? found : start + first.size;

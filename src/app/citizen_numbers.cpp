@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/citizen_number_check.h"
 #include "core/text.h"
 #include "tools/parked_databases.h"
 
@@ -345,7 +346,10 @@ std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::p
     if (!file || !std::filesystem::is_regular_file(*file, ec)) continue;
     try {
       db::Connection c(*file, db::OpenMode::ReadOnly);
-      if (FilledNumberCells(c, Tables(c)) > 0) out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
+      // A copy parked after a refused run keeps the numbers still to be
+      // checked: it may hold them in forms the columns no longer show.
+      if (FilledNumberCells(c, Tables(c)) > 0 || c.tableExists(kRememberedCitizenNumbers))
+        out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
     } catch (const std::exception&) {
       // A copy that cannot be read is not a database of ours to judge.
     }

@@ -34,8 +34,9 @@ struct DataCorrection {
   // readable in the file.
   bool secureDelete = false;
   // Also every citizen service number outside the statements' reach, the
-  // file rewritten without free pages, and a count that must be 0 before
-  // the success message.
+  // file rewritten without free pages, and a check for every number
+  // remembered since the first run that must find none before the success
+  // message.
   bool citizenNumbers = false;
 };
 

@@ -11,10 +11,12 @@
 #include "app/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
+#include "tools/parked_databases.h"
 #include "support/answering_notifier.h"
 #include "support/data_folder_scope.h"
 #include "support/payroll_tables_fixture.h"
 #include "support/query_rows.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -145,6 +147,27 @@ TEST_F(CitizenNumberRuns, TheNumbersAreForgottenOnlyWhenNoneIsLeft) {
             (test::Rows{{"BSN"}, {"blijft"}}));
 }
 
+// A copy parked after a refused run keeps its own numbers to check: once
+// the working database is clean, the success names the copy.
+TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
+  test::SettingsFixture settings;
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  }
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages,
+            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
+                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
+                                     parked.code + " (Bakkerij)."});
+}
+
 // The number in the digits of other scripts, in an address and as the
 // SofiNr itself: the removal replaces every decimal digit; digits that only
 // look like one (superscripts) are left by it and then refused. Never
@@ -256,6 +279,35 @@ TEST(CitizenNumberCheckDigits, EveryScriptIsFoundInCellsAndBytes) {
       std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       EXPECT_EQ(app::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// Digits in two neighbouring cells join only as close as a record holds
+// them; inside one cell words may stand between them.
+TEST(CitizenNumberCheckDigits, NeighbouringCellsJoinOnlyWhenClose) {
+  struct Case {
+    const char *a, *b;
+    int cells;
+  };
+  const Case cases[] = {
+      {"99999", "0007", 1},           {"99999 ", " 0007", 1},        {"nr 99999", "ab 0007", 1},
+      {"99999 straat", "0007", 0},    {"99999", "huis 7 0007", 0},   {"Loon 9999 uur 90007 km", "", 1},
+      {"999990007", "999990007", 2},  {"", "x 999 990 007", 1},
+  };
+  test::TempDir dir;
+  db::Connection c(dir.path() / "cells.sqlite");
+  c.exec("CREATE TABLE t (a TEXT, b TEXT)");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.a) + "|" + k.b);
+    c.exec("DELETE FROM t");
+    c.execute("INSERT INTO t VALUES (?, ?)", std::string(k.a), std::string(k.b));
+    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.cells);
   }
 }
 
