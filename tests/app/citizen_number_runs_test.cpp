@@ -11,6 +11,7 @@
 #include "app/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
+#include "database/table_sets.h"
 #include "tools/parked_databases.h"
 #include "support/answering_notifier.h"
 #include "support/data_folder_scope.h"
@@ -309,6 +310,44 @@ TEST(CitizenNumberCheckDigits, NeighbouringCellsJoinOnlyWhenClose) {
     c.execute("INSERT INTO t VALUES (?, ?)", std::string(k.a), std::string(k.b));
     EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.cells);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// Trip data names the driver's citizen service number `bsn` and the
+// employer's `sofiNr`: both are emptied, a driver id equal to one gets the
+// same stand-in wherever it links, and nothing of either is left.
+TEST(CitizenNumberRunsTrips, DriverAndEmployerNumbersGo) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  const auto file = dir.path() / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Trips), database::CreateOutcome::Complete);
+  {
+    db::Connection c(file, db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Algemeen (employerName, sofiNr) VALUES ('Bakkerij', '123456782')");
+    c.exec("INSERT INTO Bestuurders (driverID, bsn, familyName) VALUES ('999990007', '999990007', 'Jansen'), "
+           "('d2', '111222333', 'Pietersen')");
+    c.exec("INSERT INTO Ritten (tripID, vehicleID, driverID, tripDescription) VALUES "
+           "('r1', 'v1', '999990007', 'rit voor 999 990 007'), ('r2', 'v1', 'd2', 'werkgever 123.456.782')");
+  }
+  Answers user({true});
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, user),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  EXPECT_EQ(test::QueryRows(c, "SELECT employerName, sofiNr FROM Algemeen"), (test::Rows{{"Bakkerij", "<null>"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT driverID, bsn, familyName FROM Bestuurders ORDER BY familyName"),
+            (test::Rows{{"vervangen-3", "<null>", "Jansen"}, {"d2", "<null>", "Pietersen"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT tripID, driverID, tripDescription FROM Ritten ORDER BY tripID"),
+            (test::Rows{{"r1", "vervangen-3", "rit voor "}, {"r2", "d2", "werkgever "}}));
+  c.close();
+  const std::string bytes = test::ReadFile(file);
+  for (const char* gone : {"999990007", "111222333", "123456782", "999 990 007", "123.456.782"})
+    EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
 }
 
 }  // namespace
