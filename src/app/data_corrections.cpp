@@ -219,7 +219,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
   } catch (const std::exception& e) {
     std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
     // After the commit the change stands; only what follows it failed.
-    if (committed) prefix = "De aanpassing is gedaan, maar de controle daarna is mislukt; er is geen succes gemeld.\n";
+    if (committed) prefix = "De aanpassing is opgeslagen, maar de controle daarna is mislukt.\n";
     user.Message(prefix + db::UserCause(e));
     return CorrectionOutcome::Failed;
   }
