@@ -1,8 +1,14 @@
 #include "app/citizen_number_check.h"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <array>
 #include <fstream>
-#include <unordered_set>
+#include <map>
+#include <stdexcept>
+#include <string_view>
 
 namespace sorvex::app {
 
@@ -15,79 +21,126 @@ constexpr std::size_t kFewestDigits = 6;
 // separators a text can hold, since other bytes there are no text.
 constexpr std::size_t kCellGap = 16;
 constexpr std::size_t kFileGap = 4;
+// Between two cells of a row, as if the columns stood side by side.
+constexpr char kCellBorder = '\x1f';
 
-bool Digit(unsigned char b) { return b >= '0' && b <= '9'; }
+// Every character with a digit value: the decimal digits of every script
+// (blocks of ten from their zero) and the digits that only look like one
+// (superscripts, circled and parenthesised digits, ...). Wider than what the
+// removal replaces, so a form it leaves is still seen.
+struct DigitRange {
+  char32_t first, last;
+  int value;  // of `first`
+};
+constexpr char32_t kDecimalZeros[] = {
+    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,   0xC66,   0xCE6,
+    0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,  0x19D0,  0x1A80,
+    0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,
+    0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0,
+    0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8,
+    0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0};
+constexpr DigitRange kOtherDigits[] = {
+    {0xB2, 0xB3, 2},       {0xB9, 0xB9, 1},       {0x1369, 0x1371, 1},   {0x19DA, 0x19DA, 1},
+    {0x2070, 0x2070, 0},   {0x2074, 0x2079, 4},   {0x2080, 0x2089, 0},   {0x2460, 0x2468, 1},
+    {0x2474, 0x247C, 1},   {0x2488, 0x2490, 1},   {0x24EA, 0x24EA, 0},   {0x24F5, 0x24FD, 1},
+    {0x24FF, 0x24FF, 0},   {0x2776, 0x277E, 1},   {0x2780, 0x2788, 1},   {0x278A, 0x2792, 1},
+    {0x10A40, 0x10A43, 1}, {0x10E60, 0x10E68, 1}, {0x11052, 0x1105A, 1}, {0x1F100, 0x1F10A, 0}};
 
-// The digit strings to look for, with the other length of a BSN (a leading
-// zero dropped or added) beside each.
-class Needles {
- public:
-  explicit Needles(const std::set<std::string>& numbers) {
-    for (const std::string& n : numbers) {
-      std::string digits;
-      for (unsigned char b : n)
-        if (Digit(b)) digits += static_cast<char>(b);
-      if (digits.size() < kFewestDigits) continue;
-      Add(digits);
-      if (digits.size() == 9 && digits.front() == '0') Add(digits.substr(1));
-      if (digits.size() == 8) Add("0" + digits);
-    }
-  }
-  bool empty() const { return set_.empty(); }
+// The digit value of a code point, or -1.
+int DigitValue(char32_t cp) {
+  if (cp < 0x80) return cp >= '0' && cp <= '9' ? static_cast<int>(cp - '0') : -1;
+  const auto zero = std::upper_bound(std::begin(kDecimalZeros), std::end(kDecimalZeros), cp);
+  if (zero != std::begin(kDecimalZeros) && cp - *(zero - 1) < 10) return static_cast<int>(cp - *(zero - 1));
+  for (const DigitRange& r : kOtherDigits)
+    if (cp >= r.first && cp <= r.last) return r.value + static_cast<int>(cp - r.first);
+  return -1;
+}
 
-  static constexpr std::size_t kNone = std::string_view::npos;
-  static constexpr std::size_t kMore = std::string_view::npos - 1;
-
-  // The end of the first number found from `from` on (the byte after its
-  // last digit), or kNone. A number starts at a digit without a digit before
-  // it and ends at a digit without a digit right after it. When `complete`
-  // is false the bytes go on after these: kMore when a number could run on
-  // past them, with `resume` at the digit it starts at.
-  std::size_t Find(std::string_view bytes, std::size_t from, std::size_t gap, bool complete = true,
-                   std::size_t* resume = nullptr) const {
-    const std::size_t size = bytes.size();
-    const auto more = [&](std::size_t start) {
-      if (resume) *resume = start;
-      return kMore;
-    };
-    std::string digits;
-    for (std::size_t start = from; start < size; ++start) {
-      if (!Digit(bytes[start]) || (start > 0 && Digit(bytes[start - 1]))) continue;
-      digits.clear();
-      for (std::size_t at = start;;) {
-        digits += bytes[at];
-        if (at + 1 >= size && !complete) return more(start);
-        const bool ends = at + 1 >= size || !Digit(bytes[at + 1]);
-        if (digits.size() >= shortest_ && ends && set_.count(digits)) return at + 1;
-        if (digits.size() >= longest_) break;
-        // The next digit, past at most `gap` bytes that are none.
-        std::size_t next = at + 1;
-        while (next < size && next - at - 1 <= gap && !Digit(bytes[next])) ++next;
-        if (next - at - 1 > gap) break;
-        if (next >= size) {
-          if (!complete) return more(start);
-          break;
-        }
-        at = next;
-      }
-    }
-    return kNone;
-  }
-
- private:
-  void Add(const std::string& digits) {
-    set_.insert(digits);
-    shortest_ = std::min(shortest_, digits.size());
-    longest_ = std::max(longest_, digits.size());
-  }
-  std::unordered_set<std::string> set_;
-  std::size_t shortest_ = SIZE_MAX, longest_ = 0;
+// The digit at `at` of UTF-8 bytes: its value (-1 when none) and its length
+// in bytes (1 for a byte that starts no valid character).
+struct Char {
+  int digit;
+  std::size_t size;
 };
 
-bool SofiNrColumn(const std::string& name) {
+Char CharAt(std::string_view s, std::size_t at) {
+  const auto b = static_cast<unsigned char>(s[at]);
+  if (b < 0x80) return {b >= '0' && b <= '9' ? b - '0' : -1, 1};
+  std::size_t size = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+  if (size == 0 || at + size > s.size()) return {-1, 1};
+  char32_t cp = b & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(s[at + i]);
+    if ((c & 0xC0) != 0x80) return {-1, 1};
+    cp = cp << 6 | (c & 0x3F);
+  }
+  return {DigitValue(cp), size};
+}
+
+// Whether the character that ends right before `at` is a digit.
+bool DigitBefore(std::string_view s, std::size_t at) {
+  for (std::size_t back = 1; back <= 4 && back <= at; ++back) {
+    const auto b = static_cast<unsigned char>(s[at - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: further back
+    const Char ch = CharAt(s, at - back);
+    return ch.size == back && ch.digit >= 0;
+  }
+  return false;
+}
+
+// Bytes as letters 'a'-'p', one per half byte: a stored hash holds no digit
+// that a search for numbers could trip over.
+std::string Letters(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += static_cast<char>('a' + (b >> 4));
+    out += static_cast<char>('a' + (b & 15));
+  }
+  return out;
+}
+
+std::string Hash(const std::string& salt, const std::string& digits) {
+  const std::string input = salt + digits;
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int size = 0;
+  if (EVP_Digest(input.data(), input.size(), md.data(), &size, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("BSN controle: hashfunctie niet beschikbaar");
+  return Letters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
+}
+
+std::string NewSalt() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    throw std::runtime_error("BSN controle: geen willekeurige waarde beschikbaar");
+  return Letters(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The ASCII digits of a value whose digits may be of any script.
+std::string AsciiDigits(std::string_view value) {
+  std::string digits;
+  for (std::size_t i = 0; i < value.size();) {
+    const Char ch = CharAt(value, i);
+    if (ch.digit >= 0) digits += static_cast<char>('0' + ch.digit);
+    i += ch.size;
+  }
+  return digits;
+}
+
+// The form a number is remembered in: 8 digits as the 9 with a leading zero.
+std::string Canonical(std::string digits) {
+  if (digits.size() == 8) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+std::string Lower(const std::string& name) {
   std::string lower;
   for (char ch : name) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  return lower == "sofinr";
+  return lower;
+}
+
+bool NumberColumn(const std::string& name) {
+  const std::string lower = Lower(name);
+  return lower == "sofinr" || lower == "bsn";
 }
 
 // Identifier quoting of its own: table names come from the file.
@@ -103,7 +156,10 @@ std::string Quoted(const std::string& name) {
 std::vector<std::pair<std::string, std::vector<std::string>>> TablesAndColumns(db::Connection& c) {
   std::vector<std::pair<std::string, std::vector<std::string>>> out;
   auto tables = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-  while (tables.step()) out.push_back({tables.getText(0), {}});
+  while (tables.step()) {
+    std::string name = tables.getText(0);
+    if (name != kRememberedCitizenNumbers) out.push_back({std::move(name), {}});
+  }
   for (auto& [table, columns] : out) {
     auto info = c.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
     info.bind(1, table);
@@ -112,58 +168,268 @@ std::vector<std::pair<std::string, std::vector<std::string>>> TablesAndColumns(d
   return out;
 }
 
+struct Hit {
+  std::size_t begin, end;  // first digit, the byte after the last
+  std::string hash;
+};
+
+// Every number of the set whose first digit lies in [from, to): digits of
+// any script with at most `gap` bytes between two of them, the first with
+// no digit right before it and the last with none right after it. The
+// bytes after `to` must reach past any number that starts before it.
+std::vector<Hit> FindNumbers(std::string_view s, const CitizenNumberSet& numbers, std::size_t gap,
+                             std::size_t from = 0, std::size_t to = std::string_view::npos) {
+  std::vector<Hit> hits;
+  if (numbers.empty()) return hits;
+  to = std::min(to, s.size());
+  std::string digits;
+  for (std::size_t start = from; start < to;) {
+    const Char first = CharAt(s, start);
+    if (first.digit < 0 || DigitBefore(s, start)) {
+      start += first.size;
+      continue;
+    }
+    digits.clear();
+    std::size_t at = start;
+    Char ch = first;
+    std::size_t found = 0;
+    for (;;) {
+      digits += static_cast<char>('0' + ch.digit);
+      const std::size_t after = at + ch.size;
+      const bool ends = after >= s.size() || CharAt(s, after).digit < 0;
+      if (ends && numbers.Length(digits.size())) {
+        if (std::string hash = numbers.Match(digits); !hash.empty()) {
+          hits.push_back({start, after, std::move(hash)});
+          found = after;
+          break;
+        }
+      }
+      if (digits.size() >= numbers.Longest()) break;
+      // The next digit, past at most `gap` bytes that are none; from one
+      // cell into the next only as close as the bytes of a record hold them.
+      std::size_t next = after;
+      bool border = false;
+      while (next < s.size() && next - after <= gap) {
+        ch = CharAt(s, next);
+        if (ch.digit >= 0) break;
+        border = border || s[next] == kCellBorder;
+        next += ch.size;
+      }
+      if (next >= s.size() || next - after > (border ? kFileGap + 1 : gap) || ch.digit < 0) break;
+      at = next;
+    }
+    start = found ? found : start + first.size;
+  }
+  return hits;
+}
+
+// What stands around [begin, end) of the bytes, as readable text, with the
+// number's digits masked.
+std::string Surroundings(std::string_view s, std::size_t begin, std::size_t end) {
+  constexpr std::size_t kAround = 24;
+  std::size_t from = begin > kAround ? begin - kAround : 0;
+  const std::size_t to = std::min(s.size(), end + kAround);
+  while (from < begin && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) ++from;
+  std::string out = from > 0 ? "…" : "";
+  bool blank = false;
+  for (std::size_t i = from; i < to;) {
+    const Char ch = CharAt(s, i);
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (i >= begin && i < end && ch.digit >= 0) {
+      out += '*';
+    } else if (ch.size > 1 || (b >= 0x20 && b < 0x7F)) {
+      if (i + ch.size > to) break;
+      out.append(s.substr(i, ch.size));
+    } else {
+      // Bytes that are no text (record headers, control bytes) show as one
+      // space.
+      if (!blank) out += ' ';
+      blank = true;
+      i += ch.size;
+      continue;
+    }
+    blank = false;
+    i += ch.size;
+  }
+  if (to < s.size()) out += "…";
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " en " : ", ") + names[i];
+  return out;
+}
+
 }  // namespace
+
+CitizenNumberSet::CitizenNumberSet(const std::set<std::string>& numbers) {
+  const std::string salt = NewSalt();
+  for (const std::string& n : numbers) {
+    const std::string digits = Canonical(AsciiDigits(n));
+    if (digits.size() >= kFewestDigits) Add(salt, Hash(salt, digits), digits.size());
+  }
+}
+
+CitizenNumberSet CitizenNumberSet::Remembered(db::Connection& c) {
+  CitizenNumberSet set;
+  if (!c.tableExists(kRememberedCitizenNumbers)) return set;
+  auto st = c.prepare(std::string("SELECT zout, kenmerk, cijfers FROM ") + Quoted(kRememberedCitizenNumbers));
+  while (st.step()) set.Add(st.getText(0), st.getText(1), static_cast<std::size_t>(st.getInt(2)));
+  return set;
+}
+
+void CitizenNumberSet::Add(const std::string& salt, const std::string& hash, std::size_t digits) {
+  auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.salt == salt; });
+  if (group == groups_.end()) group = groups_.insert(groups_.end(), Group{salt, {}});
+  group->hashes.insert(hash);
+  if (digits < 64) lengths_ |= std::uint64_t{1} << digits;
+  // A 9-digit number is also written without its leading zero.
+  if (digits == 9) lengths_ |= std::uint64_t{1} << 8;
+  longest_ = std::max(longest_, digits);
+}
+
+std::string CitizenNumberSet::Match(const std::string& digits) const {
+  if (const auto known = seen_.find(digits); known != seen_.end()) return known->second;
+  if (seen_.size() >= (1u << 20)) seen_.clear();
+  const std::string canonical = Canonical(digits);
+  std::string match;
+  for (const Group& g : groups_) {
+    std::string hash = Hash(g.salt, canonical);
+    if (g.hashes.count(hash)) {
+      match = g.salt + hash;
+      break;
+    }
+  }
+  seen_.emplace(digits, match);
+  return match;
+}
 
 std::set<std::string> KnownCitizenNumbers(db::Connection& c) {
   std::set<std::string> numbers;
   for (const auto& [table, columns] : TablesAndColumns(c))
     for (const std::string& column : columns) {
-      if (!SofiNrColumn(column)) continue;
+      if (!NumberColumn(column)) continue;
       auto st = c.prepare("SELECT DISTINCT CAST(" + Quoted(column) + " AS TEXT) FROM " + Quoted(table) + " WHERE " +
                           Quoted(column) + " IS NOT NULL");
-      while (st.step()) {
-        std::string digits;
-        for (unsigned char b : st.getTextView(0))
-          if (Digit(b)) digits += static_cast<char>(b);
-        if (!digits.empty()) numbers.insert(digits);
-      }
+      while (st.step())
+        if (std::string digits = AsciiDigits(st.getTextView(0)); !digits.empty()) numbers.insert(std::move(digits));
     }
   return numbers;
 }
 
-std::vector<CitizenNumbersLeft::Column> CitizenNumbersInTables(db::Connection& c, const std::set<std::string>& numbers) {
-  const Needles needles(numbers);
-  std::vector<CitizenNumbersLeft::Column> out;
+void RememberCitizenNumbers(db::Connection& c) {
+  const std::set<std::string> numbers = KnownCitizenNumbers(c);
+  const bool exists = c.tableExists(kRememberedCitizenNumbers);
+  if (numbers.empty() && !exists) return;
+  const std::string table = Quoted(kRememberedCitizenNumbers);
+  if (!exists) c.exec("CREATE TABLE " + table + " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, cijfers INTEGER NOT NULL)");
+  // One salt per database: every candidate is hashed once per salt.
+  std::string salt = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
+  if (salt.empty()) salt = NewSalt();
+  auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE zout = ? AND kenmerk = ?");
+  auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, cijfers) VALUES (?, ?, ?)");
+  for (const std::string& n : numbers) {
+    const std::string digits = Canonical(n);
+    if (digits.size() < kFewestDigits) continue;
+    const std::string hash = Hash(salt, digits);
+    seen.bindAll(salt, hash);
+    const bool known = seen.step();
+    seen.reset();
+    if (known) continue;
+    add.bindAll(salt, hash, static_cast<std::int64_t>(digits.size()));
+    add.run();
+  }
+}
+
+void ForgetCitizenNumbers(db::Connection& c) {
+  c.exec(std::string("DROP TABLE IF EXISTS ") + Quoted(kRememberedCitizenNumbers));
+}
+
+bool CitizenNumbersLeft::UserMayKeep() const {
+  if (places.empty()) return false;
+  for (const Place& p : places)
+    if (p.numberColumn) return false;
+  for (const File& f : files)
+    if (!f.outside.empty()) return false;
+  return true;
+}
+
+std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
+                                                              std::unordered_set<std::string>* found) {
+  using Place = CitizenNumbersLeft::Place;
+  std::vector<Place> out;
+  std::map<std::pair<std::string, std::vector<std::string>>, std::size_t> index;
+  const auto note = [&](const std::string& table, std::vector<std::string> columns, std::int64_t row, bool number) {
+    auto key = std::make_pair(table, columns);
+    auto at = index.find(key);
+    if (at == index.end()) {
+      at = index.emplace(std::move(key), out.size()).first;
+      out.push_back({table, std::move(columns), {}, number});
+    }
+    auto& rows = out[at->second].rows;
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  };
   for (const auto& [table, columns] : TablesAndColumns(c)) {
     if (columns.empty()) continue;
     std::string select;
-    for (const std::string& column : columns) select += (select.empty() ? "" : ", ") + Quoted(column);
-    std::vector<std::int64_t> cells(columns.size(), 0);
-    auto rows = c.prepare("SELECT " + select + " FROM " + Quoted(table));
-    while (rows.step())
+    for (const std::string& column : columns) select += ", " + Quoted(column);
+    // A table without rowid is named by the row's position.
+    db::Statement rows;
+    bool rowid = true;
+    try {
+      rows = c.prepare("SELECT rowid" + select + " FROM " + Quoted(table));
+    } catch (const std::exception&) {
+      rows = c.prepare("SELECT 0" + select + " FROM " + Quoted(table));
+      rowid = false;
+    }
+    std::string joined;
+    std::vector<std::pair<std::size_t, std::size_t>> cells;  // column, offset in `joined`
+    for (std::int64_t position = 1; rows.step(); ++position) {
+      const std::int64_t row = rowid ? rows.getInt(0) : position;
+      joined.clear();
+      cells.clear();
       for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int at = static_cast<int>(i);
+        const int at = static_cast<int>(i) + 1;
         if (rows.isNull(at)) continue;
         const std::string_view text = rows.getTextView(at);
-        if (SofiNrColumn(columns[i])) {
-          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) ++cells[i];
-        } else if (!needles.empty() && needles.Find(text, 0, kCellGap) != std::string_view::npos) {
-          ++cells[i];
+        if (NumberColumn(columns[i])) {
+          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+            note(table, {columns[i]}, row, true);
+            if (found)
+              for (Hit& h : FindNumbers(text, numbers, kCellGap)) found->insert(std::move(h.hash));
+          }
+          continue;
         }
+        if (!joined.empty()) joined += kCellBorder;
+        cells.emplace_back(i, joined.size());
+        joined.append(text);
       }
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      if (cells[i] > 0) out.push_back({table, columns[i], cells[i]});
+      for (Hit& h : FindNumbers(joined, numbers, kCellGap)) {
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+          const std::size_t begin = cells[k].second;
+          const std::size_t end = k + 1 < cells.size() ? cells[k + 1].second - 1 : joined.size();
+          if (begin < h.end && h.begin < end) names.push_back(columns[cells[k].first]);
+        }
+        note(table, std::move(names), row, false);
+        if (found) found->insert(std::move(h.hash));
+      }
+    }
   }
   return out;
 }
 
-std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers) {
-  const Needles needles(numbers);
+FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
+                              const std::unordered_set<std::string>& inCells) {
+  FileHits out;
   std::ifstream in(file, std::ios::binary);
-  if (!in || needles.empty()) return 0;
-  std::int64_t hits = 0;
-  // The bytes not yet looked at, after one byte of what came before (so a
-  // digit right before a number is still seen).
+  if (!in || numbers.empty()) return out;
+  // Bytes a number may take from its first digit, with what must follow
+  // it and the surroundings shown: a window ends this far past the last
+  // start it looks at, and the next one keeps what comes before it.
+  constexpr std::size_t kReach = 512;
+  constexpr std::size_t kKeep = 64;
   std::string window;
   std::size_t from = 0;
   std::vector<char> chunk(1 << 20);
@@ -172,52 +438,75 @@ std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::
     const auto got = static_cast<std::size_t>(in.gcount());
     last = got < chunk.size();
     window.append(chunk.data(), got);
-    std::size_t resume = window.size();
-    for (;;) {
-      const std::size_t end = needles.Find(window, from, kFileGap, last, &resume);
-      if (end == Needles::kNone) {
-        resume = window.size();
-        break;
-      }
-      if (end == Needles::kMore) break;
-      ++hits;
-      from = end;
+    const std::size_t to = last ? window.size() : window.size() > kReach ? window.size() - kReach : 0;
+    std::size_t next = std::max(from, to);
+    for (const Hit& h : FindNumbers(window, numbers, kFileGap, from, to)) {
+      ++out.hits;
+      if (!inCells.count(h.hash)) out.outside.push_back(Surroundings(window, h.begin, h.end));
+      next = std::max(next, h.end);
     }
-    const std::size_t drop = resume > 0 ? resume - 1 : 0;
+    const std::size_t drop = next > kKeep ? next - kKeep : 0;
     window.erase(0, drop);
-    from = resume - drop;
+    from = next - drop;
   }
-  return hits;
+  return out;
 }
 
-CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data, const std::set<std::string>& numbers) {
+std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers) {
+  return CitizenNumbersInFile(file, CitizenNumberSet(numbers)).hits;
+}
+
+CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
+  CitizenNumberSet numbers;
+  std::unordered_set<std::string> inCells;
   {
     db::Connection c(data, db::OpenMode::ReadOnly);
-    left.columns = CitizenNumbersInTables(c, numbers);
+    numbers = CitizenNumberSet::Remembered(c);
+    left.places = CitizenNumbersInTables(c, numbers, &inCells);
   }
   for (const char* suffix : {"", "-wal", "-journal"}) {
     std::filesystem::path file = data;
     file += suffix;
-    if (const std::int64_t hits = CitizenNumbersInFile(file, numbers); hits > 0)
-      left.files.push_back({file.filename().string(), hits});
+    if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
+      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside)});
   }
   return left;
 }
 
 std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>& numbers) {
   std::int64_t cells = 0;
-  for (const auto& column : CitizenNumbersInTables(c, numbers)) cells += column.cells;
+  for (const auto& place : CitizenNumbersInTables(c, CitizenNumberSet(numbers)))
+    cells += static_cast<std::int64_t>(place.rows.size());
   return cells;
 }
 
+std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
+  // A long list stops here: the dialog must stay readable.
+  constexpr std::size_t kRowsShown = 200;
+  std::string text;
+  for (const auto& place : left.places) {
+    const std::size_t n = place.rows.size();
+    text += "\ntabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") + Join(place.columns) +
+            ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
+    for (std::size_t i = 0; i < n && i < kRowsShown; ++i) text += (i ? ", " : "") + std::to_string(place.rows[i]);
+    if (n > kRowsShown) text += " en nog " + std::to_string(n - kRowsShown);
+    text += ")";
+  }
+  return text;
+}
+
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
-  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:";
-  for (const auto& column : left.columns)
-    text += "\ntabel " + column.table + ", kolom " + column.column + ": " + std::to_string(column.cells) +
-            (column.cells == 1 ? " veld" : " velden");
-  for (const auto& file : left.files)
+  constexpr std::size_t kShown = 20;
+  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + CitizenNumberPlacesText(left);
+  for (const auto& file : left.files) {
     text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
+    for (std::size_t i = 0; i < file.outside.size() && i < kShown; ++i)
+      text += "\nbestand " + file.name + ", niet in een veld: \"" + file.outside[i] + "\"";
+    if (file.outside.size() > kShown)
+      text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outside.size() - kShown) +
+              " keer";
+  }
   return text;
 }
 

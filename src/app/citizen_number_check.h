@@ -1,55 +1,124 @@
 #pragma once
 // Whether citizen service numbers (BSN) are left after their removal. This
 // looks with a wider net than the removal itself and shares none of its
-// code: a known number's digits in order with any characters that are no
-// digit between them, in every cell of every table and in the bytes of the
-// database file. A form the removal does not know is then still found.
+// code: a known number's digits, of any script, in order with any characters
+// that are no digit between them, in every cell of every table (and across
+// neighbouring cells of a row) and in the bytes of the database file. A form
+// the removal does not know is then still found.
+//
+// The numbers to look for are remembered in a table of their own, as salted
+// hashes, before the removal empties the columns they came from; they stay
+// there until a run finds none of them, so every later run checks them too.
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db.h"
 
 namespace sorvex::app {
 
-// The numbers to look for: the digits of every filled SofiNr cell (column
-// name in any letter case) of every table; read before the removal.
+// The table that keeps the salted hashes of the numbers to look for.
+inline constexpr const char* kRememberedCitizenNumbers = "BSNcontrole";
+
+// The numbers to look for, as salted hashes of their digits; a number of 8
+// digits stands for the 9 with a leading zero.
+class CitizenNumberSet {
+ public:
+  CitizenNumberSet() = default;
+  // The numbers given as text (their digits of any script are taken),
+  // under a new salt.
+  explicit CitizenNumberSet(const std::set<std::string>& numbers);
+  // The numbers remembered in the database (none when it has no table).
+  static CitizenNumberSet Remembered(db::Connection& c);
+
+  bool empty() const { return groups_.empty(); }
+  // The hash (with its salt) when these ASCII digits are one of the numbers;
+  // empty otherwise.
+  std::string Match(const std::string& digits) const;
+  bool Length(std::size_t n) const { return n < 64 && (lengths_ >> n & 1u); }
+  std::size_t Longest() const { return longest_; }
+
+ private:
+  void Add(const std::string& salt, const std::string& hash, std::size_t digits);
+  struct Group {
+    std::string salt;
+    std::unordered_set<std::string> hashes;
+  };
+  std::vector<Group> groups_;
+  std::uint64_t lengths_ = 0;  // bit n: a candidate of n digits is looked up
+  std::size_t longest_ = 0;
+  // Answers already worked out: dates and amounts repeat in every row.
+  mutable std::unordered_map<std::string, std::string> seen_;
+};
+
+// The digits of every filled citizen-number cell (a column named SofiNr or
+// bsn, in any letter case) of every table; read before the removal.
 std::set<std::string> KnownCitizenNumbers(db::Connection& c);
 
+// Adds the known numbers to the remembered ones, inside the caller's
+// transaction. Numbers remembered by an earlier run stay.
+void RememberCitizenNumbers(db::Connection& c);
+
+// Drops the remembered numbers: a run found none of them.
+void ForgetCitizenNumbers(db::Connection& c);
+
 struct CitizenNumbersLeft {
-  struct Column {
-    std::string table, column;
-    std::int64_t cells = 0;
-    bool operator==(const Column&) const = default;
+  // The cells of one table and column (or several neighbouring columns when
+  // a number runs over them) that hold a number.
+  struct Place {
+    std::string table;
+    std::vector<std::string> columns;
+    std::vector<std::int64_t> rows;  // rowid, or the row's position in a table without one
+    bool numberColumn = false;       // a SofiNr or bsn column that is not empty
+    bool operator==(const Place&) const = default;
   };
-  std::vector<Column> columns;  // cells holding a number, per column
+  std::vector<Place> places;
   struct File {
     std::string name;
     std::int64_t hits = 0;
+    // What stands around each hit whose number no cell holds, the number
+    // masked.
+    std::vector<std::string> outside;
     bool operator==(const File&) const = default;
   };
-  std::vector<File> files;  // the number found in the bytes of a file
-  bool empty() const { return columns.empty() && files.empty(); }
+  std::vector<File> files;
+  bool empty() const { return places.empty() && files.empty(); }
+  // Whether the user may say that these places hold no BSN: only free cells
+  // are named, and the file holds no number that no cell explains.
+  bool UserMayKeep() const;
 };
 
-// The cells per column that still hold one of `numbers`, and every SofiNr
-// cell that is not empty.
-std::vector<CitizenNumbersLeft::Column> CitizenNumbersInTables(db::Connection& c, const std::set<std::string>& numbers);
+// The cells that still hold one of the numbers, and every citizen-number
+// cell that is not empty. `found` gets the hash of every number seen in a
+// cell.
+std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
+                                                              std::unordered_set<std::string>* found = nullptr);
 
-// How often one of `numbers` stands in the bytes of the file (0 when it
-// does not exist).
+struct FileHits {
+  std::int64_t hits = 0;
+  std::vector<std::string> outside;  // masked surroundings of hits not in `inCells`
+};
+
+// The numbers in the bytes of the file (no hits when it does not exist).
+FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
+                              const std::unordered_set<std::string>& inCells = {});
 std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers);
 
 // The tables of the closed database `data`, its file and the journal or
-// write-ahead log beside it.
-CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data, const std::set<std::string>& numbers);
+// write-ahead log beside it, for the numbers remembered in it.
+CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data);
 
 // All cells found by CitizenNumbersInTables together.
 std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>& numbers);
 
 // "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in: ..."
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left);
+
+// One line per place: "tabel T, kolom K: 2 velden (rij 4, 9)".
+std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left);
 
 }  // namespace sorvex::app

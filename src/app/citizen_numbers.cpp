@@ -1,12 +1,15 @@
 #include "app/citizen_numbers.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "app/citizen_number_check.h"
 #include "core/text.h"
 #include "tools/parked_databases.h"
 
@@ -17,8 +20,8 @@ namespace {
 struct Table {
   std::string name;
   std::vector<std::string> columns;
-  std::vector<std::string> numberColumns;  // SofiNr, any letter case
-  std::vector<bool> isKey;                 // per column: Persnr, any letter case
+  std::vector<std::string> numberColumns;  // SofiNr or bsn, any letter case
+  std::vector<bool> isKey;                 // per column: Persnr or driverID, any letter case
 };
 
 std::vector<Table> Tables(db::Connection& c) {
@@ -31,14 +34,46 @@ std::vector<Table> Tables(db::Connection& c) {
     while (info.step()) {
       t.columns.push_back(info.getText(0));
       const std::string lower = ToLowerUtf8(t.columns.back());
-      if (lower == "sofinr") t.numberColumns.push_back(t.columns.back());
-      t.isKey.push_back(lower == "persnr");
+      if (lower == "sofinr" || lower == "bsn") t.numberColumns.push_back(t.columns.back());
+      t.isKey.push_back(lower == "persnr" || lower == "driverid");
     }
   }
   return tables;
 }
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+// The zero of every block of ten decimal digits, in every script (Arabic-
+// Indic, Devanagari, full-width, ...): a digit's value is its distance from
+// the zero of its block.
+constexpr char32_t kZeros[] = {
+    0x0030,  0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,  0x0CE6,
+    0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,  0x1946,  0x19D0,  0x1A80,
+    0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,
+    0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0,
+    0x11730, 0x118E0, 0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8,
+    0x1D7E2, 0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0};
+
+// The length in bytes of the decimal digit at `at` (0 when there is none),
+// with its value as an ASCII digit in `value`.
+std::size_t DigitAt(std::string_view text, std::size_t at, char* value = nullptr) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) {
+    if (b < '0' || b > '9') return 0;
+    if (value) *value = static_cast<char>(b);
+    return 1;
+  }
+  const std::size_t size = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+  if (size == 0 || at + size > text.size()) return 0;
+  char32_t cp = b & (size == 2 ? 0x1Fu : size == 3 ? 0x0Fu : 0x07u);
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[at + i]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  const char32_t* zero = std::upper_bound(std::begin(kZeros), std::end(kZeros), cp);
+  if (zero == std::begin(kZeros) || cp - *(zero - 1) > 9) return 0;
+  if (value) *value = static_cast<char>('0' + (cp - *(zero - 1)));
+  return size;
+}
 
 // The length in bytes of the character at `at` when it may stand between the
 // digit groups of a number (123.456.782, 123 456 782, 1234-56-782,
@@ -79,12 +114,15 @@ constexpr std::size_t kShortest = 6;
 constexpr std::size_t kLongest = 12;
 
 // The digits of a value written as groups of digits with separators between
-// them (and around them); empty when the value is anything else.
+// them (and around them), as ASCII digits; empty when the value is anything
+// else.
 std::string DigitsOnly(std::string_view value) {
   std::string digits;
   for (std::size_t i = 0; i < value.size();) {
-    if (IsDigit(value[i])) {
-      digits += value[i++];
+    char d = 0;
+    if (const std::size_t n = DigitAt(value, i, &d)) {
+      digits += d;
+      i += n;
     } else if (const std::size_t end = SeparatorsEnd(value, i); end > i) {
       i = end;
     } else {
@@ -121,19 +159,30 @@ std::vector<Found> FindNumbers(std::string_view text, const Forms& forms) {
   std::vector<Found> found;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!IsDigit(text[i])) {
+    if (!DigitAt(text, i)) {
       ++i;
       continue;
     }
-    // The groups of this run: [begin, end) of each.
-    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    // The groups of this run: [begin, end) of each, and its digits.
+    struct Group {
+      std::size_t begin, end;
+      std::string digits;
+    };
+    std::vector<Group> groups;
     std::size_t at = i;
     for (;;) {
-      std::size_t end = at;
-      while (end < text.size() && IsDigit(text[end])) ++end;
-      groups.emplace_back(at, end);
+      Group g{at, at, {}};
+      char d = 0;
+      while (g.end < text.size()) {
+        const std::size_t n = DigitAt(text, g.end, &d);
+        if (!n) break;
+        g.digits += d;
+        g.end += n;
+      }
+      const std::size_t end = g.end;
+      groups.push_back(std::move(g));
       const std::size_t next = SeparatorsEnd(text, end);
-      if (next > end && next < text.size() && IsDigit(text[next])) {
+      if (next > end && next < text.size() && DigitAt(text, next)) {
         at = next;
       } else {
         i = end;
@@ -144,10 +193,10 @@ std::vector<Found> FindNumbers(std::string_view text, const Forms& forms) {
       std::string digits;
       std::size_t matchedTo = 0;
       for (std::size_t h = g; h < groups.size() && digits.size() <= kLongest; ++h) {
-        digits.append(text.substr(groups[h].first, groups[h].second - groups[h].first));
+        digits.append(groups[h].digits);
         if (digits.size() < kShortest) continue;
         if (const auto form = forms.find(digits); form != forms.end()) {
-          found.push_back({form->second, groups[g].first, groups[h].second});
+          found.push_back({form->second, groups[g].begin, groups[h].end});
           matchedTo = h + 1;
           break;
         }
@@ -297,7 +346,10 @@ std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::p
     if (!file || !std::filesystem::is_regular_file(*file, ec)) continue;
     try {
       db::Connection c(*file, db::OpenMode::ReadOnly);
-      if (FilledNumberCells(c, Tables(c)) > 0) out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
+      // A copy parked after a refused run keeps the numbers still to be
+      // checked: it may hold them in forms the columns no longer show.
+      if (FilledNumberCells(c, Tables(c)) > 0 || c.tableExists(kRememberedCitizenNumbers))
+        out.push_back(copy.Naam.empty() ? copy.Code : copy.Code + " (" + copy.Naam + ")");
     } catch (const std::exception&) {
       // A copy that cannot be read is not a database of ours to judge.
     }

@@ -1,9 +1,11 @@
 #pragma once
 // Citizen service numbers (BSN) out of a payroll working database: every
-// SofiNr column of every table is emptied, and every other cell that holds
-// one of those numbers in any written form (123456782, 123.456.782,
-// 123 456 782 with any spaces, 123/456/782, 8 or 9 digits) loses it; a personnel number equal to one gets a stable
-// stand-in instead, so the employee's rows stay linked.
+// SofiNr (and bsn) column of every table is emptied, and every other cell
+// that holds one of those numbers in any written form (123456782,
+// 123.456.782, 123 456 782 with any spaces, 123/456/782, 8 or 9 digits, the
+// digits of any script such as full-width or Arabic-Indic) loses it; a
+// personnel number equal to one gets a stable stand-in instead, so the
+// employee's rows stay linked.
 #include <cstdint>
 #include <filesystem>
 #include <set>

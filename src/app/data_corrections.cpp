@@ -67,6 +67,32 @@ void RewriteTotals(db::Connection& c) {
   database::SetGeneriek(c, "totalcredit", AmountForScreen(credit));
 }
 
+// The parked copies that still hold citizen service numbers: they are the
+// user's own, named and not changed.
+std::string ParkedNote(const std::filesystem::path& data) {
+  const auto parked = ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
+  if (parked.empty()) return {};
+  std::string note =
+      "\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en bevatten nog BSN nummers: ";
+  for (std::size_t i = 0; i < parked.size(); ++i) note += (i ? ", " : "") + parked[i];
+  return note + ".";
+}
+
+// Two unrelated numbers in one text can spell a known number: the user who
+// knows the fields may keep them. Keeping is the answer that is not the
+// default.
+std::string KeepQuestion(const CitizenNumbersLeft& left) {
+  return "In deze velden staan nog cijfers die samen een bekend BSN nummer vormen:" + CitizenNumberPlacesText(left) +
+         "\n\nBevatten deze velden geen BSN nummer (bijvoorbeeld twee losse getallen)? Dan blijven ze op uw "
+         "aanwijzing zoals ze zijn; bij een volgende keer worden ze opnieuw gecontroleerd.";
+}
+
+std::string KeptMessage(const CitizenNumbersLeft& left) {
+  return "BSN nummers verwijderd, behalve in deze velden, die op uw aanwijzing zijn behouden omdat ze geen BSN "
+         "nummer bevatten:" +
+         CitizenNumberPlacesText(left) + "\nBij een volgende keer worden deze velden opnieuw gecontroleerd.";
+}
+
 }  // namespace
 
 const std::vector<DataCorrection>& DataCorrections() {
@@ -155,9 +181,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::WrongKind;
   }
   if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
-  // Looked up before the removal by the check's own code: what the removal
-  // finds must not decide what the check looks for.
-  std::set<std::string> known;
+  bool committed = false;
   try {
     if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
@@ -166,37 +190,42 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     for (auto sql : correction.statements) c.exec(sql);
     if (correction.rewriteTotals) RewriteTotals(c);
     if (correction.citizenNumbers) {
-      known = KnownCitizenNumbers(c);
+      // Remembered before the removal by the check's own code, where the
+      // removal does not erase them: what the removal finds must not decide
+      // what the check looks for, on this run or a later one.
+      RememberCitizenNumbers(c);
       RemoveCitizenNumbers(c);
     }
     t.commit();
+    committed = true;
     if (correction.citizenNumbers) {
       // Deleted text stays in free pages until they are reused.
       c.exec("VACUUM");
       c.close();
-      if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data, known); !left.empty()) {
+      DatasetCACHE::DatasetCacheDelete();
+      if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data); !left.empty()) {
+        if (left.UserMayKeep() && user.ConfirmAs(KeepQuestion(left), "Geen BSN, behouden", "Nee")) {
+          user.Message(KeptMessage(left) + ParkedNote(data));
+          return CorrectionOutcome::Kept;
+        }
         user.Message(CitizenNumbersLeftText(left));
-        DatasetCACHE::DatasetCacheDelete();
         return CorrectionOutcome::Failed;
       }
+      // None left: nothing to remember any more.
+      c = analysis::OpenWorkingDatabaseForChange(data);
+      c.exec("PRAGMA secure_delete = ON");
+      ForgetCitizenNumbers(c);
     }
   } catch (const std::exception& e) {
-    const std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
+    std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
+    // After the commit the change stands; only what follows it failed.
+    if (committed) prefix = "De aanpassing is opgeslagen, maar de controle daarna is mislukt.\n";
     user.Message(prefix + db::UserCause(e));
     return CorrectionOutcome::Failed;
   }
   c.close();
   std::string done(correction.success);
-  if (correction.citizenNumbers) {
-    // The parked copies are the user's own; they are named, not changed.
-    const auto parked = ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
-    if (!parked.empty()) {
-      done += "\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en bevatten nog BSN "
-              "nummers: ";
-      for (std::size_t i = 0; i < parked.size(); ++i) done += (i ? ", " : "") + parked[i];
-      done += ".";
-    }
-  }
+  if (correction.citizenNumbers) done += ParkedNote(data);
   user.Message(done);
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;

@@ -34,15 +34,18 @@ struct DataCorrection {
   // readable in the file.
   bool secureDelete = false;
   // Also every citizen service number outside the statements' reach, the
-  // file rewritten without free pages, and a count that must be 0 before
-  // the success message.
+  // file rewritten without free pages, and a check for every number
+  // remembered since the first run that must find none before the success
+  // message.
   bool citizenNumbers = false;
 };
 
 const std::vector<DataCorrection>& DataCorrections();
 const DataCorrection* FindDataCorrection(std::string_view item);
 
-enum class CorrectionOutcome { NoDatabase, WrongKind, Declined, Done, Failed };
+// Kept: the change was made, except in fields the user said hold no citizen
+// service number; no success is claimed.
+enum class CorrectionOutcome { NoDatabase, WrongKind, Declined, Done, Failed, Kept };
 
 // Runs the correction on the working database file.
 CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std::filesystem::path& data,

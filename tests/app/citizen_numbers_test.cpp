@@ -9,6 +9,7 @@
 #include "app/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
+#include "support/answering_notifier.h"
 #include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
 #include "support/payroll_tables_fixture.h"
@@ -203,12 +204,13 @@ TEST_F(CitizenNumbers, TheCheckFindsWhatTheRemovalDoesNotKnow) {
       c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'x', ?), ('1', 'y', ?)",
                 std::string(text), std::string("Jansen ") + text);
     }
-    test::NotifierRecorder said;
-    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
+    // Confirmed; then asked whether the fields hold no BSN: no.
+    test::AnsweringNotifier said({true, false});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said),
               app::CorrectionOutcome::Failed);
-    EXPECT_EQ(said.messages(), std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
-                                                        "in:\ntabel VariabelDetailElement, kolom Waarde: 2 velden\n"
-                                                        "bestand data.sqlite: 2 keer"});
+    EXPECT_EQ(said.messages, std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                      "in:\ntabel VariabelDetailElement, kolom Waarde: 2 velden (rij "
+                                                      "1, 2)\nbestand data.sqlite: 2 keer"});
   }
 }
 
@@ -220,8 +222,12 @@ TEST_F(CitizenNumbers, TheCheckReadsTheFileBytes) {
   test::NotifierRecorder said;
   EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
             app::CorrectionOutcome::Failed);
-  EXPECT_EQ(said.messages(), std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
-                                                      "in:\nbestand data.sqlite: 1 keer"});
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_EQ(said.messages()[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand "
+                                     "data.sqlite: 1 keer\nbestand data.sqlite, niet in een veld: \"",
+                                     0),
+            0u);
+  EXPECT_NE(said.messages()[0].find("'Jansen *** *** ***' AS naam"), std::string::npos) << said.messages()[0];
 }
 
 // The byte scan over a file larger than one read: a number split by the

@@ -1,0 +1,353 @@
+// "BSN nummers verwijderen" run after run: a number the payroll file held is
+// looked for on every later run, in every script's digits, until none is
+// left; only then does the run say "Succesvol". Each test looks at the file
+// itself with a plain byte search, which shares nothing with the program.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/citizen_number_check.h"
+#include "app/data_corrections.h"
+#include "core/db.h"
+#include "database/table_sets.h"
+#include "tools/parked_databases.h"
+#include "support/answering_notifier.h"
+#include "support/data_folder_scope.h"
+#include "support/payroll_tables_fixture.h"
+#include "support/query_rows.h"
+#include "support/settings_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace sorvex;
+
+constexpr const char* kBsn = "999990007";
+
+using Answers = test::AnsweringNotifier;
+
+bool SaysSuccess(const std::vector<std::string>& messages) {
+  for (const auto& m : messages)
+    if (m.find("Succesvol") != std::string::npos) return true;
+  return false;
+}
+
+class CitizenNumberRuns : public test::PayrollTablesTest {
+ protected:
+  app::CorrectionOutcome run(Answers& user) {
+    return app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user);
+  }
+  // How often the bytes stand in the data folder's working database and
+  // the journal or log beside it.
+  int inFolder(const std::string& bytes) const {
+    int n = 0;
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+      std::filesystem::path f = file();
+      f += suffix;
+      if (!std::filesystem::exists(f)) continue;
+      const std::string all = test::ReadFile(f);
+      for (std::size_t at = all.find(bytes); at != std::string::npos; at = all.find(bytes, at + 1)) ++n;
+    }
+    return n;
+  }
+  bool remembers() const {
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    return c.tableExists(app::kRememberedCitizenNumbers);
+  }
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+// Every form the removal leaves (soft hyphen, middle dot, underscore, comma
+// groups, and a number split over two neighbouring columns) is refused on the
+// first run and again on the second, though SofiNr is empty by then, naming
+// the same places; the number stays findable in the file all along.
+TEST_F(CitizenNumberRuns, RefusedFormsAreRefusedAgainOnTheNextRun) {
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('") + kBsn + "', '1', 'Jansen')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES "
+       "('1', 'a', 'BSN 999\u00ad990\u00ad007'), ('1', 'b', '999\u00b7990\u00b7007'), "
+       "('1', 'c', 'nr 999_990_007'), ('1', 'd', '999,990,007')");
+  exec("INSERT INTO adressen (Persnr, SoortAdres, Straat, Huisnr, HuisToev) VALUES ('1', 'NL', 'Dorpsstraat', "
+       "'99999', '0007')");
+  const std::string refusal =
+      "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+      "tabel VariabelDetailElement, kolom Waarde: 4 velden (rij 1, 2, 3, 4)\n"
+      "tabel adressen, kolommen Huisnr en HuisToev: 1 veld (rij 1)\n"
+      "bestand data.sqlite: 5 keer";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.messages, std::vector<std::string>{refusal});
+    ASSERT_EQ(user.questions.size(), 2u);
+    // The user was offered to keep the fields; keeping is not the default.
+    EXPECT_EQ(user.buttons[1], "Geen BSN, behouden|Nee");
+    EXPECT_NE(user.questions[1].find("tabel adressen, kolommen Huisnr en HuisToev: 1 veld (rij 1)"), std::string::npos);
+    EXPECT_TRUE(remembers());
+    EXPECT_EQ(inFolder(kBsn), 1);  // the two columns side by side
+    EXPECT_EQ(inFolder("990\u00b7007"), 1);
+  }
+  db::Connection c(file(), db::OpenMode::ReadOnly);
+  EXPECT_EQ(test::QueryRows(c, "SELECT SofiNr, Persnr, SignNm FROM werknemer"),
+            (test::Rows{{"<null>", "1", "Jansen"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT Huisnr, HuisToev FROM adressen"), (test::Rows{{"99999", "0007"}}));
+}
+
+// Two unrelated numbers in one text that spell the BSN: the user says the
+// field holds none. The run ends without success, naming what was kept at
+// the user's word; the next run checks the field again and asks again; a
+// "no" then refuses.
+TEST_F(CitizenNumberRuns, FieldsKeptAtTheUsersWordAreCheckedAgain) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '7')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('7', 'x', 'Loon 1234 uur 56782 km')");
+  const std::string place = "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[1].find(place), std::string::npos);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    EXPECT_NE(user.messages[0].find("op uw aanwijzing zijn behouden"), std::string::npos);
+    EXPECT_NE(user.messages[0].find(place), std::string::npos);
+    EXPECT_TRUE(remembers());
+  }
+  Answers user({true, false});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                    "in:\n" +
+                                                    place});
+  db::Connection c(file(), db::OpenMode::ReadOnly);
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement"), (test::Rows{{"Loon 1234 uur 56782 km"}}));
+}
+
+// The remembered numbers go only when a run finds none: refused, the user
+// mends the field by hand, the next run succeeds and forgets; a run after
+// that has nothing to look for and succeeds too.
+TEST_F(CitizenNumberRuns, TheNumbersAreForgottenOnlyWhenNoneIsLeft) {
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007'), ('1', 'blijft')");
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN' WHERE rowid = 1");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+    EXPECT_FALSE(remembers());
+    EXPECT_EQ(inFolder(kBsn), 0);
+  }
+  db::Connection c(file(), db::OpenMode::ReadOnly);
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"),
+            (test::Rows{{"BSN"}, {"blijft"}}));
+}
+
+// A copy parked after a refused run keeps its own numbers to check: once
+// the working database is clean, the success names the copy.
+TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
+  test::SettingsFixture settings;
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  }
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages,
+            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
+                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
+                                     parked.code + " (Bakkerij)."});
+}
+
+// The number in the digits of other scripts, in an address and as the
+// SofiNr itself: the removal replaces every decimal digit; digits that only
+// look like one (superscripts) are left by it and then refused. Never
+// "Succesvol" while any form is still in the file.
+TEST_F(CitizenNumberRuns, DigitsOfEveryScript) {
+  struct Case {
+    const char* name;
+    const char* sofiNr;
+    const char* street;
+    const char* left;  // what the street keeps; nullptr: refused
+  };
+  const Case cases[] = {
+      {"full-width", kBsn, "Kerkweg \uff19\uff19\uff19\uff19\uff19\uff10\uff10\uff10\uff17 b", "Kerkweg  b"},
+      {"Arabic-Indic", kBsn, "Kerkweg \u0669\u0669\u0669\u0669\u0669\u0660\u0660\u0660\u0667", "Kerkweg "},
+      {"Persian", kBsn, "\u06f9\u06f9\u06f9.\u06f9\u06f9\u06f0.\u06f0\u06f0\u06f7 Kerkweg", " Kerkweg"},
+      {"Devanagari", kBsn, "x \u096f\u096f\u096f \u096f\u096f\u0966 \u0966\u0966\u096d", "x "},
+      {"Thai", kBsn, "\u0e59\u0e59\u0e59\u0e59\u0e59\u0e50\u0e50\u0e50\u0e57", "<null>"},
+      {"mathematical bold", kBsn, "a \U0001D7D7\U0001D7D7\U0001D7D7\U0001D7D7\U0001D7D7\U0001D7CE\U0001D7CE\U0001D7CE"
+       "\U0001D7D5 b", "a  b"},
+      {"mixed", kBsn, "Kerkweg 99999\u0660\u0660\u0660\u0667", "Kerkweg "},
+      {"SofiNr full-width", "\uff19\uff19\uff19\uff19\uff19\uff10\uff10\uff10\uff17", "Kerkweg 999990007", "Kerkweg "},
+      {"superscript", kBsn, "Kerkweg \u2079\u2079\u2079\u2079\u2079\u2070\u2070\u2070\u2077", nullptr},
+      {"circled", kBsn, "Kerkweg \u2468\u2468\u2468\u2468\u2468\u24ea\u24ea\u24ea\u2466", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    {
+      db::Connection c(file(), db::OpenMode::ReadWrite);
+      c.exec("DELETE FROM werknemer");
+      c.exec("DELETE FROM adressen");
+      c.exec("DROP TABLE IF EXISTS " + db::quoteIdent(app::kRememberedCitizenNumbers));
+      c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(k.sofiNr));
+      c.execute("INSERT INTO adressen (Persnr, SoortAdres, Straat) VALUES ('1', 'NL', ?)", std::string(k.street));
+    }
+    Answers user({true, false});
+    const app::CorrectionOutcome outcome = run(user);
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    if (k.left) {
+      EXPECT_EQ(outcome, app::CorrectionOutcome::Done);
+      EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+      EXPECT_EQ(test::QueryRows(c, "SELECT Straat FROM adressen"), (test::Rows{{k.left}}));
+      c.close();
+      EXPECT_EQ(inFolder(k.street), 0);
+      EXPECT_EQ(inFolder(kBsn), 0);
+      EXPECT_EQ(inFolder(k.sofiNr), 0);
+    } else {
+      EXPECT_EQ(outcome, app::CorrectionOutcome::Failed);
+      EXPECT_EQ(user.messages,
+                std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                                         "tabel adressen, kolom Straat: 1 veld (rij 1)\nbestand data.sqlite: 1 keer"});
+      EXPECT_EQ(test::QueryRows(c, "SELECT Straat FROM adressen"), (test::Rows{{k.street}}));
+    }
+  }
+}
+
+// A number the file holds outside every cell is named by what stands around
+// it, the number masked; the user is not offered to keep it.
+TEST_F(CitizenNumberRuns, AHitOutsideTheCellsShowsItsSurroundingsMasked) {
+  exec("CREATE VIEW kaart AS SELECT 'Jansen 999 990 007' AS naam");
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.questions.size(), 1u);
+    ASSERT_EQ(user.messages.size(), 1u);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                         "bestand data.sqlite: 1 keer\nbestand data.sqlite, niet in een veld: \"",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("'Jansen *** *** ***' AS naam"), std::string::npos) << said;
+    EXPECT_EQ(said.find("999"), std::string::npos);
+  }
+}
+
+// Each script's digits are digits to the check as well: a number in them is
+// found in a cell and in the file's bytes, across the border of two reads.
+TEST(CitizenNumberCheckDigits, EveryScriptIsFoundInCellsAndBytes) {
+  struct Case {
+    const char* form;
+    int hits;
+  };
+  const Case cases[] = {
+      {"999990007", 1},
+      {"\uff19\uff19\uff19\uff19\uff19\uff10\uff10\uff10\uff17", 1},
+      {"\u0669\u0669\u0669 \u0669\u0669\u0660 \u0660\u0660\u0667", 1},
+      {"\u096f\u096f\u096f\u096f\u096f\u0966\u0966\u0966\u096d", 1},
+      {"\u2079\u2079\u2079\u2079\u2079\u2070\u2070\u2070\u2077", 1},
+      {"9\u00ad9\u00b79_9,9\u200b000 7", 1},
+      {"\uff19\uff19\uff19\uff19\uff19\uff10\uff10\uff17", 0},         // another number of 8 digits
+      {"\uff19\uff19\uff19\uff19\uff19\uff10\uff10\uff10\uff17\u0661", 0},  // part of a longer one
+  };
+  test::TempDir dir;
+  const std::size_t border = std::size_t{1} << 20;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.form);
+    const std::string text(k.form);
+    db::Connection c(dir.path() / "cells.sqlite");
+    c.exec("DROP TABLE IF EXISTS t");
+    c.exec("CREATE TABLE t (a TEXT)");
+    c.execute("INSERT INTO t VALUES (?)", "adres " + text + " x");
+    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.hits);
+    for (std::size_t at : {border - 5, border - text.size() / 2, std::size_t{3}}) {
+      std::string bytes(2 * border, '\x01');
+      bytes.replace(at, text.size(), text);
+      const auto file = dir.path() / "bytes";
+      std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      EXPECT_EQ(app::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// Digits in two neighbouring cells join only as close as a record holds
+// them; inside one cell words may stand between them.
+TEST(CitizenNumberCheckDigits, NeighbouringCellsJoinOnlyWhenClose) {
+  struct Case {
+    const char *a, *b;
+    int cells;
+  };
+  const Case cases[] = {
+      {"99999", "0007", 1},           {"99999 ", " 0007", 1},        {"nr 99999", "ab 0007", 1},
+      {"99999 straat", "0007", 0},    {"99999", "huis 7 0007", 0},   {"Loon 9999 uur 90007 km", "", 1},
+      {"999990007", "999990007", 2},  {"", "x 999 990 007", 1},
+  };
+  test::TempDir dir;
+  db::Connection c(dir.path() / "cells.sqlite");
+  c.exec("CREATE TABLE t (a TEXT, b TEXT)");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.a) + "|" + k.b);
+    c.exec("DELETE FROM t");
+    c.execute("INSERT INTO t VALUES (?, ?)", std::string(k.a), std::string(k.b));
+    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.cells);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+// Trip data names the driver's citizen service number `bsn` and the
+// employer's `sofiNr`: both are emptied, a driver id equal to one gets the
+// same stand-in wherever it links, and nothing of either is left.
+TEST(CitizenNumberRunsTrips, DriverAndEmployerNumbersGo) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  const auto file = dir.path() / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Trips), database::CreateOutcome::Complete);
+  {
+    db::Connection c(file, db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Algemeen (employerName, sofiNr) VALUES ('Bakkerij', '123456782')");
+    c.exec("INSERT INTO Bestuurders (driverID, bsn, familyName) VALUES ('999990007', '999990007', 'Jansen'), "
+           "('d2', '111222333', 'Pietersen')");
+    c.exec("INSERT INTO Ritten (tripID, vehicleID, driverID, tripDescription) VALUES "
+           "('r1', 'v1', '999990007', 'rit voor 999 990 007'), ('r2', 'v1', 'd2', 'werkgever 123.456.782')");
+  }
+  Answers user({true});
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file, user),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  EXPECT_EQ(test::QueryRows(c, "SELECT employerName, sofiNr FROM Algemeen"), (test::Rows{{"Bakkerij", "<null>"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT driverID, bsn, familyName FROM Bestuurders ORDER BY familyName"),
+            (test::Rows{{"vervangen-3", "<null>", "Jansen"}, {"d2", "<null>", "Pietersen"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT tripID, driverID, tripDescription FROM Ritten ORDER BY tripID"),
+            (test::Rows{{"r1", "vervangen-3", "rit voor "}, {"r2", "d2", "werkgever "}}));
+  c.close();
+  const std::string bytes = test::ReadFile(file);
+  for (const char* gone : {"999990007", "111222333", "123456782", "999 990 007", "123.456.782"})
+    EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+}
+
+}  // namespace
