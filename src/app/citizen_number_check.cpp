@@ -1,14 +1,19 @@
 #include "app/citizen_number_check.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
+
+#include "core/module_state.h"
+#include "core/settings_store.h"
 
 namespace sorvex::app {
 
@@ -99,8 +104,68 @@ std::string Letters(std::string_view bytes) {
   return out;
 }
 
+std::string RandomLetters(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size())) != 1)
+    throw std::runtime_error("BSN controle: geen willekeurige waarde beschikbaar");
+  return Letters(raw);
+}
+
+std::string Keyed(const std::string& key, const std::string& input) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int size = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(input.data()),
+            input.size(), md.data(), &size))
+    throw std::runtime_error("BSN controle: hashfunctie niet beschikbaar");
+  return Letters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
+}
+
+// A nine-digit number is found again from its salted hash in minutes, so the
+// hashes are keyed with a secret kept in the encrypted settings database, not
+// beside them. Its tag travels with the salt: hashes made under another key
+// cannot be checked and must not pass as "none found".
+struct CheckKey {
+  std::string key, tag;
+};
+
+CheckKey ProgramCheckKey() {
+  static std::mutex mutex;
+  static std::string settingsFile;
+  static CheckKey cached;
+  const std::lock_guard<std::mutex> hold(mutex);
+  const std::string file = DECLenFUNCTIES::DBfolderALG.string();
+  if (!cached.key.empty() && file == settingsFile) return cached;
+  constexpr const char* kSetting = "BSNcontroleSleutel";
+  std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
+  if (key.empty()) {
+    DECLenFUNCTIES::SetALGEMEEN(kSetting, RandomLetters(32));
+    key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
+  }
+  CheckKey found;
+  if (!key.empty()) found = CheckKey{key, Keyed(key, "sleutel").substr(0, 12)};
+  settingsFile = file;
+  cached = found;
+  return found;
+}
+
+constexpr const char* kOtherKey =
+    "De onthouden BSN nummers zijn vastgelegd met de sleutel van een andere instellingendatabase en kunnen hier "
+    "niet worden gecontroleerd. Lees het bestand opnieuw in en verwijder de BSN nummers dan opnieuw.";
+
+// The key a salt was made under, or none when the settings were not at hand
+// then (the salt alone).
+const CheckKey* KeyOf(const std::string& salt) {
+  const std::size_t dot = salt.find('.');
+  if (dot == std::string::npos) return nullptr;
+  thread_local CheckKey current;
+  current = ProgramCheckKey();
+  if (current.tag != salt.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+  return &current;
+}
+
 std::string Hash(const std::string& salt, const std::string& digits) {
   const std::string input = salt + digits;
+  if (const CheckKey* key = KeyOf(salt)) return Keyed(key->key, input);
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int size = 0;
   if (EVP_Digest(input.data(), input.size(), md.data(), &size, EVP_sha256(), nullptr) != 1)
@@ -109,10 +174,8 @@ std::string Hash(const std::string& salt, const std::string& digits) {
 }
 
 std::string NewSalt() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-    throw std::runtime_error("BSN controle: geen willekeurige waarde beschikbaar");
-  return Letters(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const CheckKey key = ProgramCheckKey();
+  return RandomLetters(16) + (key.tag.empty() ? "" : "." + key.tag);
 }
 
 // The ASCII digits of a value whose digits may be of any script.
@@ -276,6 +339,9 @@ CitizenNumberSet CitizenNumberSet::Remembered(db::Connection& c) {
   if (!c.tableExists(kRememberedCitizenNumbers)) return set;
   auto st = c.prepare(std::string("SELECT zout, kenmerk, cijfers FROM ") + Quoted(kRememberedCitizenNumbers));
   while (st.step()) set.Add(st.getText(0), st.getText(1), static_cast<std::size_t>(st.getInt(2)));
+  // Numbers that cannot be checked here refuse the run, also when no digit
+  // is left to compare them with.
+  for (const Group& g : set.groups_) KeyOf(g.salt);
   return set;
 }
 
@@ -326,7 +392,10 @@ void RememberCitizenNumbers(db::Connection& c) {
   if (!exists) c.exec("CREATE TABLE " + table + " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, cijfers INTEGER NOT NULL)");
   // One salt per database: every candidate is hashed once per salt.
   std::string salt = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
-  if (salt.empty()) salt = NewSalt();
+  if (salt.empty())
+    salt = NewSalt();
+  else
+    KeyOf(salt);
   auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE zout = ? AND kenmerk = ?");
   auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, cijfers) VALUES (?, ?, ?)");
   for (const std::string& n : numbers) {

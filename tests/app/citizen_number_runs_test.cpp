@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "app/citizen_number_check.h"
 #include "app/data_corrections.h"
@@ -146,6 +147,60 @@ TEST_F(CitizenNumberRuns, TheNumbersAreForgottenOnlyWhenNoneIsLeft) {
   db::Connection c(file(), db::OpenMode::ReadOnly);
   EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"),
             (test::Rows{{"BSN"}, {"blijft"}}));
+}
+
+// With the settings database at hand the remembered numbers are keyed with
+// its secret: the salt beside a hash is not enough to find the number again
+// by trying every nine-digit one. Under another settings database the run
+// cannot check them and refuses, changing nothing; back under the first it
+// refuses as before.
+TEST_F(CitizenNumberRuns, RememberedNumbersNeedTheSettingsKey) {
+  test::SettingsFixture settings;
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  }
+  std::vector<std::vector<std::string>> stored;
+  {
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    stored = test::QueryRows(c, std::string("SELECT zout, kenmerk FROM ") + app::kRememberedCitizenNumbers);
+  }
+  ASSERT_FALSE(stored.empty());
+  for (const auto& row : stored) {
+    // What an attacker with the file alone would compute for the number.
+    const std::string input = row[0] + kBsn;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    ASSERT_EQ(EVP_Digest(input.data(), input.size(), md, &size, EVP_sha256(), nullptr), 1);
+    std::string plain;
+    for (unsigned i = 0; i < 16; ++i) {
+      plain += static_cast<char>('a' + (md[i] >> 4));
+      plain += static_cast<char>('a' + (md[i] & 15));
+    }
+    EXPECT_NE(row[1], plain);
+    EXPECT_NE(row[0].find('.'), std::string::npos);
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  {
+    test::SettingsFixture other;
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      Answers user({true});
+      EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+      EXPECT_FALSE(SaysSuccess(user.messages));
+      ASSERT_EQ(user.messages.size(), 1u);
+      EXPECT_NE(user.messages[0].find("andere instellingendatabase"), std::string::npos);
+      EXPECT_TRUE(remembers());
+    }
+  }
+  // The field was mended while the other key was in use: under the right key
+  // the run finds nothing left and forgets.
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_FALSE(remembers());
 }
 
 // A copy parked after a refused run keeps its own numbers to check: once
