@@ -96,20 +96,8 @@ namespace sorvex::jobs {
 
 namespace {
 
-std::string Folded(std::string_view text) {
-  std::string out;
-  bool space = false;
-  for (const char c : Trim(text)) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += c;
-  }
-  return ToLowerUtf8(out);
-}
+// Case and runs of white space do not make another company.
+std::string Folded(std::string_view text) { return database::FoldedName(text); }
 
 enum class Same { Yes, No, Unknown };
 
