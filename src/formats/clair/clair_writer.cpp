@@ -187,13 +187,13 @@ void Writer::renumberMergedTransactions() {
   // Each number with the form a reader takes back: cut to the field and
   // without the blanks around it. Numbers that share a form would be one
   // transaction there; of those, every one the cut or the blanks change gets
-  // a number of the writer's own.
+  // a number of the writer's own (blanks alone stay a line without one).
   const std::string forms =
       "WITH n AS (SELECT DISTINCT CAST(ifnull(Trnr, '') AS TEXT) AS v FROM Transactieregels), "
       "r AS (SELECT v, trim(substr(v, 1, " + w + "), char(32, 9, 10, 13)) AS f FROM n) ";
   auto st = conn_.prepare(forms +
-                          "SELECT v FROM r WHERE v <> f AND f IN (SELECT f FROM r GROUP BY f HAVING count(*) > 1) "
-                          "ORDER BY v");
+                          "SELECT v FROM r WHERE v <> f AND f <> '' "
+                          "AND f IN (SELECT f FROM r GROUP BY f HAVING count(*) > 1) ORDER BY v");
   std::vector<std::string> merged;
   while (st.step()) merged.emplace_back(Text(st, 0));
   if (merged.empty()) return;

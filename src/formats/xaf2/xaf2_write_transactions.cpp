@@ -213,6 +213,36 @@ class TransactionWriter {
   std::string trKey_;  // journal/number of the open transaction
 };
 
+// Grouped by document, the file holds no transaction number: each number
+// the source has is named, and so is each number spread over documents and
+// each document that joins lines of more than one number (or also lines
+// without one), for the reader of the file gets the documents back as its
+// transactions.
+void noteDocumentGroups(WriteContext& ctx) {
+  constexpr const char* kBlank = "char(32, 9, 10, 13)";
+  auto numbers = ctx.conn.prepare(
+      std::string("SELECT ifnull(jrnID, ''), Trnr, count(DISTINCT ifnull(docRef, '')) FROM Transactieregels "
+                  "WHERE trim(ifnull(Trnr, ''), ") + kBlank +
+      ") <> '' GROUP BY ifnull(companyIdent, ''), ifnull(fiscalYear, ''), jrnID, Trnr ORDER BY 1, 2");
+  while (numbers.step()) {
+    const std::string key = std::string(Text(numbers, 0)) + "/" + std::string(Text(numbers, 1));
+    ctx.fits.Note("transactienummer niet geschreven: een plat bestand waarvan niet elke regel een nummer heeft, wordt "
+                  "per documentnummer (docRef) als transactie geschreven, met het documentnummer als transactionID",
+                  "transacties", key);
+    if (numbers.getInt(2) > 1)
+      ctx.fits.Note("transactienummer over meer dan één documentnummer: per documentnummer een transactie geschreven",
+                    "transacties", key);
+  }
+  auto documents = ctx.conn.prepare(
+      std::string("SELECT ifnull(jrnID, ''), ifnull(docRef, '') FROM Transactieregels "
+                  "GROUP BY ifnull(companyIdent, ''), ifnull(fiscalYear, ''), jrnID, docRef "
+                  "HAVING count(DISTINCT trim(ifnull(Trnr, ''), ") + kBlank + ")) > 1 ORDER BY 1, 2");
+  while (documents.step())
+    ctx.fits.Note("documentnummer met regels van meer dan één transactienummer (of ook zonder nummer): als één "
+                  "transactie geschreven",
+                  "documenten", std::string(Text(documents, 0)) + "/" + std::string(Text(documents, 1)));
+}
+
 }  // namespace
 
 xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
@@ -240,7 +270,9 @@ void WriteJournals(WriteContext& ctx) {
   out.Unescaped(2, "totalCredit", xafwrite::CentsText(totals.credit, '.'));
 
   // The groups the line plan balanced.
-  TransactionWriter writer(ctx, ctx.lineGroups == xafwrite::LineGroups::ByDocument);
+  const bool byDocument = ctx.lineGroups == xafwrite::LineGroups::ByDocument;
+  if (byDocument) noteDocumentGroups(ctx);
+  TransactionWriter writer(ctx, byDocument);
   std::unordered_set<std::string> journalIds;
   xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
     ADF::sADFstatus = std::string(job::kPhaseTRAN);

@@ -60,8 +60,10 @@ class TransactionKeys {
   std::string Of(const db::Statement& row) {
     std::string key(Text(row, column_));
     const bool wasBlank = blank_;
-    blank_ = key.empty();
-    if (!blank_ || !numbers_) return key;
+    // Blanks alone are no number: a reader takes them back as none.
+    blank_ = TrimView(key).empty();
+    if (!blank_) return key;
+    if (!numbers_) return std::string();
     if (!wasBlank) made_ = numbers_->Next(OwnNumbers::Form::Blank);
     return made_;
   }

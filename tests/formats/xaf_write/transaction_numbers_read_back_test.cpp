@@ -4,10 +4,13 @@
 // period, or the report names what changed. The numbers drawn include the
 // writers' own forms ("*000001*", "*T000001*"), numbers too long for a
 // format, numbers that one cut to the flat file's width makes equal, and
-// lines without a number; amounts have three decimals.
+// lines without a number; amounts have three decimals. Sources are stored
+// directly or read from a flat file; every XML file written is valid
+// against its version's official schema.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -25,6 +28,8 @@
 #include "formats/xaf4/xaf4_writer.h"
 #include "formats/xml/xml_writer_fixture.h"
 #include "support/joined_rows.h"
+#include "support/test_data.h"
+#include "support/xml_check.h"
 
 namespace sorvex::test {
 namespace {
@@ -36,15 +41,20 @@ struct Writer {
   const char* code;  // sADFtype while writing
   std::function<bool(const fs::path&, const fs::path&)> write;
   const char* readCode;  // "" for the flat file
+  const char* schema;    // "" for the flat file
 };
 
 const std::vector<Writer>& Writers() {
   static const std::vector<Writer> all{
-      {"XAF 2.0", "20", [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }, "20"},
-      {"XAF 3.1", "31", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "31"); }, "30"},
-      {"XAF 3.2", "32", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "32"); }, "30"},
-      {"XAF 4.0", "40", [](const fs::path& d, const fs::path& o) { return xaf4::WriteXAF4(d, o, "40"); }, "40"},
-      {"ADF", "10", [](const fs::path& d, const fs::path& o) { return clair::WriteFlatFile(d, o); }, ""},
+      {"XAF 2.0", "20", [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }, "20",
+       "xaf20/clair2-auditfile.xsd"},
+      {"XAF 3.1", "31", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "31"); }, "30",
+       "xaf31/AuditfileFinancieelVersie3.1.xsd"},
+      {"XAF 3.2", "32", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "32"); }, "30",
+       "xaf32/XmlAuditfileFinancieel3.2.xsd"},
+      {"XAF 4.0", "40", [](const fs::path& d, const fs::path& o) { return xaf4::WriteXAF4(d, o, "40"); }, "40",
+       "xaf40/XmlAuditfileFinancieel4.0.xsd"},
+      {"ADF", "10", [](const fs::path& d, const fs::path& o) { return clair::WriteFlatFile(d, o); }, "", ""},
   };
   return all;
 }
@@ -57,6 +67,7 @@ struct Line {
   std::string desc, date, period, accID;
   std::int64_t mills = 0;  // the amount in thousandths, positive
   bool debit = true;
+  std::string docRef;  // empty: the line's own (its desc)
 };
 
 std::string Mills(std::int64_t m) {
@@ -80,19 +91,76 @@ const std::map<std::string, std::vector<std::string>> kNumbers = {
     {"N", {"*000004*", "*T000002*", "*T000003*", "LANG-N-" + std::string(33, 'y'), "N-1", "N-2"}},
 };
 
+// The lines as a flat file in the fixed columns a bookkeeping package
+// writes: dates day first, amounts with a decimal comma and three decimals,
+// a number field of blanks for a line without a number.
+std::string FlatFile(const std::vector<Line>& lines) {
+  const auto put = [](std::string& r, std::size_t column, const std::string& value) {
+    r.replace(column - 1, value.size(), value);
+  };
+  const auto dayFirst = [](const std::string& d) { return d.substr(8, 2) + "-" + d.substr(5, 2) + "-" + d.substr(0, 4); };
+  const auto amount = [](std::int64_t m) {
+    std::string t = Mills(m);
+    t[t.find('.')] = ',';
+    return t;
+  };
+  // The header's totals to the cent, of the amounts added as a reader adds
+  // them (three decimals do not add up to whole cents).
+  double debit = 0, credit = 0;
+  const auto cents = [](double v) {
+    const long long c = std::llround(v * 100);
+    const std::string frac = std::to_string(c % 100);
+    return std::to_string(c / 100) + "," + std::string(2 - frac.size(), '0') + frac;
+  };
+  std::string body;
+  int nr = 0;
+  for (const auto& l : lines) {
+    std::string r(496, ' ');
+    put(r, 1, l.jrnID);
+    put(r, 21, l.jrnID == "M" ? "Memoriaal" : "Bank");
+    put(r, 51, l.period);
+    put(r, 56, l.trnr.value_or(""));
+    put(r, 66, std::to_string(++nr));
+    put(r, 91, dayFirst(l.date));
+    put(r, 101, l.accID);
+    put(r, 116, l.accID == "8000" ? "W" : "B");
+    put(r, 136, "Rekening " + l.accID);
+    put(r, 166, dayFirst(l.date));
+    put(r, 176, l.docRef);
+    put(r, 256, l.desc);
+    put(r, 286, l.debit ? amount(l.mills) : "0,00");
+    put(r, 302, l.debit ? "0,00" : amount(l.mills));
+    (l.debit ? debit : credit) += static_cast<double>(l.mills) / 1000.0;
+    body += r + "\r\n";
+  }
+  std::string head(274, ' ');
+  put(head, 1, "CLAIR1.00.00");
+  put(head, 13, "Boekhoudpakket");
+  put(head, 63, "ADM01");
+  put(head, 83, "2023");
+  put(head, 113, "Test");
+  put(head, 223, std::to_string(lines.size()));
+  put(head, 233, "01-01-2024");
+  put(head, 243, cents(debit));
+  put(head, 259, cents(credit));
+  return head + "\r\n" + body;
+}
+
 class Source {
  public:
-  explicit Source(std::uint64_t seed) : rng_(seed) {}
+  explicit Source(std::uint64_t seed, const std::map<std::string, std::vector<std::string>>& numbers = kNumbers)
+      : rng_(seed), numbers_(numbers) {}
 
   std::vector<Line> Make() {
     std::vector<Line> lines;
-    for (const auto& [jrnID, pool] : kNumbers) {
+    for (const auto& [jrnID, pool] : numbers_) {
       std::vector<std::optional<std::string>> numbers(pool.begin(), pool.end());
       std::shuffle(numbers.begin(), numbers.end(), rng_);
       numbers.resize(numbers.size() - pick(3));
-      // Lines without a number: one or two balanced sets, NULL and empty.
+      // Lines without a number: balanced sets, NULL, empty and blanks only.
       numbers.push_back(std::nullopt);
       if (pick(2)) numbers.push_back(std::string());
+      if (pick(2)) numbers.push_back(std::string(" \t "));
       for (const auto& number : numbers) transaction(lines, jrnID, number);
     }
     return lines;
@@ -108,8 +176,11 @@ class Source {
     const std::size_t debits = 1 + pick(3);
     std::int64_t sum = 0;
     const char* accounts[] = {"1000", "1300", "1600", "8000"};
+    // One document per set of lines, as flat files bring them.
+    const std::string docRef = "D" + std::to_string(++documents_);
     for (std::size_t i = 0; i <= debits; ++i) {
       Line l{jrnID, trnr, "L" + std::to_string(++count_), date, std::to_string(month), accounts[pick(4)]};
+      l.docRef = docRef;
       if (i < debits) {
         // Whole cents or a third decimal, as flat files bring them.
         l.mills = static_cast<std::int64_t>(1 + pick(99999)) * (pick(2) ? 10 : 1);
@@ -123,7 +194,14 @@ class Source {
   }
 
   std::mt19937_64 rng_;
-  int count_ = 0;
+  const std::map<std::string, std::vector<std::string>>& numbers_;
+  int count_ = 0, documents_ = 0;
+};
+
+// desc|jrnID|Trnr|trDt|periodNumber|signed cents of every line read back.
+struct BackLine {
+  std::string jrnID, trnr, date, period;
+  std::int64_t cents = 0;
 };
 
 class TransactionNumbersReadBack : public XmlWriterTest {
@@ -153,7 +231,7 @@ class TransactionNumbersReadBack : public XmlWriterTest {
       st.bind(7, l.accID);
       st.bind(8, Mills(l.mills));
       st.bind(9, l.debit ? "D" : "C");
-      st.bind(10, l.desc);
+      st.bind(10, l.docRef.empty() ? l.desc : l.docRef);
       st.step();
     }
   }
@@ -166,6 +244,9 @@ class TransactionNumbersReadBack : public XmlWriterTest {
     out_ = dir_ / (name + "." + w.code);
     EXPECT_TRUE(w.write(db_, out_)) << ErrorModule::ReportText();
     report_ = ErrorModule::ReportText();
+    // What a recipient who validates the file sees.
+    if (validate_ && *w.schema && fs::exists(TestData(w.schema)))
+      EXPECT_EQ(XmlSchemaErrors(out_, TestData(w.schema)), "") << w.name << "\n" << report_;
     const fs::path back = dir_ / (name + "_back" + w.code + ".sqlite");
     ErrorModule::ResetERROR();
     if (*w.readCode) {
@@ -184,14 +265,17 @@ class TransactionNumbersReadBack : public XmlWriterTest {
 
   bool named(const std::string& what) const { return report_.find(what) != std::string::npos; }
 
+  // Every transaction of `source` is one transaction of the file read back
+  // (`got`), whole and balanced, with its number, date and period, or the
+  // report names what changed. A journal's lines without a number are one
+  // transaction; `byDocument`: the source's transactions are its documents.
+  void expectWholeTransactions(const std::vector<Line>& source, const std::map<std::string, BackLine>& got,
+                               const Writer& w, bool byDocument);
+
   std::string report_;
+  bool validate_ = true;  // each XML file against its schema
 };
 
-// desc|jrnID|Trnr|trDt|periodNumber|signed cents of every line read back.
-struct BackLine {
-  std::string jrnID, trnr, date, period;
-  std::int64_t cents = 0;
-};
 
 std::map<std::string, BackLine> ReadBackLines(const fs::path& back) {
   std::map<std::string, BackLine> out;
@@ -213,54 +297,105 @@ std::map<std::string, BackLine> ReadBackLines(const fs::path& back) {
   return out;
 }
 
+void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>& source,
+                                                        const std::map<std::string, BackLine>& got, const Writer& w,
+                                                        bool byDocument) {
+  std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
+  std::map<std::string, std::int64_t> balance;
+  std::map<std::string, int> blankLines;
+  for (const auto& l : source) {
+    SCOPED_TRACE(l.desc);
+    const auto it = got.find(l.desc);
+    ASSERT_NE(it, got.end());
+    const BackLine& b = it->second;
+    const std::string number = byDocument ? l.docRef : l.trnr.value_or("");
+    const bool blank = Trimmed(number).empty();
+    const std::string from = l.jrnID + "|" + (blank ? "<zonder>" : number);
+    const std::string to = b.jrnID + "|" + b.trnr;
+    sourceToFile[from].insert(to);
+    fileToSource[to].insert(from);
+    balance[to] += b.cents;
+    EXPECT_EQ(b.jrnID, l.jrnID);
+    if (blank) {
+      ++blankLines[l.jrnID];
+      continue;
+    }
+    // The number as stored, else named: renumbered (the number in the
+    // report) or cut to the flat file's width.
+    const bool cut = !*w.readCode && b.trnr == Trimmed(number.substr(0, 10)) &&
+                     named("Trnr langer dan 10 tekens: ingekort tot de veldbreedte");
+    if (b.trnr != number && !cut) EXPECT_TRUE(named(number)) << b.trnr << "\n" << report_;
+    EXPECT_EQ(b.date, l.date);
+    // The XAF 2.0 reader stores a period with two digits.
+    EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
+  }
+  // One transaction of the file for each of the source, and back.
+  for (const auto& [from, to] : sourceToFile) EXPECT_EQ(to.size(), 1u) << from << " split";
+  for (const auto& [to, from] : fileToSource) EXPECT_EQ(from.size(), 1u) << to << " merges " << *from.begin();
+  for (const auto& [to, cents] : balance) EXPECT_EQ(cents, 0) << to << " out of balance";
+  // Lines without a number are named per journal with their count.
+  for (const auto& [jrnID, n] : blankLines)
+    EXPECT_TRUE(named(jrnID + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+  // Grouped by document, the numbers are not in the file: named.
+  if (byDocument && std::any_of(source.begin(), source.end(), [](const Line& l) {
+        return !Trimmed(l.trnr.value_or("")).empty();
+      }))
+    EXPECT_TRUE(named("transactienummer niet geschreven: een plat bestand waarvan niet elke regel een nummer heeft"))
+        << report_;
+}
+
 TEST_F(TransactionNumbersReadBack, EveryTransactionComesBackWholeWithItsNumberOrNamed) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<Line> source = Source(seed).Make();
     store(source);
+    // The schemas take time: the files of the first seed show it.
+    validate_ = seed == 1;
     for (const auto& w : Writers()) {
       SCOPED_TRACE(w.name);
       const fs::path back = writeAndReadBack(w, "s" + std::to_string(seed));
       const auto got = ReadBackLines(back);
       ASSERT_EQ(got.size(), source.size()) << report_;
 
-      // The source's transactions: journal and number; a journal's lines
-      // without one are one transaction, as every writer groups them.
-      std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
-      std::map<std::string, std::int64_t> balance;
-      std::map<std::string, int> blankLines;
-      for (const auto& l : source) {
-        SCOPED_TRACE(l.desc);
-        const auto it = got.find(l.desc);
-        ASSERT_NE(it, got.end());
-        const BackLine& b = it->second;
-        const std::string number = l.trnr.value_or("");
-        const std::string from = l.jrnID + "|" + (number.empty() ? "<zonder>" : number);
-        const std::string to = b.jrnID + "|" + b.trnr;
-        sourceToFile[from].insert(to);
-        fileToSource[to].insert(from);
-        balance[to] += b.cents;
-        EXPECT_EQ(b.jrnID, l.jrnID);
-        if (number.empty()) {
-          ++blankLines[l.jrnID];
-          continue;
-        }
-        // The number as stored, else named: renumbered (the number in the
-        // report) or cut to the flat file's width.
-        const bool cut = !*w.readCode && b.trnr == Trimmed(number.substr(0, 10)) &&
-                         named("Trnr langer dan 10 tekens: ingekort tot de veldbreedte");
-        if (b.trnr != number && !cut) EXPECT_TRUE(named(number)) << b.trnr << "\n" << report_;
-        EXPECT_EQ(b.date, l.date);
-        // The XAF 2.0 reader stores a period with two digits.
-        EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
-      }
-      // One transaction of the file for each of the source, and back.
-      for (const auto& [from, to] : sourceToFile) EXPECT_EQ(to.size(), 1u) << from << " split";
-      for (const auto& [to, from] : fileToSource) EXPECT_EQ(from.size(), 1u) << to << " merges " << *from.begin();
-      for (const auto& [to, cents] : balance) EXPECT_EQ(cents, 0) << to << " out of balance";
-      // Lines without a number are named per journal with their count.
-      for (const auto& [jrnID, n] : blankLines)
-        EXPECT_TRUE(named(jrnID + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+      expectWholeTransactions(source, got, w, false);
+    }
+  }
+}
+
+// A flat file as the source, read by the program: amounts with three
+// decimals, lines without a number (blanks in the field) and numbers in the
+// writers' own forms. XAF 2.0 groups such a source by document, the others
+// by number; every file read back holds the source's transactions.
+TEST_F(TransactionNumbersReadBack, FlatSourceComesBackWholeThroughEveryWriter) {
+  static const std::map<std::string, std::vector<std::string>> kFlatNumbers = {
+      {"M", {"*000001*", "*000002*", "*T000001*", "ABCDEFGHIJ", "M-1", "M-2"}},
+      {"N", {"*000003*", "*T000002*", "N-1"}},
+  };
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<Line> source = Source(seed, kFlatNumbers).Make();
+    const fs::path flat = dir_ / ("source" + std::to_string(seed) + ".adf");
+    WriteFile(flat, FlatFile(source));
+    db_ = dir_ / ("flat" + std::to_string(seed) + ".sqlite");
+    ASSERT_EQ(database::CreateTableSet(db_, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    ErrorModule::ResetERROR();
+    ASSERT_TRUE(clair::ReadFlatFile(db_, flat, false).ok) << ErrorModule::ReportText();
+    // The file reads as made: every line with its number, three decimals.
+    std::vector<std::string> stored, made;
+    for (const auto& l : source)
+      made.push_back(l.desc + "|" + l.jrnID + "|" + Trimmed(l.trnr.value_or("")) + "|" + l.date + "|" +
+                     std::to_string(l.debit ? l.mills : -l.mills));
+    for (const auto& row : JoinedRows(db_, "SELECT desc, jrnID, ifnull(Trnr, ''), trDt, "
+                                           "CAST(round(amnt * 1000) AS INTEGER) * (CASE amntTp WHEN 'D' THEN 1 ELSE -1 END) "
+                                           "FROM Transactieregels ORDER BY rowid"))
+      stored.push_back(row);
+    ASSERT_EQ(stored, made);
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      const bool byDocument = std::string(w.name) == "XAF 2.0";
+      const auto got = ReadBackLines(writeAndReadBack(w, "flat" + std::to_string(seed)));
+      ASSERT_EQ(got.size(), source.size()) << report_;
+      expectWholeTransactions(source, got, w, byDocument);
     }
   }
 }
@@ -365,7 +500,7 @@ TEST_F(TransactionNumbersReadBack, FlatWritersNameLinesWithoutANumber) {
        false},
   };
   const Writer adf = Writers()[4];
-  const Writer gdpdu{"GDPdU", "98", [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); }, ""};
+  const Writer gdpdu{"GDPdU", "98", [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); }, "", ""};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     store(c.lines);
