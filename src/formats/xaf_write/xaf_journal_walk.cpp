@@ -64,6 +64,13 @@ void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::i
                 jrnID + ": debet min credit " + CentsText(cents, '.'));
 }
 
+void NoteNumbersOfOtherCase(WriteContext& ctx, const JournalKey& journal, std::string_view written,
+                            std::string_view joined) {
+  ctx.fits.Note("transactienummers die alleen in hoofd- en kleine letters verschillen: als één transactie geschreven",
+                "transacties",
+                std::get<0>(journal).value_or("") + "/" + std::string(written) + " (" + std::string(joined) + ")");
+}
+
 bool JournalTypeFits(std::string_view jrnTp, WriteContext& ctx, std::string_view jrnID) {
   if (jrnTp.empty()) return true;
   if (jrnTp.size() == 1 && std::string_view("BCGMOPSTYZ").find(jrnTp[0]) != std::string_view::npos) return true;

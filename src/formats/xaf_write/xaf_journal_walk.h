@@ -86,6 +86,10 @@ class TransactionKeys {
 // no number (`cents`: their written balance, debit less credit, named when
 // not zero).
 void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::int64_t lines, std::int64_t cents);
+// Names a transaction whose lines carry numbers that differ in case only
+// ("A1", "a1"): one key, so written as one transaction.
+void NoteNumbersOfOtherCase(WriteContext& ctx, const JournalKey& journal, std::string_view written,
+                            std::string_view joined);
 
 // The rows of the journals: calls Journal(const JournalRow&, const
 // JournalKey&) for each; the callee writes the journal with its lines.
@@ -126,6 +130,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   } finish{prefetch, lines};
   std::string openKey;
   bool open = false;
+  bool caseNoted = false;  // the open transaction joined a number of other case
   // Of the open transaction, when its lines have no number.
   bool blank = false;
   std::int64_t blankLines = 0, blankCents = 0;
@@ -147,9 +152,14 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
       format.OpenTransaction(trKey);
       openKey = std::move(trKey);
       open = true;
+      caseNoted = false;
       blank = format.Keys().Blank();
       blankLines = blankCents = 0;
     } else {
+      if (!caseNoted && trKey != openKey) {
+        NoteNumbersOfOtherCase(ctx, key, openKey, trKey);
+        caseNoted = true;
+      }
       format.SameTransaction(openKey);
     }
     if (blank) {

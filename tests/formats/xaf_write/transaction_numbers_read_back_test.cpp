@@ -400,6 +400,33 @@ TEST_F(TransactionNumbersReadBack, FlatSourceComesBackWholeThroughEveryWriter) {
   }
 }
 
+// Numbers that differ in case only are one key to the XML writers: their
+// lines come back as one transaction, and the report says which; the flat
+// file keeps them apart.
+TEST_F(TransactionNumbersReadBack, NumbersOfOtherCaseJoinedByName) {
+  store({{"M", "A1", "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", "A1", "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", "a1", "L3", "2023-01-05", "1", "1300", 2000, true},
+         {"M", "a1", "L4", "2023-01-05", "1", "8000", 2000, false},
+         {"M", "b2", "L5", "2023-01-06", "1", "1300", 3000, true},
+         {"M", "b2", "L6", "2023-01-06", "1", "8000", 3000, false}});
+  for (const auto& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    const auto got = ReadBackLines(writeAndReadBack(w, "case"));
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 6; ++i) numbers.push_back(got.at("L" + std::to_string(i)).trnr);
+    const bool flat = !*w.readCode;
+    const std::vector<std::string> apart{"A1", "A1", "a1", "a1", "b2", "b2"},
+        joined{"A1", "A1", "A1", "A1", "b2", "b2"};
+    EXPECT_EQ(numbers, flat ? apart : joined);
+    EXPECT_EQ(named("transactienummers die alleen in hoofd- en kleine letters verschillen: als één transactie "
+                    "geschreven: 1 transacties"),
+              !flat)
+        << report_;
+    if (!flat) EXPECT_TRUE(named("M/A1 (a1)")) << report_;
+  }
+}
+
 // A file that holds a writer's own numbers where the writer would make
 // them: the transaction numbered *000001* and the lines without a number
 // stay two transactions with their own dates and periods; a number too long
