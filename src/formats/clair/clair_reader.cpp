@@ -1,5 +1,6 @@
 #include "formats/clair/clair_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -268,6 +269,74 @@ struct RefusedSide {
   std::string raw, reason;
 };
 
+// A side's total as the lines write it, added in decimal so it rounds to the
+// cent as written (0.125 + 0.880 added as doubles lands just under 1.005).
+// Whole cents, and what lies below a cent in units of 10^-36; digits past
+// the 36th decimal (only exponent forms reach them) are cut.
+class ExactSum {
+ public:
+  // `plain` as ReadAmount gives it: an optional "-", digits, "." and decimals.
+  void add(std::string_view plain) {
+    std::size_t i = 0;
+    const bool negative = !plain.empty() && plain[0] == '-';
+    if (negative) ++i;
+    __int128 cents = 0, rest = 0;
+    int after = -1;  // decimals seen, -1 before the point
+    for (; i < plain.size(); ++i) {
+      const char c = plain[i];
+      if (c == '.') {
+        after = 0;
+        continue;
+      }
+      if (c < '0' || c > '9') break;
+      if (after < 2) {
+        cents = cents * 10 + (c - '0');
+      } else if (after < 2 + kRestDigits) {
+        rest = rest * 10 + (c - '0');
+      }
+      if (after >= 0) ++after;
+    }
+    for (int k = std::max(after, 0); k < 2; ++k) cents *= 10;
+    for (int k = std::max(after, 2); k < 2 + kRestDigits; ++k) rest *= 10;
+    cents_ += negative ? -cents : cents;
+    rest_ += negative ? -rest : rest;
+    if (rest_ >= kCent) rest_ -= kCent, ++cents_;
+    if (rest_ <= -kCent) rest_ += kCent, --cents_;
+  }
+  // The total in cents, rounded half away from zero.
+  __int128 cents() const {
+    __int128 c = cents_, r = rest_;
+    // The part below a cent on the side of the whole value.
+    if (c > 0 && r < 0) r += kCent, --c;
+    if (c < 0 && r > 0) r -= kCent, ++c;
+    if (2 * (r < 0 ? -r : r) >= kCent) c += r < 0 ? -1 : 1;
+    return c;
+  }
+  // The rounded total as a number, for messages.
+  double rounded() const {
+    const __int128 c = cents();
+    unsigned __int128 u = c < 0 ? -static_cast<unsigned __int128>(c) : static_cast<unsigned __int128>(c);
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+      u /= 10;
+    } while (u != 0);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    digits.insert(digits.size() - 2, ".");
+    return ReadNumber((c < 0 ? "-" : "") + digits);
+  }
+
+ private:
+  static constexpr int kRestDigits = 34;
+  static constexpr __int128 kCent = [] {
+    __int128 v = 1;
+    for (int k = 0; k < kRestDigits; ++k) v *= 10;
+    return v;
+  }();
+  __int128 cents_ = 0;
+  __int128 rest_ = 0;  // below a cent: |rest_| < kCent, either sign
+};
+
 class FlatReader {
  public:
   FlatReader(db::Connection& conn, const fs::path& file, bool addRelationType)
@@ -305,8 +374,10 @@ class FlatReader {
   }
   // The field's date as stored; nothing (and named) when it is no date.
   std::optional<std::string> date(const FlatLine& l, Field f, const char* name, std::int64_t lineNo);
+  // The side's amount as stored (0 when refused); one that is taken is added
+  // to `sum` as written.
   double amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, RefusedSide& side,
-                    bool& refused);
+                    ExactSum& sum, bool& refused);
   void offerRelation(const FlatLine& l, std::int64_t lineNo);
   std::string relationID(const std::string& kind, const std::string& id) const {
     return addRelationType_ ? ADF::sRelatiesoort(kind) + id : id;
@@ -318,7 +389,7 @@ class FlatReader {
   // What the header announces, and what the lines add up to.
   std::size_t headerLength_ = 0;
   std::string headerCount_, headerDebit_, headerCredit_;
-  double debitSum_ = 0, creditSum_ = 0;
+  ExactSum debitSum_, creditSum_;
   RefusedSide refusedDebit_, refusedCredit_;
   bool periods_ = true;
   // Dates that read one way only: day first (counted, the first named) and
@@ -451,7 +522,7 @@ bool FlatReader::header(const FlatLine& l) {
 }
 
 double FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo,
-                              RefusedSide& side, bool& refused) {
+                              RefusedSide& side, ExactSum& sum, bool& refused) {
   const std::string raw = l.field(f);
   std::string text = FileAmountText(raw);
   if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
@@ -467,7 +538,9 @@ double FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name,
     return 0;
   }
   if (a.kind == AmountReading::Kind::Repaired) notes_.amount(a, where(lineNo), name, raw);
-  return a.kind == AmountReading::Kind::Empty ? 0 : ReadNumber(a.text);
+  if (a.kind == AmountReading::Kind::Empty) return 0;
+  sum.add(a.text);
+  return ReadNumber(a.text);
 }
 
 void FlatReader::offerRelation(const FlatLine& l, std::int64_t lineNo) {
@@ -556,10 +629,8 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   r.set(T::vatID, l.field(L::kVat));
   r.set(T::custSupID, relation.empty() ? relation : relationID(kind, relation));
   bool refused = false;
-  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refusedDebit_, refused);
-  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_, refused);
-  debitSum_ += debit;
-  creditSum_ += credit;
+  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refusedDebit_, debitSum_, refused);
+  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_, creditSum_, refused);
   const double net = debit - credit;
   r.set(T::amntTp, net >= 0 ? "D" : "C");
   if (!refused) r.set(T::amnt, StoredAmount(net));
@@ -597,38 +668,41 @@ std::string FlatReader::refusal(std::int64_t lines, std::int64_t lastLineNo) con
     if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
     const AmountReading a = ReadAmount(text);
     ok = a.kind == AmountReading::Kind::Number || a.kind == AmountReading::Kind::Empty;
-    return a.kind == AmountReading::Kind::Number ? ReadNumber(a.text) : 0.0;
+    ExactSum t;
+    if (a.kind == AmountReading::Kind::Number) t.add(a.text);
+    return t;
   };
-  const auto cents = [](double v) { return std::llround(v * 100); };
   struct Side {
     const char* total;
     const char* amount;
     const std::string* field;
     Field headerField, lineField;
-    double sum;
+    const ExactSum* sum;
     const RefusedSide* refused;
   };
-  for (const Side& s : {Side{"debettotaal", "debetbedrag", &headerDebit_, header::kDebitTotal, line::kDebit, debitSum_,
-                             &refusedDebit_},
+  for (const Side& s : {Side{"debettotaal", "debetbedrag", &headerDebit_, header::kDebitTotal, line::kDebit,
+                             &debitSum_, &refusedDebit_},
                         Side{"credittotaal", "creditbedrag", &headerCredit_, header::kCreditTotal, line::kCredit,
-                             creditSum_, &refusedCredit_}}) {
+                             &creditSum_, &refusedCredit_}}) {
     bool ok = false;
-    const double announced = total(*s.field, ok);
+    const ExactSum announced = total(*s.field, ok);
     if (!ok)
       return std::string("Het ") + s.total + " in de kopregel (\"" + *s.field + "\", regel 1, kolom " +
              std::to_string(s.headerField.start) + ") is geen bedrag." + refused;
-    if (cents(announced) == cents(s.sum)) continue;
+    if (announced.cents() == s.sum->cents()) continue;
+    const std::string announcedText = FormatDutch(announced.rounded(), 2);
+    const std::string sumText = FormatDutch(s.sum->rounded(), 2);
     if (s.refused->count > 0) {
       const RefusedSide& r = *s.refused;
       std::string more;
       if (r.count > 1) more = " Aan deze kant zijn nog " + std::to_string(r.count - 1) + " bedragen geen getal.";
       return "Regel " + std::to_string(r.line) + ", kolom " + std::to_string(s.lineField.start) + ": het " +
              s.amount + " \"" + r.raw + "\" is geen bedrag (" + r.reason + "). Zonder dit bedrag tellen de " +
-             "boekingsregels op tot " + FormatDutch(s.sum, 2) + ", maar de kopregel noemt een " + s.total + " van " +
-             FormatDutch(announced, 2) + "." + more + refused;
+             "boekingsregels op tot " + sumText + ", maar de kopregel noemt een " + s.total + " van " +
+             announcedText + "." + more + refused;
     }
-    return std::string("De kopregel noemt een ") + s.total + " van " + FormatDutch(announced, 2) +
-           ", maar de boekingsregels tellen op tot " + FormatDutch(s.sum, 2) + "." + refused;
+    return std::string("De kopregel noemt een ") + s.total + " van " + announcedText +
+           ", maar de boekingsregels tellen op tot " + sumText + "." + refused;
   }
   return {};
 }

@@ -447,6 +447,81 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
   }
 }
 
+// The header's totals are held against the lines' amounts added as written,
+// each rounded to the cent half away from zero: a binary sum of 0,125 and
+// 0,880 lands just under 1,005 and would round the other way.
+TEST_F(ClairReader, HeaderTotalsAgainstTheExactSumOfTheLines) {
+  const auto times = [](const std::string& amount, std::size_t n) { return std::vector<std::string>(n, amount); };
+  const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto differ = [](const std::string& side, const std::string& header, const std::string& lines) {
+    return "De kopregel noemt een " + side + " van " + header + ", maar de boekingsregels tellen op tot " + lines +
+           ". Het bestand wordt niet ingelezen.";
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> debits, credits;  // one line per amount, debits first
+    std::string headerDebit, headerCredit;
+    std::string refusal;  // empty: read
+  };
+  const std::vector<Case> cases = {
+      {"debits to 1,005, header rounded up", {"0,125", "0,880"}, {}, "1,01", "0,00", ""},
+      {"debits to 1,005, header rounded down", {"0,125", "0,880"}, {}, "1,00", "0,00",
+       differ("debettotaal", "1,00", "1,01")},
+      {"credits to 1,005, header rounded up", {}, {"0,500", "0,505"}, "0,00", "1,01", ""},
+      {"credits to 1,005, header rounded down", {}, {"0,500", "0,505"}, "0,00", "1,00",
+       differ("credittotaal", "1,00", "1,01")},
+      {"both sides to 1,005", {"1,000", "0,005"}, {"0,001", "1,004"}, "1,01", "1,01", ""},
+      {"negative debits to -1,005", {"-0,125", "-0,880"}, {}, "-1,01", "0,00", ""},
+      {"negative debits, header rounded toward zero", {"-0,125", "-0,880"}, {}, "-1,00", "0,00",
+       differ("debettotaal", "-1,00", "-1,01")},
+      {"negative credits to -1,005", {}, {"-0,500", "-0,505"}, "0,00", "-1,01", ""},
+      {"signs mixed on one side to 1,005", {"2,000", "-0,995"}, {}, "1,01", "0,00", ""},
+      {"signs mixed on one side to -1,005", {}, {"-2,000", "0,995"}, "0,00", "-1,01", ""},
+      {"just under a half cent rounds down", {"0,004999", "1,000"}, {}, "1,00", "0,00", ""},
+      {"just under a half cent, header rounded up", {"0,004999", "1,000"}, {}, "1,01", "0,00",
+       differ("debettotaal", "1,01", "1,00")},
+      {"a negative half cent", {"0,005", "-0,010"}, {}, "-0,01", "0,00", ""},
+      {"hundred lines of 0,10", times("0,10", 100), {}, "10,00", "0,00", ""},
+      {"hundred lines of 0,10, header a cent short", times("0,10", 100), {}, "9,99", "0,00",
+       differ("debettotaal", "9,99", "10,00")},
+      {"hundred credits of 0,10 and a half cent", {}, plus(times("0,10", 100), {"0,005"}), "0,00", "10,01", ""},
+      {"hundred credits of 0,10 and a half cent, header rounded down", {}, plus(times("0,10", 100), {"0,005"}), "0,00",
+       "10,00", differ("credittotaal", "10,00", "10,01")},
+      {"fourteen decimals", {"1.00499999999999", "0.00000000000001"}, {}, "1,01", "0,00", ""},
+      {"fourteen decimals, header rounded down", {"1.00499999999999", "0.00000000000001"}, {}, "1,00", "0,00",
+       differ("debettotaal", "1,00", "1,01")},
+      {"exponent form", {"1.005E0"}, {}, "1,01", "0,00", ""},
+      {"header with three decimals", {"1,01"}, {}, "1,005", "0,00", ""},
+      {"header with three decimals, lines a cent less", {"1,00"}, {}, "1,005", "0,00",
+       differ("debettotaal", "1,01", "1,00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::string bytes = HeaderRecord({{H::kCompanyIdent, "ADM1"},
+                                      {H::kFiscalYear, "2023"},
+                                      {H::kLineCount, std::to_string(c.debits.size() + c.credits.size())},
+                                      {H::kDebitTotal, c.headerDebit},
+                                      {H::kCreditTotal, c.headerCredit}}) +
+                        "\r\n";
+    for (const auto& d : c.debits) bytes += LineRecord({{L::kAccount, "1000"}, {L::kDebit, d}}) + "\r\n";
+    for (const auto& k : c.credits) bytes += LineRecord({{L::kAccount, "8000"}, {L::kCredit, k}}) + "\r\n";
+    const auto r = ReadFlatFile(database(), write("in.adf", bytes), false);
+    const std::string stored = one("SELECT count(*) FROM Transactieregels");
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(r.ok) << ErrorModule::ReportText();
+      EXPECT_EQ(stored, std::to_string(c.debits.size() + c.credits.size()));
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_TRUE(reportHas(c.refusal)) << ErrorModule::ReportText();
+      EXPECT_EQ(stored, "0");
+    }
+  }
+}
+
 // A relation's details come from the first line that gives them, whatever
 // the order of its lines; a line that gives other details is named.
 TEST_F(ClairReader, RelationDetailsComeFromTheFirstLineThatGivesThem) {
