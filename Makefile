@@ -5,7 +5,8 @@
 # make asan: the engine tests built with the address and undefined-behaviour
 #            sanitizers in build-asan, every test once, split over JOBS processes
 #            side by side (any finding fails the run); then every fuzz target
-#            once over its seed corpus, without mutation.
+#            over its seed corpus, without mutation (with one parser, then with
+#            segments on worker threads).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
