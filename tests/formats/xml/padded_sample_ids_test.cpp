@@ -1,13 +1,14 @@
 // The public sample files with blanks around every id and every reference
 // to one read into the same rows as the files themselves: one trimming rule
-// for ids and references alike, in every financial XML reader (and with the
-// readers in segments, when run so).
+// for ids and references alike, in every XML reader (and with the readers
+// in segments, when run so).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/table_sets.h"
 #include "formats/xml/import_fixture.h"
 #include "support/test_data.h"
 
@@ -15,7 +16,8 @@ namespace sorvex::test {
 namespace {
 
 // Ids and references by their element names: the local name ends in "ID",
-// or names a basic by its own word (XAF 4.0), or a VAT code (SAF-T). Texts
+// or names a basic by its own word (XAF 4.0), a VAT code (SAF-T) or a key
+// of the payroll (its employees, periods and wage components). Texts
 // that end in "ID" but hold no id stay as they are: the source of a
 // transaction, the software, a line number, a document reference.
 bool IsIdElement(std::string_view name) {
@@ -23,7 +25,8 @@ bool IsIdElement(std::string_view name) {
   for (const std::string_view text : {"sourceID", "SourceID", "SoftwareID", "ProductID", "productID", "RecordID",
                                       "recordID", "SourceDocumentID", "documentID", "userID"})
     if (name == text) return false;
-  for (const std::string_view word : {"cost", "product", "project", "TaxCode", "trNr"})
+  for (const std::string_view word : {"cost", "product", "project", "TaxCode", "trNr", "SofiNr", "Persnr", "NumIV",
+                                      "Prdnr", "LnOverPrdnr", "IdLncmp", "IdGrPrLn"})
     if (name == word) return true;
   return name.size() > 2 && name.substr(name.size() - 2) == "ID";
 }
@@ -62,6 +65,13 @@ std::string PadIds(const std::string& xml, int& padded) {
 
 class PaddedSampleIds : public XmlImportTest {
  protected:
+  std::vector<std::string> dumpSet(database::TableSetKind kind) const {
+    std::vector<std::string> out;
+    for (const auto& t : database::TableSet(kind))
+      for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
+        out.push_back(std::string(t.name) + ": " + r);
+    return out;
+  }
   xmlimport::XmlImportOutcome read(const std::string& code, const std::string& xml) {
     formats::AuditFileImport req;
     req.database = database();
@@ -72,32 +82,37 @@ class PaddedSampleIds : public XmlImportTest {
 };
 
 TEST_F(PaddedSampleIds, ReadIntoTheSameRowsAsTheFile) {
+  using K = database::TableSetKind;
+  const std::filesystem::path payroll = std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml";
   const struct {
     const char* code;
-    const char* sample;
-  } samples[] = {{"20", "xaf20/banana_auditFile_xaf20.xml"},
-                 {"30", "xaf31/rxaf_osFinancials.xaf"},
-                 {"30", "xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml"},
-                 {"30", "xaf32/rxaf_ExactOnline.xaf"},
-                 {"40", "xaf40/pyxaf_example_2024.xaf"},
-                 {"saft", "saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml"}};
-  for (const auto& [code, sample] : samples) {
-    SCOPED_TRACE(sample);
-    const auto file = TestData(sample);
+    std::filesystem::path file;
+    K tables;
+  } samples[] = {{"20", TestData("xaf20/banana_auditFile_xaf20.xml"), K::Financial},
+                 {"30", TestData("xaf31/rxaf_osFinancials.xaf"), K::Financial},
+                 {"30", TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml"), K::Financial},
+                 {"30", TestData("xaf32/rxaf_ExactOnline.xaf"), K::Financial},
+                 {"40", TestData("xaf40/pyxaf_example_2024.xaf"), K::Financial},
+                 {"saft", TestData("saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml"), K::Financial},
+                 {"XAA", TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml"), K::PointOfSale},
+                 {"XAR", TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml"), K::Trips},
+                 {"XAS", payroll, K::Payroll}};
+  for (const auto& [code, file, tables] : samples) {
+    SCOPED_TRACE(file.string());
     SORVEX_NEED_TEST_DATA(file);
     const std::string xml = ReadFile(file);
     // Both under one name, so the rows' file names agree.
     SetUp();
     newDatabase();
     ASSERT_EQ(read(code, xml), xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-    const auto plain = dump();
+    const auto plain = dumpSet(tables);
     int padded = 0;
     const std::string paddedXml = PadIds(xml, padded);
-    EXPECT_GT(padded, 20);
+    EXPECT_GT(padded, 10);
     SetUp();
     newDatabase();
     ASSERT_EQ(read(code, paddedXml), xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-    EXPECT_EQ(dump(), plain);
+    EXPECT_EQ(dumpSet(tables), plain);
   }
 }
 
