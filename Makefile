@@ -5,7 +5,8 @@
 # make asan: the engine tests built with the address and undefined-behaviour
 #            sanitizers in build-asan, every test once, split over JOBS processes
 #            side by side (any finding fails the run); then every fuzz target
-#            once over its seed corpus, without mutation.
+#            over its seed corpus, without mutation (with one parser, then with
+#            segments on worker threads).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -40,7 +41,7 @@ asan: bootstrap
 	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 	  scripts/run-shards $(JOBS) ./build-asan/tests/sorvex_tests --gtest_brief=1
-	@cd build-asan && ctest -R '^fuzz_seeds[.]' -j $(JOBS) --output-on-failure
+	@cd build-asan && ctest -R '^fuzz_seeds[.]' --no-tests=error -j $(JOBS) --output-on-failure
 
 pictures: build
 	@scripts/make-pictures

@@ -1,8 +1,12 @@
-// Runs a fuzz target once over each file of its seed folders, without
-// mutation: where libFuzzer is not at hand (gcc), the sanitizer build still
-// feeds every target what it starts from. Arguments are files or folders
-// (a folder's files in name order); fails when a folder holds no file.
+// Runs a fuzz target over each file of its seed folders, without mutation:
+// where libFuzzer is not at hand (gcc), the sanitizer build still feeds every
+// target what it starts from. Arguments are files or folders (a folder's
+// files in name order); fails when a folder holds no file. Every file is run
+// twice: as the input says, and read in large blocks with the XML readers'
+// segments parsed on two worker threads (the input's own chunk sizes are too
+// small to hold a segment).
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,15 +35,13 @@ bool RunOne(const std::filesystem::path& file) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int ran = 0;
+// Every input of the arguments, in order; false when one cannot be run.
+bool RunAll(int argc, char** argv, int& ran) {
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg = argv[i];
     std::error_code ec;
     if (!std::filesystem::is_directory(arg, ec)) {
-      if (!RunOne(arg)) return 1;
+      if (!RunOne(arg)) return false;
       ++ran;
       continue;
     }
@@ -48,14 +50,28 @@ int main(int argc, char** argv) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     if (ec || files.empty()) {
       std::fprintf(stderr, "no seed files in %s\n", arg.c_str());
-      return 1;
+      return false;
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
-      if (!RunOne(f)) return 1;
+      if (!RunOne(f)) return false;
       ++ran;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int ran = 0;
+  std::printf("pass 1: chunk sizes as the inputs choose\n");
+  if (!RunAll(argc, argv, ran)) return 1;
+  std::printf("pass 2: 64 KiB blocks, segments on two worker threads\n");
+  setenv("SORVEX_FUZZ_CHUNK", "65536", 1);
+  setenv("SORVEX_XML_SEGMENT_WORKERS", "2", 1);
+  setenv("SORVEX_XML_SEGMENT_BYTES", "1", 1);
+  if (!RunAll(argc, argv, ran)) return 1;
   std::printf("%d inputs run\n", ran);
   return ran > 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::size_t chunk = 1 + data[0] % 97;
+  const std::size_t chunk = fuzzinput::ChunkSize(data[0]);
   const std::uint8_t flags = data[1];
   static const std::filesystem::path input = fuzzinput::InputFile("xaf3");
   if (!fuzzinput::WriteFile(input, data + 2, size - 2)) return 0;

@@ -55,6 +55,15 @@ inline void CheckStoredText(sorvex::db::Connection& conn, sorvex::database::Tabl
   }
 }
 
+// The chunk size the first byte chooses, unless SORVEX_FUZZ_CHUNK sets one:
+// the seed driver's second pass reads in blocks large enough to hold
+// segments for the worker threads.
+inline std::size_t ChunkSize(std::uint8_t first) {
+  if (const char* set = std::getenv("SORVEX_FUZZ_CHUNK"); set && std::atoi(set) > 0)
+    return static_cast<std::size_t>(std::atoi(set));
+  return 1 + first % 97;
+}
+
 inline void SetOptions(std::uint8_t flags) {
   using namespace DeclaratiesADF;
   bDeleteSpecial = (flags & 1) != 0;
@@ -70,7 +79,7 @@ inline void SetOptions(std::uint8_t flags) {
 inline int FuzzXmlImport(const std::uint8_t* data, std::size_t size, const char* code,
                          sorvex::database::TableSetKind kind) {
   if (size < 2) return 0;
-  const std::size_t chunk = 1 + data[0] % 97;
+  const std::size_t chunk = ChunkSize(data[0]);
   static const std::filesystem::path file = InputFile(code);
   if (!WriteFile(file, data + 2, size - 2)) return 0;
 

@@ -29,6 +29,7 @@
 #include "formats/xml/financial_rows.h"
 #include "formats/xml/import_notes.h"
 #include "formats/xml/import_report.h"
+#include "formats/xml/read_progress.h"
 
 namespace sorvex::clair {
 
@@ -918,7 +919,8 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
       lastClosed = closed;
       if (l.length() < kShortLine) shortLines += std::to_string(lineNo) + " | ";
       reader.journalLine(l, lineNo);
-      ADF::iADFcurrent.store(journalLines);
+      // A header declaring fewer lines than follow has its total raised.
+      xmlimport::SetReadCount(journalLines);
       if (lineNo % kPollLines == 0 && job::StopRequested()) {
         tx.rollback();
         xmlimport::ReportCancelled(adfType, file);

@@ -12,6 +12,7 @@
 #include "core/white_space.h"
 #include "formats/xml/line_rules.h"
 #include "formats/xml/name_table.h"
+#include "formats/xml/read_progress.h"
 
 namespace sorvex::fec {
 
@@ -229,7 +230,7 @@ void XMLfecXML::EndElement(std::string_view name) {
     MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
     companyAndYear(DBrecLINE, L::companyIdent, L::fiscalYear);
     insert(rows_.transactieregels, DBrecLINE);
-    DeclaratiesADF::iADFcurrent.fetch_add(1, std::memory_order_relaxed);
+    xmlimport::CountReadRow();
     iXMLfase = 4;
   }
   sDataIN.clear();

@@ -13,6 +13,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "formats/payroll/payroll_rows.h"
+#include "formats/xml/read_progress.h"
 #include "formats/xml/record_reader.h"
 
 namespace sorvex::payroll {
@@ -171,7 +172,8 @@ void addToProgress(std::string_view amount) {
   (void)end;
   if (ec != std::errc() || !std::isfinite(value)) return;
   const double sum = static_cast<double>(DeclaratiesADF::iADFcurrent.load(std::memory_order_relaxed)) + value;
-  if (std::fabs(sum) < 9e18) DeclaratiesADF::iADFcurrent.store(static_cast<std::int64_t>(std::trunc(sum)));
+  // Amounts past the declared total raise it: the count never stands past it.
+  if (std::fabs(sum) < 9e18) xmlimport::SetReadCount(static_cast<std::int64_t>(std::trunc(sum)));
 }
 
 // The rows the reader fills, one per table, named as the table's namespace.

@@ -223,10 +223,21 @@ void ImportNotes::Report(std::string_view adfType) const {
   }
   if (!foreign_.empty()) {
     heading(adfType);
-    for (const Foreign& f : foreign_) {
+    // The first namespaces met are named; a file with a namespace on every
+    // element would otherwise fill the report with them.
+    std::int64_t restElements = 0;
+    for (std::size_t i = 0; i < foreign_.size(); ++i) {
+      const Foreign& f = foreign_[i];
+      if (i >= kListed) {
+        restElements += f.count;
+        continue;
+      }
       row(std::to_string(f.count) + " elementen uit een andere namespace (" + f.uri + ") zijn overgeslagen");
       row("  het eerste: " + f.first);
     }
+    if (foreign_.size() > kListed)
+      row("... en nog " + std::to_string(foreign_.size() - kListed) + " andere namespaces, met samen " +
+          std::to_string(restElements) + " overgeslagen elementen");
     row("Zulke elementen (uitbreidingen van een leverancier) zijn geen veld en geen rij van de auditfile; hun inhoud");
     row("is niet opgeslagen.");
     row("");

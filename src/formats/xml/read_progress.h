@@ -16,15 +16,17 @@ inline void StartReadCount(std::int64_t total) {
   DeclaratiesADF::iADFtotal.store(total, std::memory_order_release);
 }
 
-// One more row read, on the reading thread (the only one that counts). A
-// file that declares fewer rows than it holds has its total raised with the
-// count (before the count, for the window reading the count first), so the
-// count never stands past the total.
-inline void CountReadRow() {
-  const std::int64_t n = DeclaratiesADF::iADFcurrent.load(std::memory_order_relaxed) + 1;
+// The count set to `n` rows (or units) read, on the reading thread (the only
+// one that counts). A file that declares fewer than it holds has its total
+// raised with the count (before the count, for the window reading the count
+// first), so the count never stands past the total.
+inline void SetReadCount(std::int64_t n) {
   const std::int64_t total = DeclaratiesADF::iADFtotal.load(std::memory_order_relaxed);
   if (total > 0 && n > total) DeclaratiesADF::iADFtotal.store(n, std::memory_order_relaxed);
   DeclaratiesADF::iADFcurrent.store(n, std::memory_order_release);
 }
+
+// One more row read.
+inline void CountReadRow() { SetReadCount(DeclaratiesADF::iADFcurrent.load(std::memory_order_relaxed) + 1); }
 
 }  // namespace sorvex::xmlimport

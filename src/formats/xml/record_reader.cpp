@@ -212,7 +212,12 @@ bool IsDateColumnName(std::string_view name) {
 }
 
 bool IsIdColumnName(std::string_view name) {
-  return name.size() > 2 && name.substr(name.size() - 2) == "ID";
+  if (name.size() > 2 && name.substr(name.size() - 2) == "ID") return true;
+  // The payroll's keys: the employee's numbers, the income relation, the
+  // period and the ids of wage components and premium bases ("IdLncmp").
+  for (const std::string_view key : {"SofiNr", "Persnr", "NumIV", "Prdnr", "LnOverPrdnr"})
+    if (name == key) return true;
+  return name.size() > 2 && name.substr(0, 2) == "Id" && name[2] >= 'A' && name[2] <= 'Z';
 }
 
 void RecordReader::section(const char* status, bool resetCount) {

@@ -51,7 +51,8 @@ struct RecordTable {
 bool IsDateColumnName(std::string_view name);
 
 // Whether a column of these tables holds an id or a reference to one, by its
-// name: "tripID", "vehicleID", "custSupID", "vatToPayAccID", "empID", ...
+// name: "tripID", "vehicleID", "custSupID", "vatToPayAccID", "empID", ...,
+// and the payroll's keys ("SofiNr", "Persnr", "NumIV", "Prdnr", "IdLncmp").
 // The table's own id, where it has one, is its first column.
 bool IsIdColumnName(std::string_view name);
 

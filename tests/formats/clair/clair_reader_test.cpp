@@ -652,6 +652,34 @@ TEST_F(ClairReader, NulInsideARecordIsNamedWithLineAndColumn) {
   }
 }
 
+// The header's line count is the progress total. A header declaring fewer
+// lines than follow (a file refused once read) has its total raised while it
+// is read, so the count never passes it.
+TEST_F(ClairReader, ProgressNeverPassesTheDeclaredLineCount) {
+  const std::string line = LineRecord({{L::kJournal, "MEM"}, {L::kAccount, "1000"}, {L::kDebit, "1,00"}});
+  const struct {
+    const char* declared;
+    int lines;
+    bool read;
+    std::int64_t current, total;
+  } cases[] = {{"3", 3, true, 3, 3}, {"3", 5, false, 5, 5}, {"9", 2, false, 2, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.declared) + " declared, " + std::to_string(c.lines) + " lines");
+    newDatabase();
+    std::string bytes = HeaderRecord({{H::kSoftware, "Boekhouding"},
+                                      {H::kCompanyIdent, "ADM1"},
+                                      {H::kFiscalYear, "2023"},
+                                      {H::kLineCount, c.declared},
+                                      {H::kDateCreated, "15-01-2024"},
+                                      {H::kDebitTotal, std::to_string(c.lines) + ",00"},
+                                      {H::kCreditTotal, "0,00"}}) + "\r\n";
+    for (int i = 0; i < c.lines; ++i) bytes += line + "\r\n";
+    EXPECT_EQ(ReadFlatFile(database(), write("in.adf", bytes), false).ok, c.read) << ErrorModule::ReportText();
+    EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), c.current);
+    EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), c.total);
+  }
+}
+
 TEST_F(ClairReader, AFailureWhileReadingStoresNothingOfTheFile) {
   {
     db::Connection c(database());

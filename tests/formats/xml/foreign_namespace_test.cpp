@@ -12,6 +12,7 @@
 
 #include "database/format_recognition.h"
 #include "database/table_sets.h"
+#include "formats/xml/import_notes.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
 
@@ -254,6 +255,35 @@ TEST_F(ForeignNamespaceTest, OneNotePerNamespaceCountsItsElements) {
   EXPECT_THAT(report, Contains("2 elementen uit een andere namespace (urn:a) zijn overgeslagen"));
   EXPECT_THAT(report, Contains("1 elementen uit een andere namespace (urn:b) zijn overgeslagen"));
   EXPECT_THAT(report, Contains("  het eerste: <a:amnt>, bestand twee.xml, regel 8"));
+}
+
+// A namespace on each element, each another one: the first namespaces met
+// are named, the rest counted, with their elements, in one row.
+TEST_F(ForeignNamespaceTest, ManyNamespacesNameTheFirstAndCountTheRest) {
+  const int kinds = static_cast<int>(xmlimport::kReportListed) + 3;
+  std::string lines;
+  for (int i = 1; i <= kinds; ++i) {
+    const std::string uri = "urn:leverancier:" + std::to_string(i);
+    // The last namespace twice, so the rest counts elements, not namespaces.
+    const int times = i == kinds ? 2 : 1;
+    for (int k = 0; k < times; ++k)
+      lines += "<trLine><nr>" + std::to_string(i) + "</nr><accID>1000</accID><amnt>1.00</amnt><amntTp>D</amntTp>"
+               "<v:x xmlns:v=\"" + uri + "\">" + std::to_string(i) + "</v:x></trLine>";
+  }
+  std::string xml = Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>");
+  xml.replace(xml.find("<trLine>"), xml.find("</transaction>") - xml.find("<trLine>"), lines);
+  ASSERT_EQ(importAs("30", {write("veel.xml", Fill(xml))}).outcome, XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), std::to_string(kinds + 1));
+  std::vector<std::string> named;
+  for (const std::string& row : reportRows())
+    if (row.find("andere namespace") != std::string::npos) named.push_back(row);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= static_cast<int>(xmlimport::kReportListed); ++i)
+    expected.push_back("1 elementen uit een andere namespace (urn:leverancier:" + std::to_string(i) +
+                       ") zijn overgeslagen");
+  expected.push_back("... en nog 3 andere namespaces, met samen 4 overgeslagen elementen");
+  EXPECT_EQ(named, expected) << ErrorModule::ReportText();
 }
 
 // A foreign element holding the format's own names is no record either.

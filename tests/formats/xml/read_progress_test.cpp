@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formats/payroll/xas_fixture.h"
 
@@ -77,6 +78,16 @@ std::string Saft(int declared, int transactions) {
          "</Journal></GeneralLedgerEntries>\n</AuditFile>\n";
 }
 
+// A payroll file declaring `declared` as its total wages, with one wage
+// component per amount; its progress counts the amounts.
+std::string Payroll(const std::string& declared, const std::vector<std::string>& amounts) {
+  std::string components;
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    components += "<LnPrLncmp><IdLncmp>L" + std::to_string(i + 1) + "</IdLncmp><Bdr>" + amounts[i] + "</Bdr></LnPrLncmp>";
+  return Xas("<BrAlg><Bljr>2025</Bljr><TotLnLbPh>" + declared + "</TotLnLbPh></BrAlg>" +
+             Employee("111111110", "P1", "<Lntdvk><Prdnr>1</Prdnr>" + components + "</Lntdvk>"));
+}
+
 class ReadProgressTest : public PayrollImportTest {};
 
 // After the read the counter shows the last section: what it counted
@@ -100,6 +111,10 @@ TEST_F(ReadProgressTest, TheCountNeverPassesTheTotal) {
       {"XAF 2.0: fewer declared", "20", Xaf2(1, 3), 3, 3},
       {"SAF-T: transactions", "saft", Saft(5, 5), 5, 5},
       {"SAF-T: fewer declared", "saft", Saft(2, 4), 4, 4},
+      // The payroll's progress adds its wage amounts up against the total wages.
+      {"XAS: wages as declared", "XAS", Payroll("30.00", {"10.00", "20.00"}), 30, 30},
+      {"XAS: more wages than declared", "XAS", Payroll("10.00", {"10.00", "20.50"}), 30, 30},
+      {"XAS: fewer wages than declared", "XAS", Payroll("90.00", {"10.00"}), 10, 90},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
