@@ -290,6 +290,78 @@ TEST_F(AdministrationIdentity, TripsInTwoTimeZonesAreARepeat) {
   EXPECT_EQ(Read({dir / "ritten.xml", dir / "februari.xml"}), JobEnd::Completed) << Report();
 }
 
+// Payroll and trip files read side by side ("Meerdere entiteiten"): each
+// file is an administration of its own, with its own employer, period and
+// lines, whatever the order; the same file twice is still a repeat.
+TEST_F(AdministrationIdentity, PayrollAndTripFilesSideBySideEachHaveTheirOwn) {
+  const std::string payroll =
+      sorvex::test::ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  std::string other = payroll;
+  Swap(other, "001234567L01", "009876543L02");
+  Swap(other, "Voorbeeld Loon BV", "Ander Loon BV");
+  Swap(other, "<Bljr>2025</Bljr>", "<Bljr>2024</Bljr>");
+  Swap(other, "<Bdr>3000.00</Bdr>", "<Bdr>3100.00</Bdr>");
+  WriteFile(dir / "loon_a.xml", payroll);
+  WriteFile(dir / "loon_b.xml", other);
+  const std::string columns = "kind, companyKey, companyName, fiscalYear, periodStart, periodEnd";
+  const Rows a{{"SAL", "id:001234567l01", "Voorbeeld Loon BVVestiging Zuid", "2025", "2025-01-01", "2025-12-31"}};
+  const Rows b{{"SAL", "id:009876543l02", "Ander Loon BVVestiging Zuid", "2024", "2024-01-01", "2024-12-31"}};
+  // Each alone: its identity and the fingerprint of its own lines.
+  ASSERT_EQ(Read({dir / "loon_a.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties"), a);
+  const Rows printA = Query("SELECT fingerprint FROM Administraties");
+  ASSERT_EQ(Read({dir / "loon_b.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties"), b);
+  const Rows printB = Query("SELECT fingerprint FROM Administraties");
+  ASSERT_NE(printA, printB);
+  ASSERT_FALSE(printA[0][0].empty());
+  for (const bool aFirst : {true, false}) {
+    ASSERT_EQ(Read(aFirst ? std::vector<fs::path>{dir / "loon_a.xml", dir / "loon_b.xml"}
+                          : std::vector<fs::path>{dir / "loon_b.xml", dir / "loon_a.xml"}),
+              JobEnd::Completed)
+        << Report();
+    const Rows first = aFirst ? a : b, second = aFirst ? b : a;
+    EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties ORDER BY rowid"), (Rows{first[0], second[0]}));
+    EXPECT_EQ(Query("SELECT fingerprint FROM Administraties ORDER BY rowid"),
+              (aFirst ? Rows{printA[0], printB[0]} : Rows{printB[0], printA[0]}));
+    // Every payroll line belongs to exactly one of them.
+    EXPECT_EQ(Query("SELECT max(lineRow) = (SELECT max(rowid) FROM wknrLooncomponent), "
+                    "min(lineRow) * 2 = (SELECT count(*) FROM wknrLooncomponent) FROM Administraties"),
+              (Rows{{"1", "1"}}));
+  }
+  // A database read before identities were kept: one per header row, each
+  // with its own employer.
+  {
+    sorvex::db::Connection c(working);
+    c.exec("DROP TABLE Administraties");
+  }
+  sorvex::database::MigrateWorkingDatabase(working, "SAL");
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties ORDER BY rowid"), (Rows{b[0], a[0]}));
+
+  // The same file again beside them is refused.
+  fs::copy_file(dir / "loon_a.xml", dir / "loon_c.xml");
+  EXPECT_EQ(Read({dir / "loon_a.xml", dir / "loon_b.xml", dir / "loon_c.xml"}), JobEnd::Failed);
+  EXPECT_NE(Report().find("komt in twee bestanden voor: loon_a.xml en loon_c.xml."), std::string::npos) << Report();
+
+  // Trips: two months of one employer, and the same months of another.
+  const fs::path sample = sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto month = [&](const std::string& start, const std::string& end, const std::string& employer) {
+    std::string text = sorvex::test::ReadFile(sample);
+    Swap(text, "<reportingStartDateTime>2001-12-17T09:30:47-05:00", "<reportingStartDateTime>" + start);
+    Swap(text, "<reportingEndDateTime>2001-12-17T09:30:47-05:00", "<reportingEndDateTime>" + end);
+    Swap(text, "<registrationNr>Stringaaaaaa<", "<registrationNr>" + employer + "<");
+    return text;
+  };
+  WriteFile(dir / "rit_jan.xml", month("2018-01-01T00:00:00+01:00", "2018-01-31T23:59:59+01:00", "Stringaaaaaa"));
+  WriteFile(dir / "rit_feb.xml", month("2018-01-31T23:00:00Z", "2018-02-28T22:59:59Z", "Stringaaaaaa"));
+  ASSERT_EQ(Read({dir / "rit_jan.xml", dir / "rit_feb.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT kind, companyKey, periodStart, periodEnd, fiscalYear, length(fingerprint) > 0 "
+                  "FROM Administraties ORDER BY rowid"),
+            (Rows{{"RIT", "id:stringaaaaaa", "2018-01-01", "2018-01-31", "2018", "1"},
+                  {"RIT", "id:stringaaaaaa", "2018-02-01", "2018-02-28", "2018", "1"}}));
+}
+
 // The automated exports under a filter: every file named after, and
 // holding, the filtered administration.
 TEST_F(AdministrationIdentity, AutomatedExportsAreNamedAfterWhatTheyHold) {
