@@ -416,12 +416,24 @@ TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) 
       if (row.cells[2] == "companyName") listed.push_back(row.cells[0] + " " + row.cells[1] + " " + row.cells[3]);
     return listed;
   };
+  // The totals below "GENERIEK": of the administrations listed above them.
+  const auto totals = [&] {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    sorvex::flat::CompanyNames names;
+    std::vector<std::string> listed;
+    for (const auto& row : sorvex::flat::ReadInfoRows(c, names))
+      if (row.shortRow) listed.push_back(row.cells[2] + " " + row.cells[3]);
+    return listed;
+  };
   EXPECT_EQ(companiesListed(),
             (std::vector<std::string>{"SVX001 2018 Appel BV", "SVX002 2018 Banana BV", "C9 2019 Citroen BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 6", "totaldebit 666,66", "totalcredit 666,66"}));
   Choose({"SVX002"}, {});
   EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 2", "totaldebit 222,22", "totalcredit 222,22"}));
   Choose({}, {"2019"});
   EXPECT_EQ(companiesListed(), (std::vector<std::string>{"C9 2019 Citroen BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 2", "totaldebit 333,33", "totalcredit 333,33"}));
   // Read again in another order: still Banana's sheet only.
   Choose({"SVX002"}, {});
   ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed)
