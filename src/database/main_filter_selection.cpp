@@ -35,7 +35,19 @@ std::string FilterKey(const AdministrationIdentity& id) {
   return id.kind + "|" + (id.companyKey.empty() ? "code:" + id.companyIdent : id.companyKey);
 }
 
+// Every loaded administration, as one text.
+std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
+  std::string text;
+  for (const auto& id : ids)
+    text += id.kind + '\x1f' + id.companyIdent + '\x1f' + id.fiscalYear + '\x1f' + id.companyKey + '\x1f' +
+            id.fingerprint + '\x1e';
+  return text;
+}
+
 // The two conditions from the identities chosen; exactly the loaded ones.
+// A choice that selects nothing stays as chosen (the writers refuse it) for
+// as long as what it was chosen on is loaded; after another load it is
+// cleared.
 bool Apply(db::Connection& conn) {
   const auto keys = ADF::sFILTERcompanyKeys.get();
   const auto years = ADF::sFILTERyears.get();
@@ -46,7 +58,8 @@ bool Apply(db::Connection& conn) {
   // at least one loaded administration.
   std::vector<std::string> codes, loaded, loadedYears;
   bool any = false;
-  for (const auto& id : LoadIdentities(conn, kind)) {
+  const auto ids = LoadIdentities(conn, kind);
+  for (const auto& id : ids) {
     const bool company = keys.empty() || Contains(keys, FilterKey(id));
     const bool year = years.empty() || Contains(years, id.fiscalYear);
     if (company) AddOnce(codes, id.companyIdent);
@@ -55,6 +68,12 @@ bool Apply(db::Connection& conn) {
   }
   for (const auto& y : years)
     if (Contains(loaded, y)) loadedYears.push_back(y);
+  if (!any && ADF::sFILTERchosenOn.get() == LoadText(ids)) {
+    ADF::sFILTERentity = keys.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
+    ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
+    ADF::FilterUPDATE();
+    return false;
+  }
   if (!any) {
     ClearMainFilter();
     ADF::sFILTERnotice = std::string(kFilterCleared);
@@ -69,6 +88,7 @@ bool Apply(db::Connection& conn) {
 }  // namespace
 
 void ClearMainFilter() {
+  ADF::sFILTERchosenOn = std::string();
   ADF::sFILTERcompanyKeys = std::vector<std::string>{};
   ADF::sFILTERyears = std::vector<std::string>{};
   ADF::sFILTERentity = std::string();
@@ -99,10 +119,35 @@ void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& comp
     ClearMainFilter();
     return;
   }
+  ADF::sFILTERchosenOn = LoadText(LoadIdentities(conn, KindOf(conn)));
   Apply(conn);
 }
 
 bool ReapplyMainFilter(db::Connection& conn) { return Apply(conn); }
+
+std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vector<std::string>& companies) {
+  const auto ids = LoadIdentities(conn, KindOf(conn));
+  std::vector<std::string> codes;
+  for (const auto& value : companies) {
+    bool stored = false;
+    for (const auto& id : ids) stored = stored || id.companyIdent == value;
+    if (!stored && conn.tableExists("Algemeen") && conn.columnExists("Algemeen", "companyIdent"))
+      stored = conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen WHERE companyIdent = ?)", value) != 0;
+    if (stored) {
+      AddOnce(codes, value);
+      continue;
+    }
+    const std::string byId = CompanyKey(value, ""), byName = CompanyKey("", value);
+    bool found = false;
+    for (const auto& id : ids)
+      if (!id.companyKey.empty() && (id.companyKey == byId || id.companyKey == byName)) {
+        AddOnce(codes, id.companyIdent);
+        found = true;
+      }
+    if (!found) AddOnce(codes, value);
+  }
+  return codes;
+}
 
 std::string MainFilterWhere() {
   std::string where;

@@ -20,6 +20,9 @@ inline sorvex::Guarded<std::vector<std::string>> sFILTERcompanyKeys;
 inline sorvex::Guarded<std::vector<std::string>> sFILTERyears;
 // Said on the main window after a load cleared the filter.
 inline sorvex::Guarded<std::string> sFILTERnotice;
+// What was loaded when the filter was chosen (every identity), so that a
+// refresh of that same load keeps a choice that selects nothing as chosen.
+inline sorvex::Guarded<std::string> sFILTERchosenOn;
 
 }  // namespace DeclaratiesADF
 
@@ -36,6 +39,14 @@ inline constexpr std::string_view kFilterCleared =
 // codes stand for, then applied as below.
 void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
                       const std::vector<std::string>& years);
+
+// The codes the named companies carry in this database, for a choice made
+// outside the filter window: a value that is a stored code stands for
+// itself; any other names a company by its identifier or else its name
+// (trimmed, case-folded) as its identity records it, so that a name given
+// once selects the same company whatever code a read gave it. A value that
+// names nothing loaded is kept as it is (it then selects nothing).
+std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vector<std::string>& companies);
 
 // After every load: the filter selects exactly the loaded administrations
 // whose identities it names, by the codes they carry in this database. When

@@ -252,6 +252,76 @@ TEST_F(AdministrationIdentity, AnotherClientsFileClearsTheFilter) {
   EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('" + CodeOf("Appel BV") + "')");
 }
 
+// A choice that selects nothing (a company with a year it does not have)
+// is no filter that lost its administration: it stays as chosen through the
+// window's refreshes, and every writer refuses it; another load clears it.
+TEST_F(AdministrationIdentity, AChoiceThatSelectsNothingStaysUntilAnotherLoad) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Appel BV")}, {"2019"});
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX001')");
+    EXPECT_EQ(ADF::sFILTERyear.get(), "fiscalYear IN ('2019')");
+    EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('SVX001') | fiscalYear('2019')");
+    EXPECT_TRUE(sorvex::database::MainFilterSelectsNothing(working));
+    EXPECT_EQ(Write("32", out / "niets.xml"), JobEnd::Failed);
+    EXPECT_FALSE(fs::exists(out / "niets.xml"));
+    sorvex::app::ReadCurrentFile(working);
+  }
+  ASSERT_EQ(Read({dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+}
+
+// The probe, a process of its own per call, names a company by the code it
+// carries in the database at hand or by its identifier or name: by name it
+// gets the same company after the files were read in the other order.
+TEST_F(AdministrationIdentity, TheProbeNamesACompanyByCodeOrByIdentity) {
+  // XAF 3.2 for one company, the CSV journal lines for more.
+  const auto probe = [&](const std::string& filter, const fs::path& target) {
+    const std::string type = target.extension() == ".csv" ? " write CSV '" : " write XAF32 '";
+    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
+                            type + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // Whose lines a file holds, by each company's own amount.
+  const auto holds = [](const fs::path& file) {
+    const std::string text = sorvex::test::ReadFile(file);
+    std::string names;
+    for (const auto& [name, amount] : std::vector<std::pair<std::string, std::string>>{
+             {"Appel BV", "111"}, {"Banana BV", "222"}, {"Citroen BV", "333"}}) {
+      const std::string cents = amount.substr(0, 2);
+      if (text.find(amount + "." + cents) != std::string::npos || text.find(amount + "," + cents) != std::string::npos)
+        names += (names.empty() ? "" : "+") + name;
+    }
+    return names;
+  };
+  for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml", dir / "c_citroen.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml", dir / "c_citroen.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const std::string what = order[0].filename().string();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    EXPECT_EQ(probe("--entity 'banana bv'", out / "naam.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "naam.xml"), "Banana BV") << what;
+    EXPECT_EQ(probe("--entity ' c9 '", out / "id.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "id.xml"), "Citroen BV") << what;
+    // A code stands for what carries it now.
+    EXPECT_EQ(probe("--entity SVX001", out / "code.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "code.xml"), CodeOf("Banana BV") == "SVX001" ? "Banana BV" : "Appel BV") << what;
+    EXPECT_EQ(probe("--entity 'Appel BV' --entity C9", out / "twee.csv"), 0) << what;
+    EXPECT_EQ(holds(out / "twee.csv"), "Appel BV+Citroen BV") << what;
+    // Nothing loaded under the name, or not with that year: refused.
+    EXPECT_EQ(probe("--entity 'Druif BV'", out / "geen.xml"), 1) << what;
+    EXPECT_EQ(probe("--entity 'Appel BV' --year 2019", out / "geenjaar.xml"), 1) << what;
+    EXPECT_EQ(probe("--year 2099", out / "nooit.xml"), 1) << what;
+    EXPECT_FALSE(fs::exists(out / "geen.xml"));
+    EXPECT_FALSE(fs::exists(out / "geenjaar.xml"));
+    EXPECT_FALSE(fs::exists(out / "nooit.xml"));
+  }
+}
+
 // The same trips, written once with "+01:00" and once in UTC, are one
 // administration: read together they are refused as a repeat.
 TEST_F(AdministrationIdentity, TripsInTwoTimeZonesAreARepeat) {
