@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/module_state.h"
 #include "core/period_date.h"
 #include "core/text.h"
 
@@ -145,10 +146,14 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     id.periodEnd = PeriodDay(st.getText(3));
     std::string companyId = st.getText(4);
     id.companyName = st.getText(5);
-    // A code the reader made up for a header without an identifier is no
-    // company identifier: such a company is known by its name. The file's
-    // own header tells whether it gave the code.
-    if (MadeUpCode(companyId) && (!header || FoldedName(header->companyId) != FoldedName(companyId)))
+    // The file's own header names its company: the code stored on the rows
+    // may be made up by the reader (for a header without an identifier, or
+    // one number per file under "Unieke CompanyID"), by the file's place in
+    // the read. Without the header a code of the made-up form is no
+    // identifier. A company without one is known by its name.
+    if (header && !FoldedName(header->companyId).empty())
+      companyId = header->companyId;
+    else if (MadeUpCode(companyId) || (header && DeclaratiesADF::bUniekeCompanyID.load()))
       companyId.clear();
     if (header && id.companyName.empty()) id.companyName = header->companyName;
     id.companyKey = CompanyKey(companyId, id.companyName);

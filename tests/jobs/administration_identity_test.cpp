@@ -178,6 +178,50 @@ TEST_F(AdministrationIdentity, IsRecordedWhenReadFromTheFilesOwnHeader) {
   EXPECT_EQ(Query("SELECT companyKey FROM Administraties"), (Rows{{"id:éclair-01"}}));
 }
 
+// Every kind of data the window reads gets its identity from what it read
+// (the flat FEC file is read by the manual import, which records its own):
+// the company by its identifier (or name), the year, the period as days, and
+// a fingerprint of its lines that a second read of the same file repeats.
+TEST_F(AdministrationIdentity, EveryKindOfDataGetsItsIdentity) {
+  struct Case {
+    fs::path file;
+    Rows identity;  // kind, companyKey, fiscalYear, periodStart, periodEnd
+  };
+  const fs::path fixtures = fs::path(SORVEX_TEST_FIXTURES) / "formats";
+  const std::vector<Case> cases = {
+      {sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf"), {{"FIN", "id:1", "2016", "2016-01-01", "2016-12-31"}}},
+      {sorvex::test::TestData("xaf20/banana_auditFile_xaf20.xml"),
+       {{"FIN", "id:123-456-789", "2015", "2015-01-01", "2015-12-31"}}},
+      // The file's own fiscal year disagrees with its dates; both are kept.
+      {sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf"),
+       {{"FIN", "id:voorbeeld 20xx", "2004", "2015-01-01", "2015-12-31"}}},
+      {sorvex::test::TestData("xaf40/pyxaf_example_2024.xaf"),
+       {{"FIN", "id:12345678", "2024", "2024-01-01", "2024-12-31"}}},
+      // Without a CompanyID: the company's registration number.
+      {sorvex::test::TestData("saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml"),
+       {{"FIN", "id:999999999", "2015", "2015-01-01", "2015-12-31"}}},
+      {sorvex::test::TestData("clair/synthetic_CLAIR1.00.00.adf"),
+       {{"FIN", "id:adm01", "2024", "2024-01-01", "2024-12-31"}}},
+      {fixtures / "xas2025_payroll.xml", {{"SAL", "id:001234567l01", "2025", "2025-01-01", "2025-12-31"}}},
+      {sorvex::test::TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml"),
+       {{"POS", "id:string", "String", "1967-08-13", "1967-08-13"}}},
+      // A moment five hours behind: its day in the Netherlands.
+      {sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml"),
+       {{"RIT", "id:stringaaaaaa", "2001", "2001-12-17", "2001-12-17"}}},
+  };
+  for (const auto& c : cases) {
+    SORVEX_NEED_TEST_DATA(c.file);
+    ASSERT_EQ(Read({c.file}), JobEnd::Completed) << c.file << "\n" << Report();
+    const std::string sql = "SELECT kind, companyKey, fiscalYear, periodStart, periodEnd FROM Administraties";
+    EXPECT_EQ(Query(sql), c.identity) << c.file.filename();
+    const Rows print = Query("SELECT fingerprint FROM Administraties");
+    ASSERT_EQ(print.size(), 1u) << c.file.filename();
+    EXPECT_FALSE(print[0][0].empty()) << c.file.filename();
+    ASSERT_EQ(Read({c.file}), JobEnd::Completed) << c.file;
+    EXPECT_EQ(Query("SELECT fingerprint FROM Administraties"), print) << c.file.filename();
+  }
+}
+
 // A database read before identities were kept gets them on migration, from
 // its rows (made-up codes are no company identifier).
 TEST_F(AdministrationIdentity, AnExistingDatabaseGetsItsIdentitiesOnMigration) {
@@ -222,6 +266,26 @@ TEST_F(AdministrationIdentity, TheFilterFollowsTheAdministrationAcrossLoads) {
     EXPECT_EQ(written.find("Appel BV"), std::string::npos);
     EXPECT_EQ(written.find("111.11"), std::string::npos);
   }
+}
+
+// "Unieke CompanyID per auditfile" numbers the files as they are read: the
+// number is no company's identifier, the file's own one is.
+TEST_F(AdministrationIdentity, NumbersPerFileAreNoIdentity) {
+  WriteFile(dir / "d_dadel.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  ADF::bUniekeCompanyID = true;
+  ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyIdent, companyKey FROM Administraties ORDER BY rowid"),
+            (Rows{{"0001", "id:c9"}, {"0002", "id:d4"}}));
+  Choose({CodeOf("Dadel BV")}, {});
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('0002')");
+  ASSERT_EQ(Read({dir / "d_dadel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(CodeOf("Dadel BV"), "0001");
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('0001')");
+  // Without identifiers, by name.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyIdent, companyKey FROM Administraties ORDER BY rowid"),
+            (Rows{{"0001", "naam:appel bv"}, {"0002", "naam:banana bv"}}));
+  ADF::bUniekeCompanyID = false;
 }
 
 // Another client's file after a filter: the filter is cleared, the panel
