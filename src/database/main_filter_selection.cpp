@@ -44,44 +44,59 @@ std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
   return text;
 }
 
-// The two conditions from the identities chosen; exactly the loaded ones.
-// A choice that selects nothing stays as chosen (the writers refuse it) for
-// as long as what it was chosen on is loaded; after another load it is
-// cleared.
+std::string ChosenKey(const AdministrationIdentity& id) { return FilterKey(id) + "|" + id.fiscalYear; }
+
+void SetConditions(const std::vector<std::string>& codes, const std::vector<std::string>& years) {
+  ADF::sFILTERactiveCodes = codes;
+  ADF::sFILTERactiveYears = years;
+  ADF::sFILTERentity = codes.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
+  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
+  ADF::FilterUPDATE();
+}
+
+// The conditions from the kept identities, by the codes and years the
+// loaded ones carry. Of the forms (company, year) the first that selects
+// exactly those is taken, the user's own form first; else both.
 bool Apply(db::Connection& conn) {
-  const auto keys = ADF::sFILTERcompanyKeys.get();
-  const auto years = ADF::sFILTERyears.get();
-  if (keys.empty() && years.empty()) return false;
+  const std::string chosenOn = ADF::sFILTERchosenOn.get();
+  if (chosenOn.empty()) return false;
   const std::string kind = KindOf(conn);
   if (kind.empty()) return false;
-  // Each list keeps what of it is loaded; together they must still select
-  // at least one loaded administration.
-  std::vector<std::string> codes, loaded, loadedYears;
-  bool any = false;
+  const auto chosen = ADF::sFILTERchosen.get();
   const auto ids = LoadIdentities(conn, kind);
-  for (const auto& id : ids) {
-    const bool company = keys.empty() || Contains(keys, FilterKey(id));
-    const bool year = years.empty() || Contains(years, id.fiscalYear);
-    if (company) AddOnce(codes, id.companyIdent);
-    if (year) AddOnce(loaded, id.fiscalYear);
-    any = any || (company && year);
-  }
-  for (const auto& y : years)
-    if (Contains(loaded, y)) loadedYears.push_back(y);
-  if (!any && ADF::sFILTERchosenOn.get() == LoadText(ids)) {
-    ADF::sFILTERentity = keys.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
-    ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
-    ADF::FilterUPDATE();
+  // The load it was chosen on (again): the conditions as chosen, also one
+  // that selects nothing, which the writers refuse.
+  if (LoadText(ids) == chosenOn) {
+    SetConditions(ADF::sFILTERchosenCodes.get(), ADF::sFILTERchosenYears.get());
     return false;
   }
-  if (!any) {
+  std::vector<std::string> codes, years;
+  for (const auto& id : ids)
+    if (Contains(chosen, ChosenKey(id))) {
+      AddOnce(codes, id.companyIdent);
+      AddOnce(years, id.fiscalYear);
+    }
+  if (codes.empty()) {
     ClearMainFilter();
     ADF::sFILTERnotice = std::string(kFilterCleared);
     return true;
   }
-  ADF::sFILTERentity = keys.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
-  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", loadedYears);
-  ADF::FilterUPDATE();
+  const auto exact = [&](bool byCode, bool byYear) {
+    for (const auto& id : ids) {
+      const bool selected =
+          (!byCode || Contains(codes, id.companyIdent)) && (!byYear || Contains(years, id.fiscalYear));
+      if (selected != Contains(chosen, ChosenKey(id))) return false;
+    }
+    return true;
+  };
+  const bool userByYear = ADF::sFILTERchosenCodes.get().empty();
+  const std::pair<bool, bool> forms[] = {{!userByYear, userByYear}, {true, false}, {false, true}};
+  for (const auto& [byCode, byYear] : forms)
+    if (exact(byCode, byYear)) {
+      SetConditions(byCode ? codes : std::vector<std::string>{}, byYear ? years : std::vector<std::string>{});
+      return false;
+    }
+  SetConditions(codes, years);
   return false;
 }
 
@@ -89,38 +104,31 @@ bool Apply(db::Connection& conn) {
 
 void ClearMainFilter() {
   ADF::sFILTERchosenOn = std::string();
-  ADF::sFILTERcompanyKeys = std::vector<std::string>{};
-  ADF::sFILTERyears = std::vector<std::string>{};
-  ADF::sFILTERentity = std::string();
-  ADF::sFILTERyear = std::string();
-  ADF::FilterUPDATE();
+  ADF::sFILTERchosenCodes = std::vector<std::string>{};
+  ADF::sFILTERchosenYears = std::vector<std::string>{};
+  ADF::sFILTERchosen = std::vector<std::string>{};
+  SetConditions({}, {});
 }
 
 void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
                       const std::vector<std::string>& years) {
-  std::vector<std::string> keys;
-  if (!companyCodes.empty()) {
-    const std::string kind = KindOf(conn);
-    for (const auto& id : LoadIdentities(conn, kind))
-      if (Contains(companyCodes, id.companyIdent)) AddOnce(keys, FilterKey(id));
-  }
   ADF::sFILTERnotice = std::string();
-  if (keys.empty() && !companyCodes.empty()) {
-    // No identities to name them by: the codes as they are.
-    ClearMainFilter();
-    ADF::sFILTERentity = ADF::BuildInCondition("companyIdent", companyCodes);
-    if (!years.empty()) ADF::sFILTERyear = ADF::BuildInCondition("fiscalYear", years);
-    ADF::FilterUPDATE();
-    return;
-  }
-  ADF::sFILTERcompanyKeys = keys;
-  ADF::sFILTERyears = years;
-  if (keys.empty() && years.empty()) {
-    ClearMainFilter();
-    return;
-  }
-  ADF::sFILTERchosenOn = LoadText(LoadIdentities(conn, KindOf(conn)));
-  Apply(conn);
+  ClearMainFilter();
+  if (companyCodes.empty() && years.empty()) return;
+  const std::string kind = KindOf(conn);
+  const auto ids = kind.empty() ? std::vector<AdministrationIdentity>{} : LoadIdentities(conn, kind);
+  std::vector<std::string> chosen;
+  for (const auto& id : ids)
+    if ((companyCodes.empty() || Contains(companyCodes, id.companyIdent)) &&
+        (years.empty() || Contains(years, id.fiscalYear)))
+      AddOnce(chosen, ChosenKey(id));
+  // The conditions as chosen; kept by identity where there are identities.
+  SetConditions(companyCodes, years);
+  if (ids.empty()) return;
+  ADF::sFILTERchosen = chosen;
+  ADF::sFILTERchosenOn = LoadText(ids);
+  ADF::sFILTERchosenCodes = companyCodes;
+  ADF::sFILTERchosenYears = years;
 }
 
 bool ReapplyMainFilter(db::Connection& conn) { return Apply(conn); }
@@ -185,15 +193,6 @@ std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& i
     return out;
   };
   return joined(codes) + "_" + joined(years);
-}
-
-std::vector<std::string> MainFilterCompanyCodes(db::Connection& conn) {
-  const auto keys = ADF::sFILTERcompanyKeys.get();
-  std::vector<std::string> codes;
-  if (keys.empty()) return codes;
-  for (const auto& id : LoadIdentities(conn, KindOf(conn)))
-    if (Contains(keys, FilterKey(id))) AddOnce(codes, id.companyIdent);
-  return codes;
 }
 
 bool MainFilterSelectsNothing(const std::filesystem::path& database) {

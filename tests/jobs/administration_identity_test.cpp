@@ -316,6 +316,62 @@ TEST_F(AdministrationIdentity, AnotherClientsFileClearsTheFilter) {
   EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('" + CodeOf("Appel BV") + "')");
 }
 
+// The filter keeps the administrations it selected, each a company in one
+// year: another year of that company, or another company in that year, is
+// not brought under it by a later load.
+TEST_F(AdministrationIdentity, TheFilterKeepsTheAdministrationsItSelected) {
+  WriteFile(dir / "b_banana_2019.xml", Company("", "Banana BV", "2019", "292.92"));
+  WriteFile(dir / "d_dadel.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  // By year: the same files in another order keep the year's form.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana_2019.xml", dir / "c_citroen.xml"}), JobEnd::Completed)
+      << Report();
+  Choose({}, {"2019"});
+  ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "a_appel.xml", dir / "b_banana_2019.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "fiscalYear IN ('2019')");
+  // Only one of them left, with another company in that year: that one.
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "a_appel.xml"}), JobEnd::Completed) << Report();
+  WriteFile(dir / "e_eik.xml", Company("E5", "Eik BV", "2019", "555.55"));
+  ASSERT_EQ(Read({dir / "e_eik.xml", dir / "b_banana_2019.xml"}), JobEnd::Completed) << Report();
+  const std::string banana = CodeOf("Banana BV");
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('" + banana + "')");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY,
+            (std::vector<std::string>{"0|E5|Eik BV", "1|" + banana + "|Banana BV"}));
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsYEAR, (std::vector<std::string>{"1|2019"}));
+  // Nothing of it left, only another company in that year: cleared.
+  ASSERT_EQ(Read({dir / "e_eik.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+
+  // By company: the same company's other year joins the load; the filter
+  // keeps to the year it was chosen in, and so does the export.
+  WriteFile(dir / "d_dadel_2019.xml", Company("D4", "Dadel BV", "2019", "494.94"));
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  Choose({"D4"}, {});
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('D4')");
+  ASSERT_EQ(Read({dir / "d_dadel_2019.xml", dir / "a_appel.xml", dir / "d_dadel.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('D4') | fiscalYear('2018')");
+  ASSERT_EQ(Write("32", out / "dadel.xml"), JobEnd::Completed) << Report();
+  const std::string written = sorvex::test::ReadFile(out / "dadel.xml");
+  EXPECT_NE(written.find("444.44"), std::string::npos);
+  EXPECT_EQ(written.find("494.94"), std::string::npos);
+  EXPECT_EQ(written.find("111.11"), std::string::npos);
+  // A company without an identifier has a code per file: the code alone
+  // keeps to the year.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Banana BV")}, {});
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('SVX003')");
+  // Only its other year: cleared.
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+}
+
 // A choice that selects nothing (a company with a year it does not have)
 // is no filter that lost its administration: it stays as chosen through the
 // window's refreshes, and every writer refuses it; another load clears it.
