@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
+#include "support/program_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
@@ -440,6 +442,31 @@ TEST_F(AdministrationIdentity, TheProbeNamesACompanyByCodeOrByIdentity) {
     EXPECT_FALSE(fs::exists(out / "geenjaar.xml"));
     EXPECT_FALSE(fs::exists(out / "nooit.xml"));
   }
+}
+
+// The command line reads a folder of clients in a process of its own and
+// records who each is; the probe, in another, takes a client by name.
+TEST_F(AdministrationIdentity, AFolderConvertedOnTheCommandLineKnowsWhoEachClientIs) {
+  const fs::path run = dir / "run", in = run / "klanten";
+  fs::create_directories(in);
+  for (const char* name : {"a_appel.xml", "b_banana.xml", "c_citroen.xml"}) fs::copy_file(dir / name, in / name);
+  ASSERT_EQ(sorvex::test::RunProgram(run, "klanten -e CSV00 -m alles.csv"), 0)
+      << sorvex::test::ReadFile(run / "err.txt");
+  const fs::path database = run / "xdg" / "Sorvex" / "data.sqlite";
+  sorvex::db::Connection c(database, sorvex::db::OpenMode::ReadOnly);
+  Rows ids = sorvex::test::QueryRows(c, "SELECT companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (Rows{{"id:c9", "2019", "1"}, {"naam:appel bv", "2018", "1"}, {"naam:banana bv", "2018", "1"}}));
+  const std::string cmd = "env HOME='" + run.string() + "' XDG_CONFIG_HOME='" + (run / "config").string() + "' '" +
+                          std::string(SORVEX_PROBE) + "' --db '" + database.string() +
+                          "' --entity 'Banana BV' write XAF32 '" + (run / "banana.xml").string() + "' 2>'" +
+                          (run / "probe.txt").string() + "'";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sorvex::test::ReadFile(run / "probe.txt");
+  const std::string written = sorvex::test::ReadFile(run / "banana.xml");
+  EXPECT_NE(written.find("222.22"), std::string::npos);
+  EXPECT_EQ(written.find("111.11"), std::string::npos);
+  EXPECT_EQ(written.find("333.33"), std::string::npos);
 }
 
 // The same trips, written once with "+01:00" and once in UTC, are one
