@@ -26,7 +26,8 @@
 // first row of the second and later files.
 //
 // write <TYPE> <output> runs a writer on the working database (--entity and
-// --year as the main filter): XAF20, XAF31, XAF32, XAF40, ADF, FEC, CSV, XLSX,
+// --year as the main filter; --entity names a company by the code it carries
+// in this database, or by its identifier or name): XAF20, XAF31, XAF32, XAF40, ADF, FEC, CSV, XLSX,
 // ODS (the journal lines as a spreadsheet), GDPDU, or DBASE (the database
 // copy of "Export database"). Exit status 0 written, 3
 // written with warnings (the error report on stderr), 1 failed.
@@ -59,6 +60,7 @@
 #include "core/error_report.h"
 #include "core/file_size_signal.h"
 #include "database/format_registry.h"
+#include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
 #include "core/module_state.h"
@@ -89,6 +91,7 @@ constexpr const char* kUsage =
     "       sorvex-probe lines <bestand>... [skip=0]\n"
     "       sorvex-probe --db data.sqlite [--entity ID]... [--year JAAR]... write "
     "<XAF20|XAF31|XAF32|XAF40|ADF|FEC|CSV|XLSX|ODS|GDPDU|DBASE> <uitvoerbestand>\n"
+    "  --entity: de code van een bedrijf in deze database, of zijn bedrijfsnummer of naam\n"
     "  --save BESTAND (.xlsx of .ods): het resultaat van een bewerking als rekenblad opslaan\n"
     "  --reshape (op het resultaat, in volgorde): draaitabel:KOLOM, top:KOLOM:AANTAL:HOOG(0/1):LAAG(0/1),\n"
     "    bereik:KOLOM:CODE(<,>,t,n):WAARDE1:WAARDE2, strepen:KOLOM, grafiek:DATUMVELD:TEKEN:TREND:CUMULATIEF,\n"
@@ -291,10 +294,23 @@ int ReshapeAll(Dataset& table, const std::vector<std::string>& steps, const fs::
 
 }  // namespace
 
-// The main filter as the window's company and year choice leaves it.
-void SetMainFilter(const std::vector<std::string>& entities, const std::vector<std::string>& years) {
+// The main filter as the window's company and year choice leaves it. A
+// company is named by the code it carries in this database, or by its
+// identifier or name.
+void SetMainFilter(const fs::path& database, const std::vector<std::string>& entities,
+                   const std::vector<std::string>& years) {
+  std::vector<std::string> codes = entities;
+  try {
+    sorvex::db::Connection c(database, sorvex::db::OpenMode::ReadOnly);
+    if (!entities.empty()) codes = sorvex::database::CodesOfCompanies(c, entities);
+    sorvex::database::ChooseMainFilter(c, codes, years);
+    return;
+  } catch (const sorvex::db::Error&) {
+    // Not readable as a database: the writer or analysis says so.
+  }
+  sorvex::database::ClearMainFilter();
   DeclaratiesADF::sFILTERentity =
-      entities.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", entities);
+      codes.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", codes);
   DeclaratiesADF::sFILTERyear = years.empty() ? std::string() : DeclaratiesADF::BuildInCondition("fiscalYear", years);
   DeclaratiesADF::FilterUPDATE();
 }
@@ -452,7 +468,7 @@ int main(int argc, char** argv) {
       settings = database.parent_path() / "main.sqlite";
     DECLenFUNCTIES::DBfolderALG = settings;
     DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
-    SetMainFilter(entities, years);
+    SetMainFilter(database, entities, years);
     return RunWriter(database, args[i], args[i + 1]);
   }
   const bool withoutSubject = operation == "DSrgsRATIO" || operation == "DSbeneishMscore" || operation == "DSrgsFS" ||
@@ -502,7 +518,7 @@ int main(int argc, char** argv) {
     settings = database.parent_path() / "main.sqlite";
   DECLenFUNCTIES::DBfolderALG = settings;
   DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
-  SetMainFilter(entities, years);
+  SetMainFilter(database, entities, years);
 
   const auto number = [&](std::int64_t& n) {
     try {

@@ -64,8 +64,8 @@ std::string Prefix(db::Connection& conn) {
 // The boxes show the active filter: a row is ticked when the filter does
 // not narrow its list, or selects it.
 void FillFilterOptions(db::Connection& conn) {
-  const auto years = ADF::sFILTERyears.get();
-  const auto codes = database::MainFilterCompanyCodes(conn);
+  const auto years = ADF::sFILTERactiveYears.get();
+  const auto codes = ADF::sFILTERactiveCodes.get();
   const auto flag = [](const std::vector<std::string>& chosen, const std::string& value) {
     return chosen.empty() || std::find(chosen.begin(), chosen.end(), value) != chosen.end() ? "1|" : "0|";
   };

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
+#include "core/module_state.h"
 #include "core/period_date.h"
 #include "core/text.h"
 
@@ -20,7 +22,7 @@ struct KindLayout {
   const char* yearCol;       // fiscal year column of the header ("" : from the period)
   const char* startCol;
   const char* endCol;
-  const char* companyIdSql;  // the stored company identifier
+  const char* companyIdSql;  // the stored company identifier (of the header row)
   const char* companyNameSql;
   const char* lines;         // table of lines
   const char* lineCols;      // the columns that make a line's content
@@ -35,8 +37,8 @@ constexpr KindLayout kLayouts[] = {
      "transTime, registerID, locationName"},
     {"RIT", "Algemeen", "", "", "reportingStartDateTime", "reportingEndDateTime", "ifnull(registrationNr, '')",
      "ifnull(employerName, '')", "Ritdetailpunten", "tripID, pointDateTime, lat, lon, odo"},
-    {"SAL", "Algemeen", "", "Bljr", "", "", "(SELECT ifnull(Lhnr, '') FROM Inhoudingsplichtige LIMIT 1)",
-     "(SELECT ifnull(Nm, '') || ifnull(TwDlNm, '') FROM Inhoudingsplichtige LIMIT 1)", "wknrLooncomponent",
+    {"SAL", "Algemeen", "", "Bljr", "", "", "ifnull(Lhnr, '')", "ifnull(Nm, '') || ifnull(TwDlNm, '')",
+     "wknrLooncomponent",
      "SofiNr, Persnr, Prdnr, inkVnr, IdLncmp, LnOverPrdnr, Bdr"},
 };
 
@@ -78,6 +80,16 @@ std::string FingerprintText(const Tally& t) {
   return buf;
 }
 
+// The hash of one line: its columns from `from` on.
+std::uint64_t LineHash(db::Statement& st, int from, int columns) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (int i = from; i < columns; ++i) {
+    h = Fnv(st.getOptText(i).value_or("\x01"), h);
+    h = Fnv("\x1f", h);
+  }
+  return h;
+}
+
 std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection& conn, const KindLayout& l) {
   std::map<std::pair<std::string, std::string>, Tally> out;
   if (!conn.tableExists(l.lines)) return out;
@@ -86,11 +98,7 @@ std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection&
   auto st = conn.prepare("SELECT " + key + ", " + l.lineCols + " FROM " + db::quoteIdent(l.lines));
   const int columns = st.columnCount();
   while (st.step()) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (int i = 2; i < columns; ++i) {
-      h = Fnv(st.getOptText(i).value_or("\x01"), h);
-      h = Fnv("\x1f", h);
-    }
+    const std::uint64_t h = LineHash(st, 2, columns);
     Tally& t = out[{st.getText(0), st.getText(1)}];
     ++t.count;
     t.sum += h;
@@ -101,7 +109,9 @@ std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection&
 void CreateTable(db::Connection& conn) {
   conn.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
             " (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, companyKey TEXT, companyName TEXT, "
-            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT)");
+            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER)");
+  if (!conn.columnExists(kIdentityTable, "lineRow"))
+    conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN lineRow INTEGER");
 }
 
 // The identities the stored header rows tell; the company from `header`
@@ -109,6 +119,7 @@ void CreateTable(db::Connection& conn) {
 struct Recorded {
   std::int64_t headerRow = 0;
   AdministrationIdentity id;
+  std::int64_t lineRow = 0;  // the last line of it (payroll and trips)
 };
 
 std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const HeaderCompany* header,
@@ -120,11 +131,8 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     return *name && conn.columnExists(l.header, name) ? "ifnull(" + std::string(name) + ", '')" : std::string("''");
   };
   std::string company = l.companyIdSql, name = l.companyNameSql;
-  if (EqualsNoCase(l.kind, "SAL") && !conn.tableExists("Inhoudingsplichtige")) company = name = "''";
-  if (!EqualsNoCase(l.kind, "SAL")) {
-    if (!conn.columnExists(l.header, EqualsNoCase(l.kind, "RIT") ? "registrationNr" : "companyIdent")) company = "''";
-    if (!conn.columnExists(l.header, EqualsNoCase(l.kind, "RIT") ? "employerName" : "companyName")) name = "''";
-  }
+  if (!conn.columnExists(l.header, "companyIdent")) company = "''";
+  if (!conn.columnExists(l.header, "companyName")) name = "''";
   auto st = conn.prepare("SELECT " + col(l.identCol) + ", " + col(l.yearCol) + ", " + col(l.startCol) + ", " +
                          col(l.endCol) + ", " + company + ", " + name + ", rowid FROM " + l.header +
                          " WHERE rowid > ? ORDER BY rowid");
@@ -138,30 +146,101 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     id.periodEnd = PeriodDay(st.getText(3));
     std::string companyId = st.getText(4);
     id.companyName = st.getText(5);
-    // A code the reader made up for a header without an identifier is no
-    // company identifier: such a company is known by its name. The file's
-    // own header tells whether it gave the code.
-    if (*l.identCol && MadeUpCode(companyId) && (!header || FoldedName(header->companyId) != FoldedName(companyId)))
+    // The file's own header names its company: the code stored on the rows
+    // may be made up by the reader (for a header without an identifier, or
+    // one number per file under "Unieke CompanyID"), by the file's place in
+    // the read. Without the header a code of the made-up form is no
+    // identifier. A company without one is known by its name.
+    if (header && !FoldedName(header->companyId).empty())
+      companyId = header->companyId;
+    else if (MadeUpCode(companyId) || (header && DeclaratiesADF::bUniekeCompanyID.load()))
       companyId.clear();
-    if (header && companyId.empty() && !*l.identCol) companyId = header->companyId;
     if (header && id.companyName.empty()) id.companyName = header->companyName;
     id.companyKey = CompanyKey(companyId, id.companyName);
-    if (EqualsNoCase(l.kind, "SAL") && !id.fiscalYear.empty() && id.periodStart.empty()) {
-      id.periodStart = PeriodDay(Trim(id.fiscalYear) + "-01-01");
-      id.periodEnd = PeriodDay(Trim(id.fiscalYear) + "-12-31");
-    }
     if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
     out.push_back({st.getInt(6), std::move(id)});
-    // Payroll and trips hold one administration per database.
-    if (!*l.identCol) break;
   }
   if (withFingerprint && !out.empty()) {
     const auto tallies = LineTallies(conn, l);
-    for (auto& [row, id] : out) {
-      const auto at = *l.identCol ? tallies.find({id.companyIdent, id.fiscalYear}) : tallies.find({"", ""});
-      if (at != tallies.end()) id.fingerprint = FingerprintText(at->second);
+    for (auto& r : out) {
+      const auto at = tallies.find({r.id.companyIdent, r.id.fiscalYear});
+      if (at != tallies.end()) r.id.fingerprint = FingerprintText(at->second);
     }
   }
+  return out;
+}
+
+// Payroll and trips carry no company code on their rows: each file read adds
+// its header row (payroll also its employer row) and its lines after those
+// of the files read before it. `header`: the file just read, whose
+// administration is everything added after `afterRow` (its parts too, read
+// in one pass), its lines those after `afterLine`. Without it (an existing
+// database) every header row is one administration, the employer rows
+// matched by their order; the lines are told apart only when there is one.
+std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, const HeaderCompany* header,
+                                   bool withFingerprint, std::int64_t afterRow, std::int64_t afterLine) {
+  std::vector<Recorded> out;
+  if (!conn.tableExists(l.header)) return out;
+  const bool payroll = EqualsNoCase(l.kind, "SAL");
+  const auto col = [&](const std::string& table, const char* name) {
+    return *name && conn.columnExists(table, name) ? "ifnull(" + std::string(name) + ", '')" : std::string("''");
+  };
+  std::vector<std::pair<std::string, std::string>> employers;
+  if (payroll && conn.tableExists("Inhoudingsplichtige")) {
+    auto st = conn.prepare("SELECT " + col("Inhoudingsplichtige", "Lhnr") + ", " +
+                           col("Inhoudingsplichtige", "Nm") + " || " + col("Inhoudingsplichtige", "TwDlNm") +
+                           " FROM Inhoudingsplichtige ORDER BY rowid");
+    while (st.step()) employers.emplace_back(st.getText(0), st.getText(1));
+  }
+  const std::string company = payroll ? "''" : col(l.header, "registrationNr");
+  const std::string name = payroll ? "''" : col(l.header, "employerName");
+  auto st = conn.prepare("SELECT " + col(l.header, l.yearCol) + ", " + col(l.header, l.startCol) + ", " +
+                         col(l.header, l.endCol) + ", " + company + ", " + name + ", rowid FROM " + l.header +
+                         " ORDER BY rowid");
+  std::size_t position = 0;
+  std::int64_t headers = 0;
+  for (; st.step(); ++position) {
+    ++headers;
+    const std::int64_t row = st.getInt(5);
+    if (row <= afterRow) continue;
+    // The file just read is one administration, however many header rows
+    // its parts brought.
+    if (header && !out.empty()) continue;
+    AdministrationIdentity id;
+    id.kind = l.kind;
+    id.fiscalYear = Trim(st.getText(0));
+    id.periodStart = PeriodDay(st.getText(1));
+    id.periodEnd = PeriodDay(st.getText(2));
+    std::string companyId = st.getText(3);
+    id.companyName = st.getText(4);
+    if (payroll && position < employers.size()) std::tie(companyId, id.companyName) = employers[position];
+    if (header && Trim(companyId).empty()) companyId = header->companyId;
+    if (header && Trim(id.companyName).empty()) id.companyName = header->companyName;
+    id.companyKey = CompanyKey(companyId, id.companyName);
+    if (payroll && !id.fiscalYear.empty() && id.periodStart.empty()) {
+      id.periodStart = PeriodDay(id.fiscalYear + "-01-01");
+      id.periodEnd = PeriodDay(id.fiscalYear + "-12-31");
+    }
+    if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
+    out.push_back({row, std::move(id)});
+  }
+  if (out.empty() || !conn.tableExists(l.lines)) return out;
+  std::int64_t lastLine = afterLine;
+  Tally tally;
+  {
+    auto lines = conn.prepare(std::string("SELECT rowid, ") + l.lineCols + " FROM " + db::quoteIdent(l.lines) +
+                              " WHERE rowid > ? ORDER BY rowid");
+    lines.bind(1, afterLine);
+    const int columns = lines.columnCount();
+    while (lines.step()) {
+      lastLine = lines.getInt(0);
+      if (!withFingerprint) continue;
+      ++tally.count;
+      tally.sum += LineHash(lines, 1, columns);
+    }
+  }
+  out.back().lineRow = lastLine;
+  if (withFingerprint && (header || headers == 1)) out.back().id.fingerprint = FingerprintText(tally);
   return out;
 }
 
@@ -201,15 +280,17 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
   const KindLayout* l = LayoutOf(mainType);
   if (!l) return;
   CreateTable(conn);
-  // Payroll and trips: one administration per database, recorded once.
-  if (!*l->identCol && conn.queryInt(std::string("SELECT count(*) FROM ") + kIdentityTable) > 0) return;
   const std::int64_t last = conn.queryInt(std::string("SELECT ifnull(max(headerRow), 0) FROM ") + kIdentityTable);
+  const std::int64_t lastLine = conn.queryInt(std::string("SELECT ifnull(max(lineRow), 0) FROM ") + kIdentityTable);
   auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
                              " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "
-                             "periodEnd, fingerprint) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (const auto& [row, id] : FromRows(conn, *l, header, true, last)) {
-    insert.bindAll(row, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName, id.periodStart,
-                   id.periodEnd, id.fingerprint);
+                             "periodEnd, fingerprint, lineRow) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  const auto recorded = *l->identCol ? FromRows(conn, *l, header, true, last)
+                                     : FromFileRows(conn, *l, header, true, last, lastLine);
+  for (const auto& r : recorded) {
+    const auto& id = r.id;
+    insert.bindAll(r.headerRow, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName,
+                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow);
     insert.step();
     insert.reset();
   }
@@ -220,7 +301,8 @@ std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::st
     const KindLayout* l = LayoutOf(mainType);
     std::vector<AdministrationIdentity> out;
     if (l)
-      for (auto& r : FromRows(conn, *l, nullptr, false)) out.push_back(std::move(r.id));
+      for (auto& r : *l->identCol ? FromRows(conn, *l, nullptr, false) : FromFileRows(conn, *l, nullptr, false, 0, 0))
+        out.push_back(std::move(r.id));
     return out;
   }
   std::vector<AdministrationIdentity> out;

@@ -35,74 +35,127 @@ std::string FilterKey(const AdministrationIdentity& id) {
   return id.kind + "|" + (id.companyKey.empty() ? "code:" + id.companyIdent : id.companyKey);
 }
 
-// The two conditions from the identities chosen; exactly the loaded ones.
+// Every loaded administration, as one text.
+std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
+  std::string text;
+  for (const auto& id : ids)
+    text += id.kind + '\x1f' + id.companyIdent + '\x1f' + id.fiscalYear + '\x1f' + id.companyKey + '\x1f' +
+            id.fingerprint + '\x1e';
+  return text;
+}
+
+std::string ChosenKey(const AdministrationIdentity& id) { return FilterKey(id) + "|" + id.fiscalYear; }
+
+void SetConditions(const std::vector<std::string>& codes, const std::vector<std::string>& years) {
+  ADF::sFILTERactiveCodes = codes;
+  ADF::sFILTERactiveYears = years;
+  ADF::sFILTERentity = codes.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
+  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
+  ADF::FilterUPDATE();
+}
+
+// The conditions from the kept identities, by the codes and years the
+// loaded ones carry. Of the forms (company, year) the first that selects
+// exactly those is taken, the user's own form first; else both.
 bool Apply(db::Connection& conn) {
-  const auto keys = ADF::sFILTERcompanyKeys.get();
-  const auto years = ADF::sFILTERyears.get();
-  if (keys.empty() && years.empty()) return false;
+  const std::string chosenOn = ADF::sFILTERchosenOn.get();
+  if (chosenOn.empty()) return false;
   const std::string kind = KindOf(conn);
   if (kind.empty()) return false;
-  // Each list keeps what of it is loaded; together they must still select
-  // at least one loaded administration.
-  std::vector<std::string> codes, loaded, loadedYears;
-  bool any = false;
-  for (const auto& id : LoadIdentities(conn, kind)) {
-    const bool company = keys.empty() || Contains(keys, FilterKey(id));
-    const bool year = years.empty() || Contains(years, id.fiscalYear);
-    if (company) AddOnce(codes, id.companyIdent);
-    if (year) AddOnce(loaded, id.fiscalYear);
-    any = any || (company && year);
+  const auto chosen = ADF::sFILTERchosen.get();
+  const auto ids = LoadIdentities(conn, kind);
+  // The load it was chosen on (again): the conditions as chosen, also one
+  // that selects nothing, which the writers refuse.
+  if (LoadText(ids) == chosenOn) {
+    SetConditions(ADF::sFILTERchosenCodes.get(), ADF::sFILTERchosenYears.get());
+    return false;
   }
-  for (const auto& y : years)
-    if (Contains(loaded, y)) loadedYears.push_back(y);
-  if (!any) {
+  std::vector<std::string> codes, years;
+  for (const auto& id : ids)
+    if (Contains(chosen, ChosenKey(id))) {
+      AddOnce(codes, id.companyIdent);
+      AddOnce(years, id.fiscalYear);
+    }
+  if (codes.empty()) {
     ClearMainFilter();
     ADF::sFILTERnotice = std::string(kFilterCleared);
     return true;
   }
-  ADF::sFILTERentity = keys.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
-  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", loadedYears);
-  ADF::FilterUPDATE();
+  const auto exact = [&](bool byCode, bool byYear) {
+    for (const auto& id : ids) {
+      const bool selected =
+          (!byCode || Contains(codes, id.companyIdent)) && (!byYear || Contains(years, id.fiscalYear));
+      if (selected != Contains(chosen, ChosenKey(id))) return false;
+    }
+    return true;
+  };
+  const bool userByYear = ADF::sFILTERchosenCodes.get().empty();
+  const std::pair<bool, bool> forms[] = {{!userByYear, userByYear}, {true, false}, {false, true}};
+  for (const auto& [byCode, byYear] : forms)
+    if (exact(byCode, byYear)) {
+      SetConditions(byCode ? codes : std::vector<std::string>{}, byYear ? years : std::vector<std::string>{});
+      return false;
+    }
+  SetConditions(codes, years);
   return false;
 }
 
 }  // namespace
 
 void ClearMainFilter() {
-  ADF::sFILTERcompanyKeys = std::vector<std::string>{};
-  ADF::sFILTERyears = std::vector<std::string>{};
-  ADF::sFILTERentity = std::string();
-  ADF::sFILTERyear = std::string();
-  ADF::FilterUPDATE();
+  ADF::sFILTERchosenOn = std::string();
+  ADF::sFILTERchosenCodes = std::vector<std::string>{};
+  ADF::sFILTERchosenYears = std::vector<std::string>{};
+  ADF::sFILTERchosen = std::vector<std::string>{};
+  SetConditions({}, {});
 }
 
 void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
                       const std::vector<std::string>& years) {
-  std::vector<std::string> keys;
-  if (!companyCodes.empty()) {
-    const std::string kind = KindOf(conn);
-    for (const auto& id : LoadIdentities(conn, kind))
-      if (Contains(companyCodes, id.companyIdent)) AddOnce(keys, FilterKey(id));
-  }
   ADF::sFILTERnotice = std::string();
-  if (keys.empty() && !companyCodes.empty()) {
-    // No identities to name them by: the codes as they are.
-    ClearMainFilter();
-    ADF::sFILTERentity = ADF::BuildInCondition("companyIdent", companyCodes);
-    if (!years.empty()) ADF::sFILTERyear = ADF::BuildInCondition("fiscalYear", years);
-    ADF::FilterUPDATE();
-    return;
-  }
-  ADF::sFILTERcompanyKeys = keys;
-  ADF::sFILTERyears = years;
-  if (keys.empty() && years.empty()) {
-    ClearMainFilter();
-    return;
-  }
-  Apply(conn);
+  ClearMainFilter();
+  if (companyCodes.empty() && years.empty()) return;
+  const std::string kind = KindOf(conn);
+  const auto ids = kind.empty() ? std::vector<AdministrationIdentity>{} : LoadIdentities(conn, kind);
+  std::vector<std::string> chosen;
+  for (const auto& id : ids)
+    if ((companyCodes.empty() || Contains(companyCodes, id.companyIdent)) &&
+        (years.empty() || Contains(years, id.fiscalYear)))
+      AddOnce(chosen, ChosenKey(id));
+  // The conditions as chosen; kept by identity where there are identities.
+  SetConditions(companyCodes, years);
+  if (ids.empty()) return;
+  ADF::sFILTERchosen = chosen;
+  ADF::sFILTERchosenOn = LoadText(ids);
+  ADF::sFILTERchosenCodes = companyCodes;
+  ADF::sFILTERchosenYears = years;
 }
 
 bool ReapplyMainFilter(db::Connection& conn) { return Apply(conn); }
+
+std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vector<std::string>& companies) {
+  const auto ids = LoadIdentities(conn, KindOf(conn));
+  std::vector<std::string> codes;
+  for (const auto& value : companies) {
+    bool stored = false;
+    for (const auto& id : ids) stored = stored || id.companyIdent == value;
+    if (!stored && conn.tableExists("Algemeen") && conn.columnExists("Algemeen", "companyIdent"))
+      stored = conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen WHERE companyIdent = ?)", value) != 0;
+    if (stored) {
+      AddOnce(codes, value);
+      continue;
+    }
+    const std::string byId = CompanyKey(value, ""), byName = CompanyKey("", value);
+    bool found = false;
+    for (const auto& id : ids)
+      if (!id.companyKey.empty() && (id.companyKey == byId || id.companyKey == byName)) {
+        AddOnce(codes, id.companyIdent);
+        found = true;
+      }
+    if (!found) AddOnce(codes, value);
+  }
+  return codes;
+}
 
 std::string MainFilterWhere() {
   std::string where;
@@ -140,15 +193,6 @@ std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& i
     return out;
   };
   return joined(codes) + "_" + joined(years);
-}
-
-std::vector<std::string> MainFilterCompanyCodes(db::Connection& conn) {
-  const auto keys = ADF::sFILTERcompanyKeys.get();
-  std::vector<std::string> codes;
-  if (keys.empty()) return codes;
-  for (const auto& id : LoadIdentities(conn, KindOf(conn)))
-    if (Contains(keys, FilterKey(id))) AddOnce(codes, id.companyIdent);
-  return codes;
 }
 
 bool MainFilterSelectsNothing(const std::filesystem::path& database) {

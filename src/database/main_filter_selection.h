@@ -13,11 +13,19 @@
 
 namespace DeclaratiesADF {
 
-// The main filter as the administrations it names, kept across loads:
-// company keys of their identities and fiscal years (empty: not filtered on
-// that). sFILTERentity and sFILTERyear are made from these after each load.
-inline sorvex::Guarded<std::vector<std::string>> sFILTERcompanyKeys;
-inline sorvex::Guarded<std::vector<std::string>> sFILTERyears;
+// The main filter as the administrations it selected when it was chosen,
+// kept across loads: kind and company key of each identity with its fiscal
+// year. sFILTERentity and sFILTERyear are made from these after each load.
+inline sorvex::Guarded<std::vector<std::string>> sFILTERchosen;
+// What was loaded when the filter was chosen (every identity; empty when no
+// filter is kept by identity), and the codes and years ticked then.
+inline sorvex::Guarded<std::string> sFILTERchosenOn;
+inline sorvex::Guarded<std::vector<std::string>> sFILTERchosenCodes;
+inline sorvex::Guarded<std::vector<std::string>> sFILTERchosenYears;
+// The company codes and years the conditions now name (empty: that list is
+// not narrowed), for the filter window's boxes.
+inline sorvex::Guarded<std::vector<std::string>> sFILTERactiveCodes;
+inline sorvex::Guarded<std::vector<std::string>> sFILTERactiveYears;
 // Said on the main window after a load cleared the filter.
 inline sorvex::Guarded<std::string> sFILTERnotice;
 
@@ -32,21 +40,27 @@ inline constexpr std::string_view kFilterCleared =
     "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
 
 // The filter window's choice: the ticked company codes and years of the
-// loaded database (an empty list: every one). Kept as the identities those
-// codes stand for, then applied as below.
+// loaded database (an empty list: every one). Kept as the identities of the
+// administrations it selects, then applied as below; a choice that selects
+// nothing stays as chosen (the writers refuse it) while that load lasts.
 void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
                       const std::vector<std::string>& years);
 
-// After every load: the filter selects exactly the loaded administrations
-// whose identities it names, by the codes they carry in this database. When
-// none is loaded any more the filter is cleared and sFILTERnotice says so;
-// true then. A database whose kind or identities cannot be told leaves the
-// filter as it is.
-bool ReapplyMainFilter(db::Connection& conn);
+// The codes the named companies carry in this database, for a choice made
+// outside the filter window: a value that is a stored code stands for
+// itself; any other names a company by its identifier or else its name
+// (trimmed, case-folded) as its identity records it, so that a name given
+// once selects the same company whatever code a read gave it. A value that
+// names nothing loaded is kept as it is (it then selects nothing).
+std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vector<std::string>& companies);
 
-// The codes of the loaded administrations whose company the filter names;
-// nothing when it names no company.
-std::vector<std::string> MainFilterCompanyCodes(db::Connection& conn);
+// After every load: the filter selects the loaded administrations whose
+// identities it kept, by the codes and years they carry in this database
+// (in the form the user chose where that form selects them exactly). When
+// none is loaded any more the filter is cleared and sFILTERnotice says so;
+// true then. A database whose kind cannot be told leaves the filter as it
+// is.
+bool ReapplyMainFilter(db::Connection& conn);
 
 // " WHERE (entity condition) AND (year condition)" of the main filter for a
 // table with companyIdent and fiscalYear columns; "" without a filter.

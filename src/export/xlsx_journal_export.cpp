@@ -137,14 +137,32 @@ std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
     out.push_back(blank);
   }
   out.push_back(InfoRow{{"****", "****", "GENERIEK", "-----------"}});
-  for (const char* key : {"linescount", "totaldebit", "totalcredit"}) {
-    std::string value;
-    try {
-      value = conn.queryText("SELECT info FROM Generiek WHERE veld = ?", key).value_or("");
-    } catch (const db::Error&) {
-      value.clear();  // no summary table: the totals stay empty
+  const char* keys[] = {"linescount", "totaldebit", "totalcredit"};
+  std::string values[3];
+  const std::string where = database::MainFilterWhere();
+  if (where.empty()) {
+    for (int i = 0; i < 3; ++i) {
+      try {
+        values[i] = conn.queryText("SELECT info FROM Generiek WHERE veld = ?", keys[i]).value_or("");
+      } catch (const db::Error&) {
+        values[i].clear();  // no summary table: the totals stay empty
+      }
     }
-    InfoRow r{{"", "", key, value}};
+  } else {
+    // The totals of the administrations above, counted as the read counts
+    // them; the read's own are of everything loaded.
+    auto totals = conn.prepare(
+        "SELECT count(amnt), total(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END), "
+        "total(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END) FROM Transactieregels" +
+        where);
+    if (totals.step()) {
+      values[0] = std::to_string(totals.getInt(0));
+      values[1] = AmountForScreen(totals.getDouble(1));
+      values[2] = AmountForScreen(totals.getDouble(2));
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    InfoRow r{{"", "", keys[i], values[i]}};
     r.shortRow = true;
     out.push_back(r);
   }

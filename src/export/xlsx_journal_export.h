@@ -28,7 +28,8 @@ struct InfoRow {
   bool shortRow = false;
 };
 // Reads the header rows, own addresses and import totals of the working
-// database, and fills `names` with each company's name.
+// database (under a main filter those of the filtered administrations), and
+// fills `names` with each company's name.
 std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names);
 
 // Writes the working database `database` to `output`, or to part files of at

@@ -2,11 +2,13 @@
 
 #include "analysis/analysis_indexes.h"
 #include "analysis/index_build.h"
+#include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
+#include "database/administration_identity.h"
 #include "database/import_summary.h"
 #include "database/table_sets.h"
 #include "jobs/data_folder_lock.h"
@@ -176,6 +178,18 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier) {
   ADF::iImportFileCount = static_cast<std::int64_t>(M::fMutationFilelocation.size()) - 1;
   if (!database::WriteImportSummary(fresh.path(), database::SummaryKind::Financial)) {
     notifier.Message("De samenvatting van de import kon niet worden geschreven; de geopende gegevens zijn niet gewijzigd.");
+    return false;
+  }
+  // Whose lines these are, decided here once: the company as the user named it.
+  try {
+    db::Connection conn(fresh.path(), db::OpenMode::ReadWrite);
+    db::Transaction tx(conn);
+    const database::HeaderCompany company{M::sMICompanyID, M::sMICompanyName};
+    database::RecordIdentities(conn, "FIN", &company);
+    tx.commit();
+  } catch (const db::Error& e) {
+    notifier.Message("De identiteit van de ingelezen administratie kon niet worden vastgelegd: " +
+                     db::UserCause(e) + " De geopende gegevens zijn niet gewijzigd.");
     return false;
   }
   try {

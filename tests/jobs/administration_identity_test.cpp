@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
+#include "support/program_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
@@ -178,6 +180,50 @@ TEST_F(AdministrationIdentity, IsRecordedWhenReadFromTheFilesOwnHeader) {
   EXPECT_EQ(Query("SELECT companyKey FROM Administraties"), (Rows{{"id:éclair-01"}}));
 }
 
+// Every kind of data the window reads gets its identity from what it read
+// (the flat FEC file is read by the manual import, which records its own):
+// the company by its identifier (or name), the year, the period as days, and
+// a fingerprint of its lines that a second read of the same file repeats.
+TEST_F(AdministrationIdentity, EveryKindOfDataGetsItsIdentity) {
+  struct Case {
+    fs::path file;
+    Rows identity;  // kind, companyKey, fiscalYear, periodStart, periodEnd
+  };
+  const fs::path fixtures = fs::path(SORVEX_TEST_FIXTURES) / "formats";
+  const std::vector<Case> cases = {
+      {sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf"), {{"FIN", "id:1", "2016", "2016-01-01", "2016-12-31"}}},
+      {sorvex::test::TestData("xaf20/banana_auditFile_xaf20.xml"),
+       {{"FIN", "id:123-456-789", "2015", "2015-01-01", "2015-12-31"}}},
+      // The file's own fiscal year disagrees with its dates; both are kept.
+      {sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf"),
+       {{"FIN", "id:voorbeeld 20xx", "2004", "2015-01-01", "2015-12-31"}}},
+      {sorvex::test::TestData("xaf40/pyxaf_example_2024.xaf"),
+       {{"FIN", "id:12345678", "2024", "2024-01-01", "2024-12-31"}}},
+      // Without a CompanyID: the company's registration number.
+      {sorvex::test::TestData("saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml"),
+       {{"FIN", "id:999999999", "2015", "2015-01-01", "2015-12-31"}}},
+      {sorvex::test::TestData("clair/synthetic_CLAIR1.00.00.adf"),
+       {{"FIN", "id:adm01", "2024", "2024-01-01", "2024-12-31"}}},
+      {fixtures / "xas2025_payroll.xml", {{"SAL", "id:001234567l01", "2025", "2025-01-01", "2025-12-31"}}},
+      {sorvex::test::TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml"),
+       {{"POS", "id:string", "String", "1967-08-13", "1967-08-13"}}},
+      // A moment five hours behind: its day in the Netherlands.
+      {sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml"),
+       {{"RIT", "id:stringaaaaaa", "2001", "2001-12-17", "2001-12-17"}}},
+  };
+  for (const auto& c : cases) {
+    SORVEX_NEED_TEST_DATA(c.file);
+    ASSERT_EQ(Read({c.file}), JobEnd::Completed) << c.file << "\n" << Report();
+    const std::string sql = "SELECT kind, companyKey, fiscalYear, periodStart, periodEnd FROM Administraties";
+    EXPECT_EQ(Query(sql), c.identity) << c.file.filename();
+    const Rows print = Query("SELECT fingerprint FROM Administraties");
+    ASSERT_EQ(print.size(), 1u) << c.file.filename();
+    EXPECT_FALSE(print[0][0].empty()) << c.file.filename();
+    ASSERT_EQ(Read({c.file}), JobEnd::Completed) << c.file;
+    EXPECT_EQ(Query("SELECT fingerprint FROM Administraties"), print) << c.file.filename();
+  }
+}
+
 // A database read before identities were kept gets them on migration, from
 // its rows (made-up codes are no company identifier).
 TEST_F(AdministrationIdentity, AnExistingDatabaseGetsItsIdentitiesOnMigration) {
@@ -224,6 +270,26 @@ TEST_F(AdministrationIdentity, TheFilterFollowsTheAdministrationAcrossLoads) {
   }
 }
 
+// "Unieke CompanyID per auditfile" numbers the files as they are read: the
+// number is no company's identifier, the file's own one is.
+TEST_F(AdministrationIdentity, NumbersPerFileAreNoIdentity) {
+  WriteFile(dir / "d_dadel.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  ADF::bUniekeCompanyID = true;
+  ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyIdent, companyKey FROM Administraties ORDER BY rowid"),
+            (Rows{{"0001", "id:c9"}, {"0002", "id:d4"}}));
+  Choose({CodeOf("Dadel BV")}, {});
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('0002')");
+  ASSERT_EQ(Read({dir / "d_dadel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(CodeOf("Dadel BV"), "0001");
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('0001')");
+  // Without identifiers, by name.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT companyIdent, companyKey FROM Administraties ORDER BY rowid"),
+            (Rows{{"0001", "naam:appel bv"}, {"0002", "naam:banana bv"}}));
+  ADF::bUniekeCompanyID = false;
+}
+
 // Another client's file after a filter: the filter is cleared, the panel
 // says so, and the new client's lines are all there to analyse and export.
 TEST_F(AdministrationIdentity, AnotherClientsFileClearsTheFilter) {
@@ -250,6 +316,157 @@ TEST_F(AdministrationIdentity, AnotherClientsFileClearsTheFilter) {
   // A new choice ends the notice.
   Choose({CodeOf("Appel BV")}, {});
   EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('" + CodeOf("Appel BV") + "')");
+}
+
+// The filter keeps the administrations it selected, each a company in one
+// year: another year of that company, or another company in that year, is
+// not brought under it by a later load.
+TEST_F(AdministrationIdentity, TheFilterKeepsTheAdministrationsItSelected) {
+  WriteFile(dir / "b_banana_2019.xml", Company("", "Banana BV", "2019", "292.92"));
+  WriteFile(dir / "d_dadel.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  // By year: the same files in another order keep the year's form.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana_2019.xml", dir / "c_citroen.xml"}), JobEnd::Completed)
+      << Report();
+  Choose({}, {"2019"});
+  ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "a_appel.xml", dir / "b_banana_2019.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "fiscalYear IN ('2019')");
+  // Only one of them left, with another company in that year: that one.
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "a_appel.xml"}), JobEnd::Completed) << Report();
+  WriteFile(dir / "e_eik.xml", Company("E5", "Eik BV", "2019", "555.55"));
+  ASSERT_EQ(Read({dir / "e_eik.xml", dir / "b_banana_2019.xml"}), JobEnd::Completed) << Report();
+  const std::string banana = CodeOf("Banana BV");
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('" + banana + "')");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY,
+            (std::vector<std::string>{"0|E5|Eik BV", "1|" + banana + "|Banana BV"}));
+  EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsYEAR, (std::vector<std::string>{"1|2019"}));
+  // Nothing of it left, only another company in that year: cleared.
+  ASSERT_EQ(Read({dir / "e_eik.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+
+  // By company: the same company's other year joins the load; the filter
+  // keeps to the year it was chosen in, and so does the export.
+  WriteFile(dir / "d_dadel_2019.xml", Company("D4", "Dadel BV", "2019", "494.94"));
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  Choose({"D4"}, {});
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('D4')");
+  ASSERT_EQ(Read({dir / "d_dadel_2019.xml", dir / "a_appel.xml", dir / "d_dadel.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('D4') | fiscalYear('2018')");
+  ASSERT_EQ(Write("32", out / "dadel.xml"), JobEnd::Completed) << Report();
+  const std::string written = sorvex::test::ReadFile(out / "dadel.xml");
+  EXPECT_NE(written.find("444.44"), std::string::npos);
+  EXPECT_EQ(written.find("494.94"), std::string::npos);
+  EXPECT_EQ(written.find("111.11"), std::string::npos);
+  // A company without an identifier has a code per file: the code alone
+  // keeps to the year.
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Banana BV")}, {});
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed)
+      << Report();
+  EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('SVX003')");
+  // Only its other year: cleared.
+  ASSERT_EQ(Read({dir / "b_banana_2019.xml", dir / "d_dadel.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+}
+
+// A choice that selects nothing (a company with a year it does not have)
+// is no filter that lost its administration: it stays as chosen through the
+// window's refreshes, and every writer refuses it; another load clears it.
+TEST_F(AdministrationIdentity, AChoiceThatSelectsNothingStaysUntilAnotherLoad) {
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  Choose({CodeOf("Appel BV")}, {"2019"});
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX001')");
+    EXPECT_EQ(ADF::sFILTERyear.get(), "fiscalYear IN ('2019')");
+    EXPECT_EQ(sorvex::app::FilterPanelText(), "Filter actief: companyIdent('SVX001') | fiscalYear('2019')");
+    EXPECT_TRUE(sorvex::database::MainFilterSelectsNothing(working));
+    EXPECT_EQ(Write("32", out / "niets.xml"), JobEnd::Failed);
+    EXPECT_FALSE(fs::exists(out / "niets.xml"));
+    sorvex::app::ReadCurrentFile(working);
+  }
+  ASSERT_EQ(Read({dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(sorvex::app::FilterPanelText(), kCleared);
+}
+
+// The probe, a process of its own per call, names a company by the code it
+// carries in the database at hand or by its identifier or name: by name it
+// gets the same company after the files were read in the other order.
+TEST_F(AdministrationIdentity, TheProbeNamesACompanyByCodeOrByIdentity) {
+  // XAF 3.2 for one company, the CSV journal lines for more.
+  const auto probe = [&](const std::string& filter, const fs::path& target) {
+    const std::string type = target.extension() == ".csv" ? " write CSV '" : " write XAF32 '";
+    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
+                            type + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // Whose lines a file holds, by each company's own amount.
+  const auto holds = [](const fs::path& file) {
+    const std::string text = sorvex::test::ReadFile(file);
+    std::string names;
+    for (const auto& [name, amount] : std::vector<std::pair<std::string, std::string>>{
+             {"Appel BV", "111"}, {"Banana BV", "222"}, {"Citroen BV", "333"}}) {
+      const std::string cents = amount.substr(0, 2);
+      if (text.find(amount + "." + cents) != std::string::npos || text.find(amount + "," + cents) != std::string::npos)
+        names += (names.empty() ? "" : "+") + name;
+    }
+    return names;
+  };
+  for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml", dir / "c_citroen.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml", dir / "c_citroen.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const std::string what = order[0].filename().string();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    EXPECT_EQ(probe("--entity 'banana bv'", out / "naam.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "naam.xml"), "Banana BV") << what;
+    EXPECT_EQ(probe("--entity ' c9 '", out / "id.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "id.xml"), "Citroen BV") << what;
+    // A code stands for what carries it now.
+    EXPECT_EQ(probe("--entity SVX001", out / "code.xml"), 0) << what;
+    EXPECT_EQ(holds(out / "code.xml"), CodeOf("Banana BV") == "SVX001" ? "Banana BV" : "Appel BV") << what;
+    EXPECT_EQ(probe("--entity 'Appel BV' --entity C9", out / "twee.csv"), 0) << what;
+    EXPECT_EQ(holds(out / "twee.csv"), "Appel BV+Citroen BV") << what;
+    // Nothing loaded under the name, or not with that year: refused.
+    EXPECT_EQ(probe("--entity 'Druif BV'", out / "geen.xml"), 1) << what;
+    EXPECT_EQ(probe("--entity 'Appel BV' --year 2019", out / "geenjaar.xml"), 1) << what;
+    EXPECT_EQ(probe("--year 2099", out / "nooit.xml"), 1) << what;
+    EXPECT_FALSE(fs::exists(out / "geen.xml"));
+    EXPECT_FALSE(fs::exists(out / "geenjaar.xml"));
+    EXPECT_FALSE(fs::exists(out / "nooit.xml"));
+  }
+}
+
+// The command line reads a folder of clients in a process of its own and
+// records who each is; the probe, in another, takes a client by name.
+TEST_F(AdministrationIdentity, AFolderConvertedOnTheCommandLineKnowsWhoEachClientIs) {
+  const fs::path run = dir / "run", in = run / "klanten";
+  fs::create_directories(in);
+  for (const char* name : {"a_appel.xml", "b_banana.xml", "c_citroen.xml"}) fs::copy_file(dir / name, in / name);
+  ASSERT_EQ(sorvex::test::RunProgram(run, "klanten -e CSV00 -m alles.csv"), 0)
+      << sorvex::test::ReadFile(run / "err.txt");
+  const fs::path database = run / "xdg" / "Sorvex" / "data.sqlite";
+  sorvex::db::Connection c(database, sorvex::db::OpenMode::ReadOnly);
+  Rows ids = sorvex::test::QueryRows(c, "SELECT companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (Rows{{"id:c9", "2019", "1"}, {"naam:appel bv", "2018", "1"}, {"naam:banana bv", "2018", "1"}}));
+  const std::string cmd = "env HOME='" + run.string() + "' XDG_CONFIG_HOME='" + (run / "config").string() + "' '" +
+                          std::string(SORVEX_PROBE) + "' --db '" + database.string() +
+                          "' --entity 'Banana BV' write XAF32 '" + (run / "banana.xml").string() + "' 2>'" +
+                          (run / "probe.txt").string() + "'";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sorvex::test::ReadFile(run / "probe.txt");
+  const std::string written = sorvex::test::ReadFile(run / "banana.xml");
+  EXPECT_NE(written.find("222.22"), std::string::npos);
+  EXPECT_EQ(written.find("111.11"), std::string::npos);
+  EXPECT_EQ(written.find("333.33"), std::string::npos);
 }
 
 // The same trips, written once with "+01:00" and once in UTC, are one
@@ -288,6 +505,78 @@ TEST_F(AdministrationIdentity, TripsInTwoTimeZonesAreARepeat) {
   Swap(february, "<reportingEndDateTime>2018-01-31T22:59:59Z", "<reportingEndDateTime>2018-02-28T22:59:59Z");
   WriteFile(dir / "februari.xml", february);
   EXPECT_EQ(Read({dir / "ritten.xml", dir / "februari.xml"}), JobEnd::Completed) << Report();
+}
+
+// Payroll and trip files read side by side ("Meerdere entiteiten"): each
+// file is an administration of its own, with its own employer, period and
+// lines, whatever the order; the same file twice is still a repeat.
+TEST_F(AdministrationIdentity, PayrollAndTripFilesSideBySideEachHaveTheirOwn) {
+  const std::string payroll =
+      sorvex::test::ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  std::string other = payroll;
+  Swap(other, "001234567L01", "009876543L02");
+  Swap(other, "Voorbeeld Loon BV", "Ander Loon BV");
+  Swap(other, "<Bljr>2025</Bljr>", "<Bljr>2024</Bljr>");
+  Swap(other, "<Bdr>3000.00</Bdr>", "<Bdr>3100.00</Bdr>");
+  WriteFile(dir / "loon_a.xml", payroll);
+  WriteFile(dir / "loon_b.xml", other);
+  const std::string columns = "kind, companyKey, companyName, fiscalYear, periodStart, periodEnd";
+  const Rows a{{"SAL", "id:001234567l01", "Voorbeeld Loon BVVestiging Zuid", "2025", "2025-01-01", "2025-12-31"}};
+  const Rows b{{"SAL", "id:009876543l02", "Ander Loon BVVestiging Zuid", "2024", "2024-01-01", "2024-12-31"}};
+  // Each alone: its identity and the fingerprint of its own lines.
+  ASSERT_EQ(Read({dir / "loon_a.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties"), a);
+  const Rows printA = Query("SELECT fingerprint FROM Administraties");
+  ASSERT_EQ(Read({dir / "loon_b.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties"), b);
+  const Rows printB = Query("SELECT fingerprint FROM Administraties");
+  ASSERT_NE(printA, printB);
+  ASSERT_FALSE(printA[0][0].empty());
+  for (const bool aFirst : {true, false}) {
+    ASSERT_EQ(Read(aFirst ? std::vector<fs::path>{dir / "loon_a.xml", dir / "loon_b.xml"}
+                          : std::vector<fs::path>{dir / "loon_b.xml", dir / "loon_a.xml"}),
+              JobEnd::Completed)
+        << Report();
+    const Rows first = aFirst ? a : b, second = aFirst ? b : a;
+    EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties ORDER BY rowid"), (Rows{first[0], second[0]}));
+    EXPECT_EQ(Query("SELECT fingerprint FROM Administraties ORDER BY rowid"),
+              (aFirst ? Rows{printA[0], printB[0]} : Rows{printB[0], printA[0]}));
+    // Every payroll line belongs to exactly one of them.
+    EXPECT_EQ(Query("SELECT max(lineRow) = (SELECT max(rowid) FROM wknrLooncomponent), "
+                    "min(lineRow) * 2 = (SELECT count(*) FROM wknrLooncomponent) FROM Administraties"),
+              (Rows{{"1", "1"}}));
+  }
+  // A database read before identities were kept: one per header row, each
+  // with its own employer.
+  {
+    sorvex::db::Connection c(working);
+    c.exec("DROP TABLE Administraties");
+  }
+  sorvex::database::MigrateWorkingDatabase(working, "SAL");
+  EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties ORDER BY rowid"), (Rows{b[0], a[0]}));
+
+  // The same file again beside them is refused.
+  fs::copy_file(dir / "loon_a.xml", dir / "loon_c.xml");
+  EXPECT_EQ(Read({dir / "loon_a.xml", dir / "loon_b.xml", dir / "loon_c.xml"}), JobEnd::Failed);
+  EXPECT_NE(Report().find("komt in twee bestanden voor: loon_a.xml en loon_c.xml."), std::string::npos) << Report();
+
+  // Trips: two months of one employer, and the same months of another.
+  const fs::path sample = sorvex::test::TestData("xar/XmlAuditfileEnvelopeRrs1.2_example.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto month = [&](const std::string& start, const std::string& end, const std::string& employer) {
+    std::string text = sorvex::test::ReadFile(sample);
+    Swap(text, "<reportingStartDateTime>2001-12-17T09:30:47-05:00", "<reportingStartDateTime>" + start);
+    Swap(text, "<reportingEndDateTime>2001-12-17T09:30:47-05:00", "<reportingEndDateTime>" + end);
+    Swap(text, "<registrationNr>Stringaaaaaa<", "<registrationNr>" + employer + "<");
+    return text;
+  };
+  WriteFile(dir / "rit_jan.xml", month("2018-01-01T00:00:00+01:00", "2018-01-31T23:59:59+01:00", "Stringaaaaaa"));
+  WriteFile(dir / "rit_feb.xml", month("2018-01-31T23:00:00Z", "2018-02-28T22:59:59Z", "Stringaaaaaa"));
+  ASSERT_EQ(Read({dir / "rit_jan.xml", dir / "rit_feb.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT kind, companyKey, periodStart, periodEnd, fiscalYear, length(fingerprint) > 0 "
+                  "FROM Administraties ORDER BY rowid"),
+            (Rows{{"RIT", "id:stringaaaaaa", "2018-01-01", "2018-01-31", "2018", "1"},
+                  {"RIT", "id:stringaaaaaa", "2018-02-01", "2018-02-28", "2018", "1"}}));
 }
 
 // The automated exports under a filter: every file named after, and
@@ -344,12 +633,24 @@ TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) 
       if (row.cells[2] == "companyName") listed.push_back(row.cells[0] + " " + row.cells[1] + " " + row.cells[3]);
     return listed;
   };
+  // The totals below "GENERIEK": of the administrations listed above them.
+  const auto totals = [&] {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    sorvex::flat::CompanyNames names;
+    std::vector<std::string> listed;
+    for (const auto& row : sorvex::flat::ReadInfoRows(c, names))
+      if (row.shortRow) listed.push_back(row.cells[2] + " " + row.cells[3]);
+    return listed;
+  };
   EXPECT_EQ(companiesListed(),
             (std::vector<std::string>{"SVX001 2018 Appel BV", "SVX002 2018 Banana BV", "C9 2019 Citroen BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 6", "totaldebit 666,66", "totalcredit 666,66"}));
   Choose({"SVX002"}, {});
   EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 2", "totaldebit 222,22", "totalcredit 222,22"}));
   Choose({}, {"2019"});
   EXPECT_EQ(companiesListed(), (std::vector<std::string>{"C9 2019 Citroen BV"}));
+  EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 2", "totaldebit 333,33", "totalcredit 333,33"}));
   // Read again in another order: still Banana's sheet only.
   Choose({"SVX002"}, {});
   ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed)

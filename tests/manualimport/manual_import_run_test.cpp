@@ -118,6 +118,9 @@ TEST_F(ManualImportRun, WritesLedgerRelationsAndLinesAndTheAnalysesAddUp) {
   EXPECT_EQ(Query("SELECT custSupID, custSupName, CUSTstatus FROM Relaties ORDER BY custSupID"),
             (Rows{{"R1", "Jansen, P.", "C"}}));
   EXPECT_EQ(Query("SELECT companyName, companyIdent, fiscalYear FROM Algemeen"), (Rows{{"Bakker BV", "BV1", "2024"}}));
+  // Its identity, made here: the company as named, the year, the lines' fingerprint.
+  EXPECT_EQ(Query("SELECT kind, companyIdent, companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties"),
+            (Rows{{"FIN", "BV1", "id:bv1", "2024", "1"}}));
   {
     db::Connection c(dir_ / "data.sqlite");
     const std::vector<std::string> summary{database::GetGeneriek(c, "filecount"), database::GetGeneriek(c, "sourcefile01"),

@@ -27,10 +27,11 @@ struct Place {
 
 // Financial files of every layout: XAF 2.0 keeps the company in its header,
 // XAF 3 and 4 in a company element (4.0 names it by the chamber of commerce
-// number), SAF-T in Header/Company.
+// number), SAF-T in its Header (CompanyID) or Header/Company.
 constexpr Place kFinancial[] = {
     {"company", "companyIdent", Id},       {"company", "Commercenr", Id},
-    {"header", "companyID", Id},           {"Company", "RegistrationNumber", Id},
+    {"header", "companyID", Id},           {"Header", "CompanyID", Id},
+    {"Company", "RegistrationNumber", Id},
     {"company", "companyName", Name},      {"header", "companyName", Name},
     {"Company", "Name", Name},             {"header", "fiscalYear", Period1},
     {"Header", "FiscalYear", Period1},     {"SelectionCriteria", "PeriodStartYear", Period1},

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <thread>
 
+#include "analysis/adf_analyse.h"
 #include "analysis/index_build.h"
 #include "app/startup.h"
 #include "app/ui/main_menu_hook.h"
@@ -36,9 +38,11 @@
 #include "core/platform.h"
 #include "core/settings_store.h"
 #include "core/user_notifier.h"
+#include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
+#include "filters/ui/main_filter_window.h"
 #include "jobs/job_worker.h"
 #include "support/file_checksum.h"
 #include "support/small_audit_file.h"
@@ -643,6 +647,122 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Nieuw BV (K1)  2024");
   EXPECT_TRUE(w->PBexport->isEnabled());
+}
+
+// The main filter in the window, load after load: it stays on the company
+// it was set on whatever code a read gives it, the filter window shows that
+// choice, and an export holds that company only; once it is no longer
+// loaded the panel says the filter was cleared and the trial balance is the
+// loaded client's whole.
+TEST_F(StartTest, TheMainFilterFollowsItsCompanyLoadAfterLoad) {
+  const auto company = [](const std::string& ident, const std::string& name, const std::string& year,
+                          const std::string& amount) {
+    std::string text = test::SmallXaf32(name);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    swap("<companyIdent>K1</companyIdent>",
+         ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+    swap("2024", year);
+    swap("12.50", amount);
+    return text;
+  };
+  const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf", citroen = dir_ / "c_citroen.xaf";
+  test::WriteFile(appel, company("", "Appel BV", "2018", "111.11"));
+  test::WriteFile(banana, company("", "Banana BV", "2018", "222.22"));
+  test::WriteFile(citroen, company("C9", "Citroen BV", "2019", "333.33"));
+  std::vector<std::filesystem::path> chosen;
+  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
+  // The open button reads the chosen files as "Meerdere entiteiten".
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = chosen;
+    ADF::bMultipleOpgedeeld = false;
+    ADF::bOPTIONmultiple = chosen.size() > 1;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    outcome = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+  };
+  // The filter window as the user meets it: what it shows, then the named
+  // company unticked and OK (nothing named: closed without OK).
+  std::vector<std::string> shown;
+  std::string untick;
+  services_.mainFilterWindow = [&](QWidget*) {
+    filters::ui::WindowMultipleFilter f(nullptr);
+    shown.clear();
+    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
+      QTableWidgetItem* box = f.LBentity->item(r, 0);
+      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
+      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
+                      " " + name);
+      if (name == untick) box->setCheckState(Qt::Unchecked);
+    }
+    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
+  };
+  const auto exported = [&] {
+    const auto file = dir_ / "uit.xaf";
+    std::filesystem::remove(file);
+    ADF::sADFactie = std::string("WRITE");
+    ADF::sADFtype = std::string("32");
+    ADF::fADFfile = std::vector<std::filesystem::path>{file};
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+    std::string names;
+    const std::string text = std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
+    for (const char* name : {"Appel BV", "Banana BV", "Citroen BV"})
+      if (text.find(name) != std::string::npos) names += std::string(names.empty() ? "" : "+") + name;
+    return names;
+  };
+  Hoofdscherm* w = Start();
+
+  chosen = {appel, banana};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  untick = "Appel BV";
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(shown, (std::vector<std::string>{"x SVX001 Appel BV", "x SVX002 Banana BV"}));
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  EXPECT_EQ(exported(), "Banana BV");
+
+  // The other order: Banana now carries SVX001.
+  chosen = {banana, appel};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
+  untick.clear();
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(shown, (std::vector<std::string>{"x SVX001 Banana BV", "- SVX002 Appel BV"}));
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
+  EXPECT_EQ(exported(), "Banana BV");
+
+  // Another client: the filter is gone, and said to be.
+  chosen = {citroen};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(),
+            "Het filter is gewist: de gefilterde administratie is niet meer geladen.");
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(shown, (std::vector<std::string>{"x C9 Citroen BV"}));
+  ADFanalyse analysis;
+  analysis.fDatabase = DataFolder() / "data.sqlite";
+  const Dataset balance = analysis.DSanalyse(1);
+  std::vector<std::string> rows;
+  for (std::int64_t r = 1; r <= balance.rowcount; ++r) {
+    std::string row;
+    for (std::int64_t c = 1; c <= balance.colcount; ++c) row += (c > 1 ? "|" : "") + balance.GetCell(r, c);
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1000|Kas|B||1|333.33|0|333.33", "8000|Omzet|P||1|0|333.33|-333.33"}));
+  EXPECT_EQ(exported(), "Citroen BV");
+  database::ClearMainFilter();
+  ADF::sFILTERnotice = std::string();
 }
 
 // A point-of-sale namespace over the content of a financial file: the read
