@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/job_control.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,6 +29,8 @@ const std::string kBookings = "<journal><jrnID>KAS</jrnID><transaction><nr>1</nr
                               "<trLine><accID>1000</accID><amnt>12.50</amnt></trLine></transaction></journal>";
 
 TEST(ContentFingerprint, AgreesOnTheRecordsOnly) {
+  // A stop left by an earlier job would end the scan early, as in a job.
+  sorvex::job::BeginJob();
   struct Case {
     std::string what, other;
     bool sameContent, sameBulk;
@@ -73,6 +76,7 @@ TEST(ContentFingerprint, AgreesOnTheRecordsOnly) {
 // A file cut off, or not XML at all, is never whole: nothing may be
 // concluded from its fingerprint.
 TEST(ContentFingerprint, ACutOffFileIsNotWhole) {
+  sorvex::job::BeginJob();
   sorvex::test::TempDir dir;
   const std::string base = File(kHeader, kMaster, kBookings);
   for (const std::string& text : {base.substr(0, base.size() - 20), std::string("JournalCode|JournalLib\n"),
