@@ -141,8 +141,10 @@ TEST_F(WorkingDatabaseOwner, ASecondWindowOnAHeldFolderSaysWhoHoldsItAndCloses) 
 }
 
 // A folder where the lock file should be: the window says so in a message
-// (not only on its error output) and holds nothing; a command line beside
-// it and a job of its own are refused and change nothing.
+// (not only on its error output) and keeps only the folder's own lock; a
+// command line beside it and a job of its own are refused and change
+// nothing. Once the folder under the lock file's name is gone, the command
+// line is still refused and the window's next job takes the lock file.
 TEST_F(WorkingDatabaseOwner, AFolderAsLockFileIsToldAndRefusesEveryChange) {
   ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
   const fs::path lockFile = jobs::DataFolderLockFile(DataFolder());
@@ -158,13 +160,40 @@ TEST_F(WorkingDatabaseOwner, AFolderAsLockFileIsToldAndRefusesEveryChange) {
   ASSERT_EQ(notifier_->messages.size(), 1u);
   EXPECT_EQ(notifier_->messages[0], told);
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+  const std::string busy = "De werkdatabase in de gegevensmap " + DataFolder().string() +
+                           " is in gebruik door een ander Sorvex-programma. Deze opdracht zou die database "
+                           "vervangen of wijzigen en is niet uitgevoerd; er is niets gewijzigd.";
   EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
-  EXPECT_NE(Err().find(told), std::string::npos) << Err();
-  const jobs::DataFolderLock job(DataFolder());
-  EXPECT_FALSE(job.held());
-  EXPECT_EQ(job.problem(), told);
+  EXPECT_NE(Err().find(busy), std::string::npos) << Err();
+  {
+    const jobs::DataFolderLock job(DataFolder());
+    EXPECT_FALSE(job.held());
+    EXPECT_EQ(job.problem(), told);
+  }
   EXPECT_EQ(test::FileChecksum(Data()), before);
   EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+
+  // Mended while the window is open: nobody else got in meanwhile.
+  fs::remove(lockFile);
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find(busy), std::string::npos) << Err();
+  EXPECT_EQ(test::FileChecksum(Data()), before);
+  {
+    const jobs::DataFolderLock job(DataFolder());
+    EXPECT_TRUE(job.held()) << job.problem();
+  }
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find("is in gebruik door het Sorvex-venster (proces " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(test::FileChecksum(Data()), before);
+  EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+
+  // Closed, the folder is free.
+  w->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
 }
 
 // The index build killed halfway leaves a hot journal beside data.sqlite.
