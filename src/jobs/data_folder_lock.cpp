@@ -332,6 +332,12 @@ DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind, bool fol
   if (linked.empty() || KeyOf(linked) == key_) return;
   linked_ = std::make_unique<Linked>(linked, kind);
   if (linked_->held_) return;
+  // A folder nobody can write (read-only samples): nothing there can change
+  // the file, and this claim stands as it is.
+  if (linked_->unwritable_) {
+    linked_.reset();
+    return;
+  }
   if (linked_->folderOnly_) {
     // Kept, but no change while that folder's lock file cannot be taken.
     if (held_) problem_ = linked_->problem_;
