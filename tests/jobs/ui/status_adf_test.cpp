@@ -266,6 +266,8 @@ TEST_F(ProgressWindow, AnEmptyOrNearlyEmptyFileIsNamedForWhatItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The old engine's readers go first: registrations are undone newest first.
+    engine.reset();
     engine = std::make_unique<RecordingEngine>();
     notifier->messages.clear();
     ADF::bADFklaar = false;
