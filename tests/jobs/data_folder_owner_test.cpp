@@ -279,5 +279,59 @@ TEST(StartAfterAKilledChange, RollsTheJournalBackSoTheReadOnlyPanelReadsTheData)
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'killed_ix'"), 0);
 }
 
+// A working database that is a link into another folder: the hold takes
+// that folder too, so a program there is refused while the holder's own
+// jobs run; a second process holding that folder first keeps the window
+// out; once the hold ends both folders are free.
+TEST_F(DataFolderOwner, ALinkedWorkingDatabaseIsHeldInItsOwnFolderToo) {
+  Loaded();
+  const fs::path moved = dir / "moved" / "Sorvex";
+  fs::create_directories(moved);
+  fs::rename(data / "data.sqlite", moved / "data.sqlite");
+  fs::create_symlink(moved / "data.sqlite", data / "data.sqlite");
+  const std::string before = FileChecksum(moved / "data.sqlite");
+  const auto elsewhere = [&](const std::string& args) {
+    return RunProgram(dir.path(), args, "XDG_DATA_HOME='" + (dir / "moved").string() + "'");
+  };
+  {
+    jobs::DataFolderHold hold(data);
+    ASSERT_TRUE(hold.held()) << hold.problem();
+    for (int round = 1; round <= 2; ++round) {
+      {
+        const jobs::DataFolderLock job(data);
+        EXPECT_TRUE(job.held()) << round << ": " << job.problem();
+        EXPECT_TRUE(jobs::DataFolderJobRunning(moved)) << round;
+      }
+      EXPECT_FALSE(jobs::DataFolderJobRunning(moved)) << round;
+      EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 1) << round;
+      EXPECT_NE(Err().find("De werkdatabase in de gegevensmap " + moved.string() + " is in gebruik door het "
+                           "Sorvex-venster " + Pid(::getpid())),
+                std::string::npos)
+          << round << ": " << Err();
+      EXPECT_EQ(FileChecksum(moved / "data.sqlite"), before) << round;
+    }
+  }
+  // Held elsewhere first: the window is kept out, and says by whom.
+  {
+    FolderHolderProcess other(moved, "het Sorvex-venster");
+    ASSERT_TRUE(other.held());
+    const jobs::DataFolderHold hold(data);
+    EXPECT_FALSE(hold.held());
+    EXPECT_FALSE(hold.holdsFolderOnly());
+    EXPECT_TRUE(hold.taken());
+    EXPECT_NE(hold.problem().find(moved.string() + " is al in gebruik door het Sorvex-venster " + Pid(other.pid())),
+              std::string::npos)
+        << hold.problem();
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held());
+    // Nothing of this process holds the window's own folder meanwhile.
+    const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+}
+
 }  // namespace
 }  // namespace sorvex::test
