@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -331,6 +333,52 @@ TEST_F(DataFolderOwner, ALinkedWorkingDatabaseIsHeldInItsOwnFolderToo) {
     ::close(fd);
   }
   EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+}
+
+// Something other than a file under the lock file's name (a folder, a
+// link to a file, a pipe): every job is refused with the reason, here and
+// in another process; a window's hold keeps the folder itself meanwhile, so
+// once the name is free again only the holder gets in.
+TEST_F(DataFolderOwner, ALockPathThatIsNoFileRefusesEveryChangeWhileAHoldKeepsTheFolder) {
+  Loaded();
+  const auto before = Folder();
+  const fs::path lockFile = jobs::DataFolderLockFile(data);
+  WriteFile(dir / "elsewhere.lock", "");
+  const std::string notAFile = "het vergrendelbestand " + lockFile.string() + " is geen gewoon bestand";
+  const std::pair<const char*, std::function<void()>> shapes[] = {
+      {"folder", [&] { fs::create_directory(lockFile); }},
+      {"link", [&] { fs::create_symlink(dir / "elsewhere.lock", lockFile); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
+  };
+  for (const auto& [shape, make] : shapes) {
+    fs::remove(lockFile);
+    make();
+    {
+      const jobs::DataFolderLock job(data);
+      EXPECT_FALSE(job.held()) << shape;
+      EXPECT_NE(job.problem().find(notAFile), std::string::npos) << shape << ": " << job.problem();
+    }
+    EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << shape;
+    EXPECT_NE(Err().find(notAFile), std::string::npos) << shape << ": " << Err();
+    EXPECT_EQ(Probe("DSanalyse 1"), 1) << shape;
+    EXPECT_NE(Err().find(notAFile), std::string::npos) << shape << ": " << Err();
+    {
+      jobs::DataFolderHold hold(data);
+      EXPECT_FALSE(hold.held()) << shape;
+      EXPECT_TRUE(hold.holdsFolderOnly()) << shape;
+      EXPECT_NE(hold.problem().find(notAFile), std::string::npos) << shape;
+      fs::remove(lockFile);
+      EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << shape;
+      EXPECT_EQ(Probe("write XAF32 '" + (dir / "p.xaf").string() + "'"), 1) << shape;
+      // The holder's next job takes the file now free.
+      const jobs::DataFolderLock job(data);
+      EXPECT_TRUE(job.held()) << shape << ": " << job.problem();
+    }
+    EXPECT_EQ(Folder(), before) << shape;
+    EXPECT_FALSE(fs::exists(dir / "x.xaf")) << shape;
+    EXPECT_FALSE(fs::exists(dir / "p.xaf")) << shape;
+    EXPECT_EQ(ReadFile(dir / "elsewhere.lock"), "") << shape;
+  }
 }
 
 }  // namespace
