@@ -267,6 +267,15 @@ fs::path LinkedDatabaseFolder(const fs::path& folder) {
 std::string Recheck(const fs::path& folder, Entry& e, bool& taken, const char* kind) {
   const fs::path file = DataFolderLockFile(folder);
   struct stat now {};
+  // The folder moved away and another made under its name: the lock held is
+  // on a folder that is no longer there.
+  if (struct stat held {}; e.dirFd >= 0 && ::fstat(e.dirFd, &held) == 0 &&
+                           (::stat(folder.c_str(), &now) != 0 || now.st_dev != held.st_dev ||
+                            now.st_ino != held.st_ino))
+    return "De gegevensmap " + folder.string() +
+           " is verplaatst of vervangen terwijl dit programma haar vasthield, zodat een ander programma de "
+           "werkdatabase kan hebben gewijzigd. Deze opdracht is niet uitgevoerd; er is niets gewijzigd. Sluit "
+           "Sorvex en start het opnieuw.";
   if (::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == e.dev && now.st_ino == e.ino)
     return {};
   // Without the folder's own lock, a lock file deleted or replaced let

@@ -381,5 +381,26 @@ TEST_F(DataFolderOwner, ALockPathThatIsNoFileRefusesEveryChangeWhileAHoldKeepsTh
   }
 }
 
+// The held folder moved away and another made under its name: the
+// holder's next jobs are refused, saying so, and touch neither folder.
+TEST_F(DataFolderOwner, AHeldFolderReplacedUnderItsHolderRefusesItsJobs) {
+  Loaded();
+  jobs::DataFolderHold hold(data);
+  ASSERT_TRUE(hold.held()) << hold.problem();
+  fs::rename(data, dir / "xdg" / "Sorvex.old");
+  fs::create_directories(data);
+  for (int round = 1; round <= 2; ++round) {
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held()) << round;
+    EXPECT_EQ(job.problem(), "De gegevensmap " + data.string() +
+                                 " is verplaatst of vervangen terwijl dit programma haar vasthield, zodat een ander "
+                                 "programma de werkdatabase kan hebben gewijzigd. Deze opdracht is niet uitgevoerd; "
+                                 "er is niets gewijzigd. Sluit Sorvex en start het opnieuw.")
+        << round;
+  }
+  EXPECT_FALSE(fs::exists(jobs::DataFolderLockFile(data)));
+  EXPECT_TRUE(fs::is_empty(data));
+}
+
 }  // namespace
 }  // namespace sorvex::test
