@@ -104,11 +104,10 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
     // A folder where no lock file can be made holds no settings either:
     // that failure is told below. Any other failure (a folder where the lock
     // file should be) is told now: no job of this window will change the
-    // working database until it is mended.
-    if (hold->held())
-      out.hold = std::move(hold);
-    else if (!hold->unwritable())
-      notifier.Message(hold->problem());
+    // working database until it is mended. The folder's own lock is kept
+    // meanwhile, so nobody else changes the database under this window.
+    if (!hold->held() && !hold->unwritable()) notifier.Message(hold->problem());
+    if (hold->held() || hold->holdsFolderOnly()) out.hold = std::move(hold);
   }
   DF::fappDATA = folder;
   DF::DBfolderALG = folder / "main.sqlite";

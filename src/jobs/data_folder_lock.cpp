@@ -188,8 +188,9 @@ Taking TakeLockFile(const fs::path& folder) {
 }
 
 // The folder's lock first, then the file's; the folder is created when it
-// is missing.
-Taking TakeLock(const fs::path& folder) {
+// is missing. keepFolder: when the file cannot be taken for any reason but
+// another holder, the folder's lock is kept (dirFd) all the same.
+Taking TakeLock(const fs::path& folder, bool keepFolder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -207,11 +208,10 @@ Taking TakeLock(const fs::path& folder) {
     }
   }
   Taking t = TakeLockFile(folder);
-  if (t.fd < 0) {
-    if (dirFd >= 0) ::close(dirFd);
-  } else {
+  if (t.fd < 0 && dirFd >= 0 && !(keepFolder && t.error != EWOULDBLOCK && t.error != EBUSY))
+    ::close(dirFd);
+  else
     t.dirFd = dirFd;
-  }
   return t;
 }
 
@@ -242,6 +242,24 @@ std::string RefusalOf(const fs::path& folder, const Taking& t, bool job) {
   return job ? JobRefused(folder) : WindowRefused(folder);
 }
 
+std::string LostProblem(const fs::path& folder) {
+  return "De vergrendeling van de gegevensmap " + folder.string() + " is verloren gegaan: het vergrendelbestand " +
+         DataFolderLockFile(folder).string() +
+         " is verwijderd of vervangen, zodat een ander programma de werkdatabase kan hebben gewijzigd. Deze "
+         "opdracht is niet uitgevoerd; er is niets gewijzigd. Sluit Sorvex en start het opnieuw.";
+}
+
+// The folder of the file that `folder`/data.sqlite really is, when that is
+// another folder (the working database is a link); empty otherwise.
+fs::path LinkedDatabaseFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder / "data.sqlite", ec);
+  if (ec) return {};
+  const fs::path own = fs::canonical(folder, ec);
+  if (ec || real.parent_path() == own) return {};
+  return real.parent_path();
+}
+
 // Checks that the lock file at the path is still the one this process
 // locked; when it was deleted or replaced, takes the one now there if it is
 // free. Empty when the entry holds the folder again; the registry mutex is
@@ -249,14 +267,26 @@ std::string RefusalOf(const fs::path& folder, const Taking& t, bool job) {
 std::string Recheck(const fs::path& folder, Entry& e, bool& taken, const char* kind) {
   const fs::path file = DataFolderLockFile(folder);
   struct stat now {};
+  // The folder moved away and another made under its name: the lock held is
+  // on a folder that is no longer there.
+  if (struct stat held {}; e.dirFd >= 0 && ::fstat(e.dirFd, &held) == 0 &&
+                           (::stat(folder.c_str(), &now) != 0 || now.st_dev != held.st_dev ||
+                            now.st_ino != held.st_ino))
+    return "De gegevensmap " + folder.string() +
+           " is verplaatst of vervangen terwijl dit programma haar vasthield, zodat een ander programma de "
+           "werkdatabase kan hebben gewijzigd. Deze opdracht is niet uitgevoerd; er is niets gewijzigd. Sluit "
+           "Sorvex en start het opnieuw.";
   if (::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == e.dev && now.st_ino == e.ino)
     return {};
+  // Without the folder's own lock, a lock file deleted or replaced let
+  // others in meanwhile: what this process shows may have been changed.
+  if (e.dirFd < 0) return LostProblem(folder);
   const Taking t = TakeLockFile(folder);
   if (t.fd < 0) {
     taken = !t.notRegular && t.error == EWOULDBLOCK;
     return RefusalOf(folder, t, true);
   }
-  ::close(e.fd);
+  if (e.fd >= 0) ::close(e.fd);
   e.fd = t.fd;
   e.dev = t.dev;
   e.ino = t.ino;
@@ -293,7 +323,46 @@ fs::path DataFolderOf(const fs::path& dataFile) {
   return dataFile.parent_path().empty() ? fs::path(".") : dataFile.parent_path();
 }
 
-DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(kind) {
+// The claim on the folder a linked working database really lies in; it
+// does not follow a link further.
+class DataFolderClaim::Linked : public DataFolderClaim {
+ public:
+  Linked(const fs::path& folder, Kind kind) : DataFolderClaim(folder, kind, false) {}
+};
+
+DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : DataFolderClaim(dataFolder, kind, true) {}
+
+DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind, bool followLink) : kind_(kind) {
+  Take(dataFolder);
+  if (!followLink || (!held_ && !folderOnly_)) return;
+  // A working database that is a link to a file in another folder is held
+  // in that folder too: a program on that folder would change it.
+  const fs::path linked = LinkedDatabaseFolder(dataFolder);
+  if (linked.empty() || KeyOf(linked) == key_) return;
+  linked_ = std::make_unique<Linked>(linked, kind);
+  if (linked_->held_) return;
+  // A folder nobody can write (read-only samples): nothing there can change
+  // the file, and this claim stands as it is.
+  if (linked_->unwritable_) {
+    linked_.reset();
+    return;
+  }
+  if (linked_->folderOnly_) {
+    // Kept, but no change while that folder's lock file cannot be taken.
+    if (held_) problem_ = linked_->problem_;
+    held_ = false;
+    folderOnly_ = true;
+    return;
+  }
+  problem_ = linked_->problem_;
+  taken_ = linked_->taken_;
+  unwritable_ = linked_->unwritable_;
+  linked_.reset();
+  Release();
+  held_ = folderOnly_ = false;
+}
+
+void DataFolderClaim::Take(const fs::path& dataFolder) {
   if (dataFolder.empty()) {
     problem_ = "Er is geen gegevensmap voor de werkdatabase ingesteld.";
     return;
@@ -328,11 +397,18 @@ DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(
       ++e.holds;
     }
   } else {
-    const Taking t = TakeLock(dataFolder);
+    const Taking t = TakeLock(dataFolder, !job);
     if (t.fd < 0) {
-      taken_ = !t.notRegular && t.error == EWOULDBLOCK;
-      unwritable_ = !t.notRegular && t.error != EWOULDBLOCK && ::access(dataFolder.c_str(), W_OK) != 0;
+      taken_ = !t.notRegular && (t.error == EWOULDBLOCK || t.error == EBUSY);
+      unwritable_ = !t.notRegular && !taken_ && ::access(dataFolder.c_str(), W_OK) != 0;
       problem_ = RefusalOf(dataFolder, t, job);
+      if (t.dirFd >= 0) {
+        // A window keeps the folder while its lock file cannot be taken:
+        // nobody else gets in, and its next job takes the file once it can.
+        reg[key] = Entry{-1, t.dirFd, 0, 0, 1, false};
+        key_ = key;
+        folderOnly_ = true;
+      }
       return;
     }
     WriteHolder(t.fd, job ? kJobKind : holdKind);
@@ -343,17 +419,23 @@ DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : kind_(
   held_ = true;
 }
 
-DataFolderClaim::~DataFolderClaim() {
-  if (!held_) return;
+void DataFolderClaim::Release() {
+  if (key_.empty()) return;
   std::lock_guard guard(RegistryMutex());
   if (const auto it = Registry().find(key_); it != Registry().end()) {
     Entry& e = it->second;
     if (kind_ == Kind::Job)
       e.job = false;
-    else if (--e.holds == 0 && e.job)
+    else if (--e.holds == 0 && e.job && e.fd >= 0)
       WriteHolder(e.fd, kJobKind);
   }
   Settle(key_);
+  key_.clear();
+}
+
+DataFolderClaim::~DataFolderClaim() {
+  Release();
+  linked_.reset();
 }
 
 bool DataFolderJobRunning(const fs::path& dataFolder) {

@@ -9,8 +9,11 @@
 // locked too, so a deleted lock file lets nobody in; each new claim of a
 // process checks that the lock file at the path is still the one it holds
 // (and takes the new one when it is free), and a lock path that is not a
-// regular file holds nothing: every claim on it is refused.
+// regular file holds nothing: every claim on it is refused, while a window
+// keeps the folder's own lock meanwhile. A working database that is a link
+// into another folder is held in that folder too.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace sorvex::jobs {
@@ -37,6 +40,11 @@ class DataFolderClaim {
   // file can be made there (read-only samples); nothing can change its
   // database either.
   bool unwritable() const { return unwritable_; }
+  // Not held, yet nobody else gets the folder while this lives: a window's
+  // hold whose lock file cannot be taken (a folder stands under its name)
+  // keeps the folder's own lock; every job is refused until the lock file
+  // can be taken again.
+  bool holdsFolderOnly() const { return folderOnly_; }
   // When not held: what to tell the user (Dutch).
   const std::string& problem() const { return problem_; }
 
@@ -47,12 +55,20 @@ class DataFolderClaim {
   ~DataFolderClaim();
 
  private:
+  class Linked;
+  DataFolderClaim(const std::filesystem::path& dataFolder, Kind kind, bool followLink);
+  void Take(const std::filesystem::path& dataFolder);
+  void Release();
+
   Kind kind_;
   bool held_ = false;
   bool taken_ = false;
   bool unwritable_ = false;
+  bool folderOnly_ = false;
   std::string key_;
   std::string problem_;
+  // The folder a linked working database lies in, held alongside.
+  std::unique_ptr<Linked> linked_;
 };
 
 // A job's lock: one job at a time, also inside a process whose window holds

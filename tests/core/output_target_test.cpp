@@ -195,6 +195,7 @@ TEST(OutputTarget, NeverAParkedCopyOrAnyDatabaseFile) {
   test::WriteFile(dir / "hot-journal", std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + "rest");
   test::WriteFile(dir / "log-wal", std::string("\x37\x7f\x06\x82", 4) + "rest");
   fs::create_symlink(data / "TEST01.swap", dir / "parked-link.csv");
+  fs::create_directory_symlink(data, dir / "data-link");
 
   struct Case {
     fs::path target;
@@ -207,6 +208,8 @@ TEST(OutputTarget, NeverAParkedCopyOrAnyDatabaseFile) {
       {data / "sub" / ".." / "TEST01.swap", true},
       {data / "TEST01.swap-journal", true},
       {dir / "parked-link.csv", true},         // a parked copy through a link
+      {dir / "data-link" / "NEW.swap", true},  // the data folder through a link
+      {fs::path(data.string() + "//./Gene03.Swap"), true},
       {dir / "mine.db", true},                 // any database by its bytes
       {dir / "report.csv", true},
       {dir / "hot-journal", true},

@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -277,6 +279,127 @@ TEST(StartAfterAKilledChange, RollsTheJournalBackSoTheReadOnlyPanelReadsTheData)
   db::Connection c(file, db::OpenMode::ReadOnly);
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels WHERE amnt = 12.5"), 2);
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'killed_ix'"), 0);
+}
+
+// A working database that is a link into another folder: the hold takes
+// that folder too, so a program there is refused while the holder's own
+// jobs run; a second process holding that folder first keeps the window
+// out; once the hold ends both folders are free.
+TEST_F(DataFolderOwner, ALinkedWorkingDatabaseIsHeldInItsOwnFolderToo) {
+  Loaded();
+  const fs::path moved = dir / "moved" / "Sorvex";
+  fs::create_directories(moved);
+  fs::rename(data / "data.sqlite", moved / "data.sqlite");
+  fs::create_symlink(moved / "data.sqlite", data / "data.sqlite");
+  const std::string before = FileChecksum(moved / "data.sqlite");
+  const auto elsewhere = [&](const std::string& args) {
+    return RunProgram(dir.path(), args, "XDG_DATA_HOME='" + (dir / "moved").string() + "'");
+  };
+  {
+    jobs::DataFolderHold hold(data);
+    ASSERT_TRUE(hold.held()) << hold.problem();
+    for (int round = 1; round <= 2; ++round) {
+      {
+        const jobs::DataFolderLock job(data);
+        EXPECT_TRUE(job.held()) << round << ": " << job.problem();
+        EXPECT_TRUE(jobs::DataFolderJobRunning(moved)) << round;
+      }
+      EXPECT_FALSE(jobs::DataFolderJobRunning(moved)) << round;
+      EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 1) << round;
+      EXPECT_NE(Err().find("De werkdatabase in de gegevensmap " + moved.string() + " is in gebruik door het "
+                           "Sorvex-venster " + Pid(::getpid())),
+                std::string::npos)
+          << round << ": " << Err();
+      EXPECT_EQ(FileChecksum(moved / "data.sqlite"), before) << round;
+    }
+  }
+  // Held elsewhere first: the window is kept out, and says by whom.
+  {
+    FolderHolderProcess other(moved, "het Sorvex-venster");
+    ASSERT_TRUE(other.held());
+    const jobs::DataFolderHold hold(data);
+    EXPECT_FALSE(hold.held());
+    EXPECT_FALSE(hold.holdsFolderOnly());
+    EXPECT_TRUE(hold.taken());
+    EXPECT_NE(hold.problem().find(moved.string() + " is al in gebruik door het Sorvex-venster " + Pid(other.pid())),
+              std::string::npos)
+        << hold.problem();
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held());
+    // Nothing of this process holds the window's own folder meanwhile.
+    const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+}
+
+// Something other than a file under the lock file's name (a folder, a
+// link to a file, a pipe): every job is refused with the reason, here and
+// in another process; a window's hold keeps the folder itself meanwhile, so
+// once the name is free again only the holder gets in.
+TEST_F(DataFolderOwner, ALockPathThatIsNoFileRefusesEveryChangeWhileAHoldKeepsTheFolder) {
+  Loaded();
+  const auto before = Folder();
+  const fs::path lockFile = jobs::DataFolderLockFile(data);
+  WriteFile(dir / "elsewhere.lock", "");
+  const std::string notAFile = "het vergrendelbestand " + lockFile.string() + " is geen gewoon bestand";
+  const std::pair<const char*, std::function<void()>> shapes[] = {
+      {"folder", [&] { fs::create_directory(lockFile); }},
+      {"link", [&] { fs::create_symlink(dir / "elsewhere.lock", lockFile); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); }},
+  };
+  for (const auto& [shape, make] : shapes) {
+    fs::remove(lockFile);
+    make();
+    {
+      const jobs::DataFolderLock job(data);
+      EXPECT_FALSE(job.held()) << shape;
+      EXPECT_NE(job.problem().find(notAFile), std::string::npos) << shape << ": " << job.problem();
+    }
+    EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << shape;
+    EXPECT_NE(Err().find(notAFile), std::string::npos) << shape << ": " << Err();
+    EXPECT_EQ(Probe("DSanalyse 1"), 1) << shape;
+    EXPECT_NE(Err().find(notAFile), std::string::npos) << shape << ": " << Err();
+    {
+      jobs::DataFolderHold hold(data);
+      EXPECT_FALSE(hold.held()) << shape;
+      EXPECT_TRUE(hold.holdsFolderOnly()) << shape;
+      EXPECT_NE(hold.problem().find(notAFile), std::string::npos) << shape;
+      fs::remove(lockFile);
+      EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << shape;
+      EXPECT_EQ(Probe("write XAF32 '" + (dir / "p.xaf").string() + "'"), 1) << shape;
+      // The holder's next job takes the file now free.
+      const jobs::DataFolderLock job(data);
+      EXPECT_TRUE(job.held()) << shape << ": " << job.problem();
+    }
+    EXPECT_EQ(Folder(), before) << shape;
+    EXPECT_FALSE(fs::exists(dir / "x.xaf")) << shape;
+    EXPECT_FALSE(fs::exists(dir / "p.xaf")) << shape;
+    EXPECT_EQ(ReadFile(dir / "elsewhere.lock"), "") << shape;
+  }
+}
+
+// The held folder moved away and another made under its name: the
+// holder's next jobs are refused, saying so, and touch neither folder.
+TEST_F(DataFolderOwner, AHeldFolderReplacedUnderItsHolderRefusesItsJobs) {
+  Loaded();
+  jobs::DataFolderHold hold(data);
+  ASSERT_TRUE(hold.held()) << hold.problem();
+  fs::rename(data, dir / "xdg" / "Sorvex.old");
+  fs::create_directories(data);
+  for (int round = 1; round <= 2; ++round) {
+    const jobs::DataFolderLock job(data);
+    EXPECT_FALSE(job.held()) << round;
+    EXPECT_EQ(job.problem(), "De gegevensmap " + data.string() +
+                                 " is verplaatst of vervangen terwijl dit programma haar vasthield, zodat een ander "
+                                 "programma de werkdatabase kan hebben gewijzigd. Deze opdracht is niet uitgevoerd; "
+                                 "er is niets gewijzigd. Sluit Sorvex en start het opnieuw.")
+        << round;
+  }
+  EXPECT_FALSE(fs::exists(jobs::DataFolderLockFile(data)));
+  EXPECT_TRUE(fs::is_empty(data));
 }
 
 }  // namespace

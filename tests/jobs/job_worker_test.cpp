@@ -504,6 +504,49 @@ TEST_F(JobWorker, UnusableOutputTargetIsRefusedBeforeTheWriterRuns) {
   DECLenFUNCTIES::fappDATA = savedFolder;
 }
 
+// The window's export never goes onto a parked copy of the working
+// database (also through a link or in another letter case) nor onto any
+// other SQLite database, whatever its name; such a file stays byte for byte.
+TEST_F(JobWorker, ExportOntoAParkedCopyOrAnyDatabaseIsRefused) {
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  const auto savedSwap = ADF::fSWAPfolder;
+  DECLenFUNCTIES::fappDATA = data;
+  ADF::fSWAPfolder = data;
+  const std::filesystem::path cases[] = {
+      data / "TEST01.swap", data / "gene01.SWAP", dir / "parked.csv", dir / "report.xlsx", dir / "sub" / ".." / "report.xlsx",
+  };
+  for (const auto& target : cases) {
+    SetUp();
+    std::filesystem::remove_all(dir / "sub");
+    std::filesystem::create_directories(dir / "sub");
+    {
+      sorvex::db::Connection parked(data / "TEST01.swap");
+      parked.exec("CREATE TABLE Generiek (veld TEXT, info TEXT); INSERT INTO Generiek VALUES ('x', 'parked')");
+    }
+    std::filesystem::remove(dir / "report.xlsx");
+    std::filesystem::copy_file(data / "TEST01.swap", dir / "report.xlsx");
+    std::filesystem::remove(dir / "parked.csv");
+    std::filesystem::create_symlink(data / "TEST01.swap", dir / "parked.csv");
+    const std::string parked = sorvex::test::ReadFile(data / "TEST01.swap");
+    for (const char* code : {"32", "CSV", "ADF"}) {
+      sorvex::test::DescribeWrite(code, target);
+      EXPECT_EQ(Run().end, JobEnd::Failed) << target << " " << code;
+      EXPECT_TRUE(engine->calls.empty()) << target << " " << code;
+      EXPECT_TRUE(ReportHas("Het uitvoerbestand is een database van het programma zelf en wordt niet overschreven: " +
+                            target.string()))
+          << target << " " << code;
+      ErrorModule::ResetERROR();
+      sorvex::job::BeginJob();
+    }
+    EXPECT_EQ(sorvex::test::ReadFile(data / "TEST01.swap"), parked) << target;
+    EXPECT_EQ(sorvex::test::ReadFile(dir / "report.xlsx"), parked) << target;
+    EXPECT_FALSE(std::filesystem::exists(data / "gene01.SWAP")) << target;
+    EXPECT_EQ(Working(), kPrevious) << target;
+  }
+  DECLenFUNCTIES::fappDATA = savedFolder;
+  ADF::fSWAPfolder = savedSwap;
+}
+
 // The window's export never goes onto a file the loaded administration was
 // read from (as the working database records it), nor replaces a read-only
 // file.

@@ -5,6 +5,7 @@
 // window's data stays as it was.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,24 @@ class WindowProcess {
     const std::string mark = "venster\nhet Sorvex-venster (proces " + std::to_string(pid_) + ")";
     for (int i = 0; i < 1200 && pid_ > 0; ++i) {
       if (ReadIfThere(lockFile).find(mark) != std::string::npos) return true;
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits until the window holds a flock on `file` itself (as the kernel
+  // lists it), without touching the lock; false when it ended first.
+  bool WaitForFlockOn(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    const std::string owner = " " + std::to_string(pid_) + " ";
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (int i = 0; i < 1200 && pid_ > 0; ++i) {
+      std::istringstream locks(ReadIfThere("/proc/locks"));
+      for (std::string line; std::getline(locks, line);)
+        if (line.find("FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
+            line.find(inode) != std::string::npos)
+          return true;
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -208,6 +227,70 @@ TEST_F(WindowHoldProcess, ItsDatabaseReachedThroughALinkIsHeldInItsOwnFolder) {
   ASSERT_TRUE(fs::remove(lockFile));
   RefusedBeside("link, lock file deleted", before, dir / "elsewhere" / "data.sqlite");
   EXPECT_TRUE(window.Running());
+}
+
+// Started while a folder stands where the lock file belongs: the window
+// keeps the folder itself, so neither while that folder is there nor after
+// it is removed does a command line or the probe change its data.
+TEST_F(WindowHoldProcess, StartedWithAFolderAsLockFileItKeepsItsFolderUntilItCloses) {
+  fs::remove(lockFile);
+  fs::create_directory(lockFile);
+  WindowProcess window(dir.path());
+  // Nothing can be written into the lock path: the window is known to hold
+  // the folder by the kernel's list of locks.
+  ASSERT_TRUE(window.WaitForFlockOn(data)) << ReadIfThere(dir / "window.txt");
+  const auto before = Folder();
+  for (const char* step : {"a folder as lock file", "the folder removed", "removed, once more"}) {
+    if (std::string(step) == "the folder removed") ASSERT_TRUE(fs::remove(lockFile));
+    RefusedBeside(step, before, data / "data.sqlite");
+    EXPECT_NE(Err().find("is in gebruik door een ander Sorvex-programma"), std::string::npos) << step << Err();
+  }
+  EXPECT_TRUE(window.Running());
+  ::kill(window.pid(), SIGKILL);
+  ASSERT_FALSE(window.WaitForHold(lockFile));
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+  EXPECT_NE(ReadIfThere(data / "data.sqlite").find("Nieuw BV"), std::string::npos);
+}
+
+// The window's working database is a link to a file in another folder: that
+// folder is held too, so a command line on it and the probe on the file
+// itself are refused, also after the window's lock files are deleted.
+TEST_F(WindowHoldProcess, ItsDatabaseALinkIntoAnotherFolderIsHeldThereToo) {
+  const fs::path moved = dir / "moved" / "Sorvex";
+  fs::create_directories(moved);
+  fs::rename(data / "data.sqlite", moved / "data.sqlite");
+  fs::create_symlink(moved / "data.sqlite", data / "data.sqlite");
+  WindowProcess window(dir.path());
+  ASSERT_TRUE(window.WaitForHold(lockFile)) << ReadIfThere(dir / "window.txt");
+  const std::string mark = "het Sorvex-venster (proces " + std::to_string(window.pid()) + ")";
+  EXPECT_NE(ReadIfThere(moved / ".sorvex-job.lock").find(mark), std::string::npos);
+  const std::string held = FileChecksum(moved / "data.sqlite");
+  const auto refused = [&](const std::string& step) {
+    // A command line whose data folder is the other one.
+    EXPECT_EQ(RunProgram(dir.path(), "other.xaf -e XAF32 -o x.xaf", "XDG_DATA_HOME='" + (dir / "moved").string() + "'"),
+              1)
+        << step;
+    EXPECT_NE(Err().find("De werkdatabase in de gegevensmap " + moved.string() + " is in gebruik door "),
+              std::string::npos)
+        << step << ": " << Err();
+    for (const std::string args : {"write XAF32 '" + (dir / "p.xaf").string() + "'", std::string("DSanalyse 1")})
+      for (const fs::path& database : {moved / "data.sqlite", data / "data.sqlite"}) {
+        EXPECT_EQ(Probe(database, args), 1) << step << ": " << database << " " << args;
+        EXPECT_NE(Err().find("sorvex-probe: "), std::string::npos) << step << ": " << Err();
+      }
+    EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << step;
+    EXPECT_EQ(FileChecksum(moved / "data.sqlite"), held) << step;
+    EXPECT_TRUE(fs::is_symlink(data / "data.sqlite")) << step;
+    EXPECT_FALSE(fs::exists(dir / "x.xaf")) << step;
+    EXPECT_FALSE(fs::exists(dir / "p.xaf")) << step;
+  };
+  refused("window open");
+  EXPECT_NE(Err().find(mark), std::string::npos) << Err();
+  ASSERT_TRUE(fs::remove(lockFile));
+  ASSERT_TRUE(fs::remove(moved / ".sorvex-job.lock"));
+  refused("both lock files deleted");
+  EXPECT_TRUE(window.Running());
+  EXPECT_NE(ReadIfThere(moved / "data.sqlite").find("Oud BV"), std::string::npos);
 }
 
 }  // namespace

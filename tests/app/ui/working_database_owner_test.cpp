@@ -3,6 +3,12 @@
 // off by a kill does not make the next start call it unreadable, and a task
 // of the window that is writing never makes the refresh report a database
 // in use.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -16,6 +22,11 @@
 
 #include "analysis/index_build.h"
 #include "app/ui/hoofdscherm.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "database/ravavide.h"
+#include "jobs/job_worker.h"
 #include "app/ui/main_menu_hook.h"
 #include "core/db.h"
 #include "core/user_notifier.h"
@@ -29,6 +40,7 @@
 #include "support/temp_dir.h"
 
 using namespace sorvex;
+namespace ADF = DeclaratiesADF;
 
 namespace {
 
@@ -141,8 +153,10 @@ TEST_F(WorkingDatabaseOwner, ASecondWindowOnAHeldFolderSaysWhoHoldsItAndCloses) 
 }
 
 // A folder where the lock file should be: the window says so in a message
-// (not only on its error output) and holds nothing; a command line beside
-// it and a job of its own are refused and change nothing.
+// (not only on its error output) and keeps only the folder's own lock; a
+// command line beside it and a job of its own are refused and change
+// nothing. Once the folder under the lock file's name is gone, the command
+// line is still refused and the window's next job takes the lock file.
 TEST_F(WorkingDatabaseOwner, AFolderAsLockFileIsToldAndRefusesEveryChange) {
   ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
   const fs::path lockFile = jobs::DataFolderLockFile(DataFolder());
@@ -158,13 +172,119 @@ TEST_F(WorkingDatabaseOwner, AFolderAsLockFileIsToldAndRefusesEveryChange) {
   ASSERT_EQ(notifier_->messages.size(), 1u);
   EXPECT_EQ(notifier_->messages[0], told);
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+  const std::string busy = "De werkdatabase in de gegevensmap " + DataFolder().string() +
+                           " is in gebruik door een ander Sorvex-programma. Deze opdracht zou die database "
+                           "vervangen of wijzigen en is niet uitgevoerd; er is niets gewijzigd.";
   EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
-  EXPECT_NE(Err().find(told), std::string::npos) << Err();
-  const jobs::DataFolderLock job(DataFolder());
-  EXPECT_FALSE(job.held());
-  EXPECT_EQ(job.problem(), told);
+  EXPECT_NE(Err().find(busy), std::string::npos) << Err();
+  {
+    const jobs::DataFolderLock job(DataFolder());
+    EXPECT_FALSE(job.held());
+    EXPECT_EQ(job.problem(), told);
+  }
   EXPECT_EQ(test::FileChecksum(Data()), before);
   EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+
+  // Mended while the window is open: nobody else got in meanwhile.
+  fs::remove(lockFile);
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find(busy), std::string::npos) << Err();
+  EXPECT_EQ(test::FileChecksum(Data()), before);
+  {
+    const jobs::DataFolderLock job(DataFolder());
+    EXPECT_TRUE(job.held()) << job.problem();
+  }
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(Err().find("is in gebruik door het Sorvex-venster (proces " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(test::FileChecksum(Data()), before);
+  EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+
+  // Closed, the folder is free.
+  w->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_.isNull(); }, 5000));
+  EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
+}
+
+// The window's hold lost after it started (its lock file replaced by a
+// folder, then by a file another program made): each job of the window is
+// refused in the report with the reason, and the data stays as it was; once
+// the lock file is the window's own again, its job runs.
+TEST_F(WorkingDatabaseOwner, TheWindowRefusesItsJobsWhileItsLockFileIsNotItsOwn) {
+  ASSERT_EQ(Run("good.xaf -e XAF32 -o first.xaf"), 0) << Err();
+  const fs::path lockFile = jobs::DataFolderLockFile(DataFolder());
+  jobs::JobEnd end = jobs::JobEnd::Nothing;
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::vector<std::filesystem::path>{dir_ / "other.xaf"};
+    ADF::bMultipleOpgedeeld = true;
+    ADF::fADFdb = Data();
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    end = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+  };
+  Hoofdscherm* w = Start();
+  ASSERT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024");
+  const std::string before = test::FileChecksum(Data());
+  const std::string notAFile = "het vergrendelbestand " + lockFile.string() + " is geen gewoon bestand";
+
+  ASSERT_TRUE(fs::remove(lockFile));
+  fs::create_directory(lockFile);
+  for (int round = 1; round <= 2; ++round) {
+    QTest::mouseClick(w->PBopen, Qt::LeftButton);
+    EXPECT_EQ(end, jobs::JobEnd::Failed) << round;
+    EXPECT_NE(ErrorModule::ReportText().find(notAFile), std::string::npos) << round << ErrorModule::ReportText();
+    EXPECT_EQ(test::FileChecksum(Data()), before) << round;
+    EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Oud BV (K1)  2024") << round;
+    EXPECT_EQ(Run("other.xaf -e XAF32 -o x.xaf"), 1) << round;
+  }
+  // A file some other program made and locks under the name.
+  fs::remove(lockFile);
+  test::WriteFile(lockFile, "");
+  {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+      if (::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(fd);
+    ASSERT_GT(other, 0);
+    // Locked once a try of our own no longer gets it.
+    for (int i = 0; i < 500; ++i) {
+      const int probe = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool free = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) == 0;
+      if (probe >= 0) ::close(probe);
+      if (!free) break;
+      ::usleep(10000);
+    }
+    QTest::mouseClick(w->PBopen, Qt::LeftButton);
+    EXPECT_EQ(end, jobs::JobEnd::Failed);
+    EXPECT_NE(ErrorModule::ReportText().find("Er loopt al een andere import of conversie met de gegevensmap " +
+                                             DataFolder().string()),
+              std::string::npos)
+        << ErrorModule::ReportText();
+    EXPECT_EQ(test::FileChecksum(Data()), before);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.xaf"));
+
+  // Free again: the window's job takes the lock file at the path and reads.
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  EXPECT_EQ(end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->LBcurrentFile->text().toStdString() == "Ingelezen: Nieuw BV (K1)  2024"; },
+                              5000))
+      << w->LBcurrentFile->text().toStdString();
+  EXPECT_NE(test::ReadFile(lockFile).find("het Sorvex-venster (proces " + std::to_string(::getpid()) + ")"),
+            std::string::npos);
+  EXPECT_EQ(Run("good.xaf -e XAF32 -o x.xaf"), 1);
+  EXPECT_NE(test::ReadFile(Data()).find("Nieuw BV"), std::string::npos);
 }
 
 // The index build killed halfway leaves a hot journal beside data.sqlite.
