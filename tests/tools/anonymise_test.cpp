@@ -278,6 +278,10 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
       {"c:\\dossiers\\café ëlse\\2023\\balans ëlse.xaf", "anoniem"},
       {"Balans Ëlse", "anoniem"},
       {"Caf%C3%A9+%C3%8Blse", "anoniem"},
+      // Letter case beyond Latin, Greek and Cyrillic, and signs that are a
+      // letter in another case (the Kelvin sign).
+      {"map ԱՐԱ ԲԱԿԵՐ en արա բակեր", "map anoniem en anoniem"},
+      {"\u212Alant Coöperatie Jansen", "anoniem"},
       // Not a name of the input: kept as it is.
       {"Coöperatie 2024 betaald", "Coöperatie 2024 betaald"},
       {"Klant Coöperatie", "Klant Coöperatie"},
@@ -291,13 +295,14 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
       "COO" DIAERESIS "PERATIE JANSEN", "Klant+Co%C3%B6peratie", "KLANT%20CO%C3%96PERATIE", "klant+coo%cc%88peratie",
       "Grootboek Coöperatie 2024", "GROOTBOEK COÖPERATIE 2024", "Café Ëlse", "CAFÉ ËLSE", "café ëlse",
       "CAFE" ACUTE " E" DIAERESIS "LSE", "Caf%C3%A9+%C3%8Blse", "Balans Ëlse", "balans ëlse", "Dossiers\\CAFÉ",
-      "Klanten\\Klant", "Klanten/Klant"};
+      "Klanten\\Klant", "Klanten/Klant", "ԱՐԱ ԲԱԿԵՐ", "արա բակեր", "\u212Alant"};
   {
     db::Connection c(file());
     c.exec("INSERT INTO Generiek VALUES ('filecount', '2')");
     c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?), ('sourcefile02', ?)",
               std::string("/srv/Klanten/Klant Coöperatie Jansen/2024/Grootboek Coöperatie 2024.xml"),
               std::string("C:\\Dossiers\\CAFÉ ËLSE\\2023\\Balans Ëlse.xaf"));
+    c.execute("INSERT INTO Generiek VALUES ('sourcefile03', ?)", std::string("/srv/Արա Բակեր/2022/x.xaf"));
     c.exec("CREATE TABLE Aantekening (tekst TEXT)");
     int n = 0;
     for (const Case& k : cases) {
@@ -317,7 +322,8 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
     EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr LIKE 'P%' ORDER BY rowid"), expected);
     EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening ORDER BY rowid"), expected);
     EXPECT_EQ(Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid"),
-              (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"}}));
+              (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"},
+                     {"sourcefile03", "anoniem"}}));
     // Every cell of every table, and the file's bytes.
     const std::string bytes = test::ReadFile(file());
     const Rows tables = Query(file(), "SELECT name FROM sqlite_master WHERE type = 'table'");
