@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -420,12 +421,13 @@ bool CitizenNumbersLeft::UserMayKeep() const {
   for (const Place& p : places)
     if (p.numberColumn) return false;
   for (const File& f : files)
-    if (!f.outside.empty()) return false;
+    if (!f.outside.empty() || f.besideData) return false;
   return true;
 }
 
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found) {
+                                                              std::unordered_set<std::string>* found,
+                                                              bool everyNumberCell) {
   using Place = CitizenNumbersLeft::Place;
   std::vector<Place> out;
   std::map<std::pair<std::string, std::vector<std::string>>, std::size_t> index;
@@ -462,7 +464,7 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
         const int at = static_cast<int>(i) + 1;
         if (rows.isNull(at)) continue;
         const std::string_view text = rows.getTextView(at);
-        if (NumberColumn(columns[i])) {
+        if (everyNumberCell && NumberColumn(columns[i])) {
           if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
             note(table, {columns[i]}, row, true);
             if (found)
@@ -534,11 +536,47 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
     numbers = CitizenNumberSet::Remembered(c);
     left.places = CitizenNumbersInTables(c, numbers, &inCells);
   }
+  std::set<std::filesystem::path> own;
   for (const char* suffix : {"", "-wal", "-journal"}) {
     std::filesystem::path file = data;
     file += suffix;
+    own.insert(file.filename());
     if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
       left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside)});
+  }
+  if (numbers.empty()) return left;
+  // Parked copies, database copies and anything else kept in the data
+  // folder: the numbers must not stay readable there either. Sorted, so a
+  // refusal names them alike on every run.
+  std::vector<std::filesystem::path> beside;
+  std::error_code ec;
+  const std::filesystem::path folder = data.parent_path().empty() ? std::filesystem::path(".") : data.parent_path();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !own.count(it->path().filename())) beside.push_back(it->path());
+  }
+  if (ec) throw std::runtime_error("BSN controle: de gegevensmap kon niet worden gelezen (" + ec.message() + ")");
+  std::sort(beside.begin(), beside.end());
+  for (const auto& file : beside) {
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe) throw std::runtime_error("BSN controle: het bestand " + file.filename().string() +
+                                         " in de gegevensmap kon niet worden gelezen");
+    probe.close();
+    // A copy of a database is searched cell by cell too: in its bytes a
+    // number runs into the digits of the next column.
+    std::vector<CitizenNumbersLeft::Place> places;
+    std::unordered_set<std::string> inItsCells;
+    try {
+      db::Connection c(file, db::OpenMode::ReadOnly);
+      places = CitizenNumbersInTables(c, numbers, &inItsCells, false);
+    } catch (const db::Error&) {
+      // No database (a log, a lock file, an encrypted one): its bytes alone.
+      places.clear();
+      inItsCells.clear();
+    }
+    FileHits hits = CitizenNumbersInFile(file, numbers, inItsCells);
+    if (hits.hits > 0 || !places.empty())
+      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), true, std::move(places)});
   }
   return left;
 }
@@ -550,13 +588,15 @@ std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>&
   return cells;
 }
 
-std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
+namespace {
+
+std::string PlacesText(const std::vector<CitizenNumbersLeft::Place>& places, const std::string& in) {
   // A long list stops here: the dialog must stay readable.
   constexpr std::size_t kRowsShown = 200;
   std::string text;
-  for (const auto& place : left.places) {
+  for (const auto& place : places) {
     const std::size_t n = place.rows.size();
-    text += "\ntabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") + Join(place.columns) +
+    text += "\n" + in + "tabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") + Join(place.columns) +
             ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
     for (std::size_t i = 0; i < n && i < kRowsShown; ++i) text += (i ? ", " : "") + std::to_string(place.rows[i]);
     if (n > kRowsShown) text += " en nog " + std::to_string(n - kRowsShown);
@@ -565,17 +605,27 @@ std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
   return text;
 }
 
+}  // namespace
+
+std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) { return PlacesText(left.places, ""); }
+
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
   constexpr std::size_t kShown = 20;
   std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + CitizenNumberPlacesText(left);
+  bool beside = false;
   for (const auto& file : left.files) {
-    text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
+    beside = beside || file.besideData;
+    text += PlacesText(file.places, "bestand " + file.name + ", ");
+    if (file.hits > 0) text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
     for (std::size_t i = 0; i < file.outside.size() && i < kShown; ++i)
       text += "\nbestand " + file.name + ", niet in een veld: \"" + file.outside[i] + "\"";
     if (file.outside.size() > kShown)
       text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outside.size() - kShown) +
               " keer";
   }
+  if (beside)
+    text += "\nBestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), worden niet gewijzigd: zet "
+            "een kopie terug en verwijder daar de BSN nummers, of verwijder het bestand.";
   return text;
 }
 

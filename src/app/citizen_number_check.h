@@ -83,20 +83,28 @@ struct CitizenNumbersLeft {
     // What stands around each hit whose number no cell holds, the number
     // masked.
     std::vector<std::string> outside;
+    // Another file of the data folder (a parked copy, a database copy, a
+    // log): every hit in it counts, and the cells of its tables when it is a
+    // database.
+    bool besideData = false;
+    std::vector<Place> places;
     bool operator==(const File&) const = default;
   };
   std::vector<File> files;
   bool empty() const { return places.empty() && files.empty(); }
   // Whether the user may say that these places hold no BSN: only free cells
-  // are named, and the file holds no number that no cell explains.
+  // of the working database are named, and its file holds no number that no
+  // cell explains.
   bool UserMayKeep() const;
 };
 
-// The cells that still hold one of the numbers, and every citizen-number
-// cell that is not empty. `found` gets the hash of every number seen in a
-// cell.
+// The cells that still hold one of the numbers, and (with
+// `everyNumberCell`) every citizen-number cell that is not empty; without
+// it those cells count only when they hold one of the numbers. `found` gets
+// the hash of every number seen in a cell.
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found = nullptr);
+                                                              std::unordered_set<std::string>* found = nullptr,
+                                                              bool everyNumberCell = true);
 
 struct FileHits {
   std::int64_t hits = 0;
@@ -109,7 +117,8 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
 std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers);
 
 // The tables of the closed database `data`, its file and the journal or
-// write-ahead log beside it, for the numbers remembered in it.
+// write-ahead log beside it, and the bytes of every other file of its
+// folder, for the numbers remembered in it.
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data);
 
 // All cells found by CitizenNumbersInTables together.

@@ -2,7 +2,9 @@
 // looked for on every later run, in every script's digits, until none is
 // left; only then does the run say "Succesvol". Each test looks at the file
 // itself with a plain byte search, which shares nothing with the program.
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,9 +205,25 @@ TEST_F(CitizenNumberRuns, RememberedNumbersNeedTheSettingsKey) {
   EXPECT_FALSE(remembers());
 }
 
-// A copy parked after a refused run keeps its own numbers to check: once
-// the working database is clean, the success names the copy.
-TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
+// The lines of a message that name a file of the data folder.
+std::vector<std::string> FileLines(const std::string& message) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from <= message.size()) {
+    const std::size_t to = std::min(message.find('\n', from), message.size());
+    const std::string line = message.substr(from, to - from);
+    if (line.rfind("bestand ", 0) == 0) out.push_back(line.substr(0, line.find(':')));
+    from = to + 1;
+  }
+  return out;
+}
+
+// A copy parked after a refused run still holds the number in the form the
+// removal left: the working database mended, the run still refuses, naming
+// the copy; the copy restored, it refuses naming the cell, since the copy
+// remembers the numbers too; only with the copy mended and the copy file
+// gone does a run succeed.
+TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalRefusesUntilItIsGone) {
   test::SettingsFixture settings;
   exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
   exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
@@ -215,13 +233,125 @@ TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
   }
   const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
   ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  const std::string swap = parked.code + ".swap";
   exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.questions.size(), 1u);  // nothing to keep at the user's word
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " + swap +
+                             ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + swap +
+                             ": 1 keer\nBestanden naast de werkdatabase",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(said.find("990"), std::string::npos) << said;
+    EXPECT_NE(said.find("zet een kopie terug"), std::string::npos);
+    EXPECT_TRUE(remembers());
+  }
+  ASSERT_EQ(tools::Restore(dir_.path(), parked.code).end, tools::RestoreEnd::Restored);
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                                     "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n",
+                                     0),
+              0u)
+        << user.messages[0];
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  ASSERT_TRUE(tools::DeleteParked(dir_.path(), parked.code));
   Answers user({true});
   EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
-  EXPECT_EQ(user.messages,
-            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
-                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
-                                     parked.code + " (Bakkerij)."});
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_FALSE(remembers());
+}
+
+// Copies made before the first run hold the number in its SofiNr: a parked
+// copy, and a database copy that the user saved in the data folder. Every
+// run refuses naming both, also once the settings are made anew (they know
+// neither the copy nor the key); never "Succesvol" while a byte search finds
+// the number in the folder.
+TEST_F(CitizenNumberRuns, CopiesInTheDataFolderRefuseEveryRunWhateverTheSettings) {
+  auto settings = std::make_unique<test::SettingsFixture>();
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('") + kBsn + "', '1', 'Jansen')");
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  std::filesystem::copy_file(file(), dir_.path() / "export.adb");
+  // In the bytes of a copy the number runs into the next column's digits:
+  // its cells name it.
+  const std::vector<std::string> named = {"bestand " + parked.code + ".swap, tabel werknemer, kolom SofiNr",
+                                          "bestand export.adb, tabel werknemer, kolom SofiNr"};
+  const auto inTheFolder = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string all = test::ReadFile(entry.path());
+      if (all.find(kBsn) != std::string::npos) ++n;
+    }
+    return n;
+  };
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    // The third run under settings made anew, as after deleting them.
+    if (round == 3) settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    ASSERT_EQ(user.messages.size(), 1u);
+    if (round < 3) {
+      EXPECT_EQ(FileLines(user.messages[0]), named) << user.messages[0];
+      EXPECT_EQ(user.messages[0].find(kBsn), std::string::npos);
+    } else {
+      EXPECT_NE(user.messages[0].find("andere instellingendatabase"), std::string::npos) << user.messages[0];
+    }
+    EXPECT_TRUE(remembers());
+    EXPECT_EQ(inTheFolder(), 2);
+  }
+  // The working database read again under the new settings: its numbers are
+  // remembered under the new key and the copies still refuse.
+  exec("DROP TABLE " + db::quoteIdent(app::kRememberedCitizenNumbers));
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
+  {
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(FileLines(user.messages[0]), named) << user.messages[0];
+  }
+  std::filesystem::remove(dir_.path() / "export.adb");
+  std::filesystem::remove(dir_.path() / (parked.code + ".swap"));
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_EQ(inTheFolder(), 0);
+}
+
+// A parked copy of another payroll holds other numbers: the run on the
+// loaded one succeeds and names the copy, also when the settings no longer
+// know it (by its code).
+TEST_F(CitizenNumberRuns, AParkedCopyOfOtherNumbersIsNamedWithTheSuccess) {
+  auto settings = std::make_unique<test::SettingsFixture>();
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '9')");
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "', Persnr = '1'");
+  const std::string note =
+      "Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en "
+      "bevatten nog BSN nummers: ";
+  {
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{note + parked.code + " (Bakkerij)."});
+  }
+  settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{note + parked.code + "."});
+  EXPECT_EQ(inFolder(kBsn), 0);
 }
 
 // The number in the digits of other scripts, in an address and as the
