@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -426,7 +427,7 @@ bool CitizenNumbersLeft::UserMayKeep() const {
 }
 
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found,
+                                                              CellHits* found,
                                                               bool everyNumberCell) {
   using Place = CitizenNumbersLeft::Place;
   std::vector<Place> out;
@@ -456,20 +457,28 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
     }
     std::string joined;
     std::vector<std::pair<std::size_t, std::size_t>> cells;  // column, offset in `joined`
+    // The row as its record stands in the file: the texts side by side in
+    // column order, a number stored as such no digits. What the file's bytes
+    // show of the row's numbers is what this shows.
+    std::string record;
     for (std::int64_t position = 1; rows.step(); ++position) {
       const std::int64_t row = rowid ? rows.getInt(0) : position;
       joined.clear();
       cells.clear();
+      record.clear();
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
-        if (rows.isNull(at)) continue;
+        const int type = rows.columnType(at);
+        if (type == SQLITE_NULL) continue;
         const std::string_view text = rows.getTextView(at);
+        if (found) {
+          if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            record.append(text);
+          else
+            record += '\x01';
+        }
         if (everyNumberCell && NumberColumn(columns[i])) {
-          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-            note(table, {columns[i]}, row, true);
-            if (found)
-              for (Hit& h : FindNumbers(text, numbers, kCellGap)) found->insert(std::move(h.hash));
-          }
+          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) note(table, {columns[i]}, row, true);
           continue;
         }
         if (!joined.empty()) joined += kCellBorder;
@@ -484,18 +493,24 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
           if (begin < h.end && h.begin < end) names.push_back(columns[cells[k].first]);
         }
         note(table, std::move(names), row, false);
-        if (found) found->insert(std::move(h.hash));
       }
+      if (found)
+        for (const Hit& h : FindNumbers(record, numbers, kFileGap)) ++(*found)[h.hash];
     }
   }
   return out;
 }
 
 FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
-                              const std::unordered_set<std::string>& inCells) {
+                              const CellHits& inCells) {
   FileHits out;
   std::ifstream in(file, std::ios::binary);
   if (!in || numbers.empty()) return out;
+  // Every hit's number and surroundings: which of a number's hits the cells
+  // explain cannot be told apart, so all of them are shown once it has more
+  // than its cells.
+  std::vector<std::pair<std::string, std::string>> seen;
+  CellHits inBytes;
   // Bytes a number may take from its first digit, with what must follow
   // it and the surroundings shown: a window ends this far past the last
   // start it looks at, and the next one keeps what comes before it.
@@ -513,12 +528,17 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
     std::size_t next = std::max(from, to);
     for (const Hit& h : FindNumbers(window, numbers, kFileGap, from, to)) {
       ++out.hits;
-      if (!inCells.count(h.hash)) out.outside.push_back(Surroundings(window, h.begin, h.end));
+      ++inBytes[h.hash];
+      seen.emplace_back(h.hash, Surroundings(window, h.begin, h.end));
       next = std::max(next, h.end);
     }
     const std::size_t drop = next > kKeep ? next - kKeep : 0;
     window.erase(0, drop);
     from = next - drop;
+  }
+  for (auto& [hash, around] : seen) {
+    const auto cells = inCells.find(hash);
+    if (cells == inCells.end() || inBytes[hash] > cells->second) out.outside.push_back(std::move(around));
   }
   return out;
 }
@@ -530,7 +550,7 @@ std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
   CitizenNumberSet numbers;
-  std::unordered_set<std::string> inCells;
+  CellHits inCells;
   {
     db::Connection c(data, db::OpenMode::ReadOnly);
     numbers = CitizenNumberSet::Remembered(c);
@@ -565,7 +585,7 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
     // A copy of a database is searched cell by cell too: in its bytes a
     // number runs into the digits of the next column.
     std::vector<CitizenNumbersLeft::Place> places;
-    std::unordered_set<std::string> inItsCells;
+    CellHits inItsCells;
     try {
       db::Connection c(file, db::OpenMode::ReadOnly);
       places = CitizenNumbersInTables(c, numbers, &inItsCells, false);

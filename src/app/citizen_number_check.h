@@ -80,8 +80,8 @@ struct CitizenNumbersLeft {
   struct File {
     std::string name;
     std::int64_t hits = 0;
-    // What stands around each hit whose number no cell holds, the number
-    // masked.
+    // What stands around each hit that no cell explains (its number is in
+    // no cell, or more often than in the cells), the number masked.
     std::vector<std::string> outside;
     // Another file of the data folder (a parked copy, a database copy, a
     // log): every hit in it counts, and the cells of its tables when it is a
@@ -98,22 +98,28 @@ struct CitizenNumbersLeft {
   bool UserMayKeep() const;
 };
 
+// How often each number (by its hash) was seen in a cell.
+using CellHits = std::unordered_map<std::string, std::int64_t>;
+
 // The cells that still hold one of the numbers, and (with
 // `everyNumberCell`) every citizen-number cell that is not empty; without
-// it those cells count only when they hold one of the numbers. `found` gets
-// the hash of every number seen in a cell.
+// it those cells count only when they hold one of the numbers. `found`
+// counts the numbers as the file's bytes show them: each row's texts side
+// by side, as its record stores them.
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found = nullptr,
+                                                              CellHits* found = nullptr,
                                                               bool everyNumberCell = true);
 
 struct FileHits {
   std::int64_t hits = 0;
-  std::vector<std::string> outside;  // masked surroundings of hits not in `inCells`
+  // Masked surroundings of every hit of a number that the file holds more
+  // often than `inCells` counts it (a cell's text stands in the file once).
+  std::vector<std::string> outside;
 };
 
 // The numbers in the bytes of the file (no hits when it does not exist).
 FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
-                              const std::unordered_set<std::string>& inCells = {});
+                              const CellHits& inCells = {});
 std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers);
 
 // The tables of the closed database `data`, its file and the journal or

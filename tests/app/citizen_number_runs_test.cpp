@@ -126,6 +126,39 @@ TEST_F(CitizenNumberRuns, FieldsKeptAtTheUsersWordAreCheckedAgain) {
   EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement"), (test::Rows{{"Loon 1234 uur 56782 km"}}));
 }
 
+// A field kept at the user's word explains only its own bytes: the same
+// number once more outside every cell (a view's text) is no field to keep;
+// the run refuses showing it masked, and once it is gone the field may be
+// kept again.
+TEST_F(CitizenNumberRuns, AKeptFieldExplainsOnlyItsOwnBytes) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '7')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('7', 'x', 'Loon 1234 u 56782 km')");
+  exec("CREATE VIEW kaart AS SELECT 'nr 1234 u 56782' AS x");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.questions.size(), 1u);
+    ASSERT_EQ(user.messages.size(), 1u);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                         "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n"
+                         "bestand data.sqlite: 2 keer\nbestand data.sqlite, niet in een veld: \"",
+                         0),
+              0u)
+        << said;
+    // Which of the two the field explains is not told apart: both are shown.
+    EXPECT_NE(said.find("'nr **** u *****' AS x"), std::string::npos) << said;
+    EXPECT_NE(said.find("Loon **** u ***** km"), std::string::npos) << said;
+    EXPECT_EQ(said.find("56782"), std::string::npos) << said;
+  }
+  exec("DROP VIEW kaart");
+  Answers user({true, true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_FALSE(SaysSuccess(user.messages));
+}
+
 // The remembered numbers go only when a run finds none: refused, the user
 // mends the field by hand, the next run succeeds and forgets; a run after
 // that has nothing to look for and succeeds too.
