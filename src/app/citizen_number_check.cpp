@@ -288,8 +288,9 @@ std::vector<Hit> FindNumbers(std::string_view s, const CitizenNumberSet& numbers
   return hits;
 }
 
-// What stands around [begin, end) of the bytes, as readable text, with the
-// number's digits masked.
+// What stands around [begin, end) of the bytes, as readable text, with
+// every digit masked: a neighbouring number, whole or cut off at the edge,
+// may be one of the numbers too.
 std::string Surroundings(std::string_view s, std::size_t begin, std::size_t end) {
   constexpr std::size_t kAround = 24;
   std::size_t from = begin > kAround ? begin - kAround : 0;
@@ -300,7 +301,8 @@ std::string Surroundings(std::string_view s, std::size_t begin, std::size_t end)
   for (std::size_t i = from; i < to;) {
     const Char ch = CharAt(s, i);
     const auto b = static_cast<unsigned char>(s[i]);
-    if (i >= begin && i < end && ch.digit >= 0) {
+    if (ch.digit >= 0) {
+      if (i + ch.size > to) break;
       out += '*';
     } else if (ch.size > 1 || (b >= 0x20 && b < 0x7F)) {
       if (i + ch.size > to) break;
@@ -506,11 +508,14 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
   FileHits out;
   std::ifstream in(file, std::ios::binary);
   if (!in || numbers.empty()) return out;
-  // Every hit's number and surroundings: which of a number's hits the cells
-  // explain cannot be told apart, so all of them are shown once it has more
-  // than its cells.
-  std::vector<std::pair<std::string, std::string>> seen;
-  CellHits inBytes;
+  // Every hit's number and the surroundings of the first few of each
+  // number: which of a number's hits the cells explain cannot be told apart,
+  // so all of them count once it has more than its cells.
+  constexpr std::size_t kAroundKept = 20;
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<std::int64_t> perNumber;  // hits by id
+  std::vector<std::pair<std::uint32_t, std::string>> around;
+  std::vector<std::uint32_t> order;  // the id of every hit, in file order
   // Bytes a number may take from its first digit, with what must follow
   // it and the surroundings shown: a window ends this far past the last
   // start it looks at, and the next one keeps what comes before it.
@@ -528,18 +533,25 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
     std::size_t next = std::max(from, to);
     for (const Hit& h : FindNumbers(window, numbers, kFileGap, from, to)) {
       ++out.hits;
-      ++inBytes[h.hash];
-      seen.emplace_back(h.hash, Surroundings(window, h.begin, h.end));
+      const auto id = ids.emplace(h.hash, static_cast<std::uint32_t>(ids.size())).first->second;
+      if (id == perNumber.size()) perNumber.push_back(0);
+      if (static_cast<std::size_t>(perNumber[id]++) < kAroundKept)
+        around.emplace_back(id, Surroundings(window, h.begin, h.end));
+      order.push_back(id);
       next = std::max(next, h.end);
     }
     const std::size_t drop = next > kKeep ? next - kKeep : 0;
     window.erase(0, drop);
     from = next - drop;
   }
-  for (auto& [hash, around] : seen) {
+  std::vector<bool> outside(perNumber.size());
+  for (const auto& [hash, id] : ids) {
     const auto cells = inCells.find(hash);
-    if (cells == inCells.end() || inBytes[hash] > cells->second) out.outside.push_back(std::move(around));
+    outside[id] = cells == inCells.end() || perNumber[id] > cells->second;
   }
+  for (const std::uint32_t id : order) out.outsideHits += outside[id] ? 1 : 0;
+  for (auto& [id, text] : around)
+    if (outside[id] && out.outside.size() < kAroundKept) out.outside.push_back(std::move(text));
   return out;
 }
 
@@ -562,7 +574,7 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
     file += suffix;
     own.insert(file.filename());
     if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
-      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside)});
+      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits});
   }
   if (numbers.empty()) return left;
   // Parked copies, database copies and anything else kept in the data
@@ -596,7 +608,8 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
     }
     FileHits hits = CitizenNumbersInFile(file, numbers, inItsCells);
     if (hits.hits > 0 || !places.empty())
-      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), true, std::move(places)});
+      left.files.push_back(
+          {file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits, true, std::move(places)});
   }
   return left;
 }
@@ -616,8 +629,8 @@ std::string PlacesText(const std::vector<CitizenNumbersLeft::Place>& places, con
   std::string text;
   for (const auto& place : places) {
     const std::size_t n = place.rows.size();
-    text += "\n" + in + "tabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") + Join(place.columns) +
-            ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
+    text += "\n" + in + "tabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") +
+            Join(place.columns) + ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
     for (std::size_t i = 0; i < n && i < kRowsShown; ++i) text += (i ? ", " : "") + std::to_string(place.rows[i]);
     if (n > kRowsShown) text += " en nog " + std::to_string(n - kRowsShown);
     text += ")";
@@ -639,8 +652,9 @@ std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
     if (file.hits > 0) text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
     for (std::size_t i = 0; i < file.outside.size() && i < kShown; ++i)
       text += "\nbestand " + file.name + ", niet in een veld: \"" + file.outside[i] + "\"";
-    if (file.outside.size() > kShown)
-      text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outside.size() - kShown) +
+    const std::int64_t shown = static_cast<std::int64_t>(std::min(file.outside.size(), kShown));
+    if (file.outsideHits > shown)
+      text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outsideHits - shown) +
               " keer";
   }
   if (beside)

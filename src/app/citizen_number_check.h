@@ -83,6 +83,7 @@ struct CitizenNumbersLeft {
     // What stands around each hit that no cell explains (its number is in
     // no cell, or more often than in the cells), the number masked.
     std::vector<std::string> outside;
+    std::int64_t outsideHits = 0;  // the surroundings kept are the first of these
     // Another file of the data folder (a parked copy, a database copy, a
     // log): every hit in it counts, and the cells of its tables when it is a
     // database.
@@ -112,6 +113,8 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
 
 struct FileHits {
   std::int64_t hits = 0;
+  // Hits no cell explains; their surroundings are kept for the first few.
+  std::int64_t outsideHits = 0;
   // Masked surroundings of every hit of a number that the file holds more
   // often than `inCells` counts it (a cell's text stands in the file once).
   std::vector<std::string> outside;

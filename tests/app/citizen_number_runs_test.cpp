@@ -464,6 +464,28 @@ TEST_F(CitizenNumberRuns, AHitOutsideTheCellsShowsItsSurroundingsMasked) {
   }
 }
 
+// Many hits outside the cells: the first twenty are shown, the rest counted.
+TEST_F(CitizenNumberRuns, ManyHitsOutsideTheCellsAreCounted) {
+  std::string view = "CREATE VIEW kaart AS SELECT 'a'";
+  for (int i = 0; i < 25; ++i) view += ", 'nr 999 990 007' AS k" + std::to_string(i);
+  exec(view);
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  ASSERT_EQ(user.messages.size(), 1u);
+  const std::string& said = user.messages[0];
+  int shown = 0;
+  for (std::size_t at = said.find("niet in een veld: \""); at != std::string::npos;
+       at = said.find("niet in een veld: \"", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, 20) << said;
+  // No digit of a neighbouring hit either.
+  EXPECT_EQ(said.find("99"), std::string::npos) << said;
+  EXPECT_EQ(said.find("007"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nbestand data.sqlite: 25 keer\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nbestand data.sqlite, niet in een veld: nog 5 keer"), std::string::npos) << said;
+}
+
 // Each script's digits are digits to the check as well: a number in them is
 // found in a cell and in the file's bytes, across the border of two reads.
 TEST(CitizenNumberCheckDigits, EveryScriptIsFoundInCellsAndBytes) {
