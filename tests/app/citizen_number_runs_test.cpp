@@ -20,6 +20,7 @@
 #include "support/data_folder_scope.h"
 #include "support/payroll_tables_fixture.h"
 #include "support/query_rows.h"
+#include "support/sample_import.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
@@ -588,6 +589,69 @@ TEST(CitizenNumberRunsTrips, DriverAndEmployerNumbersGo) {
   const std::string bytes = test::ReadFile(file);
   for (const char* gone : {"999990007", "111222333", "123456782", "999 990 007", "123.456.782"})
     EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// A payroll file read as the user reads it, with the forms the removal does
+// not take in its own fields (soft hyphen, middle dot, underscore, comma
+// groups, the number split over house number and suffix): the first run and
+// the second refuse alike, naming each field; a database copy saved in the
+// data folder before the first run is named too; the number stays readable
+// to a plain byte search all along and no run says "Succesvol".
+TEST(CitizenNumberRunsOnAPayrollFile, EveryRefusedFormIsNamedOnEveryRun) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  test::SettingsFixture settings;
+  std::string xml = test::ReadFile(std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  ReplaceOnce(xml, "<SofiNr>123456782</SofiNr>", std::string("<SofiNr>") + kBsn + "</SofiNr>");
+  ReplaceOnce(xml, "<Straat>Oudegracht</Straat><Huisnr>12</Huisnr><HuisToev>A</HuisToev>",
+              "<Straat>BSN 999\u00ad990\u00ad007</Straat><Huisnr>99999</Huisnr><HuisToev>0007</HuisToev>");
+  ReplaceOnce(xml, "<Wnpl>Utrecht</Wnpl>", "<Wnpl>999\u00b7990\u00b7007</Wnpl>");
+  ReplaceOnce(xml, "<PltsAfg>Utrecht</PltsAfg>", "<PltsAfg>nr 999_990_007</PltsAfg>");
+  ReplaceOnce(xml, "<BrpOms>Boekhouder</BrpOms>", "<BrpOms>999,990,007</BrpOms>");
+  const auto input = dir / "invoer" / "loon.xml";
+  std::filesystem::create_directories(input.parent_path());
+  std::ofstream(input, std::ios::binary) << xml;
+  const auto data = dir / "data.sqlite";
+  ASSERT_TRUE(test::ReadSampleInto(input, data));
+  std::filesystem::copy_file(data, dir / "voor.adb");
+  const std::string places =
+      "tabel adressen, kolom Wnpl: 1 veld (rij 1)\n"
+      "tabel adressen, kolom Straat: 1 veld (rij 1)\n"
+      "tabel adressen, kolommen Huisnr en HuisToev: 1 veld (rij 1)\n"
+      "tabel inkomstenverhoudingVast, kolom BrpOms: 1 veld (rij 1)\n"
+      "tabel legitimatiebewijs, kolom PltsAfg: 1 veld (rij 1)\n";
+  std::string first;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), data, user),
+              app::CorrectionOutcome::Failed);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    ASSERT_EQ(user.messages.size(), 1u);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n" + places, 0), 0u) << said;
+    EXPECT_NE(said.find("\nbestand voor.adb, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(kBsn), std::string::npos);
+    if (round == 1) first = said;
+    EXPECT_EQ(said, first);
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::QueryRows(c, "SELECT count(*) FROM werknemer WHERE SofiNr IS NOT NULL"), (test::Rows{{"0"}}));
+    c.close();
+    EXPECT_NE(test::ReadFile(data).find(kBsn), std::string::npos);  // house number and suffix side by side
+  }
 }
 
 }  // namespace
