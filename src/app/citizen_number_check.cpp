@@ -420,12 +420,16 @@ void ForgetCitizenNumbers(db::Connection& c) {
 }
 
 bool CitizenNumbersLeft::UserMayKeep() const {
-  if (places.empty()) return false;
+  bool any = !places.empty();
   for (const Place& p : places)
     if (p.numberColumn) return false;
-  for (const File& f : files)
-    if (!f.outside.empty() || f.besideData) return false;
-  return true;
+  for (const File& f : files) {
+    if (!f.outside.empty()) return false;
+    for (const Place& p : f.places)
+      if (p.numberColumn) return false;
+    any = any || !f.places.empty();
+  }
+  return any;
 }
 
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
@@ -494,7 +498,10 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
           const std::size_t end = k + 1 < cells.size() ? cells[k + 1].second - 1 : joined.size();
           if (begin < h.end && h.begin < end) names.push_back(columns[cells[k].first]);
         }
-        note(table, std::move(names), row, false);
+        // In a copy a citizen-number column is searched like any other; a
+        // hit there is a number, never a field to keep.
+        const bool number = std::any_of(names.begin(), names.end(), NumberColumn);
+        note(table, std::move(names), row, number);
       }
       if (found)
         for (const Hit& h : FindNumbers(record, numbers, kFileGap)) ++(*found)[h.hash];
@@ -640,11 +647,15 @@ std::string PlacesText(const std::vector<CitizenNumbersLeft::Place>& places, con
 
 }  // namespace
 
-std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) { return PlacesText(left.places, ""); }
+std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
+  std::string text = PlacesText(left.places, "");
+  for (const auto& file : left.files) text += PlacesText(file.places, "bestand " + file.name + ", ");
+  return text;
+}
 
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
   constexpr std::size_t kShown = 20;
-  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + CitizenNumberPlacesText(left);
+  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + PlacesText(left.places, "");
   bool beside = false;
   for (const auto& file : left.files) {
     beside = beside || file.besideData;

@@ -94,8 +94,8 @@ struct CitizenNumbersLeft {
   std::vector<File> files;
   bool empty() const { return places.empty() && files.empty(); }
   // Whether the user may say that these places hold no BSN: only free cells
-  // of the working database are named, and its file holds no number that no
-  // cell explains.
+  // are named (of the working database or of a copy beside it), and no file
+  // holds a number that no cell explains.
   bool UserMayKeep() const;
 };
 
@@ -136,7 +136,8 @@ std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>&
 // "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in: ..."
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left);
 
-// One line per place: "tabel T, kolom K: 2 velden (rij 4, 9)".
+// One line per place: "tabel T, kolom K: 2 velden (rij 4, 9)", the places
+// of the files beside the working database after them.
 std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left);
 
 }  // namespace sorvex::app

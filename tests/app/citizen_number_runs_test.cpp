@@ -127,6 +127,38 @@ TEST_F(CitizenNumberRuns, FieldsKeptAtTheUsersWordAreCheckedAgain) {
   EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement"), (test::Rows{{"Loon 1234 uur 56782 km"}}));
 }
 
+// A copy parked after the user kept a field holds that field too: the next
+// run offers to keep both, naming the copy's field by its file; kept, no
+// success is claimed; refused, both are named.
+TEST_F(CitizenNumberRuns, AFieldKeptAtTheUsersWordMayBeKeptInAParkedCopyToo) {
+  test::SettingsFixture settings;
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '7')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('7', 'x', 'Loon 1234 uur 56782 km')");
+  {
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+  }
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  const std::string places = "\ntabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + parked.code +
+                             ".swap, tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)";
+  {
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[1].find(places + "\n\n"), std::string::npos) << user.questions[1];
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    EXPECT_NE(user.messages[0].find(places + "\nBij een volgende keer"), std::string::npos) << user.messages[0];
+    EXPECT_TRUE(remembers());
+  }
+  Answers user({true, false});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + places, 0), 0u)
+      << user.messages[0];
+}
+
 // A field kept at the user's word explains only its own bytes: the same
 // number once more outside every cell (a view's text) is no field to keep;
 // the run refuses showing it masked, and once it is gone the field may be
@@ -271,10 +303,14 @@ TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalRefusesUntilItIsGone) {
   exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
-    Answers user({true, true});
+    // The copy's field may be kept like one of the working database; the
+    // user says no.
+    Answers user({true, false});
     EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
     ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_EQ(user.questions.size(), 1u);  // nothing to keep at the user's word
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[1].find("\nbestand " + swap + ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)"),
+              std::string::npos);
     const std::string& said = user.messages[0];
     EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " + swap +
                              ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + swap +
