@@ -3,12 +3,14 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -286,8 +288,9 @@ std::vector<Hit> FindNumbers(std::string_view s, const CitizenNumberSet& numbers
   return hits;
 }
 
-// What stands around [begin, end) of the bytes, as readable text, with the
-// number's digits masked.
+// What stands around [begin, end) of the bytes, as readable text, with
+// every digit masked: a neighbouring number, whole or cut off at the edge,
+// may be one of the numbers too.
 std::string Surroundings(std::string_view s, std::size_t begin, std::size_t end) {
   constexpr std::size_t kAround = 24;
   std::size_t from = begin > kAround ? begin - kAround : 0;
@@ -298,7 +301,8 @@ std::string Surroundings(std::string_view s, std::size_t begin, std::size_t end)
   for (std::size_t i = from; i < to;) {
     const Char ch = CharAt(s, i);
     const auto b = static_cast<unsigned char>(s[i]);
-    if (i >= begin && i < end && ch.digit >= 0) {
+    if (ch.digit >= 0) {
+      if (i + ch.size > to) break;
       out += '*';
     } else if (ch.size > 1 || (b >= 0x20 && b < 0x7F)) {
       if (i + ch.size > to) break;
@@ -416,16 +420,21 @@ void ForgetCitizenNumbers(db::Connection& c) {
 }
 
 bool CitizenNumbersLeft::UserMayKeep() const {
-  if (places.empty()) return false;
+  bool any = !places.empty();
   for (const Place& p : places)
     if (p.numberColumn) return false;
-  for (const File& f : files)
+  for (const File& f : files) {
     if (!f.outside.empty()) return false;
-  return true;
+    for (const Place& p : f.places)
+      if (p.numberColumn) return false;
+    any = any || !f.places.empty();
+  }
+  return any;
 }
 
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found) {
+                                                              CellHits* found,
+                                                              bool everyNumberCell) {
   using Place = CitizenNumbersLeft::Place;
   std::vector<Place> out;
   std::map<std::pair<std::string, std::vector<std::string>>, std::size_t> index;
@@ -454,20 +463,28 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
     }
     std::string joined;
     std::vector<std::pair<std::size_t, std::size_t>> cells;  // column, offset in `joined`
+    // The row as its record stands in the file: the texts side by side in
+    // column order, a number stored as such no digits. What the file's bytes
+    // show of the row's numbers is what this shows.
+    std::string record;
     for (std::int64_t position = 1; rows.step(); ++position) {
       const std::int64_t row = rowid ? rows.getInt(0) : position;
       joined.clear();
       cells.clear();
+      record.clear();
       for (std::size_t i = 0; i < columns.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
-        if (rows.isNull(at)) continue;
+        const int type = rows.columnType(at);
+        if (type == SQLITE_NULL) continue;
         const std::string_view text = rows.getTextView(at);
-        if (NumberColumn(columns[i])) {
-          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-            note(table, {columns[i]}, row, true);
-            if (found)
-              for (Hit& h : FindNumbers(text, numbers, kCellGap)) found->insert(std::move(h.hash));
-          }
+        if (found) {
+          if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            record.append(text);
+          else
+            record += '\x01';
+        }
+        if (everyNumberCell && NumberColumn(columns[i])) {
+          if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) note(table, {columns[i]}, row, true);
           continue;
         }
         if (!joined.empty()) joined += kCellBorder;
@@ -481,19 +498,31 @@ std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c,
           const std::size_t end = k + 1 < cells.size() ? cells[k + 1].second - 1 : joined.size();
           if (begin < h.end && h.begin < end) names.push_back(columns[cells[k].first]);
         }
-        note(table, std::move(names), row, false);
-        if (found) found->insert(std::move(h.hash));
+        // In a copy a citizen-number column is searched like any other; a
+        // hit there is a number, never a field to keep.
+        const bool number = std::any_of(names.begin(), names.end(), NumberColumn);
+        note(table, std::move(names), row, number);
       }
+      if (found)
+        for (const Hit& h : FindNumbers(record, numbers, kFileGap)) ++(*found)[h.hash];
     }
   }
   return out;
 }
 
 FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
-                              const std::unordered_set<std::string>& inCells) {
+                              const CellHits& inCells) {
   FileHits out;
   std::ifstream in(file, std::ios::binary);
   if (!in || numbers.empty()) return out;
+  // Every hit's number and the surroundings of the first few of each
+  // number: which of a number's hits the cells explain cannot be told apart,
+  // so all of them count once it has more than its cells.
+  constexpr std::size_t kAroundKept = 20;
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<std::int64_t> perNumber;  // hits by id
+  std::vector<std::pair<std::uint32_t, std::string>> around;
+  std::vector<std::uint32_t> order;  // the id of every hit, in file order
   // Bytes a number may take from its first digit, with what must follow
   // it and the surroundings shown: a window ends this far past the last
   // start it looks at, and the next one keeps what comes before it.
@@ -511,13 +540,25 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
     std::size_t next = std::max(from, to);
     for (const Hit& h : FindNumbers(window, numbers, kFileGap, from, to)) {
       ++out.hits;
-      if (!inCells.count(h.hash)) out.outside.push_back(Surroundings(window, h.begin, h.end));
+      const auto id = ids.emplace(h.hash, static_cast<std::uint32_t>(ids.size())).first->second;
+      if (id == perNumber.size()) perNumber.push_back(0);
+      if (static_cast<std::size_t>(perNumber[id]++) < kAroundKept)
+        around.emplace_back(id, Surroundings(window, h.begin, h.end));
+      order.push_back(id);
       next = std::max(next, h.end);
     }
     const std::size_t drop = next > kKeep ? next - kKeep : 0;
     window.erase(0, drop);
     from = next - drop;
   }
+  std::vector<bool> outside(perNumber.size());
+  for (const auto& [hash, id] : ids) {
+    const auto cells = inCells.find(hash);
+    outside[id] = cells == inCells.end() || perNumber[id] > cells->second;
+  }
+  for (const std::uint32_t id : order) out.outsideHits += outside[id] ? 1 : 0;
+  for (auto& [id, text] : around)
+    if (outside[id] && out.outside.size() < kAroundKept) out.outside.push_back(std::move(text));
   return out;
 }
 
@@ -528,17 +569,54 @@ std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
   CitizenNumberSet numbers;
-  std::unordered_set<std::string> inCells;
+  CellHits inCells;
   {
     db::Connection c(data, db::OpenMode::ReadOnly);
     numbers = CitizenNumberSet::Remembered(c);
     left.places = CitizenNumbersInTables(c, numbers, &inCells);
   }
+  std::set<std::filesystem::path> own;
   for (const char* suffix : {"", "-wal", "-journal"}) {
     std::filesystem::path file = data;
     file += suffix;
+    own.insert(file.filename());
     if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
-      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside)});
+      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits});
+  }
+  if (numbers.empty()) return left;
+  // Parked copies, database copies and anything else kept in the data
+  // folder: the numbers must not stay readable there either. Sorted, so a
+  // refusal names them alike on every run.
+  std::vector<std::filesystem::path> beside;
+  std::error_code ec;
+  const std::filesystem::path folder = data.parent_path().empty() ? std::filesystem::path(".") : data.parent_path();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && !own.count(it->path().filename())) beside.push_back(it->path());
+  }
+  if (ec) throw std::runtime_error("BSN controle: de gegevensmap kon niet worden gelezen (" + ec.message() + ")");
+  std::sort(beside.begin(), beside.end());
+  for (const auto& file : beside) {
+    std::ifstream probe(file, std::ios::binary);
+    if (!probe) throw std::runtime_error("BSN controle: het bestand " + file.filename().string() +
+                                         " in de gegevensmap kon niet worden gelezen");
+    probe.close();
+    // A copy of a database is searched cell by cell too: in its bytes a
+    // number runs into the digits of the next column.
+    std::vector<CitizenNumbersLeft::Place> places;
+    CellHits inItsCells;
+    try {
+      db::Connection c(file, db::OpenMode::ReadOnly);
+      places = CitizenNumbersInTables(c, numbers, &inItsCells, false);
+    } catch (const db::Error&) {
+      // No database (a log, a lock file, an encrypted one): its bytes alone.
+      places.clear();
+      inItsCells.clear();
+    }
+    FileHits hits = CitizenNumbersInFile(file, numbers, inItsCells);
+    if (hits.hits > 0 || !places.empty())
+      left.files.push_back(
+          {file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits, true, std::move(places)});
   }
   return left;
 }
@@ -550,14 +628,16 @@ std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>&
   return cells;
 }
 
-std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
+namespace {
+
+std::string PlacesText(const std::vector<CitizenNumbersLeft::Place>& places, const std::string& in) {
   // A long list stops here: the dialog must stay readable.
   constexpr std::size_t kRowsShown = 200;
   std::string text;
-  for (const auto& place : left.places) {
+  for (const auto& place : places) {
     const std::size_t n = place.rows.size();
-    text += "\ntabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") + Join(place.columns) +
-            ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
+    text += "\n" + in + "tabel " + place.table + (place.columns.size() == 1 ? ", kolom " : ", kolommen ") +
+            Join(place.columns) + ": " + std::to_string(n) + (n == 1 ? " veld" : " velden") + " (rij ";
     for (std::size_t i = 0; i < n && i < kRowsShown; ++i) text += (i ? ", " : "") + std::to_string(place.rows[i]);
     if (n > kRowsShown) text += " en nog " + std::to_string(n - kRowsShown);
     text += ")";
@@ -565,17 +645,32 @@ std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
   return text;
 }
 
+}  // namespace
+
+std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
+  std::string text = PlacesText(left.places, "");
+  for (const auto& file : left.files) text += PlacesText(file.places, "bestand " + file.name + ", ");
+  return text;
+}
+
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
   constexpr std::size_t kShown = 20;
-  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + CitizenNumberPlacesText(left);
+  std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + PlacesText(left.places, "");
+  bool beside = false;
   for (const auto& file : left.files) {
-    text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
+    beside = beside || file.besideData;
+    text += PlacesText(file.places, "bestand " + file.name + ", ");
+    if (file.hits > 0) text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
     for (std::size_t i = 0; i < file.outside.size() && i < kShown; ++i)
       text += "\nbestand " + file.name + ", niet in een veld: \"" + file.outside[i] + "\"";
-    if (file.outside.size() > kShown)
-      text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outside.size() - kShown) +
+    const std::int64_t shown = static_cast<std::int64_t>(std::min(file.outside.size(), kShown));
+    if (file.outsideHits > shown)
+      text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outsideHits - shown) +
               " keer";
   }
+  if (beside)
+    text += "\nBestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), worden niet gewijzigd: zet "
+            "een kopie terug en verwijder daar de BSN nummers, of verwijder het bestand.";
   return text;
 }
 

@@ -80,36 +80,54 @@ struct CitizenNumbersLeft {
   struct File {
     std::string name;
     std::int64_t hits = 0;
-    // What stands around each hit whose number no cell holds, the number
-    // masked.
+    // What stands around each hit that no cell explains (its number is in
+    // no cell, or more often than in the cells), the number masked.
     std::vector<std::string> outside;
+    std::int64_t outsideHits = 0;  // the surroundings kept are the first of these
+    // Another file of the data folder (a parked copy, a database copy, a
+    // log): every hit in it counts, and the cells of its tables when it is a
+    // database.
+    bool besideData = false;
+    std::vector<Place> places;
     bool operator==(const File&) const = default;
   };
   std::vector<File> files;
   bool empty() const { return places.empty() && files.empty(); }
   // Whether the user may say that these places hold no BSN: only free cells
-  // are named, and the file holds no number that no cell explains.
+  // are named (of the working database or of a copy beside it), and no file
+  // holds a number that no cell explains.
   bool UserMayKeep() const;
 };
 
-// The cells that still hold one of the numbers, and every citizen-number
-// cell that is not empty. `found` gets the hash of every number seen in a
-// cell.
+// How often each number (by its hash) was seen in a cell.
+using CellHits = std::unordered_map<std::string, std::int64_t>;
+
+// The cells that still hold one of the numbers, and (with
+// `everyNumberCell`) every citizen-number cell that is not empty; without
+// it those cells count only when they hold one of the numbers. `found`
+// counts the numbers as the file's bytes show them: each row's texts side
+// by side, as its record stores them.
 std::vector<CitizenNumbersLeft::Place> CitizenNumbersInTables(db::Connection& c, const CitizenNumberSet& numbers,
-                                                              std::unordered_set<std::string>* found = nullptr);
+                                                              CellHits* found = nullptr,
+                                                              bool everyNumberCell = true);
 
 struct FileHits {
   std::int64_t hits = 0;
-  std::vector<std::string> outside;  // masked surroundings of hits not in `inCells`
+  // Hits no cell explains; their surroundings are kept for the first few.
+  std::int64_t outsideHits = 0;
+  // Masked surroundings of every hit of a number that the file holds more
+  // often than `inCells` counts it (a cell's text stands in the file once).
+  std::vector<std::string> outside;
 };
 
 // The numbers in the bytes of the file (no hits when it does not exist).
 FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNumberSet& numbers,
-                              const std::unordered_set<std::string>& inCells = {});
+                              const CellHits& inCells = {});
 std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers);
 
 // The tables of the closed database `data`, its file and the journal or
-// write-ahead log beside it, for the numbers remembered in it.
+// write-ahead log beside it, and the bytes of every other file of its
+// folder, for the numbers remembered in it.
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data);
 
 // All cells found by CitizenNumbersInTables together.
@@ -118,7 +136,8 @@ std::int64_t CountCitizenNumbers(db::Connection& c, const std::set<std::string>&
 // "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in: ..."
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left);
 
-// One line per place: "tabel T, kolom K: 2 velden (rij 4, 9)".
+// One line per place: "tabel T, kolom K: 2 velden (rij 4, 9)", the places
+// of the files beside the working database after them.
 std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left);
 
 }  // namespace sorvex::app

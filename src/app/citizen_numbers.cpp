@@ -338,11 +338,23 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
 
 std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder) {
   std::vector<std::string> out;
-  const auto parked = tools::ListParked(tools::BuildSwapFilter({}));
-  if (!parked) return out;
-  for (const tools::ParkedCopy& copy : *parked) {
+  // The copies the settings know, by name, and every other copy file of the
+  // folder by its code: settings made anew know none of the old ones.
+  std::vector<tools::ParkedCopy> copies;
+  if (const auto parked = tools::ListParked(tools::BuildSwapFilter({}))) copies = *parked;
+  std::vector<std::string> unknown;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (path.extension() != ".swap") continue;
+    const std::string code = path.stem().string();
+    if (std::none_of(copies.begin(), copies.end(), [&](const tools::ParkedCopy& c) { return c.Code == code; }))
+      unknown.push_back(code);
+  }
+  std::sort(unknown.begin(), unknown.end());
+  for (std::string& code : unknown) copies.push_back({std::move(code), {}, {}, {}, {}});
+  for (const tools::ParkedCopy& copy : copies) {
     const auto file = tools::ParkedFile(folder, copy.Code);
-    std::error_code ec;
     if (!file || !std::filesystem::is_regular_file(*file, ec)) continue;
     try {
       db::Connection c(*file, db::OpenMode::ReadOnly);

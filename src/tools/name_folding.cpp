@@ -9,14 +9,25 @@ namespace {
 
 struct LetterFold {
   char32_t from;
-  char32_t to[3];
+  char32_t to[4];
+};
+
+struct MarkClassOf {
+  char32_t mark;
+  unsigned char cls;
 };
 
 #include "tools/letter_fold_table.inc"
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 
-int MarkClass(char32_t ch) { return ch >= 0x300 && ch <= 0x36F ? kMarkClasses[ch - 0x300] : 0; }
+int MarkClass(char32_t ch) {
+  if (ch < 0x300) return 0;
+  const auto* end = std::end(kMarkClasses);
+  const auto* it = std::lower_bound(std::begin(kMarkClasses), end, ch,
+                                    [](const MarkClassOf& m, char32_t c) { return m.mark < c; });
+  return it != end && it->mark == ch ? it->cls : 0;
+}
 
 bool IsSpace(char32_t ch) {
   return ch == ' ' || (ch >= 0x09 && ch <= 0x0D) || ch == 0xA0 || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) ||

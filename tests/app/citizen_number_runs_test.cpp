@@ -2,7 +2,9 @@
 // looked for on every later run, in every script's digits, until none is
 // left; only then does the run say "Succesvol". Each test looks at the file
 // itself with a plain byte search, which shares nothing with the program.
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "support/data_folder_scope.h"
 #include "support/payroll_tables_fixture.h"
 #include "support/query_rows.h"
+#include "support/sample_import.h"
 #include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
@@ -124,6 +127,71 @@ TEST_F(CitizenNumberRuns, FieldsKeptAtTheUsersWordAreCheckedAgain) {
   EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement"), (test::Rows{{"Loon 1234 uur 56782 km"}}));
 }
 
+// A copy parked after the user kept a field holds that field too: the next
+// run offers to keep both, naming the copy's field by its file; kept, no
+// success is claimed; refused, both are named.
+TEST_F(CitizenNumberRuns, AFieldKeptAtTheUsersWordMayBeKeptInAParkedCopyToo) {
+  test::SettingsFixture settings;
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '7')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('7', 'x', 'Loon 1234 uur 56782 km')");
+  {
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+  }
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  const std::string places = "\ntabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + parked.code +
+                             ".swap, tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)";
+  {
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[1].find(places + "\n\n"), std::string::npos) << user.questions[1];
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    EXPECT_NE(user.messages[0].find(places + "\nBij een volgende keer"), std::string::npos) << user.messages[0];
+    EXPECT_TRUE(remembers());
+  }
+  Answers user({true, false});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + places, 0), 0u)
+      << user.messages[0];
+}
+
+// A field kept at the user's word explains only its own bytes: the same
+// number once more outside every cell (a view's text) is no field to keep;
+// the run refuses showing it masked, and once it is gone the field may be
+// kept again.
+TEST_F(CitizenNumberRuns, AKeptFieldExplainsOnlyItsOwnBytes) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '7')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('7', 'x', 'Loon 1234 u 56782 km')");
+  exec("CREATE VIEW kaart AS SELECT 'nr 1234 u 56782' AS x");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.questions.size(), 1u);
+    ASSERT_EQ(user.messages.size(), 1u);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                         "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n"
+                         "bestand data.sqlite: 2 keer\nbestand data.sqlite, niet in een veld: \"",
+                         0),
+              0u)
+        << said;
+    // Which of the two the field explains is not told apart: both are shown.
+    EXPECT_NE(said.find("'nr **** u *****' AS x"), std::string::npos) << said;
+    EXPECT_NE(said.find("Loon **** u ***** km"), std::string::npos) << said;
+    EXPECT_EQ(said.find("56782"), std::string::npos) << said;
+  }
+  exec("DROP VIEW kaart");
+  Answers user({true, true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Kept);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_FALSE(SaysSuccess(user.messages));
+}
+
 // The remembered numbers go only when a run finds none: refused, the user
 // mends the field by hand, the next run succeeds and forgets; a run after
 // that has nothing to look for and succeeds too.
@@ -203,9 +271,25 @@ TEST_F(CitizenNumberRuns, RememberedNumbersNeedTheSettingsKey) {
   EXPECT_FALSE(remembers());
 }
 
-// A copy parked after a refused run keeps its own numbers to check: once
-// the working database is clean, the success names the copy.
-TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
+// The lines of a message that name a file of the data folder.
+std::vector<std::string> FileLines(const std::string& message) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from <= message.size()) {
+    const std::size_t to = std::min(message.find('\n', from), message.size());
+    const std::string line = message.substr(from, to - from);
+    if (line.rfind("bestand ", 0) == 0) out.push_back(line.substr(0, line.find(':')));
+    from = to + 1;
+  }
+  return out;
+}
+
+// A copy parked after a refused run still holds the number in the form the
+// removal left: the working database mended, the run still refuses, naming
+// the copy; the copy restored, it refuses naming the cell, since the copy
+// remembers the numbers too; only with the copy mended and the copy file
+// gone does a run succeed.
+TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalRefusesUntilItIsGone) {
   test::SettingsFixture settings;
   exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
   exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
@@ -215,13 +299,129 @@ TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalIsNamed) {
   }
   const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
   ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  const std::string swap = parked.code + ".swap";
   exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    // The copy's field may be kept like one of the working database; the
+    // user says no.
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[1].find("\nbestand " + swap + ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)"),
+              std::string::npos);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " + swap +
+                             ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + swap +
+                             ": 1 keer\nBestanden naast de werkdatabase",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(said.find("990"), std::string::npos) << said;
+    EXPECT_NE(said.find("zet een kopie terug"), std::string::npos);
+    EXPECT_TRUE(remembers());
+  }
+  ASSERT_EQ(tools::Restore(dir_.path(), parked.code).end, tools::RestoreEnd::Restored);
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                                     "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n",
+                                     0),
+              0u)
+        << user.messages[0];
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  ASSERT_TRUE(tools::DeleteParked(dir_.path(), parked.code));
   Answers user({true});
   EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
-  EXPECT_EQ(user.messages,
-            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
-                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
-                                     parked.code + " (Bakkerij)."});
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_FALSE(remembers());
+}
+
+// Copies made before the first run hold the number in its SofiNr: a parked
+// copy, and a database copy that the user saved in the data folder. Every
+// run refuses naming both, also once the settings are made anew (they know
+// neither the copy nor the key); never "Succesvol" while a byte search finds
+// the number in the folder.
+TEST_F(CitizenNumberRuns, CopiesInTheDataFolderRefuseEveryRunWhateverTheSettings) {
+  auto settings = std::make_unique<test::SettingsFixture>();
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('") + kBsn + "', '1', 'Jansen')");
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  std::filesystem::copy_file(file(), dir_.path() / "export.adb");
+  // In the bytes of a copy the number runs into the next column's digits:
+  // its cells name it.
+  const std::vector<std::string> named = {"bestand " + parked.code + ".swap, tabel werknemer, kolom SofiNr",
+                                          "bestand export.adb, tabel werknemer, kolom SofiNr"};
+  const auto inTheFolder = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string all = test::ReadFile(entry.path());
+      if (all.find(kBsn) != std::string::npos) ++n;
+    }
+    return n;
+  };
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    // The third run under settings made anew, as after deleting them.
+    if (round == 3) settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+    Answers user({true, true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    ASSERT_EQ(user.messages.size(), 1u);
+    if (round < 3) {
+      EXPECT_EQ(FileLines(user.messages[0]), named) << user.messages[0];
+      EXPECT_EQ(user.messages[0].find(kBsn), std::string::npos);
+    } else {
+      EXPECT_NE(user.messages[0].find("andere instellingendatabase"), std::string::npos) << user.messages[0];
+    }
+    EXPECT_TRUE(remembers());
+    EXPECT_EQ(inTheFolder(), 2);
+  }
+  // The working database read again under the new settings: its numbers are
+  // remembered under the new key and the copies still refuse.
+  exec("DROP TABLE " + db::quoteIdent(app::kRememberedCitizenNumbers));
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
+  {
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(FileLines(user.messages[0]), named) << user.messages[0];
+  }
+  std::filesystem::remove(dir_.path() / "export.adb");
+  std::filesystem::remove(dir_.path() / (parked.code + ".swap"));
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_EQ(inTheFolder(), 0);
+}
+
+// A parked copy of another payroll holds other numbers: the run on the
+// loaded one succeeds and names the copy, also when the settings no longer
+// know it (by its code).
+TEST_F(CitizenNumberRuns, AParkedCopyOfOtherNumbersIsNamedWithTheSuccess) {
+  auto settings = std::make_unique<test::SettingsFixture>();
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('123456782', '9')");
+  const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-18");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "', Persnr = '1'");
+  const std::string note =
+      "Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en "
+      "bevatten nog BSN nummers: ";
+  {
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{note + parked.code + " (Bakkerij)."});
+  }
+  settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+  exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{note + parked.code + "."});
+  EXPECT_EQ(inFolder(kBsn), 0);
 }
 
 // The number in the digits of other scripts, in an address and as the
@@ -299,6 +499,28 @@ TEST_F(CitizenNumberRuns, AHitOutsideTheCellsShowsItsSurroundingsMasked) {
     EXPECT_NE(said.find("'Jansen *** *** ***' AS naam"), std::string::npos) << said;
     EXPECT_EQ(said.find("999"), std::string::npos);
   }
+}
+
+// Many hits outside the cells: the first twenty are shown, the rest counted.
+TEST_F(CitizenNumberRuns, ManyHitsOutsideTheCellsAreCounted) {
+  std::string view = "CREATE VIEW kaart AS SELECT 'a'";
+  for (int i = 0; i < 25; ++i) view += ", 'nr 999 990 007' AS k" + std::to_string(i);
+  exec(view);
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  Answers user({true});
+  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+  ASSERT_EQ(user.messages.size(), 1u);
+  const std::string& said = user.messages[0];
+  int shown = 0;
+  for (std::size_t at = said.find("niet in een veld: \""); at != std::string::npos;
+       at = said.find("niet in een veld: \"", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, 20) << said;
+  // No digit of a neighbouring hit either.
+  EXPECT_EQ(said.find("99"), std::string::npos) << said;
+  EXPECT_EQ(said.find("007"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nbestand data.sqlite: 25 keer\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nbestand data.sqlite, niet in een veld: nog 5 keer"), std::string::npos) << said;
 }
 
 // Each script's digits are digits to the check as well: a number in them is
@@ -403,6 +625,69 @@ TEST(CitizenNumberRunsTrips, DriverAndEmployerNumbersGo) {
   const std::string bytes = test::ReadFile(file);
   for (const char* gone : {"999990007", "111222333", "123456782", "999 990 007", "123.456.782"})
     EXPECT_EQ(bytes.find(gone), std::string::npos) << gone;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// A payroll file read as the user reads it, with the forms the removal does
+// not take in its own fields (soft hyphen, middle dot, underscore, comma
+// groups, the number split over house number and suffix): the first run and
+// the second refuse alike, naming each field; a database copy saved in the
+// data folder before the first run is named too; the number stays readable
+// to a plain byte search all along and no run says "Succesvol".
+TEST(CitizenNumberRunsOnAPayrollFile, EveryRefusedFormIsNamedOnEveryRun) {
+  test::TempDir dir;
+  test::DataFolderScope folder(dir.path());
+  test::SettingsFixture settings;
+  std::string xml = test::ReadFile(std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  ReplaceOnce(xml, "<SofiNr>123456782</SofiNr>", std::string("<SofiNr>") + kBsn + "</SofiNr>");
+  ReplaceOnce(xml, "<Straat>Oudegracht</Straat><Huisnr>12</Huisnr><HuisToev>A</HuisToev>",
+              "<Straat>BSN 999\u00ad990\u00ad007</Straat><Huisnr>99999</Huisnr><HuisToev>0007</HuisToev>");
+  ReplaceOnce(xml, "<Wnpl>Utrecht</Wnpl>", "<Wnpl>999\u00b7990\u00b7007</Wnpl>");
+  ReplaceOnce(xml, "<PltsAfg>Utrecht</PltsAfg>", "<PltsAfg>nr 999_990_007</PltsAfg>");
+  ReplaceOnce(xml, "<BrpOms>Boekhouder</BrpOms>", "<BrpOms>999,990,007</BrpOms>");
+  const auto input = dir / "invoer" / "loon.xml";
+  std::filesystem::create_directories(input.parent_path());
+  std::ofstream(input, std::ios::binary) << xml;
+  const auto data = dir / "data.sqlite";
+  ASSERT_TRUE(test::ReadSampleInto(input, data));
+  std::filesystem::copy_file(data, dir / "voor.adb");
+  const std::string places =
+      "tabel adressen, kolom Wnpl: 1 veld (rij 1)\n"
+      "tabel adressen, kolom Straat: 1 veld (rij 1)\n"
+      "tabel adressen, kolommen Huisnr en HuisToev: 1 veld (rij 1)\n"
+      "tabel inkomstenverhoudingVast, kolom BrpOms: 1 veld (rij 1)\n"
+      "tabel legitimatiebewijs, kolom PltsAfg: 1 veld (rij 1)\n";
+  std::string first;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, true});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), data, user),
+              app::CorrectionOutcome::Failed);
+    EXPECT_FALSE(SaysSuccess(user.messages));
+    ASSERT_EQ(user.messages.size(), 1u);
+    const std::string& said = user.messages[0];
+    EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n" + places, 0), 0u) << said;
+    EXPECT_NE(said.find("\nbestand voor.adb, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(kBsn), std::string::npos);
+    if (round == 1) first = said;
+    EXPECT_EQ(said, first);
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::QueryRows(c, "SELECT count(*) FROM werknemer WHERE SofiNr IS NOT NULL"), (test::Rows{{"0"}}));
+    c.close();
+    EXPECT_NE(test::ReadFile(data).find(kBsn), std::string::npos);  // house number and suffix side by side
+  }
 }
 
 }  // namespace

@@ -261,8 +261,8 @@ TEST(CitizenNumberCheck, TheFileScanFindsNumbersAcrossReads) {
   }
 }
 
-// Parked copies are not changed by the removal; the message names the ones
-// that still hold numbers.
+// Parked copies are not changed by the removal; one that still holds the
+// loaded numbers is named and the run is no success.
 TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
   test::SettingsFixture settings;
   const auto parkedClean = tools::Park(dir_.path(), "Zonder", "2023", "XAS", "2026-12-17");
@@ -275,11 +275,13 @@ TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
   ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
   test::NotifierRecorder said;
   ASSERT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), said.recorder()),
-            app::CorrectionOutcome::Done);
+            app::CorrectionOutcome::Failed);
   EXPECT_EQ(said.messages(),
-            std::vector<std::string>{"Succesvol BSN nummers verwijderd\n\nGeparkeerde kopieën van de database (Swap "
-                                     "database) zijn niet gewijzigd en bevatten nog BSN nummers: " +
-                                     parked.code + " (Bakkerij)."});
+            std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " +
+                                     parked.code + ".swap, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n"
+                                     "Bestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), "
+                                     "worden niet gewijzigd: zet een kopie terug en verwijder daar de BSN nummers, of "
+                                     "verwijder het bestand."});
 }
 
 }  // namespace

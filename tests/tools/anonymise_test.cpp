@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "analysis/index_build.h"
@@ -14,6 +15,7 @@
 #include "database/table_sets.h"
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
+#include "support/sample_import.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/working_data_fixture.h"
@@ -278,6 +280,10 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
       {"c:\\dossiers\\café ëlse\\2023\\balans ëlse.xaf", "anoniem"},
       {"Balans Ëlse", "anoniem"},
       {"Caf%C3%A9+%C3%8Blse", "anoniem"},
+      // Letter case beyond Latin, Greek and Cyrillic, and signs that are a
+      // letter in another case (the Kelvin sign).
+      {"map ԱՐԱ ԲԱԿԵՐ en արա բակեր", "map anoniem en anoniem"},
+      {"\u212Alant Coöperatie Jansen", "anoniem"},
       // Not a name of the input: kept as it is.
       {"Coöperatie 2024 betaald", "Coöperatie 2024 betaald"},
       {"Klant Coöperatie", "Klant Coöperatie"},
@@ -291,13 +297,14 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
       "COO" DIAERESIS "PERATIE JANSEN", "Klant+Co%C3%B6peratie", "KLANT%20CO%C3%96PERATIE", "klant+coo%cc%88peratie",
       "Grootboek Coöperatie 2024", "GROOTBOEK COÖPERATIE 2024", "Café Ëlse", "CAFÉ ËLSE", "café ëlse",
       "CAFE" ACUTE " E" DIAERESIS "LSE", "Caf%C3%A9+%C3%8Blse", "Balans Ëlse", "balans ëlse", "Dossiers\\CAFÉ",
-      "Klanten\\Klant", "Klanten/Klant"};
+      "Klanten\\Klant", "Klanten/Klant", "ԱՐԱ ԲԱԿԵՐ", "արա բակեր", "\u212Alant"};
   {
     db::Connection c(file());
     c.exec("INSERT INTO Generiek VALUES ('filecount', '2')");
     c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?), ('sourcefile02', ?)",
               std::string("/srv/Klanten/Klant Coöperatie Jansen/2024/Grootboek Coöperatie 2024.xml"),
               std::string("C:\\Dossiers\\CAFÉ ËLSE\\2023\\Balans Ëlse.xaf"));
+    c.execute("INSERT INTO Generiek VALUES ('sourcefile03', ?)", std::string("/srv/Արա Բակեր/2022/x.xaf"));
     c.exec("CREATE TABLE Aantekening (tekst TEXT)");
     int n = 0;
     for (const Case& k : cases) {
@@ -317,7 +324,8 @@ TEST_F(Anonymising, NoFormOfTheClientsFolderOrFileNameSurvives) {
     EXPECT_EQ(Query(file(), "SELECT desc FROM Transacties WHERE nr LIKE 'P%' ORDER BY rowid"), expected);
     EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening ORDER BY rowid"), expected);
     EXPECT_EQ(Query(file(), "SELECT veld, info FROM Generiek ORDER BY rowid"),
-              (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"}}));
+              (Rows{{"filecount", "2"}, {"sourcefile01", "anoniem"}, {"sourcefile02", "anoniem"},
+                     {"sourcefile03", "anoniem"}}));
     // Every cell of every table, and the file's bytes.
     const std::string bytes = test::ReadFile(file());
     const Rows tables = Query(file(), "SELECT name FROM sqlite_master WHERE type = 'table'");
@@ -441,6 +449,79 @@ TEST(AnonymisingASample, NoNameIbanOrChamberNumberOfTheSampleIsLeft) {
   DF::fappDATA = oldData;
   const std::string bytes = test::ReadFile(data);
   for (const auto& o : originals) EXPECT_EQ(bytes.find(o), std::string::npos) << o;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+using namespace sorvex::tools;
+
+// A real file read from the client's folder below a year folder: the
+// reader itself stores the path. Every form of the client's folder and the
+// file's name written into free text is gone after one run and after a
+// second, in every cell of every table and in the file's bytes; the year
+// and unrelated words stay.
+TEST(AnonymisingASample, TheClientsFolderAboveAYearFolderGoesInEveryForm) {
+  const auto sample = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  test::TempDir dir;
+  const auto folder = dir / "Klanten" / "Klant Coöperatie Jansen" / "2024";
+  std::filesystem::create_directories(folder);
+  const auto input = folder / "Grootboek Coöperatie 2024.xml";
+  std::filesystem::copy_file(sample, input);
+  const auto data = dir / "data.sqlite";
+  ASSERT_TRUE(test::ReadSampleInto(input, data));
+  std::string upper = input.string();
+  for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  std::string windows = input.string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  const std::vector<std::string> written = {
+      upper,  // ASCII capitals; the accented letter stays as it is
+      "C:" + windows,
+      "map KLANT COÖPERATIE JANSEN en klant coöperatie jansen",
+      "Klant Coo\xCC\x88peratie Jansen",
+      "https://dossier.invalid/?map=Klant+Co%C3%B6peratie+Jansen&jaar=2024",
+      "KLANT%20CO%C3%96PERATIE%20JANSEN",
+      "bijlage GROOTBOEK COÖPERATIE 2024.XML",
+      "Grootboek Coo\xCC\x88peratie 2024 bijgewerkt",
+  };
+  const std::vector<std::string> kept = {"boekjaar 2024, Klanten overzicht", "Coöperatie 2024 betaald"};
+  {
+    db::Connection c(data);
+    c.exec("CREATE TABLE Aantekening (tekst TEXT)");
+    for (const auto& text : written) c.execute("INSERT INTO Aantekening VALUES (?)", text);
+    for (const auto& text : kept) c.execute("INSERT INTO Aantekening VALUES (?)", text);
+    c.execute("UPDATE Relaties SET contact = ? WHERE rowid = 1", written[2]);
+  }
+  // Forms no cell and no byte may hold afterwards, typed here.
+  const std::vector<std::string> forms = {
+      "Klant Coöperatie Jansen", "KLANT COÖPERATIE JANSEN", "klant coöperatie jansen", "Coo\xCC\x88peratie Jansen",
+      "Klant+Co%C3%B6peratie", "CO%C3%96PERATIE%20JANSEN", "Grootboek Coöperatie 2024", "GROOTBOEK COÖPERATIE",
+      "Grootboek Coo\xCC\x88peratie", "KLANTEN/KLANT", "Klanten\\Klant", "Klanten/Klant"};
+  AnonChoice header{};
+  header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = dir.path();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const AnonOutcome out = Anonymise(data, header);
+    EXPECT_EQ(out.end, AnonEnd::Done) << out.error;
+    Rows expectedKept;
+    for (const auto& text : kept) expectedKept.push_back({text});
+    EXPECT_EQ(Query(data, "SELECT tekst FROM Aantekening WHERE rowid > " + std::to_string(written.size())),
+              expectedKept);
+    const std::string bytes = test::ReadFile(data);
+    const Rows tables = Query(data, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    for (const auto& form : forms) {
+      EXPECT_EQ(bytes.find(form), std::string::npos) << form;
+      for (const auto& table : tables)
+        for (const auto& row : Query(data, "SELECT * FROM \"" + table[0] + "\""))
+          for (const auto& cell : row) EXPECT_EQ(cell.find(form), std::string::npos) << form << " in " << table[0];
+    }
+  }
+  DECLenFUNCTIES::fappDATA = oldData;
 }
 
 }  // namespace

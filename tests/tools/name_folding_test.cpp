@@ -44,8 +44,18 @@ TEST(NameReplacer, ReplacesEveryWrittenFormAndNothingElse) {
       {{"Straße Beheer"}, "STRASSE BEHEER", "anoniem"},
       {{"Σωκράτης"}, "ΣΩΚΡΆΤΗΣ", "anoniem"},
       {{"Иван Петров"}, "ИВАН ПЕТРОВ и Петр", "anoniem и Петр"},
-      // The accents of one letter in either order.
+      // Scripts and signs beyond Latin, Greek and Cyrillic: Armenian,
+      // Georgian, Cherokee, Greek with a subscript iota, the Kelvin sign.
+      {{"Ծաղիկ Բակերի"}, "ԾԱՂԻԿ ԲԱԿԵՐԻ en ծաղիկ բակերի", "anoniem en anoniem"},
+      {{"ᲯᲐᲜᲡᲔᲜᲘ"}, "ჯანსენი", "anoniem"},
+      {{"ᏣᎳᎩ Bakery"}, "ꮳꮃꭹ BAKERY", "anoniem"},
+      {{"ᾈδης Klant"}, "ᾀΔΗΣ klant", "anoniem"},
+      {{"Klant Kees"}, "\u212Alant \u212Aees", "anoniem"},
+      {{"Ｋｌａｎｔ"}, "ｋＬＡＮＴ", "anoniem"},
+      // The accents of one letter in either order, also marks outside the
+      // common block (Cyrillic titlo and a dot below).
       {{"Bệ Trang"}, "Be" CIRCUMFLEX DOT_BELOW " trang", "anoniem"},
+      {{"Ба\u0483\u0323ба Ира"}, "БА\u0323\u0483БА ИРА", "anoniem"},
       // The longest name where several start at one place.
       {{"Klant A", "Klant A/2024/x.xml"}, "Klant A/2024/x.xml en klant a", "anoniem en anoniem"},
       // A name that ends inside a letter takes the whole letter.
