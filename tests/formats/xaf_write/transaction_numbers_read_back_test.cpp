@@ -208,6 +208,14 @@ class TransactionNumbersReadBack : public XmlWriterTest {
  protected:
   void SetUp() override {
     XmlWriterTest::SetUp();
+    // The read-back takes the readers' default options, whatever an earlier
+    // test left.
+    DeclaratiesADF::bOPTIONmultiple = false;
+    DeclaratiesADF::bMultipleOpgedeeld = true;
+    DeclaratiesADF::bDeleteSpecial = false;
+    DeclaratiesADF::bUniekeCompanyID = false;
+    DeclaratiesADF::bCheckRelaties = true;
+    DeclaratiesADF::bPeriode = true;
     fillHeader();
     exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('M', 'Memoriaal', 'M'), ('N', 'Bank', 'B');"
          "INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B'), ('1300', 'Debiteuren', 'B'), "
