@@ -566,21 +566,56 @@ std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::
   return CitizenNumbersInFile(file, CitizenNumberSet(numbers)).hits;
 }
 
+namespace {
+
+// The statements of the schema (views, triggers, indexes) are in no cell,
+// and the byte scan sees a number there only with narrow separators: read
+// as text they are searched as widely as a cell. What the byte scan cannot
+// see counts as hits outside the cells.
+FileHits WideInStatements(db::Connection& c, const CitizenNumberSet& numbers) {
+  constexpr std::size_t kAroundKept = 20;
+  FileHits out;
+  if (numbers.empty()) return out;
+  auto st = c.prepare("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+  while (st.step()) {
+    const std::string_view sql = st.getTextView(0);
+    std::set<std::size_t> narrow;
+    for (const Hit& h : FindNumbers(sql, numbers, kFileGap)) narrow.insert(h.begin);
+    for (const Hit& h : FindNumbers(sql, numbers, kCellGap)) {
+      if (narrow.count(h.begin)) continue;
+      ++out.hits;
+      ++out.outsideHits;
+      if (out.outside.size() < kAroundKept) out.outside.push_back(Surroundings(sql, h.begin, h.end));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
   CitizenNumberSet numbers;
   CellHits inCells;
+  FileHits statements;
   {
     db::Connection c(data, db::OpenMode::ReadOnly);
     numbers = CitizenNumberSet::Remembered(c);
     left.places = CitizenNumbersInTables(c, numbers, &inCells);
+    statements = WideInStatements(c, numbers);
   }
   std::set<std::filesystem::path> own;
   for (const char* suffix : {"", "-wal", "-journal"}) {
     std::filesystem::path file = data;
     file += suffix;
     own.insert(file.filename());
-    if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
+    FileHits hits = CitizenNumbersInFile(file, numbers, inCells);
+    if (*suffix == '\0' && statements.hits > 0) {
+      hits.hits += statements.hits;
+      hits.outsideHits += statements.outsideHits;
+      for (std::string& text : statements.outside) hits.outside.push_back(std::move(text));
+    }
+    if (hits.hits > 0)
       left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits});
   }
   if (numbers.empty()) return left;

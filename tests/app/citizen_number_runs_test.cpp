@@ -691,3 +691,60 @@ TEST(CitizenNumberRunsOnAPayrollFile, EveryRefusedFormIsNamedOnEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+class CitizenNumberStatements : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+// The number in a view's or a trigger's statement, its groups set apart by
+// wider separators than the removal's (a dash with spaces on both sides):
+// no cell holds it, so only the file's bytes show it. Every run refuses
+// while it is there, showing it masked; without it the run succeeds and no
+// byte search finds it.
+TEST_F(CitizenNumberStatements, ANumberWrittenWideInAStatementIsRefusedOnEveryRun) {
+  struct Case {
+    const char* create;
+    const char* drop;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"CREATE VIEW kaart AS SELECT 'nr 999 \u2013 990 \u2013 007' AS x", "DROP VIEW kaart", "999 \u2013 990 \u2013 007"},
+      {"CREATE TRIGGER t AFTER INSERT ON werknemer BEGIN SELECT 1; /* 999 \u2014 990 \u2014 007 */ END", "DROP TRIGGER t",
+       "999 \u2014 990 \u2014 007"},
+      {"CREATE VIEW kaart AS SELECT 'bsn 999  -  990  -  007' AS x", "DROP VIEW kaart", "999  -  990  -  007"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.create);
+    exec("DELETE FROM werknemer");
+    exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+    exec(k.create);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      Answers user({true, true});
+      EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+                app::CorrectionOutcome::Failed);
+      EXPECT_FALSE(SaysSuccess(user.messages));
+      ASSERT_EQ(user.messages.size(), 1u);
+      EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                                       "bestand data.sqlite: 1 keer\nbestand data.sqlite, niet in een veld: \"",
+                                       0),
+                0u)
+          << user.messages[0];
+      EXPECT_EQ(user.messages[0].find("990"), std::string::npos) << user.messages[0];
+      EXPECT_NE(test::ReadFile(file()).find(k.written), std::string::npos);
+    }
+    exec(k.drop);
+    Answers user({true});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+              app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+    EXPECT_EQ(test::ReadFile(file()).find(k.written), std::string::npos);
+  }
+}
+
+}  // namespace
