@@ -191,9 +191,10 @@ std::string AsciiDigits(std::string_view value) {
   return digits;
 }
 
-// The form a number is remembered in: 8 digits as the 9 with a leading zero.
+// The form a number is remembered in: 8 digits (or 7) as the 9 with the
+// leading zeros a number column drops.
 std::string Canonical(std::string digits) {
-  if (digits.size() == 8) digits.insert(digits.begin(), '0');
+  if (digits.size() == 7 || digits.size() == 8) digits.insert(0, 9 - digits.size(), '0');
   return digits;
 }
 
@@ -354,8 +355,8 @@ void CitizenNumberSet::Add(const std::string& salt, const std::string& hash, std
   if (group == groups_.end()) group = groups_.insert(groups_.end(), Group{salt, {}});
   group->hashes.insert(hash);
   if (digits < 64) lengths_ |= std::uint64_t{1} << digits;
-  // A 9-digit number is also written without its leading zero.
-  if (digits == 9) lengths_ |= std::uint64_t{1} << 8;
+  // A 9-digit number is also written without its leading zeros.
+  if (digits == 9) lengths_ |= std::uint64_t{1} << 8 | std::uint64_t{1} << 7;
   longest_ = std::max(longest_, digits);
 }
 

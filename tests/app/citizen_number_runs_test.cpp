@@ -748,3 +748,54 @@ TEST_F(CitizenNumberStatements, ANumberWrittenWideInAStatementIsRefusedOnEveryRu
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+class CitizenNumberLeadingZeros : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+// A number column that dropped both leading zeros of a BSN (a payroll
+// program that stores it as a number): its 9-digit forms elsewhere are
+// removed, a form the removal does not know is refused on every run, and a
+// run says "Succesvol" only once no form is left.
+TEST_F(CitizenNumberLeadingZeros, SevenDigitsStandForTheNineWithTwoZeros) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('1234567', '1')");
+  exec("INSERT INTO adressen (Persnr, SoortAdres, Straat, Wnpl) VALUES ('1', 'NL', 'bsn 001234567', "
+       "'nr 001.234.567')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'a', '001\u00ad234\u00ad567'), "
+       "('1', 'b', 'rek 91234567'), ('1', 'c', '0001234567')");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, false});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+              app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                      "in:\ntabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n"
+                                                      "bestand data.sqlite: 1 keer"});
+  }
+  {
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::QueryRows(c, "SELECT Straat, Wnpl FROM adressen"), (test::Rows{{"bsn ", "nr "}}));
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'hersteld' WHERE rowid = 1");
+  Answers user({true});
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  db::Connection c(file(), db::OpenMode::ReadOnly);
+  // Longer digit runs keep their digits.
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"),
+            (test::Rows{{"hersteld"}, {"rek 91234567"}, {"0001234567"}}));
+  c.close();
+  const std::string bytes = test::ReadFile(file());
+  // Only inside the longer run kept above.
+  for (std::size_t at = bytes.find("001234567"); at != std::string::npos; at = bytes.find("001234567", at + 1))
+    EXPECT_TRUE(at > 0 && bytes[at - 1] == '0') << at;
+  EXPECT_EQ(bytes.find("001.234.567"), std::string::npos);
+}
+
+}  // namespace
