@@ -191,9 +191,10 @@ std::string AsciiDigits(std::string_view value) {
   return digits;
 }
 
-// The form a number is remembered in: 8 digits as the 9 with a leading zero.
+// The form a number is remembered in: 8 digits (or 7) as the 9 with the
+// leading zeros a number column drops.
 std::string Canonical(std::string digits) {
-  if (digits.size() == 8) digits.insert(digits.begin(), '0');
+  if (digits.size() == 7 || digits.size() == 8) digits.insert(0, 9 - digits.size(), '0');
   return digits;
 }
 
@@ -354,8 +355,8 @@ void CitizenNumberSet::Add(const std::string& salt, const std::string& hash, std
   if (group == groups_.end()) group = groups_.insert(groups_.end(), Group{salt, {}});
   group->hashes.insert(hash);
   if (digits < 64) lengths_ |= std::uint64_t{1} << digits;
-  // A 9-digit number is also written without its leading zero.
-  if (digits == 9) lengths_ |= std::uint64_t{1} << 8;
+  // A 9-digit number is also written without its leading zeros.
+  if (digits == 9) lengths_ |= std::uint64_t{1} << 8 | std::uint64_t{1} << 7;
   longest_ = std::max(longest_, digits);
 }
 
@@ -566,21 +567,56 @@ std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::
   return CitizenNumbersInFile(file, CitizenNumberSet(numbers)).hits;
 }
 
+namespace {
+
+// The statements of the schema (views, triggers, indexes) are in no cell,
+// and the byte scan sees a number there only with narrow separators: read
+// as text they are searched as widely as a cell. What the byte scan cannot
+// see counts as hits outside the cells.
+FileHits WideInStatements(db::Connection& c, const CitizenNumberSet& numbers) {
+  constexpr std::size_t kAroundKept = 20;
+  FileHits out;
+  if (numbers.empty()) return out;
+  auto st = c.prepare("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+  while (st.step()) {
+    const std::string_view sql = st.getTextView(0);
+    std::set<std::size_t> narrow;
+    for (const Hit& h : FindNumbers(sql, numbers, kFileGap)) narrow.insert(h.begin);
+    for (const Hit& h : FindNumbers(sql, numbers, kCellGap)) {
+      if (narrow.count(h.begin)) continue;
+      ++out.hits;
+      ++out.outsideHits;
+      if (out.outside.size() < kAroundKept) out.outside.push_back(Surroundings(sql, h.begin, h.end));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
   CitizenNumberSet numbers;
   CellHits inCells;
+  FileHits statements;
   {
     db::Connection c(data, db::OpenMode::ReadOnly);
     numbers = CitizenNumberSet::Remembered(c);
     left.places = CitizenNumbersInTables(c, numbers, &inCells);
+    statements = WideInStatements(c, numbers);
   }
   std::set<std::filesystem::path> own;
   for (const char* suffix : {"", "-wal", "-journal"}) {
     std::filesystem::path file = data;
     file += suffix;
     own.insert(file.filename());
-    if (FileHits hits = CitizenNumbersInFile(file, numbers, inCells); hits.hits > 0)
+    FileHits hits = CitizenNumbersInFile(file, numbers, inCells);
+    if (*suffix == '\0' && statements.hits > 0) {
+      hits.hits += statements.hits;
+      hits.outsideHits += statements.outsideHits;
+      for (std::string& text : statements.outside) hits.outside.push_back(std::move(text));
+    }
+    if (hits.hits > 0)
       left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits});
   }
   if (numbers.empty()) return left;

@@ -25,7 +25,7 @@ namespace sorvex::app {
 inline constexpr const char* kRememberedCitizenNumbers = "BSNcontrole";
 
 // The numbers to look for, as salted hashes of their digits; a number of 8
-// digits stands for the 9 with a leading zero.
+// (or 7) digits stands for the 9 with its leading zeros.
 class CitizenNumberSet {
  public:
   CitizenNumberSet() = default;

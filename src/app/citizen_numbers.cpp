@@ -142,6 +142,7 @@ Forms WrittenForms(const std::set<std::string>& numbers) {
   for (const std::string& n : numbers) forms.emplace(n, n);
   for (const std::string& n : numbers) {
     if (n.size() == 9 && n.front() == '0') forms.emplace(n.substr(1), n);
+    if (n.size() == 9 && n.compare(0, 2, "00") == 0) forms.emplace(n.substr(2), n);
     if (n.size() == 8) forms.emplace("0" + n, n);
   }
   return forms;
@@ -303,9 +304,10 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
         if (n.empty()) continue;
         // Kept as its digits when written in groups (123.456.782), so every
         // written form elsewhere is found by the same digits; a BSN of 8
-        // digits as the 9 it stands for, so both forms are one number.
+        // digits (or 7, two leading zeros dropped) as the 9 it stands for, so
+        // every form is one number.
         if (std::string digits = DigitsOnly(n); !digits.empty()) n = std::move(digits);
-        if (n.size() == 8 && DigitsOnly(n) == n) n.insert(n.begin(), '0');
+        if ((n.size() == 7 || n.size() == 8) && DigitsOnly(n) == n) n.insert(0, 9 - n.size(), '0');
         numbers.insert(std::move(n));
       }
     }

@@ -116,9 +116,27 @@ bool IsAName(std::string_view bare) {
   });
 }
 
+// A folder name that holds a year ("Boekjaar 2024", "FY2024", "2024 Q1"):
+// such a folder usually sits below the client's own.
+bool HoldsAYear(std::string_view bare) {
+  for (std::size_t i = 0; i < bare.size();) {
+    if (bare[i] < '0' || bare[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bare.size() && bare[end] >= '0' && bare[end] <= '9') ++end;
+    if (end - i == 4 && (bare.substr(i, 2) == "19" || bare.substr(i, 2) == "20")) return true;
+    i = end;
+  }
+  return false;
+}
+
 // A path and the parts of it that name the client: the file's name with
 // and without its extension, its folder, and the nearest folder above it
 // that is not only a year (".../Klant/2024/grootboek.xml" names "Klant").
+// A named folder that holds a year is taken and so is the one above it
+// (".../Klant/Boekjaar 2024/grootboek.xml" names "Klant" too).
 void AddPathNames(std::set<std::string>& names, const std::string& path) {
   const auto add = [&](const std::string& name) {
     if (name.size() >= 3 && !EqualsNoCase(name, kAnonFileName)) names.insert(name);
@@ -129,13 +147,18 @@ void AddPathNames(std::set<std::string>& names, const std::string& path) {
   const std::filesystem::path split(forward);
   add(split.filename().string());
   if (const std::string stem = split.stem().string(); IsAName(stem)) add(stem);
-  std::filesystem::path folder = split.parent_path();
-  add(folder.string());
-  while (folder.has_filename() && !IsAName(folder.filename().string()) && folder.parent_path() != folder)
+  add(split.parent_path().string());
+  // The folders as they stand on disk: "export/.." is no folder of its own.
+  std::filesystem::path folder = split.lexically_normal().parent_path();
+  while (folder.has_filename()) {
+    const std::string name = folder.filename().string();
+    if (IsAName(name)) {
+      add(folder.string());
+      add(name);
+      if (!HoldsAYear(name)) break;
+    }
+    if (folder.parent_path() == folder) break;
     folder = folder.parent_path();
-  if (folder.has_filename() && IsAName(folder.filename().string())) {
-    add(folder.string());
-    add(folder.filename().string());
   }
 }
 

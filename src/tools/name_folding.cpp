@@ -145,13 +145,23 @@ void FoldForMatching(std::string_view text, std::vector<FoldedChar>& out) {
       return;
     }
     last = Last::Other;
+    // The dotless i is the lower case of I in Turkish and an I in capitals
+    // ("Kırmızı", "KIRMIZI"); a dot above an i or j adds nothing to it
+    // (the dotted capital İ folds to i with that dot).
+    const auto letter = [&](char32_t ch) {
+      if (ch == 0x307 && !out.empty() && out.back().end <= end && (out.back().ch == 'i' || out.back().ch == 'j')) {
+        out.back().end = end;
+        return;
+      }
+      out.push_back({ch == 0x131 ? U'i' : ch, begin, end});
+    };
     if (cp >= 'A' && cp <= 'Z') {
       out.push_back({static_cast<char32_t>(cp + 32), begin, end});
     } else if (const LetterFold* f = cp >= 0xB5 ? FoldOf(cp) : nullptr) {
       for (const char32_t to : f->to)
-        if (to != 0) out.push_back({to, begin, end});
+        if (to != 0) letter(to);
     } else {
-      out.push_back({cp, begin, end});
+      letter(cp);
     }
   };
   bool plain = true;  // ASCII without %XX: each byte is its own code point

@@ -691,3 +691,111 @@ TEST(CitizenNumberRunsOnAPayrollFile, EveryRefusedFormIsNamedOnEveryRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+class CitizenNumberStatements : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+// The number in a view's or a trigger's statement, its groups set apart by
+// wider separators than the removal's (a dash with spaces on both sides):
+// no cell holds it, so only the file's bytes show it. Every run refuses
+// while it is there, showing it masked; without it the run succeeds and no
+// byte search finds it.
+TEST_F(CitizenNumberStatements, ANumberWrittenWideInAStatementIsRefusedOnEveryRun) {
+  struct Case {
+    const char* create;
+    const char* drop;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"CREATE VIEW kaart AS SELECT 'nr 999 \u2013 990 \u2013 007' AS x", "DROP VIEW kaart", "999 \u2013 990 \u2013 007"},
+      {"CREATE TRIGGER t AFTER INSERT ON werknemer BEGIN SELECT 1; /* 999 \u2014 990 \u2014 007 */ END", "DROP TRIGGER t",
+       "999 \u2014 990 \u2014 007"},
+      {"CREATE VIEW kaart AS SELECT 'bsn 999  -  990  -  007' AS x", "DROP VIEW kaart", "999  -  990  -  007"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.create);
+    exec("DELETE FROM werknemer");
+    exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+    exec(k.create);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      Answers user({true, true});
+      EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+                app::CorrectionOutcome::Failed);
+      EXPECT_FALSE(SaysSuccess(user.messages));
+      ASSERT_EQ(user.messages.size(), 1u);
+      EXPECT_EQ(user.messages[0].rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
+                                       "bestand data.sqlite: 1 keer\nbestand data.sqlite, niet in een veld: \"",
+                                       0),
+                0u)
+          << user.messages[0];
+      EXPECT_EQ(user.messages[0].find("990"), std::string::npos) << user.messages[0];
+      EXPECT_NE(test::ReadFile(file()).find(k.written), std::string::npos);
+    }
+    exec(k.drop);
+    Answers user({true});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+              app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+    EXPECT_EQ(test::ReadFile(file()).find(k.written), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sorvex;
+
+class CitizenNumberLeadingZeros : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+// A number column that dropped both leading zeros of a BSN (a payroll
+// program that stores it as a number): its 9-digit forms elsewhere are
+// removed, a form the removal does not know is refused on every run, and a
+// run says "Succesvol" only once no form is left.
+TEST_F(CitizenNumberLeadingZeros, SevenDigitsStandForTheNineWithTwoZeros) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('1234567', '1')");
+  exec("INSERT INTO adressen (Persnr, SoortAdres, Straat, Wnpl) VALUES ('1', 'NL', 'bsn 001234567', "
+       "'nr 001.234.567')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'a', '001\u00ad234\u00ad567'), "
+       "('1', 'b', 'rek 91234567'), ('1', 'c', '0001234567')");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    Answers user({true, false});
+    EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+              app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden "
+                                                      "in:\ntabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n"
+                                                      "bestand data.sqlite: 1 keer"});
+  }
+  {
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::QueryRows(c, "SELECT Straat, Wnpl FROM adressen"), (test::Rows{{"bsn ", "nr "}}));
+  }
+  exec("UPDATE VariabelDetailElement SET Waarde = 'hersteld' WHERE rowid = 1");
+  Answers user({true});
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  db::Connection c(file(), db::OpenMode::ReadOnly);
+  // Longer digit runs keep their digits.
+  EXPECT_EQ(test::QueryRows(c, "SELECT Waarde FROM VariabelDetailElement ORDER BY rowid"),
+            (test::Rows{{"hersteld"}, {"rek 91234567"}, {"0001234567"}}));
+  c.close();
+  const std::string bytes = test::ReadFile(file());
+  // Only inside the longer run kept above.
+  for (std::size_t at = bytes.find("001234567"); at != std::string::npos; at = bytes.find("001234567", at + 1))
+    EXPECT_TRUE(at > 0 && bytes[at - 1] == '0') << at;
+  EXPECT_EQ(bytes.find("001.234.567"), std::string::npos);
+}
+
+}  // namespace

@@ -525,3 +525,66 @@ TEST(AnonymisingASample, TheClientsFolderAboveAYearFolderGoesInEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sorvex;
+using namespace sorvex::tools;
+
+// The client's folder above a folder that names a year in words, and names
+// in the Turkish letters whose capitals or small letters are plain ASCII
+// (dotless i, dotted capital I): every form is replaced, run after run; the
+// year and unrelated words stay.
+class AnonymisingClientFolders : public test::WorkingDataTest {};
+
+TEST_F(AnonymisingClientFolders, AboveAYearInWordsAndInTurkishLetters) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> gone;  // texts that become "anoniem" whole
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"/srv/Klanten/Bakkerij Jansen/Boekjaar 2024/grootboek.xaf",
+       {"Bakkerij Jansen", "BAKKERIJ JANSEN", "Boekjaar 2024", "grootboek.xaf"},
+       {"boekjaar 2023", "Bakkerij", "Klanten overzicht"}},
+      {"/srv/Klanten/Bakkerij Jansen/FY2024/grootboek.xaf", {"bakkerij jansen", "FY2024"}, {"FY2023", "Klanten"}},
+      {"/srv/Klanten/Bakkerij Jansen/2024 Q1/export/../grootboek.xaf", {"Bakkerij+Jansen"}, {"2024 Q2"}},
+      {"C:\\Klanten\\Bakkerij Jansen\\Jaar 2024\\2024\\grootboek.xaf", {"BAKKERIJ JANSEN"}, {"Klanten", "jaar 2023"}},
+      // The client's own folder holding a year: still the client's name.
+      {"/srv/Klanten/Jansen 2024/grootboek.xaf", {"Jansen 2024", "JANSEN 2024"}, {"Jansen 2023"}},
+      {"/srv/Kırmızı Bakkerij/2024/Balans Kırmızı.xaf",
+       {"KIRMIZI BAKKERIJ", "kırmızı bakkerij", "Kirmizi Bakkerij", "BALANS KIRMIZI.XAF", "Balans Kırmızı"},
+       {"Balans", "Bakkerij"}},
+      {"/srv/İzmir Bakkerij/2024/x.xaf",
+       {"İZMIR BAKKERIJ", "izmir bakkerij", "IZMIR BAKKERIJ", "i\u0307zmir bakkerij", "Izmir Bakkerij"},
+       {"Izmir", "Bakkerij Izmit"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.source);
+    TearDown();
+    std::filesystem::remove(file());
+    SetUp();
+    {
+      db::Connection c(file());
+      c.execute("INSERT INTO Generiek VALUES ('sourcefile01', ?)", std::string(k.source));
+      c.exec("CREATE TABLE Aantekening (tekst TEXT)");
+      for (const auto& t : k.gone) c.execute("INSERT INTO Aantekening VALUES (?)", t);
+      for (const auto& t : k.kept) c.execute("INSERT INTO Aantekening VALUES (?)", t);
+    }
+    Rows expected;
+    for (std::size_t i = 0; i < k.gone.size(); ++i) expected.push_back({"anoniem"});
+    for (const auto& t : k.kept) expected.push_back({t});
+    AnonChoice header{};
+    header[static_cast<std::size_t>(AnonGroup::Header)] = true;
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      const AnonOutcome out = Anonymise(file(), header);
+      EXPECT_EQ(out.end, AnonEnd::Done) << out.error;
+      EXPECT_EQ(Query(file(), "SELECT tekst FROM Aantekening ORDER BY rowid"), expected);
+      const std::string bytes = test::ReadFile(file());
+      for (const auto& t : k.gone) EXPECT_EQ(bytes.find(t), std::string::npos) << t;
+    }
+  }
+}
+
+}  // namespace
