@@ -191,6 +191,35 @@ std::string AsciiDigits(std::string_view value) {
   return digits;
 }
 
+// A cell may hold more than one number ("999990007 / 123456782"): besides
+// all its digits together, each run of 7 to 9 digits in it, and each join of
+// neighbouring runs that makes 9 digits, is a number of its own.
+std::vector<std::string> NumbersInOneCell(std::string_view value) {
+  std::vector<std::string> runs;
+  std::string run;
+  for (std::size_t i = 0; i < value.size();) {
+    const Char ch = CharAt(value, i);
+    if (ch.digit >= 0) {
+      run += static_cast<char>('0' + ch.digit);
+    } else if (!run.empty()) {
+      runs.push_back(std::move(run));
+      run.clear();
+    }
+    i += ch.size;
+  }
+  if (!run.empty()) runs.push_back(std::move(run));
+  std::vector<std::string> numbers;
+  for (std::size_t from = 0; from < runs.size(); ++from) {
+    if (runs[from].size() >= 7 && runs[from].size() <= 9) numbers.push_back(runs[from]);
+    std::string joined = runs[from];
+    for (std::size_t to = from + 1; to < runs.size() && joined.size() < 9; ++to) {
+      joined += runs[to];
+      if (joined.size() == 9) numbers.push_back(joined);
+    }
+  }
+  return numbers;
+}
+
 // The form a number is remembered in: 8 digits (or 7) as the 9 with the
 // leading zeros a number column drops.
 std::string Canonical(std::string digits) {
@@ -383,8 +412,13 @@ std::set<std::string> KnownCitizenNumbers(db::Connection& c) {
       if (!NumberColumn(column)) continue;
       auto st = c.prepare("SELECT DISTINCT CAST(" + Quoted(column) + " AS TEXT) FROM " + Quoted(table) + " WHERE " +
                           Quoted(column) + " IS NOT NULL");
-      while (st.step())
-        if (std::string digits = AsciiDigits(st.getTextView(0)); !digits.empty()) numbers.insert(std::move(digits));
+      while (st.step()) {
+        const std::string_view value = st.getTextView(0);
+        std::string digits = AsciiDigits(value);
+        if (digits.size() > 9)
+          for (std::string& part : NumbersInOneCell(value)) numbers.insert(std::move(part));
+        if (!digits.empty()) numbers.insert(std::move(digits));
+      }
     }
   return numbers;
 }

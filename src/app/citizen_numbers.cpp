@@ -132,6 +132,34 @@ std::string DigitsOnly(std::string_view value) {
   return digits;
 }
 
+// The numbers of a number cell that holds more than one
+// ("999990007 / 123456782"): each run of 7 to 9 digits, and each join of
+// neighbouring runs that makes 9, as 9 digits.
+std::vector<std::string> PartsOfACell(std::string_view value) {
+  std::vector<std::string> runs(1);
+  for (std::size_t i = 0; i < value.size();) {
+    char d = 0;
+    if (const std::size_t n = DigitAt(value, i, &d)) {
+      runs.back() += d;
+      i += n;
+      continue;
+    }
+    if (!runs.back().empty()) runs.emplace_back();
+    ++i;
+  }
+  std::vector<std::string> parts;
+  for (std::size_t from = 0; from < runs.size(); ++from) {
+    if (runs[from].size() >= 7 && runs[from].size() <= 9)
+      parts.push_back(std::string(9 - runs[from].size(), '0') + runs[from]);
+    std::string joined = runs[from];
+    for (std::size_t to = from + 1; to < runs.size() && joined.size() < 9; ++to) {
+      joined += runs[to];
+      if (joined.size() == 9) parts.push_back(joined);
+    }
+  }
+  return parts;
+}
+
 // Every written form of the known numbers, each pointing at the number it
 // stands for: the number itself and, for a BSN, its other length (a leading
 // zero dropped from 9 digits or added to 8).
@@ -306,7 +334,10 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c) {
         // written form elsewhere is found by the same digits; a BSN of 8
         // digits (or 7, two leading zeros dropped) as the 9 it stands for, so
         // every form is one number.
-        if (std::string digits = DigitsOnly(n); !digits.empty()) n = std::move(digits);
+        std::string digits = DigitsOnly(n);
+        if (digits.empty() || digits.size() > 9)
+          for (std::string& part : PartsOfACell(n)) numbers.insert(std::move(part));
+        if (!digits.empty()) n = std::move(digits);
         if ((n.size() == 7 || n.size() == 8) && DigitsOnly(n) == n) n.insert(0, 9 - n.size(), '0');
         numbers.insert(std::move(n));
       }

@@ -798,4 +798,29 @@ TEST_F(CitizenNumberLeadingZeros, SevenDigitsStandForTheNineWithTwoZeros) {
   EXPECT_EQ(bytes.find("001.234.567"), std::string::npos);
 }
 
+// A number cell holding two numbers: each is a number of its own, for the
+// removal and for the check, so neither passes where it stands alone.
+class CitizenNumbersInOneCell : public test::PayrollTablesTest {
+ protected:
+  test::DataFolderScope folder_{dir_.path()};
+};
+
+TEST_F(CitizenNumbersInOneCell, EachNumberOfTheCellGoesWhereverItStands) {
+  exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('999990007 / 123456782', '1'), ('111222333;4445556', '2')");
+  exec("INSERT INTO adressen (Persnr, SoortAdres, Straat, Wnpl) VALUES ('1', 'NL', 'bsn 999990007', "
+       "'nr 123 456 782'), ('2', 'NL', 'oud 111222333', 'nieuw 004445556')");
+  Answers user({true});
+  EXPECT_EQ(app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user),
+            app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  {
+    db::Connection c(file(), db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::QueryRows(c, "SELECT Straat, Wnpl FROM adressen ORDER BY rowid"),
+              (test::Rows{{"bsn ", "nr "}, {"oud ", "nieuw "}}));
+  }
+  const std::string bytes = test::ReadFile(file());
+  for (const char* n : {"999990007", "123456782", "111222333", "4445556"})
+    EXPECT_EQ(bytes.find(n), std::string::npos) << n;
+}
+
 }  // namespace
