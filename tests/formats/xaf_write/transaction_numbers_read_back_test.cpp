@@ -623,5 +623,37 @@ TEST_F(TransactionNumbersReadBack, FlatFileRenumbersWhatWouldReadBackAsOne) {
     EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
 }
 
+// Numbers that differ only in the blanks around them are two transactions
+// of the journal, whether their lines follow each other or not; a reader
+// drops the blanks, so every writer keeps them apart by a number of its own
+// and names it. Differing in case too ("a1 " after "A1") changes nothing.
+TEST_F(TransactionNumbersReadBack, NumbersThatDifferInBlanksOnlyStayApart) {
+  const auto pair = [](const char* trnr, int n, int month) {
+    const std::string date = "2023-0" + std::to_string(month) + "-01";
+    return std::vector<Line>{
+        {"M", trnr, "L" + std::to_string(n), date, std::to_string(month), "1000", 1000 * month + 5, true},
+        {"M", trnr, "L" + std::to_string(n + 1), date, std::to_string(month), "8000", 1000 * month + 5, false}};
+  };
+  // Next to each other in number order, and apart: " B7" sorts before
+  // "*000001*", "B7" after it.
+  const std::vector<std::vector<std::vector<Line>>> sources{
+      {pair("A1", 1, 1), pair("A1 ", 3, 2), pair("*000001*", 5, 3)},
+      {pair(" B7", 1, 4), pair("*000001*", 3, 5), pair("B7", 5, 6)},
+      {pair("C3", 1, 7), pair("C3\t", 3, 8), pair("c3", 5, 9)},
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE("source " + std::to_string(i));
+    std::vector<Line> lines;
+    for (const auto& part : sources[i]) lines.insert(lines.end(), part.begin(), part.end());
+    store(lines);
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      const auto got = ReadBackLines(writeAndReadBack(w, "blanks" + std::to_string(i)));
+      ASSERT_EQ(got.size(), lines.size()) << report_;
+      expectWholeTransactions(lines, got, w, false);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
