@@ -18,10 +18,10 @@ std::string TransactionLines::TransactionNumber(const std::string& key) {
   }
   // "A1" and "A1 " are two transactions here but one once a reader drops
   // the blanks: the later one gets a number of the writer's own.
-  if (!writtenNumbers_.insert(std::string(TrimView(number))).second) {
+  if (!writtenNumbers_.insert(ReadBackFromXml(number)).second) {
     std::string made = numbers_.Next(OwnNumbers::Form::TooLong);
-    ctx_.fits.Note("transactienummer met spaties ervoor of erna zou bij het teruglezen met een ander van het dagboek "
-                   "samenvallen: vervangen door een volgnummer",
+    ctx_.fits.Note("transactienummer zou bij het teruglezen (zonder spaties ervoor of erna en zonder tekens die XML "
+                   "niet toestaat) met een ander van het dagboek samenvallen: vervangen door een volgnummer",
                    "transacties", std::string(Text(lines_, c_.jrnID)) + "/" + key + " (" + made + ")");
     writtenNumbers_.insert(made);
     number = std::move(made);

@@ -655,5 +655,38 @@ TEST_F(TransactionNumbersReadBack, NumbersThatDifferInBlanksOnlyStayApart) {
   }
 }
 
+// A control character XML does not allow is left out of the file: numbers
+// that only such a character keeps apart would come back as one, so the
+// later one gets a number of the writer's own, named.
+TEST_F(TransactionNumbersReadBack, NumbersKeptApartByControlCharactersStayApart) {
+  store({{"M", std::string("Q\x01"), "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", std::string("Q\x01"), "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", std::string("Q\x02"), "L3", "2023-02-06", "2", "1000", 2005, true},
+         {"M", std::string("Q\x02"), "L4", "2023-02-06", "2", "8000", 2005, false},
+         {"M", "Q\r\nR", "L5", "2023-03-07", "3", "1000", 3000, true},
+         {"M", "Q\r\nR", "L6", "2023-03-07", "3", "8000", 3000, false},
+         {"M", "Q\nR", "L7", "2023-04-08", "4", "1000", 4000, true},
+         {"M", "Q\nR", "L8", "2023-04-08", "4", "8000", 4000, false}});
+  for (const auto& w : Writers()) {
+    if (!*w.readCode) continue;  // the flat file keeps them as they are
+    SCOPED_TRACE(w.name);
+    const auto got = ReadBackLines(writeAndReadBack(w, "control"));
+    ASSERT_EQ(got.size(), 8u) << report_;
+    std::set<std::string> numbers;
+    for (int i = 1; i <= 8; i += 2) {
+      const std::string n = got.at("L" + std::to_string(i)).trnr;
+      EXPECT_EQ(got.at("L" + std::to_string(i + 1)).trnr, n);
+      numbers.insert(n);
+    }
+    EXPECT_EQ(numbers.size(), 4u) << report_;
+    EXPECT_TRUE(named(std::string(w.name) == "XAF 2.0"
+                          ? "transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens"
+                          : "transactienummer zou bij het teruglezen (zonder spaties ervoor of erna en zonder tekens "
+                            "die XML niet toestaat) met een ander van het dagboek samenvallen: vervangen door een "
+                            "volgnummer: 2 transacties"))
+        << report_;
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
