@@ -688,5 +688,29 @@ TEST_F(TransactionNumbersReadBack, NumbersKeptApartByControlCharactersStayApart)
   }
 }
 
+// The flat file's records are lines: a line end or NUL inside a value is
+// written as a blank, named, and a number that becomes another number of
+// the file so ("Q\nR" next to "Q R") is renumbered rather than merged.
+TEST_F(TransactionNumbersReadBack, FlatFileLineEndsInsideValuesNamedAndKeptApart) {
+  store({{"M", "Q R", "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", "Q R", "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", "Q\nR", "L3", "2023-02-06", "2", "1000", 2000, true},
+         {"M", "Q\nR", "L4", "2023-02-06", "2", "8000", 2000, false},
+         {"M", std::string("S\0T", 3), "L5", "2023-03-07", "3", "1000", 3000, true},
+         {"M", std::string("S\0T", 3), "L6", "2023-03-07", "3", "8000", 3000, false}});
+  exec("UPDATE Transactieregels SET docRef = 'D' || char(13, 10) || '1' WHERE desc = 'L1'");
+  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "breaks"));
+  ASSERT_EQ(got.size(), 6u) << report_;
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 6; ++i) numbers.push_back(got.at("L" + std::to_string(i)).trnr);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"Q R", "Q R", "*T000001*", "*T000001*", "S T", "S T"})) << report_;
+  for (const char* row :
+       {"Foutcode / naam        : 5  --->  transactienummer met een regeleinde of NUL-teken zou bij het teruglezen met "
+        "een ander samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Foutcode / naam        : 5  --->  Trnr bevat een regeleinde of NUL-teken: als spatie geschreven: 2 waarden",
+        "Foutcode / naam        : 5  --->  docRef bevat een regeleinde of NUL-teken: als spatie geschreven: 1 waarden"})
+    EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
 }  // namespace
 }  // namespace sorvex::test
