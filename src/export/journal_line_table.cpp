@@ -93,13 +93,24 @@ std::string_view trim(std::string_view s) {
 // Selection columns (kSelection).
 enum Sel : int { kAmnt = 22, kAmntTp = 23, kVatID = 24, kCustSupID = 31, kCompanyIdent = 32, kFiscalYear = 33 };
 
-// The amount with two decimals; a stored text that is no number stays as it is.
+// Two decimals, or all the decimals of an amount stored with more: the
+// table lists the lines as stored, and cents rounded line by line would put
+// their transaction out of balance without a word.
+std::string amountForm(double value, char point) {
+  std::string plain = PlainNumber(value);
+  const auto dot = plain.find('.');
+  if (dot == std::string::npos || plain.size() - dot - 1 <= 2) return FormatNumber(value, 2, point, '\0');
+  plain[dot] = point;
+  return plain;
+}
+
+// A stored text that is no number stays as it is.
 std::string amountText(const db::Statement& st, char point) {
   const int type = st.columnType(kAmnt);
   if (type == SQLITE_NULL) return {};
-  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return FormatNumber(st.getDouble(kAmnt), 2, point, '\0');
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return amountForm(st.getDouble(kAmnt), point);
   const AmountReading reading = ReadAmount(text(st, kAmnt));
-  if (reading.kind == AmountReading::Kind::Number) return FormatNumber(std::strtod(reading.text.c_str(), nullptr), 2, point, '\0');
+  if (reading.kind == AmountReading::Kind::Number) return amountForm(std::strtod(reading.text.c_str(), nullptr), point);
   return std::string(text(st, kAmnt));
 }
 

@@ -139,12 +139,37 @@ TEST_F(CsvJournalExport, TotalsEqualTheWorkingDatabase) {
   }
   db::Connection c(database());
   auto st = c.prepare(
-      "SELECT total(round(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END, 2)), "
-      "total(round(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END, 2)) FROM Transactieregels");
+      "SELECT total(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END), "
+      "total(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END) FROM Transactieregels");
   ASSERT_TRUE(st.step());
   EXPECT_NEAR(debit, st.getDouble(0), 0.001);
   EXPECT_NEAR(credit, st.getDouble(1), 0.001);
   EXPECT_NEAR(saldo, st.getDouble(0) - st.getDouble(1), 0.001);
+}
+
+// Amounts stored with three decimals are listed as stored: rounded line by
+// line to cents, a balanced transaction would come out a cent off with no
+// word in the report.
+TEST_F(CsvJournalExport, ThirdDecimalsKeepTheTransactionBalanced) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', 'A', '2024');
+    INSERT INTO Grootboek (accID, companyIdent, fiscalYear) VALUES ('1000', 'A', '2024'), ('8000', 'A', '2024');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, accID, amnt, amntTp, companyIdent, fiscalYear) VALUES
+      ('M', 'T1', '1', '1000', 10.005, 'D', 'A', '2024'), ('M', 'T1', '2', '1000', 10.005, 'D', 'A', '2024'),
+      ('M', 'T1', '3', '8000', 20.01, 'C', 'A', '2024'), ('M', 'T2', '1', '1000', 64.938, 'D', 'A', '2024'),
+      ('M', 'T2', '2', '8000', 64.938, 'C', 'A', '2024'), ('M', 'T3', '1', '1000', 0.1234, 'D', 'A', '2024'),
+      ('M', 'T3', '2', '8000', 0.1234, 'C', 'A', '2024');
+  )");
+  ASSERT_TRUE(write()) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+  const auto recs = ParseCsv(ReadFile(out_));
+  ASSERT_EQ(recs.size(), 8u);
+  const std::vector<Fields> amounts{{"10,005", "0,00", "10,005"}, {"10,005", "0,00", "10,005"},
+                                    {"0,00", "20,01", "-20,01"},  {"64,938", "0,00", "64,938"},
+                                    {"0,00", "64,938", "-64,938"}, {"0,1234", "0,00", "0,1234"},
+                                    {"0,00", "0,1234", "-0,1234"}};
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    EXPECT_EQ(Fields(recs[i + 1].begin() + 22, recs[i + 1].begin() + 25), amounts[i]) << "line " << i + 1;
 }
 
 TEST_F(CsvJournalExport, PartFilesAroundTheLimit) {

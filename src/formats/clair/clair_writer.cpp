@@ -152,7 +152,8 @@ class Writer {
  private:
   void emit();
   // PutField; a value cut to the field's width is named.
-  void put(std::string_view text, Field f, std::string_view name);
+  // `stored`: the value before the writer changed it, when it did.
+  void put(std::string_view text, Field f, std::string_view name, std::optional<std::string_view> stored = {});
   void putDate(const std::optional<CalendarDate>& date);
 
   db::Connection& conn_;
@@ -190,7 +191,8 @@ void Writer::renumberMergedTransactions() {
   // a number of the writer's own (blanks alone stay a line without one).
   const std::string forms =
       "WITH n AS (SELECT DISTINCT CAST(ifnull(Trnr, '') AS TEXT) AS v FROM Transactieregels), "
-      "r AS (SELECT v, trim(substr(v, 1, " + w + "), char(32, 9, 10, 13)) AS f FROM n) ";
+      "r AS (SELECT v, trim(replace(replace(replace(substr(v, 1, " + w +
+      "), char(13), ' '), char(10), ' '), char(0), ' '), char(32, 9, 10, 13)) AS f FROM n) ";
   auto st = conn_.prepare(forms +
                           "SELECT v FROM r WHERE v <> f AND f <> '' "
                           "AND f IN (SELECT f FROM r GROUP BY f HAVING count(*) > 1) ORDER BY v");
@@ -203,17 +205,24 @@ void Writer::renumberMergedTransactions() {
   while (held.step()) numbers.Hold(Text(held, 0));
   for (const auto& number : merged) {
     std::string made = numbers.Next(xafwrite::OwnNumbers::Form::TooLong);
+    const bool breaks = number.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
     notes_.Note(CharCount(number) > line::kTransaction.width
                     ? "transactienummer langer dan " + w +
                           " tekens zou in het veld met een ander samenvallen: vervangen door een volgnummer"
-                    : std::string("transactienummer met spaties ervoor of erna zou bij het teruglezen met een ander "
-                                  "samenvallen: vervangen door een volgnummer"),
+                : breaks ? std::string("transactienummer met een regeleinde of NUL-teken zou bij het teruglezen met "
+                                       "een ander samenvallen: vervangen door een volgnummer")
+                         : std::string("transactienummer met spaties ervoor of erna zou bij het teruglezen met een "
+                                       "ander samenvallen: vervangen door een volgnummer"),
                 "transacties", number + " (" + made + ")");
     renumbered_.emplace(number, std::move(made));
   }
 }
 
-void Writer::put(std::string_view text, Field f, std::string_view name) {
+void Writer::put(std::string_view text, Field f, std::string_view name, std::optional<std::string_view> stored) {
+  // A record is one line: a line end or NUL inside a value is written as a blank.
+  const std::string_view value = stored ? *stored : text;
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    notes_.Note(std::string(name) + " bevat een regeleinde of NUL-teken: als spatie geschreven", "waarden", value);
   if (CharCount(text) > f.width)
     notes_.Note(std::string(name) + " langer dan " + std::to_string(f.width) + " tekens: ingekort tot de veldbreedte",
                 "waarden", text);
@@ -362,7 +371,8 @@ void Writer::lines() {
     field(col::costID, L::kCostCentre, "costID");
     field(col::projID, L::kProject, "projID");
     field(col::prodID, L::kProduct, "prodID");
-    put(oneLine(Text(st, col::lineDesc)), L::kDescription, "desc");
+    const std::string_view lineDesc = Text(st, col::lineDesc);
+    put(oneLine(lineDesc), L::kDescription, "desc", lineDesc);
 
     // The file's amounts have no sign: a negative amount is one on the other side.
     const std::int64_t cents = d.magnitude();

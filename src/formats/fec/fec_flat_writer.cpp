@@ -157,6 +157,10 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       };
       const auto field = [&](std::string_view value, std::size_t kind = kOptional) {
         const std::size_t start = line.size();
+        // The separator or a line end inside a value would split the record.
+        if (value.find_first_of("|\r\n") != std::string_view::npos)
+          notes.Note("waarde met | of een regeleinde: als spatie geschreven", "waarden",
+                     xafwrite::LineWhere(st, rules) + " (" + std::string(value) + ")");
         line += FieldValue(value);
         if (kind != kOptional) required(std::string_view(line).substr(start), kind);
         line += '|';

@@ -69,15 +69,19 @@ class UniqueIds {
   std::string_view Of(std::string_view source, bool& changed) {
     const std::string_view id = TrimView(source);
     changed = id.empty() || source.size() > kMax || repeated_.count(std::string(id)) > 0;
+    // Values that only the characters XML does not allow keep apart ("Q" and
+    // "Q" with a control character) are one id once written.
+    if (!changed) changed = !written_.insert(xafwrite::ReadBackFromXml(source)).second;
     if (!changed) return source;
     do number_ = std::to_string(++counter_);
-    while (used_.count(number_));
+    while (used_.count(number_) || written_.count(number_));
+    written_.insert(number_);
     return number_;
   }
 
  private:
   static constexpr std::size_t kMax = 20;
-  std::unordered_set<std::string> used_, repeated_;
+  std::unordered_set<std::string> used_, repeated_, written_;
   std::string number_;
   std::int64_t counter_ = 0;
 };

@@ -35,6 +35,22 @@ std::string OwnNumbers::Next(Form form) {
   }
 }
 
+std::string ReadBackFromXml(std::string_view number) {
+  std::string out;
+  out.reserve(number.size());
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    const auto c = static_cast<unsigned char>(number[i]);
+    if (c == '\r') {
+      out += '\n';
+      if (i + 1 < number.size() && number[i + 1] == '\n') ++i;
+    } else if (c >= 0x20 || c == '\t' || c == '\n') {
+      out += static_cast<char>(c);
+    }
+  }
+  return std::string(TrimView(out));
+}
+
+
 JournalNumbers::JournalNumbers(db::Connection& conn) : held_(conn.prepare(kHeldInJournal)) {}
 
 void JournalNumbers::Journal(const std::optional<std::string>& jrnID) {

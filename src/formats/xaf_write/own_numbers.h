@@ -32,6 +32,11 @@ class OwnNumbers {
   std::int64_t counters_[2] = {0, 0};
 };
 
+// A number as a reader of an XML file takes it back: the control characters
+// XML does not allow are not written, a parser turns CR LF and CR into LF,
+// and the blanks around it are dropped.
+std::string ReadBackFromXml(std::string_view number);
+
 // OwnNumbers per journal of an XML writer: what a journal holds is looked
 // up only when it first needs a number, so a file that needs none costs
 // nothing. Held is every number of the journal id, over all companies and

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/stored_date.h"
 #include "formats/xaf_write/xaf_journal_walk.h"
@@ -121,6 +122,10 @@ class TransactionLines {
   bool headReported_ = false;
   // The schema's facts of the numbers and the currency code, found once.
   int transactionNr_, lineNr_, curCode_;
+  // The numbers written in the journal at hand, as a reader takes them back
+  // (without the blanks around them), and that journal's id.
+  std::unordered_set<std::string> writtenNumbers_;
+  std::string writtenJournal_;
 };
 
 }  // namespace sorvex::xafwrite

@@ -6,11 +6,27 @@
 namespace sorvex::xafwrite {
 
 std::string TransactionLines::TransactionNumber(const std::string& key) {
-  if (ctx_.valueFit.Fits(transactionNr_, key)) return key;
-  std::string made = numbers_.Next(OwnNumbers::Form::TooLong);
-  ctx_.fits.Note("nr van de transactie past niet in het schema (te lang): vervangen door een volgnummer",
-                 "transacties", key + " (" + made + ")");
-  return made;
+  if (const std::string_view journal = Text(lines_, c_.jrnID); journal != writtenJournal_) {
+    writtenJournal_.assign(journal);
+    writtenNumbers_.clear();
+  }
+  std::string number = key;
+  if (!ctx_.valueFit.Fits(transactionNr_, key)) {
+    number = numbers_.Next(OwnNumbers::Form::TooLong);
+    ctx_.fits.Note("nr van de transactie past niet in het schema (te lang): vervangen door een volgnummer",
+                   "transacties", key + " (" + number + ")");
+  }
+  // "A1" and "A1 " are two transactions here but one once a reader drops
+  // the blanks: the later one gets a number of the writer's own.
+  if (!writtenNumbers_.insert(ReadBackFromXml(number)).second) {
+    std::string made = numbers_.Next(OwnNumbers::Form::TooLong);
+    ctx_.fits.Note("transactienummer zou bij het teruglezen (zonder spaties ervoor of erna en zonder tekens die XML "
+                   "niet toestaat) met een ander van het dagboek samenvallen: vervangen door een volgnummer",
+                   "transacties", std::string(Text(lines_, c_.jrnID)) + "/" + key + " (" + made + ")");
+    writtenNumbers_.insert(made);
+    number = std::move(made);
+  }
+  return number;
 }
 
 std::string TransactionLines::LineNumber() {

@@ -66,6 +66,32 @@ TEST_F(FecFlatWriter, HeaderAndOneLinePerJournalLine) {
   for (const auto& l : fileLines()) EXPECT_EQ(std::count(l.begin(), l.end(), '|'), 17) << l;
 }
 
+// A value that holds the separator or a line end is written with blanks in
+// their place (else the record would split): each such value is named with
+// its line.
+TEST_F(FecFlatWriter, SeparatorsAndLineEndsInsideValuesAreNamed) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Ventes');
+    INSERT INTO Grootboek (accID, accDesc) VALUES ('411', 'Clients'), ('706', 'Prestations');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp) VALUES
+      ('V', 'Q' || char(10) || 'R', '1', '2024-03-31', '411', 'F1', '2024-03-30', 'un', 10, 'D'),
+      ('V', 'Q' || char(10) || 'R', '2', '2024-03-31', '706', 'F1', '2024-03-30', 'a|b', 10, 'C'),
+      ('V', 'T2', '1', '2024-03-31', '411', 'F2', '2024-03-30', 'deux', 5, 'D'),
+      ('V', 'T2', '2', '2024-03-31', '706', 'F2', '2024-03-30', 'deux', 5, 'C');
+  )");
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto rows = ErrorModule::Rows();
+  const auto at = std::find(rows.begin(), rows.end(),
+                            "Foutcode / naam        : 5  --->  waarde met | of een regeleinde: als spatie geschreven: "
+                            "3 waarden");
+  ASSERT_NE(at, rows.end()) << ErrorModule::ReportText();
+  // The report shows a value without its line ends.
+  EXPECT_EQ(*(at + 1), "Eerste                        : V/QR/1 (QR), V/QR/2 (QR), V/QR/2 (a|b)");
+  EXPECT_EQ(fileLines().size(), 5u);
+}
+
 // The fields the format requires are never left blank without a word: each
 // line with an empty (or blanks only) one is named, and the run ends with
 // warnings; PieceDate stays the line's effDate.

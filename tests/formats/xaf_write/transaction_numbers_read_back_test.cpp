@@ -631,5 +631,94 @@ TEST_F(TransactionNumbersReadBack, FlatFileRenumbersWhatWouldReadBackAsOne) {
     EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
 }
 
+// Numbers that differ only in the blanks around them are two transactions
+// of the journal, whether their lines follow each other or not; a reader
+// drops the blanks, so every writer keeps them apart by a number of its own
+// and names it. Differing in case too ("a1 " after "A1") changes nothing.
+TEST_F(TransactionNumbersReadBack, NumbersThatDifferInBlanksOnlyStayApart) {
+  const auto pair = [](const char* trnr, int n, int month) {
+    const std::string date = "2023-0" + std::to_string(month) + "-01";
+    return std::vector<Line>{
+        {"M", trnr, "L" + std::to_string(n), date, std::to_string(month), "1000", 1000 * month + 5, true},
+        {"M", trnr, "L" + std::to_string(n + 1), date, std::to_string(month), "8000", 1000 * month + 5, false}};
+  };
+  // Next to each other in number order, and apart: " B7" sorts before
+  // "*000001*", "B7" after it.
+  const std::vector<std::vector<std::vector<Line>>> sources{
+      {pair("A1", 1, 1), pair("A1 ", 3, 2), pair("*000001*", 5, 3)},
+      {pair(" B7", 1, 4), pair("*000001*", 3, 5), pair("B7", 5, 6)},
+      {pair("C3", 1, 7), pair("C3\t", 3, 8), pair("c3", 5, 9)},
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE("source " + std::to_string(i));
+    std::vector<Line> lines;
+    for (const auto& part : sources[i]) lines.insert(lines.end(), part.begin(), part.end());
+    store(lines);
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      const auto got = ReadBackLines(writeAndReadBack(w, "blanks" + std::to_string(i)));
+      ASSERT_EQ(got.size(), lines.size()) << report_;
+      expectWholeTransactions(lines, got, w, false);
+    }
+  }
+}
+
+// A control character XML does not allow is left out of the file: numbers
+// that only such a character keeps apart would come back as one, so the
+// later one gets a number of the writer's own, named.
+TEST_F(TransactionNumbersReadBack, NumbersKeptApartByControlCharactersStayApart) {
+  store({{"M", std::string("Q\x01"), "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", std::string("Q\x01"), "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", std::string("Q\x02"), "L3", "2023-02-06", "2", "1000", 2005, true},
+         {"M", std::string("Q\x02"), "L4", "2023-02-06", "2", "8000", 2005, false},
+         {"M", "Q\r\nR", "L5", "2023-03-07", "3", "1000", 3000, true},
+         {"M", "Q\r\nR", "L6", "2023-03-07", "3", "8000", 3000, false},
+         {"M", "Q\nR", "L7", "2023-04-08", "4", "1000", 4000, true},
+         {"M", "Q\nR", "L8", "2023-04-08", "4", "8000", 4000, false}});
+  for (const auto& w : Writers()) {
+    if (!*w.readCode) continue;  // the flat file keeps them as they are
+    SCOPED_TRACE(w.name);
+    const auto got = ReadBackLines(writeAndReadBack(w, "control"));
+    ASSERT_EQ(got.size(), 8u) << report_;
+    std::set<std::string> numbers;
+    for (int i = 1; i <= 8; i += 2) {
+      const std::string n = got.at("L" + std::to_string(i)).trnr;
+      EXPECT_EQ(got.at("L" + std::to_string(i + 1)).trnr, n);
+      numbers.insert(n);
+    }
+    EXPECT_EQ(numbers.size(), 4u) << report_;
+    EXPECT_TRUE(named(std::string(w.name) == "XAF 2.0"
+                          ? "transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens"
+                          : "transactienummer zou bij het teruglezen (zonder spaties ervoor of erna en zonder tekens "
+                            "die XML niet toestaat) met een ander van het dagboek samenvallen: vervangen door een "
+                            "volgnummer: 2 transacties"))
+        << report_;
+  }
+}
+
+// The flat file's records are lines: a line end or NUL inside a value is
+// written as a blank, named, and a number that becomes another number of
+// the file so ("Q\nR" next to "Q R") is renumbered rather than merged.
+TEST_F(TransactionNumbersReadBack, FlatFileLineEndsInsideValuesNamedAndKeptApart) {
+  store({{"M", "Q R", "L1", "2023-01-05", "1", "1000", 1000, true},
+         {"M", "Q R", "L2", "2023-01-05", "1", "8000", 1000, false},
+         {"M", "Q\nR", "L3", "2023-02-06", "2", "1000", 2000, true},
+         {"M", "Q\nR", "L4", "2023-02-06", "2", "8000", 2000, false},
+         {"M", std::string("S\0T", 3), "L5", "2023-03-07", "3", "1000", 3000, true},
+         {"M", std::string("S\0T", 3), "L6", "2023-03-07", "3", "8000", 3000, false}});
+  exec("UPDATE Transactieregels SET docRef = 'D' || char(13, 10) || '1' WHERE desc = 'L1'");
+  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "breaks"));
+  ASSERT_EQ(got.size(), 6u) << report_;
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 6; ++i) numbers.push_back(got.at("L" + std::to_string(i)).trnr);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"Q R", "Q R", "*T000001*", "*T000001*", "S T", "S T"})) << report_;
+  for (const char* row :
+       {"Foutcode / naam        : 5  --->  transactienummer met een regeleinde of NUL-teken zou bij het teruglezen met "
+        "een ander samenvallen: vervangen door een volgnummer: 1 transacties",
+        "Foutcode / naam        : 5  --->  Trnr bevat een regeleinde of NUL-teken: als spatie geschreven: 2 waarden",
+        "Foutcode / naam        : 5  --->  docRef bevat een regeleinde of NUL-teken: als spatie geschreven: 1 waarden"})
+    EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
 }  // namespace
 }  // namespace sorvex::test
