@@ -25,6 +25,7 @@
 #include "database/ravavide.h"
 #include "export/auto_export.h"
 #include "export/journal_line_table.h"
+#include "export/planning_sheet.h"
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
@@ -696,6 +697,43 @@ TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
   EXPECT_TRUE(fs::exists(out / "banana.zip"));
   EXPECT_NE(err.find("  SVX001 (Appel BV) boekjaar 2018 - buiten het filter"), std::string::npos) << err;
   EXPECT_NE(err.find("  SVX002 (Banana BV) boekjaar 2018\n"), std::string::npos) << err;
+}
+
+// The planning sheet is about one administration: the one the filter
+// selects, named by it, with its balances; read again in another order it
+// still is. A filter that selects nothing writes no sheet.
+TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration) {
+  const auto sheet = [&](const fs::path& file) {
+    sorvex::manualimport::SheetCells cells;
+    EXPECT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(file, cells), "") << file;
+    std::string all;
+    for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+    return all;
+  };
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "alles.xlsx"), std::nullopt);
+  const std::string first = sheet(out / "alles.xlsx");
+  EXPECT_NE(first.find("|Administratiecode|SVX001|"), std::string::npos) << first;
+  EXPECT_NE(first.find("|Administratie naam|Appel BV|2018|"), std::string::npos) << first;
+  Choose({CodeOf("Banana BV")}, {});
+  for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const fs::path file = out / "banana.xlsx";
+    EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, file), std::nullopt);
+    const std::string all = sheet(file);
+    EXPECT_NE(all.find("|Administratiecode|" + CodeOf("Banana BV") + "|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|Administratie naam|Banana BV|2018|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|1000|Kas|222,22|222,22|Balanscontrole|222,22|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|8000|Omzet|-222,22|-222,22|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
+    EXPECT_EQ(all.find("111"), std::string::npos) << all;
+  }
+  Choose({CodeOf("Banana BV")}, {"2019"});
+  const auto refused = DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "niets.xlsx");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find(sorvex::database::kFilterSelectsNothing), std::string::npos) << *refused;
+  EXPECT_FALSE(fs::exists(out / "niets.xlsx"));
 }
 
 }  // namespace
