@@ -39,6 +39,14 @@ inline constexpr std::string_view kFilterSelectsNothing =
 inline constexpr std::string_view kFilterCleared =
     "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
 
+// The kept administrations are loaded, but beside others that no company
+// and year condition leaves out (another year of one, another company in
+// the year of another): widened it would select administrations never
+// chosen.
+inline constexpr std::string_view kFilterNotExact =
+    "Het filter is gewist: de gefilterde administraties zijn in de geladen gegevens niet apart te kiezen. Kies "
+    "het filter opnieuw.";
+
 // The filter window's choice: the ticked company codes and years of the
 // loaded database (an empty list: every one). Kept as the identities of the
 // administrations it selects, then applied as below; a choice that selects
@@ -57,8 +65,9 @@ std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vecto
 // After every load: the filter selects the loaded administrations whose
 // identities it kept, by the codes and years they carry in this database
 // (in the form the user chose where that form selects them exactly). When
-// none is loaded any more the filter is cleared and sFILTERnotice says so;
-// true then. A database whose kind cannot be told leaves the filter as it
+// none is loaded any more, or no company and year condition selects exactly
+// those still loaded, the filter is cleared and sFILTERnotice says so; true
+// then. A database whose kind cannot be told leaves the filter as it
 // is.
 bool ReapplyMainFilter(db::Connection& conn);
 

@@ -736,4 +736,40 @@ TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration)
   EXPECT_FALSE(fs::exists(out / "niets.xlsx"));
 }
 
+// Two companies chosen, each loaded in one year; later both are loaded in
+// both years. No company and year condition selects just the two chosen:
+// the filter is not widened to the two never chosen but cleared, and the
+// panel says so. Loaded as chosen again, a new choice holds as before.
+TEST_F(AdministrationIdentity, AFilterThatCannotBeKeptExactlyIsClearedNotWidened) {
+  WriteFile(dir / "d18.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  WriteFile(dir / "d19.xml", Company("D4", "Dadel BV", "2019", "494.94"));
+  WriteFile(dir / "e18.xml", Company("E5", "Eik BV", "2018", "555.55"));
+  WriteFile(dir / "e19.xml", Company("E5", "Eik BV", "2019", "595.95"));
+  WriteFile(dir / "f19.xml", Company("F6", "Fijn BV", "2019", "666.66"));
+  ASSERT_EQ(Read({dir / "d18.xml", dir / "e19.xml", dir / "f19.xml"}), JobEnd::Completed) << Report();
+  Choose({"D4", "E5"}, {});
+  EXPECT_EQ(Query("SELECT companyIdent, fiscalYear, amnt FROM Transactieregels" + ADF::sMainFilter.get() +
+                  " AND amntTp = 'D' ORDER BY 1, 2"),
+            (Rows{{"D4", "2018", "444.44"}, {"E5", "2019", "595.95"}}));
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Read({dir / "e18.xml", dir / "d19.xml", dir / "d18.xml", dir / "e19.xml"}), JobEnd::Completed)
+        << Report();
+    EXPECT_EQ(ADF::sFILTERentity.get(), "");
+    EXPECT_EQ(ADF::sFILTERyear.get(), "");
+    EXPECT_EQ(sorvex::app::FilterPanelText(),
+              "Het filter is gewist: de gefilterde administraties zijn in de geladen gegevens niet apart te kiezen. "
+              "Kies het filter opnieuw.");
+    // Every box ticked, as no filter narrows the lists.
+    EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY, (std::vector<std::string>{"1|D4|Dadel BV", "1|E5|Eik BV"}));
+    // Loaded as it was chosen from: the filter is gone, not brought back.
+    ASSERT_EQ(Read({dir / "d18.xml", dir / "e19.xml", dir / "f19.xml"}), JobEnd::Completed) << Report();
+    EXPECT_EQ(ADF::sFILTERentity.get(), "");
+    Choose({"D4", "E5"}, {});
+  }
+  // Only the chosen two and a third company: still exact by company.
+  ASSERT_EQ(Read({dir / "f19.xml", dir / "e19.xml", dir / "d18.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('E5' , 'D4')");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+}
+
 }  // namespace
