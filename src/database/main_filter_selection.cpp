@@ -193,6 +193,7 @@ std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& i
   const auto joined = [](const std::vector<std::string>& list) {
     std::string out;
     for (const auto& v : list) out += (out.empty() ? "" : "-") + v;
+    if (out.size() > kMostNamePart && list.size() > 1) out = list.front() + "+" + std::to_string(list.size() - 1);
     return out;
   };
   return joined(codes) + "_" + joined(years);

@@ -2,6 +2,7 @@
 // An export writes what the main filter selects. A filter that selects no
 // loaded administration (an existing company with a year it does not have)
 // must not fall back to writing everything: the export refuses instead.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -80,7 +81,11 @@ std::string MainFilterWhere();
 std::vector<AdministrationIdentity> SelectedAdministrations(db::Connection& conn);
 
 // A file-name part for what a file holds: "code_year" of the one
-// administration, or the codes and the years each joined by "-".
+// administration, or the codes and the years each joined by "-". A list
+// too long for a file name (kMostNamePart bytes) is written as its first
+// value and the number of the others ("K1+24"), so that the name keeps room
+// for what the file is.
+inline constexpr std::size_t kMostNamePart = 60;
 std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& ids);
 
 // Clears the filter in every form (no notice).

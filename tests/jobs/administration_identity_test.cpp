@@ -772,4 +772,54 @@ TEST_F(AdministrationIdentity, AFilterThatCannotBeKeptExactlyIsClearedNotWidened
   EXPECT_EQ(ADF::sFILTERyear.get(), "");
 }
 
+// The automated exports of a load of many clients: each file's name says
+// whose data it holds and which report it is, within the length a file
+// name takes; a filter on two of them names both.
+TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheirNames) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 25; ++i) {
+    const fs::path f = dir / ("m" + std::to_string(i) + ".xml");
+    WriteFile(f, Company("NL00012345" + std::to_string(10 + i), "Bedrijf " + std::to_string(i) + " BV", "2018",
+                         std::to_string(100 + i) + ".50"));
+    files.push_back(f);
+  }
+  ASSERT_EQ(Read(files), JobEnd::Completed) << Report();
+  const auto run = [&](const fs::path& folder) {
+    fs::create_directories(folder);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = folder;
+    request.companyIdent = "NL0001234510";
+    request.fiscalYear = "2018";
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The same reports, named alike but for the administrations part.
+  const auto reports = [](const std::vector<std::string>& names, const std::string& prefix) {
+    std::vector<std::string> rest;
+    for (const auto& name : names) {
+      EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+      EXPECT_EQ(name.find(" (2)"), std::string::npos) << name;
+      rest.push_back(name.substr(std::min(prefix.size(), name.size())));
+    }
+    return rest;
+  };
+  const auto all = reports(run(out / "alle"), "NL0001234510+24_2018_");
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_NE(std::find_if(all.begin(), all.end(),
+                         [](const std::string& n) { return n.find("Transacties") != std::string::npos; }),
+            all.end());
+  Choose({"NL0001234512", "NL0001234530"}, {});
+  EXPECT_EQ(reports(run(out / "twee"), "NL0001234512-NL0001234530_2018_"), all);
+}
+
 }  // namespace
