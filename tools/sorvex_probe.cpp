@@ -40,6 +40,8 @@
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
 // Exit status: 0 a result; 1 no result (the operation failed); 2 bad arguments.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -435,6 +437,16 @@ int main(int argc, char** argv) {
     const fs::path opened = fs::canonical(database, ec);
     if (ec) return Usage("werkdatabase niet gevonden: " + database.string());
     database = opened;
+  }
+  // A file of several names (a hard link) may be another folder's working
+  // database under its other name, held there by a window or a job that
+  // cannot be found from this name: never changed from here.
+  if (struct stat st {}; ::stat(database.c_str(), &st) == 0 && st.st_nlink > 1) {
+    std::cerr << "sorvex-probe: De werkdatabase " << database.string()
+              << " heeft nog een andere naam (een harde koppeling) en kan onder die naam in gebruik zijn door een "
+                 "ander Sorvex-programma. Deze opdracht zou die database kunnen wijzigen en is niet uitgevoerd; er is "
+                 "niets gewijzigd. Werk met een kopie van de database.\n";
+    return 1;
   }
   const fs::path folder = sorvex::jobs::DataFolderOf(database);
   const sorvex::jobs::DataFolderHold folderHold(folder);

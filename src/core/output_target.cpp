@@ -138,10 +138,27 @@ bool IsParkedCopy(const fs::path& target) {
   return false;
 }
 
+// The settings database is encrypted: no header tells it from other bytes.
+// A folder holding the program's settings or working database is a data
+// folder, of this run or another (another user's, another window's): its
+// databases and parked copies are the program's whatever data folder this
+// run uses.
+bool InAnotherDataFolder(const fs::path& target) {
+  std::string name = Upper(target.filename().string());
+  for (const char* suffix : {"-JOURNAL", "-WAL", "-SHM"})
+    if (name.size() > std::strlen(suffix) && name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
+  if (name != "MAIN.SQLITE" && name != "DATA.SQLITE" && !name.ends_with(".SWAP")) return false;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (const char* database : {"main.sqlite", "data.sqlite"})
+    if (fs::is_regular_file(folder / database, ec)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsProgramDatabase(const fs::path& target) {
-  if (IsParkedCopy(target) || HasDatabaseHeader(target)) return true;
+  if (IsParkedCopy(target) || HasDatabaseHeader(target) || InAnotherDataFolder(target)) return true;
   std::vector<fs::path> databases;
   if (!DECLenFUNCTIES::fappDATA.empty()) {
     databases.push_back(DECLenFUNCTIES::fappDATA / "main.sqlite");

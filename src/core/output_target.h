@@ -31,7 +31,9 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // True when `target` is (or would become) the settings database, the working
 // database, a parked copy of it (*.swap in the data folder) or one of their
-// journal files, or when it is any SQLite database by its first bytes.
+// journal files, or when it is any SQLite database by its first bytes; also
+// the settings and working databases and parked copies of any other data
+// folder (a folder holding main.sqlite or data.sqlite).
 bool IsProgramDatabase(const std::filesystem::path& target);
 
 // While it lives, every output check of the process also refuses these files

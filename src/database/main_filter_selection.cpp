@@ -55,8 +55,8 @@ void SetConditions(const std::vector<std::string>& codes, const std::vector<std:
 }
 
 // The conditions from the kept identities, by the codes and years the
-// loaded ones carry. Of the forms (company, year) the first that selects
-// exactly those is taken, the user's own form first; else both.
+// loaded ones carry. Of the forms (company, year, both) the first that
+// selects exactly those is taken, the user's own form first.
 bool Apply(db::Connection& conn) {
   const std::string chosenOn = ADF::sFILTERchosenOn.get();
   if (chosenOn.empty()) return false;
@@ -90,14 +90,17 @@ bool Apply(db::Connection& conn) {
     return true;
   };
   const bool userByYear = ADF::sFILTERchosenCodes.get().empty();
-  const std::pair<bool, bool> forms[] = {{!userByYear, userByYear}, {true, false}, {false, true}};
+  const std::pair<bool, bool> forms[] = {{!userByYear, userByYear}, {true, false}, {false, true}, {true, true}};
   for (const auto& [byCode, byYear] : forms)
     if (exact(byCode, byYear)) {
       SetConditions(byCode ? codes : std::vector<std::string>{}, byYear ? years : std::vector<std::string>{});
       return false;
     }
-  SetConditions(codes, years);
-  return false;
+  // No form selects exactly those: every one would bring in administrations
+  // never chosen without a word. Cleared, and said.
+  ClearMainFilter();
+  ADF::sFILTERnotice = std::string(kFilterNotExact);
+  return true;
 }
 
 }  // namespace
@@ -190,6 +193,7 @@ std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& i
   const auto joined = [](const std::vector<std::string>& list) {
     std::string out;
     for (const auto& v : list) out += (out.empty() ? "" : "-") + v;
+    if (out.size() > kMostNamePart && list.size() > 1) out = list.front() + "+" + std::to_string(list.size() - 1);
     return out;
   };
   return joined(codes) + "_" + joined(years);

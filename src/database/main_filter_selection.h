@@ -2,6 +2,7 @@
 // An export writes what the main filter selects. A filter that selects no
 // loaded administration (an existing company with a year it does not have)
 // must not fall back to writing everything: the export refuses instead.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ inline constexpr std::string_view kFilterSelectsNothing =
 inline constexpr std::string_view kFilterCleared =
     "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
 
+// The kept administrations are loaded, but beside others that no company
+// and year condition leaves out (another year of one, another company in
+// the year of another): widened it would select administrations never
+// chosen.
+inline constexpr std::string_view kFilterNotExact =
+    "Het filter is gewist: de gefilterde administraties zijn in de geladen gegevens niet apart te kiezen. Kies "
+    "het filter opnieuw.";
+
 // The filter window's choice: the ticked company codes and years of the
 // loaded database (an empty list: every one). Kept as the identities of the
 // administrations it selects, then applied as below; a choice that selects
@@ -57,8 +66,9 @@ std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vecto
 // After every load: the filter selects the loaded administrations whose
 // identities it kept, by the codes and years they carry in this database
 // (in the form the user chose where that form selects them exactly). When
-// none is loaded any more the filter is cleared and sFILTERnotice says so;
-// true then. A database whose kind cannot be told leaves the filter as it
+// none is loaded any more, or no company and year condition selects exactly
+// those still loaded, the filter is cleared and sFILTERnotice says so; true
+// then. A database whose kind cannot be told leaves the filter as it
 // is.
 bool ReapplyMainFilter(db::Connection& conn);
 
@@ -71,7 +81,11 @@ std::string MainFilterWhere();
 std::vector<AdministrationIdentity> SelectedAdministrations(db::Connection& conn);
 
 // A file-name part for what a file holds: "code_year" of the one
-// administration, or the codes and the years each joined by "-".
+// administration, or the codes and the years each joined by "-". A list
+// too long for a file name (kMostNamePart bytes) is written as its first
+// value and the number of the others ("K1+24"), so that the name keeps room
+// for what the file is.
+inline constexpr std::size_t kMostNamePart = 60;
 std::string AdministrationsNamePart(const std::vector<AdministrationIdentity>& ids);
 
 // Clears the filter in every form (no notice).

@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "database/main_filter_selection.h"
 #include "export/xlsx_writer.h"
 
 namespace DECLenFUNCTIES {
@@ -97,10 +98,16 @@ std::optional<std::string> WriteVisionPlannerSheet(const std::filesystem::path& 
     return prefix + "er is geen ingelezen auditfile (" + workingDb.string() + " ontbreekt).";
   try {
     sorvex::db::Connection con(workingDb, sorvex::db::OpenMode::ReadOnly);
-    auto head = con.prepare("SELECT companyIdent, companyName, fiscalYear FROM Algemeen LIMIT 1");
-    if (!head.step()) return prefix + "de ingelezen gegevens hebben geen administratie (tabel Algemeen is leeg).";
-    // The sheet is about one company and one year: the first loaded. Lines
-    // of other companies or years stay out of its balances.
+    // The sheet is about one company and one year: the first loaded that the
+    // main filter selects. Lines of other companies or years stay out of its
+    // balances.
+    const std::string where = sorvex::database::MainFilterWhere();
+    auto head = con.prepare("SELECT companyIdent, companyName, fiscalYear FROM Algemeen" + where +
+                            " ORDER BY rowid LIMIT 1");
+    if (!head.step())
+      return prefix + (where.empty() ? std::string("de ingelezen gegevens hebben geen administratie (tabel Algemeen "
+                                                   "is leeg).")
+                                     : std::string(sorvex::database::kFilterSelectsNothing));
     const std::string company = head.getText(0), name = head.getText(1), year = head.getText(2);
     head = {};
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <system_error>
 
+#include "core/text.h"
+
 namespace sorvex::jobs {
 
 namespace fs = std::filesystem;
@@ -23,8 +25,12 @@ struct Series {
   std::map<std::int64_t, std::vector<std::string>> names;  // number -> file names
 };
 
+// An ending in another case (".XAF" beside ".xaf", as files copied from
+// another system come) is the same kind of file: its part is not passed over.
+bool SameEnding(const std::string& a, const std::string& b) { return EqualsNoCase(a, b); }
+
 bool SameSeries(const Series& s, const fs::path& folder, const NumberedName& n) {
-  return s.folder == folder && s.stem == n.stem && s.ending == n.ending;
+  return s.folder == folder && s.stem == n.stem && SameEnding(s.ending, n.ending);
 }
 
 // Every file of the folder that belongs to the series, the chosen one too
@@ -37,7 +43,7 @@ void Collect(Series& s, const std::string& chosenName, std::int64_t chosenNumber
     if (!it->is_regular_file(typeEc)) continue;
     const std::string name = it->path().filename().string();
     const auto n = ParseNumberedName(name);
-    if (!n || n->stem != s.stem || n->ending != s.ending) continue;
+    if (!n || n->stem != s.stem || !SameEnding(n->ending, s.ending)) continue;
     s.names[n->number].push_back(name);
   }
   auto& own = s.names[chosenNumber];

@@ -2,7 +2,7 @@
 // Which files a read of one split administration takes. A numbered name
 // ("adm_2.xaf", "adm_02.xaf", "2024.xaf": the digits after the last "_" of
 // the name without its last four characters) belongs to a series of the same
-// stem and ending in its folder; every member of the series of a chosen file
+// stem and ending (in any case) in its folder; every member of the series of a chosen file
 // is read, found below and above it, with or without leading zeros. A number
 // missing between the lowest and the highest, a series whose first part is
 // missing, or two names with one number refuse the read, named.

@@ -78,6 +78,30 @@ TEST_F(DatabaseAsOutput, RefusedOnTheCommandLineAndInTheProbeWithNothingWritten)
     // Refused before anything was read: the loaded administration stays.
     EXPECT_EQ(FileChecksum(data / "data.sqlite"), working) << input;
   }
+  // Another data folder (another user's, or a window's on another folder):
+  // its encrypted settings database has no header to tell it by, its
+  // working database and parked copy are the program's all the same.
+  const fs::path other = dir / "xdg2" / "Sorvex";
+  ASSERT_EQ(RunProgram(dir.path(), "good.xaf -e CSV00 -o second.csv", "XDG_DATA_HOME=" + ShellQuote(dir / "xdg2")),
+            0)
+      << Err();
+  ASSERT_TRUE(fs::is_regular_file(other / "main.sqlite"));
+  ASSERT_NE(ReadFile(other / "main.sqlite").rfind("SQLite format 3", 0), 0u) << "the settings are encrypted";
+  fs::copy_file(other / "data.sqlite", other / "ANDR01.swap");
+  for (const fs::path& target : {other / "main.sqlite", other / "data.sqlite", other / "ANDR01.swap",
+                                 other / "data.sqlite-journal", other / "NIEUW01.swap"}) {
+    const std::string before = FileChecksum(target);
+    const std::string args = "other.xaf -e CSV00 -o '" + target.string() + "'";
+    EXPECT_EQ(Run(args), 1) << args;
+    EXPECT_NE(Err().find(kRefusal + target.string()), std::string::npos) << args << ": " << Err();
+    EXPECT_EQ(FileChecksum(target), before) << args;
+    EXPECT_EQ(Probe("write CSV '" + target.string() + "'"), 1) << target;
+    EXPECT_NE(Err().find(kRefusal), std::string::npos) << target << ": " << Err();
+    EXPECT_EQ(FileChecksum(target), before) << target;
+  }
+  // An ordinary file in such a folder is no database.
+  EXPECT_EQ(Run("good.xaf -e CSV00 -o '" + (other / "lines.csv").string() + "'"), 0) << Err();
+
   // The same conversion to an ordinary file runs and replaces what was loaded.
   EXPECT_EQ(Run("other.xaf -e XAF32 -o out.xaf"), 0) << Err();
   EXPECT_NE(ReadFile(data / "data.sqlite").find("Nieuw BV"), std::string::npos);

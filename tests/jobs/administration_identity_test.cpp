@@ -25,6 +25,7 @@
 #include "database/ravavide.h"
 #include "export/auto_export.h"
 #include "export/journal_line_table.h"
+#include "export/planning_sheet.h"
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
@@ -696,6 +697,129 @@ TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
   EXPECT_TRUE(fs::exists(out / "banana.zip"));
   EXPECT_NE(err.find("  SVX001 (Appel BV) boekjaar 2018 - buiten het filter"), std::string::npos) << err;
   EXPECT_NE(err.find("  SVX002 (Banana BV) boekjaar 2018\n"), std::string::npos) << err;
+}
+
+// The planning sheet is about one administration: the one the filter
+// selects, named by it, with its balances; read again in another order it
+// still is. A filter that selects nothing writes no sheet.
+TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration) {
+  const auto sheet = [&](const fs::path& file) {
+    sorvex::manualimport::SheetCells cells;
+    EXPECT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(file, cells), "") << file;
+    std::string all;
+    for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+    return all;
+  };
+  ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "alles.xlsx"), std::nullopt);
+  const std::string first = sheet(out / "alles.xlsx");
+  EXPECT_NE(first.find("|Administratiecode|SVX001|"), std::string::npos) << first;
+  EXPECT_NE(first.find("|Administratie naam|Appel BV|2018|"), std::string::npos) << first;
+  Choose({CodeOf("Banana BV")}, {});
+  for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const fs::path file = out / "banana.xlsx";
+    EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, file), std::nullopt);
+    const std::string all = sheet(file);
+    EXPECT_NE(all.find("|Administratiecode|" + CodeOf("Banana BV") + "|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|Administratie naam|Banana BV|2018|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|1000|Kas|222,22|222,22|Balanscontrole|222,22|"), std::string::npos) << all;
+    EXPECT_NE(all.find("|8000|Omzet|-222,22|-222,22|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
+    EXPECT_EQ(all.find("111"), std::string::npos) << all;
+  }
+  Choose({CodeOf("Banana BV")}, {"2019"});
+  const auto refused = DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "niets.xlsx");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find(sorvex::database::kFilterSelectsNothing), std::string::npos) << *refused;
+  EXPECT_FALSE(fs::exists(out / "niets.xlsx"));
+}
+
+// Two companies chosen, each loaded in one year; later both are loaded in
+// both years. No company and year condition selects just the two chosen:
+// the filter is not widened to the two never chosen but cleared, and the
+// panel says so. Loaded as chosen again, a new choice holds as before.
+TEST_F(AdministrationIdentity, AFilterThatCannotBeKeptExactlyIsClearedNotWidened) {
+  WriteFile(dir / "d18.xml", Company("D4", "Dadel BV", "2018", "444.44"));
+  WriteFile(dir / "d19.xml", Company("D4", "Dadel BV", "2019", "494.94"));
+  WriteFile(dir / "e18.xml", Company("E5", "Eik BV", "2018", "555.55"));
+  WriteFile(dir / "e19.xml", Company("E5", "Eik BV", "2019", "595.95"));
+  WriteFile(dir / "f19.xml", Company("F6", "Fijn BV", "2019", "666.66"));
+  ASSERT_EQ(Read({dir / "d18.xml", dir / "e19.xml", dir / "f19.xml"}), JobEnd::Completed) << Report();
+  Choose({"D4", "E5"}, {});
+  EXPECT_EQ(Query("SELECT companyIdent, fiscalYear, amnt FROM Transactieregels" + ADF::sMainFilter.get() +
+                  " AND amntTp = 'D' ORDER BY 1, 2"),
+            (Rows{{"D4", "2018", "444.44"}, {"E5", "2019", "595.95"}}));
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Read({dir / "e18.xml", dir / "d19.xml", dir / "d18.xml", dir / "e19.xml"}), JobEnd::Completed)
+        << Report();
+    EXPECT_EQ(ADF::sFILTERentity.get(), "");
+    EXPECT_EQ(ADF::sFILTERyear.get(), "");
+    EXPECT_EQ(sorvex::app::FilterPanelText(),
+              "Het filter is gewist: de gefilterde administraties zijn in de geladen gegevens niet apart te kiezen. "
+              "Kies het filter opnieuw.");
+    // Every box ticked, as no filter narrows the lists.
+    EXPECT_EQ(DECLenFUNCTIES::sFILTERoptionsENTITY, (std::vector<std::string>{"1|D4|Dadel BV", "1|E5|Eik BV"}));
+    // Loaded as it was chosen from: the filter is gone, not brought back.
+    ASSERT_EQ(Read({dir / "d18.xml", dir / "e19.xml", dir / "f19.xml"}), JobEnd::Completed) << Report();
+    EXPECT_EQ(ADF::sFILTERentity.get(), "");
+    Choose({"D4", "E5"}, {});
+  }
+  // Only the chosen two and a third company: still exact by company.
+  ASSERT_EQ(Read({dir / "f19.xml", dir / "e19.xml", dir / "d18.xml"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('E5' , 'D4')");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+}
+
+// The automated exports of a load of many clients: each file's name says
+// whose data it holds and which report it is, within the length a file
+// name takes; a filter on two of them names both.
+TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheirNames) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 25; ++i) {
+    const fs::path f = dir / ("m" + std::to_string(i) + ".xml");
+    WriteFile(f, Company("NL00012345" + std::to_string(10 + i), "Bedrijf " + std::to_string(i) + " BV", "2018",
+                         std::to_string(100 + i) + ".50"));
+    files.push_back(f);
+  }
+  ASSERT_EQ(Read(files), JobEnd::Completed) << Report();
+  const auto run = [&](const fs::path& folder) {
+    fs::create_directories(folder);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = folder;
+    request.companyIdent = "NL0001234510";
+    request.fiscalYear = "2018";
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The same reports, named alike but for the administrations part.
+  const auto reports = [](const std::vector<std::string>& names, const std::string& prefix) {
+    std::vector<std::string> rest;
+    for (const auto& name : names) {
+      EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+      EXPECT_EQ(name.find(" (2)"), std::string::npos) << name;
+      rest.push_back(name.substr(std::min(prefix.size(), name.size())));
+    }
+    return rest;
+  };
+  const auto all = reports(run(out / "alle"), "NL0001234510+24_2018_");
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_NE(std::find_if(all.begin(), all.end(),
+                         [](const std::string& n) { return n.find("Transacties") != std::string::npos; }),
+            all.end());
+  Choose({"NL0001234512", "NL0001234530"}, {});
+  EXPECT_EQ(reports(run(out / "twee"), "NL0001234512-NL0001234530_2018_"), all);
 }
 
 }  // namespace

@@ -335,6 +335,40 @@ TEST_F(DataFolderOwner, ALinkedWorkingDatabaseIsHeldInItsOwnFolderToo) {
   EXPECT_EQ(elsewhere("other.xaf -e XAF32 -o x.xaf"), 0) << Err();
 }
 
+// A hard link in another folder to the database a window holds: nothing
+// on that name tells whose it is, so the probe changes nothing through it,
+// run after run; the window's own folder is still refused by its hold, and
+// a copy in that folder is the probe's to use.
+TEST_F(DataFolderOwner, AHardLinkToAHeldWorkingDatabaseIsNeverChangedThroughIt) {
+  Loaded();
+  const fs::path other = dir / "elders";
+  fs::create_directories(other);
+  fs::create_hard_link(data / "data.sqlite", other / "data.sqlite");
+  const std::string before = FileChecksum(data / "data.sqlite");
+  const auto probe = [&](const fs::path& db, const std::string& args) {
+    const std::string cmd = std::string("'") + SORVEX_PROBE + "' --db '" + db.string() + "' " + args + " >'" +
+                            (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  {
+    jobs::DataFolderHold window(data);
+    ASSERT_TRUE(window.held()) << window.problem();
+    for (int round = 1; round <= 2; ++round)
+      for (const std::string args : {std::string("DSanalyse 1"), "write XAF32 '" + (dir / "p.xaf").string() + "'"}) {
+        EXPECT_EQ(probe(other / "data.sqlite", args), 1) << round << " " << args;
+        EXPECT_NE(Err().find("heeft nog een andere naam (een harde koppeling)"), std::string::npos) << Err();
+        EXPECT_EQ(FileChecksum(data / "data.sqlite"), before) << round << " " << args;
+      }
+    EXPECT_FALSE(fs::exists(dir / "p.xaf"));
+    // A copy of its own is no link: the probe works on it.
+    fs::remove(other / "data.sqlite");
+    fs::copy_file(data / "data.sqlite", other / "data.sqlite");
+    EXPECT_EQ(probe(other / "data.sqlite", "DSanalyse 1"), 0) << Err();
+    EXPECT_EQ(FileChecksum(data / "data.sqlite"), before);
+  }
+}
+
 // Something other than a file under the lock file's name (a folder, a
 // link to a file, a pipe): every job is refused with the reason, here and
 // in another process; a window's hold keeps the folder itself meanwhile, so

@@ -217,6 +217,25 @@ TEST_F(MultiFileRead, PartsOfOneAdministrationShareCompanyAndYear) {
   }
 }
 
+// A part copied from another system with its ending in capitals is read
+// with the others when only the first is chosen, never passed over.
+TEST_F(MultiFileRead, APartWithItsEndingInCapitalsIsReadWithTheOthers) {
+  WriteFile(dir / "deel_1.xaf", Xaf("K1", "2024"));
+  WriteFile(dir / "deel_2.XAF", Xaf("K1", "2024", "40.00"));
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(Read({dir / "deel_1.xaf"}, true, true), JobEnd::Completed) << Report();
+    EXPECT_EQ(Query(kLines), (Rows{{"K1", "2024", "1000", "12.5", "D"},
+                                   {"K1", "2024", "8000", "12.5", "C"},
+                                   {"K1", "2024", "1000", "40.0", "D"},
+                                   {"K1", "2024", "8000", "40.0", "C"}}))
+        << run;
+    EXPECT_EQ(Query(kFiles), (Rows{{"filecount", "2"},
+                                   {"sourcefile01", (dir / "deel_1.xaf").string()},
+                                   {"sourcefile02", (dir / "deel_2.XAF").string()}}))
+        << run;
+  }
+}
+
 }  // namespace
 
 namespace {

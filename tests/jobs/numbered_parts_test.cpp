@@ -83,6 +83,15 @@ TEST(NumberedParts, TheWholeSeriesOrARefusalNamingTheMissingPart) {
       {{"adm_5.xaf"}, {"adm_5.xaf"}, {"adm_5.xaf"}, ""},
       {{"export.xaf", "export_1.xaf"}, {"export.xaf"}, {"export.xaf"}, ""},
       {{"adm_1.xaf", "adm_2.xml"}, {"adm_1.xaf"}, {"adm_1.xaf"}, ""},
+      // The ending in another case is the same kind of file.
+      {{"adm_1.xaf", "adm_2.XAF"}, {"adm_1.xaf"}, {"adm_1.xaf", "adm_2.XAF"}, ""},
+      {{"adm_1.XAF", "adm_2.xaf", "adm_3.Xaf"}, {"adm_2.xaf"}, {"adm_1.XAF", "adm_2.xaf", "adm_3.Xaf"}, ""},
+      {{"adm_1.xaf", "adm_3.XAF"}, {"adm_1.xaf"}, {}, noPart2},
+      {{"adm_1.xaf", "adm_2.xaf", "adm_2.XAF"},
+       {"adm_1.xaf"},
+       {},
+       "De delen adm_2.XAF en adm_2.xaf hebben hetzelfde nummer (2): het is niet duidelijk welk van beide het deel "
+       "is. Houd van elk deel één bestand in de map."},
       {{"adm_1.xaf", "adm_2.xaf", "b.xaf"}, {"b.xaf", "adm_2.xaf"}, {"b.xaf", "adm_1.xaf", "adm_2.xaf"}, ""},
       {{"a_1.xaf", "a_2.xaf", "b_1.xaf"}, {"b_1.xaf", "a_2.xaf"}, {"b_1.xaf", "a_1.xaf", "a_2.xaf"}, ""},
       // Gaps, seen from every chosen part.
