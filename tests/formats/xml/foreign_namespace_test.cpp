@@ -70,14 +70,6 @@ struct Reader {
 
 class ForeignNamespaceTest : public PayrollImportTest {
  protected:
-  // Every row of every table of the set, prefixed with its table's name.
-  std::vector<std::string> dumpSet(database::TableSetKind kind) const {
-    std::vector<std::string> out;
-    for (const auto& t : database::TableSet(kind))
-      for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
-        out.push_back(std::string(t.name) + ": " + r);
-    return out;
-  }
   // Read as the format its root's name and namespace say.
   xmlimport::XmlImportResult importRecognised(const std::filesystem::path& file) {
     const std::string code = database::RecogniseFile(file).code;

@@ -64,14 +64,15 @@ class XmlImportTest : public ::testing::Test {
     const auto r = rows(sql);
     return r.empty() ? "<no row>" : r.front();
   }
-  // Every row of every financial table, prefixed with its table's name.
-  std::vector<std::string> dump() const {
+  // Every row of every table of the set, prefixed with its table's name.
+  std::vector<std::string> dumpSet(database::TableSetKind kind) const {
     std::vector<std::string> out;
-    for (const auto& t : database::TableSet(database::TableSetKind::Financial))
+    for (const auto& t : database::TableSet(kind))
       for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
         out.push_back(std::string(t.name) + ": " + r);
     return out;
   }
+  std::vector<std::string> dump() const { return dumpSet(database::TableSetKind::Financial); }
   std::int64_t count(const std::string& table) const {
     db::Connection c(database(), db::OpenMode::ReadOnly);
     return c.queryInt("SELECT count(*) FROM " + db::quoteIdent(table));

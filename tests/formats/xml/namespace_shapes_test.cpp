@@ -210,13 +210,6 @@ std::string Note(int count, const std::string& uri) {
 
 class NamespaceShapesTest : public PayrollImportTest {
  protected:
-  std::vector<std::string> dumpSet(database::TableSetKind kind) const {
-    std::vector<std::string> out;
-    for (const auto& t : database::TableSet(kind))
-      for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
-        out.push_back(std::string(t.name) + ": " + r);
-    return out;
-  }
   void readEveryShape(const char* workers);
   std::vector<std::string> foreignNotes() const {
     std::vector<std::string> out;

@@ -65,13 +65,6 @@ std::string PadIds(const std::string& xml, int& padded) {
 
 class PaddedSampleIds : public XmlImportTest {
  protected:
-  std::vector<std::string> dumpSet(database::TableSetKind kind) const {
-    std::vector<std::string> out;
-    for (const auto& t : database::TableSet(kind))
-      for (const auto& r : rows("SELECT * FROM " + db::quoteIdent(t.name) + " ORDER BY rowid"))
-        out.push_back(std::string(t.name) + ": " + r);
-    return out;
-  }
   xmlimport::XmlImportOutcome read(const std::string& code, const std::string& xml) {
     formats::AuditFileImport req;
     req.database = database();
