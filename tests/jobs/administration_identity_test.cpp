@@ -132,6 +132,29 @@ class AdministrationIdentity : public ::testing::Test {
     return r.empty() ? std::string() : r[0][0];
   }
   static std::string Report() { return ErrorModule::ReportText(); }
+  // "Auto export" of the lines and trial balance into `folder`, given the
+  // first header's code and year as the window passes them; the names of
+  // the files written, sorted.
+  std::vector<std::string> AutoExport(const fs::path& folder, const std::string& companyIdent,
+                                      const std::string& fiscalYear) {
+    fs::create_directories(folder);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = folder;
+    request.companyIdent = companyIdent;
+    request.fiscalYear = fiscalYear;
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 TEST(PeriodDay, MomentsAreTakenAsTheirDayInTheNetherlands) {
@@ -588,21 +611,8 @@ TEST_F(AdministrationIdentity, AutomatedExportsAreNamedAfterWhatTheyHold) {
   ASSERT_EQ(Read({dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed) << Report();
   const std::string banana = CodeOf("Banana BV");
   ASSERT_EQ(banana, "SVX001");
-  sorvex::autoexport::FormADFvullen();
-  sorvex::autoexport::Request request;
-  request.data = working;
-  request.outputFolder = out;
   // What the window passes: the first header's code and year.
-  request.companyIdent = "SVX002";
-  request.fiscalYear = "2017";
-  request.options = FormModule::FormData;
-  for (auto& e : request.options)
-    if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
-  sorvex::autoexport::Progress progress;
-  const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
-  EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  const std::vector<std::string> names = AutoExport(out, "SVX002", "2017");
   ASSERT_FALSE(names.empty()) << Report();
   bool sawLines = false;
   for (const auto& name : names) {
@@ -784,25 +794,7 @@ TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheir
     files.push_back(f);
   }
   ASSERT_EQ(Read(files), JobEnd::Completed) << Report();
-  const auto run = [&](const fs::path& folder) {
-    fs::create_directories(folder);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = folder;
-    request.companyIdent = "NL0001234510";
-    request.fiscalYear = "2018";
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
-      if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
-    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
+  const auto run = [&](const fs::path& folder) { return AutoExport(folder, "NL0001234510", "2018"); };
   // The same reports, named alike but for the administrations part.
   const auto reports = [](const std::vector<std::string>& names, const std::string& prefix) {
     std::vector<std::string> rest;
