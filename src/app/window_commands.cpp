@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view kManualImport = "ImportLOOP";
 constexpr std::string_view kAutoExport = "WindowAutomatiseren";
 constexpr std::string_view kFileInformation = "ADFWindowINFO";
+constexpr std::string_view kAnonymise = "WindowANONIEM";
 }  // namespace
 
 const std::vector<WindowCommand>& WindowCommands() {
@@ -49,8 +50,11 @@ void RunWindowCommand(const WindowCommand& command, const WindowOpeners& openers
   }
   if (command.window == kAutoExport) FormModule::iFormwidth = 390;
   openers.find(command.window)->second();
-  // An import or an edited name or identifier shows in the current-file panel.
-  if ((command.window == kManualImport || command.window == kFileInformation) && refreshMainWindow) refreshMainWindow();
+  // An import, an edited name or identifier, or names made anonymous show in
+  // the current-file panel.
+  if ((command.window == kManualImport || command.window == kFileInformation || command.window == kAnonymise) &&
+      refreshMainWindow)
+    refreshMainWindow();
 }
 
 }  // namespace sorvex::app

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QMimeData>
@@ -47,6 +48,11 @@
 #include "support/file_checksum.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
+#include "tools/ui/swap_window.h"
+#include "tools/ui/window_anoniem.h"
+#include "tools/anonymise.h"
+#include "app/ui/main_menu_bar.h"
+#include "app/menu_commands.h"
 #include "start_scope.h"
 
 using namespace sorvex;
@@ -861,4 +867,134 @@ TEST_F(StartTest, ExportsComeOnOnceTheIndexBuildOfAnImportHasEnded) {
   EXPECT_EQ(migrations_, migrationsBefore + 1);
   EXPECT_EQ(notifier_->messages, std::vector<std::string>{});
   analysis::SetIndexBuildStartHook({});
+}
+
+// Parking and restoring under the main filter, through the window's swap
+// button: a copy parked when Banana carried SVX002 and restored after a
+// load that gave it SVX001 keeps the filter on Banana, in the panel, the
+// filter window and an export; a copy restored over another client's load
+// (the filter then cleared) brings no filter back.
+TEST_F(StartTest, ARestoredParkedCopyKeepsTheFilterOnItsCompany) {
+  const auto company = [](const std::string& name, const std::string& amount) {
+    std::string text = test::SmallXaf32(name);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    swap("<companyIdent>K1</companyIdent>", "<companyIdent/>");
+    swap("2024", "2018");
+    swap("12.50", amount);
+    return text;
+  };
+  const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf";
+  test::WriteFile(appel, company("Appel BV", "111.11"));
+  test::WriteFile(banana, company("Banana BV", "222.22"));
+  std::vector<std::filesystem::path> chosen;
+  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = chosen;
+    ADF::bMultipleOpgedeeld = false;
+    ADF::bOPTIONmultiple = chosen.size() > 1;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    outcome = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+  };
+  std::vector<std::string> shown;
+  std::string untick;
+  services_.mainFilterWindow = [&](QWidget*) {
+    filters::ui::WindowMultipleFilter f(nullptr);
+    shown.clear();
+    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
+      QTableWidgetItem* box = f.LBentity->item(r, 0);
+      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
+      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
+                      " " + name);
+      if (name == untick) box->setCheckState(Qt::Unchecked);
+    }
+    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
+  };
+  // The swap window: park under a name, or restore the parked copy.
+  bool park = true;
+  services_.swapWindow = [&](QWidget* parent) {
+    tools::ui::SWAPwindow s(parent);
+    if (park) {
+      s.TFnaam->setText("Fruit");
+      s.PBaddSWAP->click();
+      return;
+    }
+    ASSERT_EQ(s.LBswapFiles->rowCount(), 2);
+    s.LBswapFiles->selectRow(1);
+    s.PBchooseSWAP->click();
+  };
+  const auto exported = [&] {
+    const auto file = dir_ / "uit.xaf";
+    std::filesystem::remove(file);
+    ADF::sADFactie = std::string("WRITE");
+    ADF::sADFtype = std::string("32");
+    ADF::fADFfile = std::vector<std::filesystem::path>{file};
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+    std::string names;
+    const std::string text = std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
+    for (const char* name : {"Appel BV", "Banana BV"})
+      if (text.find(name) != std::string::npos) names += std::string(names.empty() ? "" : "+") + name;
+    return names;
+  };
+  Hoofdscherm* w = Start();
+
+  chosen = {appel, banana};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  untick = "Appel BV";
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  untick.clear();
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  park = true;
+  QTest::mouseClick(w->PBswap, Qt::LeftButton);
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+
+  chosen = {banana, appel};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
+
+  notifier_->answer = true;
+  park = false;
+  QTest::mouseClick(w->PBswap, Qt::LeftButton);
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(shown, (std::vector<std::string>{"- SVX001 Appel BV", "x SVX002 Banana BV"}));
+  EXPECT_EQ(exported(), "Banana BV");
+  // Restored again over itself: nothing moves.
+  QTest::mouseClick(w->PBswap, Qt::LeftButton);
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  EXPECT_EQ(exported(), "Banana BV");
+  database::ClearMainFilter();
+  ADF::sFILTERnotice = std::string();
+}
+
+// "Anonimiseren" from the menu of the real window: once it has run, the
+// current-file panel no longer shows the client's name it replaced.
+TEST_F(StartTest, ThePanelShowsTheAnonymisedNameOnceAnonymisingHasRun) {
+  WorkingDatabase(database::TableSetKind::Financial, kFinancial);
+  Hoofdscherm* w = Start();
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Bakkerij Jansen (12345)  2023");
+  app::MenuServices services;
+  services.windows["WindowANONIEM"] = [] {
+    tools::ui::WindowANONIEM a;
+    a.PBuitvoeren->click();
+  };
+  QtMainMenuBar bar(services);
+  bar.Install(*w);
+  bar.Item("MIxafANONIEM")->trigger();
+  ASSERT_FALSE(notifier_->messages.empty());
+  EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Anoniem (12345)  2023");
 }

@@ -229,7 +229,7 @@ TEST_F(SecondHalfMenu, WindowCommandsOpenTheirWindowOrSayItComesLater) {
       bar.Item(w.item)->trigger();
       EXPECT_EQ(opened, std::vector<std::string>{std::string(w.window)});
       EXPECT_EQ(widths, std::vector<std::int64_t>{w.window == "WindowAutomatiseren" ? 390 : FormModule::iFormwidth});
-      EXPECT_EQ(refreshes - before, w.window == "ImportLOOP" || w.window == "ADFWindowINFO" ? 1 : 0);
+      EXPECT_EQ(refreshes - before, w.window == "ImportLOOP" || w.window == "ADFWindowINFO" || w.window == "WindowANONIEM" ? 1 : 0);
     }
   }
   EXPECT_EQ(FormModule::iFormwidth, 390);
