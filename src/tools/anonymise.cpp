@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
+#include "database/main_filter_selection.h"
 #include "jobs/data_folder_lock.h"
 #include "tools/name_folding.h"
 #include "tools/names_left.h"
@@ -299,6 +300,11 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
       }
     }
     t.commit();
+    // The names were part of the administrations' identities the main
+    // filter keeps; it is kept on the same ones under their new names, not
+    // taken for a filter whose administrations were unloaded.
+    if (!DeclaratiesADF::sFILTERchosenOn.get().empty())
+      database::ChooseMainFilter(c, DeclaratiesADF::sFILTERactiveCodes.get(), DeclaratiesADF::sFILTERactiveYears.get());
   } catch (const db::Error& e) {
     return {AnonEnd::Failed, e.what()};
   }

@@ -998,3 +998,87 @@ TEST_F(StartTest, ThePanelShowsTheAnonymisedNameOnceAnonymisingHasRun) {
   EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Anoniem (12345)  2023");
 }
+
+// The main filter through "Anonimiseren" from the window's menu: the names
+// it replaces were part of the filtered administration's identity, yet it
+// is still loaded, so the filter stays on it (panel, filter window, export)
+// instead of being cleared as if it were gone.
+TEST_F(StartTest, AnonymisingKeepsTheMainFilterOnItsAdministration) {
+  const auto company = [](const std::string& name, const std::string& amount) {
+    std::string text = test::SmallXaf32(name);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    swap("<companyIdent>K1</companyIdent>", "<companyIdent/>");
+    swap("2024", "2018");
+    swap("12.50", amount);
+    return text;
+  };
+  const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf";
+  test::WriteFile(appel, company("Appel BV", "111.11"));
+  test::WriteFile(banana, company("Banana BV", "222.22"));
+  std::vector<std::filesystem::path> chosen;
+  onOpen_ = [&] {
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = chosen;
+    ADF::bMultipleOpgedeeld = false;
+    ADF::bOPTIONmultiple = chosen.size() > 1;
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    jobs::RunJob(engine, [] {});
+    analysis::WaitForIndexBuild();
+  };
+  std::vector<std::string> shown;
+  std::string untick;
+  services_.mainFilterWindow = [&](QWidget*) {
+    filters::ui::WindowMultipleFilter f(nullptr);
+    shown.clear();
+    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
+      QTableWidgetItem* box = f.LBentity->item(r, 0);
+      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
+      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
+                      " " + name);
+      if (name == untick) box->setCheckState(Qt::Unchecked);
+    }
+    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
+  };
+  Hoofdscherm* w = Start();
+  chosen = {appel, banana};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  untick = "Appel BV";
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  untick.clear();
+  ASSERT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  app::MenuServices services;
+  services.windows["WindowANONIEM"] = [] {
+    tools::ui::WindowANONIEM a;
+    a.PBuitvoeren->click();
+  };
+  QtMainMenuBar bar(services);
+  bar.Install(*w);
+  bar.Item("MIxafANONIEM")->trigger();
+  ASSERT_FALSE(notifier_->messages.empty());
+  EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  EXPECT_EQ(shown, (std::vector<std::string>{"- SVX001 Anoniem", "x SVX002 Anoniem"}));
+  EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
+  // The export holds Banana's amounts only.
+  const auto file = dir_ / "uit.xaf";
+  ADF::sADFactie = std::string("WRITE");
+  ADF::sADFtype = std::string("32");
+  ADF::fADFfile = std::vector<std::filesystem::path>{file};
+  ADF::fADFdb = DataFolder() / "data.sqlite";
+  ErrorModule::ResetERROR();
+  job::BeginJob();
+  RAVavide engine;
+  EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  const std::string text = test::ReadFile(file);
+  EXPECT_NE(text.find("222.22"), std::string::npos);
+  EXPECT_EQ(text.find("111.11"), std::string::npos);
+  database::ClearMainFilter();
+  ADF::sFILTERnotice = std::string();
+}
