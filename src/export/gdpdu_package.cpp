@@ -84,7 +84,9 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
   if (st.step()) {
     for (int i = 0; i < static_cast<int>(std::size(kGeneralColumns)); ++i) {
       if (i) out += ';';
-      if (AppendField(out, st.isNull(i) ? std::string_view() : st.getTextView(i))) ++convertedGeneralValues;
+      const std::string_view value = st.isNull(i) ? std::string_view() : st.getTextView(i);
+      if (value.find_first_of(";\"") != std::string_view::npos) ++cleanedGeneralValues;
+      if (AppendField(out, value)) ++convertedGeneralValues;
     }
   }
   Tables.push_back(std::move(table));

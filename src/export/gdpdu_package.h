@@ -36,6 +36,8 @@ class GDPdUreadwrite {
   std::vector<GDPdUtableSET> Tables;
   // Values of the general table that were no valid UTF-8 and were converted.
   std::int64_t convertedGeneralValues = 0;
+  // Values of the general table holding ";" or a double quote (not written).
+  std::int64_t cleanedGeneralValues = 0;
 
   // Writes the archive. Throws archive::Error when it cannot be created or
   // completed, db::Error when the working database cannot be read.
