@@ -17,7 +17,6 @@
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "database/administration_identity.h"
-#include "database/engine_text.h"
 #include "database/format_registry.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
@@ -137,7 +136,7 @@ void PutField(std::string& line, std::string_view value, Fits& fits, const std::
 
 inline constexpr std::string_view kNumberShared =
     "transactienummer staat in het archief ook voor een andere transactie (van een andere administratie, of een "
-    "nummer dat na het weglaten van \";\" en aanhalingstekens gelijk is): de regels staan onder één nummer";
+    "nummer dat zoals geschreven gelijk is): de regels staan onder één nummer";
 
 std::string Place(const char* file, std::int64_t row, const char* column) {
   return std::string(file) + " regel " + std::to_string(row) + " kolom " + column;
@@ -271,7 +270,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
     if (TrimView(row[kTrnr].text).empty()) {
       withoutNumber.Add(row[kJrnID].text, d.debit ? d.cents : -d.cents);
     } else {
-      key = sCSVcleanDATA(row[kJrnID].text) + '\x1f' + sCSVcleanDATA(row[kTrnr].text);
+      key = FieldText(row[kJrnID].text) + '\x1f' + FieldText(row[kTrnr].text);
       const auto company = st.isNull(kSelCompany) ? std::string_view() : st.getTextView(kSelCompany);
       const auto year = st.isNull(kSelYear) ? std::string_view() : st.getTextView(kSelYear);
       owner.assign(company).append(1, '\x1f').append(year).append(1, '\x1f').append(row[kJrnID].text);

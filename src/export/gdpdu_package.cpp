@@ -57,13 +57,16 @@ std::string GDPdUreadwrite::escapeXMLdata(std::string_view text) { return sorvex
 std::string GDPdUreadwrite::sCSVcleanDATA(std::string_view text) { return sorvex::sCSVcleanDATA(text); }
 std::string GDPdUreadwrite::MakeValidUTF8(std::string_view text) { return sorvex::MakeValidUTF8(text); }
 
+std::string FieldText(std::string_view value) {
+  return IsValidUtf8(value) ? sorvex::sCSVcleanDATA(value)
+                            : sorvex::sCSVcleanDATA(sorvex::MakeValidUTF8(value, TextEncoding::Windows1252));
+}
+
 bool AppendField(std::string& line, std::string_view value) {
-  const bool convert = !IsValidUtf8(value);
   line += '"';
-  line += convert ? sorvex::sCSVcleanDATA(sorvex::MakeValidUTF8(value, TextEncoding::Windows1252))
-                  : sorvex::sCSVcleanDATA(value);
+  line += FieldText(value);
   line += '"';
-  return convert;
+  return !IsValidUtf8(value);
 }
 
 std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {

@@ -59,5 +59,7 @@ class GDPdUreadwrite {
 // between double quotes; bytes that are no UTF-8 are read as windows-1252
 // (the index declares UTF-8). True when the value had to be converted so.
 bool AppendField(std::string& line, std::string_view value);
+// The value as AppendField writes it, without the quotes around it.
+std::string FieldText(std::string_view value);
 
 }  // namespace sorvex::gdpdu

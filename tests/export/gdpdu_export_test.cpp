@@ -260,18 +260,24 @@ TEST_F(GdpduExport, TransactionsOneNumberInTheArchiveAndCleanedValuesAreNamed) {
       ('M', '2', 'T,2', '2023-02-03', '1000', 'g', 7, 'D', 'A1', '2023'),
       ('M', '2', 'T,2', '2023-02-03', '1000', 'h', 7, 'C', 'A1', '2023'),
       ('M', '3', 'T3', '2023-03-01', '1000', 'i', 1, 'D', 'A1', '2023'),
-      ('M', '3', 'T3', '2023-03-01', '1000', 'j', 1, 'C', 'A1', '2023');
+      ('M', '3', 'T3', '2023-03-01', '1000', 'j', 1, 'C', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xC3\xA9" R"(', '2023-04-01', '1000', 'k', 3, 'D', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xC3\xA9" R"(', '2023-04-01', '1000', 'l', 3, 'C', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xE9" R"(', '2023-04-02', '1000', 'm', 4, 'D', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xE9" R"(', '2023-04-02', '1000', 'n', 4, 'C', 'A1', '2023');
   )");
   DeclaratiesADF::sADFsoftware = std::string("Boekhouding");
   const Lines expected{
+      "GDPdU: tekst die geen geldige UTF-8 was, gelezen als windows-1252: 2 waarden (eerste: transactions.csv regel "
+      "14 kolom Trnr; transactions.csv regel 15 kolom Trnr)",
       "GDPdU: tekst met \";\" of aanhalingstekens: \";\" als \",\" geschreven, aanhalingstekens weggelaten: 3 "
       "waarden (eerste: transactions.csv regel 6 kolom Trnr; transactions.csv regel 7 kolom Trnr; generalinfo.csv)",
       "WRITE, ADFTYPE : 98",
       "Software pakket. : Boekhouding",
       "",
       "Foutcode / naam        : 5  --->  transactienummer staat in het archief ook voor een andere transactie (van "
-      "een andere administratie, of een nummer dat na het weglaten van \";\" en aanhalingstekens gelijk is): de "
-      "regels staan onder \xC3\xA9\xC3\xA9n nummer: 4 regels",
+      "een andere administratie, of een nummer dat zoals geschreven gelijk is): de regels staan onder "
+      "\xC3\xA9\xC3\xA9n nummer: 6 regels",
       "Eerste                        : M/1/ (A1 2024), M/1/ (A1 2024), M/T,2/ (A1 2023), ...",
       "",
       std::string(78, '-')};
@@ -283,7 +289,7 @@ TEST_F(GdpduExport, TransactionsOneNumberInTheArchiveAndCleanedValuesAreNamed) {
     EXPECT_TRUE(ErrorModule::bIsError.load());
     // The lines themselves as stored, in their order.
     const auto lines = CrlfLines(ReadZipEntry(out, "transactions.csv"));
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 15u);
     Lines numbers;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       std::string rest = lines[i];
@@ -291,10 +297,11 @@ TEST_F(GdpduExport, TransactionsOneNumberInTheArchiveAndCleanedValuesAreNamed) {
       numbers.push_back(rest.substr(0, rest.find(';')));
     }
     EXPECT_EQ(numbers, (Lines{"\"1\"", "\"1\"", "\"1\"", "\"1\"", "\"T,2\"", "\"T,2\"", "\"T,2\"", "\"T,2\"",
-                              "\"T3\"", "\"T3\""}));
+                              "\"T3\"", "\"T3\"", "\"Caf\xC3\xA9\"", "\"Caf\xC3\xA9\"", "\"Caf\xC3\xA9\"",
+                              "\"Caf\xC3\xA9\""}));
   }
   // Without the second year and the cleaned values: nothing named.
-  exec("DELETE FROM Transactieregels WHERE fiscalYear = '2024' OR Trnr LIKE 'T_2';"
+  exec("DELETE FROM Transactieregels WHERE fiscalYear = '2024' OR Trnr LIKE 'T_2' OR periodNumber = '4';"
        "UPDATE Algemeen SET companyName = 'Jansen'");
   BeginExport("98");
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), dir_ / "b.zip")) << ErrorModule::ReportText();
