@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <unordered_map>
 #include <optional>
 #include <string_view>
 
@@ -119,8 +121,22 @@ struct FitCount {
 };
 
 struct Fits {
-  FitCount utf8, numeric;
+  FitCount utf8, numeric, cleaned;
 };
+
+// A field the table file cannot hold as stored: the file's separator and
+// its quote are not written (AppendField), so the value changes.
+bool NeedsCleaning(std::string_view value) { return value.find_first_of(";\"") != std::string_view::npos; }
+
+// A field into the line, each change it undergoes counted at `place`.
+void PutField(std::string& line, std::string_view value, Fits& fits, const std::function<std::string()>& place) {
+  if (NeedsCleaning(value)) fits.cleaned.Add(place());
+  if (AppendField(line, value)) fits.utf8.Add(place());
+}
+
+inline constexpr std::string_view kNumberShared =
+    "transactienummer staat in het archief ook voor een andere transactie (van een andere administratie, of een "
+    "nummer dat zoals geschreven gelijk is): de regels staan onder één nummer";
 
 std::string Place(const char* file, std::int64_t row, const char* column) {
   return std::string(file) + " regel " + std::to_string(row) + " kolom " + column;
@@ -185,8 +201,8 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
     line.clear();
     for (int i = 0; i < n; ++i) {
       if (i) line += ';';
-      if (AppendField(line, st.isNull(i) ? std::string_view() : st.getTextView(i)))
-        fits.utf8.Add(Place(def.file, rows + 2, def.columns[static_cast<std::size_t>(i)].name));
+      PutField(line, st.isNull(i) ? std::string_view() : st.getTextView(i), fits,
+               [&] { return Place(def.file, rows + 2, def.columns[static_cast<std::size_t>(i)].name); });
     }
     line += "\r\n";
     file.Append(line);
@@ -198,6 +214,7 @@ void writeSimpleTable(db::Connection& conn, const TableDef& def, const fs::path&
 // Columns of flat::kSelection the shared line rules read.
 const xafwrite::LineRuleColumns kRules{flat::kSelectionRowid, 22, 23, 6, 15, 0, 4, 9};
 constexpr std::size_t kJrnID = 0, kTrnr = 4, kTrDt = 6, kEffDate = 15;
+constexpr int kSelCompany = 32, kSelYear = 33;
 
 // The journal lines as every audit-file writer writes them: a line the
 // shared rules leave out is left out, the side, amount (in cents) and
@@ -227,6 +244,11 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   std::string line;
   std::int64_t seen = 0, written = 0;
   xafwrite::LinesWithoutNumber withoutNumber;
+  // The table has no column for the administration and cleans its fields:
+  // per journal and number as written, the transaction (administration and
+  // stored journal and number) first written under it.
+  std::unordered_map<std::string, std::string> owners;
+  std::string key, owner;
   while (st.step()) {
     ADF::iADFcurrent.store(++seen);
     if (seen % kPollRows == 0) job::ThrowIfStopped();
@@ -245,7 +267,19 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
         eff.clear();
       }
     }
-    if (TrimView(row[kTrnr].text).empty()) withoutNumber.Add(row[kJrnID].text, d.debit ? d.cents : -d.cents);
+    if (TrimView(row[kTrnr].text).empty()) {
+      withoutNumber.Add(row[kJrnID].text, d.debit ? d.cents : -d.cents);
+    } else {
+      key = FieldText(row[kJrnID].text) + '\x1f' + FieldText(row[kTrnr].text);
+      const auto company = st.isNull(kSelCompany) ? std::string_view() : st.getTextView(kSelCompany);
+      const auto year = st.isNull(kSelYear) ? std::string_view() : st.getTextView(kSelYear);
+      owner.assign(company).append(1, '\x1f').append(year).append(1, '\x1f').append(row[kJrnID].text);
+      owner.append(1, '\x1f').append(row[kTrnr].text);
+      const auto [it, first] = owners.try_emplace(key, owner);
+      if (!first && it->second != owner)
+        notes.Note(kNumberShared, "regels",
+                   xafwrite::LineWhere(st, kRules) + " (" + std::string(company) + " " + std::string(year) + ")");
+    }
     const std::string amount = xafwrite::CentsText(d.cents, ',');
     const std::string zero = xafwrite::CentsText(0, ',');
     row[flat::kDebet].text = d.debit ? amount : zero;
@@ -265,7 +299,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
         fits.numeric.Add(Place("transactions.csv", written + 1, kLineColumns[i].name) + ": \"" + value + "\"");
         value.clear();
       }
-      if (AppendField(line, value)) fits.utf8.Add(Place("transactions.csv", written + 1, kLineColumns[i].name));
+      PutField(line, value, fits, [&] { return Place("transactions.csv", written + 1, kLineColumns[i].name); });
     }
     line += "\r\n";
     file.Append(line);
@@ -345,8 +379,10 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     at.statement = "SELECT * FROM Algemeen";
     package.maakGDPU();
     for (std::int64_t i = 0; i < package.convertedGeneralValues; ++i) fits.utf8.Add(std::string(kGeneralInfoName));
+    for (std::int64_t i = 0; i < package.cleanedGeneralValues; ++i) fits.cleaned.Add(std::string(kGeneralInfoName));
     Report(fits.utf8, "tekst die geen geldige UTF-8 was, gelezen als windows-1252");
     Report(fits.numeric, "geen getal in een Numeric-kolom, leeg gelaten");
+    Report(fits.cleaned, "tekst met \";\" of aanhalingstekens: \";\" als \",\" geschreven, aanhalingstekens weggelaten");
     // What the shared line rules changed, once the archive is in place.
     notes.Report(ADF::sADFtype.get(), ADF::sADFsoftware.get());
     ReportBeyondFilter(conn);

@@ -57,13 +57,16 @@ std::string GDPdUreadwrite::escapeXMLdata(std::string_view text) { return sorvex
 std::string GDPdUreadwrite::sCSVcleanDATA(std::string_view text) { return sorvex::sCSVcleanDATA(text); }
 std::string GDPdUreadwrite::MakeValidUTF8(std::string_view text) { return sorvex::MakeValidUTF8(text); }
 
+std::string FieldText(std::string_view value) {
+  return IsValidUtf8(value) ? sorvex::sCSVcleanDATA(value)
+                            : sorvex::sCSVcleanDATA(sorvex::MakeValidUTF8(value, TextEncoding::Windows1252));
+}
+
 bool AppendField(std::string& line, std::string_view value) {
-  const bool convert = !IsValidUtf8(value);
   line += '"';
-  line += convert ? sorvex::sCSVcleanDATA(sorvex::MakeValidUTF8(value, TextEncoding::Windows1252))
-                  : sorvex::sCSVcleanDATA(value);
+  line += FieldText(value);
   line += '"';
-  return convert;
+  return !IsValidUtf8(value);
 }
 
 std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
@@ -84,7 +87,9 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
   if (st.step()) {
     for (int i = 0; i < static_cast<int>(std::size(kGeneralColumns)); ++i) {
       if (i) out += ';';
-      if (AppendField(out, st.isNull(i) ? std::string_view() : st.getTextView(i))) ++convertedGeneralValues;
+      const std::string_view value = st.isNull(i) ? std::string_view() : st.getTextView(i);
+      if (value.find_first_of(";\"") != std::string_view::npos) ++cleanedGeneralValues;
+      if (AppendField(out, value)) ++convertedGeneralValues;
     }
   }
   Tables.push_back(std::move(table));

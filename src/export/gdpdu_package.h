@@ -36,6 +36,8 @@ class GDPdUreadwrite {
   std::vector<GDPdUtableSET> Tables;
   // Values of the general table that were no valid UTF-8 and were converted.
   std::int64_t convertedGeneralValues = 0;
+  // Values of the general table holding ";" or a double quote (not written).
+  std::int64_t cleanedGeneralValues = 0;
 
   // Writes the archive. Throws archive::Error when it cannot be created or
   // completed, db::Error when the working database cannot be read.
@@ -57,5 +59,7 @@ class GDPdUreadwrite {
 // between double quotes; bytes that are no UTF-8 are read as windows-1252
 // (the index declares UTF-8). True when the value had to be converted so.
 bool AppendField(std::string& line, std::string_view value);
+// The value as AppendField writes it, without the quotes around it.
+std::string FieldText(std::string_view value);
 
 }  // namespace sorvex::gdpdu

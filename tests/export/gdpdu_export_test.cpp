@@ -237,6 +237,78 @@ TEST_F(GdpduExport, TextIsUtf8AndNumericColumnsHoldNumbers) {
   EXPECT_TRUE(ErrorModule::bIsError.load());
 }
 
+// The table files have no column for the administration and write ";" as
+// "," and no double quotes: two transactions that come to one journal and
+// number in transactions.csv (two years numbering from 1, numbers that the
+// cleaning makes equal) are named, as is every value the cleaning changes.
+// Written twice, the second run names the same; a source without such
+// values names nothing.
+TEST_F(GdpduExport, TransactionsOneNumberInTheArchiveAndCleanedValuesAreNamed) {
+  exec(R"(
+    INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2023', 'A1', 'Jansen; "Zn"'),
+      ('2024', 'A1', 'Jansen; "Zn"');
+    INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES
+      ('1000', 'Kas', 'B', 'A1', '2023'), ('1000', 'Kas', 'B', 'A1', '2024');
+    INSERT INTO Transactieregels (jrnID, periodNumber, Trnr, trDt, accID, desc, amnt, amntTp, companyIdent,
+      fiscalYear) VALUES
+      ('M', '1', '1', '2023-01-05', '1000', 'a', 10, 'D', 'A1', '2023'),
+      ('M', '1', '1', '2023-01-05', '1000', 'b', 10, 'C', 'A1', '2023'),
+      ('M', '1', '1', '2024-01-07', '1000', 'c', 20, 'D', 'A1', '2024'),
+      ('M', '1', '1', '2024-01-07', '1000', 'd', 20, 'C', 'A1', '2024'),
+      ('M', '2', 'T;2', '2023-02-01', '1000', 'e', 5, 'D', 'A1', '2023'),
+      ('M', '2', 'T;2', '2023-02-01', '1000', 'f', 5, 'C', 'A1', '2023'),
+      ('M', '2', 'T,2', '2023-02-03', '1000', 'g', 7, 'D', 'A1', '2023'),
+      ('M', '2', 'T,2', '2023-02-03', '1000', 'h', 7, 'C', 'A1', '2023'),
+      ('M', '3', 'T3', '2023-03-01', '1000', 'i', 1, 'D', 'A1', '2023'),
+      ('M', '3', 'T3', '2023-03-01', '1000', 'j', 1, 'C', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xC3\xA9" R"(', '2023-04-01', '1000', 'k', 3, 'D', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xC3\xA9" R"(', '2023-04-01', '1000', 'l', 3, 'C', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xE9" R"(', '2023-04-02', '1000', 'm', 4, 'D', 'A1', '2023'),
+      ('M', '4', 'Caf)" "\xE9" R"(', '2023-04-02', '1000', 'n', 4, 'C', 'A1', '2023');
+  )");
+  DeclaratiesADF::sADFsoftware = std::string("Boekhouding");
+  const Lines expected{
+      "GDPdU: tekst die geen geldige UTF-8 was, gelezen als windows-1252: 2 waarden (eerste: transactions.csv regel "
+      "14 kolom Trnr; transactions.csv regel 15 kolom Trnr)",
+      "GDPdU: tekst met \";\" of aanhalingstekens: \";\" als \",\" geschreven, aanhalingstekens weggelaten: 3 "
+      "waarden (eerste: transactions.csv regel 6 kolom Trnr; transactions.csv regel 7 kolom Trnr; generalinfo.csv)",
+      "WRITE, ADFTYPE : 98",
+      "Software pakket. : Boekhouding",
+      "",
+      "Foutcode / naam        : 5  --->  transactienummer staat in het archief ook voor een andere transactie (van "
+      "een andere administratie, of een nummer dat zoals geschreven gelijk is): de regels staan onder "
+      "\xC3\xA9\xC3\xA9n nummer: 6 regels",
+      "Eerste                        : M/1/ (A1 2024), M/1/ (A1 2024), M/T,2/ (A1 2023), ...",
+      "",
+      std::string(78, '-')};
+  for (int run = 0; run < 2; ++run) {
+    if (run) BeginExport("98");
+    const fs::path out = dir_ / "a.zip";
+    ASSERT_TRUE(gdpdu::WriteGdpdu(database(), out)) << ErrorModule::ReportText();
+    EXPECT_EQ(report(), expected) << "run " << run;
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    // The lines themselves as stored, in their order.
+    const auto lines = CrlfLines(ReadZipEntry(out, "transactions.csv"));
+    ASSERT_EQ(lines.size(), 15u);
+    Lines numbers;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      std::string rest = lines[i];
+      for (int field = 0; field < 4; ++field) rest.erase(0, rest.find(';') + 1);
+      numbers.push_back(rest.substr(0, rest.find(';')));
+    }
+    EXPECT_EQ(numbers, (Lines{"\"1\"", "\"1\"", "\"1\"", "\"1\"", "\"T,2\"", "\"T,2\"", "\"T,2\"", "\"T,2\"",
+                              "\"T3\"", "\"T3\"", "\"Caf\xC3\xA9\"", "\"Caf\xC3\xA9\"", "\"Caf\xC3\xA9\"",
+                              "\"Caf\xC3\xA9\""}));
+  }
+  // Without the second year and the cleaned values: nothing named.
+  exec("DELETE FROM Transactieregels WHERE fiscalYear = '2024' OR Trnr LIKE 'T_2' OR periodNumber = '4';"
+       "UPDATE Algemeen SET companyName = 'Jansen'");
+  BeginExport("98");
+  ASSERT_TRUE(gdpdu::WriteGdpdu(database(), dir_ / "b.zip")) << ErrorModule::ReportText();
+  EXPECT_EQ(report(), Lines{});
+  EXPECT_FALSE(ErrorModule::bIsError.load());
+}
+
 // The export code "98" of the job runner and the menu writes the archive.
 TEST_F(GdpduExport, TheExportCodeWritesTheArchive) {
   fill();

@@ -672,11 +672,17 @@ TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) 
 }
 
 // GDPdU holds every loaded administration; under a filter the run says
-// which ones, and ends with warnings.
+// which ones, and ends with warnings. Its line table has no column for the
+// administration: both hold transaction KAS/1, so Banana's lines come
+// under Appel's number, and the run names them.
 TEST_F(AdministrationIdentity, GdpduUnderAFilterNamesEveryAdministrationInIt) {
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   ASSERT_EQ(Write("98", out / "alles.zip"), JobEnd::Completed) << Report();
-  EXPECT_FALSE(ErrorModule::bIsError.load()) << Report();
+  EXPECT_TRUE(ErrorModule::bIsError.load()) << Report();
+  EXPECT_NE(Report().find("de regels staan onder \xC3\xA9\xC3\xA9n nummer: 2 regels\nEerste                        : "
+                          "KAS/1/1 (SVX002 2018), KAS/1/2 (SVX002 2018)\n"),
+            std::string::npos)
+      << Report();
   Choose({CodeOf("Banana BV")}, {});
   ASSERT_EQ(Write("98", out / "banana.zip"), JobEnd::Completed) << Report();
   EXPECT_TRUE(ErrorModule::bIsError.load());
@@ -690,7 +696,8 @@ TEST_F(AdministrationIdentity, GdpduUnderAFilterNamesEveryAdministrationInIt) {
 }
 
 // The same through the probe, in a process of its own: exit 3, both named
-// on stderr, the archive written.
+// on stderr, the archive written; without the filter exit 3 for the shared
+// transaction number.
 TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   const auto probe = [&](const std::string& filter, const fs::path& target, std::string& err) {
@@ -702,7 +709,9 @@ TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   std::string err;
-  EXPECT_EQ(probe("", out / "alles.zip", err), 0) << err;
+  EXPECT_EQ(probe("", out / "alles.zip", err), 3) << err;
+  EXPECT_NE(err.find("KAS/1/1 (SVX002 2018), KAS/1/2 (SVX002 2018)"), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(out / "alles.zip"));
   EXPECT_EQ(probe("--entity SVX002", out / "banana.zip", err), 3) << err;
   EXPECT_TRUE(fs::exists(out / "banana.zip"));
   EXPECT_NE(err.find("  SVX001 (Appel BV) boekjaar 2018 - buiten het filter"), std::string::npos) << err;

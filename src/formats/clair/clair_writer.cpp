@@ -536,6 +536,7 @@ bool WriteFlatFile(const fs::path& database, const fs::path& output) {
              std::to_string(written.size()) + " bestanden)",
          0);
     for (const auto& f : written) row("Bestand                       : " + f.string());
+    for (const auto& r : choice.linesInEveryYear) row(r);
     row("");
     row(ErrorModule::kDashes);
   }

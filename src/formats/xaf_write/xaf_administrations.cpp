@@ -27,6 +27,29 @@ AdministrationChoice ChooseAdministrations(db::Connection& conn) {
   while (st.step())
     choice.chosen.push_back({std::string(st.getTextView(0)), std::string(st.getTextView(1)),
                              std::string(st.getTextView(2)), std::string(st.getTextView(3))});
+  // A line without a year belongs to every year of its company (the scope),
+  // so with several of them it is written more than once.
+  if (choice.chosen.size() > 1 && conn.columnExists("Transactieregels", "fiscalYear") &&
+      conn.columnExists("Transactieregels", "companyIdent")) {
+    auto lines = conn.prepare(
+        "SELECT count(*) FROM Transactieregels WHERE ifnull(companyIdent, '') = ?1 AND ifnull(fiscalYear, '') = ''");
+    for (std::size_t i = 0; i < choice.chosen.size();) {
+      std::size_t j = i;
+      std::string years;
+      for (; j < choice.chosen.size() && choice.chosen[j].company == choice.chosen[i].company; ++j)
+        if (!choice.chosen[j].year.empty()) years += (years.empty() ? "" : ", ") + choice.chosen[j].year;
+      if (years.find(',') != std::string::npos) {
+        lines.reset();
+        lines.bind(1, choice.chosen[i].company);
+        const std::int64_t n = lines.step() ? lines.getInt(0) : 0;
+        if (n > 0)
+          choice.linesInEveryYear.push_back("Regels zonder boekjaar         : " + std::to_string(n) + " regels van " +
+                                            choice.chosen[i].company + ", in het bestand van elk boekjaar (" + years +
+                                            ") geschreven");
+      }
+      i = j;
+    }
+  }
   return choice;
 }
 

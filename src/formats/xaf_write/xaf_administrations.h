@@ -22,6 +22,9 @@ std::string AdministrationLabel(const Administration& admin);
 struct AdministrationChoice {
   std::vector<Administration> chosen;
   bool filtered = false;  // the main filter is set
+  // Per company with two or more chosen years: its journal lines without a
+  // year, which go into the file of each of those years; report rows.
+  std::vector<std::string> linesInEveryYear;
   bool several() const { return chosen.size() > 1; }
   // A filter that selects no administration: nothing may be written.
   bool selectsNothing() const { return filtered && chosen.empty(); }

@@ -35,12 +35,14 @@ void AddAbortFailure(const WriteRun& run, std::int64_t number, std::string_view 
   run.Fail(number, message, {regelRow(ADF::iADFcurrent.load()), "", kAbortedText, ""});
 }
 
-void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& written) {
+void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& written,
+                            const std::vector<std::string>& linesInEveryYear) {
   const std::vector<std::filesystem::path> files = ExistingFiles(written);
   AddWriteErrorHead(run.adfType, run.software, 6,
                     "er zijn meerdere administraties geladen: per administratie een eigen auditfile geschreven (" +
                         std::to_string(files.size()) + " bestanden)");
   for (const auto& f : files) ErrorModule::AddERRORrow("Bestand                       : " + f.string());
+  for (const auto& r : linesInEveryYear) ErrorModule::AddERRORrow(r);
   ErrorModule::AddERRORrow("");
   ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
@@ -78,7 +80,7 @@ bool WriteEachAdministration(const std::filesystem::path& database, const std::f
       all = false;
     if (job::StopRequested()) return false;
   }
-  if (choice.several()) AddAdministrationFiles(run, written);
+  if (choice.several()) AddAdministrationFiles(run, written, choice.linesInEveryYear);
   return all;
 }
 

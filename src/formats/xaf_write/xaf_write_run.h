@@ -51,7 +51,9 @@ struct WriteTarget {
 
 // After a write split per administration: the files written (those that
 // are there, each once).
-void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files);
+// `linesInEveryYear`: the choice's rows of lines written in several files.
+void AddAdministrationFiles(const WriteRun& run, const std::vector<std::filesystem::path>& files,
+                            const std::vector<std::string>& linesInEveryYear);
 
 // For writers that do not run in RunWrite: `write(output, scope)` writes one
 // file from a connection that `scope` limits (empty: the whole database).
@@ -179,7 +181,7 @@ bool RunWriteAdministrations(const WriteRun& run, const WriteTarget& target, Xaf
       all = false;
     if (job::StopRequested()) return false;
   }
-  if (choice.several()) AddAdministrationFiles(run, written);
+  if (choice.several()) AddAdministrationFiles(run, written, choice.linesInEveryYear);
   return all;
 }
 
