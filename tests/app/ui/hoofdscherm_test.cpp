@@ -137,6 +137,73 @@ class StartTest : public ::testing::Test {
     analysis::WaitForIndexBuild();
     return end;
   }
+  // A small administration of its own: no company identifier where `ident`
+  // is empty.
+  static std::string CompanyFile(const std::string& ident, const std::string& name, const std::string& year,
+                                 const std::string& amount) {
+    std::string text = test::SmallXaf32(name);
+    const auto swap = [&](const std::string& from, const std::string& to) {
+      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    swap("<companyIdent>K1</companyIdent>",
+         ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+    swap("2024", year);
+    swap("12.50", amount);
+    return text;
+  }
+  // The open button reads `chosen_` as "Meerdere entiteiten"; the filter
+  // window as the user meets it: what it shows in `shown_`, then the company
+  // named `untick_` unticked and OK (none named: closed without OK).
+  void ReadAndFilterAsTheUser() {
+    onOpen_ = [this] {
+      ADF::sADFactie = std::string("READ");
+      ADF::fADFfile = chosen_;
+      ADF::bMultipleOpgedeeld = false;
+      ADF::bOPTIONmultiple = chosen_.size() > 1;
+      ADF::fADFdb = DataFolder() / "data.sqlite";
+      ErrorModule::ResetERROR();
+      job::BeginJob();
+      RAVavide engine;
+      outcome_ = jobs::RunJob(engine, [] {}).end;
+      analysis::WaitForIndexBuild();
+    };
+    services_.mainFilterWindow = [this](QWidget*) {
+      filters::ui::WindowMultipleFilter f(nullptr);
+      shown_.clear();
+      for (int r = 0; r < f.LBentity->rowCount(); ++r) {
+        QTableWidgetItem* box = f.LBentity->item(r, 0);
+        const std::string name = f.LBentity->item(r, 2)->text().toStdString();
+        shown_.push_back((box->checkState() == Qt::Checked ? "x " : "- ") +
+                         f.LBentity->item(r, 1)->text().toStdString() + " " + name);
+        if (name == untick_) box->setCheckState(Qt::Unchecked);
+      }
+      if (!untick_.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
+    };
+  }
+  // The loaded data written as XAF 3.2 by a job; the file's text.
+  std::string ExportedText() {
+    const auto file = dir_ / "uit.xaf";
+    std::filesystem::remove(file);
+    ADF::sADFactie = std::string("WRITE");
+    ADF::sADFtype = std::string("32");
+    ADF::fADFfile = std::vector<std::filesystem::path>{file};
+    ADF::fADFdb = DataFolder() / "data.sqlite";
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    RAVavide engine;
+    EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+    return std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
+  }
+  // The companies of the test files an export holds, joined by "+".
+  std::string ExportedCompanies() {
+    const std::string text = ExportedText();
+    std::string names;
+    for (const char* name : {"Appel BV", "Banana BV", "Citroen BV"})
+      if (text.find(name) != std::string::npos) names += std::string(names.empty() ? "" : "+") + name;
+    return names;
+  }
+
   template <typename T = QWidget>
   T* Control(const char* name) {
     auto* w = window_->findChild<T*>(name);
@@ -155,6 +222,10 @@ class StartTest : public ::testing::Test {
   int migrations_ = 0;
   std::vector<std::string> questions_;
   bool answer_ = true;
+  std::vector<std::filesystem::path> chosen_;
+  jobs::JobEnd outcome_ = jobs::JobEnd::Nothing;
+  std::vector<std::string> shown_;
+  std::string untick_;
 };
 
 const char* const kFinancial =
@@ -661,101 +732,41 @@ TEST_F(StartTest, PanelShowsWhatIsLoadedAfterAFailedAndASucceededImport) {
 // loaded the panel says the filter was cleared and the trial balance is the
 // loaded client's whole.
 TEST_F(StartTest, TheMainFilterFollowsItsCompanyLoadAfterLoad) {
-  const auto company = [](const std::string& ident, const std::string& name, const std::string& year,
-                          const std::string& amount) {
-    std::string text = test::SmallXaf32(name);
-    const auto swap = [&](const std::string& from, const std::string& to) {
-      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    };
-    swap("<companyIdent>K1</companyIdent>",
-         ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
-    swap("2024", year);
-    swap("12.50", amount);
-    return text;
-  };
   const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf", citroen = dir_ / "c_citroen.xaf";
-  test::WriteFile(appel, company("", "Appel BV", "2018", "111.11"));
-  test::WriteFile(banana, company("", "Banana BV", "2018", "222.22"));
-  test::WriteFile(citroen, company("C9", "Citroen BV", "2019", "333.33"));
-  std::vector<std::filesystem::path> chosen;
-  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
-  // The open button reads the chosen files as "Meerdere entiteiten".
-  onOpen_ = [&] {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = chosen;
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = chosen.size() > 1;
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    outcome = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-  };
-  // The filter window as the user meets it: what it shows, then the named
-  // company unticked and OK (nothing named: closed without OK).
-  std::vector<std::string> shown;
-  std::string untick;
-  services_.mainFilterWindow = [&](QWidget*) {
-    filters::ui::WindowMultipleFilter f(nullptr);
-    shown.clear();
-    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
-      QTableWidgetItem* box = f.LBentity->item(r, 0);
-      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
-      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
-                      " " + name);
-      if (name == untick) box->setCheckState(Qt::Unchecked);
-    }
-    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
-  };
-  const auto exported = [&] {
-    const auto file = dir_ / "uit.xaf";
-    std::filesystem::remove(file);
-    ADF::sADFactie = std::string("WRITE");
-    ADF::sADFtype = std::string("32");
-    ADF::fADFfile = std::vector<std::filesystem::path>{file};
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
-    std::string names;
-    const std::string text = std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
-    for (const char* name : {"Appel BV", "Banana BV", "Citroen BV"})
-      if (text.find(name) != std::string::npos) names += std::string(names.empty() ? "" : "+") + name;
-    return names;
-  };
+  test::WriteFile(appel, CompanyFile("", "Appel BV", "2018", "111.11"));
+  test::WriteFile(banana, CompanyFile("", "Banana BV", "2018", "222.22"));
+  test::WriteFile(citroen, CompanyFile("C9", "Citroen BV", "2019", "333.33"));
+  ReadAndFilterAsTheUser();
   Hoofdscherm* w = Start();
 
-  chosen = {appel, banana};
+  chosen_ = {appel, banana};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
-  untick = "Appel BV";
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  untick_ = "Appel BV";
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  EXPECT_EQ(shown, (std::vector<std::string>{"x SVX001 Appel BV", "x SVX002 Banana BV"}));
+  EXPECT_EQ(shown_, (std::vector<std::string>{"x SVX001 Appel BV", "x SVX002 Banana BV"}));
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
-  EXPECT_EQ(exported(), "Banana BV");
+  EXPECT_EQ(ExportedCompanies(), "Banana BV");
 
   // The other order: Banana now carries SVX001.
-  chosen = {banana, appel};
+  chosen_ = {banana, appel};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
-  untick.clear();
+  untick_.clear();
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  EXPECT_EQ(shown, (std::vector<std::string>{"x SVX001 Banana BV", "- SVX002 Appel BV"}));
+  EXPECT_EQ(shown_, (std::vector<std::string>{"x SVX001 Banana BV", "- SVX002 Appel BV"}));
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
-  EXPECT_EQ(exported(), "Banana BV");
+  EXPECT_EQ(ExportedCompanies(), "Banana BV");
 
   // Another client: the filter is gone, and said to be.
-  chosen = {citroen};
+  chosen_ = {citroen};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBfilteractief->text().toStdString(),
             "Het filter is gewist: de gefilterde administratie is niet meer geladen.");
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  EXPECT_EQ(shown, (std::vector<std::string>{"x C9 Citroen BV"}));
+  EXPECT_EQ(shown_, (std::vector<std::string>{"x C9 Citroen BV"}));
   ADFanalyse analysis;
   analysis.fDatabase = DataFolder() / "data.sqlite";
   const Dataset balance = analysis.DSanalyse(1);
@@ -766,7 +777,7 @@ TEST_F(StartTest, TheMainFilterFollowsItsCompanyLoadAfterLoad) {
     rows.push_back(row);
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"1000|Kas|B||1|333.33|0|333.33", "8000|Omzet|P||1|0|333.33|-333.33"}));
-  EXPECT_EQ(exported(), "Citroen BV");
+  EXPECT_EQ(ExportedCompanies(), "Citroen BV");
   database::ClearMainFilter();
   ADF::sFILTERnotice = std::string();
 }
@@ -875,48 +886,10 @@ TEST_F(StartTest, ExportsComeOnOnceTheIndexBuildOfAnImportHasEnded) {
 // filter window and an export; a copy restored over another client's load
 // (the filter then cleared) brings no filter back.
 TEST_F(StartTest, ARestoredParkedCopyKeepsTheFilterOnItsCompany) {
-  const auto company = [](const std::string& name, const std::string& amount) {
-    std::string text = test::SmallXaf32(name);
-    const auto swap = [&](const std::string& from, const std::string& to) {
-      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    };
-    swap("<companyIdent>K1</companyIdent>", "<companyIdent/>");
-    swap("2024", "2018");
-    swap("12.50", amount);
-    return text;
-  };
   const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf";
-  test::WriteFile(appel, company("Appel BV", "111.11"));
-  test::WriteFile(banana, company("Banana BV", "222.22"));
-  std::vector<std::filesystem::path> chosen;
-  jobs::JobEnd outcome = jobs::JobEnd::Nothing;
-  onOpen_ = [&] {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = chosen;
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = chosen.size() > 1;
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    outcome = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-  };
-  std::vector<std::string> shown;
-  std::string untick;
-  services_.mainFilterWindow = [&](QWidget*) {
-    filters::ui::WindowMultipleFilter f(nullptr);
-    shown.clear();
-    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
-      QTableWidgetItem* box = f.LBentity->item(r, 0);
-      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
-      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
-                      " " + name);
-      if (name == untick) box->setCheckState(Qt::Unchecked);
-    }
-    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
-  };
+  test::WriteFile(appel, CompanyFile("", "Appel BV", "2018", "111.11"));
+  test::WriteFile(banana, CompanyFile("", "Banana BV", "2018", "222.22"));
+  ReadAndFilterAsTheUser();
   // The swap window: park under a name, or restore the parked copy.
   bool park = true;
   services_.swapWindow = [&](QWidget* parent) {
@@ -930,39 +903,22 @@ TEST_F(StartTest, ARestoredParkedCopyKeepsTheFilterOnItsCompany) {
     s.LBswapFiles->selectRow(1);
     s.PBchooseSWAP->click();
   };
-  const auto exported = [&] {
-    const auto file = dir_ / "uit.xaf";
-    std::filesystem::remove(file);
-    ADF::sADFactie = std::string("WRITE");
-    ADF::sADFtype = std::string("32");
-    ADF::fADFfile = std::vector<std::filesystem::path>{file};
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
-    std::string names;
-    const std::string text = std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
-    for (const char* name : {"Appel BV", "Banana BV"})
-      if (text.find(name) != std::string::npos) names += std::string(names.empty() ? "" : "+") + name;
-    return names;
-  };
   Hoofdscherm* w = Start();
 
-  chosen = {appel, banana};
+  chosen_ = {appel, banana};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
-  untick = "Appel BV";
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  untick_ = "Appel BV";
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  untick.clear();
+  untick_.clear();
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   park = true;
   QTest::mouseClick(w->PBswap, Qt::LeftButton);
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
 
-  chosen = {banana, appel};
+  chosen_ = {banana, appel};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  ASSERT_EQ(outcome, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX001')");
 
   notifier_->answer = true;
@@ -970,12 +926,12 @@ TEST_F(StartTest, ARestoredParkedCopyKeepsTheFilterOnItsCompany) {
   QTest::mouseClick(w->PBswap, Qt::LeftButton);
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  EXPECT_EQ(shown, (std::vector<std::string>{"- SVX001 Appel BV", "x SVX002 Banana BV"}));
-  EXPECT_EQ(exported(), "Banana BV");
+  EXPECT_EQ(shown_, (std::vector<std::string>{"- SVX001 Appel BV", "x SVX002 Banana BV"}));
+  EXPECT_EQ(ExportedCompanies(), "Banana BV");
   // Restored again over itself: nothing moves.
   QTest::mouseClick(w->PBswap, Qt::LeftButton);
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
-  EXPECT_EQ(exported(), "Banana BV");
+  EXPECT_EQ(ExportedCompanies(), "Banana BV");
   database::ClearMainFilter();
   ADF::sFILTERnotice = std::string();
 }
@@ -1004,53 +960,16 @@ TEST_F(StartTest, ThePanelShowsTheAnonymisedNameOnceAnonymisingHasRun) {
 // is still loaded, so the filter stays on it (panel, filter window, export)
 // instead of being cleared as if it were gone.
 TEST_F(StartTest, AnonymisingKeepsTheMainFilterOnItsAdministration) {
-  const auto company = [](const std::string& name, const std::string& amount) {
-    std::string text = test::SmallXaf32(name);
-    const auto swap = [&](const std::string& from, const std::string& to) {
-      for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    };
-    swap("<companyIdent>K1</companyIdent>", "<companyIdent/>");
-    swap("2024", "2018");
-    swap("12.50", amount);
-    return text;
-  };
   const auto appel = dir_ / "a_appel.xaf", banana = dir_ / "b_banana.xaf";
-  test::WriteFile(appel, company("Appel BV", "111.11"));
-  test::WriteFile(banana, company("Banana BV", "222.22"));
-  std::vector<std::filesystem::path> chosen;
-  onOpen_ = [&] {
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = chosen;
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = chosen.size() > 1;
-    ADF::fADFdb = DataFolder() / "data.sqlite";
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    RAVavide engine;
-    jobs::RunJob(engine, [] {});
-    analysis::WaitForIndexBuild();
-  };
-  std::vector<std::string> shown;
-  std::string untick;
-  services_.mainFilterWindow = [&](QWidget*) {
-    filters::ui::WindowMultipleFilter f(nullptr);
-    shown.clear();
-    for (int r = 0; r < f.LBentity->rowCount(); ++r) {
-      QTableWidgetItem* box = f.LBentity->item(r, 0);
-      const std::string name = f.LBentity->item(r, 2)->text().toStdString();
-      shown.push_back((box->checkState() == Qt::Checked ? "x " : "- ") + f.LBentity->item(r, 1)->text().toStdString() +
-                      " " + name);
-      if (name == untick) box->setCheckState(Qt::Unchecked);
-    }
-    if (!untick.empty()) QTest::mouseClick(f.PBok, Qt::LeftButton);
-  };
+  test::WriteFile(appel, CompanyFile("", "Appel BV", "2018", "111.11"));
+  test::WriteFile(banana, CompanyFile("", "Banana BV", "2018", "222.22"));
+  ReadAndFilterAsTheUser();
   Hoofdscherm* w = Start();
-  chosen = {appel, banana};
+  chosen_ = {appel, banana};
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
-  untick = "Appel BV";
+  untick_ = "Appel BV";
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  untick.clear();
+  untick_.clear();
   ASSERT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   app::MenuServices services;
   services.windows["WindowANONIEM"] = [] {
@@ -1064,19 +983,10 @@ TEST_F(StartTest, AnonymisingKeepsTheMainFilterOnItsAdministration) {
   EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
-  EXPECT_EQ(shown, (std::vector<std::string>{"- SVX001 Anoniem", "x SVX002 Anoniem"}));
+  EXPECT_EQ(shown_, (std::vector<std::string>{"- SVX001 Anoniem", "x SVX002 Anoniem"}));
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   // The export holds Banana's amounts only.
-  const auto file = dir_ / "uit.xaf";
-  ADF::sADFactie = std::string("WRITE");
-  ADF::sADFtype = std::string("32");
-  ADF::fADFfile = std::vector<std::filesystem::path>{file};
-  ADF::fADFdb = DataFolder() / "data.sqlite";
-  ErrorModule::ResetERROR();
-  job::BeginJob();
-  RAVavide engine;
-  EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
-  const std::string text = test::ReadFile(file);
+  const std::string text = ExportedText();
   EXPECT_NE(text.find("222.22"), std::string::npos);
   EXPECT_EQ(text.find("111.11"), std::string::npos);
   database::ClearMainFilter();
