@@ -50,7 +50,6 @@ std::string ReadBackFromXml(std::string_view number) {
   return std::string(TrimView(out));
 }
 
-
 JournalNumbers::JournalNumbers(db::Connection& conn) : held_(conn.prepare(kHeldInJournal)) {}
 
 void JournalNumbers::Journal(const std::optional<std::string>& jrnID) {
