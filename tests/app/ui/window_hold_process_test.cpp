@@ -263,7 +263,8 @@ TEST_F(WindowHoldProcess, ItsDatabaseALinkIntoAnotherFolderIsHeldThereToo) {
   WindowProcess window(dir.path());
   ASSERT_TRUE(window.WaitForHold(lockFile)) << ReadIfThere(dir / "window.txt");
   const std::string mark = "het Sorvex-venster (proces " + std::to_string(window.pid()) + ")";
-  EXPECT_NE(ReadIfThere(moved / ".sorvex-job.lock").find(mark), std::string::npos);
+  // The other folder is taken just after the window's own.
+  ASSERT_TRUE(window.WaitForHold(moved / ".sorvex-job.lock")) << ReadIfThere(moved / ".sorvex-job.lock");
   const std::string held = FileChecksum(moved / "data.sqlite");
   const auto refused = [&](const std::string& step) {
     // A command line whose data folder is the other one.
