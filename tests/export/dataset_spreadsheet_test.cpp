@@ -456,7 +456,8 @@ TEST(DatasetXlsx, EmptyTableOverLongTextAndADayThatDoesNotExist) {
   // "é" takes two bytes: the cut counts characters and keeps them whole.
   const std::string longText = std::string(32766, 'a') + "\xC3\xA9" + "rest";
   const Dataset d = Table({{"Omschrijving", kTypeText}, {"Datum", kTypeDate}},
-                          {{"kort", "2024-02-30"}, {longText, "2024-02-29"}});
+                          {{"kort", "2024-02-30"}, {longText, "2024-02-29"}, {"tijd", "2024-02-29 10:30"},
+                           {"middernacht", "2024-02-29T00:00:00"}});
   ASSERT_EQ(ods::WriteDatasetFile(d, dir / "t.xlsx", false), "");
   const auto x = ReadXlsx(dir / "t.xlsx");
   const auto& s = x.sheets[0];
@@ -464,6 +465,10 @@ TEST(DatasetXlsx, EmptyTableOverLongTextAndADayThatDoesNotExist) {
   EXPECT_EQ(s.at("B2").value, "2024-02-30");
   EXPECT_FALSE(s.at("B2").isNumber);
   EXPECT_EQ(s.at("B3").value, "45351");
+  // A date with a time stays as stored; midnight is the day.
+  EXPECT_EQ(s.at("B4").value, "2024-02-29 10:30");
+  EXPECT_FALSE(s.at("B4").isNumber);
+  EXPECT_EQ(s.at("B5").value, "45351");
   const auto rows = ErrorModule::Rows();
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Tekst", 0) == 0; }), 1);
   EXPECT_EQ(rows.back(), "Tekst ingekort tot 32767 tekens (meer past niet in een cel): t.xlsx, blad Mutaties, cel A3");
