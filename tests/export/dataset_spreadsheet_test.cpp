@@ -125,7 +125,8 @@ TEST(DatasetOds, CellEncodingByColumnType) {
       {kTypeWhole, "7", flt("7", "7")},
       {kTypeWhole, "12.7", flt("12.7", "13")},           // the value keeps its decimals
       {kTypeDate, "2023-01-15", date("2023-01-15", "15-01-2023")},
-      {kTypeDate, "2024-02-29 10:00:00", date("2024-02-29", "29-02-2024")},
+      {kTypeDate, "2024-02-29 10:00:00", str + "2024-02-29 10:00:00" + end},  // a time: kept as stored
+      {kTypeDate, "2024-02-29T00:00:00", date("2024-02-29", "29-02-2024")},  // midnight drops nothing
       {kTypeDate, "woord", str + "woord" + end},         // no date: kept as text
       {kTypeDate, "", empty},
       {kTypeYesNo, "true", str + "true" + end},

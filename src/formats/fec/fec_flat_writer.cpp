@@ -181,9 +181,10 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
           pieceDate = compactDate(*effDate);
           if (StoredTimeDropped(eff))
             xafwrite::NoteTimeDropped(notes, xafwrite::linekind::kEffDateTime, eff, st, rules);
-        } else
+        } else {
           notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
                      xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
+        }
       }
       field(pieceDate, kPieceDate);
       field(Text(st, col::lineDesc), kEcritureLib);

@@ -164,8 +164,9 @@ class TransactionWriter {
         out.Date(5, "effectiveDate", *d);
         if (StoredTimeDropped(eff))
           xafwrite::NoteTimeDropped(ctx_.fits, xafwrite::linekind::kEffDateTime, eff, row, rules_);
-      } else
+      } else {
         reportDate(eff, "effDate");
+      }
     }
     ctx_.out.Optional(5, "description", Text(row, c_.desc));
     const bool debit = line_.debit;

@@ -79,8 +79,9 @@ class TransactionLines {
       if (StoredTimeDropped(stored))
         NoteTimeDropped(ctx_.fits, std::string(tag) + " met een tijd: alleen de dag geschreven", stored, lines_,
                         rules_);
-    } else
+    } else {
       dateError(stored, tag);
+    }
   }
   // A stored text that is not a number is reported, not written as another
   // number.
