@@ -36,6 +36,29 @@ std::optional<CalendarDate> ReadStoredDate(std::string_view text) {
   return d;
 }
 
+bool TimeAfterStoredDate(std::string_view text) {
+  if (text.size() <= 10 || !ReadStoredDate(text)) return false;
+  std::string_view rest = text.substr(11);
+  // Midnight: hours and minutes "00", optionally ":00" and zero fractions,
+  // then nothing, "Z" or an offset.
+  if (rest.substr(0, 5) != "00:00") return true;
+  rest.remove_prefix(5);
+  if (rest.substr(0, 3) == ":00") {
+    rest.remove_prefix(3);
+    if (!rest.empty() && (rest[0] == '.' || rest[0] == ',')) {
+      rest.remove_prefix(1);
+      if (rest.empty() || rest[0] != '0') return true;
+      while (!rest.empty() && rest[0] == '0') rest.remove_prefix(1);
+    }
+  }
+  if (rest.empty() || rest == "Z") return false;
+  if (rest[0] != '+' && rest[0] != '-') return true;
+  rest.remove_prefix(1);
+  const auto digits = [](std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (rest.size() == 5 && rest[2] == ':') return !(digits(rest.substr(0, 2)) && digits(rest.substr(3)));
+  return !((rest.size() == 2 || rest.size() == 4) && digits(rest));
+}
+
 namespace {
 
 bool ValidDate(const CalendarDate& d) {

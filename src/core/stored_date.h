@@ -20,6 +20,15 @@ struct CalendarDate {
 // 30 February, another layout, an empty text).
 std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 
+// True when a stored date that ReadStoredDate reads carries more than its
+// day: a time or any other text after it, which a writer of the day alone
+// drops. Midnight ("T00:00:00", also with zero fractions or a zone) is no
+// loss: the XML readers store every xs:dateTime whole, so a file of such
+// dates would otherwise name each line. The length test comes first so that
+// a plain date costs nothing.
+bool TimeAfterStoredDate(std::string_view text);
+inline bool StoredTimeDropped(std::string_view text) { return text.size() > 10 && TimeAfterStoredDate(text); }
+
 // The value to store of a date field of an XML file, read as the schema
 // types xs:date and xs:dateTime define it: the blanks around the text
 // (spaces, tabs, line ends) are dropped; a date's time zone ("Z", "+01:00")

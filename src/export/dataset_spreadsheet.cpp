@@ -49,6 +49,8 @@ TypedCell Classify(std::int64_t type, std::string_view t) {
     case kTypeWhole:
       return numberCell(t, TypedCell::Whole);
     case kTypeDate:
+      // A date with a time stays as stored: a cell of the day would drop it.
+      if (StoredTimeDropped(t)) return {TypedCell::Text, t, 0, {}};
       if (auto d = ReadStoredDate(t)) return {TypedCell::Date, t, 0, *d};
       return {TypedCell::Text, t, 0, {}};
     case kTypePerCell: {

@@ -260,6 +260,7 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
     // The index declares effDate a date: one that cannot be read is left out.
     if (std::string& eff = row[kEffDate].text; !eff.empty()) {
       if (const auto date = ReadStoredDate(eff)) {
+        if (StoredTimeDropped(eff)) xafwrite::NoteTimeDropped(notes, xafwrite::linekind::kEffDateTime, eff, st, kRules);
         eff = IsoDateText(*date);
       } else {
         notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",

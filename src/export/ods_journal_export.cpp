@@ -65,6 +65,8 @@ void cell(ods::ContentWriter& w, const Value& v) {
     }
     case CellKind::Date:
       // As the XLSX journal export: a date that cannot be read is 1900-01-01.
+      // A date with a time stays as stored: a cell of the day would drop it.
+      if (StoredTimeDropped(v.text)) return w.TextCell(v.text);
       if (const auto d = ReadStoredDate(v.text)) return w.DateCell(d->year, d->month, d->day);
       // A day that does not exist (2024-02-30) stays as read, never another day.
       if (LooksLikeStoredDate(v.text)) return w.TextCell(v.text);

@@ -243,8 +243,9 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
         } else if (v.kind == CellKind::Date) {
           int y, m, d;
           // A day that does not exist (2024-02-30) stays as read, never
-          // another day.
-          if (dateParts(v.text, y, m, d) && !ReadStoredDate(v.text))
+          // another day; so does a date with a time, which a cell of the
+          // day would drop.
+          if ((dateParts(v.text, y, m, d) && !ReadStoredDate(v.text)) || StoredTimeDropped(v.text))
             ok = sheet->writeString(r, c, v.text, f.text);
           else
             ok = sheet->writeDate(r, c, y, m, d, f.date);

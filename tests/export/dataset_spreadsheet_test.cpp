@@ -125,7 +125,8 @@ TEST(DatasetOds, CellEncodingByColumnType) {
       {kTypeWhole, "7", flt("7", "7")},
       {kTypeWhole, "12.7", flt("12.7", "13")},           // the value keeps its decimals
       {kTypeDate, "2023-01-15", date("2023-01-15", "15-01-2023")},
-      {kTypeDate, "2024-02-29 10:00:00", date("2024-02-29", "29-02-2024")},
+      {kTypeDate, "2024-02-29 10:00:00", str + "2024-02-29 10:00:00" + end},  // a time: kept as stored
+      {kTypeDate, "2024-02-29T00:00:00", date("2024-02-29", "29-02-2024")},  // midnight drops nothing
       {kTypeDate, "woord", str + "woord" + end},         // no date: kept as text
       {kTypeDate, "", empty},
       {kTypeYesNo, "true", str + "true" + end},
@@ -456,7 +457,8 @@ TEST(DatasetXlsx, EmptyTableOverLongTextAndADayThatDoesNotExist) {
   // "é" takes two bytes: the cut counts characters and keeps them whole.
   const std::string longText = std::string(32766, 'a') + "\xC3\xA9" + "rest";
   const Dataset d = Table({{"Omschrijving", kTypeText}, {"Datum", kTypeDate}},
-                          {{"kort", "2024-02-30"}, {longText, "2024-02-29"}});
+                          {{"kort", "2024-02-30"}, {longText, "2024-02-29"}, {"tijd", "2024-02-29 10:30"},
+                           {"middernacht", "2024-02-29T00:00:00"}});
   ASSERT_EQ(ods::WriteDatasetFile(d, dir / "t.xlsx", false), "");
   const auto x = ReadXlsx(dir / "t.xlsx");
   const auto& s = x.sheets[0];
@@ -464,6 +466,10 @@ TEST(DatasetXlsx, EmptyTableOverLongTextAndADayThatDoesNotExist) {
   EXPECT_EQ(s.at("B2").value, "2024-02-30");
   EXPECT_FALSE(s.at("B2").isNumber);
   EXPECT_EQ(s.at("B3").value, "45351");
+  // A date with a time stays as stored; midnight is the day.
+  EXPECT_EQ(s.at("B4").value, "2024-02-29 10:30");
+  EXPECT_FALSE(s.at("B4").isNumber);
+  EXPECT_EQ(s.at("B5").value, "45351");
   const auto rows = ErrorModule::Rows();
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Tekst", 0) == 0; }), 1);
   EXPECT_EQ(rows.back(), "Tekst ingekort tot 32767 tekens (meer past niet in een cel): t.xlsx, blad Mutaties, cel A3");

@@ -57,8 +57,10 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
       vatID, curCode, bankAccNr, invRef, custSupID, companyIdent, fiscalYear) VALUES
       ('V', '3', 'T1', 'Factuur', '2024-03-07', '8000', 'onbekend', 2.5, 'omzet <1>', 250.75, 'C', 'H', 'EUR',
        'NL01', 'F1', 'K1', 'A', '2024'),
-      ('V', '4', 'T2', '', '2024-04-01', '8000', '', NULL, '', 10, 'd', '', '', '', '', 'K2', 'A', '2024'),
-      ('V', '4', 'T3', '', '2024-04-02', '8000', '', NULL, '', 5, 'D', '', '', '', '', 'K1', 'B', '2024'),
+      ('V', '4', 'T2', '', '2024-04-01', '8000', '2024-04-01 10:30', NULL, '', 10, 'd', '', '', '', '', 'K2', 'A',
+       '2024'),
+      ('V', '4', 'T3', '', '2024-04-02', '8000', '2024-04-02T00:00:00', NULL, '', 5, 'D', '', '', '', '', 'K1', 'B',
+       '2024'),
       ('X', '4', 'T4', '', '2024-04-02', '8000', '', NULL, '', 5, 'D', '', '', '', '', '', 'A', '2024');
   )");
   const fs::path out = dir_ / "uit.ods";
@@ -81,17 +83,18 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
                               "-250,75", "H", "EUR", "NL01", "F1", "", "", "", "K1", "C", "Klant & Zn",
                               "Kerkstraat 12A", "1234 AB", "Gouda", "NL", "", "9999 ZZ", "Delft", "NL", "010", "", "",
                               "", "", "", "", "2500,00", "", "A", "2024"};
-  // T2: "d" is debit; K2 is no current relation.
+  // T2: "d" is debit; K2 is no current relation. A date with a time stays
+  // as stored; one of midnight (T3) is the day.
   std::vector<std::string> r2{"V", "Verkoop", "S", "4", "T2", "", "01-04-2024", "", "", "", "8000", "Omzet", "P", "80",
-                              "", "", "", "", "", "", "", "10,00", "0,00", "10,00", "", "", "", "", "", "", "",
+                              "2024-04-01 10:30", "", "", "", "", "", "", "10,00", "0,00", "10,00", "", "", "", "", "", "", "",
                               "K2"};
   r2.resize(51, "");
   r2.push_back("A");
   r2.push_back("2024");
   // T3 of company B gets B's relation, not A's.
   std::vector<std::string> r3{"V", "Verkoop B", "S", "4", "T3", "", "02-04-2024", "", "", "", "8000", "Omzet B", "P",
-                              "80", "", "", "", "", "", "", "", "5,00", "0,00", "5,00", "", "", "", "", "", "", "",
-                              "K1", "C", "Klant van B"};
+                              "80", "02-04-2024", "", "", "", "", "", "", "5,00", "0,00", "5,00", "", "", "", "", "",
+                              "", "", "K1", "C", "Klant van B"};
   r3.resize(51, "");
   r3.push_back("B");
   r3.push_back("2024");
@@ -105,6 +108,8 @@ TEST_F(OdsJournalExport, RowsWithTheirJournalAccountAndRelation) {
   const auto v = t[0].Values();
   EXPECT_EQ(v[1][6], "2024-03-07");
   EXPECT_EQ(v[1][14], "1900-01-01");
+  EXPECT_EQ(v[2][14], "2024-04-01 10:30");
+  EXPECT_EQ(v[3][14], "2024-04-02");
   EXPECT_EQ(v[1][23], "-250.75");
   EXPECT_EQ(v[1][49], "2500.00");
   for (const auto& row : t[0].rows) EXPECT_EQ(row.width(), row.repeat > 1 ? 16384 : 16383);

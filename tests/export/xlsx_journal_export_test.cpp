@@ -180,10 +180,11 @@ TEST_F(XlsxJournalExport, FailuresEndWithTheirBlockAndNoFile) {
 TEST_F(XlsxJournalExport, LongTextsImpossibleDaysEveryLineAndTheFilter) {
   exec(R"(
     INSERT INTO Dagboek (jrnID, desc, companyIdent, fiscalYear) VALUES ('V', 'Verkoop', 'A', '2024');
-    INSERT INTO Transactieregels (jrnID, Trnr, trDt, accID, desc, amnt, amntTp, companyIdent, fiscalYear) VALUES
-      ('V', 'T1', '2024-02-30', '8000', replace(hex(zeroblob(20000)), '0', 'a'), 1, 'D', 'A', '2024'),
-      ('X', 'T2', '2024-02-29', '8000', 'zonder dagboek', 2, 'C', 'A', '2024'),
-      ('V', 'T3', '2024-02-28', '8000', 'ander jaar', 3, 'C', 'A', '2023');
+    INSERT INTO Transactieregels (jrnID, Trnr, trDt, effDate, accID, desc, amnt, amntTp, companyIdent, fiscalYear)
+    VALUES
+      ('V', 'T1', '2024-02-30', NULL, '8000', replace(hex(zeroblob(20000)), '0', 'a'), 1, 'D', 'A', '2024'),
+      ('X', 'T2', '2024-02-29', '2024-02-29 10:30', '8000', 'zonder dagboek', 2, 'C', 'A', '2024'),
+      ('V', 'T3', '2024-02-28', '2024-02-28T00:00:00', '8000', 'ander jaar', 3, 'C', 'A', '2023');
   )");
   const fs::path out = base_ / "uit.xlsx";
   ASSERT_TRUE(flat::WriteXlsxJournal(database(), out, 1000000)) << ErrorModule::ReportText();
@@ -199,6 +200,11 @@ TEST_F(XlsxJournalExport, LongTextsImpossibleDaysEveryLineAndTheFilter) {
   EXPECT_EQ(cell(*m, 2, 1), "<none>");
   EXPECT_EQ(cell(*m, 2, 6), "45351");
   EXPECT_EQ(cell(*m, 2, 21), "zonder dagboek");
+  // A date with a time stays as stored, a cell of the day would drop it;
+  // midnight drops nothing and is a date cell.
+  EXPECT_EQ(cell(*m, 2, 15), "2024-02-29 10:30");
+  EXPECT_FALSE(m->at("P3").isNumber);
+  EXPECT_EQ(cell(*m, 3, 15), "45350");
   EXPECT_EQ(cell(*m, 3, 4), "T3");
   EXPECT_EQ(cell(*m, 4, 0), "<none>");
 

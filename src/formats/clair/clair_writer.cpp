@@ -278,6 +278,8 @@ void Writer::header() {
     const auto form = DateForm(created);
     if (!form) throw FieldError(kDateError, "De aanmaakdatum is geen geldige datum (jjjj-mm-dd): " + created);
     PutField(record_, *form, H::kDateCreated.width);
+    if (StoredTimeDropped(created))
+      notes_.Note("dateCreated met een tijd: alleen de dag geschreven", "waarde", "dateCreated (" + created + ")");
   }
   putAmountText(record_, xafwrite::CentsText(totals.debitUnsigned, ','), H::kDebitTotal.width, "Het debettotaal");
   putAmountText(record_, xafwrite::CentsText(totals.creditUnsigned, ','), H::kCreditTotal.width, "Het credittotaal");
@@ -364,6 +366,8 @@ void Writer::lines() {
       if (!effDate)
         notes_.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
                     xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
+      else if (StoredTimeDropped(eff))
+        xafwrite::NoteTimeDropped(notes_, xafwrite::linekind::kEffDateTime, eff, st, rules);
       putDate(effDate);
     }
     field(col::docRef, L::kDocRef, "docRef");

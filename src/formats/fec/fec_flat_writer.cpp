@@ -177,11 +177,14 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       field(Text(st, col::docRef), kPieceRef);
       std::string pieceDate;
       if (const auto eff = Text(st, col::effDate); !eff.empty()) {
-        if (const auto effDate = ReadStoredDate(eff))
+        if (const auto effDate = ReadStoredDate(eff)) {
           pieceDate = compactDate(*effDate);
-        else
+          if (StoredTimeDropped(eff))
+            xafwrite::NoteTimeDropped(notes, xafwrite::linekind::kEffDateTime, eff, st, rules);
+        } else {
           notes.Note("effDate is geen geldige datum (jjjj-mm-dd): leeg geschreven", "regels",
                      xafwrite::LineWhere(st, rules) + " (" + std::string(eff) + ")");
+        }
       }
       field(pieceDate, kPieceDate);
       field(Text(st, col::lineDesc), kEcritureLib);

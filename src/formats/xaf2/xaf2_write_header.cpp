@@ -20,9 +20,10 @@ namespace {
 // A stored date as yyyy-mm-dd; one that reads as none is derived where it
 // can be (the schema requires a date), else written empty.
 void headerDate(WriteContext& ctx, std::string_view tag, std::string_view stored, std::string_view year) {
-  if (const auto d = ReadStoredDate(stored))
+  if (const auto d = ReadStoredDate(stored)) {
     ctx.out.Date(2, tag, *d);
-  else if (const auto derived = xafwrite::DerivedHeaderDate(ctx, tag, year))
+    xafwrite::NoteHeaderTimeDropped(ctx, tag, stored);
+  } else if (const auto derived = xafwrite::DerivedHeaderDate(ctx, tag, year))
     ctx.out.Date(2, tag, *derived);
   else
     ctx.out.Element(2, tag, "");

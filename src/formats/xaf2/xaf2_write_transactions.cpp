@@ -160,10 +160,13 @@ class TransactionWriter {
       ctx_.out.Optional(5, "custSupID", id);
     ctx_.out.Optional(5, "documentID", Text(row, c_.docRef));
     if (const auto eff = Text(row, c_.effDate); !eff.empty()) {
-      if (const auto d = ReadStoredDate(eff))
+      if (const auto d = ReadStoredDate(eff)) {
         out.Date(5, "effectiveDate", *d);
-      else
+        if (StoredTimeDropped(eff))
+          xafwrite::NoteTimeDropped(ctx_.fits, xafwrite::linekind::kEffDateTime, eff, row, rules_);
+      } else {
         reportDate(eff, "effDate");
+      }
     }
     ctx_.out.Optional(5, "description", Text(row, c_.desc));
     const bool debit = line_.debit;

@@ -106,6 +106,7 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
   }
   d.rounded = residual != 0;
   d.date = dateIn(row, c.trDt);
+  if (d.date) d.trDtTime = StoredTimeDropped(text(row, c.trDt));
   if (!d.date) {
     d.date = dateIn(row, c.effDate);
     // The plan may still give it its transaction's date.
@@ -279,7 +280,7 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& r
   constexpr std::string_view unit = "regels";
   // Most lines are written as stored: nothing to name, no key to form.
   if (d.written() && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
-      !d.rounded && !d.moved)
+      !d.rounded && !d.moved && !d.trDtTime)
     return;
   const std::string where = LineWhere(row, c);
   if (!d.written()) {
@@ -309,6 +310,12 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& r
   if (d.dateFromTransaction) notes.Note(linekind::kDateFromTransaction, unit, where);
   if (d.rounded) notes.Note(linekind::kRounded, unit, where);
   if (d.moved) notes.Note(linekind::kRoundingMoved, unit, where);
+  if (d.trDtTime) notes.Note(linekind::kTrDtTime, unit, where + " (" + std::string(text(row, c.trDt)) + ")");
+}
+
+void NoteTimeDropped(FitNotes& notes, std::string_view kind, std::string_view stored, const db::Statement& row,
+                     const LineRuleColumns& c) {
+  notes.Note(kind, "regels", LineWhere(row, c) + " (" + std::string(stored) + ")");
 }
 
 }  // namespace sorvex::xafwrite

@@ -47,6 +47,8 @@ inline constexpr std::string_view kDateFromEffDate =
     "trDt ontbrak of is geen geldige datum: de boekdatum (effDate) geschreven";
 inline constexpr std::string_view kDateFromTransaction =
     "trDt en effDate ontbraken: de datum van de transactie (de eerste regel met een datum) geschreven";
+inline constexpr std::string_view kTrDtTime = "trDt met een tijd: alleen de dag geschreven";
+inline constexpr std::string_view kEffDateTime = "effDate met een tijd: alleen de dag geschreven";
 inline constexpr std::string_view kRounded = "amnt had meer dan twee decimalen: afgerond op centen";
 inline constexpr std::string_view kRoundingMoved =
     "afronden op centen bracht de transactie uit evenwicht: het verschil op de regel met het grootste "
@@ -70,6 +72,7 @@ struct LineDecision {
   std::optional<CalendarDate> date;  // the transaction date written
   bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
        rounded = false, moved = false;
+  bool trDtTime = false;  // trDt carried a time the file has no room for
 
   bool written() const { return fate == Fate::Written; }
   // cents on the other side when negative, as files without signs write it.
@@ -117,6 +120,11 @@ class LinePlan {
 // Names what the decision changed under the line's LineWhere. A line left
 // out is named with its stored amount and side.
 void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& row, const LineRuleColumns& c);
+
+// Names a stored date of which only the day is written, with its value:
+// `kind` as the linekind texts word it, under the line's LineWhere.
+void NoteTimeDropped(FitNotes& notes, std::string_view kind, std::string_view stored, const db::Statement& row,
+                     const LineRuleColumns& c);
 
 // The key of a line for the report: journal/number/line.
 std::string LineWhere(const db::Statement& row, const LineRuleColumns& c);

@@ -100,8 +100,15 @@ void PeriodFit::fillStored(db::Connection& conn, const std::map<int, Range>& use
     }
     const auto startRead = ReadStoredDate(p.startDate), endRead = ReadStoredDate(p.endDate);
     const bool start = startRead.has_value(), end = endRead.has_value();
-    if (start) p.startDate = IsoDateText(*startRead);
-    if (end) p.endDate = IsoDateText(*endRead);
+    // The period's times have columns of their own; a time in the date
+    // column is not written and so named.
+    const auto noteTime = [&](std::string_view tag, const std::string& stored) {
+      if (StoredTimeDropped(stored))
+        fits_.Note(std::string(tag) + " met een tijd: alleen de dag geschreven", "perioden",
+                   p.number + " (" + stored + ")");
+    };
+    if (start) noteTime("startDatePeriod", p.startDate), p.startDate = IsoDateText(*startRead);
+    if (end) noteTime("endDatePeriod", p.endDate), p.endDate = IsoDateText(*endRead);
     if (!start || !end) {
       const auto u = used.find(value);
       if (u == used.end() || !u->second.first) {

@@ -84,6 +84,7 @@ void TransactionLines::WriteEffDate() {
   if (!stored.empty()) {
     if (auto d = ReadStoredDate(stored)) {
       ctx_.out.Date(6, "effDate", *d);
+      if (StoredTimeDropped(stored)) NoteTimeDropped(ctx_.fits, linekind::kEffDateTime, stored, lines_, rules_);
       return;
     }
     dateError(stored, "effDate");

@@ -74,10 +74,14 @@ class TransactionLines {
   void WriteLineDate(int col, std::string_view tag) {
     const auto stored = Text(lines_, col);
     if (stored.empty()) return;
-    if (auto d = ReadStoredDate(stored))
+    if (auto d = ReadStoredDate(stored)) {
       ctx_.out.Date(6, tag, *d);
-    else
+      if (StoredTimeDropped(stored))
+        NoteTimeDropped(ctx_.fits, std::string(tag) + " met een tijd: alleen de dag geschreven", stored, lines_,
+                        rules_);
+    } else {
       dateError(stored, tag);
+    }
   }
   // A stored text that is not a number is reported, not written as another
   // number.

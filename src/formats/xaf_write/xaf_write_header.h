@@ -40,6 +40,13 @@ inline void NoteEmptyRequired(WriteContext& ctx, std::string_view tag, std::stri
                   "waarde", tag);
 }
 
+// A header date of which only the day is written, named with its value.
+inline void NoteHeaderTimeDropped(WriteContext& ctx, std::string_view tag, std::string_view stored) {
+  if (StoredTimeDropped(stored))
+    ctx.fits.Note(std::string(tag) + " met een tijd: alleen de dag geschreven", "waarde",
+                  std::string(tag) + " (" + std::string(stored) + ")");
+}
+
 // A header date: a stored text that is no date is reported; one that is
 // missing is derived where it can be, else written as the empty pair.
 template <class Sink>
@@ -48,6 +55,7 @@ void WriteHeaderDate(WriteContext& ctx, Sink& sink, std::string_view tag, std::s
   if (!stored.empty()) {
     if (auto d = ReadStoredDate(stored)) {
       ctx.out.Date(2, tag, *d);
+      NoteHeaderTimeDropped(ctx, tag, stored);
       return;
     }
     AddWriteErrorHead(ctx, kDateErrorNumber, DateErrorMessage(stored));

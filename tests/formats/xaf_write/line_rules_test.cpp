@@ -499,5 +499,105 @@ TEST_F(LineRules, FlatFileRenumbersTransactionsItsWidthWouldMerge) {
             (std::vector<std::string>{"*T000001*|0.00", "*T000002*|0.00", "BNK.2016|0.00", "MEMO.20160|0.00"}));
 }
 
+// A stored date with a time (as a reader keeps an xs:dateTime, or a sheet
+// gives it) is written as its day by every writer, and each one names the
+// field with the stored value, counted per field; midnight drops nothing.
+// Twice the same database: the same file and the same report.
+TEST_F(LineRules, DatesWithATimeAreWrittenAsTheDayAndNamed) {
+  const std::string kept = "Eerste                        : ";
+  const std::string head = "Foutcode / naam        : 5  --->  ";
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    const char* dateCreated;
+    const char* periodEnd;
+    bool named;
+  };
+  const Case cases[] = {
+      {"times after a blank and after T",
+       {{"T1", "1", "2023-01-05 10:30", "2023-01-06T08:15:00", "1000", "100", "D"},
+        {"T1", "2", "2023-01-05T10:30:00", "2023-01-06", "8000", "40", "C"},
+        {"T1", "3", "2023-01-05T10:30:00+01:00", "2023-01-06", "8000", "30", "C"},
+        {"T1", "4", "2023-01-05T23:59:59.5", "2023-01-06", "8000", "30", "C"}},
+       "2024-01-01 09:00", "2023-01-31 23:59", true},
+      {"plain dates and midnight",
+       {{"T1", "1", "2023-01-05", "2023-01-06T00:00:00", "1000", "100", "D"},
+        {"T1", "2", "2023-01-05T00:00:00", "2023-01-06T00:00:00.000Z", "8000", "40", "C"},
+        {"T1", "3", "2023-01-05 00:00", "2023-01-06", "8000", "30", "C"},
+        {"T1", "4", "2023-01-05T00:00:00+01:00", "2023-01-06", "8000", "30", "C"}},
+       "2024-01-01T00:00:00", "2023-01-31", false},
+  };
+  const std::vector<std::string> dated{"4|100.00|100.00", "2023-01-05|100.00|D", "2023-01-05|40.00|C",
+                                       "2023-01-05|30.00|C", "2023-01-05|30.00|C"};
+  // The effDate of the first line as each file writes its day.
+  const auto effDay = [](Shape s) -> std::string {
+    switch (s) {
+      case Shape::Xaf3: return "<effDate>2023-01-06</effDate>";
+      case Shape::Xaf2: return "<effectiveDate>2023-01-06</effectiveDate>";
+      case Shape::Adf: return "06-01-2023";
+      case Shape::Fec: return "|20230106|";
+      case Shape::Gdpdu: return "\"2023-01-06\"";
+    }
+    return "";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM Transactieregels; DELETE FROM Perioden;");
+    addLines(c.lines);
+    exec(std::string("UPDATE Algemeen SET dateCreated = '") + c.dateCreated + "';" +
+         "INSERT INTO Perioden (periodNumber, periodDesc, startDatePeriod, endDatePeriod) VALUES ('1', 'januari', "
+         "'2023-01-01T00:00:00', '" + c.periodEnd + "')");
+    for (const auto& w : Writers()) {
+      SCOPED_TRACE(w.name);
+      std::vector<std::string> firstFile, firstReport;
+      for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(write(w, "run" + std::to_string(run))) << ErrorModule::ReportText();
+        const auto file = written(w);
+        const auto rows = ErrorModule::Rows();
+        auto expected = dated;
+        if (w.shape == Shape::Fec || w.shape == Shape::Gdpdu) expected.erase(expected.begin());
+        EXPECT_EQ(Summary(w.shape, file), expected);
+        std::string all;
+        for (const auto& l : file) all += l + "\n";
+        EXPECT_NE(all.find(effDay(w.shape)), std::string::npos) << all;
+        for (const char* time : {"10:30", "08:15", "23:59", "09:00", "T00:00"})
+          EXPECT_EQ(all.find(time), std::string::npos) << time << "\n" << all;
+        std::vector<std::string> expectedRows;
+        if (c.named) {
+          expectedRows = {head + "trDt met een tijd: alleen de dag geschreven: 4 regels",
+                          kept + "M/T1/1 (2023-01-05 10:30), M/T1/2 (2023-01-05T10:30:00), "
+                                 "M/T1/3 (2023-01-05T10:30:00+01:00), ...",
+                          head + "effDate met een tijd: alleen de dag geschreven: 1 regels",
+                          kept + "M/T1/1 (2023-01-06T08:15:00)"};
+          // The header's creation date is a date of the XML files and the
+          // flat file; the period list only of XAF 3 and 4.
+          if (w.shape == Shape::Xaf3 || w.shape == Shape::Xaf2 || w.shape == Shape::Adf) {
+            expectedRows.push_back(head + "dateCreated met een tijd: alleen de dag geschreven: 1 waarde");
+            expectedRows.push_back(kept + "dateCreated (2024-01-01 09:00)");
+          }
+          if (w.shape == Shape::Xaf3) {
+            expectedRows.push_back(head + "endDatePeriod met een tijd: alleen de dag geschreven: 1 perioden");
+            expectedRows.push_back(kept + "1 (2023-01-31 23:59)");
+          }
+          EXPECT_TRUE(ErrorModule::bIsError.load());
+        } else if (w.shape == Shape::Adf || w.shape == Shape::Gdpdu) {
+          EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+        }
+        for (const auto& r : expectedRows)
+          EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r << "\n" << ErrorModule::ReportText();
+        std::size_t timeRows = 0;
+        for (const auto& r : rows) timeRows += r.find("met een tijd") != std::string::npos;
+        EXPECT_EQ(timeRows, expectedRows.size() / 2) << ErrorModule::ReportText();
+        if (run == 0) {
+          firstFile = file, firstReport = rows;
+        } else {
+          EXPECT_EQ(file, firstFile);
+          EXPECT_EQ(rows, firstReport);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
