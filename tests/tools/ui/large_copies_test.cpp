@@ -129,9 +129,11 @@ class LargeCopies : public test::ToolFoldersTest {
 };
 
 void ExpectAlive(const LoopWatch& watch) {
-  // The old copy held the event loop for its whole length.
+  // The old copy held the event loop for its whole length. On a loaded
+  // machine the copy and every gap grow alike, so the gap is weighed
+  // against the copy's own length.
   EXPECT_GE(watch.ticks(), 5) << watch.elapsed() << " ms";
-  EXPECT_LT(watch.longestGap(), 400) << "of " << watch.elapsed() << " ms";
+  EXPECT_LT(watch.longestGap(), std::max<qint64>(400, watch.elapsed() / 10)) << "of " << watch.elapsed() << " ms";
   EXPECT_GT(watch.bar(), 0);
 }
 
