@@ -43,6 +43,12 @@ class CitizenNumberRuns : public test::PayrollTablesTest {
   app::CorrectionOutcome run(Answers& user) {
     return app::RunDataCorrection(*app::FindDataCorrection("MIxasREMOVEbsn"), file(), user);
   }
+  // A run that refuses with one message: that message.
+  std::string refusal(Answers& user) {
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    EXPECT_EQ(user.messages.size(), 1u);
+    return user.messages.empty() ? std::string() : user.messages[0];
+  }
   // How often the bytes stand in the data folder's working database and
   // the journal or log beside it.
   int inFolder(const std::string& bytes) const {
@@ -170,10 +176,8 @@ TEST_F(CitizenNumberRuns, AKeptFieldExplainsOnlyItsOwnBytes) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     Answers user({true, true});
-    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    const std::string said = refusal(user);
     EXPECT_EQ(user.questions.size(), 1u);
-    ASSERT_EQ(user.messages.size(), 1u);
-    const std::string& said = user.messages[0];
     EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
                          "tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\n"
                          "bestand data.sqlite: 2 keer\nbestand data.sqlite, niet in een veld: \"",
@@ -487,10 +491,8 @@ TEST_F(CitizenNumberRuns, AHitOutsideTheCellsShowsItsSurroundingsMasked) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     Answers user({true, true});
-    EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
+    const std::string said = refusal(user);
     EXPECT_EQ(user.questions.size(), 1u);
-    ASSERT_EQ(user.messages.size(), 1u);
-    const std::string& said = user.messages[0];
     EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\n"
                          "bestand data.sqlite: 1 keer\nbestand data.sqlite, niet in een veld: \"",
                          0),
@@ -508,9 +510,7 @@ TEST_F(CitizenNumberRuns, ManyHitsOutsideTheCellsAreCounted) {
   exec(view);
   exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
   Answers user({true});
-  EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
-  ASSERT_EQ(user.messages.size(), 1u);
-  const std::string& said = user.messages[0];
+  const std::string said = refusal(user);
   int shown = 0;
   for (std::size_t at = said.find("niet in een veld: \""); at != std::string::npos;
        at = said.find("niet in een veld: \"", at + 1))

@@ -195,6 +195,19 @@ class StartTest : public ::testing::Test {
     EXPECT_EQ(jobs::RunJob(engine, [] {}).end, jobs::JobEnd::Completed) << ErrorModule::ReportText();
     return std::filesystem::exists(file) ? test::ReadFile(file) : std::string();
   }
+  // "Anonimiseren" chosen from the window's own menu and run to its end.
+  void AnonymiseFromTheMenu(Hoofdscherm& w) {
+    app::MenuServices services;
+    services.windows["WindowANONIEM"] = [] {
+      tools::ui::WindowANONIEM a;
+      a.PBuitvoeren->click();
+    };
+    QtMainMenuBar bar(services);
+    bar.Install(w);
+    bar.Item("MIxafANONIEM")->trigger();
+    ASSERT_FALSE(notifier_->messages.empty());
+    EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
+  }
   // The companies of the test files an export holds, joined by "+".
   std::string ExportedCompanies() {
     const std::string text = ExportedText();
@@ -942,16 +955,7 @@ TEST_F(StartTest, ThePanelShowsTheAnonymisedNameOnceAnonymisingHasRun) {
   WorkingDatabase(database::TableSetKind::Financial, kFinancial);
   Hoofdscherm* w = Start();
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Bakkerij Jansen (12345)  2023");
-  app::MenuServices services;
-  services.windows["WindowANONIEM"] = [] {
-    tools::ui::WindowANONIEM a;
-    a.PBuitvoeren->click();
-  };
-  QtMainMenuBar bar(services);
-  bar.Install(*w);
-  bar.Item("MIxafANONIEM")->trigger();
-  ASSERT_FALSE(notifier_->messages.empty());
-  EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
+  AnonymiseFromTheMenu(*w);
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(), "Ingelezen: Anoniem (12345)  2023");
 }
 
@@ -971,16 +975,7 @@ TEST_F(StartTest, AnonymisingKeepsTheMainFilterOnItsAdministration) {
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
   untick_.clear();
   ASSERT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
-  app::MenuServices services;
-  services.windows["WindowANONIEM"] = [] {
-    tools::ui::WindowANONIEM a;
-    a.PBuitvoeren->click();
-  };
-  QtMainMenuBar bar(services);
-  bar.Install(*w);
-  bar.Item("MIxafANONIEM")->trigger();
-  ASSERT_FALSE(notifier_->messages.empty());
-  EXPECT_EQ(notifier_->messages.back(), tools::kAnonDone);
+  AnonymiseFromTheMenu(*w);
   EXPECT_EQ(w->LBfilteractief->text().toStdString(), "Filter actief: companyIdent('SVX002')");
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
   EXPECT_EQ(shown_, (std::vector<std::string>{"- SVX001 Anoniem", "x SVX002 Anoniem"}));
