@@ -123,13 +123,19 @@ bool HasDatabaseHeader(const fs::path& target) {
   return n >= 4 && std::memcmp(head, kWal, 3) == 0 && (head[3] == 0x82 || head[3] == 0x83);
 }
 
+// The file name in capitals, without the ending of a database's journal,
+// log or shared memory: the name of the database it belongs to.
+std::string DatabaseNameOf(const fs::path& target) {
+  std::string name = Upper(target.filename().string());
+  for (const char* suffix : {"-JOURNAL", "-WAL", "-SHM"})
+    if (name.size() > std::strlen(suffix) && name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
+  return name;
+}
+
 // A parked copy of the working database (or its journal): a file named
 // *.swap in the data folder or the folder the copies are parked in.
 bool IsParkedCopy(const fs::path& target) {
-  std::string name = target.filename().string();
-  for (const char* suffix : {"-journal", "-wal", "-shm"})
-    if (name.size() > std::strlen(suffix) && name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
-  if (Upper(fs::path(name).extension().string()) != ".SWAP") return false;
+  if (fs::path(DatabaseNameOf(target)).extension().string() != ".SWAP") return false;
   const fs::path folder = Canonical(target.parent_path().empty() ? fs::path(".") : target.parent_path());
   for (const fs::path& parked : {DECLenFUNCTIES::fappDATA, fs::path(DeclaratiesADF::fSWAPfolder)}) {
     std::error_code ec;
@@ -144,9 +150,7 @@ bool IsParkedCopy(const fs::path& target) {
 // databases and parked copies are the program's whatever data folder this
 // run uses.
 bool InAnotherDataFolder(const fs::path& target) {
-  std::string name = Upper(target.filename().string());
-  for (const char* suffix : {"-JOURNAL", "-WAL", "-SHM"})
-    if (name.size() > std::strlen(suffix) && name.ends_with(suffix)) name.resize(name.size() - std::strlen(suffix));
+  const std::string name = DatabaseNameOf(target);
   if (name != "MAIN.SQLITE" && name != "DATA.SQLITE" && !name.ends_with(".SWAP")) return false;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code ec;

@@ -28,6 +28,10 @@ std::optional<CalendarDate> ReadStoredDate(std::string_view text);
 // a plain date costs nothing.
 bool TimeAfterStoredDate(std::string_view text);
 inline bool StoredTimeDropped(std::string_view text) { return text.size() > 10 && TimeAfterStoredDate(text); }
+// How a writer's report names such a date of `field`.
+inline std::string TimeDroppedNote(std::string_view field) {
+  return std::string(field) + " met een tijd: alleen de dag geschreven";
+}
 
 // The value to store of a date field of an XML file, read as the schema
 // types xs:date and xs:dateTime define it: the blanks around the text

@@ -97,6 +97,8 @@ enum Sel : int { kAmnt = 22, kAmntTp = 23, kVatID = 24, kCustSupID = 31, kCompan
 // table lists the lines as stored, and cents rounded line by line would put
 // their transaction out of balance without a word.
 std::string amountForm(double value, char point) {
+  // Most stored amounts have cents at most: no shortest form to build.
+  if (WholeUnits(value, 2)) return FormatNumber(value, 2, point, '\0');
   std::string plain = PlainNumber(value);
   const auto dot = plain.find('.');
   if (dot == std::string::npos || plain.size() - dot - 1 <= 2) return FormatNumber(value, 2, point, '\0');

@@ -8,10 +8,11 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
-#include "database/administration_identity.h"
 #include "database/import_summary.h"
 #include "database/table_sets.h"
+#include "jobs/administration_repeats.h"
 #include "jobs/data_folder_lock.h"
+#include "jobs/job_codes.h"
 #include "jobs/new_working_database.h"
 #include "manualimport/company_header.h"
 #include "manualimport/line_readers.h"
@@ -181,15 +182,12 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier) {
     return false;
   }
   // Whose lines these are, decided here once: the company as the user named it.
-  try {
-    db::Connection conn(fresh.path(), db::OpenMode::ReadWrite);
-    db::Transaction tx(conn);
-    const database::HeaderCompany company{M::sMICompanyID, M::sMICompanyName};
-    database::RecordIdentities(conn, "FIN", &company);
-    tx.commit();
-  } catch (const db::Error& e) {
-    notifier.Message("De identiteit van de ingelezen administratie kon niet worden vastgelegd: " +
-                     db::UserCause(e) + " De geopende gegevens zijn niet gewijzigd.");
+  xmlimport::FileIdentity named;
+  named.companyId = M::sMICompanyID;
+  named.companyName = M::sMICompanyName;
+  if (const std::string problem = jobs::RecordReadIdentities(fresh.path(), std::string(jobs::kKindFIN), named);
+      !problem.empty()) {
+    notifier.Message(problem + " De geopende gegevens zijn niet gewijzigd.");
     return false;
   }
   try {

@@ -279,7 +279,7 @@ void Writer::header() {
     if (!form) throw FieldError(kDateError, "De aanmaakdatum is geen geldige datum (jjjj-mm-dd): " + created);
     PutField(record_, *form, H::kDateCreated.width);
     if (StoredTimeDropped(created))
-      notes_.Note("dateCreated met een tijd: alleen de dag geschreven", "waarde", "dateCreated (" + created + ")");
+      notes_.Note(TimeDroppedNote("dateCreated"), "waarde", "dateCreated (" + created + ")");
   }
   putAmountText(record_, xafwrite::CentsText(totals.debitUnsigned, ','), H::kDebitTotal.width, "Het debettotaal");
   putAmountText(record_, xafwrite::CentsText(totals.creditUnsigned, ','), H::kCreditTotal.width, "Het credittotaal");

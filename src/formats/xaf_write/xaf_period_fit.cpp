@@ -104,7 +104,7 @@ void PeriodFit::fillStored(db::Connection& conn, const std::map<int, Range>& use
     // column is not written and so named.
     const auto noteTime = [&](std::string_view tag, const std::string& stored) {
       if (StoredTimeDropped(stored))
-        fits_.Note(std::string(tag) + " met een tijd: alleen de dag geschreven", "perioden",
+        fits_.Note(TimeDroppedNote(tag), "perioden",
                    p.number + " (" + stored + ")");
     };
     if (start) noteTime("startDatePeriod", p.startDate), p.startDate = IsoDateText(*startRead);

@@ -77,8 +77,7 @@ class TransactionLines {
     if (auto d = ReadStoredDate(stored)) {
       ctx_.out.Date(6, tag, *d);
       if (StoredTimeDropped(stored))
-        NoteTimeDropped(ctx_.fits, std::string(tag) + " met een tijd: alleen de dag geschreven", stored, lines_,
-                        rules_);
+        NoteTimeDropped(ctx_.fits, TimeDroppedNote(tag), stored, lines_, rules_);
     } else {
       dateError(stored, tag);
     }

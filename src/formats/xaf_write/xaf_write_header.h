@@ -43,7 +43,7 @@ inline void NoteEmptyRequired(WriteContext& ctx, std::string_view tag, std::stri
 // A header date of which only the day is written, named with its value.
 inline void NoteHeaderTimeDropped(WriteContext& ctx, std::string_view tag, std::string_view stored) {
   if (StoredTimeDropped(stored))
-    ctx.fits.Note(std::string(tag) + " met een tijd: alleen de dag geschreven", "waarde",
+    ctx.fits.Note(TimeDroppedNote(tag), "waarde",
                   std::string(tag) + " (" + std::string(stored) + ")");
 }
 
