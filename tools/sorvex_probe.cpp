@@ -311,10 +311,7 @@ void SetMainFilter(const fs::path& database, const std::vector<std::string>& ent
     // Not readable as a database: the writer or analysis says so.
   }
   sorvex::database::ClearMainFilter();
-  DeclaratiesADF::sFILTERentity =
-      codes.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", codes);
-  DeclaratiesADF::sFILTERyear = years.empty() ? std::string() : DeclaratiesADF::BuildInCondition("fiscalYear", years);
-  DeclaratiesADF::FilterUPDATE();
+  sorvex::database::SetMainFilterConditions(codes, years);
 }
 
 // Ends with the error report on stderr when the write left one.

@@ -46,14 +46,6 @@ std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
 
 std::string ChosenKey(const AdministrationIdentity& id) { return FilterKey(id) + "|" + id.fiscalYear; }
 
-void SetConditions(const std::vector<std::string>& codes, const std::vector<std::string>& years) {
-  ADF::sFILTERactiveCodes = codes;
-  ADF::sFILTERactiveYears = years;
-  ADF::sFILTERentity = codes.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
-  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
-  ADF::FilterUPDATE();
-}
-
 // The conditions from the kept identities, by the codes and years the
 // loaded ones carry. Of the forms (company, year, both) the first that
 // selects exactly those is taken, the user's own form first.
@@ -67,7 +59,7 @@ bool Apply(db::Connection& conn) {
   // The load it was chosen on (again): the conditions as chosen, also one
   // that selects nothing, which the writers refuse.
   if (LoadText(ids) == chosenOn) {
-    SetConditions(ADF::sFILTERchosenCodes.get(), ADF::sFILTERchosenYears.get());
+    SetMainFilterConditions(ADF::sFILTERchosenCodes.get(), ADF::sFILTERchosenYears.get());
     return false;
   }
   std::vector<std::string> codes, years;
@@ -93,7 +85,7 @@ bool Apply(db::Connection& conn) {
   const std::pair<bool, bool> forms[] = {{!userByYear, userByYear}, {true, false}, {false, true}, {true, true}};
   for (const auto& [byCode, byYear] : forms)
     if (exact(byCode, byYear)) {
-      SetConditions(byCode ? codes : std::vector<std::string>{}, byYear ? years : std::vector<std::string>{});
+      SetMainFilterConditions(byCode ? codes : std::vector<std::string>{}, byYear ? years : std::vector<std::string>{});
       return false;
     }
   // No form selects exactly those: every one would bring in administrations
@@ -105,12 +97,20 @@ bool Apply(db::Connection& conn) {
 
 }  // namespace
 
+void SetMainFilterConditions(const std::vector<std::string>& codes, const std::vector<std::string>& years) {
+  ADF::sFILTERactiveCodes = codes;
+  ADF::sFILTERactiveYears = years;
+  ADF::sFILTERentity = codes.empty() ? std::string() : ADF::BuildInCondition("companyIdent", codes);
+  ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
+  ADF::FilterUPDATE();
+}
+
 void ClearMainFilter() {
   ADF::sFILTERchosenOn = std::string();
   ADF::sFILTERchosenCodes = std::vector<std::string>{};
   ADF::sFILTERchosenYears = std::vector<std::string>{};
   ADF::sFILTERchosen = std::vector<std::string>{};
-  SetConditions({}, {});
+  SetMainFilterConditions({}, {});
 }
 
 void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& companyCodes,
@@ -126,7 +126,7 @@ void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& comp
         (years.empty() || Contains(years, id.fiscalYear)))
       AddOnce(chosen, ChosenKey(id));
   // The conditions as chosen; kept by identity where there are identities.
-  SetConditions(companyCodes, years);
+  SetMainFilterConditions(companyCodes, years);
   if (ids.empty()) return;
   ADF::sFILTERchosen = chosen;
   ADF::sFILTERchosenOn = LoadText(ids);

@@ -63,6 +63,11 @@ void ChooseMainFilter(db::Connection& conn, const std::vector<std::string>& comp
 // names nothing loaded is kept as it is (it then selects nothing).
 std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vector<std::string>& companies);
 
+// The conditions on these codes and years alone, not kept by identity: for
+// a choice when the database cannot be read. The filter window's boxes
+// follow them.
+void SetMainFilterConditions(const std::vector<std::string>& codes, const std::vector<std::string>& years);
+
 // After every load: the filter selects the loaded administrations whose
 // identities it kept, by the codes and years they carry in this database
 // (in the form the user chose where that form selects them exactly). When

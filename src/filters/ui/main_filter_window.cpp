@@ -160,9 +160,7 @@ void WindowMultipleFilter::PBok_Action() {
     database::ChooseMainFilter(conn, c.codes, c.years);
   } catch (const db::Error&) {
     database::ClearMainFilter();
-    ADF::sFILTERentity = c.entity;
-    ADF::sFILTERyear = c.year;
-    ADF::FilterUPDATE();
+    database::SetMainFilterConditions(c.codes, c.years);
   }
   accept();
 }
