@@ -1,5 +1,6 @@
 #include "manualimport/sheet_cells.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -20,17 +21,36 @@ std::string CellNumberText(double value) {
   // No finite number: its name, never a made-up 0.
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  std::string text = FormatNumber(value, 2, ',', '\0');
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, ",00") == 0) text.resize(text.size() - 3);
+  if (value == 0) return "0";  // -0 too
+  char buffer[400];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, res.ptr);
+  if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
   return text;
 }
 
-std::string SerialDateText(double serial, bool date1904) {
-  if (!std::isfinite(serial) || serial < 0 || serial > kLastSerial) return {};
+std::optional<double> CellNumberValue(std::string_view text) {
+  std::string plain(text);
+  if (const auto comma = plain.find(','); comma != std::string::npos) plain[comma] = '.';
+  double v = 0;
+  const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), v, std::chars_format::fixed);
+  if (plain.empty() || res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
+  return v;
+}
+
+std::string NoDateText(std::string_view serialText) {
+  return "is opgemaakt als datum, maar het getal " + std::string(serialText) +
+         " is geen datum die het rekenprogramma kan tonen";
+}
+
+std::optional<std::string> SerialDateText(double serial, bool date1904) {
+  const double last = date1904 ? kLastSerial - 1462 : kLastSerial;
+  if (!std::isfinite(serial) || serial < 0 || serial >= last + 1) return std::nullopt;
   const auto days = static_cast<std::int64_t>(std::floor(serial));
   if (date1904) return IsoDateText(CivilFromDays(kDays1904_01_01 + days));
-  // The 1900 count holds a 29 February 1900 that never was (serial 60).
-  if (days == 60) return {};
+  // The 1900 count holds a 29 February 1900 that never was (serial 60) and
+  // shows 0 as "0-1-1900".
+  if (days == 60 || days == 0) return std::nullopt;
   return IsoDateText(CivilFromDays(kDays1899_12_31 + (days > 60 ? days - 1 : days)));
 }
 
