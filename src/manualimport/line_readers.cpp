@@ -138,6 +138,7 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
   for (const auto& p : sheet.numbers)
     if (p.row >= firstRow && p.row <= lastRow) sources.AddNumber(firstTableRow + (p.row - firstRow), p.col);
   sources.SortNumbers();
+  for (const auto& m : sheet.merged) sources.AddMerged(m.first.row, m.first.col, m.last.row, m.last.col);
   return {};
 }
 

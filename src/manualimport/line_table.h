@@ -73,6 +73,14 @@ class RowSources {
   bool Number(std::int64_t row, std::int64_t column) const {
     return std::binary_search(numbers_.begin(), numbers_.end(), NumberKey(row, column));
   }
+  // A merged range of the last file added, in sheet rows and columns (from 0).
+  void AddMerged(std::uint32_t firstRow, std::uint32_t firstColumn, std::uint32_t lastRow, std::uint32_t lastColumn) {
+    merged_.push_back({static_cast<std::uint32_t>(files_.size() - 1), firstRow, firstColumn, lastRow, lastColumn});
+  }
+  // The merged range ("A2:A4") that holds the cell of row (from 1) of the
+  // table in the sheet column (from 0) other than as its first cell; "" for
+  // none.
+  std::string MergedAt(std::int64_t row, std::int64_t column) const;
   // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
   // table; "rij N" for a row it does not know.
   std::string Where(std::int64_t row) const;
@@ -92,8 +100,12 @@ class RowSources {
     std::uint32_t file;
     std::int64_t line;
   };
+  struct Merged {
+    std::uint32_t file, firstRow, firstColumn, lastRow, lastColumn;
+  };
   std::vector<File> files_;
   std::vector<Row> rows_;
+  std::vector<Merged> merged_;
   std::set<std::pair<std::int64_t, std::int64_t>> unvalued_;
   std::map<std::pair<std::int64_t, std::int64_t>, Held> held_;
   // Row and column in one key: 8 bytes a cell, as a sheet may hold millions.

@@ -106,6 +106,28 @@ std::string ColumnLetters(std::int64_t col) {
 
 std::string CellName(std::int64_t row, std::int64_t col) { return ColumnLetters(col) + std::to_string(row + 1); }
 
+namespace {
+
+bool ParseCell(std::string_view ref, SheetCells::Place& place) {
+  std::size_t i = 0;
+  std::uint64_t col = 0, row = 0;
+  for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && col <= 16384; ++i) col = col * 26 + static_cast<std::uint64_t>(ref[i] - 'A' + 1);
+  const std::size_t digits = i;
+  for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= 1048576; ++i) row = row * 10 + static_cast<std::uint64_t>(ref[i] - '0');
+  if (col == 0 || col > 16384 || row == 0 || row > 1048576 || i == digits || i != ref.size()) return false;
+  place = {static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
+  return true;
+}
+
+}  // namespace
+
+bool ParseRange(std::string_view ref, SheetCells::Range& range) {
+  const auto colon = ref.find(':');
+  if (colon == std::string_view::npos) return false;
+  return ParseCell(ref.substr(0, colon), range.first) && ParseCell(ref.substr(colon + 1), range.last) &&
+         range.first.row <= range.last.row && range.first.col <= range.last.col;
+}
+
 std::string SizeText(std::uint64_t bytes) {
   if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " kB";
   return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";

@@ -59,6 +59,12 @@ struct SheetCells {
   // Number cells: their text is the number's shortest decimal form with a
   // decimal comma, which a writer reads back exactly.
   std::vector<Place> numbers;
+  // Merged ranges: only the first cell of each holds the value the sheet
+  // shows across it; the others are empty.
+  struct Range {
+    Place first, last;
+  };
+  std::vector<Range> merged;
   std::uint64_t textBytes = 0;
 
   void Add(std::uint32_t row, std::uint32_t col, std::string_view text) {
@@ -79,6 +85,7 @@ struct SheetCells {
     unvalued.clear();
     held.clear();
     numbers = {};
+    merged.clear();
     textBytes = 0;
   }
 };
@@ -121,6 +128,9 @@ std::string ColumnLetters(std::int64_t col);
 
 // "C12" for row 11 and column 2 (both from 0).
 std::string CellName(std::int64_t row, std::int64_t col);
+
+// "A2:A4" to its first and last cell; false for anything else.
+bool ParseRange(std::string_view ref, SheetCells::Range& range);
 
 // A byte count for a message, rounded up: "64 kB", "512 MB".
 std::string SizeText(std::uint64_t bytes);

@@ -109,6 +109,9 @@ class Problems {
   }
   bool Empty() const { return count_ == 0; }
   std::size_t Count() const { return count_; }
+  std::string MergedAt(std::int64_t row, std::int64_t c) const {
+    return sources_ ? sources_->MergedAt(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)])) : std::string();
+  }
   std::string Message(std::string_view what) const {
     std::string m = std::string(what) + " Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
     for (const auto& l : list_) m += "\n" + l;
@@ -225,7 +228,13 @@ std::string_view MissingText(std::string_view key) {
 }
 
 void MissingKey(Problems& problems, std::int64_t r, const KeyCell& cell, std::string_view key) {
-  if (cell.column >= 0 && !cell.named) problems.Add(r + 1, cell.column, MissingText(key), {});
+  if (cell.column < 0 || cell.named) return;
+  std::string what(MissingText(key));
+  // A merged cell shows the first cell's value but holds none itself.
+  if (const std::string range = problems.MergedAt(r + 1, cell.column); !range.empty())
+    what += "; de cel hoort bij de samengevoegde cellen " + range +
+            ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
+  problems.Add(r + 1, cell.column, what, {});
 }
 
 // The writers of one table: each row's roles of the list into a record,

@@ -426,6 +426,12 @@ class SheetReader {
           }
           break;
         }
+        case 0x00E5:  // MERGEDCELLS
+          for (std::size_t at = 2; n >= 2 && at + 8 <= n && sheet.merged.size() < 100'000; at += 8) {
+            const SheetCells::Range range{{U16(b + at), U16(b + at + 4)}, {U16(b + at + 2), U16(b + at + 6)}};
+            if (range.first.row <= range.last.row && range.first.col <= range.last.col) sheet.merged.push_back(range);
+          }
+          break;
         case 0x0207: {  // STRING
           if (!pendingString) break;
           Parts p(records.WithContinues(r.body));

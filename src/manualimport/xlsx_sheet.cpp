@@ -517,6 +517,10 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         value.clear();
         inlineText.clear();
         formula = sawValue = false;
+      } else if (n == "mergeCell") {
+        SheetCells::Range range;
+        if (const char* ref = Attribute(a, "ref"); ref && ParseRange(ref, range) && sheet.merged.size() < 100'000)
+          sheet.merged.push_back(range);
       } else if (inCell && n == "f") {
         formula = true;
       } else if (inCell && n == "v") {

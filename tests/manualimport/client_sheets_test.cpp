@@ -201,6 +201,11 @@ constexpr char kRefused[] =
 constexpr char kCsvUnread[] = "De taak \"Importeren regels CSV\" is mislukt: Het bestand mutaties.csv kon niet worden gelezen: ";
 constexpr char kBookUnread[] = "De taak \"Importeren regels Excel\" is mislukt: Het bestand leeg.xlsx kon niet worden gelezen: ";
 
+std::string Merged(const std::string& range) {
+  return "; de cel hoort bij de samengevoegde cellen " + range +
+         ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
+}
+
 // Sheets whose lines lack what a stored line needs: nothing is stored, and
 // every cell at fault is named with file, sheet, row and column.
 TEST_F(ClientSheets, LinesWithoutAccountOrDateAreRefusedNamingTheirCells) {
@@ -222,10 +227,10 @@ TEST_F(ClientSheets, LinesWithoutAccountOrDateAreRefusedNamingTheirCells) {
        {"A2:A4", "A5:A7"},
        {"", "accID", "trDt", "desc", "amnt"},
        {1},
-       {"cel A3 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)",
-        "cel A4 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)",
-        "cel A6 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)",
-        "cel A7 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)"}},
+       {"cel A3 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A2:A4"),
+        "cel A4 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A2:A4"),
+        "cel A6 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A5:A7"),
+        "cel A7 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A5:A7")}},
       {"journal with the date and number on each entry's first line only",
        {Row(1, {Text("A1", "Datum"), Text("B1", "Boekstuk"), Text("C1", "Rekening"), Text("D1", "Bedrag")}),
         Row(2, {Date("A2", "45322"), Text("B2", "M1"), Text("C2", "4000"), Number("D2", "1200")}),
@@ -279,6 +284,23 @@ TEST_F(ClientSheets, LinesWithoutAccountOrDateAreRefusedNamingTheirCells) {
     EXPECT_EQ(said_.messages.front(), message);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
   }
+
+  // The ledger card as an Excel 97-2003 workbook: the same cells named.
+  using C = test::XlsCell;
+  std::vector<C> cells = {{0, 0, C::Text, 0, "Rekening"}, {0, 1, C::Text, 0, "Bedrag"}, {1, 0, C::Text, 0, "4000"},
+                          {1, 1, C::Number, 600},         {2, 1, C::Number, 600},        {3, 1, C::Number, -1200},
+                          {1, 2, C::Date, 45322},         {2, 2, C::Date, 45322},        {3, 2, C::Date, 45322},
+                          {3, 0, C::Text, 0, "1000"}};
+  file_ = dir_ / "kaart.xls";
+  test::WriteFile(file_, test::XlsWorkbook(cells, {{1, 0, 2, 0}}));
+  said_.messages.clear();
+  roles_ = {"", "accID", "amnt", "trDt"};
+  attempts_ = {{1}};
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_EQ(said_.messages.front(), std::string(kRefused) +
+                                        "\ncel A3 van blad Blad1 in kaart.xls: rekeningnummer ontbreekt (lege cel)" +
+                                        Merged("A2:A3"));
 }
 
 // The same sheets, mended or with the rows that are no lines ticked off:
