@@ -15,6 +15,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "database/table_sets.h"
 #include "manualimport/manual_import_run.h"
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
@@ -475,6 +476,56 @@ TEST_F(ClientSheets, QuotedCsvFieldsKeepTheirLineEndsAndMessagesCountTheFilesLin
     EXPECT_EQ(said_.messages.front(), r.message);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
   }
+}
+
+// "Importeer KOBA": a client's trial balance with a title, balances of three
+// decimals and formula totals; an account left empty on a line that is no
+// total is refused by its cell and the stored balance stays as it was;
+// ticked off, the balances are stored at their value.
+TEST_F(ClientSheets, ATrialBalanceWorkbookIsStoredAtItsValuesOrRefusedByItsCells) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Kolommenbalans VALUES ('9','oud',NULL,1,1,'G','BV1','2024')");
+  }
+  file_ = dir_ / "saldi.xlsx";
+  WriteBook(file_, {Row(1, {Text("A1", "Kolommenbalans 2024")}),
+                    Row(2, {Text("A2", "Rekening"), Text("B2", "Naam"), Text("C2", "Saldo"), Text("D2", "Vorig jaar")}),
+                    Row(3, {Number("A3", "1000"), Text("B3", "Kas"), Number("C3", "1234.567"), Formula("D3", "1/8", "0.125")}),
+                    Row(4, {Text("A4", "8000"), Text("B4", "Omzet"), Number("C4", "-1234.567"), Number("D4", "-0.125")}),
+                    Row(5, {Text("B5", "Totaal"), Formula("C5", "SUM(C3:C4)", "0"), Formula("D5", "SUM(D3:D4)", "0")})});
+  roles_ = {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"};
+  const Rows before{{"9", "oud", "1.0", "G", "2024"}};
+  const auto stored = [this] {
+    return Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY accID");
+  };
+  attempts_ = {{1, 2}};
+  manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G2"}, said_);
+  EXPECT_EQ(said_.messages, (std::vector<std::string>{
+                                "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand "
+                                "aan:\ncel A5 van blad Blad1 in saldi.xlsx: rekeningnummer ontbreekt (lege cel)"}));
+  EXPECT_EQ(stored(), before);
+
+  said_.messages.clear();
+  attempts_ = {{1, 2, 5}};
+  manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G2"}, said_);
+  EXPECT_TRUE(said_.messages.empty()) << said_.messages.front();
+  db::Connection c(dir_ / "data.sqlite");
+  auto st = c.prepare("SELECT accID, accDesc, AmtCurrent, AmtPrevious, mappingGroup FROM Kolommenbalans ORDER BY accID");
+  const struct {
+    const char *account, *name;
+    double current, previous;
+  } expected[] = {{"1000", "Kas", 1234.567, 0.125}, {"8000", "Omzet", -1234.567, -0.125}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.getText(0), e.account);
+    EXPECT_EQ(st.getText(1), e.name);
+    EXPECT_EQ(st.getDouble(2), e.current);
+    EXPECT_EQ(st.getDouble(3), e.previous);
+    EXPECT_EQ(st.getText(4), "G2");
+  }
+  EXPECT_FALSE(st.step());
 }
 
 // A workbook that yields no rows says so, and a sheet that is no XML says in
