@@ -439,16 +439,24 @@ TEST_F(ClientSheets, QuotedCsvFieldsKeepTheirLineEndsAndMessagesCountTheFilesLin
                            "01-02-2024;4000;\"Caf\xC3\xA9\n\nMa\xC3\xABlle\";-12,5\r\n"
                            "01-02-2024;1630;;12,50\r\n";
   file_ = dir_ / "mutaties.csv";
-  test::WriteFile(file_, head + body);
   roles_ = {"", "trDt", "accID", "desc", "amnt"};
   attempts_ = {{1}};
-  ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
   const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 1200},
                                    {"2024-01-31", "1000", "Huur \"kantoor\"\r\nfebruari; \xE2\x82\xAC 1.200", -1200},
                                    {"2024-02-01", "4000", "Caf\xC3\xA9\n\nMa\xC3\xABlle", -12.5},
                                    {"2024-02-01", "1630", "", 12.5}};
-  ExpectStored(lines);
-  ExpectTrialBalance(lines);
+  // The same file saved as UTF-8 with its mark and as windows-1252.
+  std::string windows1252 = head.substr(3) + body;
+  for (const auto& [utf8, cp] : {std::pair<std::string, std::string>{"\xE2\x82\xAC", "\x80"}, {"\xC3\xA9", "\xE9"}, {"\xC3\xAB", "\xEB"}})
+    for (std::size_t at; (at = windows1252.find(utf8)) != std::string::npos;) windows1252.replace(at, utf8.size(), cp);
+  for (const std::string& bytes : {head + body, windows1252}) {
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    test::WriteFile(file_, bytes);
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines);
+    ExpectTrialBalance(lines);
+  }
 
   struct Refusal {
     const char* name;
@@ -546,6 +554,9 @@ TEST_F(ClientSheets, AWorkbookWithoutRowsOrWithBrokenXmlIsNamed) {
        std::string(kBookUnread) +
            "onderdeel xl/worksheets/sheet1.xml bevat een documenttypedeclaratie (DOCTYPE), die een werkboek niet hoort "
            "te hebben; zo'n werkboek wordt niet ingelezen."},
+      {"a sheet relationship that points at the workbook itself", "",
+       std::string(kBookUnread) +
+           "het eerste werkblad (Blad1) bevat geen enkele gevulde cel; alleen het eerste werkblad wordt ingelezen."},
       {"a broken tag", "<worksheet " + ns + "><sheetData><row r=\"1\"></sheetData></worksheet>",
        std::string(kBookUnread) +
            "onderdeel xl/worksheets/sheet1.xml is geen geldige XML: een sluitend element dat niet bij het geopende "
@@ -555,7 +566,13 @@ TEST_F(ClientSheets, AWorkbookWithoutRowsOrWithBrokenXmlIsNamed) {
     SCOPED_TRACE(c.name);
     said_.messages.clear();
     file_ = dir_ / "leeg.xlsx";
-    test::WriteXlsxParts(file_, {{"xl/worksheets/sheet1.xml", c.sheet}, {"xl/styles.xml", kStyles}});
+    std::map<std::string, std::string> parts{{"xl/styles.xml", kStyles}};
+    if (!c.sheet.empty()) parts["xl/worksheets/sheet1.xml"] = c.sheet;
+    else
+      parts["xl/_rels/workbook.xml.rels"] =
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="workbook.xml"/></Relationships>)";
+    test::WriteXlsxParts(file_, parts);
     roles_ = {"", "trDt", "accID", "amnt"};
     attempts_ = {{}};
     EXPECT_FALSE(Run());
