@@ -69,6 +69,35 @@ TEST_F(XaaReaderTest, PublishedExampleFillsEveryTable) {
   EXPECT_EQ(count("Dagboek"), 0);
 }
 
+// The published example inside an envelope that declares its namespaces:
+// the root declares none of its own, and is read as before.
+TEST_F(XaaReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
+  const auto sample = std::filesystem::path(SORVEX_TESTDATA_DIR) / "xaa" / "XmlAuditfileAfrekensystemen3.2_example.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importAs("XAA", {sample}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  const std::string published = "XmlAuditfileAfrekensystemen3.2_example.xml";
+  const auto asPublished = dumpSet(database::TableSetKind::PointOfSale);
+  ASSERT_FALSE(asPublished.empty());
+
+  std::string xml = ReadFile(sample);
+  const std::string declarations =
+      " xmlns=\"http://www.auditfiles.nl/XAA/3.2\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+  const auto own = xml.find(declarations);
+  ASSERT_NE(own, std::string::npos);
+  xml.erase(own, declarations.size());
+  const auto root = xml.find("<auditfile");
+  xml.insert(root, "<e:auditfileEnvelope xmlns:e=\"http://www.auditfiles.nl/XmlAuditfileEnvelope/Rrs/1.2\"" +
+                       declarations + ">");
+  xml += "</e:auditfileEnvelope>";
+  const auto file = write(published, xml);
+  newDatabase();
+  ErrorModule::ResetERROR();
+  ASSERT_EQ(database::RecogniseFile(file).code, "XAA");
+  ASSERT_EQ(importAs("XAA", {file}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(dumpSet(database::TableSetKind::PointOfSale), asPublished);
+}
+
 struct Case {
   const char* name;
   std::string file;

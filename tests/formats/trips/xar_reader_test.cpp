@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "database/format_recognition.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
 
@@ -52,6 +53,42 @@ TEST_F(XarReaderTest, PublishedExampleFillsEveryTable) {
               ElementsAre("String|String|1|" + t + "|" + t + "|0.0|0.0|String|String|String|String|String|String|String|AD"));
   EXPECT_THAT(rows("SELECT * FROM Events"), ElementsAre("String|String|" + t + "|1|String"));
   EXPECT_THAT(rows("SELECT * FROM CustomEventTypes"), ElementsAre("String|String|String"));
+}
+
+// The published example with its default namespace declared on the
+// envelope instead of on <auditfile>, as some XML libraries write it: the
+// same document in meaning.
+std::string WithNamespaceOnTheEnvelope(std::string xml) {
+  const std::string declaration = " xmlns=\"http://www.auditfiles.nl/XAR/1.2\"";
+  const auto own = xml.find(declaration);
+  EXPECT_NE(own, std::string::npos);
+  xml.erase(own, declaration.size());
+  const std::string envelope = "<env:auditfileEnvelope";
+  const auto at = xml.find(envelope);
+  EXPECT_NE(at, std::string::npos);
+  xml.insert(at + envelope.size(), declaration);
+  return xml;
+}
+
+TEST_F(XarReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
+  const auto sample = std::filesystem::path(SORVEX_TESTDATA_DIR) / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importAs("XAR", {sample}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  const auto asPublished = dumpSet(database::TableSetKind::Trips);
+  ASSERT_FALSE(asPublished.empty());
+
+  const std::string moved = WithNamespaceOnTheEnvelope(ReadFile(sample));
+  ASSERT_NE(moved.find("<auditfile Id=\"idAuditfile\">"), std::string::npos);
+  const auto file = write("ritten_envelop.xml", moved);
+  const auto recognised = database::RecogniseFile(file);
+  ASSERT_EQ(recognised.code, "XAR");
+  EXPECT_EQ(recognised.mainType, "RIT");
+  newDatabase();
+  ErrorModule::ResetERROR();
+  const auto result = importAs(recognised.code, {file});
+  ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(dumpSet(database::TableSetKind::Trips), asPublished);
 }
 
 struct Case {
