@@ -403,8 +403,40 @@ constexpr std::string_view kRepeatedRegisters =
     "Kassaregisters die één bestand meer dan eens bevat (zelfde registerID in dezelfde locatie): het register is één "
     "keer opgeslagen; gebeurtenissen, transacties en regels die gelijk zijn aan die van een eerder exemplaar zijn niet "
     "nog eens opgeslagen, andere wel.";
+constexpr std::string_view kRepeatedLocations =
+    "Locaties die één bestand meer dan eens bevat (zelfde naam): één keer opgeslagen, zoals het eerste exemplaar; hun "
+    "kassaregisters staan erbij.";
 constexpr std::string_view kRepeatedArticles =
     "Artikelen die één bestand meer dan eens bevat (zelfde artID): één keer opgeslagen, zoals het eerste exemplaar.";
+
+// Rows of a file kept once per key, the analyses joining on it: each key's
+// values, copies and whether a later copy differs, in the order first met.
+class KeptOnce {
+ public:
+  struct Entry {
+    std::string key, values;
+    std::int64_t copies = 1;
+    bool otherValues = false;
+  };
+  // True for the first row of its key (and for a row without one).
+  bool keep(const std::string& key, std::string values) {
+    if (key.empty()) return true;
+    const auto [it, added] = index_.try_emplace(key, entries_.size());
+    if (added) {
+      entries_.push_back({key, std::move(values)});
+      return true;
+    }
+    Entry& e = entries_[it->second];
+    ++e.copies;
+    if (e.values != values) e.otherValues = true;
+    return false;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<Entry> entries_;
+};
 
 class XMLxaa : public xmlimport::RecordReader {
  public:
@@ -436,7 +468,6 @@ class XMLxaa : public xmlimport::RecordReader {
   std::string registerKey() const;
   // A line with more VAT blocks than its columns hold keeps their sum.
   void sumLineVat();
-  bool storeArticle();
 
   bool hasHeader_ = false, companyRead_ = false;
   bool headerRead_ = false;                // the file holds its <header>
@@ -446,15 +477,8 @@ class XMLxaa : public xmlimport::RecordReader {
   long openingLines_ = 0;                  // its lines, which no table of the set holds
   std::string registerWhere_;              // where the open register starts
   std::int64_t registerTransactions_ = 0, registerLines_ = 0;  // stored in the open register
-  // The articles of the file by artID: their values, copies and whether a
-  // later copy differs, in the order first met.
-  struct Article {
-    std::string values;
-    std::int64_t copies = 1;
-    bool otherValues = false;
-  };
-  std::unordered_map<std::string, Article> articles_;
-  std::vector<std::string> articleOrder_;
+  // Locations by name and articles by artID: a later copy is not stored.
+  KeptOnce locations_, articles_;
 };
 
 }  // namespace
@@ -593,7 +617,8 @@ bool XMLxaa::closing(const Kind& kind) {
     case Kassatransactieregels:
       if (kind.phase == kLinePhase && lineVat_.size() > 1) sumLineVat();
       return true;
-    case Artikelen: return storeArticle();
+    case Artikelen: return articles_.keep(std::string(row(Artikelen).get(Artikelen::artID)), ValuesOf(row(Artikelen)));
+    case Locaties: return locations_.keep(std::string(row(Locaties).get(Locaties::name)), ValuesOf(row(Locaties)));
     default: return true;
   }
 }
@@ -642,7 +667,7 @@ void XMLxaa::sumLineVat() {
     const auto point = amount.find('.');
     if (point != std::string_view::npos) decimals = std::max(decimals, static_cast<int>(amount.size() - point - 1));
   }
-  const std::string total = PlainNumber(RoundHalfAway(sum.Value(), decimals));
+  const std::string total = FormatNumber(sum.Value(), decimals, '.', '\0');
   line.set(L::vatAmnt, total);
   if (!side.empty()) line.set(L::vatAmntTp, side);
   file_.run.notes.named(kSeveralVatBlocks,
@@ -654,19 +679,6 @@ void XMLxaa::sumLineVat() {
                             "; vatID en vatPerc van het laatste blok");
 }
 
-bool XMLxaa::storeArticle() {
-  const std::string id(row(Artikelen).get(Artikelen::artID));
-  if (id.empty()) return true;
-  std::string values = ValuesOf(row(Artikelen));
-  const auto [it, added] = articles_.try_emplace(id, Article{std::move(values)});
-  if (added) {
-    articleOrder_.push_back(id);
-    return true;
-  }
-  ++it->second.copies;
-  if (it->second.values != ValuesOf(row(Artikelen))) it->second.otherValues = true;
-  return false;
-}
 
 void XMLxaa::inserted(const xmlimport::RecordTable& t, const Record&) {
   if (&t == &table(Kassatransacties)) ++registerTransactions_;
@@ -682,14 +694,15 @@ void XMLxaa::rootEnded() {
     if (r.otherValues) entry += "; de gegevens van het register zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
     file_.run.notes.named(kRepeatedRegisters, std::move(entry));
   }
-  for (const std::string& id : articleOrder_) {
-    const Article& a = articles_.at(id);
-    if (a.copies < 2) continue;
-    file_.run.notes.named(kRepeatedArticles, file + "artikel met artID \"" + id + "\", " + std::to_string(a.copies) +
-                                                 " keer" +
-                                                 (a.otherValues ? "; met andere gegevens: die van het eerste zijn opgeslagen"
-                                                                : ""));
-  }
+  const auto name = [&](const KeptOnce& kept, std::string_view heading, std::string_view what) {
+    for (const KeptOnce::Entry& e : kept.entries())
+      if (e.copies > 1)
+        file_.run.notes.named(heading, file + std::string(what) + " \"" + e.key + "\", " + std::to_string(e.copies) +
+                                           " keer" +
+                                           (e.otherValues ? "; met andere gegevens: die van het eerste zijn opgeslagen" : ""));
+  };
+  name(locations_, kRepeatedLocations, "locatie met naam");
+  name(articles_, kRepeatedArticles, "artikel met artID");
 }
 
 
