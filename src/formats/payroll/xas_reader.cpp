@@ -574,9 +574,9 @@ void XMLxas::rootEnded() {
 void XMLxas::reportRepeatedEmployees() const {
   for (const auto& r : repeatedElements().repeats()) {
     std::string entry = "Bestand " + file_.fFileInfo.filename().string() + ": werknemer met " + r.key + ", " +
-                        std::to_string(r.count) + " keer; " + std::to_string(r.leftOut) +
-                        " regels gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
-    if (r.storedExtra > 0) entry += ", " + std::to_string(r.storedExtra) + " andere regels wel";
+                        std::to_string(r.count) + " keer; " + xmlimport::CountOf(r.leftOut, "regel", "regels") +
+                        " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
+    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere regel", "andere regels") + " wel";
     if (r.otherValues) entry += "; de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
     file_.run.notes.named(kRepeatedEmployees, std::move(entry));
   }
@@ -590,14 +590,15 @@ void XMLxas::reportTotals() const {
                                              AmountForXml(*headerWage_ - wage_.Value()) + ")");
   if (headerRelations_ && *headerRelations_ != static_cast<double>(relationsStored_))
     file_.run.notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + headerRelationsText_ + ", het bestand bevat " +
-                                             std::to_string(relationsStored_) + " inkomstenverhoudingen (InkVrhVst)");
+                                             xmlimport::CountOf(relationsStored_, "inkomstenverhouding", "inkomstenverhoudingen") +
+                                             " (InkVrhVst)");
 }
 
 void XMLxas::reportUndeclaredComponents() const {
   for (const auto& [id, use] : undeclared_) {
     if (declared_.count(id) != 0) continue;  // declared after its first use
-    file_.run.notes.named(kUndeclaredComponents, use.first + ": IdLncmp \"" + id + "\" (" + std::to_string(use.count) +
-                                                     (use.count == 1 ? " regel)" : " regels)"));
+    file_.run.notes.named(kUndeclaredComponents, use.first + ": IdLncmp \"" + id + "\" (" +
+                                                     xmlimport::CountOf(use.count, "regel", "regels") + ")");
   }
 }
 

@@ -636,8 +636,8 @@ bool XMLxaa::closeRegister() {
     r.set(Kassaregisters::registerID, "");
     file_.run.notes.named(kRegisterWithoutId,
                           registerWhere_ + ": kassaregister in locatie \"" + carried(LocationName) + "\" (" +
-                              std::to_string(registerTransactions_) + " transacties, " +
-                              std::to_string(registerLines_) + " regels)");
+                              xmlimport::CountOf(registerTransactions_, "transactie", "transacties") + ", " +
+                              xmlimport::CountOf(registerLines_, "regel", "regels") + ")");
   }
   if (!repeatableKeyed()) keyRepeatable(registerKey());
   const bool repeat = inRepeat();
@@ -689,8 +689,8 @@ void XMLxaa::rootEnded() {
   const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
   for (const auto& r : repeatedElements().repeats()) {
     std::string entry = file + "kassaregister met " + r.key + ", " + std::to_string(r.count) + " keer; " +
-                        std::to_string(r.leftOut) + " rijen gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
-    if (r.storedExtra > 0) entry += ", " + std::to_string(r.storedExtra) + " andere rijen wel";
+                        xmlimport::CountOf(r.leftOut, "rij", "rijen") + " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
+    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere rij", "andere rijen") + " wel";
     if (r.otherValues) entry += "; de gegevens van het register zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
     file_.run.notes.named(kRepeatedRegisters, std::move(entry));
   }

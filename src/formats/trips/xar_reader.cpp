@@ -436,7 +436,7 @@ void XMLxar::rootEnded() {
   for (const auto& [driver, u] : unknownDrivers_) {
     if (drivers_.count(driver) != 0) continue;
     file_.run.notes.named(kUnknownDriver, (driver.empty() ? "zonder driverID" : "driverID \"" + driver + "\"") + ", " +
-                                              std::to_string(u.count) + (u.count == 1 ? " rit" : " ritten") +
+                                              xmlimport::CountOf(u.count, "rit", "ritten") +
                                               ", de eerste: " + u.first);
   }
 }

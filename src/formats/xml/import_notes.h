@@ -37,6 +37,11 @@ struct ReportListing {
   }
 };
 
+// "1 regel", "3 regels": a count with its noun as the report writes it.
+inline std::string CountOf(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 // The listed entries as report rows after `indent`, and "... en nog N".
 void ListReportRows(const ReportListing& l, std::string_view indent);
 

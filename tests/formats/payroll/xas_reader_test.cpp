@@ -399,7 +399,7 @@ TEST_F(XasRepeatTest, AnEmployeeTwiceInOneFileCountsOnce) {
        "4 andere regels wel"},
       {"a second income relation in the second copy keeps its own number",
        Worker("111", "P1", Relation("1", p1)) + Worker("111", "P1", Relation("2", p2)),
-       Worker("111", "P1", Relation("1", p1) + Relation("2", p2)), "1 regels gelijk aan die van een eerder exemplaar niet "
+       Worker("111", "P1", Relation("1", p1) + Relation("2", p2)), "1 regel gelijk aan die van een eerder exemplaar niet "
        "nog eens opgeslagen, 5 andere regels wel"},
       {"the first relation again after the second",
        Worker("111", "P1", Relation("1", p1) + Relation("2", p1)) + Worker("111", "P1", Relation("2", p1 + p2)),
@@ -461,7 +461,7 @@ TEST_F(XasRepeatTest, HeaderTotalsAndComponentsTheLinesContradictAreNamed) {
         "Bestand loon.xml: TotLnLbPh 2200.50, de som van LnLbPh is 2100.50 (verschil 100.00)"}},
       {"a count of income relations off the file",
        Xas(header("2100.50", "3") + kEmployer + lines),
-       {"TotAantInkVrhVast 3, het bestand bevat 1 inkomstenverhoudingen (InkVrhVst)"}},
+       {"TotAantInkVrhVast 3, het bestand bevat 1 inkomstenverhouding (InkVrhVst)"}},
       {"an employee twice is counted once in the totals",
        Xas(header("2100.50", "1") + kEmployer + lines + lines), {"werknemer met Persnr P1, 2 keer"}},
       {"a wage line of a component the employer does not declare",
