@@ -193,7 +193,8 @@ constexpr std::string_view kRepeatedEmployees =
     "werknemer is één keer opgeslagen; regels die gelijk zijn aan die van een eerder exemplaar zijn niet nog eens "
     "opgeslagen, andere regels wel.";
 constexpr std::string_view kHeaderTotals =
-    "Totalen in de kop (BrAlg) die niet overeenkomen met wat het bestand bevat: opgeslagen zoals de kop ze geeft.";
+    "Totalen in de kop (BrAlg) die niet overeenkomen met de opgeslagen regels van het bestand (een werknemer die het "
+    "bestand meer dan eens bevat telt één keer): opgeslagen zoals de kop ze geeft.";
 constexpr std::string_view kUndeclaredComponents =
     "Looncomponenten in de loonregels (LnPrLncmp) die de werkgever niet declareert (geen Lncmp met dat IdLncmp): de "
     "regels zijn opgeslagen, maar komen in geen overzicht per looncomponent voor.";
@@ -585,11 +586,11 @@ void XMLxas::reportRepeatedEmployees() const {
 void XMLxas::reportTotals() const {
   const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
   if (headerWage_ && RoundHalfAway(*headerWage_, 2) != RoundHalfAway(wage_.Value(), 2))
-    file_.run.notes.named(kHeaderTotals, file + "TotLnLbPh " + headerWageText_ + ", de som van LnLbPh is " +
+    file_.run.notes.named(kHeaderTotals, file + "TotLnLbPh " + headerWageText_ + ", de som van de opgeslagen LnLbPh is " +
                                              AmountForXml(wage_.Value()) + " (verschil " +
                                              AmountForXml(*headerWage_ - wage_.Value()) + ")");
   if (headerRelations_ && *headerRelations_ != static_cast<double>(relationsStored_))
-    file_.run.notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + headerRelationsText_ + ", het bestand bevat " +
+    file_.run.notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + headerRelationsText_ + ", opgeslagen " +
                                              xmlimport::CountOf(relationsStored_, "inkomstenverhouding", "inkomstenverhoudingen") +
                                              " (InkVrhVst)");
 }
