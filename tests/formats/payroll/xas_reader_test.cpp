@@ -430,6 +430,72 @@ TEST_F(XasRepeatTest, AnEmployeeTwiceInOneFileCountsOnce) {
   }
 }
 
+// Generated files: employees whose relations and periods a file spreads
+// over one to three copies, interleaved with the other employees, some
+// parts written in more than one copy. Whatever the spread, the rows are
+// those of the file that writes each employee once with everything.
+TEST_F(XasRepeatTest, AnyEmployeeSpreadOverCopiesGivesTheRowsOfOneCopy) {
+  std::uint32_t seed = 20261219;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    struct Copy {
+      int employee;
+      std::vector<std::pair<int, std::vector<int>>> relations;  // NumIV with its periods
+    };
+    std::vector<Copy> copies;
+    std::vector<std::vector<std::pair<int, std::vector<int>>>> whole(3);  // per employee, relations in first-met order
+    for (int e = 0; e < 3; ++e) {
+      const int count = 1 + static_cast<int>(next(3));
+      for (int c = 0; c < count; ++c) {
+        Copy copy{e, {}};
+        for (int rel = 1; rel <= 2; ++rel) {
+          std::vector<int> periods;
+          for (int prd = 1; prd <= 3; ++prd)
+            if (next(2) == 0 || (c == count - 1 && rel == 1 && prd == 1)) periods.push_back(prd);
+          if (periods.empty() && next(2) == 0) continue;
+          copy.relations.emplace_back(rel, periods);
+        }
+        copies.push_back(copy);
+      }
+    }
+    // Copies of different employees interleave.
+    for (std::size_t i = copies.size(); i > 1; --i) std::swap(copies[i - 1], copies[next(static_cast<std::uint32_t>(i))]);
+    std::string twice;
+    for (const Copy& c : copies) {
+      std::string relations;
+      for (const auto& [num, periods] : c.relations) {
+        std::string body;
+        for (const int prd : periods) body += Period(std::to_string(prd), std::to_string(1000 * (c.employee + 1) + 10 * num + prd) + ".00");
+        relations += Relation(std::to_string(num), body);
+        auto& known = whole[static_cast<std::size_t>(c.employee)];
+        auto it = std::find_if(known.begin(), known.end(), [&](const auto& r) { return r.first == num; });
+        if (it == known.end()) it = known.insert(known.end(), {num, {}});
+        for (const int prd : periods)
+          if (std::find(it->second.begin(), it->second.end(), prd) == it->second.end()) it->second.push_back(prd);
+      }
+      twice += Worker("10" + std::to_string(c.employee), "P" + std::to_string(c.employee), relations);
+    }
+    std::string once;
+    for (int e = 0; e < 3; ++e) {
+      if (std::none_of(copies.begin(), copies.end(), [&](const Copy& c) { return c.employee == e; })) continue;
+      std::string relations;
+      for (const auto& [num, periods] : whole[static_cast<std::size_t>(e)]) {
+        std::string body;
+        for (const int prd : periods) body += Period(std::to_string(prd), std::to_string(1000 * (e + 1) + 10 * num + prd) + ".00");
+        relations += Relation(std::to_string(num), body);
+      }
+      once += Worker("10" + std::to_string(e), "P" + std::to_string(e), relations);
+    }
+    const auto spread = rowsOf(Xas(kEmployer + twice));
+    EXPECT_EQ(spread, rowsOf(Xas(kEmployer + once)));
+    EXPECT_EQ(spread, rowsOf(Xas(kEmployer + twice)));  // a second read gives the same
+  }
+}
+
 struct NamedCase {
   const char* name;
   std::string file;
