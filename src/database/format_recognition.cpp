@@ -271,7 +271,8 @@ class HeadScan {
       // declares holds for that file too.
       if (EqualsNoCase(s->root_.localName(), "auditfileEnvelope")) {
         for (const XML_Char** a = attributes; a && a[0] && a[1]; a += 2)
-          if (std::string_view(a[0]).substr(0, 5) == "xmlns") s->rootDeclarations_.emplace_back(a[0], a[1]);
+          if (const std::string_view n = a[0]; n == "xmlns" || n.substr(0, 6) == "xmlns:")
+            s->rootDeclarations_.emplace_back(a[0], a[1]);
         return;
       }
     } else {

@@ -93,7 +93,8 @@ OwnElements::Verdict OwnElements::startBeforeRoot(const QualifiedName& q, int de
 void EnvelopeNamespaces::take(const char** attributes) {
   declared_.clear();
   for (const char** a = attributes; a && a[0] && a[1]; a += 2)
-    if (std::string_view(a[0]).substr(0, 5) == "xmlns") declared_.emplace_back(a[0], a[1]);
+    if (const std::string_view name = a[0]; name == kXmlns || name.substr(0, kXmlns.size() + 1) == "xmlns:")
+      declared_.emplace_back(a[0], a[1]);
 }
 
 const char* EnvelopeNamespaces::of(std::string_view name, const char** attributes) const {
