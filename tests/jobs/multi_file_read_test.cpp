@@ -383,7 +383,7 @@ TEST_F(MultiFileRead, PayrollPointOfSaleAndTripFilesTwiceAreRefused) {
   SORVEX_NEED_TEST_DATA(trips);
   const std::string payrollText = sorvex::test::ReadFile(payroll);
   std::string otherAmounts = payrollText;
-  otherAmounts.replace(otherAmounts.find("9121.00"), 7, "9122.00");
+  otherAmounts.replace(otherAmounts.find("9000.50"), 7, "9001.50");
   struct Case {
     std::string what, a, b, message;
   };
@@ -562,7 +562,7 @@ TEST_F(SplitParts, APartTwiceIsRefusedNamingBothFiles) {
        "bevatten dezelfde boekingen: het is twee keer hetzelfde deel." + doubledAmounts},
       {"payroll", ".xml", payrollText,
        changed(payrollText, {{"<AandatAud>2026-01-15<", "<AandatAud>2026-02-01<"},
-                             {"<TotLnLbPh>9121.00<", "<TotLnLbPh>9999.00<"}}),
+                             {"<TotLnLbPh>9000.50<", "<TotLnLbPh>9999.00<"}}),
        "bevatten dezelfde gegevens; alleen de kop (datum, software, totalen) verschilt: het is twee keer hetzelfde "
        "deel." + doubledRows},
   };
