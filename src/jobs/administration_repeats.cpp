@@ -116,7 +116,9 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
       }
       // Two companies under one code and year would be one administration in
       // every table: refused where they could not be kept apart.
-      if (earlier.company == now.company && samePeriod(earlier)) {
+      // (Payroll and trip rows carry no company code: each file keeps its own.)
+      const bool coded = now.kind == "FIN" || now.kind == "POS";
+      if (coded && earlier.company == now.company && samePeriod(earlier)) {
         problem = "De bestanden " + both + " geven hun bedrijven (" + CompanyText(earlier.own, earlier.name) +
                   " en " + CompanyText(now.own, now.name) + ") over boekjaar " + year +
                   " dezelfde code " + (now.company.empty() ? std::string("(leeg)") : now.company) +

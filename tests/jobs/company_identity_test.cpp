@@ -322,6 +322,28 @@ TEST_F(CompanyIdentity, TwoXaf40ClientsWithoutNumberStayTwo) {
             (Rows{{"naam:ander bedrijf bv", alone[0][0]}, {"naam:voorbeeld & zonen b.v.", alone[0][0]}}));
 }
 
+// Payroll files keep each file's rows apart without a company code: two
+// employers of one year, with other numbers or one number under two names,
+// load side by side.
+TEST_F(CompanyIdentity, PayrollOfTwoEmployersOfOneYearLoadsSideBySide) {
+  const std::string payroll = ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  struct Case {
+    std::string number, name;
+  };
+  for (const auto& c : std::vector<Case>{{"009876543L02", "Ander Loon BV"}, {"001234567L01", "Ander Loon BV"}}) {
+    std::string other = payroll;
+    Swap(other, "001234567L01", c.number);
+    Swap(other, "Voorbeeld Loon BV", c.name);
+    Swap(other, "<Bdr>3000.00</Bdr>", "<Bdr>3100.00</Bdr>");
+    WriteFile(dir / "loon_a.xml", payroll);
+    WriteFile(dir / "loon_b.xml", other);
+    ASSERT_EQ(Read({dir / "loon_a.xml", dir / "loon_b.xml"}), JobEnd::Completed) << c.number << "\n" << Report();
+    EXPECT_EQ(Query("SELECT companyName, fiscalYear FROM Administraties ORDER BY rowid"),
+              (Rows{{"Voorbeeld Loon BVVestiging Zuid", "2025"}, {"Ander Loon BVVestiging Zuid", "2025"}}))
+        << c.number;
+  }
+}
+
 // One client exported from two reads of two clients, in either order (its
 // made-up code SVX002 once, SVX001 the other time), read back side by side:
 // one administration twice, refused naming both files, whether written now
