@@ -1,7 +1,10 @@
 // Generated sources through every writer whose file the program reads
 // again, each file read back: every transaction of the source is one
 // transaction of the file, whole and balanced, with its number, date and
-// period, or the report names what changed. The numbers drawn include the
+// period, or the report names what changed. A number booked again in another
+// month is two transactions in XAF 2.0 (the later under a number of the
+// writer's own) and lines without a number are one transaction per journal,
+// date and period. The numbers drawn include the
 // writers' own forms ("*000001*", "*T000001*"), numbers too long for a
 // format, numbers that one cut to the flat file's width makes equal, and
 // lines without a number; amounts have three decimals. Sources are stored
@@ -148,8 +151,11 @@ std::string FlatFile(const std::vector<Line>& lines) {
 
 class Source {
  public:
-  explicit Source(std::uint64_t seed, const std::map<std::string, std::vector<std::string>>& numbers = kNumbers)
-      : rng_(seed), numbers_(numbers) {}
+  // `repeats`: that many numbers of each journal come back in a second
+  // transaction, most often in another month.
+  explicit Source(std::uint64_t seed, const std::map<std::string, std::vector<std::string>>& numbers = kNumbers,
+                  std::size_t repeats = 0)
+      : rng_(seed), numbers_(numbers), repeats_(repeats) {}
 
   std::vector<Line> Make() {
     std::vector<Line> lines;
@@ -157,6 +163,7 @@ class Source {
       std::vector<std::optional<std::string>> numbers(pool.begin(), pool.end());
       std::shuffle(numbers.begin(), numbers.end(), rng_);
       numbers.resize(numbers.size() - pick(3));
+      for (std::size_t i = 0; i < repeats_ && i < numbers.size(); ++i) numbers.push_back(numbers[i]);
       // Lines without a number: balanced sets, NULL, empty and blanks only.
       numbers.push_back(std::nullopt);
       if (pick(2)) numbers.push_back(std::string());
@@ -195,6 +202,7 @@ class Source {
 
   std::mt19937_64 rng_;
   const std::map<std::string, std::vector<std::string>>& numbers_;
+  std::size_t repeats_;
   int count_ = 0, documents_ = 0;
 };
 
@@ -310,7 +318,14 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
                                                         bool byDocument) {
   std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
   std::map<std::string, std::int64_t> balance;
-  std::map<std::string, int> blankLines;
+  // Lines without a number by journal and, in the XML files, by date and
+  // period: each such part is one transaction.
+  std::map<std::pair<std::string, std::string>, int> blankLines;
+  const bool flat = !*w.readCode;
+  // XAF 2.0 writes a number booked on two dates or in two periods as two
+  // transactions; XAF 3.x and 4.0 keep it one under its first head, named.
+  const bool splits = std::string(w.code) == "20";
+  const bool merged = named("transactienummer komt meer dan eens voor met een andere datum");
   for (const auto& l : source) {
     SCOPED_TRACE(l.desc);
     const auto it = got.find(l.desc);
@@ -318,14 +333,17 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
     const BackLine& b = it->second;
     const std::string number = byDocument ? l.docRef : l.trnr.value_or("");
     const bool blank = Trimmed(number).empty();
-    const std::string from = l.jrnID + "|" + (blank ? "<zonder>" : number);
+    const std::string part = l.date + "/" + l.period;
+    const std::string from = l.jrnID + "|" + (blank ? "<zonder>" : number) +
+                             ((blank && !flat) || (!blank && splits) ? "|" + part : "");
     const std::string to = b.jrnID + "|" + b.trnr;
     sourceToFile[from].insert(to);
     fileToSource[to].insert(from);
     balance[to] += b.cents;
     EXPECT_EQ(b.jrnID, l.jrnID);
     if (blank) {
-      ++blankLines[l.jrnID];
+      ++blankLines[{l.jrnID, flat ? std::string() : part}];
+      EXPECT_EQ(b.date, l.date);
       continue;
     }
     // The number as stored, else named: renumbered (the number in the
@@ -333,17 +351,30 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
     const bool cut = !*w.readCode && b.trnr == Trimmed(number.substr(0, 10)) &&
                      named("Trnr langer dan 10 tekens: ingekort tot de veldbreedte");
     if (b.trnr != number && !cut) EXPECT_TRUE(named(number)) << b.trnr << "\n" << report_;
-    EXPECT_EQ(b.date, l.date);
+    if (b.date != l.date) EXPECT_TRUE(merged && named(number)) << b.date << " " << l.date << "\n" << report_;
     // The XAF 2.0 reader stores a period with two digits.
-    EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
+    if (b.date == l.date) EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
   }
   // One transaction of the file for each of the source, and back.
   for (const auto& [from, to] : sourceToFile) EXPECT_EQ(to.size(), 1u) << from << " split";
   for (const auto& [to, from] : fileToSource) EXPECT_EQ(from.size(), 1u) << to << " merges " << *from.begin();
   for (const auto& [to, cents] : balance) EXPECT_EQ(cents, 0) << to << " out of balance";
-  // Lines without a number are named per journal with their count.
-  for (const auto& [jrnID, n] : blankLines)
-    EXPECT_TRUE(named(jrnID + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+  // Lines without a number are named per journal with their count, in the
+  // XML files per transaction made of them (journal, date and period).
+  if (flat) {
+    for (const auto& [where, n] : blankLines)
+      EXPECT_TRUE(named(where.first + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+  } else if (!blankLines.empty()) {
+    EXPECT_TRUE(named("regels zonder transactienummer: per dagboek, datum en periode de opeenvolgende regels samen "
+                      "als één transactie geschreven, onder een eigen nummer: " +
+                      std::to_string(blankLines.size()) + " transacties"))
+        << report_;
+    const auto& [where, n] = *blankLines.begin();
+    // The first with its date (a flat source's period is stored with two digits).
+    EXPECT_TRUE(named(where.first + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels") + " (" +
+                      where.second.substr(0, 10) + ", periode "))
+        << report_;
+  }
   // Grouped by document, the numbers are not in the file: named.
   if (byDocument && std::any_of(source.begin(), source.end(), [](const Line& l) {
         return !Trimmed(l.trnr.value_or("")).empty();
@@ -355,7 +386,7 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
 TEST_F(TransactionNumbersReadBack, EveryTransactionComesBackWholeWithItsNumberOrNamed) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::vector<Line> source = Source(seed).Make();
+    const std::vector<Line> source = Source(seed, kNumbers, 1).Make();
     store(source);
     // The schemas take time: the files of the first seed show it.
     validate_ = seed == 1;
