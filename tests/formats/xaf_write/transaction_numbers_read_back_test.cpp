@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -26,6 +27,7 @@
 #include "formats/audit_file_import.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/clair/clair_writer.h"
+#include "formats/fec/fec_flat_writer.h"
 #include "formats/xaf2/xaf2_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xaf4/xaf4_writer.h"
@@ -749,6 +751,197 @@ TEST_F(TransactionNumbersReadBack, FlatFileLineEndsInsideValuesNamedAndKeptApart
         "Foutcode / naam        : 5  --->  Trnr bevat een regeleinde of NUL-teken: als spatie geschreven: 2 waarden",
         "Foutcode / naam        : 5  --->  docRef bevat een regeleinde of NUL-teken: als spatie geschreven: 1 waarden"})
     EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The transactions of an XAF 2.0 file as this test reads them, apart from
+// the program's reader: per transaction its id, period and date, and its
+// lines as account|D or C|amount.
+struct WrittenTransaction {
+  std::string id, period, date;
+  std::vector<std::string> lines;
+};
+
+std::vector<WrittenTransaction> Xaf2Transactions(const std::string& xml) {
+  std::vector<WrittenTransaction> out;
+  const auto field = [](const std::string& s, const std::string& tag) {
+    const auto a = s.find("<" + tag + ">");
+    if (a == std::string::npos) return std::string();
+    const auto b = s.find("</" + tag + ">", a);
+    return s.substr(a + tag.size() + 2, b - a - tag.size() - 2);
+  };
+  for (std::size_t at = 0; (at = xml.find("<transaction>", at)) != std::string::npos;) {
+    const auto end = xml.find("</transaction>", at);
+    const std::string t = xml.substr(at, end - at);
+    WrittenTransaction w;
+    const std::string head = t.substr(0, t.find("<line>"));
+    w.id = field(head, "transactionID");
+    w.period = field(head, "period");
+    w.date = field(head, "transactionDate");
+    for (std::size_t l = 0; (l = t.find("<line>", l)) != std::string::npos; ++l) {
+      const std::string line = t.substr(l, t.find("</line>", l) - l);
+      const std::string debit = field(line, "debitAmount");
+      w.lines.push_back(field(line, "accountID") + "|" + (debit.empty() ? "C|" + field(line, "creditAmount") : "D|" + debit));
+    }
+    out.push_back(std::move(w));
+    at = end;
+  }
+  return out;
+}
+
+// Per account: debit|credit in cents, of lines account|D or C|amount.
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> AccountTotals(const std::vector<std::string>& lines) {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
+  for (const auto& l : lines) {
+    const auto a = l.find('|'), b = l.find('|', a + 1);
+    const std::int64_t cents = std::llround(std::stod(l.substr(b + 1)) * 100);
+    auto& t = totals[l.substr(0, a)];
+    (l.substr(a + 1, 1) == "D" ? t.first : t.second) += cents;
+  }
+  return totals;
+}
+
+// One number booked in January and again in February of journal MEM, as a
+// CLAIR file brings it: XAF 2.0 writes four transactions, each of one date
+// and period (the February parts under numbers of the writer's own, named),
+// and FEC four entries; the lines, their sides and the totals per account are
+// those of the source, read by the program and by the test itself.
+TEST_F(TransactionNumbersReadBack, ANumberOfTwoPeriodsIsTwoTransactionsInXaf2AndFec) {
+  exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('MEM', 'Memoriaal', 'M')");
+  const std::vector<Line> source = {
+      {"MEM", "1", "L1", "2023-01-10", "1", "1000", 100000, true},
+      {"MEM", "1", "L2", "2023-01-10", "1", "8000", 100000, false},
+      {"MEM", "2", "L3", "2023-01-11", "1", "1300", 25050, true},
+      {"MEM", "2", "L4", "2023-01-11", "1", "8000", 25050, false},
+      {"MEM", "1", "L5", "2023-02-03", "2", "1000", 7000, true},
+      {"MEM", "1", "L6", "2023-02-03", "2", "1600", 7000, false},
+      {"MEM", "2", "L7", "2023-02-04", "2", "1300", 12350, false},
+      {"MEM", "2", "L8", "2023-02-04", "2", "8000", 12350, true},
+  };
+  store(source);
+  std::vector<std::string> sourceLines;
+  for (const auto& l : source)
+    sourceLines.push_back(l.accID + "|" + (l.debit ? "D|" : "C|") + Mills(l.mills).substr(0, Mills(l.mills).size() - 1));
+  const std::string split = "transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per "
+                            "datum en periode een transactie geschreven, de latere onder een eigen nummer: ";
+
+  // XAF 2.0, read by the test.
+  const fs::path back = writeAndReadBack(Writers()[0], "periods");
+  const auto written = Xaf2Transactions(ReadFile(out_));
+  ASSERT_EQ(written.size(), 4u) << ReadFile(out_);
+  std::vector<std::string> ids, heads, lines;
+  for (const auto& t : written) {
+    ids.push_back(t.id);
+    heads.push_back(t.period + " " + t.date);
+    lines.insert(lines.end(), t.lines.begin(), t.lines.end());
+    EXPECT_EQ(AccountTotals(t.lines).size(), t.lines.size()) << t.id;  // each line on an account of its own
+    std::int64_t balance = 0;
+    for (const auto& [account, dc] : AccountTotals(t.lines)) balance += dc.first - dc.second;
+    EXPECT_EQ(balance, 0) << t.id;
+  }
+  // The first part keeps its number; the later one gets a running number
+  // that no number of the source is.
+  EXPECT_EQ(ids[0], "1");
+  EXPECT_EQ(ids[2], "2");
+  EXPECT_TRUE(ids[1] != "1" && ids[1] != "2" && ids[3] != "1" && ids[3] != "2" && ids[1] != ids[3]) << ids[1] << ids[3];
+  // In number order, each part by date.
+  EXPECT_EQ(heads, (std::vector<std::string>{"1 2023-01-10", "2 2023-02-03", "1 2023-01-11", "2 2023-02-04"}));
+  std::multiset<std::string> expectedLines(sourceLines.begin(), sourceLines.end());
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expectedLines);
+  EXPECT_EQ(AccountTotals(lines), AccountTotals(sourceLines));
+  EXPECT_TRUE(named(split + "2 transacties")) << report_;
+  EXPECT_TRUE(named("MEM/1 (2023-02-03, periode 2) onder " + ids[1])) << report_;
+  // Read back by the program: every number of one date and period.
+  EXPECT_EQ(JoinedRows(back, "SELECT Trnr FROM Transactieregels GROUP BY Trnr HAVING count(DISTINCT trDt) > 1 "
+                             "OR count(DISTINCT periodNumber) > 1"),
+            std::vector<std::string>{});
+  EXPECT_EQ(JoinedRows(back, "SELECT count(DISTINCT Trnr) FROM Transactieregels"), std::vector<std::string>{"4"});
+
+  // FEC, read by the test: EcritureNum with one EcritureDate each.
+  DeclaratiesADF::sADFtype = std::string("96");
+  ErrorModule::ResetERROR();
+  out_ = dir_ / "periods.fec";
+  ASSERT_TRUE(fec::WriteFecFlat(db_, out_)) << ErrorModule::ReportText();
+  report_ = ErrorModule::ReportText();
+  std::map<std::string, std::set<std::string>> dates;
+  std::vector<std::string> fecLines;
+  std::istringstream in(ReadFile(out_));
+  std::string row;
+  std::getline(in, row);  // the header
+  while (std::getline(in, row)) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::vector<std::string> f;
+    std::size_t at = 0;
+    for (std::size_t bar; (bar = row.find('|', at)) != std::string::npos; at = bar + 1) f.push_back(row.substr(at, bar - at));
+    f.push_back(row.substr(at));
+    ASSERT_EQ(f.size(), 18u) << row;
+    dates[f[2]].insert(f[3]);
+    std::string amount = f[11];
+    amount[amount.find(',')] = '.';
+    fecLines.push_back(f[4] + "|" + f[12] + "|" + amount);
+  }
+  EXPECT_EQ(dates.size(), 4u);
+  for (const auto& [number, d] : dates) EXPECT_EQ(d.size(), 1u) << number;
+  EXPECT_EQ(dates.at("1"), std::set<std::string>{"20230110"});
+  EXPECT_EQ(dates.at("2"), std::set<std::string>{"20230111"});
+  EXPECT_EQ(std::multiset<std::string>(fecLines.begin(), fecLines.end()), expectedLines);
+  EXPECT_EQ(AccountTotals(fecLines), AccountTotals(sourceLines));
+  EXPECT_TRUE(named("transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per datum en "
+                    "periode een boeking geschreven, de latere onder een eigen nummer: 2 transacties"))
+      << report_;
+  EXPECT_TRUE(named("MEM/1/5 (2023-02-03, periode 2) onder *T000001*")) << report_;
+}
+
+// XAF 2.0 from a flat file whose lines have no number: its transactions are
+// the documents. Documents that do not balance as stored are each named with
+// their document and amount; balanced ones are not.
+TEST_F(TransactionNumbersReadBack, Xaf2NamesEachDocumentThatDoesNotBalance) {
+  exec("UPDATE Algemeen SET ADFtype = '1.0'");
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    std::vector<std::string> named;  // report rows
+  };
+  const std::string kind =
+      "Foutcode / naam        : 5  --->  transactie niet in evenwicht geschreven (zoals opgeslagen): debet min credit: ";
+  const std::string first = "Eerste                        : ";
+  const auto line = [](const char* desc, const char* date, const char* account, std::int64_t mills, bool debit,
+                       const char* doc) {
+    Line l{"M", std::nullopt, desc, date, "1", account, mills, debit};
+    l.docRef = doc;
+    return l;
+  };
+  const Case cases[] = {
+      {"two balanced transactions over three documents",
+       {line("L1", "2023-01-05", "1000", 2000, true, "R5"), line("L2", "2023-01-05", "1300", 5000, true, "R6"),
+        line("L3", "2023-01-05", "8000", 7000, false, "R7"), line("L4", "2023-01-06", "1000", 3000, true, "R8"),
+        line("L5", "2023-01-06", "8000", 3000, false, "R8")},
+       {kind + "3 transacties", first + "M/R5: 2.00, M/R6: 5.00, M/R7: -7.00"}},
+      {"every document balanced", {line("L4", "2023-01-06", "1000", 3000, true, "R8"),
+                                   line("L5", "2023-01-06", "8000", 3000, false, "R8")},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store(c.lines);
+    writeAndReadBack(Writers()[0], "documents");
+    const auto rows = ErrorModule::Rows();
+    std::vector<std::string> reported;
+    std::istringstream in(report_);
+    for (std::string r; std::getline(in, r);) reported.push_back(r);
+    for (const auto& r : c.named)
+      EXPECT_NE(std::find(reported.begin(), reported.end(), r), reported.end()) << r << "\n" << report_;
+    if (c.named.empty()) EXPECT_EQ(report_.find("niet in evenwicht"), std::string::npos) << report_;
+    // What the file holds, read by the test: the documents' lines as stored.
+    std::vector<std::string> lines;
+    for (const auto& t : Xaf2Transactions(ReadFile(out_))) lines.insert(lines.end(), t.lines.begin(), t.lines.end());
+    EXPECT_EQ(lines.size(), c.lines.size());
+  }
 }
 
 }  // namespace
