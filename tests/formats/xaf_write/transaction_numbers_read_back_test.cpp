@@ -946,3 +946,123 @@ TEST_F(TransactionNumbersReadBack, Xaf2NamesEachDocumentThatDoesNotBalance) {
 
 }  // namespace
 }  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The lines as an XAF 2.0 file with both amount columns, signed as software
+// writes them. `banana`: every credit with a minus in the credit column
+// (the debit column 0.00 beside it). Otherwise a storno now and then: a
+// debit written as a negative credit, a credit as a negative debit, in one
+// column or beside a zero in the other.
+std::string Xaf2File(const std::vector<Line>& lines, bool banana, std::mt19937_64& rng) {
+  std::string accounts;
+  for (const char* a : {"1000", "1300", "1600", "8000"})
+    accounts += "<ledgerAccount><accountID>" + std::string(a) + "</accountID><accountDesc>Rekening " + a +
+                "</accountDesc><accountType>" + (std::string(a) == "8000" ? "P" : "B") + "</accountType></ledgerAccount>";
+  std::string journals;
+  std::string open;  // journal/number/date of the open transaction element
+  bool positiveCredit = false;
+  for (const auto& l : lines) {
+    const std::string key = l.jrnID + "/" + l.trnr.value_or("") + "/" + l.date;
+    if (journals.empty() || l.jrnID != open.substr(0, open.find('/'))) {
+      if (!journals.empty()) journals += "</transaction></journal>\n";
+      journals += "<journal><journalID>" + l.jrnID + "</journalID><description>" +
+                  (l.jrnID == "M" ? "Memoriaal" : "Bank") + "</description><type>" + (l.jrnID == "M" ? "M" : "B") +
+                  "</type>\n<transaction>";
+    } else if (key != open) {
+      journals += "</transaction>\n<transaction>";
+    }
+    if (key != open)
+      journals += "<transactionID>" + l.trnr.value_or("") + "</transactionID><description>t</description><period>" +
+                  l.period + "</period><transactionDate>" + l.date + "</transactionDate>";
+    open = key;
+    const std::string amount = Mills(l.mills);
+    std::string columns;
+    if (banana) {
+      columns = l.debit ? "<debitAmount>" + amount + "</debitAmount><creditAmount>0.00</creditAmount>"
+                        : "<debitAmount>0.00</debitAmount><creditAmount>-" + amount + "</creditAmount>";
+    } else {
+      // The first credit is an ordinary one, so the file is no credit-minus file.
+      const auto form = (!l.debit && !positiveCredit) ? 0 : rng() % 4;
+      if (!l.debit && form == 0) positiveCredit = true;
+      const std::string own = l.debit ? "debitAmount" : "creditAmount", other = l.debit ? "creditAmount" : "debitAmount";
+      switch (form) {
+        case 0: columns = "<" + own + ">" + amount + "</" + own + ">"; break;
+        case 1: columns = "<" + other + ">-" + amount + "</" + other + ">"; break;
+        case 2:
+          columns = l.debit ? "<debitAmount>0.00</debitAmount><creditAmount>-" + amount + "</creditAmount>"
+                            : "<debitAmount>-" + amount + "</debitAmount><creditAmount>0.00</creditAmount>";
+          break;
+        default:
+          columns = l.debit ? "<debitAmount>" + amount + "</debitAmount><creditAmount>0.00</creditAmount>"
+                            : "<debitAmount>0.00</debitAmount><creditAmount>" + amount + "</creditAmount>";
+      }
+    }
+    journals += "\n<line><recordID>" + l.desc + "</recordID><accountID>" + l.accID + "</accountID><documentID>" +
+                l.docRef + "</documentID><description>" + l.desc + "</description>" + columns + "</line>";
+  }
+  journals += "</transaction></journal>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>\n<header><auditfileVersion>CLAIR2.00.00"
+         "</auditfileVersion><companyID>C1</companyID><companyName>Test BV</companyName><fiscalYear>2023"
+         "</fiscalYear><startDate>2023-01-01</startDate><endDate>2023-12-31</endDate><currencyCode>EUR"
+         "</currencyCode><dateCreated>2024-01-02</dateCreated><productID>Boekhouder</productID><productVersion>2.1"
+         "</productVersion></header>\n<generalLedger>" + accounts + "</generalLedger>\n<transactions><numberEntries>" +
+         std::to_string(lines.size()) + "</numberEntries>\n" + journals + "\n</transactions>\n</auditfile>\n";
+}
+
+// Two-column XAF 2.0 sources with negative amounts, read by the program:
+// each line on its side with its amount, per-account totals as the source's,
+// no transaction out of balance; then through every writer and back, each
+// transaction whole (numbers booked again in another month included).
+TEST_F(TransactionNumbersReadBack, TwoColumnXaf2SourcesWithNegativeAmountsComeBackWhole) {
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    for (const bool banana : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (banana ? ", every credit with a minus" : ", stornos"));
+      const std::vector<Line> source = Source(seed, kNumbers, 1).Make();
+      std::mt19937_64 rng(seed);
+      const std::string name = "two" + std::to_string(seed) + (banana ? "b" : "s");
+      const fs::path file = dir_ / (name + ".xml");
+      WriteFile(file, Xaf2File(source, banana, rng));
+      db_ = dir_ / (name + ".sqlite");
+      ErrorModule::ResetERROR();
+      formats::AuditFileImport req;
+      req.database = db_;
+      req.files = {file};
+      req.formatCode = "20";
+      ASSERT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished)
+          << ErrorModule::ReportText();
+      const std::string readReport = ErrorModule::ReportText();
+      EXPECT_EQ(readReport.find("niet in evenwicht"), std::string::npos) << readReport;
+      EXPECT_EQ(readReport.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, banana)
+          << readReport;
+      // Every line as the source has it, and so the totals per account.
+      std::vector<std::string> made, stored;
+      std::map<std::string, std::int64_t> madeTotals;
+      for (const auto& l : source) {
+        made.push_back(l.desc + "|" + l.accID + "|" + (l.debit ? "D" : "C") + "|" + std::to_string(l.mills));
+        madeTotals[l.accID + (l.debit ? "|D" : "|C")] += l.mills;
+      }
+      std::sort(made.begin(), made.end());
+      stored = JoinedRows(db_, "SELECT desc, accID, amntTp, CAST(round(amnt * 1000) AS INTEGER) FROM "
+                               "Transactieregels");
+      std::sort(stored.begin(), stored.end());
+      EXPECT_EQ(stored, made);
+      std::vector<std::string> totals;
+      for (const auto& [key, mills] : madeTotals) totals.push_back(key + "|" + std::to_string(mills));
+      EXPECT_EQ(JoinedRows(db_, "SELECT accID, amntTp, CAST(round(total(amnt) * 1000) AS INTEGER) FROM "
+                                "Transactieregels GROUP BY accID, amntTp ORDER BY accID, amntTp"),
+                totals);
+      validate_ = seed == 1;
+      for (const auto& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        const auto got = ReadBackLines(writeAndReadBack(w, name));
+        ASSERT_EQ(got.size(), source.size()) << report_;
+        expectWholeTransactions(source, got, w, false);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test
