@@ -187,7 +187,6 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         DBrecLINE.set(Transactieregels::userID, carried(Carry::Source));
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
-        debitWritten_ = false;
         iXMLfase = 11;
       } else {
         recordTag(t);
@@ -243,7 +242,6 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       DBrecLINE.set(L::amntTp, "D");
       DBrecLINE.set(L::amntOriginalSign, "P");
       amountFrom_ = AmountFrom::Debit;
-      debitWritten_ = true;
       return;
     case kCreditAmount:
       if (!DBrecLINE.isSet(L::amnt) || ReadsAsZero(DBrecLINE.get(L::amnt))) {

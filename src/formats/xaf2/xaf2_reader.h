@@ -60,7 +60,6 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   std::vector<Record> lineVat_;
   enum class AmountFrom { None, Debit, Credit };
   AmountFrom amountFrom_ = AmountFrom::None;
-  bool debitWritten_ = false;  // the line also carries a debitAmount
 
   // The file writes every credit with a minus in the credit column.
   bool creditsNegative_ = false;

@@ -82,7 +82,10 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
     d.fate = Fate::TooLarge;
     return d;
   }
-  const std::string_view tp = text(row, c.amntTp);
+  const std::string_view stored = text(row, c.amntTp);
+  // The one trimming rule of codes: a side with blanks around it is the side.
+  const std::string_view tp = TrimView(stored);
+  d.sidePadded = tp.size() != stored.size() && !tp.empty();
   if (tp == "D" || tp == "C") {
     d.debit = tp == "D";
   } else if (tp == "d" || tp == "c") {
@@ -324,7 +327,7 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& r
   using Fate = LineDecision::Fate;
   constexpr std::string_view unit = "regels";
   // Most lines are written as stored: nothing to name, no key to form.
-  if (d.written() && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
+  if (d.written() && !d.sidePadded && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
       !d.rounded && !d.moved && !d.trDtTime)
     return;
   const std::string where = LineWhere(row, c);
@@ -349,6 +352,7 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& r
     notes.Note(kind, unit, key);
     return;
   }
+  if (d.sidePadded) notes.Note(linekind::kSidePadded, unit, where);
   if (d.sideLowerCase) notes.Note(linekind::kSideLowerCase, unit, where);
   if (d.sideFromSign) notes.Note(linekind::kSideFromSign, unit, where);
   if (d.dateFromEffDate) notes.Note(linekind::kDateFromEffDate, unit, where);

@@ -3,7 +3,8 @@
 // file and FEC) applies to a journal line's side, amount and transaction
 // date, so that one source gives the same lines in every format and a file's
 // totals are the sum of its lines to the cent:
-// - side "D" or "C" as stored; "d"/"c" as capitals (named); no side: from
+// - side "D" or "C" as stored, without blanks around it (named where it had
+//   them); "d"/"c" as capitals (named); no side: from
 //   the amount's sign, the magnitude written (named); any other side: the
 //   line is left out (named).
 // - an amount that was not stored (NULL, empty), is no number or is too
@@ -38,6 +39,7 @@ inline constexpr double kLargestAmount = 1e15;
 // The texts under which the changes are named, the same in every writer.
 namespace linekind {
 inline constexpr std::string_view kSideLowerCase = "amntTp in kleine letter vervangen door hoofdletter";
+inline constexpr std::string_view kSidePadded = "amntTp met spaties of regeleinden eromheen: zonder geschreven";
 inline constexpr std::string_view kSideFromSign =
     "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)";
 inline constexpr std::string_view kSideUnknown = "amntTp is geen D of C: regel niet geschreven";
@@ -73,7 +75,7 @@ struct LineDecision {
   // sign gives the magnitude); with the transaction's rounding share.
   std::int64_t cents = 0;
   std::optional<CalendarDate> date;  // the transaction date written
-  bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
+  bool sidePadded = false, sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
        rounded = false, moved = false;
   bool trDtTime = false;  // trDt carried a time the file has no room for
 
