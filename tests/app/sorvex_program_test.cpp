@@ -53,8 +53,12 @@ TEST_F(Program, ConvertsAnXaf3FileIntoACopyOfTheWorkingDatabase) {
   const auto in = sorvex::test::TestData("xaf31/rxaf_osFinancials.xaf");
   SORVEX_NEED_TEST_DATA(in);
   WriteFile(data / "data.sqlite", "previous administration");
-  EXPECT_EQ(Run(ShellQuote(in) + " -e DBASE -o \"copy of.sqlite\""), 0) << Err();
-  EXPECT_EQ(Err(), "");
+  // Ends with warnings, the one thing said: the sample's relation type "D" is
+  // none of the schema's.
+  EXPECT_EQ(Run(ShellQuote(in) + " -e DBASE -o \"copy of.sqlite\""), 3) << Err();
+  EXPECT_NE(Err().find("  custSupTp: 1 keer, voor het eerst Bestand rxaf_osFinancials.xaf, regel 22: \"D\""),
+            std::string::npos)
+      << Err();
   ASSERT_TRUE(fs::exists(dir / "copy of.sqlite"));
   // Taken through SQLite: every table and row of the working database.
   EXPECT_EQ(sorvex::test::Dump(dir / "copy of.sqlite"), sorvex::test::Dump(data / "data.sqlite"));

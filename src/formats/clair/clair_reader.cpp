@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/normalisers.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "formats/xml/line_rules.h"
 #include "core/text_utilities.h"
 #include "database/format_registry.h"
 #include "database/migration.h"
@@ -377,8 +379,16 @@ class FlatReader {
   std::optional<std::string> date(const FlatLine& l, Field f, const char* name, std::int64_t lineNo);
   // The side's amount as stored (0 when refused); one that is taken is added
   // to `sum` as written.
-  double amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, RefusedSide& side,
-                    ExactSum& sum, bool& refused);
+  // One amount field of a line as read; a refused one is kept in `side` for
+  // the header's check.
+  struct SideAmount {
+    std::string raw;
+    AmountReading reading;
+    bool refused() const { return reading.kind == AmountReading::Kind::Refused; }
+    bool empty() const { return reading.kind == AmountReading::Kind::Empty; }
+    bool nonZero() const { return !refused() && !empty() && !xmlimport::IsZeroAmount(reading.text); }
+  };
+  SideAmount amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo, RefusedSide& side);
   void offerRelation(const FlatLine& l, std::int64_t lineNo);
   std::string relationID(const std::string& kind, const std::string& id) const {
     return addRelationType_ ? ADF::sRelatiesoort(kind) + id : id;
@@ -522,26 +532,20 @@ bool FlatReader::header(const FlatLine& l) {
   return true;
 }
 
-double FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name, std::int64_t lineNo,
-                              RefusedSide& side, ExactSum& sum, bool& refused) {
-  const std::string raw = l.field(f);
-  std::string text = FileAmountText(raw);
+FlatReader::SideAmount FlatReader::amountSide(const FlatLine& l, Field f, std::string_view name,
+                                              std::int64_t lineNo, RefusedSide& side) {
+  SideAmount out;
+  out.raw = l.field(f);
+  std::string text = FileAmountText(out.raw);
   if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-  const AmountReading a = ReadAmount(text);
-  if (a.kind == AmountReading::Kind::Refused) {
-    notes_.amount(a, where(lineNo), name, raw);
-    if (side.count++ == 0) {
-      side.line = lineNo;
-      side.raw = raw;
-      side.reason = std::string(a.reason);
-    }
-    refused = true;
-    return 0;
+  out.reading = ReadAmount(text);
+  if (out.refused() && side.count++ == 0) {
+    side.line = lineNo;
+    side.raw = out.raw;
+    side.reason = std::string(out.reading.reason);
   }
-  if (a.kind == AmountReading::Kind::Repaired) notes_.amount(a, where(lineNo), name, raw);
-  if (a.kind == AmountReading::Kind::Empty) return 0;
-  sum.add(a.text);
-  return ReadNumber(a.text);
+  if (out.reading.kind == AmountReading::Kind::Repaired) notes_.amount(out.reading, where(lineNo), name, out.raw);
+  return out;
 }
 
 void FlatReader::offerRelation(const FlatLine& l, std::int64_t lineNo) {
@@ -629,12 +633,38 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   r.set(T::curCode, l.field(L::kCurrency));
   r.set(T::vatID, l.field(L::kVat));
   r.set(T::custSupID, relation.empty() ? relation : relationID(kind, relation));
-  bool refused = false;
-  const double debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refusedDebit_, debitSum_, refused);
-  const double credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_, creditSum_, refused);
-  const double net = debit - credit;
+  const SideAmount debit = amountSide(l, L::kDebit, "debetbedrag", lineNo, refusedDebit_);
+  const SideAmount credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_);
+  // A field that is no amount beside one that is keeps the line's amount:
+  // the other side is stored and the field named. Without any amount the
+  // line is stored without one. The header's totals are checked against
+  // what is stored.
+  const bool stored = (!debit.refused() && !credit.refused()) || (debit.refused() && credit.nonZero()) ||
+                      (credit.refused() && debit.nonZero());
+  const bool debitTaken = stored && !debit.refused() && !debit.empty();
+  const bool creditTaken = stored && !credit.refused() && !credit.empty();
+  for (const auto& [side, name, other, otherName] :
+       {std::tuple{&debit, "debetbedrag", &credit, "creditbedrag"},
+        std::tuple{&credit, "creditbedrag", &debit, "debetbedrag"}}) {
+    if (!side->refused()) continue;
+    if (stored)
+      notes_.otherForm(where(lineNo), name, side->raw,
+                       "is geen bedrag (" + std::string(side->reading.reason) + "): als leeg gelezen; het " +
+                           otherName + " \"" + std::string(TrimView(other->raw)) + "\" van de regel is opgeslagen");
+    else
+      notes_.amount(side->reading, where(lineNo), name, side->raw);
+  }
+  double net = 0;
+  if (debitTaken) {
+    debitSum_.add(debit.reading.text);
+    net += ReadNumber(debit.reading.text);
+  }
+  if (creditTaken) {
+    creditSum_.add(credit.reading.text);
+    net -= ReadNumber(credit.reading.text);
+  }
   r.set(T::amntTp, net >= 0 ? "D" : "C");
-  if (!refused) r.set(T::amnt, StoredAmount(net));
+  if (stored) r.set(T::amnt, StoredAmount(net));
   r.set(T::amntOriginalSign, "P");
   r.set(T::companyIdent, company_);
   r.set(T::fiscalYear, year_);

@@ -1,7 +1,9 @@
 #include "formats/fec/fec_flat_writer.h"
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -12,11 +14,13 @@
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/stored_date.h"
+#include "core/text.h"
 #include "core/white_space.h"
 #include "database/format_registry.h"
 #include "database/ravavide.h"
 #include "formats/clair/flat_line_query.h"
 #include "formats/xaf_write/line_rules.h"
+#include "formats/xaf_write/own_numbers.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 #include "formats/xaf_write/xaf_write_run.h"
 
@@ -81,6 +85,69 @@ class AmountError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An entry (EcritureNum) is booked on one date in one period: of a number of
+// a journal booked in more than one, the first part keeps the number and each
+// later part gets one of the writer's own; the lines without a number get
+// one per journal and part. Each is named.
+class EntryNumbers {
+ public:
+  explicit EntryNumbers(db::Connection& conn) : conn_(conn) {}
+
+  std::string Of(const db::Statement& st, xafwrite::FitNotes& notes, const xafwrite::LineRuleColumns& rules) {
+    const std::string_view trnr = Text(st, col::Trnr);
+    const std::string part =
+        xafwrite::BookingPart(Text(st, col::trDt), Text(st, col::effDate), Text(st, col::periodNumber));
+    key_.assign(st.isNull(col::jrnID) ? "\x01" : "\x02");
+    for (int c : {col::jrnID, col::companyIdent, col::fiscalYear}) {
+      key_ += Text(st, c);
+      key_ += '\x1f';
+    }
+    const bool blank = TrimView(trnr).empty();
+    if (!blank) key_ += trnr;
+    const auto [it, added] = numbers_.try_emplace(key_);
+    Number& n = it->second;
+    if (!blank) {
+      if (added) n.first = part;
+      if (xafwrite::JoinsPart(part, n.first)) return std::string(trnr);
+    }
+    for (const auto& [p, own] : n.later)
+      if (p == part) return own;
+    std::string own = journal(st).Next(blank ? xafwrite::OwnNumbers::Form::Blank : xafwrite::OwnNumbers::Form::TooLong);
+    n.later.emplace_back(part, own);
+    const std::string journalId(Text(st, col::jrnID));
+    if (blank)
+      notes.Note("regels zonder transactienummer (EcritureNum): per dagboek, datum en periode als één boeking "
+                 "geschreven, onder een eigen nummer",
+                 "boekingen", journalId + ": " + xafwrite::BookingPartText(part) + " onder " + own);
+    else
+      notes.Note("transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per datum en "
+                 "periode een boeking geschreven, de latere onder een eigen nummer",
+                 "transacties",
+                 xafwrite::LineWhere(st, rules) + " (" + xafwrite::BookingPartText(part) + ") onder " + own);
+    return own;
+  }
+
+ private:
+  struct Number {
+    std::string first;  // the part that keeps the number
+    std::vector<std::pair<std::string, std::string>> later;  // part, own number
+  };
+  xafwrite::JournalNumbers& journal(const db::Statement& st) {
+    std::optional<std::string> id;
+    if (!st.isNull(col::jrnID)) id.emplace(Text(st, col::jrnID));
+    auto it = own_.find(id);
+    if (it == own_.end()) {
+      it = own_.try_emplace(id, conn_).first;
+      it->second.Journal(id);
+    }
+    return it->second;
+  }
+  db::Connection& conn_;
+  std::string key_;
+  std::unordered_map<std::string, Number> numbers_;  // by journal, company, year and number
+  std::map<std::optional<std::string>, xafwrite::JournalNumbers> own_;
+};
+
 std::string amount(const db::Statement& st, int column, std::string_view what) {
   const auto v = clair::Amount(st, column);
   if (!v) throw AmountError(std::string(what) + " is geen getal: " + std::string(Text(st, column)));
@@ -134,6 +201,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
     const xafwrite::LineRuleColumns rules{col::rowid, col::amnt, col::amntTp, col::trDt,
                                                 col::effDate, col::jrnID, col::Trnr, col::nr};
     std::int64_t seen = 0;
+    EntryNumbers entries(*conn);
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
     ADF::sADFstatus = std::string(job::kPhaseHEAD);
@@ -167,7 +235,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       };
       field(Text(st, col::jrnID), kJournalCode);
       field(Text(st, col::journalDesc), kJournalLib);
-      field(Text(st, col::Trnr), kEcritureNum);
+      field(entries.Of(st, notes, rules), kEcritureNum);
       const std::string date = compactDate(*d.date);
       line += date + '|';
       field(Text(st, col::accID), kCompteNum);

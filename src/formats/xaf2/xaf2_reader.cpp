@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "database/migration.h"
+#include "formats/xaf2/xaf2_credit_signs.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf2 {
@@ -31,6 +32,40 @@ bool ReadsAsZero(std::string_view amount) {
   return std::strtod(s.c_str(), nullptr) == 0.0;
 }
 
+// A stored amount text ("-12.345") in millionths; further decimals are cut.
+__int128 Millionths(std::string_view t) {
+  t = TrimView(t);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  __int128 v = 0;
+  int after = -1;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.') {
+      after = 0;
+      continue;
+    }
+    if (t[i] < '0' || t[i] > '9') break;
+    if (after >= 6) continue;
+    v = v * 10 + (t[i] - '0');
+    if (after >= 0) ++after;
+  }
+  for (int k = std::max(after, 0); k < 6; ++k) v *= 10;
+  return negative ? -v : v;
+}
+
+std::string MillionthsText(__int128 v) {
+  const bool negative = v < 0;
+  if (negative) v = -v;
+  const auto whole = static_cast<unsigned long long>(v / 1000000);
+  auto rest = static_cast<unsigned long long>(v % 1000000);
+  std::string decimals = std::to_string(rest);
+  decimals.insert(0, 6 - decimals.size(), '0');
+  // Two decimals at least, more only where the amounts had them.
+  while (decimals.size() > 2 && decimals.back() == '0') decimals.pop_back();
+  return (negative ? "-" : "") + std::to_string(whole) + "." + decimals;
+}
+
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
@@ -40,7 +75,8 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows) : FinancialReader(file, rows), maps_(phaseMaps()) {
+XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows)
+    : FinancialReader(file, rows), maps_(phaseMaps()), creditsNegative_(CreditsWrittenNegative(file.fFileInfo)) {
   skipRelations_ = laterPartOfSet_ && !file.run.options.bCheckRelaties;
 }
 
@@ -135,6 +171,10 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 9:
       if (t == Tag::transaction) {
         startTransaction();
+        balance_ = 0;
+        balanceLines_ = 0;
+        balanceText_.clear();
+        lineSkipped_ = false;
         iXMLfase = 10;
       } else {
         recordTag(t);
@@ -147,7 +187,6 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         DBrecLINE.set(Transactieregels::userID, carried(Carry::Source));
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
-        debitWritten_ = false;
         iXMLfase = 11;
       } else {
         recordTag(t);
@@ -203,7 +242,6 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       DBrecLINE.set(L::amntTp, "D");
       DBrecLINE.set(L::amntOriginalSign, "P");
       amountFrom_ = AmountFrom::Debit;
-      debitWritten_ = true;
       return;
     case kCreditAmount:
       if (!DBrecLINE.isSet(L::amnt) || ReadsAsZero(DBrecLINE.get(L::amnt))) {
@@ -302,6 +340,7 @@ void XMLxaf2::close(Tag t) {
       return;
     case 10:
       if (t == Tag::transaction) {
+        noteUnbalanced();
         store(Rec::Transaction);
         // numberEntries, the total, counts transactions.
         countRow();
@@ -329,12 +368,20 @@ void XMLxaf2::endJournal() {
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  // One rule for the whole file. A file that writes its credits with a minus
+  // in the credit column (every credit it has) means the column as the side,
+  // in both columns; in any other file a minus turns the side.
   bool negative = false;
-  if (amountFrom_ == AmountFrom::Credit && debitWritten_ && IsNegativeAmount(DBrecLINE.get(L::amnt))) {
-    // Software that writes both columns writes a credit with a minus in the
-    // credit column: it stays a credit.
-    DropMinus(DBrecLINE.slot(L::amnt));
-    negative = true;
+  if (creditsNegative_) {
+    negative = DBrecLINE.isSet(L::amnt) && IsNegativeAmount(DBrecLINE.get(L::amnt));
+    if (DBrecLINE.isSet(L::amnt)) DropMinus(DBrecLINE.slot(L::amnt));
+    if (negative && !signRuleNamed_) {
+      signRuleNamed_ = true;
+      file_.run.notes.otherForm(where(), amountFrom_ == AmountFrom::Credit ? "creditAmount" : "debitAmount",
+                                "-" + std::string(DBrecLINE.get(L::amnt)),
+                                "(het bestand schrijft elk creditbedrag met een minteken): in beide kolommen geeft de "
+                                "kolom de zijde en is het minteken weggelaten");
+    }
   } else {
     negative = MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
   }
@@ -351,8 +398,42 @@ void XMLxaf2::endLine() {
   const bool skipOpening = laterPartOfSet_ && DeclaratiesADF::bOBonlyFirstxaf.load() &&
                            ContainsNoCase(DBrecLINE.get(L::desc), "Opening balance") &&
                            DBrecLINE.get(L::desc).find('-') != std::string_view::npos;
-  if (!skipOpening) insert(rows_.transactieregels, DBrecLINE);
+  if (!skipOpening) {
+    insert(rows_.transactieregels, DBrecLINE);
+    addToBalance();
+  } else {
+    lineSkipped_ = true;
+  }
   iXMLfase = 10;
+}
+
+void XMLxaf2::addToBalance() {
+  namespace L = Transactieregels;
+  const std::string_view side = DBrecLINE.get(L::amntTp);
+  const __int128 amount = DBrecLINE.isSet(L::amnt) ? Millionths(DBrecLINE.get(L::amnt)) : 0;
+  balance_ += side == "C" ? -amount : amount;
+  // The first lines are kept in words for the report.
+  if (++balanceLines_ <= kBalanceLinesNamed) {
+    if (!balanceText_.empty()) balanceText_ += "; ";
+    balanceText_ += DBrecLINE.get(L::nr);
+    balanceText_ += ' ';
+    balanceText_ += DBrecLINE.get(L::accID);
+    balanceText_ += ' ';
+    balanceText_ += side;
+    balanceText_ += ' ';
+    balanceText_ += DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view("(geen bedrag)");
+  }
+}
+
+void XMLxaf2::noteUnbalanced() {
+  // A transaction of which lines were passed over on purpose is not judged.
+  if (balance_ == 0 || lineSkipped_) return;
+  std::string entry = where() + ": dagboek " + carried(Carry::JournalId) + ", boeking " +
+                      std::string(DBrecTRAN.get(Transacties::nr)) + ": " + MillionthsText(balance_) + "; regels: " +
+                      balanceText_;
+  if (balanceLines_ > kBalanceLinesNamed)
+    entry += "; ... en nog " + std::to_string(balanceLines_ - kBalanceLinesNamed) + " regels";
+  file_.run.notes.unbalanced(std::move(entry));
 }
 
 }  // namespace sorvex::xaf2

@@ -50,6 +50,9 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   void close(Tag t);
   void endJournal();
   void endLine();
+  // The balance of the transaction being read, as its lines are stored.
+  void addToBalance();
+  void noteUnbalanced();
 
   const PhaseMaps& maps_;
   // VAT details of the line being read: stored with the line, once its
@@ -57,7 +60,17 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   std::vector<Record> lineVat_;
   enum class AmountFrom { None, Debit, Credit };
   AmountFrom amountFrom_ = AmountFrom::None;
-  bool debitWritten_ = false;  // the line also carries a debitAmount
+
+  // The file writes every credit with a minus in the credit column.
+  bool creditsNegative_ = false;
+  bool signRuleNamed_ = false;
+  // Debit less credit of the open transaction in millionths, its lines so
+  // far and the first of them in words.
+  static constexpr std::int64_t kBalanceLinesNamed = 12;
+  __int128 balance_ = 0;
+  std::int64_t balanceLines_ = 0;
+  std::string balanceText_;
+  bool lineSkipped_ = false;
 
   Tag sXMLtag = Tag::None;
   bool skipRelations_ = false;

@@ -106,6 +106,11 @@ class TransactionWriter {
   }
   std::int64_t SignedCents() const { return line_.debit ? line_.cents : -line_.cents; }
 
+  // A transaction holds one period and date: a number booked in two is
+  // written as two transactions.
+  void SplitsNumbersByPart() {}
+  // Each transaction balanced to the cent, or named.
+  void NamesUnbalanced() {}
   void OpenTransaction(const std::string& key) { writeHead(key); }
   void SameTransaction(const std::string&) {}
   void WriteLine() { writeLine(); }
@@ -116,10 +121,24 @@ class TransactionWriter {
     auto& out = ctx_.out;
     out.Open(3, "transaction");
     bool changed = false;
-    ctx_.out.Element(4, "transactionID", transactionIds_.Of(key, changed));
+    const std::string_view id = transactionIds_.Of(key, changed);
+    ctx_.out.Element(4, "transactionID", id);
     trKey_ = std::string(Text(lines_, c_.jrnID)) + "/" + key;
+    // The walk opens a key again where its date or period changes: that
+    // later part gets a number of its own.
+    const bool laterPart = !TrimView(key).empty() && key == openedKey_ && journalRow_ == Text(lines_, c_.jrnID);
+    openedKey_ = key;
+    journalRow_.assign(Text(lines_, c_.jrnID));
     // Lines without a key get a running number; the walk names them.
-    if (changed && !key.empty())
+    if (laterPart)
+      ctx_.fits.Note("transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per datum "
+                     "en periode een transactie geschreven, de latere onder een eigen nummer",
+                     "transacties",
+                     trKey_ + " (" +
+                         xafwrite::BookingPartText(xafwrite::BookingPart(
+                             Text(lines_, c_.trDt), Text(lines_, c_.effDate), Text(lines_, c_.periodNumber))) +
+                         ") onder " + std::string(id));
+    else if (changed && !key.empty())
       ctx_.fits.Note("transactionID komt meer dan eens voor in het bestand of is langer dan 20 tekens: vervangen "
                      "door een volgnummer",
                      "transacties", trKey_);
@@ -218,6 +237,8 @@ class TransactionWriter {
   xafwrite::LineRuleColumns rules_{c_.rowid, c_.amnt, c_.amntTp, c_.trDt, c_.effDate, c_.jrnID, c_.trnr, c_.nr};
   xafwrite::LineDecision line_;  // of the current line
   std::string trKey_;  // journal/number of the open transaction
+  // The key and journal of the transaction opened last.
+  std::string openedKey_, journalRow_;
 };
 
 // Grouped by document, the file holds no transaction number: each number

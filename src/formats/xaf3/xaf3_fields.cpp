@@ -35,7 +35,7 @@ constexpr Field kMoreMasterItem[] = {
     {"leadDescription", Rec::Ledger, G::leadDescription},
     {"leadReference", Rec::Ledger, G::leadReference},
     {"leadCrossRef", Rec::Ledger, G::leadCrossRef},
-    {"basicType", Rec::Basic, Basics::basicType},
+    {"basicType", Rec::Basic, Basics::basicType, Norm::Trim},
     {"basicID", Rec::Basic, Basics::basicID, Norm::Id},
     {"basicDesc", Rec::Basic, Basics::basicDesc},
     {"startTimePeriod", Rec::Period, Perioden::startTimePeriod},
@@ -48,7 +48,7 @@ constexpr Field kMoreJournal[] = {{"bankAccNr", Rec::Journal, Dagboek::bankAccNr
 
 constexpr Field kMoreTransaction[] = {
     {"amnt", Rec::Transaction, T::amnt, Norm::Amount},
-    {"amntTp", Rec::Transaction, T::amntTp},
+    {"amntTp", Rec::Transaction, T::amntTp, Norm::SideCode},
     {"sourceID", Rec::Transaction, T::sourceID, Norm::Text, Carry::Source},
     {"userID", Rec::Transaction, T::userID, Norm::Text, Carry::User},
 };
@@ -67,7 +67,7 @@ constexpr Field kMoreLine[] = {
 };
 
 constexpr Field kSubledger[] = {
-    {"sbType", Rec::Subledger, Subadministratie::sbType, Norm::Text, Carry::SubledgerType},
+    {"sbType", Rec::Subledger, Subadministratie::sbType, Norm::SubledgerCode, Carry::SubledgerType},
     {"sbDesc", Rec::Subledger, Subadministratie::sbDesc},
     // The subledger's lines are counted against its own number, not the
     // transactions' lines.
@@ -86,7 +86,7 @@ constexpr Field kSubledgerLineAmounts[] = {
     {.element = "vatID", .record = Rec::SubledgerLine, .column = S::vatID, .norm = Norm::Ref},
     {"vatPerc", Rec::SubledgerLine, S::vatPerc, Norm::Amount},
     {"vatAmnt", Rec::SubledgerLine, S::vatAmnt, Norm::Amount},
-    {"vatAmntTp", Rec::SubledgerLine, S::vatAmntTp},
+    {"vatAmntTp", Rec::SubledgerLine, S::vatAmntTp, Norm::SideCode},
 };
 
 constexpr Field kSubledgerLine[] = {
@@ -100,16 +100,16 @@ constexpr Field kSubledgerLine[] = {
      .norm = Norm::RefIfAny},
     {"desc", Rec::SubledgerLine, S::desc},
     {"amnt", Rec::SubledgerLine, S::amnt, Norm::Amount},
-    {"amntTp", Rec::SubledgerLine, S::amntTp},
+    {"amntTp", Rec::SubledgerLine, S::amntTp, Norm::SideCode},
     {"docRef", Rec::SubledgerLine, S::docRef},
     {"recRef", Rec::SubledgerLine, S::recRef},
     {"matchKeyID", Rec::SubledgerLine, S::matchKeyID},
     {"invRef", Rec::SubledgerLine, S::invRef},
-    {"invPurSalTp", Rec::SubledgerLine, S::invPurSalTp},
-    {"invTp", Rec::SubledgerLine, S::invTp},
+    {"invPurSalTp", Rec::SubledgerLine, S::invPurSalTp, Norm::PurSalCode},
+    {"invTp", Rec::SubledgerLine, S::invTp, Norm::Trim},
     {"invDt", Rec::SubledgerLine, S::invDt, Norm::Date},
     {"invDueDt", Rec::SubledgerLine, S::invDueDt, Norm::Date},
-    {"mutTp", Rec::SubledgerLine, S::mutTp},
+    {"mutTp", Rec::SubledgerLine, S::mutTp, Norm::MutationCode},
     {.element = "costID", .record = Rec::SubledgerLine, .column = S::costID, .norm = Norm::Ref},
     {.element = "prodID", .record = Rec::SubledgerLine, .column = S::prodID, .norm = Norm::Ref},
     {.element = "projID", .record = Rec::SubledgerLine, .column = S::projID, .norm = Norm::Ref},
@@ -136,13 +136,13 @@ constexpr Field kSubledgerLineDetail[] = {
      .alsoRecord = Rec::LineVat,
      .alsoColumn = V::vatPerc},
     {"vatAmnt", Rec::LineVat, V::vatAmnt, Norm::Amount},
-    {"vatAmntTp", Rec::LineVat, V::vatAmntTp},
+    {"vatAmntTp", Rec::LineVat, V::vatAmntTp, Norm::SideCode},
 };
 
 // Every opening-balance subledger line is booked in "*BB*": its own jrnID
 // is passed over.
 constexpr Field kOpeningSubledgerLine[] = {
-    {"sbType", Rec::SubledgerLine, S::sbType, Norm::Text, Carry::SubledgerType},
+    {"sbType", Rec::SubledgerLine, S::sbType, Norm::SubledgerCode, Carry::SubledgerType},
     {.element = "jrnID", .norm = Norm::Ignore},
     {"obLineNr", Rec::SubledgerLine, S::trLineNr},
 };

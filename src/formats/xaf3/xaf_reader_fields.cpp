@@ -35,14 +35,14 @@ constexpr Field kRelation[] = {
     {"commerceNr", Rec::Relation, R::commerceNr},
     {"taxRegistrationCountry", Rec::Relation, R::taxRegistrationCountry},
     {"taxRegIdent", Rec::Relation, R::taxRegIdent},
-    {"custSupTp", Rec::Relation, R::custSupTp},
+    {"custSupTp", Rec::Relation, R::custSupTp, Norm::RelationCode},
 };
 
 constexpr Field kMasterItem[] = {
     {"accID", Rec::Ledger, Grootboek::accID, Norm::Id, Carry::AccountId},
     {"accDesc", Rec::Ledger, Grootboek::accDesc},
     {"accDesct", Rec::Ledger, Grootboek::accDesc},
-    {"accTp", Rec::Ledger, Grootboek::accTp},
+    {"accTp", Rec::Ledger, Grootboek::accTp, Norm::AccountCode},
     {"vatID", Rec::VatCode, BTWcodes::vatID, Norm::Id},
     {"vatDesc", Rec::VatCode, BTWcodes::vatDesc},
     {.element = "vatToPayAccID", .record = Rec::VatCode, .column = BTWcodes::vatToPayAccID, .norm = Norm::Ref},
@@ -63,13 +63,13 @@ constexpr Field kOpeningLine[] = {
     {"nr", Rec::Line, L::nr},
     {.element = "accID", .record = Rec::Line, .column = L::accID, .norm = Norm::Ref},
     {"amnt", Rec::Line, L::amnt, Norm::Amount},  // a minus sign stays
-    {"amntTp", Rec::Line, L::amntTp},
+    {"amntTp", Rec::Line, L::amntTp, Norm::SideCode},
 };
 
 constexpr Field kJournal[] = {
     {"jrnID", Rec::Journal, Dagboek::jrnID, Norm::JournalId, Carry::JournalId},
     {"desc", Rec::Journal, Dagboek::desc, Norm::JournalName},
-    {"jrnTp", Rec::Journal, Dagboek::jrnTp},
+    {"jrnTp", Rec::Journal, Dagboek::jrnTp, Norm::JournalCode},
     {.element = "offsetAccID", .record = Rec::Journal, .column = Dagboek::offsetAccID, .norm = Norm::Ref},
 };
 
@@ -87,7 +87,7 @@ constexpr Field kLine[] = {
     {"effDate", Rec::Line, L::effDate, Norm::Date},
     {"desc", Rec::Line, L::desc},
     {"amnt", Rec::Line, L::amnt, Norm::Amount},
-    {"amntTp", Rec::Line, L::amntTp},
+    {"amntTp", Rec::Line, L::amntTp, Norm::SideCode},
     {.element = "custSupID", .record = Rec::Line, .column = L::custSupID, .norm = Norm::RefIfAny},
     {"invRef", Rec::Line, L::invRef},
     {"receivingDocRef", Rec::Line, L::receivingDocRef},
@@ -121,6 +121,7 @@ constexpr Field kLineDetail[] = {
     {.element = "vatAmntTp",
      .record = Rec::Line,
      .column = L::vatAmntTp,
+     .norm = Norm::SideCode,
      .alsoRecord = Rec::LineVat,
      .alsoColumn = V::vatAmntTp},
 };

@@ -21,9 +21,9 @@ constexpr Field kCommerceNr[] = {{.element = "commerceNr",
 
 constexpr Field kMoreRelation[] = {
     {"opBalDesc", Rec::Relation, R::opBalDesc, Norm::Amount},
-    {"opBalTp", Rec::Relation, R::opBalTp},
+    {"opBalTp", Rec::Relation, R::opBalTp, Norm::SideCode},
     {"clBalDesc", Rec::Relation, R::clBalDesc, Norm::Amount},
-    {"clBalTp", Rec::Relation, R::clBalTp},
+    {"clBalTp", Rec::Relation, R::clBalTp, Norm::SideCode},
 };
 
 constexpr Field kMoreMasterItem[] = {{"RGScode", Rec::Ledger, Grootboek::leadReference}};

@@ -9,6 +9,7 @@
 
 #include "core/amount_text.h"
 #include "core/number_text.h"
+#include "core/text.h"
 
 namespace sorvex::xafwrite {
 
@@ -81,7 +82,10 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
     d.fate = Fate::TooLarge;
     return d;
   }
-  const std::string_view tp = text(row, c.amntTp);
+  const std::string_view stored = text(row, c.amntTp);
+  // The one trimming rule of codes: a side with blanks around it is the side.
+  const std::string_view tp = TrimView(stored);
+  d.sidePadded = tp.size() != stored.size() && !tp.empty();
   if (tp == "D" || tp == "C") {
     d.debit = tp == "D";
   } else if (tp == "d" || tp == "c") {
@@ -173,10 +177,12 @@ LinePlan::LinePlan(db::Connection& conn, LineGroups groups) {
   // Grouped by journal, number (or document), company and year (in the order
   // of the journal index, so a large table grouped by number needs no full
   // sort).
+  // Lines without a usable trDt come last within their number, so that they
+  // join the part before them rather than open one (the walk orders alike).
   auto st = conn.prepare(
       "SELECT rowid, amnt, amntTp, trDt, effDate, jrnID IS NULL, ifnull(jrnID, ''), ifnull(companyIdent, ''), "
-      "ifnull(fiscalYear, ''), ifnull(" + group + ", '') FROM Transactieregels ORDER BY jrnID, " + group +
-      ", 8, 9, rowid");
+      "ifnull(fiscalYear, ''), ifnull(" + group + ", ''), periodNumber FROM Transactieregels ORDER BY jrnID, " +
+      group + ", 8, 9, " + std::string(kBookingOrder) + ", rowid");
   const LineRuleColumns c{0, 1, 2, 3, 4};
   struct Member {
     std::int64_t rowid, cents, residual;  // residual signed as written
@@ -186,21 +192,26 @@ LinePlan::LinePlan(db::Connection& conn, LineGroups groups) {
   std::vector<Member> current;
   std::optional<CalendarDate> groupDate;  // of the first dated line of the open transaction
   // The lines without a number of each journal (company and year) are one
-  // transaction, as the writers group them; NULL and empty numbers come
-  // apart in this order, so they are gathered here and closed at the end.
-  std::map<std::string, std::vector<Member>> blank;
-  std::string key, next;
+  // transaction per run of one booking part, as the writers group them; NULL
+  // and empty numbers come apart in this order, so each journal's open run
+  // is kept here.
+  struct BlankRun {
+    std::string part;
+    std::vector<Member> lines;
+  };
+  std::map<std::string, BlankRun> blank;
+  std::string key, next, base, openBase, part, openPart;
   const auto add = [this](const Member& m, std::int64_t cents) { addLine(totals_, m.debit, cents); };
-  const auto close = [&](std::vector<Member>& group) {
+  const auto close = [&](std::vector<Member>& group, std::optional<CalendarDate>& date) {
     // A line without a date of its own takes its transaction's; without one
     // it is left out.
     std::erase_if(group, [&](const Member& m) {
       if (!m.undated) return false;
-      if (!groupDate) return true;
-      dates_[m.rowid] = *groupDate;
+      if (!date) return true;
+      dates_[m.rowid] = *date;
       return false;
     });
-    groupDate.reset();
+    date.reset();
     // The stored balance less the written one, debit positive.
     std::int64_t rest = 0;
     for (const auto& m : group) rest += m.debit ? m.residual : -m.residual;
@@ -221,31 +232,43 @@ LinePlan::LinePlan(db::Connection& conn, LineGroups groups) {
     for (std::size_t i = 0; i < group.size(); ++i) add(group[i], group[i].cents + share[i]);
     group.clear();
   };
+  std::optional<CalendarDate> noDate;
   bool first = true;
   while (st.step()) {
     std::int64_t residual = 0;
     const LineDecision d = decide(st, c, residual);
     ++totals_.rows;
     const std::string_view trnr = text(st, 9);
-    next.assign(st.getInt(5) ? "\x01" : "\x02");
-    for (int col : {6, 7, 8, 9}) {
-      next += text(st, col);
-      next += '\x1f';
+    base.assign(st.getInt(5) ? "\x01" : "\x02");
+    for (int col : {6, 7, 8}) {
+      base += text(st, col);
+      base += '\x1f';
     }
-    if (trnr.empty()) {
+    if (TrimView(trnr).empty()) {
       // No date is taken from other lines that merely lack a number too.
-      if (d.written()) blank[next].push_back({st.getInt(0), d.cents, residual, d.debit, false});
+      if (!d.written()) continue;
+      BlankRun& run = blank[base];
+      part = BookingPart(text(st, 3), text(st, 4), text(st, 10));
+      if (!run.lines.empty() && !JoinsPart(part, run.part)) close(run.lines, noDate);
+      if (run.lines.empty() || !JoinsPart(part, run.part)) run.part = part;
+      run.lines.push_back({st.getInt(0), d.cents, residual, d.debit, false});
       continue;
     }
-    if (!first && next != key) close(current);
+    base += trnr;
+    part = BookingPart(text(st, 3), text(st, 4), text(st, 10));
+    const bool joins = !first && base == openBase && JoinsPart(part, openPart);
+    if (!first && !joins) close(current, groupDate);
+    if (!joins) {
+      openBase = base;
+      openPart = part;
+    }
     first = false;
-    key.swap(next);
     const bool undated = d.fate == LineDecision::Fate::NoDate;
     if (d.written() && !groupDate) groupDate = d.date;
     if (d.written() || undated) current.push_back({st.getInt(0), d.cents, residual, d.debit, undated});
   }
-  close(current);
-  for (auto& [journal, lines] : blank) close(lines);
+  close(current, groupDate);
+  for (auto& [journal, run] : blank) close(run.lines, noDate);
 }
 
 LineDecision LinePlan::Decide(const db::Statement& row, const LineRuleColumns& c) const {
@@ -275,11 +298,36 @@ std::string LineWhere(const db::Statement& row, const LineRuleColumns& c) {
   return w;
 }
 
+bool JoinsPart(std::string_view part, std::string_view open) {
+  return part == open || part.empty();
+}
+
+std::string BookingPart(std::string_view trDt, std::string_view effDate, std::string_view period) {
+  // Without a date of its own a line is booked where its transaction is.
+  auto d = trDt.empty() ? std::nullopt : ReadStoredDate(trDt);
+  if (!d && !effDate.empty()) d = ReadStoredDate(effDate);
+  if (!d) return {};
+  std::string part = IsoDateText(*d);
+  part += '\x1f';
+  part += TrimView(period);
+  return part;
+}
+
+std::string BookingPartText(std::string_view part) {
+  const auto at = part.find('\x1f');
+  const std::string_view date = part.substr(0, at);
+  const std::string_view period = at == std::string_view::npos ? std::string_view() : part.substr(at + 1);
+  std::string out(date.empty() ? std::string_view("geen datum") : date);
+  out += ", periode ";
+  out += period.empty() ? std::string_view("leeg") : period;
+  return out;
+}
+
 void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& row, const LineRuleColumns& c) {
   using Fate = LineDecision::Fate;
   constexpr std::string_view unit = "regels";
   // Most lines are written as stored: nothing to name, no key to form.
-  if (d.written() && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
+  if (d.written() && !d.sidePadded && !d.sideLowerCase && !d.sideFromSign && !d.dateFromEffDate && !d.dateFromTransaction &&
       !d.rounded && !d.moved && !d.trDtTime)
     return;
   const std::string where = LineWhere(row, c);
@@ -304,6 +352,7 @@ void NoteDecision(FitNotes& notes, const LineDecision& d, const db::Statement& r
     notes.Note(kind, unit, key);
     return;
   }
+  if (d.sidePadded) notes.Note(linekind::kSidePadded, unit, where);
   if (d.sideLowerCase) notes.Note(linekind::kSideLowerCase, unit, where);
   if (d.sideFromSign) notes.Note(linekind::kSideFromSign, unit, where);
   if (d.dateFromEffDate) notes.Note(linekind::kDateFromEffDate, unit, where);

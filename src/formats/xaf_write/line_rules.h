@@ -3,7 +3,8 @@
 // file and FEC) applies to a journal line's side, amount and transaction
 // date, so that one source gives the same lines in every format and a file's
 // totals are the sum of its lines to the cent:
-// - side "D" or "C" as stored; "d"/"c" as capitals (named); no side: from
+// - side "D" or "C" as stored, without blanks around it (named where it had
+//   them); "d"/"c" as capitals (named); no side: from
 //   the amount's sign, the magnitude written (named); any other side: the
 //   line is left out (named).
 // - an amount that was not stored (NULL, empty), is no number or is too
@@ -16,6 +17,9 @@
 //   one cent at a time onto the lines whose rounding moved them most the other
 //   way (largest remainder), named, so the transaction stays balanced.
 // - totals are sums of the written cents, never of binary floating values.
+// - a transaction (a number, or the lines without one) is balanced per date
+//   and period it is booked in (BookingPart): writers that keep a
+//   transaction within one write each part as a transaction of its own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +39,7 @@ inline constexpr double kLargestAmount = 1e15;
 // The texts under which the changes are named, the same in every writer.
 namespace linekind {
 inline constexpr std::string_view kSideLowerCase = "amntTp in kleine letter vervangen door hoofdletter";
+inline constexpr std::string_view kSidePadded = "amntTp met spaties of regeleinden eromheen: zonder geschreven";
 inline constexpr std::string_view kSideFromSign =
     "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven)";
 inline constexpr std::string_view kSideUnknown = "amntTp is geen D of C: regel niet geschreven";
@@ -70,7 +75,7 @@ struct LineDecision {
   // sign gives the magnitude); with the transaction's rounding share.
   std::int64_t cents = 0;
   std::optional<CalendarDate> date;  // the transaction date written
-  bool sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
+  bool sidePadded = false, sideLowerCase = false, sideFromSign = false, dateFromEffDate = false, dateFromTransaction = false,
        rounded = false, moved = false;
   bool trDtTime = false;  // trDt carried a time the file has no room for
 
@@ -101,9 +106,9 @@ enum class LineGroups { ByNumber, ByDocument };
 
 // One pass over the lines (Transactieregels as the connection sees it)
 // before a file is written: the totals of what will be written and the
-// rounding shares of the transactions (journal, company, year and number or
-// document reference; the lines without one of one journal are one
-// transaction).
+// rounding shares of the transactions (journal, company, year, number or
+// document reference, and booking part; the lines without one of one journal
+// and part are one transaction).
 class LinePlan {
  public:
   explicit LinePlan(db::Connection& conn, LineGroups groups = LineGroups::ByNumber);
@@ -128,5 +133,26 @@ void NoteTimeDropped(FitNotes& notes, std::string_view kind, std::string_view st
 
 // The key of a line for the report: journal/number/line.
 std::string LineWhere(const db::Statement& row, const LineRuleColumns& c);
+
+// The date and period a line is booked in: a written transaction keeps to
+// one, so a number (or a run of lines without one) that spans two is written
+// as two. The day written (trDt, else effDate) and the period number without
+// blanks; empty for a line without either date (it stays in the part before
+// it).
+std::string BookingPart(std::string_view trDt, std::string_view effDate, std::string_view period);
+// Whether a line of booking part `part` stays in the transaction whose part
+// is `open`: the same part, or a line without a trDt of its own (its part is
+// empty), which is booked where its transaction is.
+bool JoinsPart(std::string_view part, std::string_view open);
+// The order of the lines within a number by booking part (the day of trDt,
+// else of effDate, then the period), those without either after the dated
+// ones (they join the part before them). The journal
+// walk's queries spell out the same order.
+inline constexpr std::string_view kBookingOrder =
+    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
+    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
+    "periodNumber";
+// The same in words for the report: "2016-01-05, periode 1".
+std::string BookingPartText(std::string_view part);
 
 }  // namespace sorvex::xafwrite

@@ -54,14 +54,23 @@ void ForEachJournal(WriteContext& ctx, const std::function<void(const JournalRow
   }
 }
 
-void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::int64_t lines, std::int64_t cents) {
+void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::string_view part, std::int64_t lines,
+                            std::int64_t cents) {
   const std::string jrnID = std::get<0>(journal).value_or("");
-  ctx.fits.Note("regels zonder transactienummer: per dagboek de opeenvolgende regels samen als één transactie "
-                "geschreven, onder een eigen nummer",
-                "dagboeken", jrnID + ": " + std::to_string(lines) + (lines == 1 ? " regel" : " regels"));
+  ctx.fits.Note("regels zonder transactienummer: per dagboek, datum en periode de opeenvolgende regels samen als één "
+                "transactie geschreven, onder een eigen nummer",
+                "transacties",
+                jrnID + ": " + std::to_string(lines) + (lines == 1 ? " regel" : " regels") + " (" +
+                    BookingPartText(part) + ")");
   if (cents == 0) return;
-  ctx.fits.Note("de transactie van de regels zonder transactienummer is niet in evenwicht", "dagboeken",
-                jrnID + ": debet min credit " + CentsText(cents, '.'));
+  ctx.fits.Note("de transactie van de regels zonder transactienummer is niet in evenwicht", "transacties",
+                jrnID + " (" + BookingPartText(part) + "): debet min credit " + CentsText(cents, '.'));
+}
+
+void NoteUnbalancedTransaction(WriteContext& ctx, const JournalKey& journal, std::string_view key,
+                               std::int64_t cents) {
+  ctx.fits.Note("transactie niet in evenwicht geschreven (zoals opgeslagen): debet min credit", "transacties",
+                std::get<0>(journal).value_or("") + "/" + std::string(key) + ": " + CentsText(cents, '.'));
 }
 
 void NoteNumbersOfOtherCase(WriteContext& ctx, const JournalKey& journal, std::string_view written,

@@ -14,6 +14,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/own_numbers.h"
 #include "formats/xaf_write/xaf_write_context.h"
 
@@ -23,8 +24,9 @@ namespace sorvex::xafwrite {
 // shared by several companies or years writes each line once; NULL and
 // empty company or year are the same administration. Ordered by transaction
 // number (the index made at import follows it) or by document reference.
-// Only the columns some XAF writer reads: every further column costs a
-// decode per line.
+// Within a number the lines come by booking part (date and period), those
+// without a trDt last, as the line plan orders them (kBookingOrder). Only the columns some
+// XAF writer reads: every further column costs a decode per line.
 #define SVX_JOURNAL_LINE_COLUMNS                                                                                   \
   "SELECT rowid AS svx_rowid, Trnr, jrnID, periodNumber, trDt, Trdesc, sourceID, userID, nr, accID, docRef, "     \
   "effDate, Settdate, desc, amnt, amntTp, recRef, matchKeyID, custSupID, invRef, orderRef, receivingDocRef, "   \
@@ -33,11 +35,17 @@ namespace sorvex::xafwrite {
 inline constexpr const char* kJournalLinesByNumber =
     SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY Trnr, nr";
+    "ORDER BY Trnr, "
+    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
+    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
+    "periodNumber, nr";
 inline constexpr const char* kJournalLinesByDocument =
     SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY docRef, nr";
+    "ORDER BY docRef, "
+    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
+    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
+    "periodNumber, nr";
 #undef SVX_JOURNAL_LINE_COLUMNS
 
 // jrnID (NULL kept apart from empty), company and year.
@@ -51,20 +59,23 @@ struct JournalRow {
 };
 
 // The transaction key of a line: the text of one column. Lines without one
-// that follow each other in a journal are one transaction (a balanced pair
-// stays together); with `numbers` their key is one of the writer's own
-// ("*000001*", never one the journal holds), else the empty text.
+// that follow each other in a journal in one booking part (date and period)
+// are one transaction (a balanced pair stays together); with `numbers` their
+// key is one of the writer's own ("*000001*", never one the journal holds),
+// else the empty text.
 class TransactionKeys {
  public:
   TransactionKeys(int column, JournalNumbers* numbers) : column_(column), numbers_(numbers) {}
-  std::string Of(const db::Statement& row) {
+  std::string Of(const db::Statement& row, std::string_view part) {
     std::string key(Text(row, column_));
     const bool wasBlank = blank_;
     // Blanks alone are no number: a reader takes them back as none.
     blank_ = TrimView(key).empty();
     if (!blank_) return key;
+    const bool samePart = wasBlank && JoinsPart(part, part_);
+    if (!samePart) part_.assign(part);
     if (!numbers_) return std::string();
-    if (!wasBlank) made_ = numbers_->Next(OwnNumbers::Form::Blank);
+    if (!samePart) made_ = numbers_->Next(OwnNumbers::Form::Blank);
     return made_;
   }
   // Whether the line last given a key had none of its own.
@@ -80,12 +91,19 @@ class TransactionKeys {
   JournalNumbers* numbers_;
   bool blank_ = false;
   std::string made_;
+  std::string part_;  // of the open run of lines without a key
 };
 
 // Names the lines of a journal written as one transaction because they had
-// no number (`cents`: their written balance, debit less credit, named when
-// not zero).
-void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::int64_t lines, std::int64_t cents);
+// no number, with their date and period (`part`) and count (`cents`: their
+// written balance, debit less credit, named when not zero). A run of such
+// lines is cut where its date or period changes: each part is named.
+void NoteLinesWithoutNumber(WriteContext& ctx, const JournalKey& journal, std::string_view part, std::int64_t lines,
+                            std::int64_t cents);
+// Names a written transaction whose lines do not balance (`cents`: debit
+// less credit as written).
+void NoteUnbalancedTransaction(WriteContext& ctx, const JournalKey& journal, std::string_view key,
+                               std::int64_t cents);
 // Names a transaction whose lines carry numbers that differ in case only
 // ("A1", "a1"): one key, so written as one transaction.
 void NoteNumbersOfOtherCase(WriteContext& ctx, const JournalKey& journal, std::string_view written,
@@ -117,6 +135,13 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
   lines.bind(1, std::get<0>(key));
   lines.bind(2, std::get<1>(key));
   lines.bind(3, std::get<2>(key));
+  const Columns columns(lines);
+  const int trDtColumn = columns["trDt"], effDateColumn = columns["effDate"], periodColumn = columns["periodNumber"];
+  // A format that holds one transaction per date and period writes a number
+  // booked in more than one as a transaction per part.
+  constexpr bool splitsNumbers = requires { format.SplitsNumbersByPart(); };
+  // A format that promises balanced transactions names each one that is not.
+  constexpr bool namesUnbalanced = requires { format.NamesUnbalanced(); };
   LinePrefetch& prefetch = ctx.Prefetch();
   const bool ahead = prefetch.Start(lines, std::get<0>(key), std::get<1>(key), std::get<2>(key));
   // Also when the writing stops early: no row of a dropped batch stays served.
@@ -128,15 +153,19 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
       prefetch.Finish();
     }
   } finish{prefetch, lines};
-  std::string openKey;
+  std::string openKey, openPart, part;
   bool open = false;
   bool caseNoted = false;  // the open transaction joined a number of other case
   // Of the open transaction, when its lines have no number.
   bool blank = false;
-  std::int64_t blankLines = 0, blankCents = 0;
+  std::int64_t lineCount = 0, cents = 0;
+  std::string written;  // the key the open transaction was opened under
   const auto close = [&] {
     format.CloseTransaction();
-    if (blank) NoteLinesWithoutNumber(ctx, key, blankLines, blankCents);
+    if (blank)
+      NoteLinesWithoutNumber(ctx, key, openPart, lineCount, cents);
+    else if (namesUnbalanced && cents != 0)
+      NoteUnbalancedTransaction(ctx, key, written, cents);
   };
   format.Keys().Restart(key);
   while (ahead ? prefetch.Next(lines) : lines.step()) {
@@ -146,26 +175,33 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
       ctx.RowDone();
       continue;
     }
-    std::string trKey = format.Keys().Of(lines);
-    if (!open || !EqualsNoCase(trKey, openKey)) {
+    part = BookingPart(Text(lines, trDtColumn), Text(lines, effDateColumn), Text(lines, periodColumn));
+    std::string trKey = format.Keys().Of(lines, part);
+    const bool sameKey = open && EqualsNoCase(trKey, openKey);
+    const bool samePart = JoinsPart(part, openPart);
+    const bool lineBlank = format.Keys().Blank();
+    if (!sameKey || (!samePart && (lineBlank || splitsNumbers))) {
       if (open) close();
+      // The format names a number it writes in two parts; the lines without
+      // one are named per part when it closes.
       format.OpenTransaction(trKey);
+      written = trKey;
       openKey = std::move(trKey);
+      openPart = part;
       open = true;
       caseNoted = false;
-      blank = format.Keys().Blank();
-      blankLines = blankCents = 0;
+      blank = lineBlank;
+      lineCount = cents = 0;
     } else {
       if (!caseNoted && trKey != openKey) {
         NoteNumbersOfOtherCase(ctx, key, openKey, trKey);
         caseNoted = true;
       }
+      if (!part.empty()) openPart = part;
       format.SameTransaction(openKey);
     }
-    if (blank) {
-      ++blankLines;
-      blankCents += format.SignedCents();
-    }
+    ++lineCount;
+    cents += format.SignedCents();
     format.WriteLine();
     DeclaratiesADF::iADFcurrent.fetch_add(1);
     ctx.RowDone();

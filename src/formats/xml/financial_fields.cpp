@@ -156,6 +156,26 @@ std::string FinancialReader::periodNumber(std::string_view text) const {
 
 namespace {
 
+// The codes a list holds, space separated.
+std::string_view CodesOf(Norm n) {
+  switch (n) {
+    case Norm::SideCode: return " D C ";
+    case Norm::AccountCode: return " B M P ";
+    case Norm::RelationCode: return " B C O S ";
+    case Norm::JournalCode: return " B C G M O P S T Y Z ";
+    case Norm::MutationCode: return " I P Z ";
+    case Norm::PurSalCode: return " P S ";
+    case Norm::SubledgerCode: return " CS CU SU ZZ ";
+    default: return {};
+  }
+}
+
+bool InList(std::string_view code, std::string_view list) {
+  if (code.empty() || code.find(' ') != std::string_view::npos) return false;
+  const auto at = list.find(code);
+  return at != std::string_view::npos && list[at - 1] == ' ' && list[at + code.size()] == ' ';
+}
+
 IdKind IdKindOf(Rec r) {
   switch (r) {
     case Rec::Relation: return IdKind::Relation;
@@ -236,6 +256,19 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
       if (carried(Carry::JournalId) != kNoJournalId) put(text);
       break;
     case Norm::CompanyIdent: put(made = CompanyIdentRule(text, file_.run.options)); break;
+    case Norm::SideCode:
+    case Norm::AccountCode:
+    case Norm::RelationCode:
+    case Norm::JournalCode:
+    case Norm::MutationCode:
+    case Norm::PurSalCode:
+    case Norm::SubledgerCode: {
+      const std::string_view code = TrimmedIds::Trimmed(asRead);
+      put(code);
+      if (!code.empty() && !InList(code, CodesOf(rule.norm))) file_.run.notes.invalidCode(rule.report, where(), code);
+      handOn = true;
+      break;
+    }
     case Norm::Ignore: break;
   }
   if (rule.carry != Carry::None) {

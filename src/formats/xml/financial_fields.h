@@ -83,6 +83,15 @@ enum class Norm : std::uint8_t {
                  // description saying so
   JournalName,   // left out when the journal has no id of its own
   CompanyIdent,  // the header's company ident rule
+  // Codes of the format's lists: trimmed as ids are; a value still none of
+  // the list is stored so and named (count and first place).
+  SideCode,        // D C
+  AccountCode,     // B M P
+  RelationCode,    // B C O S
+  JournalCode,     // B C G M O P S T Y Z
+  MutationCode,    // I P Z
+  PurSalCode,      // P S
+  SubledgerCode,   // CS CU SU ZZ
   Ignore,        // nothing stored: only a carry or hook acts on it
 };
 

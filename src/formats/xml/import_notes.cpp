@@ -54,6 +54,33 @@ void ImportNotes::otherForm(std::string_view where, std::string_view field, std:
   otherForms_.add(std::move(entry));
 }
 
+void ImportNotes::unbalanced(std::string entry) {
+  std::lock_guard lock(mu_);
+  unbalanced_.add(std::move(entry));
+}
+
+std::int64_t ImportNotes::unbalancedTransactions() const {
+  std::lock_guard lock(mu_);
+  return unbalanced_.count;
+}
+
+void ImportNotes::invalidCode(std::string_view field, std::string_view where, std::string_view value) {
+  std::lock_guard lock(mu_);
+  for (InvalidCode& c : invalidCodes_)
+    if (c.field == field) {
+      ++c.count;
+      return;
+    }
+  invalidCodes_.push_back({std::string(field), 1, std::string(where) + ": \"" + std::string(value) + "\""});
+}
+
+std::int64_t ImportNotes::invalidCodes() const {
+  std::lock_guard lock(mu_);
+  std::int64_t n = 0;
+  for (const InvalidCode& c : invalidCodes_) n += c.count;
+  return n;
+}
+
 void ImportNotes::blankRequired(std::string_view where, std::string_view field, std::string_view what) {
   std::string entry = std::string(where) + ", " + std::string(field) + ": " + std::string(what);
   std::lock_guard lock(mu_);
@@ -160,7 +187,8 @@ bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
   return named_.empty() && refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
          missing_.count == 0 && merged_.count == 0 && otherForms_.count == 0 && blankRequired_.count == 0 &&
-         windows1252_ == 0 && ignored_.empty() && foreign_.empty();
+         windows1252_ == 0 && ignored_.empty() && foreign_.empty() && unbalanced_.count == 0 &&
+         invalidCodes_.empty();
 }
 
 std::int64_t ImportNotes::refusedAmounts() const {
@@ -227,6 +255,22 @@ void ImportNotes::Report(std::string_view adfType) const {
     heading(adfType);
     row("Waarden in een andere vorm dan die van het formaat, zo gelezen. Aantal: " + std::to_string(otherForms_.count));
     ListReportRows(otherForms_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (unbalanced_.count > 0) {
+    heading(adfType);
+    row("Boekingen die zoals gelezen niet in evenwicht zijn (debet min credit), zo opgeslagen. Aantal: " +
+        std::to_string(unbalanced_.count));
+    ListReportRows(unbalanced_, "  ");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  if (!invalidCodes_.empty()) {
+    heading(adfType);
+    row("Codes die ook zonder spaties en regeleinden eromheen geen geldige code zijn, zo opgeslagen:");
+    for (const InvalidCode& c : invalidCodes_)
+      row("  " + c.field + ": " + std::to_string(c.count) + " keer, voor het eerst " + c.first);
     row("");
     row(ErrorModule::kDashes);
   }

@@ -65,6 +65,15 @@ class ImportNotes {
   void blankRequired(std::string_view where, std::string_view field, std::string_view what);
   std::int64_t otherForms() const;
   std::int64_t blankRequiredFields() const;
+  // A transaction whose lines, as read, do not balance: `entry` names it,
+  // its difference and its lines.
+  void unbalanced(std::string entry);
+  std::int64_t unbalancedTransactions() const;
+  // A code (a side, a type, a status) that, without the blanks around it, is
+  // still none of the format's: counted per field, the first place and value
+  // named.
+  void invalidCode(std::string_view field, std::string_view where, std::string_view value);
+  std::int64_t invalidCodes() const;
   // Two ids of one kind (named as the report names it) that became one when
   // their blanks were dropped.
   void mergedId(std::string_view kind, std::string_view where, std::string_view first, std::string_view second);
@@ -111,7 +120,14 @@ class ImportNotes {
     std::vector<std::pair<std::string, std::int64_t>> keys;
   };
   mutable std::mutex mu_;
-  Listing refused_, repaired_, replaced_, dates_, missing_, merged_, otherForms_, blankRequired_;
+  Listing refused_, repaired_, replaced_, dates_, missing_, merged_, otherForms_, blankRequired_, unbalanced_;
+  // Codes that are none, by field in the order first met.
+  struct InvalidCode {
+    std::string field;
+    std::int64_t count = 0;
+    std::string first;
+  };
+  std::vector<InvalidCode> invalidCodes_;
   std::int64_t windows1252_ = 0;
   std::string windows1252First_;
   std::map<std::string, Ignored, std::less<>> ignored_;

@@ -197,6 +197,56 @@ TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
   EXPECT_NE(text.find("regel 2, debetbedrag: \"12,3x\""), std::string::npos) << text;
 }
 
+// A side field that is neither a number nor blank beside a side that holds
+// an amount: the line keeps that amount and the field is named; the header's
+// totals are checked against what is stored, so the trial balance is the
+// file's. Without any amount beside it the line is stored without one, and
+// the header's totals then name the field with its line and column.
+TEST_F(ClairReader, ASideThatIsNoAmountKeepsTheOtherSidesAmount) {
+  struct Case {
+    const char* what;
+    std::string debit;        // of the credit line of 1000,00
+    std::string credit;
+    bool read;
+    std::vector<std::string> lines;  // accID|amnt|amntTp
+    std::string named;               // a report row (or part of one)
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"a dash", "-", "1000,00", true, {"1000|1210.0|D", "1300|210.0|C", "8000|1000.0|C"},
+       "regel 4, debetbedrag: \"-\" is geen bedrag"},
+      {"a letter O for a zero", "0,0O", "1000,00", true, {"1000|1210.0|D", "1300|210.0|C", "8000|1000.0|C"},
+       "regel 4, debetbedrag: \"0,0O\" is geen bedrag"},
+      // A NUL is read as a blank: an empty debit.
+      {"a NUL", nul, "1000,00", true, {"1000|1210.0|D", "1300|210.0|C", "8000|1000.0|C"},
+       "regel 4, kolom 286 (debetbedrag): 1 NUL-teken"},
+      {"the amount itself unreadable, the other side zero", "0,00", "1000,0O", false, {},
+       "Regel 4, kolom 302: het creditbedrag \"1000,0O\" is geen bedrag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::string bytes = HeaderRecord({{H::kCompanyIdent, "ADM1"},
+                                      {H::kFiscalYear, "2023"},
+                                      {H::kLineCount, "3"},
+                                      {H::kDebitTotal, "1210,00"},
+                                      {H::kCreditTotal, "1210,00"}}) +
+                        "\r\n";
+    bytes += LineRecord({{L::kAccount, "1000"}, {L::kDebit, "1210,00"}, {L::kCredit, "0,00"}}) + "\r\n";
+    bytes += LineRecord({{L::kAccount, "1300"}, {L::kDebit, "0,00"}, {L::kCredit, "210,00"}}) + "\r\n";
+    std::string line = LineRecord({{L::kAccount, "8000"}, {L::kDebit, c.debit}, {L::kCredit, c.credit}});
+    bytes += line + "\r\n";
+    const auto r = ReadFlatFile(database(), write("in.adf", bytes), false);
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_EQ(r.ok, c.read) << report;
+    EXPECT_NE(report.find(c.named), std::string::npos) << report;
+    if (!c.read) continue;
+    // Grouped per account, as a trial balance shows it.
+    EXPECT_EQ(rows("SELECT accID, total(amnt), amntTp FROM Transactieregels GROUP BY accID, amntTp ORDER BY accID"),
+              c.lines);
+  }
+}
+
 TEST_F(ClairReader, MasterDataComesFromTheFirstLineOfEachKey) {
   ASSERT_TRUE(read(
       {kHeader,

@@ -119,13 +119,17 @@ TEST_F(FecFlatWriter, RequiredFieldsLeftBlankAreNamed) {
   const auto l = fileLines();
   ASSERT_EQ(l.size(), 7u);
   EXPECT_EQ(l[3], "V|Ventes|T2|20240401|411|Clients|||F2||sans date|5,00|D|||20240401|0,00|");
-  EXPECT_EQ(l[5], "  |Blancs| |20240402|   |||||20240402||1,00|D|||20240402|0,00|");
+  // Without a number the lines of a journal, date and period are one entry
+  // under a number of the writer's own.
+  EXPECT_EQ(l[5], "  |Blancs|*000001*|20240402|   |||||20240402||1,00|D|||20240402|0,00|");
   const std::string head = "Foutcode / naam        : 5  --->  ";
   const std::string tail = " is leeg of alleen spaties, terwijl het FEC-formaat een waarde eist: zo geschreven: ";
   const std::string first = "Eerste                        : ";
   const std::vector<std::pair<std::string, std::string>> named{
       {"JournalCode (jrnID)" + tail + "2 regels", first + "  / /1,   / /2"},
-      {"EcritureNum (Trnr)" + tail + "2 regels", first + "  / /1,   / /2"},
+      {"regels zonder transactienummer (EcritureNum): per dagboek, datum en periode als één boeking geschreven, "
+       "onder een eigen nummer: 1 boekingen",
+       first + "  : 2024-04-02, periode leeg onder *000001*"},
       {"CompteNum (accID)" + tail + "1 regels", first + "  / /1"},
       {"CompteLib (omschrijving van de rekening)" + tail + "1 regels", first + "  / /1"},
       {"PieceRef (docRef)" + tail + "1 regels", first + "  / /1"},

@@ -88,6 +88,88 @@ TEST_F(Xaf2ReaderTest, AmountsAndTheirVatGetTheirSides) {
   }
 }
 
+// One sign rule for the whole file. A file that writes every credit with a
+// minus in the credit column, beside a debit column (as Banana does), means
+// the column as the side in both columns; any other file turns the side of a
+// minus in both. A storno of a negative debit and a negative credit thus
+// stays one balanced transaction either way; a transaction that does not
+// balance as read is named with its lines.
+TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
+  const auto line = [](const char* nr, const char* account, const char* debit, const char* credit) {
+    std::string l = "<line><recordID>" + std::string(nr) + "</recordID><accountID>" + account + "</accountID>";
+    if (debit) l += "<debitAmount>" + std::string(debit) + "</debitAmount>";
+    if (credit) l += "<creditAmount>" + std::string(credit) + "</creditAmount>";
+    return l + "</line>";
+  };
+  const auto transaction = [](const char* id, const std::string& lines) {
+    return "<transaction><transactionID>" + std::string(id) + "</transactionID>" + lines + "</transaction>";
+  };
+  // The storno of the issue: a minus in each column.
+  const std::string storno = transaction("S", line("1", "1000", "-2.345", "0.00") + line("2", "4000", "0.00", "-2.345"));
+  const std::string ordinary = transaction("O", line("3", "1000", "10.00", "0.00") + line("4", "8000", "0.00", "10.00"));
+  const std::string banana =
+      transaction("B", line("5", "1000", "10.00", "0.00") + line("6", "8000", "0.00", "-10.00"));
+  struct Case {
+    const char* what;
+    std::string transactions;
+    std::vector<std::string> lines;     // nr|accID|amnt|amntTp
+    std::vector<std::string> accounts;  // accID|debit|credit
+    bool ruleNamed;                     // the credit column's sign named once
+    const char* unbalanced;             // the report's entry, or nullptr
+  };
+  const Case cases[] = {
+      {"ordinary credits: a minus turns the side in both columns",
+       storno + ordinary,
+       {"1|1000|2.345|C", "2|4000|2.345|D", "3|1000|10.0|D", "4|8000|10.0|C"},
+       {"1000|10.00|2.35", "4000|2.35|0.00", "8000|0.00|10.00"},
+       false,
+       nullptr},
+      {"every credit with a minus beside a debit column: the column is the side in both",
+       storno + banana,
+       {"1|1000|2.345|D", "2|4000|2.345|C", "5|1000|10.0|D", "6|8000|10.0|C"},
+       {"1000|12.35|0.00", "4000|0.00|2.35", "8000|0.00|10.00"},
+       true,
+       nullptr},
+      {"a credit with a minus in a line of one column: a debit",
+       transaction("C", line("1", "1000", nullptr, "-5.00") + line("2", "8000", nullptr, "-5.00") +
+                            line("3", "8000", "0.00", "10.00")),
+       {"1|1000|5.0|D", "2|8000|5.0|D", "3|8000|10.0|C"},
+       {"1000|5.00|0.00", "8000|5.00|10.00"},
+       false,
+       nullptr},
+      {"a transaction that does not balance as read: named with its lines",
+       transaction("U", line("1", "1000", "4.69", "0.00") + line("2", "8000", "0.00", "2.345")) + ordinary,
+       {"1|1000|4.69|D", "2|8000|2.345|C", "3|1000|10.0|D", "4|8000|10.0|C"},
+       {"1000|14.69|0.00", "8000|0.00|12.35"},
+       false,
+       "  Bestand audit.xml, regel 4: dagboek M1, boeking U: 2.345; regels: 1 1000 D 4.69; 2 8000 C 2.345"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    // One transaction per line of the file, so the report's line is the transaction's.
+    std::string body = Transactions(c.transactions);
+    for (std::size_t at = 0; (at = body.find("</transaction>", at)) != std::string::npos; at += 15)
+      body.insert(at + 14, "\n");
+    ASSERT_EQ(read(Xaf20(body)).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_EQ(rows("SELECT nr, accID, amnt, amntTp FROM Transactieregels ORDER BY rowid"), c.lines);
+    EXPECT_EQ(rows("SELECT accID, printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
+                   "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels GROUP BY accID "
+                   "ORDER BY accID"),
+              c.accounts);
+    const auto report = reportRows();
+    const std::string text = ErrorModule::ReportText();
+    EXPECT_EQ(text.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, c.ruleNamed)
+        << text;
+    if (c.unbalanced) {
+      EXPECT_NE(std::find(report.begin(), report.end(), c.unbalanced), report.end()) << text;
+    } else {
+      EXPECT_EQ(text.find("niet in evenwicht"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(Xaf2ReaderTest, LineFieldsAndTransactionValuesGoToEveryLineOfTheirOwnTransaction) {
   read(Xaf20(Transactions(
       "<transaction><transactionID> T1 </transactionID><description>Eerste</description><period>3</period>"

@@ -180,6 +180,56 @@ TEST_F(Xaf3ReaderTest, LineAmountsAreStoredWithoutSign) {
   EXPECT_EQ(one("SELECT amnt, amntTp FROM Transacties"), "-50.0|C");
 }
 
+// A code is trimmed as every id is: a side with blanks or line breaks
+// around it is the side; what is then still no code of the schema's list is
+// stored as it stands and named, counted per field with its first place.
+TEST_F(Xaf3ReaderTest, CodesAreTrimmedAndWhatIsStillNoCodeIsNamed) {
+  struct Case {
+    const char* what;
+    std::string debitSide, creditSide, journalType, accountType;
+    std::vector<std::string> stored;  // amntTp of the lines, jrnTp, accTp
+    std::vector<std::string> named;   // report rows, empty when nothing is said
+  };
+  const std::vector<std::string> right = {"D", "C", "M", "B"};
+  const Case cases[] = {
+      {"as the schema writes them", "D", "C", "M", "B", right, {}},
+      {"a blank after, a blank before", "D ", " C", "M ", " B", right, {}},
+      {"line breaks and tabs around", "\n      D\n    ", "\tC\r\n", "\nM\n", "B\t", right, {}},
+      {"codes that are none",
+       "X",
+       " c ",
+       "Q",
+       "B",
+       {"X", "c", "Q", "B"},
+       {"Codes die ook zonder spaties en regeleinden eromheen geen geldige code zijn, zo opgeslagen:",
+        "  jrnTp: 1 keer, voor het eerst Bestand audit.xaf, regel 7: \"Q\"",
+        "  amntTp: 2 keer, voor het eerst Bestand audit.xaf, regel 9: \"X\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    newDatabase();
+    const std::string body =
+        "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>" + c.accountType +
+        "</accTp></ledgerAccount></generalLedger>\n"
+        "<transactions><linesCount>2</linesCount><totalDebit>916</totalDebit><totalCredit>916</totalCredit>\n"
+        "<journal><jrnID>M</jrnID><desc>Memoriaal</desc><jrnTp>" + c.journalType + "</jrnTp>\n"
+        "<transaction><nr>1</nr><trDt>2023-01-05</trDt>\n"
+        "<trLine><nr>1</nr><accID>1000</accID><amnt>916.00</amnt><amntTp>" + c.debitSide + "</amntTp></trLine>\n"
+        "<trLine><nr>2</nr><accID>1000</accID><amnt>916.00</amnt><amntTp>" + c.creditSide + "</amntTp></trLine>\n"
+        "</transaction></journal></transactions>";
+    import(Xaf32(body));
+    std::vector<std::string> stored = rows("SELECT amntTp FROM Transactieregels ORDER BY rowid");
+    stored.push_back(one("SELECT jrnTp FROM Dagboek"));
+    stored.push_back(one("SELECT accTp FROM Grootboek"));
+    EXPECT_EQ(stored, c.stored);
+    const auto report = reportRows();
+    if (c.named.empty()) EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+    for (const auto& r : c.named)
+      EXPECT_NE(std::find(report.begin(), report.end(), r), report.end()) << r << "\n" << ErrorModule::ReportText();
+  }
+}
+
 TEST_F(Xaf3ReaderTest, JournalTransactionsAndLinesWithVatAndCurrency) {
   import(Xaf32(
       "<transactions><linesCount>2500</linesCount><totalDebit>121</totalDebit><totalCredit>121</totalCredit>"

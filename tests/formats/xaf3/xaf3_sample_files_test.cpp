@@ -18,13 +18,16 @@ struct Sample {
   const char* debit;   // total of the trLines, as the file gives it
   const char* credit;
   const char* warning;  // the one consistency warning the file earns, or nullptr
+  const char* readNote = nullptr;  // the one row the reading names, or nullptr
 };
 
 class Xaf3SampleFilesTest : public XmlImportTest {};
 
 TEST_F(Xaf3SampleFilesTest, ImportWithoutErrorAndBalance) {
   const Sample samples[] = {
-      {"xaf31/rxaf_osFinancials.xaf", 10, 2, "3630.00", "3630.00", nullptr},
+      // Its relation type "D" is none of the schema's (B C O S).
+      {"xaf31/rxaf_osFinancials.xaf", 10, 2, "3630.00", "3630.00", nullptr,
+       "  custSupTp: 1 keer, voor het eerst Bestand rxaf_osFinancials.xaf, regel 22: \"D\""},
       {"xaf32/rxaf_ExactOnline.xaf", 167, 0, "999954.06", "999954.06", nullptr},
       {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", 121, 2, "91275.49", "91275.49", nullptr},
       // Its line names the relation "String", which the file does not hold.
@@ -47,7 +50,12 @@ TEST_F(Xaf3SampleFilesTest, ImportWithoutErrorAndBalance) {
 
     const auto r = importFiles({file});
     EXPECT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << s.file;
-    if (s.warning) {
+    if (s.readNote) {
+      const auto report = reportRows();
+      EXPECT_NE(std::find(report.begin(), report.end(), s.readNote), report.end()) << ErrorModule::ReportText();
+      EXPECT_EQ(std::count(report.begin(), report.end(), std::string(ErrorModule::kDashes)), 1)
+          << ErrorModule::ReportText();
+    } else if (s.warning) {
       const auto report = reportRows();
       EXPECT_EQ(std::count(report.begin(), report.end(), std::string(ErrorModule::kDashes)), 0) << s.file;
       EXPECT_EQ(report.size(), 7u) << ErrorModule::ReportText();

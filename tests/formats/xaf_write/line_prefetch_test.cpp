@@ -287,9 +287,9 @@ namespace {
 void FillLines(db::Connection& c, bool wholeCents) {
   c.exec(
       "CREATE TABLE Transactieregels (jrnID TEXT, Trnr TEXT, nr TEXT, trDt TEXT, effDate TEXT, amnt, amntTp TEXT, "
-      "companyIdent TEXT, fiscalYear TEXT)");
+      "companyIdent TEXT, fiscalYear TEXT, periodNumber TEXT)");
   db::Transaction tx(c);
-  auto insert = c.prepare("INSERT INTO Transactieregels VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  auto insert = c.prepare("INSERT INTO Transactieregels VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
   const char* sides[] = {"D", "C", "d", "", "C", "x"};
   for (int i = 0; i < 3000; ++i) {
     const int transaction = i / 3;

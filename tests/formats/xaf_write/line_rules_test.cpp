@@ -171,13 +171,14 @@ class LineRules : public XmlWriterTest {
   // Lines as (Trnr, nr, trDt, effDate, accID, amnt, amntTp); amnt as SQL.
   struct Line {
     const char *trnr, *nr, *trDt, *effDate, *accID, *amnt, *amntTp;
+    const char* period = "1";
   };
   void addLines(const std::vector<Line>& lines) {
     const auto text = [](const char* v) { return v ? "'" + std::string(v) + "'" : std::string("NULL"); };
     for (const auto& l : lines)
       exec("INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, effDate, accID, amnt, amntTp, periodNumber) VALUES "
            "('M', " + text(l.trnr) + ", " + text(l.nr) + ", " + text(l.trDt) + ", " + text(l.effDate) + ", " +
-           text(l.accID) + ", " + l.amnt + ", " + text(l.amntTp) + ", '1')");
+           text(l.accID) + ", " + l.amnt + ", " + text(l.amntTp) + ", " + text(l.period) + ")");
   }
 
   bool write(const Writer& w, const std::string& name = "out") {
@@ -232,6 +233,12 @@ TEST_F(LineRules, EveryWriterLeavesOutRoundsAndTotalsAlike) {
        {"3|150.00|100.00", "2023-01-05|100.00|D", "2023-01-05|100.00|C", "2023-01-06|50.00|D"},
        {"Foutcode / naam        : 5  --->  amntTp is geen D of C: regel niet geschreven: 1 regels",
         kept + "M/T2/2 (50 X)"}},
+      {"a side with blanks around it: the side, named",
+       {{"T1", "1", "2023-01-05", "2023-01-05", "1000", "100", " D"},
+        {"T1", "2", "2023-01-05", "2023-01-05", "8000", "100", "C\n"}},
+       {"2|100.00|100.00", "2023-01-05|100.00|D", "2023-01-05|100.00|C"},
+       {"Foutcode / naam        : 5  --->  amntTp met spaties of regeleinden eromheen: zonder geschreven: 2 regels",
+        kept + "M/T1/1, M/T1/2"}},
       {"an amount not stored: left out",
        {{"T1", "1", "2023-01-05", "2023-01-05", "1000", "100", "D"},
         {"T1", "2", "2023-01-05", "2023-01-05", "8000", "NULL", "C"}},
@@ -391,28 +398,32 @@ TEST_F(LineRules, EveryFileReadsBackToTheSameTrialBalance) {
 }
 
 // Lines of one journal without a transaction number: written together as
-// one transaction (a balanced pair stays whole), named with their count and
-// journal; a transaction so formed that does not balance is named too.
-TEST_F(LineRules, LinesWithoutANumberAreOneTransactionOfTheirJournal) {
+// one transaction (a balanced pair stays whole) as long as their date and
+// period stay the same, each such transaction under a number of the
+// writer's own and named with its count, date and period; a transaction so
+// formed that does not balance is named too.
+TEST_F(LineRules, LinesWithoutANumberAreOneTransactionPerJournalDateAndPeriod) {
   const std::string grouped =
-      "Foutcode / naam        : 5  --->  regels zonder transactienummer: per dagboek de opeenvolgende regels samen "
-      "als één transactie geschreven, onder een eigen nummer: 1 dagboeken";
+      "Foutcode / naam        : 5  --->  regels zonder transactienummer: per dagboek, datum en periode de "
+      "opeenvolgende regels samen als één transactie geschreven, onder een eigen nummer: ";
   const std::string unbalanced =
       "Foutcode / naam        : 5  --->  de transactie van de regels zonder transactienummer is niet in evenwicht: 1 "
-      "dagboeken";
+      "transacties";
   const std::string kept = "Eerste                        : ";
   struct Case {
     const char* what;
     std::vector<Line> blank;  // beside a numbered transaction T1
     std::vector<std::string> written;
     std::vector<std::string> report;
+    int transactions;  // made of the lines without a number
     bool balanced;
   };
   const Case cases[] = {
       {"a balanced pair, one number NULL and one empty",
        {{nullptr, "1", "2023-01-06", "2023-01-06", "1000", "2", "D"}, {"", "2", "2023-01-06", "2023-01-06", "8000", "2", "C"}},
        {"2023-01-06|2.00|D", "2023-01-06|2.00|C"},
-       {grouped, kept + "M: 2 regels"},
+       {grouped + "1 transacties", kept + "M: 2 regels (2023-01-06, periode 1)"},
+       1,
        true},
       {"thirds that balance once rounded together",
        {{nullptr, "1", "2023-01-06", "2023-01-06", "1000", "0.333", "D"},
@@ -420,13 +431,42 @@ TEST_F(LineRules, LinesWithoutANumberAreOneTransactionOfTheirJournal) {
         {"", "3", "2023-01-06", "2023-01-06", "1000", "0.334", "D"},
         {"", "4", "2023-01-06", "2023-01-06", "8000", "1", "C"}},
        {"2023-01-06|0.33|D", "2023-01-06|0.33|D", "2023-01-06|0.34|D", "2023-01-06|1.00|C"},
-       {grouped, kept + "M: 4 regels"},
+       {grouped + "1 transacties", kept + "M: 4 regels (2023-01-06, periode 1)"},
+       1,
        true},
       {"lines that do not balance",
        {{"", "1", "2023-01-06", "2023-01-06", "1000", "10", "D"}, {"", "2", "2023-01-06", "2023-01-06", "8000", "8", "C"}},
        {"2023-01-06|10.00|D", "2023-01-06|8.00|C"},
-       {grouped, kept + "M: 2 regels", unbalanced, kept + "M: debet min credit 2.00"},
+       {grouped + "1 transacties", kept + "M: 2 regels (2023-01-06, periode 1)", unbalanced,
+        kept + "M (2023-01-06, periode 1): debet min credit 2.00"},
+       1,
        false},
+      // As a manual import without a number column brings them: each month
+      // its own transaction, never the lines of March under January's date.
+      {"six lines from January to March",
+       {{nullptr, "1", "2016-01-05", "2016-01-05", "1000", "10", "D", "1"},
+        {nullptr, "2", "2016-01-05", "2016-01-05", "8000", "10", "C", "1"},
+        {nullptr, "3", "2016-02-09", "2016-02-09", "1000", "20", "D", "2"},
+        {nullptr, "4", "2016-02-09", "2016-02-09", "8000", "20", "C", "2"},
+        {nullptr, "5", "2016-03-14", "2016-03-14", "1000", "30.005", "D", "3"},
+        {nullptr, "6", "2016-03-14", "2016-03-14", "8000", "30.005", "C", "3"}},
+       {"2016-01-05|10.00|D", "2016-01-05|10.00|C", "2016-02-09|20.00|D", "2016-02-09|20.00|C",
+        "2016-03-14|30.01|D", "2016-03-14|30.01|C"},
+       {grouped + "3 transacties",
+        kept + "M: 2 regels (2016-01-05, periode 1), M: 2 regels (2016-02-09, periode 2), M: 2 regels (2016-03-14, "
+               "periode 3)"},
+       3,
+       true},
+      // One date, two periods (a closing entry in period 13): two transactions.
+      {"one date in two periods",
+       {{nullptr, "1", "2016-12-31", "2016-12-31", "1000", "5", "D", "12"},
+        {nullptr, "2", "2016-12-31", "2016-12-31", "8000", "5", "C", "12"},
+        {nullptr, "3", "2016-12-31", "2016-12-31", "1000", "7", "D", "13"},
+        {nullptr, "4", "2016-12-31", "2016-12-31", "8000", "7", "C", "13"}},
+       {"2016-12-31|5.00|D", "2016-12-31|5.00|C", "2016-12-31|7.00|D", "2016-12-31|7.00|C"},
+       {grouped + "2 transacties", kept + "M: 2 regels (2016-12-31, periode 12), M: 2 regels (2016-12-31, periode 13)"},
+       2,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -439,8 +479,9 @@ TEST_F(LineRules, LinesWithoutANumberAreOneTransactionOfTheirJournal) {
       SCOPED_TRACE(w.name);
       ASSERT_TRUE(write(w)) << ErrorModule::ReportText();
       const auto l = lines();
-      // T1 and the lines without a number: two transactions.
-      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return trim(s) == "<transaction>"; }), 2);
+      // T1 and the transactions of the lines without a number.
+      EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return trim(s) == "<transaction>"; }),
+                1 + c.transactions);
       // The lines without a number come first (by number order), then T1.
       auto expected = c.written;
       expected.insert(expected.end(), {"2023-01-05|5.00|D", "2023-01-05|5.00|C"});

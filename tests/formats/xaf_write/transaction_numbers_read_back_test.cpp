@@ -1,7 +1,10 @@
 // Generated sources through every writer whose file the program reads
 // again, each file read back: every transaction of the source is one
 // transaction of the file, whole and balanced, with its number, date and
-// period, or the report names what changed. The numbers drawn include the
+// period, or the report names what changed. A number booked again in another
+// month is two transactions in XAF 2.0 (the later under a number of the
+// writer's own) and lines without a number are one transaction per journal,
+// date and period. The numbers drawn include the
 // writers' own forms ("*000001*", "*T000001*"), numbers too long for a
 // format, numbers that one cut to the flat file's width makes equal, and
 // lines without a number; amounts have three decimals. Sources are stored
@@ -15,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -23,6 +27,7 @@
 #include "formats/audit_file_import.h"
 #include "formats/clair/clair_reader.h"
 #include "formats/clair/clair_writer.h"
+#include "formats/fec/fec_flat_writer.h"
 #include "formats/xaf2/xaf2_writer.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "formats/xaf4/xaf4_writer.h"
@@ -148,8 +153,11 @@ std::string FlatFile(const std::vector<Line>& lines) {
 
 class Source {
  public:
-  explicit Source(std::uint64_t seed, const std::map<std::string, std::vector<std::string>>& numbers = kNumbers)
-      : rng_(seed), numbers_(numbers) {}
+  // `repeats`: that many numbers of each journal come back in a second
+  // transaction, most often in another month.
+  explicit Source(std::uint64_t seed, const std::map<std::string, std::vector<std::string>>& numbers = kNumbers,
+                  std::size_t repeats = 0)
+      : rng_(seed), numbers_(numbers), repeats_(repeats) {}
 
   std::vector<Line> Make() {
     std::vector<Line> lines;
@@ -157,6 +165,7 @@ class Source {
       std::vector<std::optional<std::string>> numbers(pool.begin(), pool.end());
       std::shuffle(numbers.begin(), numbers.end(), rng_);
       numbers.resize(numbers.size() - pick(3));
+      for (std::size_t i = 0; i < repeats_ && i < numbers.size(); ++i) numbers.push_back(numbers[i]);
       // Lines without a number: balanced sets, NULL, empty and blanks only.
       numbers.push_back(std::nullopt);
       if (pick(2)) numbers.push_back(std::string());
@@ -195,6 +204,7 @@ class Source {
 
   std::mt19937_64 rng_;
   const std::map<std::string, std::vector<std::string>>& numbers_;
+  std::size_t repeats_;
   int count_ = 0, documents_ = 0;
 };
 
@@ -310,7 +320,14 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
                                                         bool byDocument) {
   std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
   std::map<std::string, std::int64_t> balance;
-  std::map<std::string, int> blankLines;
+  // Lines without a number by journal and, in the XML files, by date and
+  // period: each such part is one transaction.
+  std::map<std::pair<std::string, std::string>, int> blankLines;
+  const bool flat = !*w.readCode;
+  // XAF 2.0 writes a number booked on two dates or in two periods as two
+  // transactions; XAF 3.x and 4.0 keep it one under its first head, named.
+  const bool splits = std::string(w.code) == "20";
+  const bool merged = named("transactienummer komt meer dan eens voor met een andere datum");
   for (const auto& l : source) {
     SCOPED_TRACE(l.desc);
     const auto it = got.find(l.desc);
@@ -318,14 +335,17 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
     const BackLine& b = it->second;
     const std::string number = byDocument ? l.docRef : l.trnr.value_or("");
     const bool blank = Trimmed(number).empty();
-    const std::string from = l.jrnID + "|" + (blank ? "<zonder>" : number);
+    const std::string part = l.date + "/" + l.period;
+    const std::string from = l.jrnID + "|" + (blank ? "<zonder>" : number) +
+                             ((blank && !flat) || (!blank && splits) ? "|" + part : "");
     const std::string to = b.jrnID + "|" + b.trnr;
     sourceToFile[from].insert(to);
     fileToSource[to].insert(from);
     balance[to] += b.cents;
     EXPECT_EQ(b.jrnID, l.jrnID);
     if (blank) {
-      ++blankLines[l.jrnID];
+      ++blankLines[{l.jrnID, flat ? std::string() : part}];
+      EXPECT_EQ(b.date, l.date);
       continue;
     }
     // The number as stored, else named: renumbered (the number in the
@@ -333,17 +353,30 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
     const bool cut = !*w.readCode && b.trnr == Trimmed(number.substr(0, 10)) &&
                      named("Trnr langer dan 10 tekens: ingekort tot de veldbreedte");
     if (b.trnr != number && !cut) EXPECT_TRUE(named(number)) << b.trnr << "\n" << report_;
-    EXPECT_EQ(b.date, l.date);
+    if (b.date != l.date) EXPECT_TRUE(merged && named(number)) << b.date << " " << l.date << "\n" << report_;
     // The XAF 2.0 reader stores a period with two digits.
-    EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
+    if (b.date == l.date) EXPECT_EQ(std::atoi(b.period.c_str()), std::atoi(l.period.c_str())) << b.period;
   }
   // One transaction of the file for each of the source, and back.
   for (const auto& [from, to] : sourceToFile) EXPECT_EQ(to.size(), 1u) << from << " split";
   for (const auto& [to, from] : fileToSource) EXPECT_EQ(from.size(), 1u) << to << " merges " << *from.begin();
   for (const auto& [to, cents] : balance) EXPECT_EQ(cents, 0) << to << " out of balance";
-  // Lines without a number are named per journal with their count.
-  for (const auto& [jrnID, n] : blankLines)
-    EXPECT_TRUE(named(jrnID + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+  // Lines without a number are named per journal with their count, in the
+  // XML files per transaction made of them (journal, date and period).
+  if (flat) {
+    for (const auto& [where, n] : blankLines)
+      EXPECT_TRUE(named(where.first + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels"))) << report_;
+  } else if (!blankLines.empty()) {
+    EXPECT_TRUE(named("regels zonder transactienummer: per dagboek, datum en periode de opeenvolgende regels samen "
+                      "als één transactie geschreven, onder een eigen nummer: " +
+                      std::to_string(blankLines.size()) + " transacties"))
+        << report_;
+    const auto& [where, n] = *blankLines.begin();
+    // The first with its date (a flat source's period is stored with two digits).
+    EXPECT_TRUE(named(where.first + ": " + std::to_string(n) + (n == 1 ? " regel" : " regels") + " (" +
+                      where.second.substr(0, 10) + ", periode "))
+        << report_;
+  }
   // Grouped by document, the numbers are not in the file: named.
   if (byDocument && std::any_of(source.begin(), source.end(), [](const Line& l) {
         return !Trimmed(l.trnr.value_or("")).empty();
@@ -355,7 +388,7 @@ void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>
 TEST_F(TransactionNumbersReadBack, EveryTransactionComesBackWholeWithItsNumberOrNamed) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::vector<Line> source = Source(seed).Make();
+    const std::vector<Line> source = Source(seed, kNumbers, 1).Make();
     store(source);
     // The schemas take time: the files of the first seed show it.
     validate_ = seed == 1;
@@ -718,6 +751,317 @@ TEST_F(TransactionNumbersReadBack, FlatFileLineEndsInsideValuesNamedAndKeptApart
         "Foutcode / naam        : 5  --->  Trnr bevat een regeleinde of NUL-teken: als spatie geschreven: 2 waarden",
         "Foutcode / naam        : 5  --->  docRef bevat een regeleinde of NUL-teken: als spatie geschreven: 1 waarden"})
     EXPECT_NE(report_.find(row), std::string::npos) << row << "\n" << report_;
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The transactions of an XAF 2.0 file as this test reads them, apart from
+// the program's reader: per transaction its id, period and date, and its
+// lines as account|D or C|amount.
+struct WrittenTransaction {
+  std::string id, period, date;
+  std::vector<std::string> lines;
+};
+
+std::vector<WrittenTransaction> Xaf2Transactions(const std::string& xml) {
+  std::vector<WrittenTransaction> out;
+  const auto field = [](const std::string& s, const std::string& tag) {
+    const auto a = s.find("<" + tag + ">");
+    if (a == std::string::npos) return std::string();
+    const auto b = s.find("</" + tag + ">", a);
+    return s.substr(a + tag.size() + 2, b - a - tag.size() - 2);
+  };
+  for (std::size_t at = 0; (at = xml.find("<transaction>", at)) != std::string::npos;) {
+    const auto end = xml.find("</transaction>", at);
+    const std::string t = xml.substr(at, end - at);
+    WrittenTransaction w;
+    const std::string head = t.substr(0, t.find("<line>"));
+    w.id = field(head, "transactionID");
+    w.period = field(head, "period");
+    w.date = field(head, "transactionDate");
+    for (std::size_t l = 0; (l = t.find("<line>", l)) != std::string::npos; ++l) {
+      const std::string line = t.substr(l, t.find("</line>", l) - l);
+      const std::string debit = field(line, "debitAmount");
+      w.lines.push_back(field(line, "accountID") + "|" + (debit.empty() ? "C|" + field(line, "creditAmount") : "D|" + debit));
+    }
+    out.push_back(std::move(w));
+    at = end;
+  }
+  return out;
+}
+
+// Per account: debit|credit in cents, of lines account|D or C|amount.
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> AccountTotals(const std::vector<std::string>& lines) {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> totals;
+  for (const auto& l : lines) {
+    const auto a = l.find('|'), b = l.find('|', a + 1);
+    const std::int64_t cents = std::llround(std::stod(l.substr(b + 1)) * 100);
+    auto& t = totals[l.substr(0, a)];
+    (l.substr(a + 1, 1) == "D" ? t.first : t.second) += cents;
+  }
+  return totals;
+}
+
+// One number booked in January and again in February of journal MEM, as a
+// CLAIR file brings it: XAF 2.0 writes four transactions, each of one date
+// and period (the February parts under numbers of the writer's own, named),
+// and FEC four entries; the lines, their sides and the totals per account are
+// those of the source, read by the program and by the test itself.
+TEST_F(TransactionNumbersReadBack, ANumberOfTwoPeriodsIsTwoTransactionsInXaf2AndFec) {
+  exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('MEM', 'Memoriaal', 'M')");
+  const std::vector<Line> source = {
+      {"MEM", "1", "L1", "2023-01-10", "1", "1000", 100000, true},
+      {"MEM", "1", "L2", "2023-01-10", "1", "8000", 100000, false},
+      {"MEM", "2", "L3", "2023-01-11", "1", "1300", 25050, true},
+      {"MEM", "2", "L4", "2023-01-11", "1", "8000", 25050, false},
+      {"MEM", "1", "L5", "2023-02-03", "2", "1000", 7000, true},
+      {"MEM", "1", "L6", "2023-02-03", "2", "1600", 7000, false},
+      {"MEM", "2", "L7", "2023-02-04", "2", "1300", 12350, false},
+      {"MEM", "2", "L8", "2023-02-04", "2", "8000", 12350, true},
+  };
+  store(source);
+  std::vector<std::string> sourceLines;
+  for (const auto& l : source)
+    sourceLines.push_back(l.accID + "|" + (l.debit ? "D|" : "C|") + Mills(l.mills).substr(0, Mills(l.mills).size() - 1));
+  const std::string split = "transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per "
+                            "datum en periode een transactie geschreven, de latere onder een eigen nummer: ";
+
+  // XAF 2.0, read by the test.
+  const fs::path back = writeAndReadBack(Writers()[0], "periods");
+  const auto written = Xaf2Transactions(ReadFile(out_));
+  ASSERT_EQ(written.size(), 4u) << ReadFile(out_);
+  std::vector<std::string> ids, heads, lines;
+  for (const auto& t : written) {
+    ids.push_back(t.id);
+    heads.push_back(t.period + " " + t.date);
+    lines.insert(lines.end(), t.lines.begin(), t.lines.end());
+    EXPECT_EQ(AccountTotals(t.lines).size(), t.lines.size()) << t.id;  // each line on an account of its own
+    std::int64_t balance = 0;
+    for (const auto& [account, dc] : AccountTotals(t.lines)) balance += dc.first - dc.second;
+    EXPECT_EQ(balance, 0) << t.id;
+  }
+  // The first part keeps its number; the later one gets a running number
+  // that no number of the source is.
+  EXPECT_EQ(ids[0], "1");
+  EXPECT_EQ(ids[2], "2");
+  EXPECT_TRUE(ids[1] != "1" && ids[1] != "2" && ids[3] != "1" && ids[3] != "2" && ids[1] != ids[3]) << ids[1] << ids[3];
+  // In number order, each part by date.
+  EXPECT_EQ(heads, (std::vector<std::string>{"1 2023-01-10", "2 2023-02-03", "1 2023-01-11", "2 2023-02-04"}));
+  std::multiset<std::string> expectedLines(sourceLines.begin(), sourceLines.end());
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expectedLines);
+  EXPECT_EQ(AccountTotals(lines), AccountTotals(sourceLines));
+  EXPECT_TRUE(named(split + "2 transacties")) << report_;
+  EXPECT_TRUE(named("MEM/1 (2023-02-03, periode 2) onder " + ids[1])) << report_;
+  // Read back by the program: every number of one date and period.
+  EXPECT_EQ(JoinedRows(back, "SELECT Trnr FROM Transactieregels GROUP BY Trnr HAVING count(DISTINCT trDt) > 1 "
+                             "OR count(DISTINCT periodNumber) > 1"),
+            std::vector<std::string>{});
+  EXPECT_EQ(JoinedRows(back, "SELECT count(DISTINCT Trnr) FROM Transactieregels"), std::vector<std::string>{"4"});
+
+  // FEC, read by the test: EcritureNum with one EcritureDate each.
+  DeclaratiesADF::sADFtype = std::string("96");
+  ErrorModule::ResetERROR();
+  out_ = dir_ / "periods.fec";
+  ASSERT_TRUE(fec::WriteFecFlat(db_, out_)) << ErrorModule::ReportText();
+  report_ = ErrorModule::ReportText();
+  std::map<std::string, std::set<std::string>> dates;
+  std::vector<std::string> fecLines;
+  std::istringstream in(ReadFile(out_));
+  std::string row;
+  std::getline(in, row);  // the header
+  while (std::getline(in, row)) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::vector<std::string> f;
+    std::size_t at = 0;
+    for (std::size_t bar; (bar = row.find('|', at)) != std::string::npos; at = bar + 1) f.push_back(row.substr(at, bar - at));
+    f.push_back(row.substr(at));
+    ASSERT_EQ(f.size(), 18u) << row;
+    dates[f[2]].insert(f[3]);
+    std::string amount = f[11];
+    amount[amount.find(',')] = '.';
+    fecLines.push_back(f[4] + "|" + f[12] + "|" + amount);
+  }
+  EXPECT_EQ(dates.size(), 4u);
+  for (const auto& [number, d] : dates) EXPECT_EQ(d.size(), 1u) << number;
+  EXPECT_EQ(dates.at("1"), std::set<std::string>{"20230110"});
+  EXPECT_EQ(dates.at("2"), std::set<std::string>{"20230111"});
+  EXPECT_EQ(std::multiset<std::string>(fecLines.begin(), fecLines.end()), expectedLines);
+  EXPECT_EQ(AccountTotals(fecLines), AccountTotals(sourceLines));
+  EXPECT_TRUE(named("transactienummer op meer dan één datum of in meer dan één periode van een dagboek: per datum en "
+                    "periode een boeking geschreven, de latere onder een eigen nummer: 2 transacties"))
+      << report_;
+  EXPECT_TRUE(named("MEM/1/5 (2023-02-03, periode 2) onder *T000001*")) << report_;
+}
+
+// XAF 2.0 from a flat file whose lines have no number: its transactions are
+// the documents. Documents that do not balance as stored are each named with
+// their document and amount; balanced ones are not.
+TEST_F(TransactionNumbersReadBack, Xaf2NamesEachDocumentThatDoesNotBalance) {
+  exec("UPDATE Algemeen SET ADFtype = '1.0'");
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    std::vector<std::string> named;  // report rows
+  };
+  const std::string kind =
+      "Foutcode / naam        : 5  --->  transactie niet in evenwicht geschreven (zoals opgeslagen): debet min credit: ";
+  const std::string first = "Eerste                        : ";
+  const auto line = [](const char* desc, const char* date, const char* account, std::int64_t mills, bool debit,
+                       const char* doc) {
+    Line l{"M", std::nullopt, desc, date, "1", account, mills, debit};
+    l.docRef = doc;
+    return l;
+  };
+  const Case cases[] = {
+      {"two balanced transactions over three documents",
+       {line("L1", "2023-01-05", "1000", 2000, true, "R5"), line("L2", "2023-01-05", "1300", 5000, true, "R6"),
+        line("L3", "2023-01-05", "8000", 7000, false, "R7"), line("L4", "2023-01-06", "1000", 3000, true, "R8"),
+        line("L5", "2023-01-06", "8000", 3000, false, "R8")},
+       {kind + "3 transacties", first + "M/R5: 2.00, M/R6: 5.00, M/R7: -7.00"}},
+      {"every document balanced", {line("L4", "2023-01-06", "1000", 3000, true, "R8"),
+                                   line("L5", "2023-01-06", "8000", 3000, false, "R8")},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store(c.lines);
+    writeAndReadBack(Writers()[0], "documents");
+    const auto rows = ErrorModule::Rows();
+    std::vector<std::string> reported;
+    std::istringstream in(report_);
+    for (std::string r; std::getline(in, r);) reported.push_back(r);
+    for (const auto& r : c.named)
+      EXPECT_NE(std::find(reported.begin(), reported.end(), r), reported.end()) << r << "\n" << report_;
+    if (c.named.empty()) EXPECT_EQ(report_.find("niet in evenwicht"), std::string::npos) << report_;
+    // What the file holds, read by the test: the documents' lines as stored.
+    std::vector<std::string> lines;
+    for (const auto& t : Xaf2Transactions(ReadFile(out_))) lines.insert(lines.end(), t.lines.begin(), t.lines.end());
+    EXPECT_EQ(lines.size(), c.lines.size());
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The lines as an XAF 2.0 file with both amount columns, signed as software
+// writes them. `banana`: every credit with a minus in the credit column
+// (the debit column 0.00 beside it). Otherwise a storno now and then: a
+// debit written as a negative credit, a credit as a negative debit, in one
+// column or beside a zero in the other.
+std::string Xaf2File(const std::vector<Line>& lines, bool banana, std::mt19937_64& rng) {
+  std::string accounts;
+  for (const char* a : {"1000", "1300", "1600", "8000"})
+    accounts += "<ledgerAccount><accountID>" + std::string(a) + "</accountID><accountDesc>Rekening " + a +
+                "</accountDesc><accountType>" + (std::string(a) == "8000" ? "P" : "B") + "</accountType></ledgerAccount>";
+  std::string journals;
+  std::string open;  // journal/number/date of the open transaction element
+  bool positiveCredit = false;
+  for (const auto& l : lines) {
+    const std::string key = l.jrnID + "/" + l.trnr.value_or("") + "/" + l.date;
+    if (journals.empty() || l.jrnID != open.substr(0, open.find('/'))) {
+      if (!journals.empty()) journals += "</transaction></journal>\n";
+      journals += "<journal><journalID>" + l.jrnID + "</journalID><description>" +
+                  (l.jrnID == "M" ? "Memoriaal" : "Bank") + "</description><type>" + (l.jrnID == "M" ? "M" : "B") +
+                  "</type>\n<transaction>";
+    } else if (key != open) {
+      journals += "</transaction>\n<transaction>";
+    }
+    if (key != open)
+      journals += "<transactionID>" + l.trnr.value_or("") + "</transactionID><description>t</description><period>" +
+                  l.period + "</period><transactionDate>" + l.date + "</transactionDate>";
+    open = key;
+    const std::string amount = Mills(l.mills);
+    std::string columns;
+    if (banana) {
+      columns = l.debit ? "<debitAmount>" + amount + "</debitAmount><creditAmount>0.00</creditAmount>"
+                        : "<debitAmount>0.00</debitAmount><creditAmount>-" + amount + "</creditAmount>";
+    } else {
+      // The first credit is an ordinary one, so the file is no credit-minus file.
+      const auto form = (!l.debit && !positiveCredit) ? 0 : rng() % 4;
+      if (!l.debit && form == 0) positiveCredit = true;
+      const std::string own = l.debit ? "debitAmount" : "creditAmount", other = l.debit ? "creditAmount" : "debitAmount";
+      switch (form) {
+        case 0: columns = "<" + own + ">" + amount + "</" + own + ">"; break;
+        case 1: columns = "<" + other + ">-" + amount + "</" + other + ">"; break;
+        case 2:
+          columns = l.debit ? "<debitAmount>0.00</debitAmount><creditAmount>-" + amount + "</creditAmount>"
+                            : "<debitAmount>-" + amount + "</debitAmount><creditAmount>0.00</creditAmount>";
+          break;
+        default:
+          columns = l.debit ? "<debitAmount>" + amount + "</debitAmount><creditAmount>0.00</creditAmount>"
+                            : "<debitAmount>0.00</debitAmount><creditAmount>" + amount + "</creditAmount>";
+      }
+    }
+    journals += "\n<line><recordID>" + l.desc + "</recordID><accountID>" + l.accID + "</accountID><documentID>" +
+                l.docRef + "</documentID><description>" + l.desc + "</description>" + columns + "</line>";
+  }
+  journals += "</transaction></journal>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>\n<header><auditfileVersion>CLAIR2.00.00"
+         "</auditfileVersion><companyID>C1</companyID><companyName>Test BV</companyName><fiscalYear>2023"
+         "</fiscalYear><startDate>2023-01-01</startDate><endDate>2023-12-31</endDate><currencyCode>EUR"
+         "</currencyCode><dateCreated>2024-01-02</dateCreated><productID>Boekhouder</productID><productVersion>2.1"
+         "</productVersion></header>\n<generalLedger>" + accounts + "</generalLedger>\n<transactions><numberEntries>" +
+         std::to_string(lines.size()) + "</numberEntries>\n" + journals + "\n</transactions>\n</auditfile>\n";
+}
+
+// Two-column XAF 2.0 sources with negative amounts, read by the program:
+// each line on its side with its amount, per-account totals as the source's,
+// no transaction out of balance; then through every writer and back, each
+// transaction whole (numbers booked again in another month included).
+TEST_F(TransactionNumbersReadBack, TwoColumnXaf2SourcesWithNegativeAmountsComeBackWhole) {
+  for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+    for (const bool banana : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (banana ? ", every credit with a minus" : ", stornos"));
+      const std::vector<Line> source = Source(seed, kNumbers, 1).Make();
+      std::mt19937_64 rng(seed);
+      const std::string name = "two" + std::to_string(seed) + (banana ? "b" : "s");
+      const fs::path file = dir_ / (name + ".xml");
+      WriteFile(file, Xaf2File(source, banana, rng));
+      db_ = dir_ / (name + ".sqlite");
+      ErrorModule::ResetERROR();
+      formats::AuditFileImport req;
+      req.database = db_;
+      req.files = {file};
+      req.formatCode = "20";
+      ASSERT_EQ(formats::ImportAuditFiles(req).outcome, xmlimport::XmlImportOutcome::Finished)
+          << ErrorModule::ReportText();
+      const std::string readReport = ErrorModule::ReportText();
+      EXPECT_EQ(readReport.find("niet in evenwicht"), std::string::npos) << readReport;
+      EXPECT_EQ(readReport.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, banana)
+          << readReport;
+      // Every line as the source has it, and so the totals per account.
+      std::vector<std::string> made, stored;
+      std::map<std::string, std::int64_t> madeTotals;
+      for (const auto& l : source) {
+        made.push_back(l.desc + "|" + l.accID + "|" + (l.debit ? "D" : "C") + "|" + std::to_string(l.mills));
+        madeTotals[l.accID + (l.debit ? "|D" : "|C")] += l.mills;
+      }
+      std::sort(made.begin(), made.end());
+      stored = JoinedRows(db_, "SELECT desc, accID, amntTp, CAST(round(amnt * 1000) AS INTEGER) FROM "
+                               "Transactieregels");
+      std::sort(stored.begin(), stored.end());
+      EXPECT_EQ(stored, made);
+      std::vector<std::string> totals;
+      for (const auto& [key, mills] : madeTotals) totals.push_back(key + "|" + std::to_string(mills));
+      EXPECT_EQ(JoinedRows(db_, "SELECT accID, amntTp, CAST(round(total(amnt) * 1000) AS INTEGER) FROM "
+                                "Transactieregels GROUP BY accID, amntTp ORDER BY accID, amntTp"),
+                totals);
+      validate_ = seed == 1;
+      for (const auto& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        const auto got = ReadBackLines(writeAndReadBack(w, name));
+        ASSERT_EQ(got.size(), source.size()) << report_;
+        expectWholeTransactions(source, got, w, false);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ const std::string kXaf20 =
     "<description>Memoriaal</description>\n<transaction><transactionID>1</transactionID>"
     "<description>Eigen</description>{D}<transactionDate>2023-01-05</transactionDate>{T}\n"
     "<line><recordID>1</recordID><accountID>1000</accountID><debitAmount>500.00</debitAmount>{A}</line>"
+    "<line><recordID>2</recordID><accountID>1000</accountID><creditAmount>500.00</creditAmount></line>"
     "</transaction></journal></transactions>{E}\n</auditfile>\n";
 
 std::string Xaf3or4(const char* ns, const char* companyId) {
@@ -179,7 +180,7 @@ TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
   using K = database::TableSetKind;
   const std::vector<Reader> readers = {
       {"20", K::Financial, kXaf20,
-       "SELECT jrnID, Trnr, trDt, Trdesc, accID, amnt, amntTp FROM Transactieregels",
+       "SELECT jrnID, Trnr, trDt, Trdesc, accID, amnt, amntTp FROM Transactieregels WHERE nr = '1'",
        "M1|1|2023-01-05|Eigen|1000|500.0|D",
        Beside("journalID", "description", "transactionDate", "debitAmount", {"header", "transactions"})},
       {"30", K::Financial, Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>"),
