@@ -1,56 +1,102 @@
 #pragma once
-// Whether any written form of a set of names is still in the working
-// database after anonymising. Looks on its own, with a broader net than the
-// replacement (Unicode letter case, composed or decomposed accents, URL and
-// Windows-path forms, any accented letter where the name has one), in every
-// cell and in the file's bytes.
-#include <cstddef>
+// Whether the client's name can still be read in the working database after
+// anonymising. The check shares nothing with the run: it keeps the names to
+// look for in a table of its own (as keyed hashes, so the table names no
+// client), splits every text of every table into words as a reader would
+// (case and accents folded, apostrophes dropped, %XX, '+' and character
+// references decoded), and compares every run of consecutive words joined
+// without what stood between them: "Yilmaz-Bouw", "YilmazBouw" and
+// "YILMAZ  BOUW" are the name "Yilmaz Bouw", "Bakkerij" is not "Bakker".
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/db.h"
 
 namespace sorvex::tools {
 
-class NameNet {
- public:
-  // Names of fewer than three characters are left out, and so are names the
-  // net finds in `reserved`: the texts the program writes itself (the
-  // placeholders) and the database's own table and column names.
-  NameNet(const std::vector<std::string>& names, std::string_view reserved);
-  ~NameNet();
-  NameNet(const NameNet&) = delete;
-  NameNet& operator=(const NameNet&) = delete;
+// The table that keeps the hashes of the names to look for.
+inline constexpr const char* kRememberedNames = "Naamcontrole";
 
-  // Nothing to look for (no name is left after the rules above).
-  bool empty() const { return codes_.empty() && !failed_; }
-  // A pattern could not be built: nothing found must not count as clean.
-  bool failed() const { return failed_; }
-  // The names that passed the rules above, in the order given.
-  const std::vector<std::string>& names() const { return names_; }
-  // The byte offset of the first form at or after `from`, or npos.
-  std::size_t Find(std::string_view text, std::size_t from = 0) const;
-
-  // The pattern one name becomes (for the tests).
-  static std::string PatternOf(std::string_view name);
-
- private:
-  struct Code;
-  void Build(const std::vector<std::string>& patterns, std::size_t from, std::size_t to);
-  std::vector<std::unique_ptr<Code>> codes_;  // the names in as few patterns as PCRE2 takes
-  std::vector<std::string> names_;
-  bool failed_ = false;
+// One word of a text: its folded form and where it stands in the text the
+// words were taken from (bytes [begin, end)).
+struct NameWord {
+  std::string folded;
+  std::size_t begin;
+  std::size_t end;
 };
 
-// The places (Dutch, "tabel T, kolom K, rij N") where the net finds a form,
-// at most `most`. A table that cannot be read counts as a place.
-std::vector<std::string> NamesLeftInTables(db::Connection& c, const NameNet& net, std::size_t most = 20);
+// The text with its character references (&amp;, &#49;, &#x31;) decoded;
+// the words' places refer to this text.
+std::string WithReferencesDecoded(std::string_view text);
+std::vector<NameWord> WordsOf(std::string_view decoded);
 
-// The same in the bytes of the file and of its journal or write-ahead log
-// when present ("bestand data.sqlite, byte N").
-std::vector<std::string> NamesLeftInFile(const std::filesystem::path& file, const NameNet& net, std::size_t most = 20);
+// A name as the check compares it: its words joined and how many there
+// are; empty when the name is too short to look for (fewer than three
+// letters) or holds no letter.
+struct NameKey {
+  std::string joined;
+  std::size_t words = 0;
+};
+NameKey KeyOfName(std::string_view name);
+
+class NameSet {
+ public:
+  NameSet() = default;
+  // The names remembered in the database (none when it has no table).
+  // Throws when they were remembered under another settings database.
+  static NameSet Remembered(db::Connection& c);
+  // Adds the names to the database's table, inside the caller's
+  // transaction; names remembered before stay.
+  static void Remember(db::Connection& c, const std::vector<std::string>& names);
+
+  bool empty() const { return hashes_.empty(); }
+  std::size_t size() const { return hashes_.size(); }
+
+  struct Found {
+    std::size_t begin, end;  // bytes of the decoded text
+    std::string hash;
+  };
+  // The places in `decoded` where a name stands as whole words.
+  std::vector<Found> Find(const std::vector<NameWord>& words, std::string_view decoded) const;
+
+ private:
+  std::string salt_;
+  std::unordered_map<std::string, std::size_t> hashes_;  // hash -> words of the name
+  std::vector<bool> lengths_;                            // by bytes of a joined name
+  std::size_t mostWords_ = 0;
+  // Joined words already hashed: texts repeat in every row.
+  mutable std::unordered_map<std::string, std::string> seen_;
+  std::string HashOf(const std::string& joined) const;
+};
+
+struct NamesLeft {
+  struct Place {
+    std::string table, column;
+    std::int64_t row = 0;  // rowid, or the row's position in a table without one
+    std::string masked;    // the text around the name, the name's letters but its first masked
+    bool operator==(const Place&) const = default;
+  };
+  std::vector<Place> places;   // the first few
+  std::size_t placeCount = 0;  // all of them
+  // Files whose bytes hold a name that no cell holds (freed space, a
+  // journal), one line each; and what could not be searched.
+  std::vector<std::string> problems;
+  bool empty() const { return placeCount == 0 && problems.empty(); }
+};
+
+// Every text of every table of the closed database `data` (and the bytes of
+// it, its journal and its write-ahead log) for the remembered names.
+NamesLeft NamesLeftIn(const std::filesystem::path& data);
+
+// How many names earlier runs remembered in `data` (0 when it cannot be read).
+std::size_t RememberedNameCount(const std::filesystem::path& data);
+
+// "tabel T, kolom K, rij N: tekst", one a line.
+std::string NamesLeftText(const NamesLeft& left);
 
 }  // namespace sorvex::tools
