@@ -278,10 +278,10 @@ TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
             app::CorrectionOutcome::Failed);
   EXPECT_EQ(said.messages(),
             std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " +
-                                     parked.code + ".swap, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n"
-                                     "Bestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), "
-                                     "worden niet gewijzigd: zet een kopie terug en verwijder daar de BSN nummers, of "
-                                     "verwijder het bestand."});
+                                     parked.code + ".swap, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n\n"
+                                     "De verwijdering wijzigt geen bestanden naast de werkdatabase; wat u kunt doen:\n"
+                                     "- bestand " + parked.code + ".swap is een kopie van loongegevens: zet de kopie "
+                                     "terug (Swap database) en verwijder daar de BSN nummers, of verwijder de kopie."});
 }
 
 }  // namespace
