@@ -216,37 +216,81 @@ std::string WithReferencesDecoded(std::string_view text) {
   return out;
 }
 
-std::vector<NameWord> WordsOf(std::string_view decoded) {
-  std::vector<NameWord> words;
-  thread_local std::vector<FoldedChar> folded;
-  FoldForMatching(decoded, folded);
+void WordsOf(std::string_view decoded, NameWords& out) {
+  out.letters.clear();
+  out.list.clear();
   bool open = false;
-  for (const FoldedChar& f : folded) {
-    const char32_t c = f.ch;
-    if (IsMark(c) || IsApostrophe(c)) {
-      if (open) words.back().end = std::max<std::size_t>(words.back().end, f.end);
-      continue;
-    }
-    if (IsSeparator(c)) {
-      open = false;
-      continue;
-    }
-    if (!open) words.push_back({{}, f.begin, f.end});
+  const auto start = [&](std::size_t begin, std::size_t end) {
+    out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
     open = true;
-    AppendLetter(words.back().folded, c);
-    words.back().end = std::max<std::size_t>(words.back().end, f.end);
+  };
+  const auto close = [&] {
+    if (!open) return;
+    NameWords::Word& w = out.list.back();
+    w.size = static_cast<std::uint32_t>(out.letters.size() - w.at);
+    for (std::size_t i = w.at; i < out.letters.size() && !w.letter; ++i)
+      w.letter = !(out.letters[i] >= '0' && out.letters[i] <= '9');
+    open = false;
+  };
+  thread_local std::vector<FoldedChar> folded;
+  // Plain ASCII letters and digits are read here; a piece that holds other
+  // bytes or %XX is folded whole (up to the next plain separator).
+  const auto plainSeparator = [](unsigned char b) {
+    return b < 0x80 && !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) && b != '%' &&
+           b != '\'' && b != '`' && b != '&';
+  };
+  for (std::size_t i = 0; i < decoded.size();) {
+    const auto b = static_cast<unsigned char>(decoded[i]);
+    if (b >= 0x80 || b == '%') {
+      std::size_t end = i;
+      while (end < decoded.size() && !plainSeparator(static_cast<unsigned char>(decoded[end]))) ++end;
+      FoldForMatching(decoded.substr(i, end - i), folded);
+      for (const FoldedChar& f : folded) {
+        const char32_t c = f.ch;
+        const std::size_t fb = i + f.begin, fe = i + f.end;
+        if (IsMark(c) || IsApostrophe(c)) {
+          if (open) out.list.back().end = std::max(out.list.back().end, fe);
+          continue;
+        }
+        if (IsSeparator(c)) {
+          close();
+          continue;
+        }
+        if (!open) start(fb, fe);
+        AppendLetter(out.letters, c);
+        out.list.back().end = std::max(out.list.back().end, fe);
+      }
+      i = end;
+      continue;
+    }
+    char ch = static_cast<char>(b);
+    if (ch == '\'' || ch == '`') {
+      if (open) out.list.back().end = i + 1;
+      ++i;
+      continue;
+    }
+    if (plainSeparator(b) || ch == '&') {
+      close();
+      ++i;
+      continue;
+    }
+    if (!open) start(i, i + 1);
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    out.letters += ch;
+    out.list.back().end = i + 1;
+    ++i;
   }
-  return words;
+  close();
 }
 
 NameKey KeyOfName(std::string_view name) {
   NameKey key;
   bool letter = false;
   std::size_t points = 0;
-  for (const NameWord& w : WordsOf(WithReferencesDecoded(name))) {
-    key.joined += w.folded;
-    ++key.words;
-  }
+  NameWords words;
+  WordsOf(WithReferencesDecoded(name), words);
+  key.joined = words.letters;
+  key.words = words.list.size();
   for (unsigned char ch : key.joined) {
     if ((ch & 0xC0) != 0x80) ++points;
     if (!(ch >= '0' && ch <= '9')) letter = true;
@@ -256,17 +300,38 @@ NameKey KeyOfName(std::string_view name) {
   return key;
 }
 
-std::string NameSet::HashOf(const std::string& joined) const {
-  const std::string input = salt_ + joined;
-  const std::size_t dot = salt_.find('.');
-  if (dot != std::string::npos) {
-    const CheckKey key = CurrentKey();
-    if (key.tag != salt_.substr(dot + 1)) throw std::runtime_error(kOtherKey);
-    return Keyed(key.key, input);
+struct NameSet::Digest {
+  EVP_MD_CTX* prefix = EVP_MD_CTX_new();
+  EVP_MD_CTX* work = EVP_MD_CTX_new();
+  ~Digest() {
+    EVP_MD_CTX_free(prefix);
+    EVP_MD_CTX_free(work);
+  }
+};
+
+// SHA-256 over the secret, the salt and the words: the secret first, so
+// that no list of names can be tried without it.
+std::string NameSet::HashOf(std::string_view joined) const {
+  if (!digest_) {
+    std::string start;
+    const std::size_t dot = salt_.find('.');
+    if (dot != std::string::npos) {
+      const CheckKey key = CurrentKey();
+      if (key.tag != salt_.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+      start = key.key + '\0';
+    }
+    start += salt_;
+    auto digest = std::make_shared<Digest>();
+    if (!digest->prefix || !digest->work || EVP_DigestInit_ex(digest->prefix, EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(digest->prefix, start.data(), start.size()) != 1)
+      throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
+    digest_ = std::move(digest);
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int size = 0;
-  if (EVP_Digest(input.data(), input.size(), md.data(), &size, EVP_sha256(), nullptr) != 1)
+  if (EVP_MD_CTX_copy_ex(digest_->work, digest_->prefix) != 1 ||
+      EVP_DigestUpdate(digest_->work, joined.data(), joined.size()) != 1 ||
+      EVP_DigestFinal_ex(digest_->work, md.data(), &size) != 1)
     throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
   return Letters(md.data(), 16);
 }
@@ -283,6 +348,7 @@ NameSet NameSet::Remembered(db::Connection& c) {
     set.hashes_[st.getText(1)] = words;
     set.mostWords_ = std::max(set.mostWords_, words);
     if (length <= kLongestName) set.lengths_[length] = true;
+    set.longest_ = std::max(set.longest_, length);
   }
   if (!set.empty()) set.HashOf("");  // refuses another settings database before anything is read
   return set;
@@ -315,27 +381,34 @@ void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names)
   }
 }
 
-std::vector<NameSet::Found> NameSet::Find(const std::vector<NameWord>& words, std::string_view decoded) const {
+std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
   std::vector<Found> found;
   if (hashes_.empty()) return found;
-  std::string joined;
-  for (std::size_t i = 0; i < words.size();) {
-    joined.clear();
+  const auto& list = words.list;
+  for (std::size_t i = 0; i < list.size();) {
     bool letter = false;
     std::size_t matched = 0;
     std::string hash;
-    for (std::size_t n = 1; n <= mostWords_ && i + n <= words.size(); ++n) {
-      const std::string& w = words[i + n - 1].folded;
-      joined += w;
-      if (joined.size() > kLongestName) break;
-      letter = letter || w.find_first_not_of("0123456789") != std::string::npos;
-      if (!letter || !lengths_[joined.size()]) continue;
-      auto memo = seen_.find(joined);
-      if (memo == seen_.end()) {
-        if (seen_.size() > (1u << 20)) seen_.clear();
-        memo = seen_.emplace(joined, HashOf(joined)).first;
+    for (std::size_t n = 1; n <= mostWords_ && i + n <= list.size(); ++n) {
+      const auto& last = list[i + n - 1];
+      const std::size_t length = last.at + last.size - list[i].at;
+      if (length > longest_) break;
+      letter = letter || last.letter;
+      if (!letter || !lengths_[length]) continue;
+      const std::string_view joined = std::string_view(words.letters).substr(list[i].at, length);
+      // Remembered while there is room: the texts of cells repeat, the
+      // runs of words in a file's bytes mostly do not.
+      std::string fresh;
+      const std::string* hashed;
+      if (const auto memo = seen_.find(joined); memo != seen_.end()) {
+        hashed = &memo->second;
+      } else if (seen_.size() < (1u << 18)) {
+        hashed = &seen_.emplace(std::string(joined), HashOf(joined)).first->second;
+      } else {
+        fresh = HashOf(joined);
+        hashed = &fresh;
       }
-      const auto it = hashes_.find(memo->second);
+      const auto it = hashes_.find(*hashed);
       // A name is a run of at most as many words as it has itself.
       if (it != hashes_.end() && n <= it->second) {
         matched = n;
@@ -346,10 +419,9 @@ std::vector<NameSet::Found> NameSet::Find(const std::vector<NameWord>& words, st
       ++i;
       continue;
     }
-    found.push_back({words[i].begin, words[i + matched - 1].end, std::move(hash)});
+    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash)});
     i += matched;
   }
-  (void)decoded;
   return found;
 }
 
@@ -416,13 +488,18 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
         rows = c.prepare("SELECT 0" + select + " FROM " + Quoted(table));
         rowid = false;
       }
+      NameWords words;
       for (std::int64_t position = 1; rows.step(); ++position) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
           const int type = rows.columnType(col);
           if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
-          const std::string decoded = WithReferencesDecoded(rows.getTextView(col));
-          const auto found = names.Find(WordsOf(decoded), decoded);
+          const std::string_view raw = rows.getTextView(col);
+          std::string decodedCopy;
+          std::string_view decoded = raw;
+          if (raw.find('&') != std::string_view::npos) decoded = decodedCopy = WithReferencesDecoded(raw);
+          WordsOf(decoded, words);
+          const auto found = names.Find(words);
           if (found.empty()) continue;
           for (const auto& f : found) inCells.insert(f.hash);
           if (left.placeCount++ < kPlacesKept)
@@ -452,6 +529,7 @@ void SearchFile(const std::filesystem::path& file, const NameSet& names,
   constexpr std::size_t kOverlap = 4096;  // longer than any written name
   std::string window;
   std::int64_t outside = 0;
+  NameWords words;
   for (bool last = false; !last;) {
     const std::size_t had = window.size();
     window.resize(had + kChunk);
@@ -473,7 +551,8 @@ void SearchFile(const std::filesystem::path& file, const NameSet& names,
       if (to == 0) to = latest;
     }
     const std::string decoded = WithReferencesDecoded(std::string_view(window).substr(0, to));
-    for (const auto& f : names.Find(WordsOf(decoded), decoded))
+    WordsOf(decoded, words);
+    for (const auto& f : names.Find(words))
       if (!inCells.count(f.hash)) ++outside;
     window.erase(0, to);
   }

@@ -9,6 +9,7 @@
 // "YILMAZ  BOUW" are the name "Yilmaz Bouw", "Bakkerij" is not "Bakker".
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,18 +23,23 @@ namespace sorvex::tools {
 // The table that keeps the hashes of the names to look for.
 inline constexpr const char* kRememberedNames = "Naamcontrole";
 
-// One word of a text: its folded form and where it stands in the text the
-// words were taken from (bytes [begin, end)).
-struct NameWord {
-  std::string folded;
-  std::size_t begin;
-  std::size_t end;
+// The words of a text: their folded letters side by side in `letters`, so
+// that a run of consecutive words joined is one piece of it, and where each
+// stands in the text the words were taken from (bytes [begin, end)).
+struct NameWords {
+  struct Word {
+    std::uint32_t at, size;
+    std::size_t begin, end;
+    bool letter;  // holds more than digits
+  };
+  std::string letters;
+  std::vector<Word> list;
 };
 
 // The text with its character references (&amp;, &#49;, &#x31;) decoded;
 // the words' places refer to this text.
 std::string WithReferencesDecoded(std::string_view text);
-std::vector<NameWord> WordsOf(std::string_view decoded);
+void WordsOf(std::string_view decoded, NameWords& out);
 
 // A name as the check compares it: its words joined and how many there
 // are; empty when the name is too short to look for (fewer than three
@@ -61,17 +67,25 @@ class NameSet {
     std::size_t begin, end;  // bytes of the decoded text
     std::string hash;
   };
-  // The places in `decoded` where a name stands as whole words.
-  std::vector<Found> Find(const std::vector<NameWord>& words, std::string_view decoded) const;
+  // The places where a name stands as whole words.
+  std::vector<Found> Find(const NameWords& words) const;
 
  private:
   std::string salt_;
   std::unordered_map<std::string, std::size_t> hashes_;  // hash -> words of the name
   std::vector<bool> lengths_;                            // by bytes of a joined name
   std::size_t mostWords_ = 0;
+  std::size_t longest_ = 0;
   // Joined words already hashed: texts repeat in every row.
-  mutable std::unordered_map<std::string, std::string> seen_;
-  std::string HashOf(const std::string& joined) const;
+  struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  mutable std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> seen_;
+  // The digest with the key and salt taken in, copied for each text hashed.
+  struct Digest;
+  mutable std::shared_ptr<Digest> digest_;
+  std::string HashOf(std::string_view joined) const;
 };
 
 struct NamesLeft {
