@@ -716,6 +716,34 @@ std::string AsRead(std::string_view markup) {
   return out;
 }
 
+// A text with a UTF-16 byte order mark as UTF-8, so that its character
+// references can be read; other bytes as they are.
+std::string AsUtf8(std::string bytes) {
+  if (bytes.size() < 2) return bytes;
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+  if (!little && !big) return bytes;
+  std::string out;
+  const auto unit = [&](std::size_t at) -> std::uint32_t {
+    const auto lo = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]);
+    const auto hi = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);
+    return static_cast<std::uint32_t>(hi) << 8 | lo;
+  };
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
 bool LooksLikeMarkup(std::string_view bytes) {
   return bytes.find("&#") != std::string_view::npos || bytes.find('<') != std::string_view::npos;
 }
@@ -961,6 +989,7 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes(static_cast<std::size_t>(ec ? 0 : std::min<std::uint64_t>(size, kMostHeld)), '\0');
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes = AsUtf8(std::move(bytes));
         if (LooksLikeMarkup(bytes)) {
           if (size > kMostHeld) {
             found.notSearched = "opmaak groter dan 256 MB, alleen als bytes doorzocht";

@@ -389,6 +389,15 @@ TEST_F(CitizenNumberRuns, EveryFileBesideTheDatabaseIsReadAsWhatItIsOrNamedAsNot
        },
        {"bestand overzicht.html: 1 keer", "bestand overzicht.html, niet in een veld: \"BSN*********\"",
         "- bestand overzicht.html wordt niet gewijzigd: " + keep}},
+      // The same saved as UTF-16, as some programs save HTML.
+      {"overzicht16.htm",
+       [](const std::filesystem::path& f) {
+         const std::string text = "\xFF\xFE<p>&#57;&#57;&#57;&#57;&#57;&#48;&#48;&#48;&#55;</p>";
+         std::string wide = text.substr(0, 2);
+         for (char ch : text.substr(2)) wide += ch, wide += '\0';
+         test::WriteFile(f, wide);
+       },
+       {"bestand overzicht16.htm: 1 keer", "- bestand overzicht16.htm wordt niet gewijzigd: " + keep}},
       {"pakket.xlsx",
        [&](const std::filesystem::path& f) {
          zipped(f, "xl/worksheets/sheet1.xml", "<sheetData><row><c r=\"A1\"><v>999990007</v></c></row></sheetData>");
