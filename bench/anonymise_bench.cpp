@@ -11,8 +11,8 @@
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "support/bench_workdir.h"
-#include "tools/anonymise.h"
-#include "tools/names_left.h"
+#include "tools/privacy/anonymise.h"
+#include "tools/privacy/names_left.h"
 
 namespace {
 

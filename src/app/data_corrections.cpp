@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "analysis/analysis_runner.h"
-#include "app/citizen_number_check.h"
-#include "app/citizen_numbers.h"
+#include "tools/privacy/citizen_number_check.h"
+#include "tools/privacy/citizen_numbers.h"
 #include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -70,7 +70,7 @@ void RewriteTotals(db::Connection& c) {
 // The parked copies that still hold citizen service numbers: they are the
 // user's own, named and not changed.
 std::string ParkedNote(const std::filesystem::path& data) {
-  const auto parked = ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
+  const auto parked = tools::ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
   if (parked.empty()) return {};
   std::string note =
       "\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en bevatten nog BSN nummers: ";
@@ -81,16 +81,16 @@ std::string ParkedNote(const std::filesystem::path& data) {
 // Two unrelated numbers in one text can spell a known number: the user who
 // knows the fields may keep them. Keeping is the answer that is not the
 // default.
-std::string KeepQuestion(const CitizenNumbersLeft& left) {
-  return "In deze velden staan nog cijfers die samen een bekend BSN nummer vormen:" + CitizenNumberPlacesText(left) +
+std::string KeepQuestion(const tools::CitizenNumbersLeft& left) {
+  return "In deze velden staan nog cijfers die samen een bekend BSN nummer vormen:" + tools::CitizenNumberPlacesText(left) +
          "\n\nBevatten deze velden geen BSN nummer (bijvoorbeeld twee losse getallen)? Dan blijven ze op uw "
          "aanwijzing zoals ze zijn; bij een volgende keer worden ze opnieuw gecontroleerd.";
 }
 
-std::string KeptMessage(const CitizenNumbersLeft& left) {
+std::string KeptMessage(const tools::CitizenNumbersLeft& left) {
   return "BSN nummers verwijderd, behalve in deze velden, die op uw aanwijzing zijn behouden omdat ze geen BSN "
          "nummer bevatten:" +
-         CitizenNumberPlacesText(left) + "\nBij een volgende keer worden deze velden opnieuw gecontroleerd.";
+         tools::CitizenNumberPlacesText(left) + "\nBij een volgende keer worden deze velden opnieuw gecontroleerd.";
 }
 
 }  // namespace
@@ -193,8 +193,8 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
       // Remembered before the removal by the check's own code, where the
       // removal does not erase them: what the removal finds must not decide
       // what the check looks for, on this run or a later one.
-      RememberCitizenNumbers(c);
-      RemoveCitizenNumbers(c);
+      tools::RememberCitizenNumbers(c);
+      tools::RemoveCitizenNumbers(c);
     }
     t.commit();
     committed = true;
@@ -203,18 +203,18 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
       c.exec("VACUUM");
       c.close();
       DatasetCACHE::DatasetCacheDelete();
-      if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data); !left.empty()) {
+      if (const tools::CitizenNumbersLeft left = tools::CitizenNumbersLeftIn(data); !left.empty()) {
         if (left.UserMayKeep() && user.ConfirmAs(KeepQuestion(left), "Geen BSN, behouden", "Nee")) {
           user.Message(KeptMessage(left) + ParkedNote(data));
           return CorrectionOutcome::Kept;
         }
-        user.Message(CitizenNumbersLeftText(left));
+        user.Message(tools::CitizenNumbersLeftText(left));
         return CorrectionOutcome::Failed;
       }
       // None left: nothing to remember any more.
       c = analysis::OpenWorkingDatabaseForChange(data);
       c.exec("PRAGMA secure_delete = ON");
-      ForgetCitizenNumbers(c);
+      tools::ForgetCitizenNumbers(c);
     }
   } catch (const std::exception& e) {
     std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);

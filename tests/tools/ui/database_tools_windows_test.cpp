@@ -14,10 +14,10 @@
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/notifier_scope.h"
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 #include "tools/ui/swap_window.h"
 #include "tools/ui/tool_folders_fixture.h"
-#include "tools/ui/window_anoniem.h"
+#include "tools/privacy/ui/window_anoniem.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "core/db.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 // The table that keeps the salted hashes of the numbers to look for.
 inline constexpr const char* kRememberedCitizenNumbers = "BSNcontrole";
@@ -151,4 +151,4 @@ std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left);
 // of the files beside the working database after them.
 std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left);
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/names_left.h"
+#include "tools/privacy/names_left.h"
 
 namespace sorvex::tools {
 

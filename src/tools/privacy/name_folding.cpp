@@ -1,4 +1,4 @@
-#include "tools/name_folding.h"
+#include "tools/privacy/name_folding.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ struct MarkClassOf {
   unsigned char cls;
 };
 
-#include "tools/letter_fold_table.inc"
+#include "tools/privacy/letter_fold_table.inc"
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 

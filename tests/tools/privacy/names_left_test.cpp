@@ -1,4 +1,4 @@
-#include "tools/names_left.h"
+#include "tools/privacy/names_left.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/db.h"
 #include "support/temp_dir.h"
-#include "tools/client_names.h"
+#include "tools/privacy/client_names.h"
 
 namespace {
 

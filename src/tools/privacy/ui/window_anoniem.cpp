@@ -1,4 +1,4 @@
-#include "tools/ui/window_anoniem.h"
+#include "tools/privacy/ui/window_anoniem.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 
 #include "core/module_state.h"
 #include "core/user_notifier.h"
-#include "tools/anonymise.h"
-#include "tools/client_names.h"
+#include "tools/privacy/anonymise.h"
+#include "tools/privacy/client_names.h"
 
 namespace sorvex::tools::ui {
 

@@ -1,4 +1,4 @@
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 
 #include <gtest/gtest.h>
 

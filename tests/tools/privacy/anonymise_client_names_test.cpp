@@ -22,7 +22,7 @@
 #include "jobs/data_folder_cleanup.h"
 #include "support/query_rows.h"
 #include "support/working_data_fixture.h"
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/client_names.h"
+#include "tools/privacy/client_names.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -20,7 +20,7 @@
 #include "manualimport/sheet_cells.h"
 #include "manualimport/xls_sheet.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 namespace {
 
@@ -1093,4 +1093,4 @@ std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
   return text + advice;
 }
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

@@ -1,4 +1,4 @@
-#include "tools/names_left.h"
+#include "tools/privacy/names_left.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -14,7 +14,7 @@
 
 #include "core/module_state.h"
 #include "core/settings_store.h"
-#include "tools/name_folding.h"
+#include "tools/privacy/name_folding.h"
 
 namespace sorvex::tools {
 

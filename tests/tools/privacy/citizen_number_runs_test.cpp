@@ -13,7 +13,7 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
 #include "database/table_sets.h"
@@ -67,7 +67,7 @@ class CitizenNumberRuns : public test::PayrollTablesTest {
   }
   bool remembers() const {
     db::Connection c(file(), db::OpenMode::ReadOnly);
-    return c.tableExists(app::kRememberedCitizenNumbers);
+    return c.tableExists(tools::kRememberedCitizenNumbers);
   }
   test::DataFolderScope folder_{dir_.path()};
 };
@@ -240,7 +240,7 @@ TEST_F(CitizenNumberRuns, RememberedNumbersNeedTheSettingsKey) {
   std::vector<std::vector<std::string>> stored;
   {
     db::Connection c(file(), db::OpenMode::ReadOnly);
-    stored = test::QueryRows(c, std::string("SELECT zout, kenmerk FROM ") + app::kRememberedCitizenNumbers);
+    stored = test::QueryRows(c, std::string("SELECT zout, kenmerk FROM ") + tools::kRememberedCitizenNumbers);
   }
   ASSERT_FALSE(stored.empty());
   for (const auto& row : stored) {
@@ -488,7 +488,7 @@ TEST_F(CitizenNumberRuns, CopiesInTheDataFolderRefuseEveryRunWhateverTheSettings
   }
   // The working database read again under the new settings: its numbers are
   // remembered under the new key and the copies still refuse.
-  exec("DROP TABLE " + db::quoteIdent(app::kRememberedCitizenNumbers));
+  exec("DROP TABLE " + db::quoteIdent(tools::kRememberedCitizenNumbers));
   exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
   {
     Answers user({true});
@@ -559,7 +559,7 @@ TEST_F(CitizenNumberRuns, DigitsOfEveryScript) {
       db::Connection c(file(), db::OpenMode::ReadWrite);
       c.exec("DELETE FROM werknemer");
       c.exec("DELETE FROM adressen");
-      c.exec("DROP TABLE IF EXISTS " + db::quoteIdent(app::kRememberedCitizenNumbers));
+      c.exec("DROP TABLE IF EXISTS " + db::quoteIdent(tools::kRememberedCitizenNumbers));
       c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(k.sofiNr));
       c.execute("INSERT INTO adressen (Persnr, SoortAdres, Straat) VALUES ('1', 'NL', ?)", std::string(k.street));
     }
@@ -650,13 +650,13 @@ TEST(CitizenNumberCheckDigits, EveryScriptIsFoundInCellsAndBytes) {
     c.exec("DROP TABLE IF EXISTS t");
     c.exec("CREATE TABLE t (a TEXT)");
     c.execute("INSERT INTO t VALUES (?)", "adres " + text + " x");
-    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.hits);
+    EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), k.hits);
     for (std::size_t at : {border - 5, border - text.size() / 2, std::size_t{3}}) {
       std::string bytes(2 * border, '\x01');
       bytes.replace(at, text.size(), text);
       const auto file = dir.path() / "bytes";
       std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      EXPECT_EQ(app::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
+      EXPECT_EQ(tools::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
     }
   }
 }
@@ -686,7 +686,7 @@ TEST(CitizenNumberCheckDigits, NeighbouringCellsJoinOnlyWhenClose) {
     SCOPED_TRACE(std::string(k.a) + "|" + k.b);
     c.exec("DELETE FROM t");
     c.execute("INSERT INTO t VALUES (?, ?)", std::string(k.a), std::string(k.b));
-    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.cells);
+    EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), k.cells);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,8 +16,8 @@
 #include "core/db.h"
 #include "database/main_filter_selection.h"
 #include "jobs/data_folder_lock.h"
-#include "tools/client_names.h"
-#include "tools/names_left.h"
+#include "tools/privacy/client_names.h"
+#include "tools/privacy/names_left.h"
 
 namespace sorvex::tools {
 
