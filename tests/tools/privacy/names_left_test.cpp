@@ -130,4 +130,31 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
   }
 }
 
+// From the working database: every header's company name (also without
+// its legal form), the recorded input paths, each name once; the program's
+// own placeholders are none.
+TEST(ClientNames, FromTheHeadersAndTheRecordedPaths) {
+  using From = ClientName::From;
+  test::TempDir dir;
+  {
+    db::Connection c(dir / "data.sqlite");
+    c.exec("CREATE TABLE Algemeen (companyName TEXT, sourceFileName TEXT)");
+    c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+    c.exec("INSERT INTO Algemeen VALUES ('Jansen Makelaars B.V.', 'grootboek.xaf'), ('Anoniem', 'anoniem'), "
+           "('  ', NULL)");
+    c.exec("INSERT INTO Generiek VALUES ('filecount', '2'), "
+           "('sourcefile01', '/srv/Klanten/Jansen Makelaars/2024/Jaarwerk/export.xaf'), "
+           "('sourcefile02', 'C:\\Klanten\\Post\\2023\\Post 2023 def.xaf'), ('Type', 'A')");
+  }
+  const std::vector<ClientName> want = {{"Jansen Makelaars B.V.", From::Header},
+                                        {"Jansen Makelaars", From::Header},
+                                        {"Post", From::Folder},
+                                        {"Post 2023 def", From::FileName}};
+  EXPECT_EQ(ClientNamesOf((dir / "data.sqlite").string()), want);
+  EXPECT_EQ(ClientNamesText(want),
+            "\u201CJansen Makelaars B.V.\u201D (administratie), \u201CJansen Makelaars\u201D (administratie), "
+            "\u201CPost\u201D (map), \u201CPost 2023 def\u201D (bestandsnaam)");
+  EXPECT_EQ(ClientNamesOf((dir / "geen.sqlite").string()), std::vector<ClientName>{});
+}
+
 }  // namespace
