@@ -95,6 +95,20 @@ TEST_F(ToolWindows, AnonymisationShowsTheNamesRunsTheTickedGroupsAndNamesWhatIsL
   EXPECT_EQ(w.LBnamen->text().toStdString(),
             "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: de namen van een eerdere "
             "keer.");
+
+  // More names than the label holds: the first ones and how many more.
+  {
+    db::Connection c(data());
+    for (int i = 1; i <= 8; ++i)
+      c.execute("INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2024', ?, ?)",
+                "Klant A" + std::to_string(i), "K" + std::to_string(i + 1));
+  }
+  tools::ui::WindowANONIEM again;
+  const std::string caption = again.LBnamen->text().toStdString();
+  EXPECT_NE(caption.find("\u201CKlant A6\u201D (administratie), en nog 2 namen, en de namen van een eerdere keer."),
+            std::string::npos)
+      << caption;
+  EXPECT_EQ(caption.find("Klant A7"), std::string::npos) << caption;
 }
 
 TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {

@@ -37,7 +37,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
 
 QString NamesCaption() {
   const auto data = DECLenFUNCTIES::fappDATA / "data.sqlite";
-  const std::string names = ClientNamesText(ClientNamesOf(data.string()));
+  // As many as the label holds; the run looks for all of them.
+  constexpr std::size_t kShown = 6;
+  std::vector<ClientName> found = ClientNamesOf(data.string());
+  const std::size_t more = found.size() > kShown ? found.size() - kShown : 0;
+  found.resize(std::min(found.size(), kShown));
+  std::string names = ClientNamesText(found);
+  if (more > 0) names += ", en nog " + std::to_string(more) + (more == 1 ? " naam" : " namen");
   const std::size_t earlier = RememberedNameCount(data);
   std::string text = "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: ";
   if (names.empty() && earlier == 0) {
