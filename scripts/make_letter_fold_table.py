@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/tools/letter_fold_table.inc: for every character whose
+"""Writes src/tools/privacy/letter_fold_table.inc: for every character whose
 case-folded canonical decomposition differs from itself (Hangul syllables
 aside: their decomposition is no matter of case), that decomposition, and
 the canonical combining class of every mark that has one.
@@ -28,4 +28,4 @@ marks = [(cp, u.combining(chr(cp))) for cp in range(0x110000) if not 0xD800 <= c
 for i in range(0, len(marks), 8):
     out.append("    " + " ".join("{0x%X, %d}," % m for m in marks[i:i + 8]))
 out.append("};")
-open("src/tools/letter_fold_table.inc", "w").write("\n".join(out) + "\n")
+open("src/tools/privacy/letter_fold_table.inc", "w").write("\n".join(out) + "\n")

@@ -6,8 +6,6 @@
 #include <system_error>
 
 #include "analysis/analysis_runner.h"
-#include "app/citizen_number_check.h"
-#include "app/citizen_numbers.h"
 #include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -16,6 +14,7 @@
 #include "core/module_state.h"
 #include "database/import_summary.h"
 #include "jobs/data_folder_lock.h"
+#include "tools/privacy/citizen_number_run.h"
 
 namespace sorvex::app {
 
@@ -65,32 +64,6 @@ void RewriteTotals(db::Connection& c) {
   st.reset();
   database::SetGeneriek(c, "totaldebit", AmountForScreen(debit));
   database::SetGeneriek(c, "totalcredit", AmountForScreen(credit));
-}
-
-// The parked copies that still hold citizen service numbers: they are the
-// user's own, named and not changed.
-std::string ParkedNote(const std::filesystem::path& data) {
-  const auto parked = ParkedCopiesWithCitizenNumbers(jobs::DataFolderOf(data));
-  if (parked.empty()) return {};
-  std::string note =
-      "\n\nGeparkeerde kopieën van de database (Swap database) zijn niet gewijzigd en bevatten nog BSN nummers: ";
-  for (std::size_t i = 0; i < parked.size(); ++i) note += (i ? ", " : "") + parked[i];
-  return note + ".";
-}
-
-// Two unrelated numbers in one text can spell a known number: the user who
-// knows the fields may keep them. Keeping is the answer that is not the
-// default.
-std::string KeepQuestion(const CitizenNumbersLeft& left) {
-  return "In deze velden staan nog cijfers die samen een bekend BSN nummer vormen:" + CitizenNumberPlacesText(left) +
-         "\n\nBevatten deze velden geen BSN nummer (bijvoorbeeld twee losse getallen)? Dan blijven ze op uw "
-         "aanwijzing zoals ze zijn; bij een volgende keer worden ze opnieuw gecontroleerd.";
-}
-
-std::string KeptMessage(const CitizenNumbersLeft& left) {
-  return "BSN nummers verwijderd, behalve in deze velden, die op uw aanwijzing zijn behouden omdat ze geen BSN "
-         "nummer bevatten:" +
-         CitizenNumberPlacesText(left) + "\nBij een volgende keer worden deze velden opnieuw gecontroleerd.";
 }
 
 }  // namespace
@@ -161,6 +134,17 @@ const DataCorrection* FindDataCorrection(std::string_view item) {
 
 CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std::filesystem::path& data,
                                     UserNotifier& user) {
+  if (correction.citizenNumbers) {
+    switch (tools::RunCitizenNumberRemoval(data, user, std::string(correction.question),
+                                           std::string(correction.success))) {
+      case tools::CitizenRunEnd::NoDatabase: return CorrectionOutcome::NoDatabase;
+      case tools::CitizenRunEnd::Declined: return CorrectionOutcome::Declined;
+      case tools::CitizenRunEnd::Done: return CorrectionOutcome::Done;
+      case tools::CitizenRunEnd::Failed: return CorrectionOutcome::Failed;
+      case tools::CitizenRunEnd::Kept: return CorrectionOutcome::Kept;
+    }
+    return CorrectionOutcome::Failed;
+  }
   std::error_code ec;
   if (!std::filesystem::exists(data, ec)) return CorrectionOutcome::NoDatabase;
   // Held before the connection opens: a job putting another working
@@ -181,7 +165,6 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::WrongKind;
   }
   if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
-  bool committed = false;
   try {
     if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
@@ -189,44 +172,14 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     db::Transaction t(c);
     for (auto sql : correction.statements) c.exec(sql);
     if (correction.rewriteTotals) RewriteTotals(c);
-    if (correction.citizenNumbers) {
-      // Remembered before the removal by the check's own code, where the
-      // removal does not erase them: what the removal finds must not decide
-      // what the check looks for, on this run or a later one.
-      RememberCitizenNumbers(c);
-      RemoveCitizenNumbers(c);
-    }
     t.commit();
-    committed = true;
-    if (correction.citizenNumbers) {
-      // Deleted text stays in free pages until they are reused.
-      c.exec("VACUUM");
-      c.close();
-      DatasetCACHE::DatasetCacheDelete();
-      if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data); !left.empty()) {
-        if (left.UserMayKeep() && user.ConfirmAs(KeepQuestion(left), "Geen BSN, behouden", "Nee")) {
-          user.Message(KeptMessage(left) + ParkedNote(data));
-          return CorrectionOutcome::Kept;
-        }
-        user.Message(CitizenNumbersLeftText(left));
-        return CorrectionOutcome::Failed;
-      }
-      // None left: nothing to remember any more.
-      c = analysis::OpenWorkingDatabaseForChange(data);
-      c.exec("PRAGMA secure_delete = ON");
-      ForgetCitizenNumbers(c);
-    }
   } catch (const std::exception& e) {
-    std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
-    // After the commit the change stands; only what follows it failed.
-    if (committed) prefix = "De aanpassing is opgeslagen, maar de controle daarna is mislukt.\n";
+    const std::string prefix = correction.failure.empty() ? std::string(kFailed) : std::string(correction.failure);
     user.Message(prefix + db::UserCause(e));
     return CorrectionOutcome::Failed;
   }
   c.close();
-  std::string done(correction.success);
-  if (correction.citizenNumbers) done += ParkedNote(data);
-  user.Message(done);
+  user.Message(std::string(correction.success));
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;
 }

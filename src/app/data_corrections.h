@@ -33,10 +33,10 @@ struct DataCorrection {
   // Freed pages are overwritten, so removed personal numbers do not stay
   // readable in the file.
   bool secureDelete = false;
-  // Also every citizen service number outside the statements' reach, the
-  // file rewritten without free pages, and a check for every number
-  // remembered since the first run that must find none before the success
-  // message.
+  // The removal of citizen service numbers (tools/privacy): every number
+  // outside the statements' reach too, the file rewritten without free
+  // pages, and a check for every number remembered since the first run that
+  // must find none before the success message.
   bool citizenNumbers = false;
 };
 

@@ -36,6 +36,14 @@ void RollBackInterruptedChange(const fs::path& data) {
   try {
     db::Connection c(data, db::OpenMode::ReadWrite);
     c.queryInt("SELECT count(*) FROM sqlite_master");
+    // A change killed before it wrote a page leaves a journal SQLite does
+    // not count as hot and keeps. Once no one else may write (our reserved
+    // lock), a journal still there belongs to no live change.
+    if (fs::exists(journal, ec)) {
+      c.exec("BEGIN IMMEDIATE");
+      fs::remove(journal, ec);
+      c.exec("ROLLBACK");
+    }
   } catch (const std::exception&) {
     // A database that cannot be opened is the panel's to report.
   }

@@ -246,6 +246,14 @@ class SheetReader {
   SheetReader(const SheetLimits& limits, const SheetProgress& progress) : limits_(limits), progress_(progress) {}
 
   void Read(const std::string& stream, SheetCells& sheet) {
+    std::vector<SheetCells> sheets(1);
+    Read(stream, sheets, false);
+    sheet = std::move(sheets.front());
+  }
+
+  // The first worksheet into sheets[0], or (every) each worksheet in turn.
+  void Read(const std::string& stream, std::vector<SheetCells>& sheets, bool every) {
+    SheetCells& sheet = sheets.front();
     held_ = stream.capacity();
     CheckMemory(sheet);
     Records globals(stream, 0);
@@ -254,6 +262,7 @@ class SheetReader {
     if (U16(r.body.data()) != 0x0600)
       throw Failure{"een werkboek van Excel 5.0/95 of ouder wordt niet gelezen; sla het op als Excel 97-2003 of XLSX"};
     std::optional<std::uint32_t> sheetAt;
+    std::vector<std::pair<std::uint32_t, std::string>> worksheets;  // of the others, with every
     std::map<int, bool> customDate;
     std::uint64_t count = 0;
     while (globals.Next(r)) {
@@ -281,6 +290,13 @@ class SheetReader {
         const std::uint8_t cch = p.U8();
         const bool wide = p.U8() & 1;
         p.Characters(cch, wide, sheet.sheetName);
+      } else if (r.id == 0x0085 && n >= 8 && every && static_cast<std::uint8_t>(b[5]) == 0) {
+        Parts p({r.body.substr(6)});
+        const std::uint8_t cch = p.U8();
+        const bool wide = p.U8() & 1;
+        std::string name;
+        p.Characters(cch, wide, name);
+        worksheets.emplace_back(U32(b), std::move(name));
       } else if (r.id == 0x00FC) {
         ReadStrings(globals.WithContinues(r.body));
       }
@@ -288,6 +304,12 @@ class SheetReader {
     if (!sheetAt) throw Failure{"het werkboek heeft geen werkblad"};
     if (*sheetAt >= stream.size()) throw Failure{kDamaged};
     ReadCells(Records(stream, *sheetAt), sheet);
+    for (auto& [at, name] : worksheets) {
+      if (at >= stream.size()) throw Failure{kDamaged};
+      sheets.emplace_back();
+      sheets.back().sheetName = std::move(name);
+      ReadCells(Records(stream, at), sheets.back());
+    }
   }
 
  private:
@@ -461,8 +483,10 @@ class SheetReader {
 
 }  // namespace
 
-std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits,
-                              const SheetProgress& progress) {
+namespace {
+
+std::string ReadXls(const std::filesystem::path& file, std::vector<SheetCells>& out, bool every,
+                    const SheetLimits& limits, const SheetProgress& progress) {
   out.clear();
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
@@ -487,13 +511,29 @@ std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out
         return "geen leesbaar Excel 97-2003 werkboek";
       }
     }
-    SheetCells sheet;
-    SheetReader(limits, progress).Read(*stream, sheet);
-    out = std::move(sheet);
+    std::vector<SheetCells> sheets(1);
+    SheetReader(limits, progress).Read(*stream, sheets, every);
+    out = std::move(sheets);
   } catch (const Failure& f) {
     return f.why;
   }
   return {};
+}
+
+}  // namespace
+
+std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits,
+                              const SheetProgress& progress) {
+  out.clear();
+  std::vector<SheetCells> sheets;
+  std::string why = ReadXls(file, sheets, false, limits, progress);
+  if (why.empty()) out = std::move(sheets.front());
+  return why;
+}
+
+std::string ReadXlsWorksheets(const std::filesystem::path& file, std::vector<SheetCells>& out,
+                              const SheetLimits& limits) {
+  return ReadXls(file, out, true, limits, {});
 }
 
 }  // namespace sorvex::manualimport

@@ -5,6 +5,7 @@
 // boolean or an error), as a spreadsheet program shows it.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "manualimport/sheet_cells.h"
 
@@ -14,5 +15,10 @@ namespace sorvex::manualimport {
 // and `out` is left empty. kSheetReadStopped when progress returned false.
 std::string ReadXlsFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits = {},
                               const SheetProgress& progress = {});
+
+// Every worksheet of the workbook, in its order (the first sheet first, as
+// ReadXlsFirstSheet gives it), for a search of every cell.
+std::string ReadXlsWorksheets(const std::filesystem::path& file, std::vector<SheetCells>& out,
+                              const SheetLimits& limits = {});
 
 }  // namespace sorvex::manualimport

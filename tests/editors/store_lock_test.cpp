@@ -18,7 +18,7 @@
 #include "editors/trial_balance_editor.h"
 #include "editors/trial_balance_fixture.h"
 #include "jobs/data_folder_lock.h"
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 #include "viewer/country_update.h"
 
 namespace {

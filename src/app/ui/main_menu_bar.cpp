@@ -4,7 +4,7 @@
 #include "editors/ui/window_journal.h"
 #include "editors/ui/window_koba_editor.h"
 #include "export/ui/window_automatiseren.h"
-#include "tools/ui/window_anoniem.h"
+#include "tools/privacy/ui/window_anoniem.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,6 +2,7 @@
 // their controls.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,10 +14,10 @@
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/notifier_scope.h"
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
 #include "tools/ui/swap_window.h"
 #include "tools/ui/tool_folders_fixture.h"
-#include "tools/ui/window_anoniem.h"
+#include "tools/privacy/ui/window_anoniem.h"
 
 namespace {
 
@@ -39,18 +40,37 @@ class ToolWindows : public test::ToolFoldersTest {
   }
 };
 
-TEST_F(ToolWindows, AnonymisationRunsTheTickedGroupsAndSaysSo) {
+TEST_F(ToolWindows, AnonymisationShowsTheNamesRunsTheTickedGroupsAndNamesWhatIsLeft) {
   test::NotifierRecorder said;
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Generiek VALUES ('sourcefile01', '/x/Klanten/Café Ëlse/Boekjaar 2023/Jaarwerk/a.xaf')");
+  }
   tools::ui::WindowANONIEM w;
   EXPECT_EQ(w.windowTitle(), "Anoniemiseren XAF/ADF");
   EXPECT_EQ(w.size(), QSize(540, 336));
   for (QCheckBox* b : {w.CBalgemeen, w.CBrelaties, w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
     EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+  // Before the run: what it will look for, and where each name came from.
+  EXPECT_EQ(w.LBnamen->text().toStdString(),
+            "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: \u201CJansen\u201D "
+            "(administratie), \u201CCafé Ëlse\u201D (map).");
+  EXPECT_TRUE(w.LBnamen->isVisibleTo(&w));
+  EXPECT_TRUE(QRect(0, 0, 540, 278).contains(w.LBnamen->geometry()));
+
+  // The header left unticked: its name stays and is named, masked.
   w.CBalgemeen->setChecked(false);
   w.PBuitvoeren->click();
-  EXPECT_EQ(said.messages(), std::vector<std::string>{tools::kAnonDone});
+  EXPECT_EQ(said.messages(),
+            std::vector<std::string>{std::string(tools::kAnonDone) + "\n\n" + tools::kAnonNamesLeft +
+                                     "tabel Algemeen, kolom companyName, rij 1: J*****\n"
+                                     "tabel Generiek, kolom info, rij 1: /x/Klanten/C*** ****/Boekjaar 2023/Jaarwerk/a.xaf"});
   EXPECT_EQ(One("SELECT companyName FROM Algemeen"), "Jansen");
   EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Grootboek 1000");
+  // The names are in the database no more as text, but still looked for.
+  EXPECT_EQ(w.LBnamen->text().toStdString(),
+            "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: \u201CJansen\u201D "
+            "(administratie), \u201CCafé Ëlse\u201D (map), en de namen van een eerdere keer.");
 
   // A refused statement: nothing changes and no success is claimed.
   {
@@ -64,19 +84,31 @@ TEST_F(ToolWindows, AnonymisationRunsTheTickedGroupsAndSaysSo) {
   EXPECT_EQ(said.messages()[1], "Anonimiseren is mislukt; er is niets gewijzigd.\ngeweigerd");
   EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Kas Jansen");
 
-  // The input's folder name still found after replacing (an accent too
-  // many): no success, the place named, nothing changed.
+  // Every group: done, and "uitgevoerd" alone once no name can be read.
   {
     db::Connection c(data());
     c.exec("DROP TRIGGER weiger");
-    c.exec("INSERT INTO Generiek VALUES ('sourcefile01', '/x/Café Ëlse/a.xaf')");
-    c.exec("CREATE TABLE Aantekening (tekst TEXT)");
-    c.exec("INSERT INTO Aantekening VALUES ('Cafe\xCC\x81\xCC\x81 Ëlse')");
   }
   w.PBuitvoeren->click();
   ASSERT_EQ(said.messages().size(), 3u);
-  EXPECT_EQ(said.messages()[2], std::string(tools::kAnonNamesLeft) + "tabel Aantekening, kolom tekst, rij 1");
-  EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Kas Jansen");
+  EXPECT_EQ(said.messages()[2], tools::kAnonDone);
+  EXPECT_EQ(w.LBnamen->text().toStdString(),
+            "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: de namen van een eerdere "
+            "keer.");
+
+  // More names than the label holds: the first ones and how many more.
+  {
+    db::Connection c(data());
+    for (int i = 1; i <= 8; ++i)
+      c.execute("INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2024', ?, ?)",
+                "Klant A" + std::to_string(i), "K" + std::to_string(i + 1));
+  }
+  tools::ui::WindowANONIEM again;
+  const std::string caption = again.LBnamen->text().toStdString();
+  EXPECT_NE(caption.find("\u201CKlant A6\u201D (administratie), en nog 2 namen, en de namen van een eerdere keer."),
+            std::string::npos)
+      << caption;
+  EXPECT_EQ(caption.find("Klant A7"), std::string::npos) << caption;
 }
 
 TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {

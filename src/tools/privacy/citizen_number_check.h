@@ -19,7 +19,7 @@
 
 #include "core/db.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 // The table that keeps the salted hashes of the numbers to look for.
 inline constexpr const char* kRememberedCitizenNumbers = "BSNcontrole";
@@ -89,6 +89,14 @@ struct CitizenNumbersLeft {
     // database.
     bool besideData = false;
     std::vector<Place> places;
+    // What it is, for the advice the refusal gives: a copy of payroll data
+    // can be restored and mended, a copy of any other kind only removed or
+    // replaced, another file mended or removed.
+    enum class Kind { Own, PayrollCopy, OtherCopy, Workbook, Other } kind = Kind::Own;
+    // The cells of a workbook (XLS) that hold a number: "werkblad Blad1, cel B3".
+    std::vector<std::string> cells;
+    // Why (part of) the file could not be searched; it counts as a place.
+    std::string notSearched;
     bool operator==(const File&) const = default;
   };
   std::vector<File> files;
@@ -126,8 +134,11 @@ FileHits CitizenNumbersInFile(const std::filesystem::path& file, const CitizenNu
 std::int64_t CitizenNumbersInFile(const std::filesystem::path& file, const std::set<std::string>& numbers);
 
 // The tables of the closed database `data`, its file and the journal or
-// write-ahead log beside it, and the bytes of every other file of its
-// folder, for the numbers remembered in it.
+// write-ahead log beside it, and every other file of its folder, for the
+// numbers remembered in it: a database by its cells and bytes, a workbook
+// (XLS) cell by cell, a ZIP package (XLSX, ODS, ZIP) part by part, markup
+// with its character references read; a compressed file of another kind, a
+// PDF or a part that cannot be read is named as not searched.
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data);
 
 // All cells found by CitizenNumbersInTables together.
@@ -140,4 +151,4 @@ std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left);
 // of the files beside the working database after them.
 std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left);
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

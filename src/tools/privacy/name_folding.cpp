@@ -1,7 +1,6 @@
-#include "tools/name_folding.h"
+#include "tools/privacy/name_folding.h"
 
 #include <algorithm>
-#include <set>
 
 namespace sorvex::tools {
 
@@ -17,7 +16,7 @@ struct MarkClassOf {
   unsigned char cls;
 };
 
-#include "tools/letter_fold_table.inc"
+#include "tools/privacy/letter_fold_table.inc"
 
 constexpr char32_t kReplacementChar = 0xFFFD;
 
@@ -116,18 +115,6 @@ void OrderMarks(std::vector<FoldedChar>& view) {
   }
 }
 
-std::uint64_t StartKey(const FoldedChar* at) {
-  return (static_cast<std::uint64_t>(at[0].ch) << 42) | (static_cast<std::uint64_t>(at[1].ch) << 21) | at[2].ch;
-}
-
-constexpr std::size_t kPairBits = 1u << 16;
-
-std::size_t PairHash(char32_t a, char32_t b) { return (a * 31u + b * 7919u) & (kPairBits - 1); }
-
-std::uint64_t StartKey(const std::u32string& name) {
-  return (static_cast<std::uint64_t>(name[0]) << 42) | (static_cast<std::uint64_t>(name[1]) << 21) | name[2];
-}
-
 }  // namespace
 
 void FoldForMatching(std::string_view text, std::vector<FoldedChar>& out) {
@@ -193,83 +180,6 @@ std::u32string FoldedCodePoints(std::string_view text) {
   out.reserve(view.size());
   for (const FoldedChar& f : view) out += f.ch;
   return out;
-}
-
-NameReplacer::NameReplacer(const std::vector<std::string>& names, std::string placeholder)
-    : placeholder_(std::move(placeholder)) {
-  const std::u32string inPlaceholder = FoldedCodePoints(placeholder_);
-  std::set<std::u32string> unique;
-  for (const std::string& name : names) {
-    std::u32string folded = FoldedCodePoints(name);
-    if (folded.size() >= 3 && inPlaceholder.find(folded) == std::u32string::npos) unique.insert(std::move(folded));
-  }
-  names_.assign(unique.begin(), unique.end());
-  std::stable_sort(names_.begin(), names_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  pairs_.assign(kPairBits, false);
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    byStart_[StartKey(names_[i])].push_back(i);
-    pairs_[PairHash(names_[i][0], names_[i][1])] = true;
-  }
-}
-
-std::optional<std::string> NameReplacer::ReplaceOnce(std::string_view text) {
-  FoldForMatching(text, view_);
-  const std::size_t n = view_.size();
-  std::optional<std::string> out;
-  std::size_t copied = 0;  // bytes of text already in out
-  for (std::size_t i = 0; i + 3 <= n;) {
-    if (view_[i].begin < copied) {  // an accent moved before one already replaced
-      ++i;
-      continue;
-    }
-    if (!pairs_[PairHash(view_[i].ch, view_[i + 1].ch)]) {
-      ++i;
-      continue;
-    }
-    const auto found = byStart_.find(StartKey(&view_[i]));
-    const std::u32string* match = nullptr;
-    if (found != byStart_.end()) {
-      for (const std::size_t index : found->second) {
-        const std::u32string& name = names_[index];
-        if (name.size() > n - i) continue;
-        std::size_t k = 3;
-        while (k < name.size() && view_[i + k].ch == name[k]) ++k;
-        if (k == name.size()) {
-          match = &name;
-          break;
-        }
-      }
-    }
-    if (!match) {
-      ++i;
-      continue;
-    }
-    // A letter is replaced whole, also when the name ends inside it (an
-    // accent after it, the second 's' of a sharp s).
-    std::uint32_t end = 0;
-    for (std::size_t k = i; k < i + match->size(); ++k) end = std::max(end, view_[k].end);
-    const std::uint32_t begin = view_[i].begin;
-    if (!out) out.emplace();
-    out->append(text.substr(copied, begin - copied));
-    *out += placeholder_;
-    copied = end;
-    i += match->size();
-    while (i < n && view_[i].begin < end) ++i;
-  }
-  if (out) out->append(text.substr(copied));
-  return out;
-}
-
-std::optional<std::string> NameReplacer::Replace(std::string_view text) {
-  if (names_.empty()) return std::nullopt;
-  std::optional<std::string> result = ReplaceOnce(text);
-  // The placeholder with the text around it could spell a name again.
-  for (int round = 0; result && round < 3; ++round) {
-    std::optional<std::string> again = ReplaceOnce(*result);
-    if (!again) break;
-    result = std::move(again);
-  }
-  return result;
 }
 
 }  // namespace sorvex::tools

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace sorvex::tools::ui {
@@ -20,6 +21,8 @@ class WindowANONIEM : public QDialog {
   QCheckBox* CBtransacties;
   QCheckBox* CBgrootboekNummer;
   QCheckBox* CBdagboekBank;
+  // The names the run will look for afterwards, shown before it runs.
+  QLabel* LBnamen;
   QPushButton* PBuitvoeren;
   QPushButton* PBannuleren;
 

@@ -1,4 +1,4 @@
-#include "app/citizen_numbers.h"
+#include "tools/privacy/citizen_numbers.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 #include "core/text.h"
 #include "tools/parked_databases.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 namespace {
 
@@ -402,4 +402,4 @@ std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::p
   return out;
 }
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

@@ -1,9 +1,10 @@
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,10 @@
 
 #include "core/module_state.h"
 #include "core/settings_store.h"
+#include "manualimport/sheet_cells.h"
+#include "manualimport/xls_sheet.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 namespace {
 
@@ -459,7 +462,7 @@ bool CitizenNumbersLeft::UserMayKeep() const {
   for (const Place& p : places)
     if (p.numberColumn) return false;
   for (const File& f : files) {
-    if (!f.outside.empty()) return false;
+    if (!f.outside.empty() || !f.cells.empty() || !f.notSearched.empty()) return false;
     for (const Place& p : f.places)
       if (p.numberColumn) return false;
     any = any || !f.places.empty();
@@ -628,6 +631,270 @@ FileHits WideInStatements(db::Connection& c, const CitizenNumberSet& numbers) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kSurroundingsKept = 20;
+
+// Every hit of the numbers in a text held whole; no cell explains any.
+FileHits HitsInText(std::string_view text, const CitizenNumberSet& numbers, std::size_t gap,
+                    const std::string& where = {}) {
+  FileHits out;
+  for (const Hit& h : FindNumbers(text, numbers, gap)) {
+    ++out.hits;
+    ++out.outsideHits;
+    if (out.outside.size() < kSurroundingsKept) out.outside.push_back(where + Surroundings(text, h.begin, h.end));
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Markup as a reader sees it: character references decoded (&#49;,
+// &#x31;, &nbsp;) and tags between the digits dropped ("1<b>2</b>3").
+std::string AsRead(std::string_view markup) {
+  std::string out;
+  out.reserve(markup.size());
+  for (std::size_t i = 0; i < markup.size();) {
+    const char ch = markup[i];
+    if (ch == '<') {
+      const std::size_t close = markup.find('>', i + 1);
+      if (close != std::string_view::npos && close - i < 512) {
+        i = close + 1;
+        continue;
+      }
+    }
+    if (ch == '&') {
+      const std::size_t semi = markup.find(';', i + 1);
+      if (semi != std::string_view::npos && semi - i <= 10) {
+        const std::string_view body = markup.substr(i + 1, semi - i - 1);
+        std::uint32_t cp = 0;
+        bool ok = false;
+        if (body.size() >= 2 && body[0] == '#') {
+          const bool hex = body[1] == 'x' || body[1] == 'X';
+          ok = body.size() > (hex ? 2u : 1u);
+          for (char d : body.substr(hex ? 2 : 1)) {
+            int v = d >= '0' && d <= '9' ? d - '0' : -1;
+            if (hex && v < 0) v = d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            if (v < 0 || cp > 0x10FFFF) {
+              ok = false;
+              break;
+            }
+            cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+          }
+          ok = ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        } else if (body == "nbsp") {
+          cp = 0xA0, ok = true;
+        } else if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos") {
+          cp = ' ', ok = true;
+        }
+        if (ok) {
+          AppendUtf8(out, cp);
+          i = semi + 1;
+          continue;
+        }
+      }
+    }
+    out += ch;
+    ++i;
+  }
+  return out;
+}
+
+// A text with a UTF-16 byte order mark as UTF-8, so that its character
+// references can be read; other bytes as they are.
+std::string AsUtf8(std::string bytes) {
+  if (bytes.size() < 2) return bytes;
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+  if (!little && !big) return bytes;
+  std::string out;
+  const auto unit = [&](std::size_t at) -> std::uint32_t {
+    const auto lo = static_cast<unsigned char>(bytes[at + (little ? 0 : 1)]);
+    const auto hi = static_cast<unsigned char>(bytes[at + (little ? 1 : 0)]);
+    return static_cast<std::uint32_t>(hi) << 8 | lo;
+  };
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+bool LooksLikeMarkup(std::string_view bytes) {
+  return bytes.find("&#") != std::string_view::npos || bytes.find('<') != std::string_view::npos;
+}
+
+// The bytes and, where it is markup, the text as read: whichever shows
+// more.
+FileHits HitsInContent(std::string_view bytes, const CitizenNumberSet& numbers, const std::string& where = {}) {
+  FileHits raw = HitsInText(bytes, numbers, kFileGap, where);
+  if (LooksLikeMarkup(bytes)) {
+    FileHits read = HitsInText(AsRead(bytes), numbers, kCellGap, where);
+    if (read.hits > raw.hits) return read;
+  }
+  return raw;
+}
+
+std::string StartOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[16] = {};
+  in.read(head, sizeof head);
+  return std::string(head, static_cast<std::size_t>(in.gcount()));
+}
+
+// A form of compression or a document whose text is compressed inside,
+// that the check does not unpack: named, never taken for "none found".
+const char* PackedKind(std::string_view head) {
+  const auto starts = [&](std::string_view magic) { return head.substr(0, magic.size()) == magic; };
+  if (starts("\x1F\x8B")) return "gzip";
+  if (starts("BZh")) return "bzip2";
+  if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return "xz";
+  if (starts("7z\xBC\xAF\x27\x1C")) return "7-Zip";
+  if (starts("Rar!")) return "RAR";
+  if (starts("\x28\xB5\x2F\xFD")) return "zstd";
+  if (starts("\x04\x22\x4D\x18")) return "lz4";
+  if (starts("%PDF")) return "PDF, met gecomprimeerde tekst";
+  return nullptr;
+}
+
+bool IsZip(std::string_view head) { return head.substr(0, 4) == "PK\x03\x04" || head.substr(0, 4) == "PK\x05\x06"; }
+bool IsCompound(std::string_view head) { return head.substr(0, 8) == "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"; }
+
+// Every part of a ZIP package (XLSX, ODS, DOCX, ZIP) unpacked and searched.
+struct ZipSearch {
+  FileHits hits;
+  std::string notSearched;
+};
+
+ZipSearch SearchZip(const std::filesystem::path& file, const CitizenNumberSet& numbers) {
+  constexpr std::uint64_t kMostUnpacked = std::uint64_t{1} << 30;
+  ZipSearch out;
+  const auto skip = [&](const std::string& why) {
+    if (out.notSearched.empty()) out.notSearched = why;
+  };
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!z) {
+    out.notSearched = "het ZIP-bestand kon niet worden geopend";
+    return out;
+  }
+  std::uint64_t unpacked = 0;
+  const zip_int64_t entries = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
+      skip("een deel kon niet worden gelezen");
+      continue;
+    }
+    const std::string name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "?";
+    if (!name.empty() && name.back() == '/') continue;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+      skip("deel " + name + " is versleuteld");
+      continue;
+    }
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    if (!f) {
+      skip("deel " + name + " kon niet worden uitgepakt");
+      continue;
+    }
+    std::string data;
+    char buffer[1 << 16];
+    bool tooLarge = false;
+    for (zip_int64_t got; (got = zip_fread(f, buffer, sizeof buffer)) > 0;) {
+      unpacked += static_cast<std::uint64_t>(got);
+      if (unpacked > kMostUnpacked) {
+        tooLarge = true;
+        break;
+      }
+      data.append(buffer, static_cast<std::size_t>(got));
+    }
+    zip_fclose(f);
+    if (tooLarge) {
+      skip("uitgepakt groter dan 1 GB");
+      break;
+    }
+    const std::string head = data.substr(0, 16);
+    if (IsZip(head) || PackedKind(head)) {
+      skip("deel " + name + " is zelf gecomprimeerd");
+      continue;
+    }
+    FileHits part = HitsInContent(data, numbers, "deel " + name + ": ");
+    out.hits.hits += part.hits;
+    out.hits.outsideHits += part.outsideHits;
+    for (std::string& text : part.outside)
+      if (out.hits.outside.size() < kSurroundingsKept) out.hits.outside.push_back(std::move(text));
+  }
+  zip_close(z);
+  return out;
+}
+
+// The cells of every worksheet of an Excel 97-2003 workbook, by name; the
+// workbook's failure to read as such when it is one but cannot be read.
+struct WorkbookSearch {
+  bool workbook = false;
+  std::vector<std::string> cells;
+  std::int64_t hits = 0;
+  std::string notSearched;
+};
+
+WorkbookSearch SearchWorkbook(const std::filesystem::path& file, const CitizenNumberSet& numbers) {
+  WorkbookSearch out;
+  std::vector<manualimport::SheetCells> sheets;
+  const std::string why = manualimport::ReadXlsWorksheets(file, sheets);
+  if (!why.empty()) {
+    // A compound file without a workbook (a Word or Outlook file): its
+    // bytes alone, as they hold their texts plainly.
+    if (why != "geen leesbaar Excel 97-2003 werkboek") {
+      out.workbook = true;
+      out.notSearched = "werkboek: " + why;
+    }
+    return out;
+  }
+  out.workbook = true;
+  for (const auto& sheet : sheets)
+    for (std::size_t i = 0; i < sheet.size(); ++i) {
+      const std::string_view text = sheet.texts[i];
+      const auto found = FindNumbers(text, numbers, kCellGap);
+      if (found.empty()) continue;
+      out.hits += static_cast<std::int64_t>(found.size());
+      out.cells.push_back("werkblad " + sheet.sheetName + ", cel " +
+                          manualimport::CellName(sheet.places[i].row, sheet.places[i].col));
+    }
+  return out;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
 CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
   CitizenNumbersLeft left;
   CitizenNumberSet numbers;
@@ -650,8 +917,14 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
       hits.outsideHits += statements.outsideHits;
       for (std::string& text : statements.outside) hits.outside.push_back(std::move(text));
     }
-    if (hits.hits > 0)
-      left.files.push_back({file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits});
+    if (hits.hits > 0) {
+      CitizenNumbersLeft::File found;
+      found.name = file.filename().string();
+      found.hits = hits.hits;
+      found.outside = std::move(hits.outside);
+      found.outsideHits = hits.outsideHits;
+      left.files.push_back(std::move(found));
+    }
   }
   if (numbers.empty()) return left;
   // Parked copies, database copies and anything else kept in the data
@@ -671,22 +944,67 @@ CitizenNumbersLeft CitizenNumbersLeftIn(const std::filesystem::path& data) {
     if (!probe) throw std::runtime_error("BSN controle: het bestand " + file.filename().string() +
                                          " in de gegevensmap kon niet worden gelezen");
     probe.close();
+    CitizenNumbersLeft::File found;
+    found.name = file.filename().string();
+    found.besideData = true;
+    found.kind = CitizenNumbersLeft::File::Kind::Other;
+    const std::string head = StartOf(file);
     // A copy of a database is searched cell by cell too: in its bytes a
-    // number runs into the digits of the next column.
-    std::vector<CitizenNumbersLeft::Place> places;
+    // number runs into the digits of the next column. The settings database
+    // is opened with its key.
     CellHits inItsCells;
+    const bool settings = SameFile(file, DECLenFUNCTIES::DBfolderALG);
     try {
-      db::Connection c(file, db::OpenMode::ReadOnly);
-      places = CitizenNumbersInTables(c, numbers, &inItsCells, false);
+      db::Connection c = settings ? DECLenFUNCTIES::OpenSettingsDatabase() : db::Connection(file, db::OpenMode::ReadOnly);
+      found.places = CitizenNumbersInTables(c, numbers, &inItsCells, false);
+      if (!settings)
+        found.kind = c.tableExists("werknemer") ? CitizenNumbersLeft::File::Kind::PayrollCopy
+                                                 : CitizenNumbersLeft::File::Kind::OtherCopy;
     } catch (const db::Error&) {
-      // No database (a log, a lock file, an encrypted one): its bytes alone.
-      places.clear();
+      // No database (a log, a lock file, an encrypted one): its content.
+      found.places.clear();
       inItsCells.clear();
+      if (settings) found.notSearched = "de instellingendatabase kon niet worden geopend";
     }
-    FileHits hits = CitizenNumbersInFile(file, numbers, inItsCells);
-    if (hits.hits > 0 || !places.empty())
-      left.files.push_back(
-          {file.filename().string(), hits.hits, std::move(hits.outside), hits.outsideHits, true, std::move(places)});
+    FileHits hits;
+    if (const char* packed = PackedKind(head)) {
+      found.notSearched = std::string("gecomprimeerd (") + packed + ")";
+    } else if (IsZip(head)) {
+      ZipSearch zipped = SearchZip(file, numbers);
+      hits = std::move(zipped.hits);
+      found.notSearched = zipped.notSearched;
+    } else {
+      hits = CitizenNumbersInFile(file, numbers, inItsCells);
+      if (IsCompound(head)) {
+        WorkbookSearch book = SearchWorkbook(file, numbers);
+        if (book.workbook) found.kind = CitizenNumbersLeft::File::Kind::Workbook;
+        found.cells = std::move(book.cells);
+        found.notSearched = std::move(book.notSearched);
+      } else if (found.kind == CitizenNumbersLeft::File::Kind::Other) {
+        // Markup (HTML, XML) with its character references read: held
+        // whole to be read so.
+        constexpr std::uint64_t kMostHeld = std::uint64_t{256} << 20;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(ec ? 0 : std::min<std::uint64_t>(size, kMostHeld)), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes = AsUtf8(std::move(bytes));
+        if (LooksLikeMarkup(bytes)) {
+          if (size > kMostHeld) {
+            found.notSearched = "opmaak groter dan 256 MB, alleen als bytes doorzocht";
+          } else {
+            FileHits read = HitsInText(AsRead(bytes), numbers, kCellGap);
+            if (read.hits > hits.hits) hits = std::move(read);
+          }
+        }
+      }
+    }
+    found.hits = hits.hits;
+    found.outside = std::move(hits.outside);
+    found.outsideHits = hits.outsideHits;
+    if (found.hits > 0 || !found.places.empty() || !found.cells.empty() || !found.notSearched.empty())
+      left.files.push_back(std::move(found));
   }
   return left;
 }
@@ -723,13 +1041,44 @@ std::string CitizenNumberPlacesText(const CitizenNumbersLeft& left) {
   return text;
 }
 
+namespace {
+
+// What the user can do about a file beside the working database: the
+// removal changes none of them, and works on payroll data only.
+std::string Advice(const CitizenNumbersLeft::File& file) {
+  using Kind = CitizenNumbersLeft::File::Kind;
+  const std::string name = "bestand " + file.name;
+  if (!file.notSearched.empty() && file.hits == 0 && file.places.empty() && file.cells.empty())
+    return name + " kon niet (helemaal) worden doorzocht: verwijder het uit de gegevensmap of pak het uit en "
+                  "controleer het zelf.";
+  switch (file.kind) {
+    case Kind::PayrollCopy:
+      return name + " is een kopie van loongegevens: zet de kopie terug (Swap database) en verwijder daar de BSN "
+                    "nummers, of verwijder de kopie.";
+    case Kind::OtherCopy:
+      return name + " is een kopie van een andere soort gegevens, waarin BSN nummers niet verwijderd kunnen worden: "
+                    "verwijder de kopie of vervang haar door een kopie zonder BSN nummers.";
+    case Kind::Workbook:
+    case Kind::Other:
+      return name + " wordt niet gewijzigd: haal de BSN nummers eruit of verwijder het bestand uit de gegevensmap.";
+    case Kind::Own:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
   constexpr std::size_t kShown = 20;
   std::string text = "Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:" + PlacesText(left.places, "");
-  bool beside = false;
+  std::string advice;
   for (const auto& file : left.files) {
-    beside = beside || file.besideData;
     text += PlacesText(file.places, "bestand " + file.name + ", ");
+    for (std::size_t i = 0; i < file.cells.size() && i < kShown; ++i)
+      text += "\nbestand " + file.name + ", " + file.cells[i];
+    if (file.cells.size() > kShown)
+      text += "\nbestand " + file.name + ": nog " + std::to_string(file.cells.size() - kShown) + " cellen";
     if (file.hits > 0) text += "\nbestand " + file.name + ": " + std::to_string(file.hits) + " keer";
     for (std::size_t i = 0; i < file.outside.size() && i < kShown; ++i)
       text += "\nbestand " + file.name + ", niet in een veld: \"" + file.outside[i] + "\"";
@@ -737,11 +1086,11 @@ std::string CitizenNumbersLeftText(const CitizenNumbersLeft& left) {
     if (file.outsideHits > shown)
       text += "\nbestand " + file.name + ", niet in een veld: nog " + std::to_string(file.outsideHits - shown) +
               " keer";
+    if (!file.notSearched.empty()) text += "\nbestand " + file.name + ": niet doorzocht (" + file.notSearched + ")";
+    if (file.besideData) advice += "\n- " + Advice(file);
   }
-  if (beside)
-    text += "\nBestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), worden niet gewijzigd: zet "
-            "een kopie terug en verwijder daar de BSN nummers, of verwijder het bestand.";
-  return text;
+  if (!advice.empty()) advice = "\n\nDe verwijdering wijzigt geen bestanden naast de werkdatabase; wat u kunt doen:" + advice;
+  return text + advice;
 }
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

@@ -1,13 +1,15 @@
-#include "tools/ui/window_anoniem.h"
+#include "tools/privacy/ui/window_anoniem.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
 #include "core/module_state.h"
 #include "core/user_notifier.h"
-#include "tools/anonymise.h"
+#include "tools/privacy/anonymise.h"
+#include "tools/privacy/client_names.h"
 
 namespace sorvex::tools::ui {
 
@@ -33,6 +35,27 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
   return b;
 }
 
+QString NamesCaption() {
+  const auto data = DECLenFUNCTIES::fappDATA / "data.sqlite";
+  // As many as the label holds; the run looks for all of them.
+  constexpr std::size_t kShown = 6;
+  std::vector<ClientName> found = ClientNamesOf(data.string());
+  const std::size_t more = found.size() > kShown ? found.size() - kShown : 0;
+  found.resize(std::min(found.size(), kShown));
+  std::string names = ClientNamesText(found);
+  if (more > 0) names += ", en nog " + std::to_string(more) + (more == 1 ? " naam" : " namen");
+  const std::size_t earlier = RememberedNameCount(data);
+  std::string text = "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: ";
+  if (names.empty() && earlier == 0) {
+    text += "geen naam gevonden in de administratie of het pad van het bestand.";
+  } else {
+    text += names;
+    if (earlier > 0) text += std::string(names.empty() ? "" : ", en ") + "de namen van een eerdere keer";
+    text += ".";
+  }
+  return QString::fromStdString(text);
+}
+
 }  // namespace
 
 WindowANONIEM::WindowANONIEM(QWidget* parent) : QDialog(parent) {
@@ -51,6 +74,12 @@ WindowANONIEM::WindowANONIEM(QWidget* parent) : QDialog(parent) {
   CBtransacties = Box(this, "CBtransacties", "Transactieomschrijvingen", {20, 84, 427, 20});
   CBgrootboekNummer = Box(this, "CBgrootboekNummer", "Grootboekrekening omschrijvingen", {20, 117, 427, 20});
   CBdagboekBank = Box(this, "CBdagboekBank", "Bankrekeningen uit dagboeken", {20, 150, 427, 20});
+  LBnamen = new QLabel(NamesCaption(), this);
+  LBnamen->setObjectName("LBnamen");
+  LBnamen->setGeometry(20, 182, 500, 88);
+  LBnamen->setWordWrap(true);
+  LBnamen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LBnamen->setTextFormat(Qt::PlainText);
   PBuitvoeren = Button(this, "PBuitvoeren", "Uitvoeren", {95, 278, 111, 28});
   PBannuleren = Button(this, "PBannuleren", "OK / Annuleren", {374, 278, 111, 28});
   connect(PBuitvoeren, &QPushButton::clicked, this, &WindowANONIEM::PBuitvoeren_Action);
@@ -68,28 +97,8 @@ void WindowANONIEM::PBuitvoeren_Action() {
   setEnabled(false);
   const AnonOutcome out = Anonymise(DECLenFUNCTIES::fappDATA / "data.sqlite", groups);
   setEnabled(true);
-  switch (out.end) {
-    case AnonEnd::Done:
-      Notifier().Message(kAnonDone);
-      break;
-    case AnonEnd::NoDatabase:
-      Notifier().Message("De werkdatabase (data.sqlite) kon niet worden geopend; er is niets gewijzigd.");
-      break;
-    case AnonEnd::Failed:
-      Notifier().Message("Anonimiseren is mislukt; er is niets gewijzigd.\n" + out.error);
-      break;
-    case AnonEnd::Uncompacted:
-      Notifier().Message(
-          "De gegevens zijn geanonimiseerd, maar het bestand kon niet worden opgeschoond; oude teksten kunnen nog "
-          "in vrijgegeven ruimte staan.\n" + out.error);
-      break;
-    case AnonEnd::NamesLeft:
-      Notifier().Message(std::string(kAnonNamesLeft) + out.error);
-      break;
-    case AnonEnd::NamesLeftInFile:
-      Notifier().Message(std::string(kAnonNamesLeftInFile) + out.error);
-      break;
-  }
+  LBnamen->setText(NamesCaption());
+  Notifier().Message(AnonMessage(out));
 }
 
 }  // namespace sorvex::tools::ui

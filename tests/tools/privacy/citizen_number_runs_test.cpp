@@ -4,18 +4,21 @@
 // itself with a plain byte search, which shares nothing with the program.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <zip.h>
 
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "tools/parked_databases.h"
+#include "manualimport/xls_fixture.h"
 #include "support/answering_notifier.h"
 #include "support/data_folder_scope.h"
 #include "support/payroll_tables_fixture.h"
@@ -64,7 +67,7 @@ class CitizenNumberRuns : public test::PayrollTablesTest {
   }
   bool remembers() const {
     db::Connection c(file(), db::OpenMode::ReadOnly);
-    return c.tableExists(app::kRememberedCitizenNumbers);
+    return c.tableExists(tools::kRememberedCitizenNumbers);
   }
   test::DataFolderScope folder_{dir_.path()};
 };
@@ -237,7 +240,7 @@ TEST_F(CitizenNumberRuns, RememberedNumbersNeedTheSettingsKey) {
   std::vector<std::vector<std::string>> stored;
   {
     db::Connection c(file(), db::OpenMode::ReadOnly);
-    stored = test::QueryRows(c, std::string("SELECT zout, kenmerk FROM ") + app::kRememberedCitizenNumbers);
+    stored = test::QueryRows(c, std::string("SELECT zout, kenmerk FROM ") + tools::kRememberedCitizenNumbers);
   }
   ASSERT_FALSE(stored.empty());
   for (const auto& row : stored) {
@@ -318,12 +321,14 @@ TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalRefusesUntilItIsGone) {
     const std::string& said = user.messages[0];
     EXPECT_EQ(said.rfind("Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " + swap +
                              ", tabel VariabelDetailElement, kolom Waarde: 1 veld (rij 1)\nbestand " + swap +
-                             ": 1 keer\nBestanden naast de werkdatabase",
+                             ": 1 keer\n\nDe verwijdering wijzigt geen bestanden naast de werkdatabase; wat u kunt "
+                             "doen:\n- bestand " + swap + " is een kopie van loongegevens: zet de kopie terug (Swap "
+                             "database) en verwijder daar de BSN nummers, of verwijder de kopie.",
                          0),
               0u)
         << said;
     EXPECT_EQ(said.find("990"), std::string::npos) << said;
-    EXPECT_NE(said.find("zet een kopie terug"), std::string::npos);
+    EXPECT_NE(said.find("zet de kopie terug"), std::string::npos);
     EXPECT_TRUE(remembers());
   }
   ASSERT_EQ(tools::Restore(dir_.path(), parked.code).end, tools::RestoreEnd::Restored);
@@ -343,6 +348,102 @@ TEST_F(CitizenNumberRuns, ACopyParkedAfterARefusalRefusesUntilItIsGone) {
   EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
   EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
   EXPECT_FALSE(remembers());
+}
+
+// Every file of the data folder is read as what it is: a 97-2003 workbook
+// cell by cell (the number stored as a number cell is in no byte as
+// digits), markup with its character references, a ZIP package part by
+// part, a database copy by its cells; a compressed file is named as not
+// searched. Each is named with advice the user can follow, on every run,
+// and the run succeeds once the file is gone.
+TEST_F(CitizenNumberRuns, EveryFileBesideTheDatabaseIsReadAsWhatItIsOrNamedAsNotSearched) {
+  test::SettingsFixture settings;
+  const auto zipped = [](const std::filesystem::path& file, const std::string& part, const std::string& text) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_file_add(z, part.c_str(), zip_source_buffer(z, text.data(), text.size(), 0), 0);
+    zip_close(z);
+  };
+  const auto financialCopy = [](const std::filesystem::path& file) {
+    ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    db::Connection c(file);
+    c.exec("INSERT INTO Transacties (nr, desc) VALUES ('T1', 'loon Jansen 999990007')");
+  };
+  struct Case {
+    const char* file;
+    std::function<void(const std::filesystem::path&)> make;
+    std::vector<std::string> lines;  // of the refusal, in order
+  };
+  const std::string keep = "haal de BSN nummers eruit of verwijder het bestand uit de gegevensmap.";
+  const std::vector<Case> cases = {
+      {"loonlijst.xls",
+       [](const std::filesystem::path& f) {
+         test::WriteFile(f, test::XlsWorkbook({{0, 0, test::XlsCell::Text, 0, "BSN"},
+                                               {1, 0, test::XlsCell::Number, 999990007.0, ""}}));
+       },
+       {"bestand loonlijst.xls, werkblad Blad1, cel A2",
+        "- bestand loonlijst.xls wordt niet gewijzigd: " + keep}},
+      {"overzicht.html",
+       [](const std::filesystem::path& f) {
+         test::WriteFile(f, "<html><td>BSN</td><td>&#57;&#57;&#57;<b>&#x39;&#57;</b>&#x30;&#48;&#48;&#55;</td></html>");
+       },
+       {"bestand overzicht.html: 1 keer", "bestand overzicht.html, niet in een veld: \"BSN*********\"",
+        "- bestand overzicht.html wordt niet gewijzigd: " + keep}},
+      // The same saved as UTF-16, as some programs save HTML.
+      {"overzicht16.htm",
+       [](const std::filesystem::path& f) {
+         const std::string text = "\xFF\xFE<p>&#57;&#57;&#57;&#57;&#57;&#48;&#48;&#48;&#55;</p>";
+         std::string wide = text.substr(0, 2);
+         for (char ch : text.substr(2)) wide += ch, wide += '\0';
+         test::WriteFile(f, wide);
+       },
+       {"bestand overzicht16.htm: 1 keer", "- bestand overzicht16.htm wordt niet gewijzigd: " + keep}},
+      {"pakket.xlsx",
+       [&](const std::filesystem::path& f) {
+         zipped(f, "xl/worksheets/sheet1.xml", "<sheetData><row><c r=\"A1\"><v>999990007</v></c></row></sheetData>");
+       },
+       {"bestand pakket.xlsx: 1 keer",
+        "bestand pakket.xlsx, niet in een veld: \"deel xl/worksheets/sheet1.xml: …tData><row><c r=\"A*\"><v>*********</v></c></row>"
+        "</sheetDat…\"",
+        "- bestand pakket.xlsx wordt niet gewijzigd: " + keep}},
+      {"archief.gz",
+       [](const std::filesystem::path& f) { test::WriteFile(f, std::string("\x1F\x8B\x08\x00 gecomprimeerd", 17)); },
+       {"bestand archief.gz: niet doorzocht (gecomprimeerd (gzip))",
+        "- bestand archief.gz kon niet (helemaal) worden doorzocht: verwijder het uit de gegevensmap of pak het uit en "
+        "controleer het zelf."}},
+      // A financial copy cannot be restored to have its numbers removed.
+      {"KLNT01.swap", financialCopy,
+       {"bestand KLNT01.swap, tabel Transacties, kolom desc: 1 veld (rij 1)",
+        "- bestand KLNT01.swap is een kopie van een andere soort gegevens, waarin BSN nummers niet verwijderd kunnen "
+        "worden: verwijder de kopie of vervang haar door een kopie zonder BSN nummers."}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
+    exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) SELECT '") + kBsn +
+         "', '1' WHERE NOT EXISTS (SELECT 1 FROM werknemer)");
+    const auto path = dir_.path() / k.file;
+    k.make(path);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      Answers user({true, false});
+      const std::string said = refusal(user);
+      EXPECT_FALSE(SaysSuccess(user.messages));
+      EXPECT_EQ(said.find(kBsn), std::string::npos) << said;
+      std::size_t at = 0;
+      for (const auto& line : k.lines) {
+        const std::size_t found = said.find("\n" + line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << said;
+        if (found != std::string::npos) at = found + line.size();
+      }
+      EXPECT_NE(said.find("\n\nDe verwijdering wijzigt geen bestanden naast de werkdatabase; wat u kunt doen:\n- "),
+                std::string::npos);
+    }
+    std::filesystem::remove(path);
+    Answers user({true});
+    EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
+    EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  }
 }
 
 // Copies made before the first run hold the number in its SofiNr: a parked
@@ -387,7 +488,7 @@ TEST_F(CitizenNumberRuns, CopiesInTheDataFolderRefuseEveryRunWhateverTheSettings
   }
   // The working database read again under the new settings: its numbers are
   // remembered under the new key and the copies still refuse.
-  exec("DROP TABLE " + db::quoteIdent(app::kRememberedCitizenNumbers));
+  exec("DROP TABLE " + db::quoteIdent(tools::kRememberedCitizenNumbers));
   exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
   {
     Answers user({true});
@@ -458,7 +559,7 @@ TEST_F(CitizenNumberRuns, DigitsOfEveryScript) {
       db::Connection c(file(), db::OpenMode::ReadWrite);
       c.exec("DELETE FROM werknemer");
       c.exec("DELETE FROM adressen");
-      c.exec("DROP TABLE IF EXISTS " + db::quoteIdent(app::kRememberedCitizenNumbers));
+      c.exec("DROP TABLE IF EXISTS " + db::quoteIdent(tools::kRememberedCitizenNumbers));
       c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(k.sofiNr));
       c.execute("INSERT INTO adressen (Persnr, SoortAdres, Straat) VALUES ('1', 'NL', ?)", std::string(k.street));
     }
@@ -549,13 +650,13 @@ TEST(CitizenNumberCheckDigits, EveryScriptIsFoundInCellsAndBytes) {
     c.exec("DROP TABLE IF EXISTS t");
     c.exec("CREATE TABLE t (a TEXT)");
     c.execute("INSERT INTO t VALUES (?)", "adres " + text + " x");
-    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.hits);
+    EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), k.hits);
     for (std::size_t at : {border - 5, border - text.size() / 2, std::size_t{3}}) {
       std::string bytes(2 * border, '\x01');
       bytes.replace(at, text.size(), text);
       const auto file = dir.path() / "bytes";
       std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      EXPECT_EQ(app::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
+      EXPECT_EQ(tools::CitizenNumbersInFile(file, {kBsn}), k.hits) << at;
     }
   }
 }
@@ -585,7 +686,7 @@ TEST(CitizenNumberCheckDigits, NeighbouringCellsJoinOnlyWhenClose) {
     SCOPED_TRACE(std::string(k.a) + "|" + k.b);
     c.exec("DELETE FROM t");
     c.execute("INSERT INTO t VALUES (?, ?)", std::string(k.a), std::string(k.b));
-    EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), k.cells);
+    EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), k.cells);
   }
 }
 

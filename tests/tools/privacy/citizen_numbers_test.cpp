@@ -1,12 +1,12 @@
 // "BSN nummers verwijderen" on the real payroll table set: no citizen
 // service number is left in any table, nor anywhere in the file's bytes.
-#include "app/citizen_numbers.h"
+#include "tools/privacy/citizen_numbers.h"
 
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "app/citizen_number_check.h"
+#include "tools/privacy/citizen_number_check.h"
 #include "app/data_corrections.h"
 #include "core/db.h"
 #include "support/answering_notifier.h"
@@ -94,7 +94,7 @@ TEST_F(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
             (test::Rows{{"kaart", "Jansen ()"}}));
   EXPECT_EQ(test::QueryRows(c, "SELECT SofiNr, Persnr, SignNm FROM werknemer ORDER BY Persnr"),
             (test::Rows{{"<null>", "1", "<null>"}, {"<null>", "2", "<null>"}, {"<null>", "3", "Kort"}}));
-  EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn, kOther}), 0);
+  EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn, kOther}), 0);
   c.close();
   const std::string bytes = test::ReadFile(file());
   EXPECT_EQ(bytes.find(kBsn), std::string::npos);
@@ -138,7 +138,7 @@ TEST_F(CitizenNumbers, EveryWrittenFormIsFoundAndPersonnelNumbersKeepTheirKey) {
   EXPECT_EQ(test::QueryRows(c, "SELECT Persnr FROM loontijdvak ORDER BY rowid"), (test::Rows{{"vervangen-2"}, {"77"}}));
   EXPECT_EQ(test::QueryRows(c, "SELECT Persnr, NrLegb FROM legitimatiebewijs ORDER BY rowid"),
             (test::Rows{{"vervangen-2", "X1"}, {"vervangen-1", "Y2"}}));
-  EXPECT_EQ(app::CountCitizenNumbers(c, {"111222333", "444555666"}), 0);
+  EXPECT_EQ(tools::CountCitizenNumbers(c, {"111222333", "444555666"}), 0);
   c.close();
   const std::string bytes = test::ReadFile(file());
   EXPECT_EQ(bytes.find("111222333"), std::string::npos);
@@ -152,7 +152,7 @@ TEST_F(CitizenNumbers, TheCountSeesEveryWrittenForm) {
   db::Connection c(file());
   c.exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('123 456 782', 'a 123.456.782 b'), "
          "('1', '1234-56-782'), ('2', 'niets')");
-  EXPECT_EQ(app::CountCitizenNumbers(c, {kBsn}), 3);
+  EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), 3);
 }
 
 // Every written form of the numbers in a payroll file's free texts: the 9-
@@ -257,7 +257,7 @@ TEST(CitizenNumberCheck, TheFileScanFindsNumbersAcrossReads) {
     bytes.replace(k.at, k.text.size(), k.text);
     const auto file = dir.path() / "bytes";
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_EQ(app::CitizenNumbersInFile(file, {"012345678", "123456782"}), k.hits);
+    EXPECT_EQ(tools::CitizenNumbersInFile(file, {"012345678", "123456782"}), k.hits);
   }
 }
 
@@ -278,10 +278,10 @@ TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
             app::CorrectionOutcome::Failed);
   EXPECT_EQ(said.messages(),
             std::vector<std::string>{"Niet alle BSN nummers konden worden verwijderd. Nog gevonden in:\nbestand " +
-                                     parked.code + ".swap, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n"
-                                     "Bestanden naast de werkdatabase, zoals geparkeerde kopieën (Swap database), "
-                                     "worden niet gewijzigd: zet een kopie terug en verwijder daar de BSN nummers, of "
-                                     "verwijder het bestand."});
+                                     parked.code + ".swap, tabel werknemer, kolom SofiNr: 1 veld (rij 1)\n\n"
+                                     "De verwijdering wijzigt geen bestanden naast de werkdatabase; wat u kunt doen:\n"
+                                     "- bestand " + parked.code + ".swap is een kopie van loongegevens: zet de kopie "
+                                     "terug (Swap database) en verwijder daar de BSN nummers, of verwijder de kopie."});
 }
 
 }  // namespace

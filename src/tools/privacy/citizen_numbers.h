@@ -14,7 +14,7 @@
 
 #include "core/db.h"
 
-namespace sorvex::app {
+namespace sorvex::tools {
 
 // Empties the numbers inside the caller's transaction; returns the numbers
 // that were found (a BSN of 7 or 8 digits as its 9).
@@ -24,4 +24,4 @@ std::set<std::string> RemoveCitizenNumbers(db::Connection& c);
 // citizen service number, as "code (name)": the removal does not touch them.
 std::vector<std::string> ParkedCopiesWithCitizenNumbers(const std::filesystem::path& folder);
 
-}  // namespace sorvex::app
+}  // namespace sorvex::tools

@@ -1,0 +1,225 @@
+#include "tools/privacy/client_names.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <set>
+
+#include "core/text.h"
+
+namespace sorvex::tools {
+
+namespace {
+
+int Hex(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// A folder name as it was meant: %XX and '+' as a URL writes them.
+std::string UrlDecoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && Hex(text[i + 1]) >= 0 && Hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
+// Lower-case words, a run of letters apart from a run of digits ("FY2024"
+// is "fy" and "2024"); bytes beyond ASCII belong to the word they stand in.
+std::vector<std::string> Tokens(std::string_view text) {
+  const std::string lower = ToLowerUtf8(UrlDecoded(text));
+  std::vector<std::string> out;
+  int last = 0;  // 0 none, 1 letters, 2 digits
+  for (const char ch : lower) {
+    const auto b = static_cast<unsigned char>(ch);
+    const int kind = (b >= '0' && b <= '9') ? 2 : ((b >= 'a' && b <= 'z') || b >= 0x80) ? 1 : 0;
+    if (kind == 0) {
+      last = 0;
+      continue;
+    }
+    if (kind != last) out.emplace_back();
+    out.back() += ch;
+    last = kind;
+  }
+  return out;
+}
+
+bool IsYear(const std::string& token) {
+  return token.size() == 4 && (token.compare(0, 2, "19") == 0 || token.compare(0, 2, "20") == 0) &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Words an audit firm's folders and exported files are named with; none of
+// them names a client.
+const std::set<std::string>& CommonWords() {
+  static const std::set<std::string> words = {
+      "export", "exports", "import", "auditfile", "auditfiles", "auditbestand", "audit", "xaf", "adf", "saft", "saf",
+      "fec", "xas", "xaa", "xar", "csv", "xml", "xlsx", "xls", "txt", "zip", "omzet", "boekhouding", "def",
+      "definitief", "definitieve", "concept", "grootboek", "grootboeken", "jaarrekening", "jaarwerk", "jaarstukken",
+      "jaarafsluiting", "afsluiting", "jaar", "boekjaar", "fy", "fiscal", "year", "q", "kw", "kwartaal", "periode",
+      "per", "maand", "hj", "h", "halfjaar", "tm", "t", "m", "van", "tot", "to", "backup", "kopie", "copy", "data",
+      "bestand", "bestanden", "file", "files", "administratie", "administraties", "financieel", "financiele",
+      "financial", "mutaties", "transacties", "journaal", "dagboek", "dagboeken", "balans", "proefbalans",
+      "kolommenbalans", "saldibalans", "nl", "en", "eng", "versie", "version", "v", "final", "test", "nieuw",
+      "nieuwe", "oud", "oude", "new", "old", "ledger", "general", "gl", "trial", "balance", "upload", "uploads",
+      "download", "downloads", "documents", "documenten", "mijn", "my", "desktop", "bureaublad", "home", "users",
+      "gebruikers", "user", "tmp", "temp", "klanten", "clients", "client", "dossiers", "dossier", "kantoor", "werk",
+      "work", "map", "mappen", "folder", "srv", "mnt", "media", "share", "c", "d", "e", "controle", "accountant",
+      "accountants", "samenstel", "samenstelling", "werkmap", "werkmappen", "aangifte", "btw", "loon", "salaris",
+      "salarisadministratie", "payroll", "lonen", "deel", "part", "nr", "januari", "februari", "maart", "april",
+      "mei", "juni", "juli", "augustus", "september", "oktober", "november", "december", "jan", "feb", "mrt", "apr",
+      "jun", "jul", "aug", "sep", "okt", "nov", "dec", "stukken", "overig", "overige", "diversen", "archief",
+      "archive", "input", "output", "uit", "in", "bron", "source"};
+  return words;
+}
+
+// The program's own placeholders: a name that is one of them would be found
+// in every anonymised table.
+bool IsPlaceholder(std::string_view name) {
+  static const std::set<std::string> own = {"anoniem", "anoniemstraat", "anoniemstad", "relatie", "transactienr",
+                                            "grootboek", "voorbeeld", "invalid"};
+  const std::vector<std::string> tokens = Tokens(name);
+  return !tokens.empty() && std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) {
+    return own.count(t) || std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
+}
+
+// Two letters name nobody: they would be found in any text.
+bool LongEnough(std::string_view name) {
+  std::size_t letters = 0;
+  for (const std::string& t : Tokens(name)) letters += t.size();
+  return letters >= 3;
+}
+
+std::string Trimmed(std::string_view text) { return std::string(TrimView(text)); }
+
+// "Jansen Makelaars B.V." is written as "Jansen Makelaars" as often.
+std::string WithoutLegalForm(std::string name) {
+  static const std::set<std::string> forms = {"bv", "nv", "vof", "cv", "ltd", "gmbh", "bvba", "sa", "sarl",
+                                              "inc", "llc", "ua", "ba"};
+  for (;;) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == ',' || name.back() == '.')) name.pop_back();
+    const std::size_t blank = name.find_last_of(' ');
+    if (blank == std::string::npos) return name;
+    std::string last;
+    for (char ch : name.substr(blank + 1))
+      if (ch != '.') last += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    if (!forms.count(last)) return name;
+    name.resize(blank);
+  }
+}
+
+}  // namespace
+
+const char* ClientNameSource(ClientName::From from) {
+  switch (from) {
+    case ClientName::From::Header: return "administratie";
+    case ClientName::From::Folder: return "map";
+    case ClientName::From::FileName: return "bestandsnaam";
+  }
+  return "";
+}
+
+bool IsCommonWording(std::string_view text) {
+  const auto& common = CommonWords();
+  for (const std::string& t : Tokens(text))
+    if (!common.count(t) && !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+  return true;
+}
+
+bool NamesAYear(std::string_view folder) {
+  const std::vector<std::string> tokens = Tokens(folder);
+  return std::any_of(tokens.begin(), tokens.end(), IsYear) && IsCommonWording(folder);
+}
+
+std::vector<ClientName> NamesFromPath(std::string_view path) {
+  std::string forward(path);
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  const std::filesystem::path split = std::filesystem::path(forward).lexically_normal();
+  std::vector<std::string> folders;
+  for (const auto& part : split.parent_path()) {
+    const std::string name = part.string();
+    if (name.empty() || name == "/" || name == "." || name == ".." || (name.size() == 2 && name[1] == ':')) continue;
+    folders.push_back(name);
+  }
+  std::vector<ClientName> out;
+  // The folder above the first that names a year; without one, the file's
+  // own folder.
+  std::string folder;
+  const auto year = std::find_if(folders.begin(), folders.end(), [](const std::string& f) { return NamesAYear(f); });
+  if (year != folders.end()) {
+    if (year != folders.begin()) folder = *(year - 1);
+  } else if (!folders.empty()) {
+    folder = folders.back();
+  }
+  if (LongEnough(folder) && !IsCommonWording(folder)) out.push_back({folder, ClientName::From::Folder});
+  const std::string stem = split.stem().string();
+  if (LongEnough(stem) && !IsCommonWording(stem)) out.push_back({stem, ClientName::From::FileName});
+  return out;
+}
+
+std::vector<ClientName> ClientNames(db::Connection& c) {
+  std::vector<ClientName> found;
+  const auto header = [&](const std::string& sql) {
+    for (auto st = c.prepare(sql); st.step();) {
+      if (st.isNull(0)) continue;
+      const std::string name = Trimmed(st.getText(0));
+      if (name.empty()) continue;
+      found.push_back({name, ClientName::From::Header});
+      if (std::string bare = WithoutLegalForm(name); !bare.empty() && bare != name)
+        found.push_back({std::move(bare), ClientName::From::Header});
+    }
+  };
+  const auto paths = [&](const std::string& sql) {
+    for (auto st = c.prepare(sql); st.step();)
+      if (!st.isNull(0))
+        for (ClientName& n : NamesFromPath(Trimmed(st.getText(0)))) found.push_back(std::move(n));
+  };
+  if (c.tableExists("Algemeen")) {
+    for (const char* column : {"companyName", "employerName"})
+      if (c.columnExists("Algemeen", column))
+        header(std::string("SELECT DISTINCT ") + column + " FROM Algemeen ORDER BY rowid");
+  }
+  if (c.tableExists("Administraties") && c.columnExists("Administraties", "companyName"))
+    header("SELECT DISTINCT companyName FROM Administraties ORDER BY rowid");
+  if (c.tableExists("Generiek"))
+    paths("SELECT info FROM Generiek WHERE lower(veld) LIKE 'sourcefile%' ORDER BY rowid");
+  if (c.tableExists("Algemeen") && c.columnExists("Algemeen", "sourceFileName"))
+    paths("SELECT DISTINCT sourceFileName FROM Algemeen ORDER BY rowid");
+  std::vector<ClientName> out;
+  std::set<std::string> seen;
+  for (ClientName& n : found) {
+    if (IsPlaceholder(n.name)) continue;
+    if (!seen.insert(ToLowerUtf8(UrlDecoded(n.name))).second) continue;
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+std::vector<ClientName> ClientNamesOf(const std::string& dataFile) {
+  try {
+    db::Connection c(dataFile, db::OpenMode::ReadOnly);
+    return ClientNames(c);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string ClientNamesText(const std::vector<ClientName>& names) {
+  std::string out;
+  for (const ClientName& n : names)
+    out += (out.empty() ? "" : ", ") + ("\u201C" + n.name + "\u201D (") + ClientNameSource(n.from) + ")";
+  return out;
+}
+
+}  // namespace sorvex::tools

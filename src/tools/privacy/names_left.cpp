@@ -1,0 +1,605 @@
+#include "tools/privacy/names_left.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/module_state.h"
+#include "core/settings_store.h"
+#include "tools/privacy/name_folding.h"
+
+namespace sorvex::tools {
+
+namespace {
+
+// Longest joined name looked for, in bytes: longer names are cut here.
+constexpr std::size_t kLongestName = 240;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsMark(char32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Written inside a word ("'t", "Jansen's"), in any of its forms: dropped.
+bool IsApostrophe(char32_t c) {
+  return c == '\'' || c == '`' || c == 0xB4 || c == 0x2018 || c == 0x2019 || c == 0x201B || c == 0x2032 ||
+         c == 0x2035 || c == 0x02B9 || c == 0x02BB || c == 0x02BC || c == 0x02BD || c == 0xFF07;
+}
+
+// What stands between words: punctuation, spaces, symbols, signs.
+bool IsSeparator(char32_t c) {
+  if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+  if (c <= 0xBF) return c != 0xAA && c != 0xB5 && c != 0xBA;
+  return c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x206F) || (c >= 0x20A0 && c <= 0x20CF) ||
+         (c >= 0x2100 && c <= 0x214F && c != 0x212A && c != 0x212B) || (c >= 0x2190 && c <= 0x2BFF) ||
+         (c >= 0x3000 && c <= 0x3003) || (c >= 0x3008 && c <= 0x301F) || (c >= 0xFE30 && c <= 0xFE6F) ||
+         (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+         (c >= 0xFF5B && c <= 0xFF65) || c == 0xFFFD || c == 0xFEFF;
+}
+
+// Letters that carry no separate accent but are read as a plain one.
+void AppendLetter(std::string& word, char32_t c) {
+  if (c >= 0xFF10 && c <= 0xFF5A) {  // full-width digits and letters
+    c -= 0xFEE0;
+    if (c >= 'A' && c <= 'Z') c += 32;
+  }
+  switch (c) {
+    case 0xF8: word += 'o'; return;         // ø
+    case 0xE6: word += "ae"; return;        // æ
+    case 0x153: word += "oe"; return;       // œ
+    case 0x142: case 0x140: word += 'l'; return;  // ł, ŀ
+    case 0x111: case 0xF0: word += 'd'; return;   // đ, ð
+    case 0xFE: word += "th"; return;        // þ
+    case 0x127: word += 'h'; return;        // ħ
+    case 0x131: word += 'i'; return;        // ı
+    case 0x212A: word += 'k'; return;       // Kelvin sign
+    default: AppendUtf8(word, c);
+  }
+}
+
+std::string Letters(const unsigned char* bytes, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += static_cast<char>('a' + (bytes[i] >> 4));
+    out += static_cast<char>('a' + (bytes[i] & 15));
+  }
+  return out;
+}
+
+std::string RandomLetters(std::size_t n) {
+  std::string raw(n, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(n)) != 1)
+    throw std::runtime_error("Naamcontrole: geen willekeurige waarde beschikbaar");
+  return Letters(reinterpret_cast<const unsigned char*>(raw.data()), n);
+}
+
+std::string Keyed(const std::string& key, const std::string& input) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int size = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(input.data()),
+            input.size(), md.data(), &size))
+    throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
+  return Letters(md.data(), 16);
+}
+
+// A name is found again from its hash by trying a list of company names, so
+// the hashes are keyed with a secret of the encrypted settings database. Its
+// tag travels with the salt: hashes made under another key cannot be
+// checked and must not pass for "nothing found".
+struct CheckKey {
+  std::string key, tag;
+};
+
+CheckKey CurrentKey() {
+  static std::mutex mutex;
+  static std::string settingsFile;
+  static CheckKey cached;
+  const std::lock_guard<std::mutex> hold(mutex);
+  const std::string file = DECLenFUNCTIES::DBfolderALG.string();
+  if (!cached.key.empty() && file == settingsFile) return cached;
+  constexpr const char* kSetting = "Naamcontrolesleutel";
+  std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
+  if (key.empty()) {
+    DECLenFUNCTIES::SetALGEMEEN(kSetting, RandomLetters(32));
+    key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
+  }
+  CheckKey found;
+  if (!key.empty()) found = {key, Keyed(key, "sleutel").substr(0, 12)};
+  settingsFile = file;
+  cached = found;
+  return found;
+}
+
+constexpr const char* kOtherKey =
+    "De namen van de klant van een eerdere keer anonimiseren zijn vastgelegd met de sleutel van een andere "
+    "instellingendatabase en kunnen hier niet worden gecontroleerd.";
+
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char ch : name) {
+    out += ch;
+    if (ch == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+struct Entity {
+  const char* name;
+  char32_t cp;
+};
+constexpr Entity kEntities[] = {{"amp", '&'},   {"lt", '<'},     {"gt", '>'},     {"quot", '"'},
+                                {"apos", '\''}, {"nbsp", 0xA0},  {"rsquo", 0x2019}, {"lsquo", 0x2018},
+                                {"ndash", 0x2013}, {"mdash", 0x2014}};
+
+char32_t NamedEntity(std::string_view name) {
+  for (const Entity& e : kEntities)
+    if (name == e.name) return e.cp;
+  // The accented letters by their usual names: the accent is folded away.
+  static constexpr std::string_view kAccents[] = {"acute", "grave", "uml", "circ", "tilde", "cedil", "ring"};
+  for (std::string_view accent : kAccents)
+    if (name.size() == accent.size() + 1 && name.substr(1) == accent &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
+      return static_cast<char32_t>(name[0]);
+  if (name == "szlig") return 0xDF;
+  return 0;
+}
+
+}  // namespace
+
+std::string WithReferencesDecoded(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t semi = text.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 12) {
+      out += text[i++];
+      continue;
+    }
+    const std::string_view body = text.substr(i + 1, semi - i - 1);
+    char32_t cp = 0;
+    if (body.size() >= 2 && body[0] == '#') {
+      const bool hex = body[1] == 'x' || body[1] == 'X';
+      const std::string_view digits = body.substr(hex ? 2 : 1);
+      bool ok = !digits.empty();
+      std::uint32_t value = 0;
+      for (char ch : digits) {
+        int d = ch >= '0' && ch <= '9' ? ch - '0' : -1;
+        if (hex && d < 0) d = ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        if (d < 0 || value > 0x10FFFF) {
+          ok = false;
+          break;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+      }
+      if (ok && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) cp = value;
+    } else {
+      cp = NamedEntity(body);
+    }
+    if (cp == 0) {
+      out += text[i++];
+      continue;
+    }
+    AppendUtf8(out, cp);
+    i = semi + 1;
+  }
+  return out;
+}
+
+void WordsOf(std::string_view decoded, NameWords& out) {
+  out.letters.clear();
+  out.list.clear();
+  bool open = false;
+  const auto start = [&](std::size_t begin, std::size_t end) {
+    out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
+    open = true;
+  };
+  const auto close = [&] {
+    if (!open) return;
+    NameWords::Word& w = out.list.back();
+    w.size = static_cast<std::uint32_t>(out.letters.size() - w.at);
+    for (std::size_t i = w.at; i < out.letters.size() && !w.letter; ++i)
+      w.letter = !(out.letters[i] >= '0' && out.letters[i] <= '9');
+    open = false;
+  };
+  thread_local std::vector<FoldedChar> folded;
+  // Plain ASCII letters and digits are read here; a piece that holds other
+  // bytes or %XX is folded whole (up to the next plain separator).
+  const auto plainSeparator = [](unsigned char b) {
+    return b < 0x80 && !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) && b != '%' &&
+           b != '\'' && b != '`' && b != '&';
+  };
+  for (std::size_t i = 0; i < decoded.size();) {
+    const auto b = static_cast<unsigned char>(decoded[i]);
+    if (b >= 0x80 || b == '%') {
+      std::size_t end = i;
+      while (end < decoded.size() && !plainSeparator(static_cast<unsigned char>(decoded[end]))) ++end;
+      FoldForMatching(decoded.substr(i, end - i), folded);
+      for (const FoldedChar& f : folded) {
+        const char32_t c = f.ch;
+        const std::size_t fb = i + f.begin, fe = i + f.end;
+        if (IsMark(c) || IsApostrophe(c)) {
+          if (open) out.list.back().end = std::max(out.list.back().end, fe);
+          continue;
+        }
+        if (IsSeparator(c)) {
+          close();
+          continue;
+        }
+        if (!open) start(fb, fe);
+        AppendLetter(out.letters, c);
+        out.list.back().end = std::max(out.list.back().end, fe);
+      }
+      i = end;
+      continue;
+    }
+    char ch = static_cast<char>(b);
+    if (ch == '\'' || ch == '`') {
+      if (open) out.list.back().end = i + 1;
+      ++i;
+      continue;
+    }
+    if (plainSeparator(b) || ch == '&') {
+      close();
+      ++i;
+      continue;
+    }
+    if (!open) start(i, i + 1);
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    out.letters += ch;
+    out.list.back().end = i + 1;
+    ++i;
+  }
+  close();
+}
+
+NameKey KeyOfName(std::string_view name) {
+  NameKey key;
+  bool letter = false;
+  std::size_t points = 0;
+  NameWords words;
+  WordsOf(WithReferencesDecoded(name), words);
+  key.joined = words.letters;
+  key.words = words.list.size();
+  for (unsigned char ch : key.joined) {
+    if ((ch & 0xC0) != 0x80) ++points;
+    if (!(ch >= '0' && ch <= '9')) letter = true;
+  }
+  if (points < 3 || !letter) return {};
+  if (key.joined.size() > kLongestName) key.joined.resize(kLongestName);
+  return key;
+}
+
+struct NameSet::Digest {
+  EVP_MD_CTX* prefix = EVP_MD_CTX_new();
+  EVP_MD_CTX* work = EVP_MD_CTX_new();
+  ~Digest() {
+    EVP_MD_CTX_free(prefix);
+    EVP_MD_CTX_free(work);
+  }
+};
+
+// SHA-256 over the secret, the salt and the words: the secret first, so
+// that no list of names can be tried without it.
+std::string NameSet::HashOf(std::string_view joined) const {
+  if (!digest_) {
+    std::string start;
+    const std::size_t dot = salt_.find('.');
+    if (dot != std::string::npos) {
+      const CheckKey key = CurrentKey();
+      if (key.tag != salt_.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+      start = key.key + '\0';
+    }
+    start += salt_;
+    auto digest = std::make_shared<Digest>();
+    if (!digest->prefix || !digest->work || EVP_DigestInit_ex(digest->prefix, EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(digest->prefix, start.data(), start.size()) != 1)
+      throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
+    digest_ = std::move(digest);
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int size = 0;
+  if (EVP_MD_CTX_copy_ex(digest_->work, digest_->prefix) != 1 ||
+      EVP_DigestUpdate(digest_->work, joined.data(), joined.size()) != 1 ||
+      EVP_DigestFinal_ex(digest_->work, md.data(), &size) != 1)
+    throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
+  return Letters(md.data(), 16);
+}
+
+NameSet NameSet::Remembered(db::Connection& c) {
+  NameSet set;
+  if (!c.tableExists(kRememberedNames)) return set;
+  set.lengths_.assign(kLongestName + 1, false);
+  auto st = c.prepare("SELECT zout, kenmerk, woorden, lengte FROM " + Quoted(kRememberedNames));
+  while (st.step()) {
+    set.salt_ = st.getText(0);
+    const auto words = static_cast<std::size_t>(st.getInt(2));
+    const auto length = static_cast<std::size_t>(st.getInt(3));
+    set.hashes_[st.getText(1)] = words;
+    set.mostWords_ = std::max(set.mostWords_, words);
+    if (length <= kLongestName) set.lengths_[length] = true;
+    set.longest_ = std::max(set.longest_, length);
+  }
+  if (!set.empty()) set.HashOf("");  // refuses another settings database before anything is read
+  return set;
+}
+
+void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names) {
+  const std::string table = Quoted(kRememberedNames);
+  if (!c.tableExists(kRememberedNames))
+    c.exec("CREATE TABLE " + table +
+           " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, woorden INTEGER NOT NULL, lengte INTEGER NOT NULL)");
+  NameSet set;
+  // One salt per database: every run of words is hashed once.
+  set.salt_ = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
+  if (set.salt_.empty()) {
+    const CheckKey key = CurrentKey();
+    set.salt_ = RandomLetters(16) + (key.tag.empty() ? "" : "." + key.tag);
+  }
+  auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE kenmerk = ?");
+  auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, woorden, lengte) VALUES (?, ?, ?, ?)");
+  for (const std::string& name : names) {
+    const NameKey key = KeyOfName(name);
+    if (key.joined.empty()) continue;
+    const std::string hash = set.HashOf(key.joined);
+    seen.bindAll(hash);
+    const bool known = seen.step();
+    seen.reset();
+    if (known) continue;
+    add.bindAll(set.salt_, hash, static_cast<std::int64_t>(key.words), static_cast<std::int64_t>(key.joined.size()));
+    add.run();
+  }
+}
+
+std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
+  std::vector<Found> found;
+  if (hashes_.empty()) return found;
+  const auto& list = words.list;
+  for (std::size_t i = 0; i < list.size();) {
+    bool letter = false;
+    std::size_t matched = 0;
+    std::string hash;
+    for (std::size_t n = 1; n <= mostWords_ && i + n <= list.size(); ++n) {
+      const auto& last = list[i + n - 1];
+      const std::size_t length = last.at + last.size - list[i].at;
+      if (length > longest_) break;
+      letter = letter || last.letter;
+      if (!letter || !lengths_[length]) continue;
+      const std::string_view joined = std::string_view(words.letters).substr(list[i].at, length);
+      // Remembered while there is room: the texts of cells repeat, the
+      // runs of words in a file's bytes mostly do not.
+      std::string fresh;
+      const std::string* hashed;
+      if (const auto memo = seen_.find(joined); memo != seen_.end()) {
+        hashed = &memo->second;
+      } else if (seen_.size() < (1u << 18)) {
+        hashed = &seen_.emplace(std::string(joined), HashOf(joined)).first->second;
+      } else {
+        fresh = HashOf(joined);
+        hashed = &fresh;
+      }
+      const auto it = hashes_.find(*hashed);
+      // A name is a run of at most as many words as it has itself.
+      if (it != hashes_.end() && n <= it->second) {
+        matched = n;
+        hash = it->first;
+      }
+    }
+    if (matched == 0) {
+      ++i;
+      continue;
+    }
+    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash)});
+    i += matched;
+  }
+  return found;
+}
+
+namespace {
+
+// The text around [begin, end), its letters there masked but the first.
+std::string Masked(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::size_t kAround = 30;
+  const auto start = [&](std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t from = start(begin > kAround ? begin - kAround : 0);
+  std::size_t to = std::min(text.size(), end + kAround);
+  while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+  std::string out = from > 0 ? "…" : "";
+  bool first = true;
+  for (std::size_t i = from; i < to;) {
+    std::size_t n = 1;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xF0) n = 4;
+    else if (b >= 0xE0) n = 3;
+    else if (b >= 0xC0) n = 2;
+    n = std::min(n, to - i);
+    const bool letter = n > 1 || std::isalnum(b);
+    if (i >= begin && i < end && letter) {
+      if (first) out.append(text.substr(i, n));
+      else out += '*';
+      first = false;
+    } else if (b < 0x20) {
+      out += ' ';
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  if (to < text.size()) out += "…";
+  return out;
+}
+
+constexpr std::size_t kPlacesKept = 50;
+
+void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
+                  std::unordered_set<std::string>& inCells) {
+  std::vector<std::string> tables{"sqlite_master"};
+  for (auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"); st.step();) {
+    std::string name = st.getText(0);
+    if (name != kRememberedNames) tables.push_back(std::move(name));
+  }
+  for (const std::string& table : tables) {
+    try {
+      std::vector<std::string> columns;
+      auto info = c.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+      info.bind(1, table);
+      while (info.step()) columns.push_back(info.getText(0));
+      if (columns.empty()) continue;
+      std::string select;
+      for (const auto& col : columns) select += ", " + Quoted(col);
+      db::Statement rows;
+      bool rowid = true;
+      try {
+        rows = c.prepare("SELECT rowid" + select + " FROM " + Quoted(table));
+      } catch (const db::Error&) {
+        rows = c.prepare("SELECT 0" + select + " FROM " + Quoted(table));
+        rowid = false;
+      }
+      NameWords words;
+      for (std::int64_t position = 1; rows.step(); ++position) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+          const int col = static_cast<int>(k) + 1;
+          const int type = rows.columnType(col);
+          if (type != SQLITE_TEXT && type != SQLITE_BLOB) continue;
+          const std::string_view raw = rows.getTextView(col);
+          std::string decodedCopy;
+          std::string_view decoded = raw;
+          if (raw.find('&') != std::string_view::npos) decoded = decodedCopy = WithReferencesDecoded(raw);
+          WordsOf(decoded, words);
+          const auto found = names.Find(words);
+          if (found.empty()) continue;
+          for (const auto& f : found) inCells.insert(f.hash);
+          if (left.placeCount++ < kPlacesKept)
+            left.places.push_back({table, columns[k], rowid ? rows.getInt(0) : position,
+                                   Masked(decoded, found.front().begin, found.front().end)});
+        }
+      }
+    } catch (const db::Error& e) {
+      left.problems.push_back("tabel " + table + " kon niet worden doorzocht (" + e.what() + ")");
+    }
+  }
+}
+
+// Names in the bytes that no cell holds: freed space, an index of a dropped
+// table, a journal left behind.
+void SearchFile(const std::filesystem::path& file, const NameSet& names,
+                const std::unordered_set<std::string>& inCells, NamesLeft& left) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  const std::string shown = file.filename().string();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    left.problems.push_back("bestand " + shown + " kon niet worden gelezen");
+    return;
+  }
+  constexpr std::size_t kChunk = 1u << 20;
+  constexpr std::size_t kOverlap = 4096;  // longer than any written name
+  std::string window;
+  std::int64_t outside = 0;
+  NameWords words;
+  for (bool last = false; !last;) {
+    const std::size_t had = window.size();
+    window.resize(had + kChunk);
+    in.read(window.data() + had, static_cast<std::streamsize>(kChunk));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    window.resize(had + got);
+    last = got < kChunk;
+    // Cut after a byte that is no text (a record's header, a page's), so no
+    // word or reference is cut in two.
+    std::size_t to = window.size();
+    if (!last) {
+      const std::size_t latest = window.size() - std::min(window.size(), kOverlap);
+      to = latest;
+      while (to > 0) {
+        const auto b = static_cast<unsigned char>(window[to - 1]);
+        if (b < 0x09 || (b >= 0x0E && b < 0x20)) break;
+        --to;
+      }
+      if (to == 0) to = latest;
+    }
+    const std::string decoded = WithReferencesDecoded(std::string_view(window).substr(0, to));
+    WordsOf(decoded, words);
+    for (const auto& f : names.Find(words))
+      if (!inCells.count(f.hash)) ++outside;
+    window.erase(0, to);
+  }
+  if (in.bad()) left.problems.push_back("bestand " + shown + " kon niet helemaal worden gelezen");
+  if (outside > 0)
+    left.problems.push_back("bestand " + shown + ": de naam staat nog " + std::to_string(outside) +
+                            " keer in het bestand buiten de velden");
+}
+
+}  // namespace
+
+NamesLeft NamesLeftIn(const std::filesystem::path& data) {
+  NamesLeft left;
+  NameSet names;
+  std::unordered_set<std::string> inCells;
+  {
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    names = NameSet::Remembered(c);
+    if (names.empty()) return left;
+    SearchTables(c, names, left, inCells);
+  }
+  for (const char* suffix : {"", "-journal", "-wal"}) {
+    std::filesystem::path file = data;
+    file += suffix;
+    SearchFile(file, names, inCells, left);
+  }
+  return left;
+}
+
+std::size_t RememberedNameCount(const std::filesystem::path& data) {
+  try {
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    if (!c.tableExists(kRememberedNames)) return 0;
+    return static_cast<std::size_t>(c.queryInt("SELECT count(*) FROM " + Quoted(kRememberedNames)));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::string NamesLeftText(const NamesLeft& left) {
+  std::string out;
+  for (const auto& p : left.places)
+    out += "\ntabel " + p.table + ", kolom " + p.column + ", rij " + std::to_string(p.row) + ": " + p.masked;
+  if (left.placeCount > left.places.size())
+    out += "\nen nog " + std::to_string(left.placeCount - left.places.size()) + " plaatsen";
+  for (const auto& p : left.problems) out += "\n" + p;
+  return out.empty() ? out : out.substr(1);
+}
+
+}  // namespace sorvex::tools
