@@ -66,6 +66,45 @@ constexpr IndexDef kIndexes[] = {
     {"RisicoclassificatieTR", "ix_analysis_risk_lines",
      "RiskScore, amnt, trRowID, flag_Z2, flag_Round, flag_jrnID, flag_sign, flag_words, flag_weekend, "
      "flag_holiday, flag_error, flag_amnt, flag_rare"},
+
+    // Payroll: the wage lines of one component (the summary, its lines, net
+    // pay) and of one employee (the payroll sheet), each with what its join
+    // and sums read; the periods, details and premium bases of one income
+    // relation, looked up from its lines and by the details matrix.
+    {"werknemer", "ix_analysis_pay_employee", "Persnr, administratie"},
+    {"looncomponent", "ix_analysis_pay_component", "IdLncmp, administratie, LncmpCd"},
+    {"inkomstenverhoudingVast", "ix_analysis_pay_relation", "Persnr, inkVnr, administratie"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_component",
+     "IdLncmp, administratie, Persnr, Prdnr, inkVnr, Bdr"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_employee", "Persnr, administratie, IdLncmp, Bdr"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_relation", "Persnr, inkVnr, administratie"},
+    {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
+    {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
+    {"wknrGrondslagPremieloon", "ix_analysis_pay_base_relation", "Persnr, inkVnr, administratie"},
+
+    // Point of sale: the lines of one cashier, register, location, article
+    // or relation with the columns their totals read, so each master row
+    // sums its own lines without reading the others; the lines of one
+    // transaction, article group or hour in the order they are listed.
+    {"Kassatransactieregels", "ix_analysis_pos_employee",
+     "empID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
+    {"Kassatransactieregels", "ix_analysis_pos_register",
+     "registerID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
+    {"Kassatransactieregels", "ix_analysis_pos_location",
+     "locationName COLLATE NOCASE, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
+    {"Kassatransactieregels", "ix_analysis_pos_article",
+     "artID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
+    {"Kassatransactieregels", "ix_analysis_pos_relation",
+     "custSupID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn",
+     "custSupID IS NOT NULL"},
+    {"Kassatransactieregels", "ix_analysis_pos_transaction", "Trnr, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_hour",
+     "SUBSTR(lineTime, 1, 2), transID, amntTp, lineAmntEx, lineAmntIn"},
+
+    // Trips: the trips of one driver or vehicle.
+    {"Ritten", "ix_analysis_trip_driver", "driverID, administratie"},
+    {"Ritten", "ix_analysis_trip_vehicle", "vehicleID, administratie"},
 };
 
 // Indexes of earlier versions that one above replaces.

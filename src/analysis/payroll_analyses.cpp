@@ -1,5 +1,7 @@
-// The numbered payroll overviews. The payroll tables hold one administration,
-// so nothing filters on company or year here.
+// The numbered payroll overviews. Every row carries the administration it
+// was read into, and every join stays within it: a second file loaded beside
+// the first (a part of the same set, another employer or year) adds its own
+// figures and never meets the other's employees, components or periods.
 #include <string>
 
 #include "analysis/adf_analyse.h"
@@ -13,13 +15,19 @@ namespace {
 // A wage line meets its pay period on period, employee and income relation,
 // so an employee with two income relations is not counted twice. IS keeps
 // lines without a relation number joined to periods without one.
+// IS on the administration: rows of a database read before it was kept
+// carry none and still meet each other.
 constexpr const char* kPeriodJoin =
     " INNER JOIN loontijdvak ON loontijdvak.Prdnr = wknrLooncomponent.Prdnr"
     " AND loontijdvak.Persnr = wknrLooncomponent.Persnr"
-    " AND loontijdvak.inkVnr IS wknrLooncomponent.inkVnr";
+    " AND loontijdvak.inkVnr IS wknrLooncomponent.inkVnr"
+    " AND loontijdvak.administratie IS wknrLooncomponent.administratie";
 constexpr const char* kComponentJoin =
-    " FROM wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = wknrLooncomponent.IdLncmp";
-constexpr const char* kEmployeeJoin = " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr";
+    " FROM wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = wknrLooncomponent.IdLncmp"
+    " AND looncomponent.administratie IS wknrLooncomponent.administratie";
+constexpr const char* kEmployeeJoin =
+    " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr"
+    " AND werknemer.administratie IS wknrLooncomponent.administratie";
 
 std::string WageLines() { return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin; }
 
@@ -103,7 +111,7 @@ Built EmployeesWithRelations() {
        "werknemer.Gebdat, werknemer.Gesl, werknemer.Nat, v.inkVnr AS inkVastnr, v.BrpOms, v.Ingdat, "
        "v.Enddat, v.RdEndDnstvbndOm, v.CdRdnEindArbov, v.SrtInkCd, v.CAOCd, v.CdCaoInl, v.JrlnTbBzBel, "
        "v.AanslnrUWV FROM werknemer INNER JOIN inkomstenverhoudingVast v ON v.Persnr = werknemer.Persnr "
-       "ORDER BY werknemer.Persnr";
+       "AND v.administratie IS werknemer.administratie ORDER BY werknemer.Persnr, werknemer.administratie";
   q.letters = "CCSCCCCCCSDDSCCCCRC";
   return q;
 }
@@ -112,20 +120,21 @@ Built InsuranceDays() {
   Query q;
   q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
        "FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
-       "GROUP BY loontijdvak.Persnr";
+       "AND werknemer.administratie IS loontijdvak.administratie GROUP BY loontijdvak.Persnr";
   q.letters = "CSI";
   return q;
 }
 
-// "Current year" is the payroll year of the loaded file.
+// "Current year" is the payroll year of the car's own file.
 Built CompanyCars() {
   Query q;
   q << "SELECT auto.Persnr, werknemer.SignNm, auto.Ingdat, auto.Enddat, "
        "CASE WHEN auto.Enddat IS NULL THEN 'JA' "
-       "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen LIMIT 1) THEN 'JA' ELSE 'NEE' END "
+       "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen WHERE Algemeen.administratie IS "
+       "auto.administratie LIMIT 1) THEN 'JA' ELSE 'NEE' END "
        "AS InCurYear, auto.Kenteken, auto.GebrAuto, auto.CatprijsAuto, auto.Bijtelperc, auto.WrdPrGebrAut, "
        "auto.WrknBijdrAut, auto.CdRdnGnBijt, auto.LandCd FROM auto INNER JOIN werknemer "
-       "ON werknemer.Persnr = auto.Persnr";
+       "ON werknemer.Persnr = auto.Persnr AND werknemer.administratie IS auto.administratie";
   q.letters = "CSCCCCCRRRRCC";
   return q;
 }

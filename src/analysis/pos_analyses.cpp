@@ -1,6 +1,7 @@
 // The numbered point-of-sale overviews: master data with the quantities and
 // turnover of their sales lines, the sales lines and the turnover per hour.
 #include <string>
+#include <string_view>
 
 #include "analysis/adf_analyse.h"
 #include "analysis/numbered_analyses.h"
@@ -9,16 +10,32 @@ using namespace sorvex::analysis;
 
 namespace {
 
-const std::string kItems = "COALESCE(SUM(K.qnt), 0) AS aantalItems";
-const std::string kTurnoverEx = "COALESCE(SUM(K.lineAmntEx), 0) AS omzetExclBTW";
-const std::string kIn = "COALESCE(SUM(CASE WHEN K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
-const std::string kOut = "COALESCE(SUM(CASE WHEN K.lineAmntEx < 0 THEN ABS(K.qnt) ELSE 0 END), 0)";
+// A line reduces the sales when it is on the credit side (a return or a
+// purchase) or has a negative amount: its amount counts as taken off and
+// its quantity as returned, whichever of the two marks it carries.
+std::string Reduces(std::string_view k) {
+  const std::string t(k);
+  return "(UPPER(TRIM(IFNULL(" + t + ".amntTp, ''))) = 'C' OR IFNULL(" + t + ".lineAmntEx, 0) < 0 OR IFNULL(" + t +
+         ".lineAmntIn, 0) < 0)";
+}
+std::string Signed(std::string_view k, std::string_view column) {
+  const std::string v = std::string(k) + "." + std::string(column);
+  return "CASE WHEN " + Reduces(k) + " THEN -ABS(" + v + ") ELSE " + v + " END";
+}
 
-// A master row meets the lines of its own company and year only, so two
-// loaded administrations that share a code are not mixed.
+const std::string kItems = "COALESCE(SUM(" + Signed("K", "qnt") + "), 0) AS aantalItems";
+const std::string kTurnoverEx = "COALESCE(SUM(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
+const std::string kIn =
+    "COALESCE(SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
+const std::string kOut = "COALESCE(SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END), 0)";
+
+// A master row meets the lines of its own administration only (and of its
+// company and year), so two loaded administrations that share a code are
+// not mixed and each line counts once.
 std::string LinesOf(std::string_view m, std::string_view condition) {
-  return " LEFT JOIN Kassatransactieregels K ON " + std::string(condition) + " AND K.companyIdent IS " +
-         std::string(m) + ".companyIdent AND K.fiscalYear IS " + std::string(m) + ".fiscalYear";
+  const std::string a(m);
+  return " LEFT JOIN Kassatransactieregels K ON " + std::string(condition) + " AND K.administratie IS " + a +
+         ".administratie AND K.companyIdent IS " + a + ".companyIdent AND K.fiscalYear IS " + a + ".fiscalYear";
 }
 
 Built Employees() {
@@ -58,7 +75,7 @@ Built Articles() {
   Query q;
   q << "SELECT A.artID, A.artDesc, A.dateOfEntry, A.artGroupID, " << kIn << " AS aantalBij, " << kOut
     << " AS aantalAf, " << kIn << " - " << kOut << " AS totaalAantal, " << kTurnoverEx
-    << ", COALESCE(SUM(K.lineAmntIn), 0) AS omzetInclBTW FROM Artikelen A" << LinesOf("A", "K.artID = A.artID")
+    << ", COALESCE(SUM(" << Signed("K", "lineAmntIn") << "), 0) AS omzetInclBTW FROM Artikelen A" << LinesOf("A", "K.artID = A.artID")
     << " GROUP BY A.artID, A.dateOfEntry, A.artGroupID, A.artDesc ORDER BY A.artID";
   q.letters = "CSDCIIIRR";
   return q;
@@ -103,8 +120,9 @@ Built SalesLines(const ADFanalyse& in) {
 
 Built TurnoverPerHour() {
   Query q;
-  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, "
-       "SUM(lineAmntEx) AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
+  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM("
+    << Signed("Kassatransactieregels", "lineAmntEx")
+    << ") AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
   q.letters = "CIR";
   return q;
 }

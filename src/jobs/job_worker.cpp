@@ -315,7 +315,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   }
   st.outcome.databaseReplaced = true;
   ReapplyFilterAfterRead(engine.fDatabase);
-  if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
+  IndexForAnalysesInBackground(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 

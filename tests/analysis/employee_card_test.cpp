@@ -111,8 +111,9 @@ TEST_F(EmployeeCardLayout, SectionsBlankRowsAndNumbers) {
       {"blanks are values, NULL and empty are not",
        "INSERT INTO werknemer (Persnr, SignNm, Voorl, Gesl) VALUES ('7', '  ', NULL, 'X')", "7",
        {"Persnr|7|", "Achternaam|  |", "Geslacht|X|"}},
+      // One number in two administrations (once per administration).
       {"first employee row only, every row's addresses",
-       "INSERT INTO werknemer (Persnr, SignNm) VALUES ('7', 'Eerste'), ('7', 'Tweede');"
+       "INSERT INTO werknemer (Persnr, SignNm, administratie) VALUES ('7', 'Eerste', 1), ('7', 'Tweede', 2);"
        "INSERT INTO adressen (Persnr, SoortAdres, Wnpl) VALUES ('7', 'nl', 'Assen'), ('7', 'BL', NULL),"
        " ('7', 'xx', 'Gent'), ('7', NULL, 'Zonder soort')",
        "7",
