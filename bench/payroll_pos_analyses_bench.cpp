@@ -5,7 +5,8 @@
 // runs in a child process of its own, once on the database as the read
 // leaves it before the index build and once after it, so the peak resident
 // set is that analysis's own; the two results must be the same, cell for
-// cell. The index build itself is timed on its own.
+// cell ("rows": the same rows in another order, for an analysis that asks
+// for no order). The index build itself is timed on its own.
 // SORVEX_BENCH_DIR keeps the generated databases between runs.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/adf_analyse.h"
@@ -242,23 +245,35 @@ std::vector<Analysis> PointOfSaleAnalyses() {
   };
 }
 
-std::uint64_t Digest(const Dataset& ds) {
+void Add(std::uint64_t& h, std::string_view text) {
+  for (const unsigned char ch : text) h = (h ^ ch) * 1099511628211ULL;
+  h = (h ^ 0x1f) * 1099511628211ULL;
+}
+
+// The heads, types and cells in order; and the rows in any order (for the
+// analyses that ask for none).
+std::pair<std::uint64_t, std::uint64_t> Digests(const Dataset& ds) {
   std::uint64_t h = 1469598103934665603ULL;
-  const auto add = [&h](std::string_view text) {
-    for (const unsigned char ch : text) h = (h ^ ch) * 1099511628211ULL;
-    h = (h ^ 0x1f) * 1099511628211ULL;
-  };
-  for (const auto& head : ds.sHead) add(head);
-  for (const auto type : ds.stype) add(std::to_string(type));
-  for (const auto cell : ds.sData) add(cell);
-  return h;
+  for (const auto& head : ds.sHead) Add(h, head);
+  for (const auto type : ds.stype) Add(h, std::to_string(type));
+  std::uint64_t rows = h;
+  for (std::int64_t r = 0; r < ds.rowcount; ++r) {
+    std::uint64_t row = 1469598103934665603ULL;
+    for (std::int64_t c = 0; c < ds.colcount; ++c) {
+      const std::string_view cell = ds.sData[static_cast<std::size_t>(r * ds.colcount + c)];
+      Add(h, cell);
+      Add(row, cell);
+    }
+    rows += row * 0x9E3779B97F4A7C15ULL;
+  }
+  return {h, rows};
 }
 
 struct Measured {
   double seconds = -1;
   long peakMb = 0;
   std::int64_t rows = 0;
-  std::uint64_t digest = 0;
+  std::uint64_t digest = 0, rowsDigest = 0;
 };
 
 // Runs the analysis in a child process: its time, rows, digest and peak
@@ -276,7 +291,7 @@ Measured InChild(const fs::path& database, const Analysis& analysis) {
     Measured m;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.rows = ds.rowcount;
-    m.digest = Digest(ds);
+    std::tie(m.digest, m.rowsDigest) = Digests(ds);
     [[maybe_unused]] const auto n = ::write(fds[1], &m, sizeof m);
     ::_exit(0);
   }
@@ -300,7 +315,10 @@ void Run(const char* title, const fs::path& plain, const fs::path& indexed, cons
       const Measured without = InChild(plain, a);
       std::printf("%-36s %9lld %11.3f %9ld %11.3f %9ld %5s\n", a.name.c_str(), static_cast<long long>(with.rows),
                   without.seconds, without.peakMb, with.seconds, with.peakMb,
-                  without.digest == with.digest && without.rows == with.rows ? "yes" : "NO");
+                  without.rows != with.rows             ? "NO"
+                  : without.digest == with.digest       ? "yes"
+                  : without.rowsDigest == with.rowsDigest ? "rows"
+                                                          : "NO");
     } else {
       std::printf("%-36s %9lld %11s %9s %11.3f %9ld %5s\n", a.name.c_str(), static_cast<long long>(with.rows), "-",
                   "-", with.seconds, with.peakMb, "-");

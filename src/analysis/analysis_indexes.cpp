@@ -80,27 +80,20 @@ constexpr IndexDef kIndexes[] = {
     {"wknrLooncomponent", "ix_analysis_pay_line_relation", "Persnr, inkVnr, administratie"},
     {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
     {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
+    // The premium burden: only the premium elements, in the order of their
+    // names; partial on the premium burden's own condition, written alike.
+    {"VariabelDetailElement", "ix_analysis_pay_premiums", "Element, Waarde", "Element LIKE 'Pr%'"},
     {"wknrGrondslagPremieloon", "ix_analysis_pay_base_relation", "Persnr, inkVnr, administratie"},
 
-    // Point of sale: the lines of one cashier, register, location, article
-    // or relation with the columns their totals read, so each master row
-    // sums its own lines without reading the others; the lines of one
-    // transaction, article group or hour in the order they are listed.
-    {"Kassatransactieregels", "ix_analysis_pos_employee",
-     "empID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
-    {"Kassatransactieregels", "ix_analysis_pos_register",
-     "registerID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
-    {"Kassatransactieregels", "ix_analysis_pos_location",
-     "locationName COLLATE NOCASE, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
-    {"Kassatransactieregels", "ix_analysis_pos_article",
-     "artID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn"},
-    {"Kassatransactieregels", "ix_analysis_pos_relation",
-     "custSupID, administratie, companyIdent, fiscalYear, amntTp, qnt, lineAmntEx, lineAmntIn",
-     "custSupID IS NOT NULL"},
+    // Point of sale: the lines of one transaction, cashier, register,
+    // article group, article or hour in the order they are listed (the
+    // overviews read the stored sums, svx_pos_sums).
     {"Kassatransactieregels", "ix_analysis_pos_transaction", "Trnr, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_employee", "empID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_register", "registerID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
-    {"Kassatransactieregels", "ix_analysis_pos_hour",
-     "SUBSTR(lineTime, 1, 2), transID, amntTp, lineAmntEx, lineAmntIn"},
+    {"Kassatransactieregels", "ix_analysis_pos_article", "artID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_hour", "SUBSTR(lineTime, 1, 2), lineDate, lineTime"},
 
     // Trips: the trips of one driver or vehicle.
     {"Ritten", "ix_analysis_trip_driver", "driverID, administratie"},
@@ -225,6 +218,21 @@ void BuildRelationSums(db::Connection& c) {
   tx.commit();
 }
 
+// The point-of-sale totals per key and per hour, with a marker row (kind M)
+// that tells a built table from one a change of the lines has emptied.
+void BuildPointOfSaleSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_pos_sums");
+  c.exec("DROP TABLE IF EXISTS svx_pos_hours");
+  c.exec("CREATE TABLE svx_pos_sums AS " + PointOfSaleSums());
+  c.exec("INSERT INTO svx_pos_sums (kind) VALUES ('M')");
+  c.exec("CREATE INDEX svx_pos_sums_key ON svx_pos_sums (kind, key, administratie, companyIdent, fiscalYear)");
+  c.exec("CREATE TABLE svx_pos_hours AS " + PointOfSaleHours());
+  EmptyOnChange(c, "svx_pos_sums", "Kassatransactieregels", "svx_pos_sums", "");
+  EmptyOnChange(c, "svx_pos_hours", "Kassatransactieregels", "svx_pos_hours", "");
+  tx.commit();
+}
+
 bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
   return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
                     "'_insert', ? || '_delete', ? || '_update')",
@@ -250,6 +258,7 @@ const StoredResult kStoredResults[] = {
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
     {"svx_risk_lines", "RisicoclassificatieTR", "Transactieregels", RiskLinesCurrent, BuildRiskLines},
+    {"svx_pos_sums", "Kassatransactieregels", nullptr, PointOfSaleSumsCurrent, BuildPointOfSaleSums},
 };
 
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
@@ -360,6 +369,17 @@ bool UnbalancedEntriesCurrent(db::Connection& c) {
   return c.tableExists("svx_unbalanced_entries") &&
          TriggersPresent(c, "Transactieregels", "svx_unbalanced_entries") &&
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_unbalanced_entries)") != 0;
+}
+
+bool PointOfSaleSumsCurrent(db::Connection& c) {
+  try {
+    return c.tableExists("svx_pos_sums") && c.tableExists("svx_pos_hours") &&
+           TriggersPresent(c, "Kassatransactieregels", "svx_pos_sums") &&
+           TriggersPresent(c, "Kassatransactieregels", "svx_pos_hours") &&
+           c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pos_sums WHERE kind = 'M')") != 0;
+  } catch (const db::Error&) {
+    return false;
+  }
 }
 
 bool DuplicateGroupsCurrent(db::Connection& c) {

@@ -34,7 +34,9 @@ std::string WageLines() { return std::string(kComponentJoin) + kPeriodJoin + kEm
 constexpr const char* kNetPayCode = "52";
 
 // 1: the codes become columns under neutral aliases with their values bound;
-// the heads are set from the codes afterwards.
+// the heads are set from the codes afterwards. The lines are first summed
+// per employee and component (in the order of the employee index), so the
+// pivot adds up a few sums per employee instead of every line.
 Built PayrollSheet(sorvex::db::Connection& c) {
   std::vector<std::string> codes;
   {
@@ -53,7 +55,10 @@ Built PayrollSheet(sorvex::db::Connection& c) {
     q.letters += 'R';
     q.heads.emplace_back(codes[i] + " - " + DeclaratiesADF::sXASlooncomponent(codes[i]));
   }
-  q << kComponentJoin << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
+  q << " FROM (SELECT Persnr, administratie, IdLncmp, SUM(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
+       "administratie, IdLncmp) wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = "
+       "wknrLooncomponent.IdLncmp AND looncomponent.administratie IS wknrLooncomponent.administratie"
+    << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
   return q;
 }
 

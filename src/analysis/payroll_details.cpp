@@ -188,6 +188,16 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
   auto bases = c.prepare("SELECT IdGrPrLn, COALESCE(Prdnr, ''), Bdr FROM wknrGrondslagPremieloon WHERE" + mine +
                          " ORDER BY IdGrPrLn");
 
+  // Each explanation is looked up once per run: the reference data do not
+  // change while the matrix is built, and thousands of relations share a
+  // few dozen elements and codes.
+  std::map<std::pair<std::string, std::string>, std::string> explained;
+  const auto explain = [&explained](const std::string& tag, const std::string& value) -> const std::string& {
+    auto [it, added] = explained.try_emplace({tag, value});
+    if (added) it->second = ADF::sXASinfo(tag, value);
+    return it->second;
+  };
+
   Matrix m(ds, periods);
   auto bind = [](db::Statement& st, const Relation& r) {
     st.reset();
@@ -202,7 +212,7 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
     m.BeginList();
     while (details.step()) {
       const std::string element = details.getText(0);
-      if (m.NewKey(element)) m.Open(r, "VARD", element, ADF::sXASinfo(element, "**"), "", 0);
+      if (m.NewKey(element)) m.Open(r, "VARD", element, explain(element, "**"), "", 0);
       m.Text(details.getText(1), details.getText(2));
     }
 
@@ -236,7 +246,7 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
     m.BeginList();
     while (bases.step()) {
       const std::string code = bases.getText(0);
-      if (m.NewKey(code)) m.Open(r, "PRGS", code, ADF::sXASinfo("IdGrPrLn", code), "", 'R');
+      if (m.NewKey(code)) m.Open(r, "PRGS", code, explain("IdGrPrLn", code), "", 'R');
       m.Amount(bases.getText(1), bases.getText(2), Number(bases, 2));
     }
     m.BeginList();

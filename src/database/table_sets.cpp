@@ -166,8 +166,7 @@ const TableDef kTrips[] = {
 // the employee's documents and addresses, the relation's cars and sectors;
 // the cashiers, articles, locations and registers of a point of sale) is
 // kept once per administration when a later part repeats it value for
-// value; one with other values is a row of its own. NULL and an empty text
-// stay apart (quote).
+// value; one with other values is a row of its own.
 constexpr const char* kPayrollOnce[] = {"Inhoudingsplichtige", "legitimatiebewijs", "adressen", "sector", "auto",
                                         "specPremieSectorfonds", "Basics"};
 constexpr const char* kPointOfSaleOnce[] = {"Medewerkers", "Artikelen", "Locaties", "Kassaregisters", "BTWcodes",
@@ -187,20 +186,18 @@ constexpr TableDef kPayrollKeys[] = {
      "administratie) WHERE Persnr <> ''"},
 };
 
+// The mark of such a table (formats/xml/row_inserter.h reads it): an index
+// named svx_once_<table> on the administration and a column that narrows
+// the search for an alike row, the personnel number where there is one.
 void CreateOnceIndexes(db::Connection& conn, std::span<const char* const> tables) {
   for (const char* table : tables) {
-    std::string columns;
-    auto st = conn.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+    if (!conn.columnExists(table, "administratie")) continue;
+    auto st = conn.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid LIMIT 1");
     st.bind(1, table);
-    bool perAdministration = false;
-    while (st.step()) {
-      const std::string name = st.getText(0);
-      if (name == "administratie") perAdministration = true;
-      columns += (columns.empty() ? "" : ", ") + std::string("quote(") + db::quoteIdent(name) + ")";
-    }
-    if (!perAdministration) continue;
-    conn.exec("CREATE UNIQUE INDEX IF NOT EXISTS " + db::quoteIdent(std::string("svx_once_") + table) + " ON " +
-              db::quoteIdent(table) + " (" + columns + ")");
+    std::string narrow = conn.columnExists(table, "Persnr") ? "Persnr" : (st.step() ? st.getText(0) : "");
+    if (narrow.empty()) continue;
+    conn.exec("CREATE INDEX IF NOT EXISTS " + db::quoteIdent(std::string("svx_once_") + table) + " ON " +
+              db::quoteIdent(table) + " (administratie, " + db::quoteIdent(narrow) + ")");
   }
 }
 

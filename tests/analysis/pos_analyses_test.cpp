@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "database/table_sets.h"
@@ -247,7 +248,24 @@ TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
       {4, {"A1|Brood||G1|10.0|2.0|8.0|40.0|48.4", "A2|Goud||G1|1.0|3.0|-2.0|-4.0|-4.84"}},
       {20, {"09|1|55.0", "10|2|-14.0", "11|1|-5.0"}},
   };
-  for (const Case& k : cases) EXPECT_EQ(Lines(a.DSanalyseXAA(k.number)), k.lines) << k.number;
+  // From the lines, then from the sums the read's index build stores; a
+  // line added afterwards empties those and counts at once.
+  for (const char* from : {"lines", "stored sums"}) {
+    for (const Case& k : cases) EXPECT_EQ(Lines(a.DSanalyseXAA(k.number)), k.lines) << from << " " << k.number;
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    analysis::CreateAnalysisIndexes(c);
+    EXPECT_EQ(analysis::PointOfSaleSumsCurrent(c), true);
+  }
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Kassatransactieregels (Trnr, transID, artID, qnt, lineAmntEx, lineAmntIn, amntTp, empID, "
+           "lineTime, registerID, locationName, companyIdent, fiscalYear) SELECT Trnr, transID, artID, 2, 4, 4.84, "
+           "'C', empID, '09:30:00', registerID, locationName, companyIdent, fiscalYear FROM Kassatransactieregels "
+           "WHERE artID = 'A2' AND amntTp = 'C'");
+    EXPECT_EQ(analysis::PointOfSaleSumsCurrent(c), false);
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  EXPECT_EQ(Lines(a.DSanalyseXAA(20)), (std::vector<std::string>{"09|2|51.0", "10|2|-14.0", "11|1|-5.0"}));
 }
 
 }  // namespace

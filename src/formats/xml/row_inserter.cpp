@@ -60,7 +60,18 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
   }
   sql += ") VALUES (" + marks + ")";
   stmt_ = conn.prepare(sql);
-  if (administrationParam_ != 0) stmt_.bind(administrationParam_, administration_);
+  if (administrationParam_ != 0) {
+    stmt_.bind(administrationParam_, administration_);
+    const bool once = conn.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                    "svx_once_" + table_) > 0;
+    if (once) {
+      std::string alike = "SELECT 1 FROM " + db::quoteIdent(table_) + " WHERE " +
+                          db::quoteIdent(kAdministrationColumn) + " IS ?" + std::to_string(administrationParam_);
+      for (std::size_t i = 0; i < columns_.size(); ++i)
+        alike += " AND " + db::quoteIdent(columns_[i]) + " IS ?" + std::to_string(i + 1);
+      stored_ = conn.prepare(alike + " LIMIT 1");
+    }
+  }
   if (!notes_) return;
 
   // A refused row is looked up by its key; it is a loss only when no stored
@@ -93,7 +104,20 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
   }
 }
 
+bool RowInserter::alreadyStored(const Record& record) {
+  sqlite3_stmt* st = stored_.handle();
+  for (std::size_t i = 0; i < columnCount_; ++i) Bind(st, static_cast<int>(i) + 1, record, static_cast<int>(i));
+  if (sqlite3_bind_int64(st, administrationParam_, administration_) != SQLITE_OK)
+    throw db::Error(SQLITE_ERROR, sqlite3_errmsg(sqlite3_db_handle(st)));
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw db::Error(rc, sqlite3_errmsg(sqlite3_db_handle(st)));
+  return rc == SQLITE_ROW;
+}
+
 void RowInserter::insert(const Record& record) {
+  // A repeat that adds nothing is not stored again.
+  if (stored_.handle() && alreadyStored(record)) return;
   sqlite3_stmt* st = stmt_.handle();
   const std::uint64_t set = record.setMask();
   const std::uint64_t stale = boundMask_;

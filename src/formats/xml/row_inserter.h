@@ -59,7 +59,10 @@ class RowInserter {
   // With `notes`, a refused row that differs from the stored row of its key
   // is counted there. With `administration`, a table that has the column
   // kAdministrationColumn gets that number in every row it stores, and a
-  // row is compared only with the stored rows of the same administration.
+  // row is compared only with the stored rows of the same administration;
+  // a table marked by an index svx_once_<table> then stores a row that the
+  // administration holds already, value for value, not again (the master
+  // data that every part of a split set repeats).
   RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
               ImportNotes* notes = nullptr, std::optional<std::int64_t> administration = std::nullopt);
   // Inserts the record; a row the table refuses is not stored. Other database
@@ -84,7 +87,9 @@ class RowInserter {
   db::Statement same_;           // is a row with the record's values stored?
   std::uint64_t boundMask_ = 0;  // parameters that hold a value from the previous row
   std::function<void(const Record&)> onStored_;
+  bool alreadyStored(const Record& record);
   int administrationParam_ = 0;  // parameter of the administration number in both statements, 0: none
+  db::Statement stored_;         // a row alike in every column, in the administration
   std::int64_t administration_ = 0;
 };
 
