@@ -77,7 +77,7 @@ constexpr IndexDef kIndexes[] = {
     {"wknrLooncomponent", "ix_analysis_pay_line_component",
      "IdLncmp, administratie, Persnr, Prdnr, inkVnr, Bdr"},
     {"wknrLooncomponent", "ix_analysis_pay_line_employee", "Persnr, administratie, IdLncmp, Bdr"},
-    {"wknrLooncomponent", "ix_analysis_pay_line_relation", "Persnr, inkVnr, administratie"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_relation", "Persnr, inkVnr, administratie, Prdnr, IdLncmp, Bdr"},
     {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
     {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
     // The premium burden: only the premium elements, in the order of their
@@ -233,6 +233,28 @@ void BuildPointOfSaleSums(db::Connection& c) {
   tx.commit();
 }
 
+// The tables the wage-component summary reads, with the columns it reads.
+constexpr std::pair<const char*, const char*> kPayrollComponentSources[] = {
+    {"wknrLooncomponent", "IdLncmp, Persnr, Prdnr, inkVnr, Bdr, administratie"},
+    {"looncomponent", "IdLncmp, OmsLncmp, WzBlCd, BrutoNetto, LncmpTypeCd, administratie"},
+    {"loontijdvak", "Persnr, Prdnr, inkVnr, administratie"},
+    {"werknemer", "Persnr, administratie"},
+};
+
+// The summary as it is, in its order; a change of what it reads empties
+// svx_pay_built, and the analysis reads the lines again.
+void BuildPayrollComponents(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_pay_components");
+  c.exec("DROP TABLE IF EXISTS svx_pay_built");
+  c.exec("CREATE TABLE svx_pay_components AS " + PayrollComponentSummary());
+  c.exec("CREATE TABLE svx_pay_built (n INTEGER)");
+  c.exec("INSERT INTO svx_pay_built VALUES (1)");
+  for (const auto& [table, columns] : kPayrollComponentSources)
+    EmptyOnChange(c, "svx_pay_built", table, std::string("svx_pay_built_") + table, columns);
+  tx.commit();
+}
+
 bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
   return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
                     "'_insert', ? || '_delete', ? || '_update')",
@@ -259,6 +281,7 @@ const StoredResult kStoredResults[] = {
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
     {"svx_risk_lines", "RisicoclassificatieTR", "Transactieregels", RiskLinesCurrent, BuildRiskLines},
     {"svx_pos_sums", "Kassatransactieregels", nullptr, PointOfSaleSumsCurrent, BuildPointOfSaleSums},
+    {"svx_pay_components", "wknrLooncomponent", nullptr, PayrollComponentsCurrent, BuildPayrollComponents},
 };
 
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
@@ -369,6 +392,17 @@ bool UnbalancedEntriesCurrent(db::Connection& c) {
   return c.tableExists("svx_unbalanced_entries") &&
          TriggersPresent(c, "Transactieregels", "svx_unbalanced_entries") &&
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_unbalanced_entries)") != 0;
+}
+
+bool PayrollComponentsCurrent(db::Connection& c) {
+  try {
+    if (!c.tableExists("svx_pay_components") || !c.tableExists("svx_pay_built")) return false;
+    for (const auto& source : kPayrollComponentSources)
+      if (!TriggersPresent(c, source.first, (std::string("svx_pay_built_") + source.first).c_str())) return false;
+    return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_built)") != 0;
+  } catch (const db::Error&) {
+    return false;
+  }
 }
 
 bool PointOfSaleSumsCurrent(db::Connection& c) {

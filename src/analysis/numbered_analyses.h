@@ -92,6 +92,9 @@ bool UsingStoredLineSums();
 std::string PointOfSaleSums();
 // The turnover per hour as analysis 20 gives it; stored as svx_pos_hours.
 std::string PointOfSaleHours();
+// The wage-component summary as payroll analysis 4 gives it, in its order;
+// stored as svx_pay_components.
+std::string PayrollComponentSummary();
 // The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
 // (count and amount per flag, in the order of RiskFlags).
 std::string RiskFlagSums();

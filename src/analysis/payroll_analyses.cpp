@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 #include "core/normalisers.h"
 
@@ -88,8 +89,17 @@ Built ComponentCodeLines(const ADFanalyse& in) {
   return q;
 }
 
+// Stored after the read (svx_pay_components) while its lines are current.
+thread_local bool storedComponents = false;
+
 Built ComponentSummary() {
   Query q;
+  if (storedComponents) {
+    q << "SELECT IdLncmp, OmsLncmp, LinesCount, Saldo, WzBlCd, BrutoNetto, LncmpTypeCd FROM svx_pay_components "
+         "ORDER BY rowid";
+    q.letters = "CSIRCCC";
+    return q;
+  }
   q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
        "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
        "looncomponent.LncmpTypeCd"
@@ -193,6 +203,17 @@ Built PayrollAnalysis(const ADFanalyse& in, sorvex::db::Connection& c, std::int6
 
 }  // namespace
 
+namespace sorvex::analysis {
+
+std::string PayrollComponentSummary() { return ComponentSummary()->sql; }
+
+}  // namespace sorvex::analysis
+
 Dataset ADFanalyse::DSanalyseXAS(std::int64_t number) {
-  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) { return PayrollAnalysis(*this, c, number); });
+  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) {
+    storedComponents = number == 4 && PayrollComponentsCurrent(c);
+    Built q = PayrollAnalysis(*this, c, number);
+    storedComponents = false;
+    return q;
+  });
 }

@@ -125,7 +125,8 @@ void EnsurePayrollIndexes(db::Connection& c) {
   static constexpr const char* kIndexes[] = {
       "CREATE INDEX IF NOT EXISTS ix_analysis_pay_detail_relation ON VariabelDetailElement (Persnr, inkVnr, "
       "administratie)",
-      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_line_relation ON wknrLooncomponent (Persnr, inkVnr, administratie)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_line_relation ON wknrLooncomponent (Persnr, inkVnr, administratie, "
+      "Prdnr, IdLncmp, Bdr)",
       "CREATE INDEX IF NOT EXISTS ix_analysis_pay_period ON loontijdvak (Persnr, inkVnr, administratie, Prdnr)",
       "CREATE INDEX IF NOT EXISTS ix_analysis_pay_base_relation ON wknrGrondslagPremieloon (Persnr, inkVnr, "
       "administratie)",
@@ -179,11 +180,18 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
       "ON l.IdLncmp = w.IdLncmp AND l.administratie IS w.administratie WHERE (w.LnOverPrdnr IS NULL OR "
       "w.LnOverPrdnr = '' OR w.LnOverPrdnr = w.Prdnr) AND w.Persnr = ?1 AND w.inkVnr IS ?2 AND w.administratie IS ?4 "
       "ORDER BY w.IdLncmp");
+  // The corrections of a relation are read once, by code, and shown per
+  // period in which they were paid, in the order of the period list.
   auto corrections = c.prepare(
-      "SELECT w.IdLncmp, l.OmsLncmp, w.LnOverPrdnr, w.Bdr FROM wknrLooncomponent w INNER JOIN looncomponent l "
-      "ON l.IdLncmp = w.IdLncmp AND l.administratie IS w.administratie WHERE w.LnOverPrdnr <> '' AND "
-      "w.LnOverPrdnr IS NOT w.Prdnr AND w.Persnr = ?1 AND w.inkVnr IS ?2 AND COALESCE(w.Prdnr, '') = ?3 AND "
-      "w.administratie IS ?4 ORDER BY w.IdLncmp");
+      "SELECT w.IdLncmp, l.OmsLncmp, w.LnOverPrdnr, w.Bdr, COALESCE(w.Prdnr, '') FROM wknrLooncomponent w INNER JOIN "
+      "looncomponent l ON l.IdLncmp = w.IdLncmp AND l.administratie IS w.administratie WHERE w.LnOverPrdnr <> '' AND "
+      "w.LnOverPrdnr IS NOT w.Prdnr AND w.Persnr = ?1 AND w.inkVnr IS ?2 AND w.administratie IS ?4 "
+      "ORDER BY w.IdLncmp");
+  struct Correction {
+    std::string code, description, period, amount, paid;
+    double value;
+  };
+  std::vector<Correction> corrected;
   auto days = c.prepare("SELECT AantSV, COALESCE(Prdnr, '') FROM loontijdvak WHERE" + mine);
   auto bases = c.prepare("SELECT IdGrPrLn, COALESCE(Prdnr, ''), Bdr FROM wknrGrondslagPremieloon WHERE" + mine +
                          " ORDER BY IdGrPrLn");
@@ -224,14 +232,17 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
       m.Amount(components.getText(2), components.getText(3), Number(components, 3));
     }
 
+    bind(corrections, r);
+    corrected.clear();
+    while (corrections.step())
+      corrected.push_back({corrections.getText(0), corrections.getText(1), corrections.getText(2),
+                           corrections.getText(3), corrections.getText(4), Number(corrections, 3)});
     for (const std::string& paid : periods) {
-      bind(corrections, r);
-      corrections.bind(3, paid);
       m.BeginList();
-      while (corrections.step()) {
-        const std::string code = corrections.getText(0);
-        if (m.NewKey(code)) m.Open(r, "LNCP", code, corrections.getText(1), paid, 'R');
-        m.Amount(corrections.getText(2), corrections.getText(3), Number(corrections, 3));
+      for (const Correction& k : corrected) {
+        if (k.paid != paid) continue;
+        if (m.NewKey(k.code)) m.Open(r, "LNCP", k.code, k.description, paid, 'R');
+        m.Amount(k.period, k.amount, k.value);
       }
     }
 

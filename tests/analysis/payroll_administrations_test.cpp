@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
+#include "core/db.h"
 #include "analysis/index_build.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -272,6 +274,18 @@ TEST_F(PayrollAdministrations, SplitSetGivesTheFiguresOfTheWholeFile) {
     EXPECT_EQ(Lines(Card([](ADFanalyse& a) { return a.DSxasInhoudingsplichtige(); })), Lines(employer));
     EXPECT_EQ(Lines(Card([](ADFanalyse& a) { return a.DSxasWerknemer("P001"); })), Lines(employee));
   }
+  // The build after the read stored the summary; once a line changes it is
+  // read from the lines again, with the same result.
+  {
+    db::Connection c(working, db::OpenMode::ReadWrite);
+    ASSERT_TRUE(analysis::PayrollComponentsCurrent(c));
+    c.exec("UPDATE wknrLooncomponent SET Bdr = Bdr WHERE rowid = 1");
+    EXPECT_FALSE(analysis::PayrollComponentsCurrent(c));
+  }
+  const auto results = PayrollResults();
+  const std::vector<Dataset> again = Results();
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(Sorted(Lines(again[i])), Sorted(Lines(one[i]))) << results[i].name << " from the lines";
 }
 
 TEST_F(PayrollAdministrations, RepeatWithOtherValuesIsNamedAndTheFirstKept) {
