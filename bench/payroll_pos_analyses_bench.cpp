@@ -26,6 +26,8 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
+#include "analysis/index_build.h"
+#include "database/task_control.h"
 #include "core/db.h"
 #include "database/table_sets.h"
 
@@ -277,13 +279,19 @@ struct Measured {
 };
 
 // Runs the analysis in a child process: its time, rows, digest and peak
-// resident set.
-Measured InChild(const fs::path& database, const Analysis& analysis) {
+// resident set. `plain`: as the read leaves the database before its index
+// build, so the build that an analysis starts on a database without the
+// indexes is stopped before it begins.
+Measured InChild(const fs::path& database, const Analysis& analysis, bool plain) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    if (plain)
+      sorvex::analysis::SetIndexBuildStartHook([](const sorvex::database::TaskControl& control) {
+        const_cast<sorvex::database::TaskControl&>(control).RequestCancel();
+      });
     ADFanalyse a;
     a.fDatabase = database;
     const auto t0 = std::chrono::steady_clock::now();
@@ -310,9 +318,9 @@ void Run(const char* title, const fs::path& plain, const fs::path& indexed, cons
   std::printf("\n%s\n%-36s %9s %11s %9s %11s %9s %5s\n", title, "analysis", "rows", "without s", "MB", "with s", "MB",
               "same");
   for (const Analysis& a : list) {
-    const Measured with = InChild(indexed, a);
+    const Measured with = InChild(indexed, a, false);
     if (a.withoutToo) {
-      const Measured without = InChild(plain, a);
+      const Measured without = InChild(plain, a, true);
       std::printf("%-36s %9lld %11.3f %9ld %11.3f %9ld %5s\n", a.name.c_str(), static_cast<long long>(with.rows),
                   without.seconds, without.peakMb, with.seconds, with.peakMb,
                   without.rows != with.rows             ? "NO"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
 #include "core/payroll_explanations.h"
 
@@ -27,6 +28,7 @@ bool Start(const std::filesystem::path& file, sorvex::db::Connection& c, Dataset
   } catch (const sorvex::db::Error&) {
     return false;
   }
+  EnsureAnalysisIndexes(c);
   ds.AddHead("Element", kTypeText);
   ds.AddHead(second, kTypeText);
   ds.AddHead(third, thirdType);

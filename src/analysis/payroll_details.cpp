@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "core/payroll_explanations.h"
@@ -282,5 +283,6 @@ Dataset ADFanalyse::DSxasDetails() {
   } catch (const sorvex::db::Error&) {
     return Dataset{};
   }
+  sorvex::analysis::EnsureAnalysisIndexes(c);
   return sorvex::analysis::BuildPayrollDetails(c, nullptr);
 }
