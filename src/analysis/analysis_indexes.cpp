@@ -241,13 +241,15 @@ constexpr std::pair<const char*, const char*> kPayrollComponentSources[] = {
     {"werknemer", "Persnr, administratie"},
 };
 
-// The summary as it is, in its order; a change of what it reads empties
-// svx_pay_built, and the analysis reads the lines again.
+// The summary and the payroll sheet as they are, in their order; a change
+// of what they read empties svx_pay_built, and the analyses read the lines
+// again.
 void BuildPayrollComponents(db::Connection& c) {
   db::Transaction tx(c);
-  c.exec("DROP TABLE IF EXISTS svx_pay_components");
-  c.exec("DROP TABLE IF EXISTS svx_pay_built");
+  for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
+    c.exec(std::string("DROP TABLE IF EXISTS ") + t);
   c.exec("CREATE TABLE svx_pay_components AS " + PayrollComponentSummary());
+  StorePayrollSheet(c);
   c.exec("CREATE TABLE svx_pay_built (n INTEGER)");
   c.exec("INSERT INTO svx_pay_built VALUES (1)");
   for (const auto& [table, columns] : kPayrollComponentSources)
@@ -396,7 +398,8 @@ bool UnbalancedEntriesCurrent(db::Connection& c) {
 
 bool PayrollComponentsCurrent(db::Connection& c) {
   try {
-    if (!c.tableExists("svx_pay_components") || !c.tableExists("svx_pay_built")) return false;
+    for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
+      if (!c.tableExists(t)) return false;
     for (const auto& source : kPayrollComponentSources)
       if (!TriggersPresent(c, source.first, (std::string("svx_pay_built_") + source.first).c_str())) return false;
     return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_built)") != 0;

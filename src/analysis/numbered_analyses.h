@@ -95,6 +95,10 @@ std::string PointOfSaleHours();
 // The wage-component summary as payroll analysis 4 gives it, in its order;
 // stored as svx_pay_components.
 std::string PayrollComponentSummary();
+// Stores the payroll sheet (analysis 1) as it is, in its order, as
+// svx_pay_sheet, and its wage-component codes in the order of its columns as
+// svx_pay_sheet_codes (code).
+void StorePayrollSheet(db::Connection& c);
 // The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
 // (count and amount per flag, in the order of RiskFlags).
 std::string RiskFlagSums();

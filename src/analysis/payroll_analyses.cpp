@@ -38,14 +38,26 @@ constexpr const char* kNetPayCode = "52";
 // the heads are set from the codes afterwards. The lines are first summed
 // per employee and component (in the order of the employee index), so the
 // pivot adds up a few sums per employee instead of every line.
+// Stored after the read (svx_pay_sheet, its codes in svx_pay_sheet_codes)
+// while its lines are current.
+thread_local bool storedSheet = false;
+
 Built PayrollSheet(sorvex::db::Connection& c) {
   std::vector<std::string> codes;
   {
-    auto st = c.prepare(std::string("SELECT DISTINCT looncomponent.LncmpCd") + kComponentJoin +
-                        " ORDER BY looncomponent.LncmpCd");
+    auto st = c.prepare(storedSheet ? std::string("SELECT code FROM svx_pay_sheet_codes ORDER BY rowid")
+                                    : std::string("SELECT DISTINCT looncomponent.LncmpCd") + kComponentJoin +
+                                          " ORDER BY looncomponent.LncmpCd");
     while (st.step()) codes.push_back(st.getText(0));
   }
   Query q;
+  if (storedSheet) {
+    q << "SELECT * FROM svx_pay_sheet ORDER BY rowid";
+    q.letters = "CCC" + std::string(codes.size(), 'R');
+    q.heads.assign(3, std::nullopt);
+    for (const auto& code : codes) q.heads.emplace_back(code + " - " + DeclaratiesADF::sXASlooncomponent(code));
+    return q;
+  }
   q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl";
   q.letters = "CCC";
   q.heads.assign(3, std::nullopt);
@@ -207,13 +219,31 @@ namespace sorvex::analysis {
 
 std::string PayrollComponentSummary() { return ComponentSummary()->sql; }
 
+void StorePayrollSheet(db::Connection& c) {
+  const Built q = PayrollSheet(c);
+  c.exec("CREATE TABLE svx_pay_sheet_codes (code TEXT)");
+  auto code = c.prepare("INSERT INTO svx_pay_sheet_codes VALUES (?)");
+  // The codes are the sheet's bound values, one per column in its order.
+  for (const Param& p : q->params) {
+    code.reset();
+    code.bind(1, std::get<std::string>(p));
+    code.step();
+  }
+  auto st = c.prepare("CREATE TABLE svx_pay_sheet AS " + q->sql);
+  for (std::size_t i = 0; i < q->params.size(); ++i)
+    std::visit([&](const auto& v) { st.bind(static_cast<int>(i) + 1, v); }, q->params[i]);
+  st.step();
+}
+
 }  // namespace sorvex::analysis
 
 Dataset ADFanalyse::DSanalyseXAS(std::int64_t number) {
   return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) {
-    storedComponents = number == 4 && PayrollComponentsCurrent(c);
+    const bool stored = (number == 1 || number == 4) && PayrollComponentsCurrent(c);
+    storedComponents = stored && number == 4;
+    storedSheet = stored && number == 1;
     Built q = PayrollAnalysis(*this, c, number);
-    storedComponents = false;
+    storedComponents = storedSheet = false;
     return q;
   });
 }
