@@ -66,6 +66,38 @@ constexpr IndexDef kIndexes[] = {
     {"RisicoclassificatieTR", "ix_analysis_risk_lines",
      "RiskScore, amnt, trRowID, flag_Z2, flag_Round, flag_jrnID, flag_sign, flag_words, flag_weekend, "
      "flag_holiday, flag_error, flag_amnt, flag_rare"},
+
+    // Payroll: the wage lines of one component (the summary, its lines, net
+    // pay) and of one employee (the payroll sheet), each with what its join
+    // and sums read; the periods, details and premium bases of one income
+    // relation, looked up from its lines and by the details matrix.
+    {"werknemer", "ix_analysis_pay_employee", "Persnr, administratie"},
+    {"looncomponent", "ix_analysis_pay_component", "IdLncmp, administratie, LncmpCd"},
+    {"inkomstenverhoudingVast", "ix_analysis_pay_relation", "Persnr, inkVnr, administratie"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_component",
+     "IdLncmp, administratie, Persnr, Prdnr, inkVnr, Bdr"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_employee", "Persnr, administratie, IdLncmp, Bdr"},
+    {"wknrLooncomponent", "ix_analysis_pay_line_relation", "Persnr, inkVnr, administratie, Prdnr, IdLncmp, Bdr"},
+    {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
+    {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
+    // The premium burden: only the premium elements, in the order of their
+    // names; partial on the premium burden's own condition, written alike.
+    {"VariabelDetailElement", "ix_analysis_pay_premiums", "Element, Waarde", "Element LIKE 'Pr%'"},
+    {"wknrGrondslagPremieloon", "ix_analysis_pay_base_relation", "Persnr, inkVnr, administratie"},
+
+    // Point of sale: the lines of one transaction, cashier, register,
+    // article group, article or hour in the order they are listed (the
+    // overviews read the stored sums, svx_pos_sums).
+    {"Kassatransactieregels", "ix_analysis_pos_transaction", "Trnr, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_employee", "empID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_register", "registerID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_article", "artID, lineDate, lineTime"},
+    {"Kassatransactieregels", "ix_analysis_pos_hour", "SUBSTR(lineTime, 1, 2), lineDate, lineTime"},
+
+    // Trips: the trips of one driver or vehicle.
+    {"Ritten", "ix_analysis_trip_driver", "driverID, administratie"},
+    {"Ritten", "ix_analysis_trip_vehicle", "vehicleID, administratie"},
 };
 
 // Indexes of earlier versions that one above replaces.
@@ -186,6 +218,45 @@ void BuildRelationSums(db::Connection& c) {
   tx.commit();
 }
 
+// The point-of-sale totals per key and per hour, with a marker row (kind M)
+// that tells a built table from one a change of the lines has emptied.
+void BuildPointOfSaleSums(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_pos_sums");
+  c.exec("DROP TABLE IF EXISTS svx_pos_hours");
+  c.exec("CREATE TABLE svx_pos_sums AS " + PointOfSaleSums());
+  c.exec("INSERT INTO svx_pos_sums (kind) VALUES ('M')");
+  c.exec("CREATE INDEX svx_pos_sums_key ON svx_pos_sums (kind, key, administratie, companyIdent, fiscalYear)");
+  c.exec("CREATE TABLE svx_pos_hours AS " + PointOfSaleHours());
+  EmptyOnChange(c, "svx_pos_sums", "Kassatransactieregels", "svx_pos_sums", "");
+  EmptyOnChange(c, "svx_pos_hours", "Kassatransactieregels", "svx_pos_hours", "");
+  tx.commit();
+}
+
+// The tables the wage-component summary reads, with the columns it reads.
+constexpr std::pair<const char*, const char*> kPayrollComponentSources[] = {
+    {"wknrLooncomponent", "IdLncmp, Persnr, Prdnr, inkVnr, Bdr, administratie"},
+    {"looncomponent", "IdLncmp, OmsLncmp, WzBlCd, BrutoNetto, LncmpTypeCd, administratie"},
+    {"loontijdvak", "Persnr, Prdnr, inkVnr, administratie"},
+    {"werknemer", "Persnr, administratie"},
+};
+
+// The summary and the payroll sheet as they are, in their order; a change
+// of what they read empties svx_pay_built, and the analyses read the lines
+// again.
+void BuildPayrollComponents(db::Connection& c) {
+  db::Transaction tx(c);
+  for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
+    c.exec(std::string("DROP TABLE IF EXISTS ") + t);
+  c.exec("CREATE TABLE svx_pay_components AS " + PayrollComponentSummary());
+  StorePayrollSheet(c);
+  c.exec("CREATE TABLE svx_pay_built (n INTEGER)");
+  c.exec("INSERT INTO svx_pay_built VALUES (1)");
+  for (const auto& [table, columns] : kPayrollComponentSources)
+    EmptyOnChange(c, "svx_pay_built", table, std::string("svx_pay_built_") + table, columns);
+  tx.commit();
+}
+
 bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
   return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
                     "'_insert', ? || '_delete', ? || '_update')",
@@ -211,6 +282,8 @@ const StoredResult kStoredResults[] = {
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
     {"svx_risk_lines", "RisicoclassificatieTR", "Transactieregels", RiskLinesCurrent, BuildRiskLines},
+    {"svx_pos_sums", "Kassatransactieregels", nullptr, PointOfSaleSumsCurrent, BuildPointOfSaleSums},
+    {"svx_pay_components", "wknrLooncomponent", nullptr, PayrollComponentsCurrent, BuildPayrollComponents},
 };
 
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
@@ -321,6 +394,29 @@ bool UnbalancedEntriesCurrent(db::Connection& c) {
   return c.tableExists("svx_unbalanced_entries") &&
          TriggersPresent(c, "Transactieregels", "svx_unbalanced_entries") &&
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_unbalanced_entries)") != 0;
+}
+
+bool PayrollComponentsCurrent(db::Connection& c) {
+  try {
+    for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
+      if (!c.tableExists(t)) return false;
+    for (const auto& source : kPayrollComponentSources)
+      if (!TriggersPresent(c, source.first, (std::string("svx_pay_built_") + source.first).c_str())) return false;
+    return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_built)") != 0;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+bool PointOfSaleSumsCurrent(db::Connection& c) {
+  try {
+    return c.tableExists("svx_pos_sums") && c.tableExists("svx_pos_hours") &&
+           TriggersPresent(c, "Kassatransactieregels", "svx_pos_sums") &&
+           TriggersPresent(c, "Kassatransactieregels", "svx_pos_hours") &&
+           c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pos_sums WHERE kind = 'M')") != 0;
+  } catch (const db::Error&) {
+    return false;
+  }
 }
 
 bool DuplicateGroupsCurrent(db::Connection& c) {

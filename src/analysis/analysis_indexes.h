@@ -60,6 +60,13 @@ bool DuplicateGroupsCurrent(db::Connection& c);
 // Likewise the unbalanced entries of analysis 18 (svx_unbalanced_entries,
 // see UnbalancedEntrySums), with one marker row without a saldo.
 bool UnbalancedEntriesCurrent(db::Connection& c);
+// Likewise the point-of-sale totals per cashier, register, location,
+// article and relation and per hour (svx_pos_sums, svx_pos_hours; see
+// PointOfSaleSums), with one marker row of kind M. False on a failure.
+bool PointOfSaleSumsCurrent(db::Connection& c);
+// Likewise the payroll's wage-component summary (svx_pay_components, with
+// svx_pay_built holding one row while it is current). False on a failure.
+bool PayrollComponentsCurrent(db::Connection& c);
 // Likewise the sums per relation of analysis 3 (svx_relation_sums, see
 // RelationLineSums).
 bool RelationSumsCurrent(db::Connection& c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/analysis_indexes.h"
 #include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
@@ -58,6 +59,9 @@ Dataset RunNumbered(const std::filesystem::path& file,
                     const std::function<std::optional<Query>(db::Connection&)>& build) {
   try {
     db::Connection c = OpenWorkingDatabase(file);
+    // A database loaded without the indexes and stored sums of the read
+    // (an older one) gets them first, as the ledger analyses do.
+    EnsureAnalysisIndexes(c);
     const std::optional<Query> q = build(c);
     if (!q) return Dataset{};
     return RunQuery(c, *q);

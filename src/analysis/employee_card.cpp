@@ -2,7 +2,9 @@
 // person, addresses, identity documents, income relations and company cars)
 // as label, value and explanation rows.
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <vector>
 #include <string>
 
 #include "analysis/adf_analyse.h"
@@ -84,15 +86,41 @@ constexpr Field kCar[] = {
     {"WrknBijdrAut", "WrknBijdrAut "},
 };
 
+// The administration of a card's section; none: every row of the number
+// (a database read before the administration was kept).
+struct Administration {
+  bool kept = false;
+  std::optional<std::int64_t> number;
+};
+
 // The fields' columns of the employee's rows of a table, in stored order.
 sorvex::db::Statement Select(sorvex::db::Connection& c, std::span<const Field> fields, const char* table,
-                             const std::string& employee) {
+                             const std::string& employee, const Administration& a) {
   std::string sql = "SELECT";
   for (std::size_t i = 0; i < fields.size(); ++i) sql += std::string(i ? ", " : " ") + fields[i].column;
-  sql += std::string(" FROM ") + table + " WHERE Persnr = ?";
+  sql += std::string(" FROM ") + table + " WHERE Persnr = ?" + (a.kept ? " AND administratie IS ?" : "");
   auto st = c.prepare(sql);
   st.bind(1, employee);
+  if (a.kept) st.bind(2, a.number);
   return st;
+}
+
+constexpr const char* kCardTables[] = {"werknemer", "adressen", "legitimatiebewijs", "inkomstenverhoudingVast",
+                                       "auto"};
+
+// The administrations that hold rows of the number, in the order read.
+std::vector<Administration> AdministrationsOf(sorvex::db::Connection& c, const std::string& employee) {
+  for (const char* t : kCardTables)
+    if (!c.columnExists(t, "administratie")) return {Administration{}};
+  std::string sql;
+  for (const char* t : kCardTables)
+    sql += std::string(sql.empty() ? "" : " UNION ") + "SELECT administratie FROM " + t + " WHERE Persnr = ?1";
+  auto st = c.prepare(sql + " ORDER BY 1");
+  st.bind(1, employee);
+  std::vector<Administration> out;
+  while (st.step()) out.push_back({true, st.isNull(0) ? std::nullopt : std::optional<std::int64_t>(st.getInt(0))});
+  if (out.empty()) out.emplace_back();
+  return out;
 }
 
 // A group number of at least two digits.
@@ -147,32 +175,40 @@ Dataset ADFanalyse::DSxasWerknemer(const std::string& employee) {
 
   // Data of another kind has no employees: the heads alone. Past this point
   // a failing statement is passed on.
-  sorvex::db::Statement person;
+  std::vector<Administration> administrations;
   try {
-    person = Select(c, kPerson, "werknemer", employee);
+    Select(c, kPerson, "werknemer", employee, Administration{});
+    administrations = AdministrationsOf(c, employee);
   } catch (const sorvex::db::Error&) {
     return ds;
   }
   Card card(ds);
-  // Several rows under one number: the first one is the person.
-  if (person.step()) card.Write(person, kPerson);
+  // One number in several administrations: each one's rows, an empty row
+  // between them.
+  for (std::size_t n = 0; n < administrations.size(); ++n) {
+    const Administration& a = administrations[n];
+    if (n > 0) card.Skip();
+    auto person = Select(c, kPerson, "werknemer", employee, a);
+    // Several rows under one number: the first one is the person.
+    if (person.step()) card.Write(person, kPerson);
 
-  auto addresses = Select(c, kAddress, "adressen", employee);
-  while (addresses.step()) card.Write(addresses, kAddress);
+    auto addresses = Select(c, kAddress, "adressen", employee, a);
+    while (addresses.step()) card.Write(addresses, kAddress);
 
-  auto documents = Select(c, kDocument, "legitimatiebewijs", employee);
-  for (std::int64_t n = 1; documents.step(); ++n) {
-    if (n == 1) card.Skip();
-    card.Write(documents, kDocument, GroupNumber(n));
+    auto documents = Select(c, kDocument, "legitimatiebewijs", employee, a);
+    for (std::int64_t k = 1; documents.step(); ++k) {
+      if (k == 1) card.Skip();
+      card.Write(documents, kDocument, GroupNumber(k));
+    }
+
+    auto relations = Select(c, kRelation, "inkomstenverhoudingVast", employee, a);
+    while (relations.step()) {
+      card.Skip();
+      card.Write(relations, kRelation);
+    }
+
+    auto cars = Select(c, kCar, "auto", employee, a);
+    for (std::int64_t k = 1; cars.step(); ++k) card.Write(cars, kCar, GroupNumber(k));
   }
-
-  auto relations = Select(c, kRelation, "inkomstenverhoudingVast", employee);
-  while (relations.step()) {
-    card.Skip();
-    card.Write(relations, kRelation);
-  }
-
-  auto cars = Select(c, kCar, "auto", employee);
-  for (std::int64_t n = 1; cars.step(); ++n) card.Write(cars, kCar, GroupNumber(n));
   return ds;
 }

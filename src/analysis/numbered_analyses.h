@@ -85,6 +85,20 @@ std::string LineSums(std::string_view where, LineDetail detail = LineDetail::Acc
 // EnsureAnalysisIndexes) instead of the lines, when `current` says they hold
 // the connection's current lines. The same sums, a thousandth of the rows.
 bool UsingStoredLineSums();
+// The point-of-sale lines summed per cashier, register, location (without
+// regard to case), article and relation (kind E, R, L, A, C, key), with
+// their administration, company and year: items, ex, bij, af and incl, the
+// totals of the point-of-sale overviews; stored as svx_pos_sums.
+std::string PointOfSaleSums();
+// The turnover per hour as analysis 20 gives it; stored as svx_pos_hours.
+std::string PointOfSaleHours();
+// The wage-component summary as payroll analysis 4 gives it, in its order;
+// stored as svx_pay_components.
+std::string PayrollComponentSummary();
+// Stores the payroll sheet (analysis 1) as it is, in its order, as
+// svx_pay_sheet, and its wage-component codes in the order of its columns as
+// svx_pay_sheet_codes (code).
+void StorePayrollSheet(db::Connection& c);
 // The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
 // (count and amount per flag, in the order of RiskFlags).
 std::string RiskFlagSums();

@@ -1,8 +1,11 @@
-// The numbered payroll overviews. The payroll tables hold one administration,
-// so nothing filters on company or year here.
+// The numbered payroll overviews. Every row carries the administration it
+// was read into, and every join stays within it: a second file loaded beside
+// the first (a part of the same set, another employer or year) adds its own
+// figures and never meets the other's employees, components or periods.
 #include <string>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 #include "core/normalisers.h"
 
@@ -13,28 +16,48 @@ namespace {
 // A wage line meets its pay period on period, employee and income relation,
 // so an employee with two income relations is not counted twice. IS keeps
 // lines without a relation number joined to periods without one.
+// IS on the administration: rows of a database read before it was kept
+// carry none and still meet each other.
 constexpr const char* kPeriodJoin =
     " INNER JOIN loontijdvak ON loontijdvak.Prdnr = wknrLooncomponent.Prdnr"
     " AND loontijdvak.Persnr = wknrLooncomponent.Persnr"
-    " AND loontijdvak.inkVnr IS wknrLooncomponent.inkVnr";
+    " AND loontijdvak.inkVnr IS wknrLooncomponent.inkVnr"
+    " AND loontijdvak.administratie IS wknrLooncomponent.administratie";
 constexpr const char* kComponentJoin =
-    " FROM wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = wknrLooncomponent.IdLncmp";
-constexpr const char* kEmployeeJoin = " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr";
+    " FROM wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = wknrLooncomponent.IdLncmp"
+    " AND looncomponent.administratie IS wknrLooncomponent.administratie";
+constexpr const char* kEmployeeJoin =
+    " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr"
+    " AND werknemer.administratie IS wknrLooncomponent.administratie";
 
 std::string WageLines() { return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin; }
 
 constexpr const char* kNetPayCode = "52";
 
 // 1: the codes become columns under neutral aliases with their values bound;
-// the heads are set from the codes afterwards.
+// the heads are set from the codes afterwards. The lines are first summed
+// per employee and component (in the order of the employee index), so the
+// pivot adds up a few sums per employee instead of every line.
+// Stored after the read (svx_pay_sheet, its codes in svx_pay_sheet_codes)
+// while its lines are current.
+thread_local bool storedSheet = false;
+
 Built PayrollSheet(sorvex::db::Connection& c) {
   std::vector<std::string> codes;
   {
-    auto st = c.prepare(std::string("SELECT DISTINCT looncomponent.LncmpCd") + kComponentJoin +
-                        " ORDER BY looncomponent.LncmpCd");
+    auto st = c.prepare(storedSheet ? std::string("SELECT code FROM svx_pay_sheet_codes ORDER BY rowid")
+                                    : std::string("SELECT DISTINCT looncomponent.LncmpCd") + kComponentJoin +
+                                          " ORDER BY looncomponent.LncmpCd");
     while (st.step()) codes.push_back(st.getText(0));
   }
   Query q;
+  if (storedSheet) {
+    q << "SELECT * FROM svx_pay_sheet ORDER BY rowid";
+    q.letters = "CCC" + std::string(codes.size(), 'R');
+    q.heads.assign(3, std::nullopt);
+    for (const auto& code : codes) q.heads.emplace_back(code + " - " + DeclaratiesADF::sXASlooncomponent(code));
+    return q;
+  }
   q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl";
   q.letters = "CCC";
   q.heads.assign(3, std::nullopt);
@@ -45,7 +68,10 @@ Built PayrollSheet(sorvex::db::Connection& c) {
     q.letters += 'R';
     q.heads.emplace_back(codes[i] + " - " + DeclaratiesADF::sXASlooncomponent(codes[i]));
   }
-  q << kComponentJoin << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
+  q << " FROM (SELECT Persnr, administratie, IdLncmp, SUM(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
+       "administratie, IdLncmp) wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = "
+       "wknrLooncomponent.IdLncmp AND looncomponent.administratie IS wknrLooncomponent.administratie"
+    << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
   return q;
 }
 
@@ -75,8 +101,17 @@ Built ComponentCodeLines(const ADFanalyse& in) {
   return q;
 }
 
+// Stored after the read (svx_pay_components) while its lines are current.
+thread_local bool storedComponents = false;
+
 Built ComponentSummary() {
   Query q;
+  if (storedComponents) {
+    q << "SELECT IdLncmp, OmsLncmp, LinesCount, Saldo, WzBlCd, BrutoNetto, LncmpTypeCd FROM svx_pay_components "
+         "ORDER BY rowid";
+    q.letters = "CSIRCCC";
+    return q;
+  }
   q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
        "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
        "looncomponent.LncmpTypeCd"
@@ -103,7 +138,7 @@ Built EmployeesWithRelations() {
        "werknemer.Gebdat, werknemer.Gesl, werknemer.Nat, v.inkVnr AS inkVastnr, v.BrpOms, v.Ingdat, "
        "v.Enddat, v.RdEndDnstvbndOm, v.CdRdnEindArbov, v.SrtInkCd, v.CAOCd, v.CdCaoInl, v.JrlnTbBzBel, "
        "v.AanslnrUWV FROM werknemer INNER JOIN inkomstenverhoudingVast v ON v.Persnr = werknemer.Persnr "
-       "ORDER BY werknemer.Persnr";
+       "AND v.administratie IS werknemer.administratie ORDER BY werknemer.Persnr, werknemer.administratie";
   q.letters = "CCSCCCCCCSDDSCCCCRC";
   return q;
 }
@@ -112,20 +147,21 @@ Built InsuranceDays() {
   Query q;
   q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
        "FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
-       "GROUP BY loontijdvak.Persnr";
+       "AND werknemer.administratie IS loontijdvak.administratie GROUP BY loontijdvak.Persnr";
   q.letters = "CSI";
   return q;
 }
 
-// "Current year" is the payroll year of the loaded file.
+// "Current year" is the payroll year of the car's own file.
 Built CompanyCars() {
   Query q;
   q << "SELECT auto.Persnr, werknemer.SignNm, auto.Ingdat, auto.Enddat, "
        "CASE WHEN auto.Enddat IS NULL THEN 'JA' "
-       "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen LIMIT 1) THEN 'JA' ELSE 'NEE' END "
+       "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen WHERE Algemeen.administratie IS "
+       "auto.administratie LIMIT 1) THEN 'JA' ELSE 'NEE' END "
        "AS InCurYear, auto.Kenteken, auto.GebrAuto, auto.CatprijsAuto, auto.Bijtelperc, auto.WrdPrGebrAut, "
        "auto.WrknBijdrAut, auto.CdRdnGnBijt, auto.LandCd FROM auto INNER JOIN werknemer "
-       "ON werknemer.Persnr = auto.Persnr";
+       "ON werknemer.Persnr = auto.Persnr AND werknemer.administratie IS auto.administratie";
   q.letters = "CSCCCCCRRRRCC";
   return q;
 }
@@ -179,6 +215,35 @@ Built PayrollAnalysis(const ADFanalyse& in, sorvex::db::Connection& c, std::int6
 
 }  // namespace
 
+namespace sorvex::analysis {
+
+std::string PayrollComponentSummary() { return ComponentSummary()->sql; }
+
+void StorePayrollSheet(db::Connection& c) {
+  const Built q = PayrollSheet(c);
+  c.exec("CREATE TABLE svx_pay_sheet_codes (code TEXT)");
+  auto code = c.prepare("INSERT INTO svx_pay_sheet_codes VALUES (?)");
+  // The codes are the sheet's bound values, one per column in its order.
+  for (const Param& p : q->params) {
+    code.reset();
+    code.bind(1, std::get<std::string>(p));
+    code.step();
+  }
+  auto st = c.prepare("CREATE TABLE svx_pay_sheet AS " + q->sql);
+  for (std::size_t i = 0; i < q->params.size(); ++i)
+    std::visit([&](const auto& v) { st.bind(static_cast<int>(i) + 1, v); }, q->params[i]);
+  st.step();
+}
+
+}  // namespace sorvex::analysis
+
 Dataset ADFanalyse::DSanalyseXAS(std::int64_t number) {
-  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) { return PayrollAnalysis(*this, c, number); });
+  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) {
+    const bool stored = (number == 1 || number == 4) && PayrollComponentsCurrent(c);
+    storedComponents = stored && number == 4;
+    storedSheet = stored && number == 1;
+    Built q = PayrollAnalysis(*this, c, number);
+    storedComponents = storedSheet = false;
+    return q;
+  });
 }

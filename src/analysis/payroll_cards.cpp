@@ -1,8 +1,11 @@
 // The employer card and the premium burden: label, value and explanation
 // rows built from the payroll tables.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
 #include "core/payroll_explanations.h"
 
@@ -25,6 +28,7 @@ bool Start(const std::filesystem::path& file, sorvex::db::Connection& c, Dataset
   } catch (const sorvex::db::Error&) {
     return false;
   }
+  EnsureAnalysisIndexes(c);
   ds.AddHead("Element", kTypeText);
   ds.AddHead(second, kTypeText);
   ds.AddHead(third, thirdType);
@@ -38,16 +42,38 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
   sorvex::db::Connection c;
   if (!Start(fDatabase, c, ds, "Inhoud", "Uitleg", kTypeText)) return ds;
   try {
+    // Several administrations loaded: each one's employer and levies in the
+    // order read, an empty row between them. A database read before the
+    // administration was kept is one.
+    std::vector<std::optional<std::int64_t>> administrations;
+    const bool kept = c.columnExists("Inhoudingsplichtige", "administratie") &&
+                      c.columnExists("InhoudingsplichtigeHeffing", "administratie");
+    if (kept) {
+      auto st = c.prepare(
+          "SELECT administratie FROM Inhoudingsplichtige UNION SELECT administratie FROM InhoudingsplichtigeHeffing "
+          "ORDER BY 1");
+      while (st.step())
+        administrations.push_back(st.isNull(0) ? std::nullopt : std::optional<std::int64_t>(st.getInt(0)));
+    }
+    if (administrations.empty()) administrations.emplace_back();
+    const std::string mine = kept ? " WHERE administratie IS ?" : "";
+    std::string sql = "SELECT";
+    for (size_t i = 0; i < std::size(kEmployerColumns); ++i) sql += std::string(i ? ", " : " ") + kEmployerColumns[i];
+    auto employer = c.prepare(sql + " FROM Inhoudingsplichtige" + mine + " ORDER BY rowid");
+    auto levies = c.prepare("SELECT SoortHeffing, InhAmt FROM InhoudingsplichtigeHeffing" + mine + " ORDER BY rowid");
     std::int64_t row = 1;
-    {
-      std::string sql = "SELECT";
-      for (size_t i = 0; i < std::size(kEmployerColumns); ++i)
-        sql += std::string(i ? ", " : " ") + kEmployerColumns[i];
-      auto st = c.prepare(sql + " FROM Inhoudingsplichtige");
-      // Several employers: the first one is shown. None: no employer rows.
-      if (st.step()) {
+    for (std::size_t n = 0; n < administrations.size(); ++n) {
+      if (n > 0) ++row;
+      employer.reset();
+      levies.reset();
+      if (kept) {
+        employer.bind(1, administrations[n]);
+        levies.bind(1, administrations[n]);
+      }
+      // Several employers in one: the first one is shown. None: no employer rows.
+      if (employer.step()) {
         for (int i = 0; i < static_cast<int>(std::size(kEmployerColumns)); ++i) {
-          const std::string value = st.getText(i);
+          const std::string value = employer.getText(i);
           if (value.empty()) continue;
           ds.AddCell(kEmployerColumns[i], row, 1);
           ds.AddCell(value, row, 2);
@@ -59,15 +85,14 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
           ++row;
         }
       }
-    }
-    ++row;  // an empty row before the levies
-    auto st = c.prepare("SELECT SoortHeffing, InhAmt FROM InhoudingsplichtigeHeffing");
-    while (st.step()) {
-      const std::string kind = st.getText(0);
-      ds.AddCell(kind, row, 1);
-      ds.AddCell(st.getText(1), row, 2);
-      ds.AddCell(DeclaratiesADF::sXASinfo(kind, "**"), row, 3);
-      ++row;
+      ++row;  // an empty row before the levies
+      while (levies.step()) {
+        const std::string kind = levies.getText(0);
+        ds.AddCell(kind, row, 1);
+        ds.AddCell(levies.getText(1), row, 2);
+        ds.AddCell(DeclaratiesADF::sXASinfo(kind, "**"), row, 3);
+        ++row;
+      }
     }
   } catch (const sorvex::db::Error&) {
     // Data of another kind has no employer tables: the heads alone.

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "core/payroll_explanations.h"
@@ -29,6 +31,7 @@ std::string NumberText(double value) {
 
 struct Relation {
   std::string persnr, name, birth, inkVnr, job;
+  std::optional<std::int64_t> administration;  // none in a database read before it was kept
 };
 
 // The rows of one list of lines under construction. Lines of one row that
@@ -116,15 +119,20 @@ double Number(db::Statement& st, int col) { return st.isNull(col) ? 0.0 : st.get
 // period for the corrections); without these each lookup scans the whole
 // table and the matrix takes time quadratic in the number of employees.
 // Within one key the index keeps the table's own order, so the rows come out
-// as they would from a full scan.
+// as they would from a full scan. The same indexes the read builds for the
+// analyses; made here for a database loaded without them. The components
+// and employees are found through their keys per administration.
 void EnsurePayrollIndexes(db::Connection& c) {
   static constexpr const char* kIndexes[] = {
-      "CREATE INDEX IF NOT EXISTS ix_payroll_detail_relation ON VariabelDetailElement (Persnr, inkVnr)",
-      "CREATE INDEX IF NOT EXISTS ix_payroll_component_relation ON wknrLooncomponent (Persnr, inkVnr)",
-      "CREATE INDEX IF NOT EXISTS ix_payroll_period_relation ON loontijdvak (Persnr, inkVnr)",
-      "CREATE INDEX IF NOT EXISTS ix_payroll_base_relation ON wknrGrondslagPremieloon (Persnr, inkVnr)",
-      "CREATE INDEX IF NOT EXISTS ix_payroll_component_code ON looncomponent (IdLncmp)",
-      "CREATE INDEX IF NOT EXISTS ix_payroll_employee ON werknemer (Persnr)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_detail_relation ON VariabelDetailElement (Persnr, inkVnr, "
+      "administratie)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_line_relation ON wknrLooncomponent (Persnr, inkVnr, administratie, "
+      "Prdnr, IdLncmp, Bdr)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_period ON loontijdvak (Persnr, inkVnr, administratie, Prdnr)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_base_relation ON wknrGrondslagPremieloon (Persnr, inkVnr, "
+      "administratie)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_component ON looncomponent (IdLncmp, administratie, LncmpCd)",
+      "CREATE INDEX IF NOT EXISTS ix_analysis_pay_employee ON werknemer (Persnr, administratie)",
   };
   for (const char* ddl : kIndexes) {
     try {
@@ -153,34 +161,58 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
   std::vector<Relation> relations;
   {
     auto st = c.prepare(
-        "SELECT v.Persnr, w.SignNm, w.Gebdat, v.inkVnr, v.BrpOms FROM inkomstenverhoudingVast v "
-        "INNER JOIN werknemer w ON w.Persnr = v.Persnr ORDER BY v.Persnr");
-    while (st.step()) relations.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4)});
+        "SELECT v.Persnr, w.SignNm, w.Gebdat, v.inkVnr, v.BrpOms, v.administratie FROM inkomstenverhoudingVast v "
+        "INNER JOIN werknemer w ON w.Persnr = v.Persnr AND w.administratie IS v.administratie "
+        "ORDER BY v.Persnr, v.administratie");
+    while (st.step())
+      relations.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4),
+                           st.isNull(5) ? std::nullopt : std::optional<std::int64_t>(st.getInt(5))});
   }
   ADF::iADFtotal = static_cast<std::int64_t>(relations.size());
   ADF::iADFcurrent = 0;
 
-  // IS: a relation without a number meets the lines without one.
-  const std::string mine = " Persnr = ?1 AND inkVnr IS ?2";
+  // IS: a relation without a number meets the lines without one. Each
+  // relation meets only the lines of its own administration.
+  const std::string mine = " Persnr = ?1 AND inkVnr IS ?2 AND administratie IS ?4";
   auto details = c.prepare("SELECT Element, COALESCE(Prdnr, ''), Waarde FROM VariabelDetailElement WHERE" + mine +
                            " ORDER BY Element, CAST(Prdnr AS INTEGER)");
   auto components = c.prepare(
       "SELECT w.IdLncmp, l.OmsLncmp, COALESCE(w.Prdnr, ''), w.Bdr FROM wknrLooncomponent w INNER JOIN looncomponent l "
-      "ON l.IdLncmp = w.IdLncmp WHERE (w.LnOverPrdnr IS NULL OR w.LnOverPrdnr = '' OR w.LnOverPrdnr = w.Prdnr) AND "
-      "w.Persnr = ?1 AND w.inkVnr IS ?2 ORDER BY w.IdLncmp");
+      "ON l.IdLncmp = w.IdLncmp AND l.administratie IS w.administratie WHERE (w.LnOverPrdnr IS NULL OR "
+      "w.LnOverPrdnr = '' OR w.LnOverPrdnr = w.Prdnr) AND w.Persnr = ?1 AND w.inkVnr IS ?2 AND w.administratie IS ?4 "
+      "ORDER BY w.IdLncmp");
+  // The corrections of a relation are read once, by code, and shown per
+  // period in which they were paid, in the order of the period list.
   auto corrections = c.prepare(
-      "SELECT w.IdLncmp, l.OmsLncmp, w.LnOverPrdnr, w.Bdr FROM wknrLooncomponent w INNER JOIN looncomponent l "
-      "ON l.IdLncmp = w.IdLncmp WHERE w.LnOverPrdnr <> '' AND w.LnOverPrdnr IS NOT w.Prdnr AND "
-      "w.Persnr = ?1 AND w.inkVnr IS ?2 AND COALESCE(w.Prdnr, '') = ?3 ORDER BY w.IdLncmp");
+      "SELECT w.IdLncmp, l.OmsLncmp, w.LnOverPrdnr, w.Bdr, COALESCE(w.Prdnr, '') FROM wknrLooncomponent w INNER JOIN "
+      "looncomponent l ON l.IdLncmp = w.IdLncmp AND l.administratie IS w.administratie WHERE w.LnOverPrdnr <> '' AND "
+      "w.LnOverPrdnr IS NOT w.Prdnr AND w.Persnr = ?1 AND w.inkVnr IS ?2 AND w.administratie IS ?4 "
+      "ORDER BY w.IdLncmp");
+  struct Correction {
+    std::string code, description, period, amount, paid;
+    double value;
+  };
+  std::vector<Correction> corrected;
   auto days = c.prepare("SELECT AantSV, COALESCE(Prdnr, '') FROM loontijdvak WHERE" + mine);
   auto bases = c.prepare("SELECT IdGrPrLn, COALESCE(Prdnr, ''), Bdr FROM wknrGrondslagPremieloon WHERE" + mine +
                          " ORDER BY IdGrPrLn");
+
+  // Each explanation is looked up once per run: the reference data do not
+  // change while the matrix is built, and thousands of relations share a
+  // few dozen elements and codes.
+  std::map<std::pair<std::string, std::string>, std::string> explained;
+  const auto explain = [&explained](const std::string& tag, const std::string& value) -> const std::string& {
+    auto [it, added] = explained.try_emplace({tag, value});
+    if (added) it->second = ADF::sXASinfo(tag, value);
+    return it->second;
+  };
 
   Matrix m(ds, periods);
   auto bind = [](db::Statement& st, const Relation& r) {
     st.reset();
     st.bind(1, r.persnr);
     st.bind(2, r.inkVnr);
+    st.bind(4, r.administration);
   };
   for (const Relation& r : relations) {
     if (control) database::ThrowIfCancelled(*control);
@@ -189,7 +221,7 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
     m.BeginList();
     while (details.step()) {
       const std::string element = details.getText(0);
-      if (m.NewKey(element)) m.Open(r, "VARD", element, ADF::sXASinfo(element, "**"), "", 0);
+      if (m.NewKey(element)) m.Open(r, "VARD", element, explain(element, "**"), "", 0);
       m.Text(details.getText(1), details.getText(2));
     }
 
@@ -201,14 +233,17 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
       m.Amount(components.getText(2), components.getText(3), Number(components, 3));
     }
 
+    bind(corrections, r);
+    corrected.clear();
+    while (corrections.step())
+      corrected.push_back({corrections.getText(0), corrections.getText(1), corrections.getText(2),
+                           corrections.getText(3), corrections.getText(4), Number(corrections, 3)});
     for (const std::string& paid : periods) {
-      bind(corrections, r);
-      corrections.bind(3, paid);
       m.BeginList();
-      while (corrections.step()) {
-        const std::string code = corrections.getText(0);
-        if (m.NewKey(code)) m.Open(r, "LNCP", code, corrections.getText(1), paid, 'R');
-        m.Amount(corrections.getText(2), corrections.getText(3), Number(corrections, 3));
+      for (const Correction& k : corrected) {
+        if (k.paid != paid) continue;
+        if (m.NewKey(k.code)) m.Open(r, "LNCP", k.code, k.description, paid, 'R');
+        m.Amount(k.period, k.amount, k.value);
       }
     }
 
@@ -223,7 +258,7 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
     m.BeginList();
     while (bases.step()) {
       const std::string code = bases.getText(0);
-      if (m.NewKey(code)) m.Open(r, "PRGS", code, ADF::sXASinfo("IdGrPrLn", code), "", 'R');
+      if (m.NewKey(code)) m.Open(r, "PRGS", code, explain("IdGrPrLn", code), "", 'R');
       m.Amount(bases.getText(1), bases.getText(2), Number(bases, 2));
     }
     m.BeginList();
@@ -248,5 +283,6 @@ Dataset ADFanalyse::DSxasDetails() {
   } catch (const sorvex::db::Error&) {
     return Dataset{};
   }
+  sorvex::analysis::EnsureAnalysisIndexes(c);
   return sorvex::analysis::BuildPayrollDetails(c, nullptr);
 }

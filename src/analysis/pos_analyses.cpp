@@ -1,30 +1,72 @@
 // The numbered point-of-sale overviews: master data with the quantities and
 // turnover of their sales lines, the sales lines and the turnover per hour.
 #include <string>
+#include <string_view>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 
 using namespace sorvex::analysis;
 
 namespace {
 
-const std::string kItems = "COALESCE(SUM(K.qnt), 0) AS aantalItems";
-const std::string kTurnoverEx = "COALESCE(SUM(K.lineAmntEx), 0) AS omzetExclBTW";
-const std::string kIn = "COALESCE(SUM(CASE WHEN K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
-const std::string kOut = "COALESCE(SUM(CASE WHEN K.lineAmntEx < 0 THEN ABS(K.qnt) ELSE 0 END), 0)";
+// A line reduces the sales when it is on the credit side (a return or a
+// purchase) or has a negative amount: its amount counts as taken off and
+// its quantity as returned, whichever of the two marks it carries.
+std::string Reduces(std::string_view k) {
+  const std::string t(k);
+  return "(UPPER(TRIM(IFNULL(" + t + ".amntTp, ''))) = 'C' OR IFNULL(" + t + ".lineAmntEx, 0) < 0 OR IFNULL(" + t +
+         ".lineAmntIn, 0) < 0)";
+}
+std::string Signed(std::string_view k, std::string_view column) {
+  const std::string v = std::string(k) + "." + std::string(column);
+  return "CASE WHEN " + Reduces(k) + " THEN -ABS(" + v + ") ELSE " + v + " END";
+}
 
-// A master row meets the lines of its own company and year only, so two
-// loaded administrations that share a code are not mixed.
+const std::string kItems = "COALESCE(SUM(" + Signed("K", "qnt") + "), 0) AS aantalItems";
+const std::string kTurnoverEx = "COALESCE(SUM(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
+const std::string kIn =
+    "COALESCE(SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
+const std::string kOut = "COALESCE(SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END), 0)";
+
+// A master row meets the lines of its own administration only (and of its
+// company and year), so two loaded administrations that share a code are
+// not mixed and each line counts once.
 std::string LinesOf(std::string_view m, std::string_view condition) {
-  return " LEFT JOIN Kassatransactieregels K ON " + std::string(condition) + " AND K.companyIdent IS " +
-         std::string(m) + ".companyIdent AND K.fiscalYear IS " + std::string(m) + ".fiscalYear";
+  const std::string a(m);
+  return " LEFT JOIN Kassatransactieregels K ON " + std::string(condition) + " AND K.administratie IS " + a +
+         ".administratie AND K.companyIdent IS " + a + ".companyIdent AND K.fiscalYear IS " + a + ".fiscalYear";
+}
+
+// The same totals from the stored sums of the lines per key (kind E, R, L,
+// A, C: cashier, register, location, article, relation), when current.
+thread_local bool useStoredSums = false;
+
+struct Totals {
+  std::string items, turnoverEx, in, out, turnoverIn, join;
+};
+
+// The totals of the master table `m` over the lines whose `column` holds
+// its `key` (NOCASE: compared without regard to case).
+Totals TotalsOf(std::string_view m, char kind, std::string_view key, std::string_view column, bool nocase = false) {
+  const std::string a(m), k(key), c(column);
+  if (!useStoredSums) {
+    const std::string on = nocase ? a + "." + k + " = K." + c + " COLLATE NOCASE" : "K." + c + " = " + a + "." + k;
+    return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(SUM(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
+  }
+  return {"COALESCE(SUM(S.items), 0) AS aantalItems", "COALESCE(SUM(S.ex), 0) AS omzetExclBTW",
+          "COALESCE(SUM(S.bij), 0)", "COALESCE(SUM(S.af), 0)", "COALESCE(SUM(S.incl), 0)",
+          " LEFT JOIN svx_pos_sums S ON S.kind = '" + std::string(1, kind) + "' AND " + a + "." + k + " = S.key" +
+              (nocase ? " COLLATE NOCASE" : "") + " AND S.administratie IS " + a + ".administratie AND S.companyIdent IS " +
+              a + ".companyIdent AND S.fiscalYear IS " + a + ".fiscalYear"};
 }
 
 Built Employees() {
+  const Totals t = TotalsOf("M", 'E', "empID", "empID");
   Query q;
-  q << "SELECT M.empID, M.dateOfEntry, M.timeOfEntry, M.firstName, M.surname, M.roleType, " << kItems << ", "
-    << kTurnoverEx << ", M.companyIdent, M.fiscalYear FROM Medewerkers M" << LinesOf("M", "K.empID = M.empID")
+  q << "SELECT M.empID, M.dateOfEntry, M.timeOfEntry, M.firstName, M.surname, M.roleType, " << t.items << ", "
+    << t.turnoverEx << ", M.companyIdent, M.fiscalYear FROM Medewerkers M" << t.join
     << " GROUP BY M.empID, M.dateOfEntry, M.timeOfEntry, M.firstName, M.surname, M.roleType, M.companyIdent, "
        "M.fiscalYear ORDER BY M.empID";
   q.letters = "CDDSSCIRCC";
@@ -32,10 +74,10 @@ Built Employees() {
 }
 
 Built Registers() {
+  const Totals t = TotalsOf("R", 'R', "registerID", "registerID");
   Query q;
-  q << "SELECT R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, " << kItems << ", "
-    << kTurnoverEx << ", R.companyIdent, R.fiscalYear FROM Kassaregisters R"
-    << LinesOf("R", "K.registerID = R.registerID")
+  q << "SELECT R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, " << t.items << ", "
+    << t.turnoverEx << ", R.companyIdent, R.fiscalYear FROM Kassaregisters R" << t.join
     << " GROUP BY R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, R.companyIdent, "
        "R.fiscalYear ORDER BY R.registerID";
   q.letters = "CSSRRIRCC";
@@ -43,11 +85,11 @@ Built Registers() {
 }
 
 Built Locations() {
+  const Totals t = TotalsOf("L", 'L', "name", "locationName", true);
   Query q;
   q << "SELECT L.name, L.streetname, L.number, L.numberExtension, L.property, L.city, L.postalCode, L.region, "
        "L.country, "
-    << kItems << ", " << kTurnoverEx << ", L.companyIdent, L.fiscalYear FROM Locaties L"
-    << LinesOf("L", "L.name = K.locationName COLLATE NOCASE")
+    << t.items << ", " << t.turnoverEx << ", L.companyIdent, L.fiscalYear FROM Locaties L" << t.join
     << " GROUP BY L.name, L.streetname, L.number, L.numberExtension, L.property, L.city, L.postalCode, "
        "L.region, L.country, L.companyIdent, L.fiscalYear ORDER BY L.name";
   q.letters = "CSCCCCCCCIRCC";
@@ -55,21 +97,22 @@ Built Locations() {
 }
 
 Built Articles() {
+  const Totals t = TotalsOf("A", 'A', "artID", "artID");
   Query q;
-  q << "SELECT A.artID, A.artDesc, A.dateOfEntry, A.artGroupID, " << kIn << " AS aantalBij, " << kOut
-    << " AS aantalAf, " << kIn << " - " << kOut << " AS totaalAantal, " << kTurnoverEx
-    << ", COALESCE(SUM(K.lineAmntIn), 0) AS omzetInclBTW FROM Artikelen A" << LinesOf("A", "K.artID = A.artID")
+  q << "SELECT A.artID, A.artDesc, A.dateOfEntry, A.artGroupID, " << t.in << " AS aantalBij, " << t.out
+    << " AS aantalAf, " << t.in << " - " << t.out << " AS totaalAantal, " << t.turnoverEx << ", " << t.turnoverIn
+    << " AS omzetInclBTW FROM Artikelen A" << t.join
     << " GROUP BY A.artID, A.dateOfEntry, A.artGroupID, A.artDesc ORDER BY A.artID";
   q.letters = "CSDCIIIRR";
   return q;
 }
 
 Built Relations() {
+  const Totals t = TotalsOf("R", 'C', "custSupID", "custSupID");
   Query q;
   q << "SELECT R.custSupID, R.custSupTp, R.custSupName, R.contact, R.telephone, R.fax, R.eMail, R.website, "
        "R.commerceNr, R.taxRegistrationCountry, R.taxRegIdent, "
-    << kItems << ", " << kTurnoverEx << ", R.companyIdent, R.fiscalYear FROM Relaties R"
-    << LinesOf("R", "K.custSupID = R.custSupID")
+    << t.items << ", " << t.turnoverEx << ", R.companyIdent, R.fiscalYear FROM Relaties R" << t.join
     << " GROUP BY R.custSupID, R.CUSTstatus, R.custSupName, R.contact, R.telephone, R.fax, R.eMail, R.website, "
        "R.commerceNr, R.taxRegistrationCountry, R.taxRegIdent, R.custSupTp, R.companyIdent, R.fiscalYear "
        "ORDER BY R.custSupName";
@@ -103,8 +146,14 @@ Built SalesLines(const ADFanalyse& in) {
 
 Built TurnoverPerHour() {
   Query q;
-  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, "
-       "SUM(lineAmntEx) AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
+  if (useStoredSums) {
+    q << "SELECT uur, aantalTransacties, omzetExclBTW FROM svx_pos_hours ORDER BY uur";
+    q.letters = "CIR";
+    return q;
+  }
+  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM("
+    << Signed("Kassatransactieregels", "lineAmntEx")
+    << ") AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
   q.letters = "CIR";
   return q;
 }
@@ -124,6 +173,39 @@ Built PointOfSaleAnalysis(const ADFanalyse& in, std::int64_t number) {
 
 }  // namespace
 
+namespace sorvex::analysis {
+
+std::string PointOfSaleSums() {
+  const auto per = [](char kind, const std::string& key, const std::string& where = {}) {
+    return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, administratie, companyIdent, fiscalYear, " +
+           "SUM(" + Signed("K", "qnt") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
+           "SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END) AS bij, " +
+           "SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END) AS af, SUM(" + Signed("K", "lineAmntIn") +
+           ") AS incl FROM Kassatransactieregels K" + where + " GROUP BY " + key +
+           ", administratie, companyIdent, fiscalYear";
+  };
+  return per('E', "empID", " WHERE empID IS NOT NULL") + " UNION ALL " +
+         per('R', "registerID", " WHERE registerID IS NOT NULL") + " UNION ALL " +
+         per('L', "locationName COLLATE NOCASE", " WHERE locationName IS NOT NULL") + " UNION ALL " +
+         per('A', "artID", " WHERE artID IS NOT NULL") + " UNION ALL " +
+         per('C', "custSupID", " WHERE custSupID IS NOT NULL");
+}
+
+std::string PointOfSaleHours() {
+  const Built q = TurnoverPerHour();
+  return q->sql;
+}
+
+}  // namespace sorvex::analysis
+
 Dataset ADFanalyse::DSanalyseXAA(std::int64_t number) {
-  return RunNumbered(fDatabase, [&](sorvex::db::Connection&) { return PointOfSaleAnalysis(*this, number); });
+  return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) {
+    // The stored sums hold the current lines, or the lines are read.
+    useStoredSums = false;
+    const bool stored = number != 10 && PointOfSaleSumsCurrent(c);
+    useStoredSums = stored;
+    Built q = PointOfSaleAnalysis(*this, number);
+    useStoredSums = false;
+    return q;
+  });
 }

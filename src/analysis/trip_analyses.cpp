@@ -1,5 +1,7 @@
 // The numbered trip-registration overviews: drivers and vehicles with their
-// trip totals, and the trips with their addresses.
+// trip totals, and the trips with their addresses. A driver or vehicle meets
+// the trips of its own administration only, so two files that share a code
+// each keep their own row and totals.
 #include <string>
 
 #include "analysis/adf_analyse.h"
@@ -24,8 +26,9 @@ Built Drivers() {
   Query q;
   q << "SELECT B.driverID, B.initials, B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country, "
     << kTripTotals
-    << " FROM Bestuurders B LEFT JOIN Ritten T ON T.driverID = B.driverID GROUP BY B.driverID, B.initials, "
-       "B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country";
+    << " FROM Bestuurders B LEFT JOIN Ritten T ON T.driverID = B.driverID AND "
+       "T.administratie IS B.administratie GROUP BY B.driverID, B.initials, "
+       "B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country, B.administratie";
   // A citizen service number and a place are no dates: code and text.
   q.letters = "CCCSCCSCIIIIII";
   return q;
@@ -36,8 +39,9 @@ Built Vehicles() {
   q << "SELECT V.vehicleID, V.vehicleRegistrationNr, V.VIN, V.vehicleName, V.vehicleMake, V.vehicleModel, "
        "V.country, "
     << kTripTotals
-    << " FROM Voertuigen V LEFT JOIN Ritten T ON T.vehicleID = V.vehicleID GROUP BY V.vehicleID, "
-       "V.vehicleRegistrationNr, V.VIN, V.vehicleName, V.vehicleMake, V.vehicleModel, V.country";
+    << " FROM Voertuigen V LEFT JOIN Ritten T ON T.vehicleID = V.vehicleID AND "
+       "T.administratie IS V.administratie GROUP BY V.vehicleID, V.vehicleRegistrationNr, V.VIN, V.vehicleName, "
+       "V.vehicleMake, V.vehicleModel, V.country, V.administratie";
   q.letters = "CCSSCCCIIIIII";
   return q;
 }

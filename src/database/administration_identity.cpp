@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -102,11 +103,13 @@ std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection&
 void CreateTable(db::Connection& conn) {
   conn.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
             " (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, companyKey TEXT, companyName TEXT, "
-            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, ownIdent TEXT)");
+            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, ownIdent TEXT, administratie INTEGER)");
   if (!conn.columnExists(kIdentityTable, "lineRow"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN lineRow INTEGER");
   if (!conn.columnExists(kIdentityTable, "ownIdent"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN ownIdent TEXT");
+  if (!conn.columnExists(kIdentityTable, "administratie"))
+    conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN administratie INTEGER");
 }
 
 // The identities the stored header rows tell; the company from `header`
@@ -115,7 +118,18 @@ struct Recorded {
   std::int64_t headerRow = 0;
   AdministrationIdentity id;
   std::int64_t lineRow = 0;  // the last line of it (payroll and trips)
+  std::optional<std::int64_t> administration;  // the number its rows carry (not financial)
 };
+
+// The number the header row's administration gives its rows, when the
+// table keeps one.
+std::optional<std::int64_t> AdministrationOf(db::Connection& conn, const char* header, std::int64_t row) {
+  if (!conn.columnExists(header, "administratie")) return std::nullopt;
+  auto st = conn.prepare(std::string("SELECT administratie FROM ") + db::quoteIdent(header) + " WHERE rowid = ?");
+  st.bind(1, row);
+  if (!st.step() || st.isNull(0)) return std::nullopt;
+  return st.getInt(0);
+}
 
 std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const HeaderCompany* header,
                                bool withFingerprint, std::int64_t afterRow = 0) {
@@ -155,6 +169,7 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     id.companyKey = CompanyKey(companyId, id.companyName);
     if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
     out.push_back({st.getInt(6), std::move(id)});
+    out.back().administration = AdministrationOf(conn, l.header, out.back().headerRow);
   }
   if (withFingerprint && !out.empty()) {
     const auto tallies = LineTallies(conn, l);
@@ -220,6 +235,7 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
     }
     if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
     out.push_back({row, std::move(id)});
+    out.back().administration = AdministrationOf(conn, l.header, row);
   }
   if (out.empty() || !conn.tableExists(l.lines)) return out;
   std::int64_t lastLine = afterLine;
@@ -281,13 +297,13 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
   const std::int64_t lastLine = conn.queryInt(std::string("SELECT ifnull(max(lineRow), 0) FROM ") + kIdentityTable);
   auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
                              " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "
-                             "periodEnd, fingerprint, lineRow, ownIdent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "periodEnd, fingerprint, lineRow, ownIdent, administratie) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const auto recorded = *l->identCol ? FromRows(conn, *l, header, true, last)
                                      : FromFileRows(conn, *l, header, true, last, lastLine);
   for (const auto& r : recorded) {
     const auto& id = r.id;
     insert.bindAll(r.headerRow, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName,
-                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow, id.ownIdent);
+                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow, id.ownIdent, r.administration);
     insert.step();
     insert.reset();
   }

@@ -142,7 +142,10 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
                                        TaskControl& control) {
   MigrationReport report;
   control.iUITVcount = 0;
-  control.iUITVtotaal = EqualsNoCase(mainType, "FIN") ? 8 : EqualsNoCase(mainType, "SAL") ? 1 : 0;
+  control.iUITVtotaal = EqualsNoCase(mainType, "FIN")   ? 8
+                        : EqualsNoCase(mainType, "SAL") ? 2
+                        : TableSetForMainType(mainType) ? 1
+                                                        : 0;
   CreateTableSet(file, TableSetKind::Financial, false);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return report;
@@ -158,6 +161,15 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
     } else if (EqualsNoCase(mainType, "SAL")) {
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
+    }
+    // Every table of the other kinds tells the administration of its rows;
+    // rows read before without it are all of the first.
+    if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
+      RunStep(conn, control, report, 10, "Algemeen", "administratie", true, [&] {
+        for (const TableDef& t : TableSet(*set))
+          if (!EqualsNoCase(t.name, "Generiek") && conn.tableExists(t.name))
+            Add(conn, std::string(t.name).c_str(), "administratie INTEGER DEFAULT 1");
+      });
     }
     // A database read before identities were kept gets them from its rows.
     if (!conn.tableExists(kIdentityTable) && conn.tableExists("Algemeen") &&

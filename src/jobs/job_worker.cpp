@@ -330,7 +330,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   // Read, and said: where the program had to give a company a code of its own.
   administrations.ReportNotices(ADF::sADFtype.get(), ADF::sADFsoftware.get());
   ReapplyFilterAfterRead(engine.fDatabase);
-  if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
+  IndexForAnalysesInBackground(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;
 }
 

@@ -111,14 +111,16 @@ TEST_F(EmployeeCardLayout, SectionsBlankRowsAndNumbers) {
       {"blanks are values, NULL and empty are not",
        "INSERT INTO werknemer (Persnr, SignNm, Voorl, Gesl) VALUES ('7', '  ', NULL, 'X')", "7",
        {"Persnr|7|", "Achternaam|  |", "Geslacht|X|"}},
-      {"first employee row only, every row's addresses",
-       "INSERT INTO werknemer (Persnr, SignNm) VALUES ('7', 'Eerste'), ('7', 'Tweede');"
+      // An employee is stored once per administration; a number in two
+      // shows each one's rows, an empty row between them.
+      {"one number in two administrations",
+       "INSERT INTO werknemer (Persnr, SignNm, administratie) VALUES ('7', 'Eerste', 1), ('7', 'Tweede', 2);"
        "INSERT INTO adressen (Persnr, SoortAdres, Wnpl) VALUES ('7', 'nl', 'Assen'), ('7', 'BL', NULL),"
        " ('7', 'xx', 'Gent'), ('7', NULL, 'Zonder soort')",
        "7",
        {"Persnr|7|", "Achternaam|Eerste|", "SoortAdres|nl|Binnen Nederland", "Woonplaats|Assen|",
         "SoortAdres|BL|Buiten Nederland", "SoortAdres|xx|Buiten Nederland", "Woonplaats|Gent|",
-        "Woonplaats|Zonder soort|"}},
+        "Woonplaats|Zonder soort|", "||", "Persnr|7|", "Achternaam|Tweede|"}},
       {"an empty first document still counts",
        "INSERT INTO legitimatiebewijs (Persnr, NrLegb, PltsAfg) VALUES ('7', NULL, ''), ('7', 'B2', 'Ede')", "7",
        {"||", "Nr leg bewijs 02|B2|", "Plaats van afgifte 02|Ede|"}},

@@ -35,16 +35,16 @@ class PayrollAnalysesTest : public ::testing::Test {
     db::Connection c(file(), db::OpenMode::ReadWrite);
     c.exec(R"(
       INSERT INTO Algemeen (Bljr) VALUES ('2024');
-      INSERT INTO looncomponent VALUES ('L1','Loon','03','J','B','1'), ('L2','Loonheffing','15','N','N','2'),
+      INSERT INTO looncomponent (IdLncmp, OmsLncmp, LncmpCd, WzBlCd, BrutoNetto, LncmpTypeCd) VALUES ('L1','Loon','03','J','B','1'), ('L2','Loonheffing','15','N','N','2'),
         ('L3','Netto','52','N','N','3'), ('L4','Zorg','12','J','B','4'), ('L5','Overig','06','N','B','5'),
         ('L6','Vreemd','7''"','N','N','6');
-      INSERT INTO werknemer VALUES ('111','1001','1980-01-01','Jansen','J','van','M','NL'),
+      INSERT INTO werknemer (SofiNr, Persnr, Gebdat, SignNm, Voorl, Voorv, Gesl, Nat) VALUES ('111','1001','1980-01-01','Jansen','J','van','M','NL'),
         ('222','20','1990-02-02','Pietersen','P',NULL,'V','NL'), ('333','100','1970-03-03','Klaas','K',NULL,'M','BE'),
         ('444','300','2000-04-04','Zonder','Z',NULL,'V','NL');
-      INSERT INTO loontijdvak VALUES ('111','1001','2','1','2024-02-01','2024-02-29','20'),
+      INSERT INTO loontijdvak (SofiNr, Persnr, Prdnr, inkVnr, Ingdat, Enddat, AantSV) VALUES ('111','1001','2','1','2024-02-01','2024-02-29','20'),
         ('111','1001','10','1','2024-10-01','2024-10-31','22'), ('111','1001','10','2','2024-10-01','2024-10-31','5'),
         ('222','20','2','1','2024-02-01','2024-02-29','21'), ('333','100','2','1','2024-02-01','2024-02-29','19');
-      INSERT INTO wknrLooncomponent VALUES ('111','1001','2','1','L1',NULL,'NL01',3000),
+      INSERT INTO wknrLooncomponent (SofiNr, Persnr, Prdnr, inkVnr, IdLncmp, LnOverPrdnr, IbanRknr, Bdr) VALUES ('111','1001','2','1','L1',NULL,'NL01',3000),
         ('111','1001','2','1','L3',NULL,'NL01',2000), ('111','1001','10','1','L3','9','NL01',2100),
         ('111','1001','10','2','L3',NULL,'NL01',500), ('222','20','2','1','L3',NULL,'NL20',1000),
         ('222','20','2','1','L5',NULL,'NL20',10), ('222','20','2','1','L4',NULL,'NL20',7),

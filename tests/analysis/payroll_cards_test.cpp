@@ -41,16 +41,16 @@ TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
        "INSERT INTO Inhoudingsplichtige (Nm, Lhnr, city) VALUES ('Bakkerij', '123456789L01', 'Utrecht')", "",
        {"Nm|Bakkerij|Naam", "Lhnr|123456789L01|" + lhnr, "city|Utrecht|"}},
       {"only levies", "INSERT INTO Inhoudingsplichtige (Nm) VALUES (NULL)",
-       "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 1234.5), ('', NULL)",
+       "INSERT INTO InhoudingsplichtigeHeffing (SoortHeffing, InhAmt) VALUES ('LH', 1234.5), ('', NULL)",
        {"||", "LH|1234.5|" + DeclaratiesADF::sXASinfo("LH", "**"), "||" + DeclaratiesADF::sXASinfo("", "**")}},
       {"card order, a blank counts, every element explained",
        "INSERT INTO Inhoudingsplichtige (country, IngdatERDZW, IndERDZW, TwDlNm, Nm) "
        "VALUES ('NL', '2024-01-01', 'J', ' ', 'Eerste'), ('NL', NULL, NULL, NULL, 'Tweede')",
-       "INSERT INTO InhoudingsplichtigeHeffing VALUES ('ZVW', 10)",
+       "INSERT INTO InhoudingsplichtigeHeffing (SoortHeffing, InhAmt) VALUES ('ZVW', 10)",
        {"Nm|Eerste|Naam", "TwDlNm| |Tweede deel naam", "IndERDZW|J|Ja", "IngdatERDZW|2024-01-01|" + ingdatErdZw,
         "country|NL|", "||",
         "ZVW|10.0|" + DeclaratiesADF::sXASinfo("ZVW", "**")}},
-      {"no employer row", "", "INSERT INTO InhoudingsplichtigeHeffing VALUES ('LH', 5)",
+      {"no employer row", "", "INSERT INTO InhoudingsplichtigeHeffing (SoortHeffing, InhAmt) VALUES ('LH', 5)",
        {"||", "LH|5.0|" + DeclaratiesADF::sXASinfo("LH", "**")}},
   };
   for (const Case& k : cases) {
@@ -65,7 +65,7 @@ TEST_F(PayrollCardsTest, EmployerCardShowsFilledValuesThenTheLevies) {
 }
 
 TEST_F(PayrollCardsTest, PremiumBurdenSumsElementsBeginningWithPr) {
-  exec(R"(INSERT INTO VariabelDetailElement VALUES
+  exec(R"(INSERT INTO VariabelDetailElement (SofiNr, Persnr, Prdnr, inkVnr, Element, Waarde) VALUES
       ('1','1001','1','1','PrWgf','10.50'), ('1','1001','2','1','PrWgf','2'), ('2','20','1','1','LnSV','100'),
       ('2','20','1','1','PRAof','3'), ('2','20','2','2','prZvw','4'), ('2','20','2','2','PrLeeg',NULL))");
   const Dataset ds = analyse().DSxasPremies();

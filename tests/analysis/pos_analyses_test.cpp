@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "core/db.h"
+#include "core/error_report.h"
 #include "database/table_sets.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/dataset_lines.h"
@@ -26,12 +28,12 @@ class PosAnalysesTest : public ::testing::Test {
               database::CreateOutcome::Complete);
     db::Connection c(file(), db::OpenMode::ReadWrite);
     c.exec(R"(
-      INSERT INTO Medewerkers VALUES ('E1','2024-01-01','08:00','Anna','Aa','kassa','C1','2024'),
+      INSERT INTO Medewerkers (empID, dateOfEntry, timeOfEntry, firstName, surname, roleType, companyIdent, fiscalYear) VALUES ('E1','2024-01-01','08:00','Anna','Aa','kassa','C1','2024'),
         ('E1','2023-05-01','09:00','Anna','Aa','kassa','C2','2024'), ('E2','2024-02-01','10:00','Bob','Bb','chef','C1','2024');
-      INSERT INTO Kassaregisters VALUES ('10','Kassa tien','Winkel','100','80','C1','2024'),
+      INSERT INTO Kassaregisters (registerID, regDesc, locationName, totTransAmntIn, totTransAmntEx, companyIdent, fiscalYear) VALUES ('10','Kassa tien','Winkel','100','80','C1','2024'),
         ('9','Kassa negen','Winkel',NULL,NULL,'C1','2024');
-      INSERT INTO Locaties VALUES ('Winkel','Markt','1',NULL,NULL,'Utrecht','1234AB',NULL,'NL','C1','2024');
-      INSERT INTO Artikelen VALUES ('A1','2024-01-01','G1','Brood','C1','2024'), ('A2','2024-01-01','G1','Melk','C1','2024');
+      INSERT INTO Locaties (name, streetname, number, numberExtension, property, city, postalCode, region, country, companyIdent, fiscalYear) VALUES ('Winkel','Markt','1',NULL,NULL,'Utrecht','1234AB',NULL,'NL','C1','2024');
+      INSERT INTO Artikelen (artID, dateOfEntry, artGroupID, artDesc, companyIdent, fiscalYear) VALUES ('A1','2024-01-01','G1','Brood','C1','2024'), ('A2','2024-01-01','G1','Melk','C1','2024');
       INSERT INTO Relaties (custSupID, CUSTstatus, custSupName, custSupTp, companyIdent, fiscalYear)
         VALUES ('R1','A','Bakker','C','C1','2024'), ('R2','A',NULL,'C','C1','2024');
       INSERT INTO Kassatransactieregels (Trnr, transID, lineDate, lineTime, artGroupID, artID, qnt, lineAmntIn,
@@ -170,15 +172,19 @@ TEST_F(PosExampleTest, PublishedExampleTotalsMatchTheLines) {
     std::int64_t number;
     std::string head, sql;
   };
+  // Its one line is on the credit side: taken off the turnover.
+  const auto side = [](const std::string& column) {
+    return "CASE K.amntTp WHEN 'C' THEN -ABS(K." + column + ") ELSE K." + column + " END";
+  };
   const std::vector<Case> cases = {
-      {1, "omzetExclBTW", "SELECT SUM(K.lineAmntEx) FROM Kassatransactieregels K JOIN Medewerkers M ON M.empID = K.empID" + mine},
-      {1, "aantalItems", "SELECT SUM(K.qnt) FROM Kassatransactieregels K JOIN Medewerkers M ON M.empID = K.empID" + mine},
-      {2, "omzetExclBTW", "SELECT SUM(K.lineAmntEx) FROM Kassatransactieregels K JOIN Kassaregisters M ON M.registerID = K.registerID" + mine},
-      {3, "omzetExclBTW", "SELECT SUM(K.lineAmntEx) FROM Kassatransactieregels K JOIN Locaties M ON M.name = K.locationName COLLATE NOCASE" + mine},
-      {4, "omzetInclBTW", "SELECT SUM(K.lineAmntIn) FROM Kassatransactieregels K JOIN Artikelen M ON M.artID = K.artID" + mine},
-      {5, "omzetExclBTW", "SELECT SUM(K.lineAmntEx) FROM Kassatransactieregels K JOIN Relaties M ON M.custSupID = K.custSupID" + mine},
+      {1, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K JOIN Medewerkers M ON M.empID = K.empID" + mine},
+      {1, "aantalItems", "SELECT SUM(" + side("qnt") + ") FROM Kassatransactieregels K JOIN Medewerkers M ON M.empID = K.empID" + mine},
+      {2, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K JOIN Kassaregisters M ON M.registerID = K.registerID" + mine},
+      {3, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K JOIN Locaties M ON M.name = K.locationName COLLATE NOCASE" + mine},
+      {4, "omzetInclBTW", "SELECT SUM(" + side("lineAmntIn") + ") FROM Kassatransactieregels K JOIN Artikelen M ON M.artID = K.artID" + mine},
+      {5, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K JOIN Relaties M ON M.custSupID = K.custSupID" + mine},
       {10, "lineAmntEx", "SELECT SUM(lineAmntEx) FROM Kassatransactieregels"},
-      {20, "omzetExclBTW", "SELECT SUM(lineAmntEx) FROM Kassatransactieregels"},
+      {20, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K"},
   };
   for (const Case& k : cases) {
     const Dataset ds = a.DSanalyseXAA(k.number);
@@ -188,6 +194,78 @@ TEST_F(PosExampleTest, PublishedExampleTotalsMatchTheLines) {
   EXPECT_EQ(a.DSanalyseXAA(10).rowcount, static_cast<std::int64_t>(scalar("SELECT COUNT(*) FROM Kassatransactieregels")));
   EXPECT_EQ(a.DSanalyseXAA(1).rowcount, static_cast<std::int64_t>(scalar("SELECT COUNT(*) FROM Medewerkers")));
   EXPECT_GT(scalar("SELECT SUM(lineAmntEx) FROM Kassatransactieregels"), 0.0);
+}
+
+// One day of a shop with two sales, a return, a purchase from a customer
+// (both on the credit side) and a return written as a negative sale: what
+// is returned or bought in reduces the turnover and counts as returned.
+TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
+  const auto line = [](const std::string& id, const std::string& art, const std::string& group,
+                       const std::string& qnt, const std::string& in, const std::string& ex, const std::string& side,
+                       const std::string& time) {
+    return "<ctLine><nr>" + id + "</nr><lineID>" + id + "</lineID><artGroupID>" + group + "</artGroupID><artID>" +
+           art + "</artID><qnt>" + qnt + "</qnt><lineAmntIn>" + in + "</lineAmntIn><lineAmntEx>" + ex +
+           "</lineAmntEx><amntTp>" + side + "</amntTp><empID>E1</empID><lineDate>2025-03-01</lineDate><lineTime>" +
+           time + "</lineTime></ctLine>";
+  };
+  const auto transaction = [](const std::string& nr, const std::string& type, const std::string& side,
+                              const std::string& time, const std::string& lines) {
+    return "<cashtransaction><nr>" + nr + "</nr><transID>X" + nr + "</transID><transType>" + type +
+           "</transType><amntTp>" + side + "</amntTp><empID>E1</empID><transDate>2025-03-01</transDate><transTime>" +
+           time + "</transTime>" + lines + "</cashtransaction>";
+  };
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\">"
+      "<header><fiscalYear>2025</fiscalYear><startDate>2025-03-01</startDate><endDate>2025-03-01</endDate>"
+      "<curCode>EUR</curCode><dateCreated>2025-03-02</dateCreated><softwareDesc>Kassa</softwareDesc>"
+      "<softwareVersion>1</softwareVersion></header><company><companyIdent>K1</companyIdent>"
+      "<companyName>Bakkerij</companyName><employees><employee><empID>E1</empID><firstName>Anna</firstName>"
+      "<surname>Aa</surname></employee></employees><articles><article><artID>A1</artID><artGroupID>G1</artGroupID>"
+      "<artDesc>Brood</artDesc></article><article><artID>A2</artID><artGroupID>G1</artGroupID>"
+      "<artDesc>Goud</artDesc></article></articles><location><name>Winkel</name><cashregister>"
+      "<registerID>1</registerID><regDesc>Kassa</regDesc>" +
+      transaction("1", "V", "D", "09:10:00",
+                  line("1", "A1", "G1", "10", "60.50", "50.00", "D", "09:10:00") +
+                      line("2", "A2", "G1", "1", "6.05", "5.00", "D", "09:10:00")) +
+      transaction("2", "R", "C", "10:20:00", line("1", "A1", "G1", "1", "6.05", "5.00", "C", "10:20:00")) +
+      transaction("3", "I", "C", "10:40:00", line("1", "A2", "G1", "3", "10.89", "9.00", "C", "10:40:00")) +
+      transaction("4", "R", "D", "11:05:00", line("1", "A1", "G1", "-1", "-6.05", "-5.00", "D", "11:05:00")) +
+      "</cashregister></location></company></auditfile>\n";
+  ASSERT_EQ(importAs("XAA", {write("dag.xml", xml)}).outcome, xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  ASSERT_EQ(FirstNumber(rows("SELECT COUNT(*) FROM Kassatransactieregels")), 5.0);
+  ADFanalyse a;
+  a.fDatabase = database();
+  struct Case {
+    std::int64_t number;
+    std::vector<std::string> lines;
+  };
+  // Sold 10 + 1 for 55.00; returned 1 + 1 and bought in 3 for 19.00.
+  const std::vector<Case> cases = {
+      {1, {"E1|||Anna|Aa||6.0|36.0|K1|2025"}},
+      {2, {"1|Kassa|Winkel|||6.0|36.0|K1|2025"}},
+      {3, {"Winkel|||||||||6.0|36.0|K1|2025"}},
+      {4, {"A1|Brood||G1|10.0|2.0|8.0|40.0|48.4", "A2|Goud||G1|1.0|3.0|-2.0|-4.0|-4.84"}},
+      {20, {"09|1|55.0", "10|2|-14.0", "11|1|-5.0"}},
+  };
+  // From the lines, then from the sums the read's index build stores; a
+  // line added afterwards empties those and counts at once.
+  for (const char* from : {"lines", "stored sums"}) {
+    for (const Case& k : cases) EXPECT_EQ(Lines(a.DSanalyseXAA(k.number)), k.lines) << from << " " << k.number;
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    analysis::CreateAnalysisIndexes(c);
+    EXPECT_EQ(analysis::PointOfSaleSumsCurrent(c), true);
+  }
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Kassatransactieregels (Trnr, transID, artID, qnt, lineAmntEx, lineAmntIn, amntTp, empID, "
+           "lineTime, registerID, locationName, companyIdent, fiscalYear) SELECT Trnr, transID, artID, 2, 4, 4.84, "
+           "'C', empID, '09:30:00', registerID, locationName, companyIdent, fiscalYear FROM Kassatransactieregels "
+           "WHERE artID = 'A2' AND amntTp = 'C'");
+    EXPECT_EQ(analysis::PointOfSaleSumsCurrent(c), false);
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  EXPECT_EQ(Lines(a.DSanalyseXAA(20)), (std::vector<std::string>{"09|2|51.0", "10|2|-14.0", "11|1|-5.0"}));
 }
 
 }  // namespace

@@ -49,6 +49,46 @@ class TripAnalysesTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// A second trip file read beside the first (another employer) that uses the
+// same driver, vehicle and trip codes: each driver and vehicle keeps its own
+// trips and totals, and no trip of either is lost.
+TEST_F(TripAnalysesTest, SameCodesInTwoAdministrationsKeepTheirOwnTrips) {
+  {
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    c.exec(R"(
+      INSERT INTO Bestuurders (driverID, familyName, administratie) VALUES ('D1', 'Jansen', 2);
+      INSERT INTO Voertuigen (vehicleID, vehicleRegistrationNr, administratie) VALUES ('V1', 'XY-99-ZZ', 2);
+      INSERT INTO Ritten (tripID, vehicleID, driverID, tripDistance, privateDistance, businessDistance,
+          commuteDistance, deviantIndicator, deviantDistance, administratie) VALUES
+        ('R1', 'V1', 'D1', 40, 40, 0, 0, 1, 1, 2);
+    )");
+  }
+  struct Case {
+    std::int64_t number;
+    std::vector<std::string> lines;  // the key and the six totals (trips: id and distance)
+  };
+  const std::vector<Case> cases = {
+      {1, {"D1|Vries|2|22.5|2.0|20.5|0.0|3.0", "D1|Jansen|1|40.0|40.0|0.0|0.0|1.0", "D2|Smit|0|||||0"}},
+      {2, {"V1|AB-12-CD|2|22.5|2.0|20.5|0.0|3.0", "V1|XY-99-ZZ|1|40.0|40.0|0.0|0.0|1.0", "V2|EF-34-GH|0|||||0"}},
+      {3, {"R1|12.5", "R2|10.0", "R3|5.0", "R1|40.0"}},
+  };
+  for (const Case& k : cases) {
+    const Dataset ds = xar(k.number);
+    std::vector<std::string> lines;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
+      std::string line = ds.GetCell(r, 1);
+      if (k.number == 3) {
+        line += "|" + ds.GetCell(r, 10);
+      } else {
+        line += "|" + ds.GetCell(r, k.number == 1 ? 4 : 2);
+        for (std::int64_t c = ds.colcount - 5; c <= ds.colcount; ++c) line += "|" + ds.GetCell(r, c);
+      }
+      lines.push_back(line);
+    }
+    EXPECT_EQ(Sorted(lines), Sorted(k.lines)) << k.number;
+  }
+}
+
 TEST_F(TripAnalysesTest, DriversVehiclesAndTrips) {
   const Dataset drivers = xar(1);
   EXPECT_THAT(drivers.sHead, ElementsAre("driverID", "initials", "prefix", "familyName", "fiscalStatusCode", "bsn",

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,16 +57,22 @@ bool IsDateColumnName(std::string_view name);
 // The table's own id, where it has one, is its first column.
 bool IsIdColumnName(std::string_view name);
 
+// The number of the administration a new run reads: one past the highest
+// that a row of these tables holds (runs append their rows, so the last row
+// of a table holds its highest), 1 in an empty database.
+std::int64_t NextAdministration(db::Connection& conn, std::span<const std::string_view> tables);
+
 template <typename Columns>
 RecordTable MakeRecordTable(db::Connection& conn, std::string_view table, const Columns& columns,
-                            std::uint64_t numbers, ImportNotes* notes) {
+                            std::uint64_t numbers, ImportNotes* notes,
+                            std::optional<std::int64_t> administration = std::nullopt) {
   std::uint64_t dates = 0, ids = 0;
   for (std::size_t i = 0; i < columns.size() && i < 64; ++i) {
     if (!((numbers >> i) & 1u) && IsDateColumnName(columns[i])) dates |= std::uint64_t{1} << i;
     if (!((numbers >> i) & 1u) && IsIdColumnName(columns[i])) ids |= std::uint64_t{1} << i;
   }
   const std::span<const std::string_view> names(columns.data(), columns.size());
-  return RecordTable{RowInserter(conn, table, names, notes), numbers, dates, ids, names};
+  return RecordTable{RowInserter(conn, table, names, notes, administration), numbers, dates, ids, names};
 }
 
 // A table as a reader names it: SVX_RECORD_SPEC(ns) of a namespace made by
@@ -86,14 +93,21 @@ struct RecordSpec {
 
 // The prepared inserts of one reader's tables, in the order of `Specs`,
 // made once per import run (RunState::shared) and never moved after, since
-// rows waiting for the store thread point at them.
+// rows waiting for the store thread point at them. A run reads one
+// administration (a file, or every part of a split set): its rows get the
+// run's administration number.
 template <const auto& Specs>
 struct RecordTables {
   RecordTables(db::Connection& conn, ImportNotes* notes) {
+    std::vector<std::string_view> names;
+    for (const RecordSpec& s : Specs) names.push_back(s.table);
+    administration = NextAdministration(conn, names);
     tables.reserve(std::size(Specs));
-    for (const RecordSpec& s : Specs) tables.push_back(MakeRecordTable(conn, s.table, s.columns, s.numbers, notes));
+    for (const RecordSpec& s : Specs)
+      tables.push_back(MakeRecordTable(conn, s.table, s.columns, s.numbers, notes, administration));
   }
   std::vector<RecordTable> tables;
+  std::int64_t administration = 1;
 };
 
 }  // namespace sorvex::xmlimport

@@ -1,5 +1,7 @@
 #include "formats/xml/row_inserter.h"
 
+#include "formats/xml/record_table.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ void Bind(sqlite3_stmt* st, int param, const Record& record, int col) {
 }  // namespace
 
 RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
-                         ImportNotes* notes)
+                         ImportNotes* notes, std::optional<std::int64_t> administration)
     : columnCount_(columns.size()), table_(table), notes_(notes) {
   if (columns.empty() || columns.size() > 64) throw std::invalid_argument("row inserter: 1 to 64 columns");
   std::string sql = "INSERT OR IGNORE INTO " + db::quoteIdent(table) + " (";
@@ -47,8 +49,29 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
     marks += '?';
     columns_.emplace_back(columns[i]);
   }
+  // The number the run gives every row, bound once: the rows' own columns
+  // are bound from the first parameter on, this one after them.
+  if (administration && std::find(columns_.begin(), columns_.end(), kAdministrationColumn) == columns_.end() &&
+      conn.columnExists(table_, kAdministrationColumn)) {
+    administrationParam_ = static_cast<int>(columns_.size()) + 1;
+    administration_ = *administration;
+    sql += ", " + db::quoteIdent(kAdministrationColumn);
+    marks += ", ?";
+  }
   sql += ") VALUES (" + marks + ")";
   stmt_ = conn.prepare(sql);
+  if (administrationParam_ != 0) {
+    stmt_.bind(administrationParam_, administration_);
+    const bool once = conn.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                    "svx_once_" + table_) > 0;
+    if (once) {
+      std::string alike = "SELECT 1 FROM " + db::quoteIdent(table_) + " WHERE " +
+                          db::quoteIdent(kAdministrationColumn) + " IS ?" + std::to_string(administrationParam_);
+      for (std::size_t i = 0; i < columns_.size(); ++i)
+        alike += " AND " + db::quoteIdent(columns_[i]) + " IS ?" + std::to_string(i + 1);
+      stored_ = conn.prepare(alike + " LIMIT 1");
+    }
+  }
   if (!notes_) return;
 
   // A refused row is looked up by its key; it is a loss only when no stored
@@ -69,6 +92,8 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
     const std::string p = "?" + std::to_string(i + 1);
     same += " AND (" + p + " IS NULL OR " + db::quoteIdent(columns_[i]) + " IS " + p + ")";
   }
+  if (administrationParam_ != 0)
+    same += " AND " + db::quoteIdent(kAdministrationColumn) + " IS ?" + std::to_string(administrationParam_);
   same_ = conn.prepare(same + " LIMIT 1");
   // Columns that must hold a value: a row without one is refused for that.
   auto info = conn.prepare("SELECT name FROM pragma_table_info(?1) WHERE \"notnull\" = 1");
@@ -79,7 +104,20 @@ RowInserter::RowInserter(db::Connection& conn, std::string_view table, std::span
   }
 }
 
+bool RowInserter::alreadyStored(const Record& record) {
+  sqlite3_stmt* st = stored_.handle();
+  for (std::size_t i = 0; i < columnCount_; ++i) Bind(st, static_cast<int>(i) + 1, record, static_cast<int>(i));
+  if (sqlite3_bind_int64(st, administrationParam_, administration_) != SQLITE_OK)
+    throw db::Error(SQLITE_ERROR, sqlite3_errmsg(sqlite3_db_handle(st)));
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw db::Error(rc, sqlite3_errmsg(sqlite3_db_handle(st)));
+  return rc == SQLITE_ROW;
+}
+
 void RowInserter::insert(const Record& record) {
+  // A repeat that adds nothing is not stored again.
+  if (stored_.handle() && alreadyStored(record)) return;
   sqlite3_stmt* st = stmt_.handle();
   const std::uint64_t set = record.setMask();
   const std::uint64_t stale = boundMask_;
@@ -115,6 +153,8 @@ void RowInserter::insert(const Record& record) {
 bool RowInserter::storedAlike(const Record& record) {
   sqlite3_stmt* st = same_.handle();
   for (std::size_t i = 0; i < columnCount_; ++i) Bind(st, static_cast<int>(i) + 1, record, static_cast<int>(i));
+  if (administrationParam_ != 0 && sqlite3_bind_int64(st, administrationParam_, administration_) != SQLITE_OK)
+    throw db::Error(SQLITE_ERROR, sqlite3_errmsg(sqlite3_db_handle(st)));
   const int rc = sqlite3_step(st);
   const bool found = rc == SQLITE_ROW;
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -145,6 +185,17 @@ void RowInserter::refused(const Record& record) {
   }
   if (storedAlike(record)) return;
   notes_->ignoredRow(table_, keyNames_, std::move(key));
+}
+
+std::int64_t NextAdministration(db::Connection& conn, std::span<const std::string_view> tables) {
+  std::int64_t last = 0;
+  for (const std::string_view t : tables) {
+    if (!conn.tableExists(t) || !conn.columnExists(t, kAdministrationColumn)) continue;
+    auto st = conn.prepare("SELECT " + db::quoteIdent(kAdministrationColumn) + " FROM " + db::quoteIdent(t) +
+                           " ORDER BY rowid DESC LIMIT 1");
+    if (st.step() && !st.isNull(0)) last = std::max(last, st.getInt(0));
+  }
+  return last + 1;
 }
 
 }  // namespace sorvex::xmlimport

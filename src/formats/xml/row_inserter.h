@@ -6,6 +6,7 @@
 // the stored row it is counted in the run's notes.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "formats/xml/import_notes.h"
 
 namespace sorvex::xmlimport {
+
+// The column of the payroll, point-of-sale and trip tables that holds the
+// number of the administration a row belongs to (Administraties).
+inline constexpr std::string_view kAdministrationColumn = "administratie";
 
 class Record {
  public:
@@ -52,9 +57,14 @@ class RowInserter {
  public:
   RowInserter() = default;
   // With `notes`, a refused row that differs from the stored row of its key
-  // is counted there.
+  // is counted there. With `administration`, a table that has the column
+  // kAdministrationColumn gets that number in every row it stores, and a
+  // row is compared only with the stored rows of the same administration;
+  // a table marked by an index svx_once_<table> then stores a row that the
+  // administration holds already, value for value, not again (the master
+  // data that every part of a split set repeats).
   RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
-              ImportNotes* notes = nullptr);
+              ImportNotes* notes = nullptr, std::optional<std::int64_t> administration = std::nullopt);
   // Inserts the record; a row the table refuses is not stored. Other database
   // failures throw db::Error.
   void insert(const Record& record);
@@ -77,6 +87,10 @@ class RowInserter {
   db::Statement same_;           // is a row with the record's values stored?
   std::uint64_t boundMask_ = 0;  // parameters that hold a value from the previous row
   std::function<void(const Record&)> onStored_;
+  bool alreadyStored(const Record& record);
+  int administrationParam_ = 0;  // parameter of the administration number in both statements, 0: none
+  db::Statement stored_;         // a row alike in every column, in the administration
+  std::int64_t administration_ = 0;
 };
 
 }  // namespace sorvex::xmlimport

@@ -50,37 +50,37 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
 
-  EXPECT_THAT(rows("SELECT * FROM Algemeen"), ElementsAre("00001|2026-01-15|2025|9000.5|3.0|01|1.0|xas2025_payroll.xml"));
-  EXPECT_THAT(rows("SELECT * FROM Inhoudingsplichtige"),
+  EXPECT_THAT(storedRows("SELECT * FROM Algemeen"), ElementsAre("00001|2026-01-15|2025|9000.5|3.0|01|1.0|xas2025_payroll.xml"));
+  EXPECT_THAT(storedRows("SELECT * FROM Inhoudingsplichtige"),
               ElementsAre("Voorbeeld Loon BV|Vestiging Zuid|J|2025-01-01|~|N|~|~|~|10|B|~|1234AB|~|001234567L01|K123|"
                           "R42|EUR|Loonpakket|2025.1"));
   EXPECT_THAT(rows("SELECT SoortHeffing, InhAmt FROM InhoudingsplichtigeHeffing ORDER BY rowid"),
               ElementsAre("EHPubUitk|125.5", "AVZeev|0.0"));
-  EXPECT_THAT(rows("SELECT * FROM looncomponent ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM looncomponent ORDER BY rowid"),
               ElementsAre("L001|Salaris|03|B|J|01", "L002|Reiskosten|50|T|N|~", "L052|Nettoloon|52|B|N|~"));
   // The second employee has no citizen service number: its rows do not take
   // the first one's.
-  EXPECT_THAT(rows("SELECT * FROM werknemer ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM werknemer ORDER BY rowid"),
               ElementsAre("123456782|P001|1980-05-17|Jansen|J|van|1|0001", "~|P002|1999-12-31|Bakker|~|~|~|~"));
-  EXPECT_THAT(rows("SELECT * FROM legitimatiebewijs ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM legitimatiebewijs ORDER BY rowid"),
               ElementsAre("123456782|P001|01|AB1234567|2020-01-01|2030-01-01|Utrecht",
                           "123456782|P001|02|NX7654321|~|2031-06-30|~"));
-  EXPECT_THAT(rows("SELECT * FROM adressen ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM adressen ORDER BY rowid"),
               ElementsAre("123456782|P001|NL|2020-01-01|~|~|3511AB|Utrecht|Oudegracht|12|A|~|~|~",
                           "123456782|P001|BL|2025-06-01|~|Appartement|B-2000|Antwerpen|Meir|7b|~|Vlaanderen|BE|Belgie"));
-  EXPECT_THAT(rows("SELECT * FROM inkomstenverhoudingVast ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM inkomstenverhoudingVast ORDER BY rowid"),
               ElementsAre("123456782|P001|1|1|2020-01-01|2025-02-28|~|01|~|~|15|Boekhouder|9999|~|~|45000.0",
                           "123456782|P001|2|2|2025-03-01|~|~|~|~|~|15|~|~|~|~|12000.0",
                           "|P002|1|1|2025-01-01|~|~|~|~|~|15|~|~|~|~|24000.0"));
-  EXPECT_THAT(rows("SELECT * FROM sector"), ElementsAre("123456782|P001|1|2025-01-01|~|44"));
-  EXPECT_THAT(rows("SELECT * FROM auto ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM sector"), ElementsAre("123456782|P001|1|2025-01-01|~|44"));
+  EXPECT_THAT(storedRows("SELECT * FROM auto ORDER BY rowid"),
               ElementsAre("123456782|P001|1|2025-01-01|~|AB-123-C|NL|1|~|35000.0|22.0|641.67|0.0",
                           "123456782|P001|2|~|~|ZZ-999-Z|~|~|~|20000.0|~|~|~"));
-  EXPECT_THAT(rows("SELECT * FROM loontijdvak ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM loontijdvak ORDER BY rowid"),
               ElementsAre("123456782|P001|1|1|2025-01-01|2025-01-31|~", "123456782|P001|2|1|2025-02-01|2025-02-28|~",
                           "123456782|P001|3|2|2025-03-01|2025-03-31|~", "|P002|1|1|2025-01-01|2025-01-31|~"));
-  EXPECT_THAT(rows("SELECT * FROM urenregistratie"), ElementsAre("123456782|P001|1|1|W|160.0|18.75|PRJ-7"));
-  EXPECT_THAT(rows("SELECT * FROM wknrLooncomponent ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM urenregistratie"), ElementsAre("123456782|P001|1|1|W|160.0|18.75|PRJ-7"));
+  EXPECT_THAT(storedRows("SELECT * FROM wknrLooncomponent ORDER BY rowid"),
               ElementsAre("123456782|P001|1|1|L001|~|~|3000.0", "123456782|P001|1|1|L002|1|NL91ABNA0417164300|120.5",
                           "123456782|P001|1|1|L052|~|NL91ABNA0417164300|2100.0", "123456782|P001|2|1|L001|~|~|3000.0",
                           "123456782|P001|2|1|L001|1|~|-50.0", "123456782|P001|3|2|L001|~|~|1000.0",
@@ -96,7 +96,7 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
     const auto part = VariableRows(keys, wage);
     variable.insert(variable.end(), part.begin(), part.end());
   }
-  EXPECT_THAT(rows("SELECT * FROM VariabelDetailElement ORDER BY rowid"), ElementsAreArray(variable));
+  EXPECT_THAT(storedRows("SELECT * FROM VariabelDetailElement ORDER BY rowid"), ElementsAreArray(variable));
   for (const char* empty : {"specPremieSectorfonds", "Basics", "wknrGrondslagPremieloon", "inkomstenverhoudingVariabel"})
     EXPECT_EQ(count(empty), 0) << empty;
 
@@ -238,7 +238,8 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
     ErrorModule::ResetERROR();
     const auto result = importXas(c.file);
     EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-    EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
+    // A whole row ends with the administration number of the read.
+    EXPECT_THAT(c.query.rfind("SELECT *", 0) == 0 ? storedRows(c.query) : rows(c.query), ElementsAreArray(c.stored));
   }
 }
 

@@ -38,36 +38,36 @@ TEST_F(XaaReaderTest, PublishedExampleFillsEveryTable) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
   const std::string d = "1967-08-13", t = "14:20:00-05:00";
-  EXPECT_THAT(rows("SELECT * FROM Algemeen"),
+  EXPECT_THAT(storedRows("SELECT * FROM Algemeen"),
               ElementsAre("String|" + d + "|" + d + "|AED|" + d +
                           "|String|String|String|3.2|String|String|AD|String|XmlAuditfileAfrekensystemen3.2_example.xml"));
   const std::string address = "String|String|String|String|String|String|String|AD";
-  EXPECT_THAT(rows("SELECT * FROM Adressen ORDER BY rowid"),
+  EXPECT_THAT(storedRows("SELECT * FROM Adressen ORDER BY rowid"),
               ElementsAre("****|S|C|" + address + "|String|~", "****|P|C|" + address + "|String|~",
                           "String|S|C|" + address + "|String|String", "String|P|C|" + address + "|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Relaties"),
+  EXPECT_THAT(storedRows("SELECT * FROM Relaties"),
               ElementsAre("String|C|~|String|String|String|token|token|~|AD|String|B|~|~|~|~|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Grootboek"), ElementsAre("String|String|B|String|String|String|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Grootboek"), ElementsAre("String|String|B|String|String|String|String|String"));
   // One basic in the ledger, one in the location.
-  EXPECT_THAT(rows("SELECT * FROM Basics"),
+  EXPECT_THAT(storedRows("SELECT * FROM Basics"),
               ElementsAre("02|String|String|16001|String|String", "02|String|String|16001|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM BTWcodes"), ElementsAre("String|String|String|String|~|~|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Perioden"), ElementsAre("01|String|" + d + "|" + t + "|" + d + "|" + t + "|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Medewerkers"), ElementsAre("String|" + d + "|" + t + "|String|String|String|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Artikelen"), ElementsAre("String|" + d + "|String|String|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Locaties"), ElementsAre("String|" + address + "|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Kassaregisters"), ElementsAre("String|String|String|~|~|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Events"),
+  EXPECT_THAT(storedRows("SELECT * FROM BTWcodes"), ElementsAre("String|String|String|String|~|~|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Perioden"), ElementsAre("01|String|" + d + "|" + t + "|" + d + "|" + t + "|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Medewerkers"), ElementsAre("String|" + d + "|" + t + "|String|String|String|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Artikelen"), ElementsAre("String|" + d + "|String|String|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Locaties"), ElementsAre("String|" + address + "|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Kassaregisters"), ElementsAre("String|String|String|~|~|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Events"),
               ElementsAre("String|String|String|String|String|String|" + d + "|" + t + "|String|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Kassatransacties"),
+  EXPECT_THAT(storedRows("SELECT * FROM Kassatransacties"),
               ElementsAre("String|String|String|3.14|3.14|~|~|~|~|C|String|String|String|1|" + d + "|" + t + "|" + d +
                           "|" + t + "|String|String|String|String|String|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM Kassatransactieregels"),
+  EXPECT_THAT(storedRows("SELECT * FROM Kassatransactieregels"),
               ElementsAre("String|String|String|String|String|String|String|String|0.0|3.14|3.14|~|~|C|0.0|3.14|"
                           "String|String|String|String|String|String|String|String|" + d + "|" + t +
                           "|String|String|1|" + d + "|" + t + "|" + d + "|" + t +
                           "|String|String|String|String|String|0|3.14|C|3.14|~|~|String|String|String|String"));
-  EXPECT_THAT(rows("SELECT * FROM BTWdetails"), ElementsAre("String|String|String|T|String|0|3.14|C|3.14|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM BTWdetails"), ElementsAre("String|String|String|T|String|0|3.14|C|3.14|String|String"));
   EXPECT_EQ(count("Dagboek"), 0);
 }
 
@@ -189,7 +189,8 @@ TEST_F(XaaReaderTest, EachRecordTakesItsFieldsAndStamps) {
     ErrorModule::ResetERROR();
     const auto result = importXaa(c.file);
     EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-    EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
+    // A whole row ends with the administration number of the read.
+    EXPECT_THAT(c.query.rfind("SELECT *", 0) == 0 ? storedRows(c.query) : rows(c.query), ElementsAreArray(c.stored));
   }
 }
 

@@ -33,26 +33,26 @@ TEST_F(XarReaderTest, PublishedExampleFillsEveryTable) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
   const std::string t = "2001-12-17T09:30:47-05:00";
-  EXPECT_THAT(rows("SELECT * FROM Algemeen"),
+  EXPECT_THAT(storedRows("SELECT * FROM Algemeen"),
               ElementsAre("Stringaaaaaaaaaaa|1.2|" + t + "|~|" + t + "|" + t + "|String|Stringaa|String|Stringaaaaaa|Stringaaa"));
   // The foreign address follows the Dutch one: its fields are the last.
-  EXPECT_THAT(rows("SELECT * FROM Bestuurders"),
+  EXPECT_THAT(storedRows("SELECT * FROM Bestuurders"),
               ElementsAre("String|1|Stringaaa|String|String|String|String|String|Stri|String|String|String|AD"));
-  EXPECT_THAT(rows("SELECT * FROM Voertuigen"), ElementsAre("String|String|String|1|String|String|String|AD"));
-  EXPECT_THAT(rows("SELECT * FROM Voertuigsystemen"),
+  EXPECT_THAT(storedRows("SELECT * FROM Voertuigen"), ElementsAre("String|String|String|1|String|String|String|AD"));
+  EXPECT_THAT(storedRows("SELECT * FROM Voertuigsystemen"),
               ElementsAre("String|1|1|String|String|String|String|String|String|0|String|123456789012"));
-  EXPECT_THAT(rows("SELECT * FROM Gebruiksperioden"), ElementsAre("String|String|String|" + t + "|" + t));
-  EXPECT_THAT(rows("SELECT * FROM VoertuigEnSysteem"), ElementsAre("String|String|String|" + t + "|" + t));
+  EXPECT_THAT(storedRows("SELECT * FROM Gebruiksperioden"), ElementsAre("String|String|String|" + t + "|" + t));
+  EXPECT_THAT(storedRows("SELECT * FROM VoertuigEnSysteem"), ElementsAre("String|String|String|" + t + "|" + t));
   const std::string location = "String|String|~|String|String|String|AD|String";
   const std::string point = t + "|0.0|0.0|0|0|0.0|String";
-  EXPECT_THAT(rows("SELECT * FROM Ritten"),
+  EXPECT_THAT(storedRows("SELECT * FROM Ritten"),
               ElementsAre("String|~|String|String|0|1|0|0|String|0.0|~|~|" + location + "|" + location +
                           "|~|~|~|0.0|0.0|0.0|0|0.0|String|" + point + "|" + point + "|String|" + t + "|String"));
-  EXPECT_THAT(rows("SELECT * FROM Ritdetailpunten"), ElementsAre("1|String|" + t + "|0.0|0.0|0|0|0.0|~|0.0"));
-  EXPECT_THAT(rows("SELECT * FROM Pois"),
+  EXPECT_THAT(storedRows("SELECT * FROM Ritdetailpunten"), ElementsAre("1|String|" + t + "|0.0|0.0|0|0|0.0|~|0.0"));
+  EXPECT_THAT(storedRows("SELECT * FROM Pois"),
               ElementsAre("String|String|1|" + t + "|" + t + "|0.0|0.0|String|String|String|String|String|String|String|AD"));
-  EXPECT_THAT(rows("SELECT * FROM Events"), ElementsAre("String|String|" + t + "|1|String"));
-  EXPECT_THAT(rows("SELECT * FROM CustomEventTypes"), ElementsAre("String|String|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM Events"), ElementsAre("String|String|" + t + "|1|String"));
+  EXPECT_THAT(storedRows("SELECT * FROM CustomEventTypes"), ElementsAre("String|String|String"));
 }
 
 // The published example with its default namespace declared on the
@@ -162,7 +162,8 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
     ErrorModule::ResetERROR();
     const auto result = importXar(c.file);
     EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-    EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
+    // A whole row ends with the administration number of the read.
+    EXPECT_THAT(c.query.rfind("SELECT *", 0) == 0 ? storedRows(c.query) : rows(c.query), ElementsAreArray(c.stored));
   }
 }
 

@@ -60,6 +60,17 @@ class XmlImportTest : public ::testing::Test {
 
   // Rows of a query, columns joined by "|", NULL shown as "~".
   std::vector<std::string> rows(const std::string& sql) const { return JoinedRows(database(), sql); }
+  // Rows of a payroll, point-of-sale or trip table read in one run, which
+  // end with the administration number the run gave them (1): without it.
+  std::vector<std::string> storedRows(const std::string& sql) const {
+    std::vector<std::string> out;
+    for (auto r : rows(sql)) {
+      EXPECT_TRUE(r.size() >= 2 && r.compare(r.size() - 2, 2, "|1") == 0) << sql << ": " << r;
+      if (r.size() >= 2 && r.compare(r.size() - 2, 2, "|1") == 0) r.resize(r.size() - 2);
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
   std::string one(const std::string& sql) const {
     const auto r = rows(sql);
     return r.empty() ? "<no row>" : r.front();

@@ -199,7 +199,8 @@ TEST_F(CitizenNumbers, TheCheckFindsWhatTheRemovalDoesNotKnow) {
     SCOPED_TRACE(text);
     {
       db::Connection c(file());
-      c.exec("DELETE FROM VariabelDetailElement");
+      // An employee is stored once per administration.
+      c.exec("DELETE FROM VariabelDetailElement; DELETE FROM werknemer");
       c.exec("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('111222333', '1')");
       c.execute("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'x', ?), ('1', 'y', ?)",
                 std::string(text), std::string("Jansen ") + text);

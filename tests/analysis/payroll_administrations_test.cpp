@@ -1,0 +1,348 @@
+// Reads of payroll files through the window's job worker, the real reader
+// and real files, and every payroll result afterwards: one file, the same
+// data as a split set, two employers, two years of one employer. Whatever is
+// loaded beside an administration, its figures stay its own: a read of
+// several gives the one-file results of its files, added up here row by row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
+#include "core/db.h"
+#include "analysis/index_build.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "database/ravavide.h"
+#include "jobs/job_worker.h"
+#include "support/dataset_lines.h"
+#include "support/temp_dir.h"
+
+namespace sorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ADF = DeclaratiesADF;
+using jobs::JobEnd;
+
+std::string Fixture() {
+  return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+}
+
+std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
+  for (const auto& [from, to] : swaps) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The fixture's payroll of another employer in the same year, with other amounts.
+std::string OtherEmployer() {
+  return Replaced(Fixture(), {{"001234567L01", "009876543L01"},
+                              {"Voorbeeld Loon BV", "Ander Loon BV"},
+                              {"<Bdr>3000.00</Bdr>", "<Bdr>3100.00</Bdr>"},
+                              {"<Bdr>2100.00</Bdr>", "<Bdr>2150.40</Bdr>"},
+                              {"<PrAofHg>150.25</PrAofHg>", "<PrAofHg>160.25</PrAofHg>"},
+                              {"<EHPubUitk>125.50</EHPubUitk>", "<EHPubUitk>99.00</EHPubUitk>"}});
+}
+
+// The same employer a year earlier: other dates and amounts.
+std::string EarlierYear() {
+  return Replaced(Fixture(), {{"2025-", "2024-"},
+                              {"<Bljr>2025</Bljr>", "<Bljr>2024</Bljr>"},
+                              {"<Bdr>1000.00</Bdr>", "<Bdr>1250.00</Bdr>"},
+                              {"<Bdr>1500.25</Bdr>", "<Bdr>1400.75</Bdr>"},
+                              {"<PrUFO>20.00</PrUFO>", "<PrUFO>22.00</PrUFO>"}});
+}
+
+// The fixture as two parts, each whole as a part must be (header, employer
+// and wage components): employee P001 is in both, with the periods of its
+// first income relation in the first part and of its second in the second,
+// so its person, documents, addresses, relations and cars come twice.
+std::pair<std::string, std::string> SplitSet() {
+  const std::string all = Fixture();
+  const std::size_t first = all.find("<Wrknmr>");
+  const std::size_t second = all.find("<Wrknmr>", first + 1);
+  const std::size_t end = all.find("</auditfile>");
+  const std::string head = all.substr(0, first), p001 = all.substr(first, second - first),
+                    p002 = all.substr(second, end - second);
+  const std::size_t relation2 = p001.find("<InkVrhVst><NumIV>2");
+  const std::regex periods("<Lntdvk>.*?</Lntdvk>\n?");
+  const std::string one = p001.substr(0, relation2), two = p001.substr(relation2);
+  return {head + one + std::regex_replace(two, periods, "") + "</auditfile>\n",
+          head + std::regex_replace(one, periods, "") + two + p002 + "</auditfile>\n"};
+}
+
+// How the rows of a result add up over administrations: grouped by the key
+// columns with the sum columns added (the other columns hold the value of one
+// of the rows), or a list whose rows are the rows of each.
+struct Shape {
+  std::vector<int> keys;  // columns counted from 0; empty: a list
+  std::vector<int> sums;
+  int sumsFrom = -1;      // every column from here on is a sum too
+};
+
+struct Result {
+  std::string name;
+  std::function<Dataset(ADFanalyse&)> run;
+  Shape shape;
+};
+
+std::vector<Result> PayrollResults() {
+  const auto numbered = [](std::int64_t n, std::string component = "", std::string employee = "",
+                           std::string period = "") {
+    return [=](ADFanalyse& a) {
+      a.XASlooncomp = component;
+      a.XASwknrNR = employee;
+      a.period = period;
+      return a.DSanalyseXAS(n);
+    };
+  };
+  return {
+      {"loonstaat", numbered(1), {{0}, {}, 3}},
+      {"nettoloon per periode", numbered(2), {{0}, {3}}},
+      {"loonstaatkolom 03 van P001", numbered(3, "03", "P001"), {}},
+      {"looncomponenten", numbered(4), {{0}, {2, 3}}},
+      {"looncomponent L052", numbered(5, "L052"), {}},
+      {"werknemers details", numbered(6), {}},
+      {"sv dagen", numbered(7), {{0}, {2}}},
+      {"auto overzicht", numbered(9), {}},
+      {"nettoloon per werknemer", numbered(21), {{0}, {2}}},
+      {"nettoloon details", numbered(29), {}},
+      {"nettoloon details P002", numbered(29, "", "P002"), {}},
+      {"nettoloon details periode 3", numbered(29, "", "", "3"), {}},
+      {"loondetails", [](ADFanalyse& a) { return a.DSxasDetails(); }, {}},
+      {"premiedruk", [](ADFanalyse& a) { return a.DSxasPremies(); }, {{0}, {2}}},
+  };
+}
+
+bool IsSum(const Shape& s, int col) {
+  return (s.sumsFrom >= 0 && col >= s.sumsFrom) || std::find(s.sums.begin(), s.sums.end(), col) != s.sums.end();
+}
+
+std::string Key(const Dataset& ds, std::int64_t row, const Shape& s) {
+  std::string key;
+  for (int k : s.keys) key += ds.GetCell(row, k + 1) + "\x1f";
+  return key;
+}
+
+// The result of several administrations against the results of each alone.
+void ExpectAddedUp(const Dataset& actual, const std::vector<Dataset>& each, const Shape& shape,
+                   const std::string& name) {
+  ASSERT_FALSE(each.empty());
+  EXPECT_EQ(actual.sHead, each.front().sHead) << name;
+  EXPECT_EQ(actual.stype, each.front().stype) << name;
+  if (shape.keys.empty()) {
+    std::vector<std::string> expected;
+    for (const Dataset& ds : each)
+      for (const auto& line : Lines(ds)) expected.push_back(line);
+    EXPECT_EQ(Sorted(Lines(actual)), Sorted(expected)) << name;
+    return;
+  }
+  struct Expected {
+    std::vector<std::set<std::string>> cells;
+    std::vector<double> sums;
+    std::vector<bool> anySum;
+  };
+  std::map<std::string, Expected> rows;
+  const auto columns = static_cast<int>(each.front().colcount);
+  for (const Dataset& ds : each) {
+    ASSERT_EQ(ds.colcount, columns) << name;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
+      Expected& e = rows[Key(ds, r, shape)];
+      e.cells.resize(columns);
+      e.sums.resize(columns, 0.0);
+      e.anySum.resize(columns, false);
+      for (int c = 0; c < columns; ++c) {
+        const std::string cell = ds.GetCell(r, c + 1);
+        if (!IsSum(shape, c)) {
+          e.cells[c].insert(cell);
+        } else if (!cell.empty()) {
+          e.sums[c] += std::stod(cell);
+          e.anySum[c] = true;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(actual.rowcount, static_cast<std::int64_t>(rows.size())) << name;
+  std::set<std::string> seen;
+  for (std::int64_t r = 1; r <= actual.rowcount; ++r) {
+    const std::string key = Key(actual, r, shape);
+    ASSERT_TRUE(rows.count(key)) << name << ": row " << r;
+    EXPECT_TRUE(seen.insert(key).second) << name << ": row " << r << " twice";
+    const Expected& e = rows.at(key);
+    for (int c = 0; c < columns; ++c) {
+      const std::string cell = actual.GetCell(r, c + 1);
+      if (!IsSum(shape, c)) {
+        EXPECT_TRUE(e.cells[c].count(cell)) << name << ": row " << r << " column " << c + 1 << " " << cell;
+      } else if (!e.anySum[c]) {
+        EXPECT_EQ(cell, "") << name << ": row " << r << " column " << c + 1;
+      } else {
+        ASSERT_FALSE(cell.empty()) << name << ": row " << r << " column " << c + 1;
+        EXPECT_NEAR(std::stod(cell), e.sums[c], 0.001) << name << ": row " << r << " column " << c + 1;
+      }
+    }
+  }
+}
+
+class PayrollAdministrations : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path data = dir / "data";
+  fs::path working = data / "data.sqlite";
+
+  void SetUp() override {
+    fs::create_directories(data);
+    ADF::bCheckRelaties = true;
+    ADF::bUniekeCompanyID = false;
+    ADF::bDeleteSpecial = false;
+    ADF::bOPTIONaddrelationType = false;
+    DECLenFUNCTIES::bSortADFfiles = false;
+  }
+  void TearDown() override { analysis::StopIndexBuild(); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    WriteFile(dir / name, text);
+    return dir / name;
+  }
+  // As the window's job: parts of one administration, or separate ones.
+  JobEnd Read(std::vector<fs::path> files, bool parts) {
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    ADF::sADFactie = std::string("READ");
+    ADF::fADFfile = std::move(files);
+    ADF::bMultipleOpgedeeld = parts;
+    ADF::bOPTIONmultiple = true;
+    ADF::fADFdb = working;
+    RAVavide engine;
+    const JobEnd end = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+    return end;
+  }
+  std::vector<Dataset> Results() const {
+    std::vector<Dataset> out;
+    for (const Result& r : PayrollResults()) {
+      ADFanalyse a;
+      a.fDatabase = working;
+      out.push_back(r.run(a));
+    }
+    return out;
+  }
+  Dataset Card(const std::function<Dataset(ADFanalyse&)>& run) const {
+    ADFanalyse a;
+    a.fDatabase = working;
+    return run(a);
+  }
+  // Every result of one file read alone.
+  std::vector<Dataset> Alone(const fs::path& file) {
+    EXPECT_EQ(Read({file}, false), JobEnd::Completed) << ErrorModule::ReportText();
+    return Results();
+  }
+};
+
+TEST_F(PayrollAdministrations, SplitSetGivesTheFiguresOfTheWholeFile) {
+  const fs::path whole = Write("loon.xml", Fixture());
+  const std::vector<Dataset> one = Alone(whole);
+  const Dataset employer = Card([](ADFanalyse& a) { return a.DSxasInhoudingsplichtige(); });
+  const Dataset employee = Card([](ADFanalyse& a) { return a.DSxasWerknemer("P001"); });
+  ASSERT_GT(one.front().rowcount, 0);
+
+  const auto [first, second] = SplitSet();
+  // Run twice: the second read finds nothing left of the first.
+  for (int run = 0; run < 2; ++run) {
+    const fs::path a = Write("deel_1.xml", first), b = Write("deel_2.xml", second);
+    ASSERT_EQ(Read({a, b}, true), JobEnd::Completed) << ErrorModule::ReportText();
+    // The parts repeat their master data value for value: nothing to name.
+    EXPECT_EQ(ErrorModule::ReportText().find("Rijen niet opgeslagen"), std::string::npos)
+        << ErrorModule::ReportText();
+    const std::vector<Dataset> split = Results();
+    const auto results = PayrollResults();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(split[i].sHead, one[i].sHead) << results[i].name;
+      EXPECT_EQ(split[i].stype, one[i].stype) << results[i].name;
+      EXPECT_EQ(Sorted(Lines(split[i])), Sorted(Lines(one[i]))) << results[i].name;
+    }
+    EXPECT_EQ(Lines(Card([](ADFanalyse& a) { return a.DSxasInhoudingsplichtige(); })), Lines(employer));
+    EXPECT_EQ(Lines(Card([](ADFanalyse& a) { return a.DSxasWerknemer("P001"); })), Lines(employee));
+  }
+  // The build after the read stored the summary; once a line changes it is
+  // read from the lines again, with the same result.
+  {
+    db::Connection c(working, db::OpenMode::ReadWrite);
+    ASSERT_TRUE(analysis::PayrollComponentsCurrent(c));
+    c.exec("UPDATE wknrLooncomponent SET Bdr = Bdr WHERE rowid = 1");
+    EXPECT_FALSE(analysis::PayrollComponentsCurrent(c));
+  }
+  const auto results = PayrollResults();
+  const std::vector<Dataset> again = Results();
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(Sorted(Lines(again[i])), Sorted(Lines(one[i]))) << results[i].name << " from the lines";
+}
+
+TEST_F(PayrollAdministrations, RepeatWithOtherValuesIsNamedAndTheFirstKept) {
+  const std::vector<Dataset> one = Alone(Write("loon.xml", Fixture()));
+  auto [first, second] = SplitSet();
+  second = Replaced(second, {{"<OmsLncmp>Salaris</OmsLncmp>", "<OmsLncmp>Salaris nieuw</OmsLncmp>"},
+                             {"<SignNm>Jansen</SignNm>", "<SignNm>Jansen-de Wit</SignNm>"}});
+  ASSERT_EQ(Read({Write("deel_1.xml", first), Write("deel_2.xml", second)}, true), JobEnd::Completed)
+      << ErrorModule::ReportText();
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("looncomponent: 1 rij(en) genegeerd; sleutel (IdLncmp):\n    L001"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("werknemer: 1 rij(en) genegeerd; sleutel (Persnr):\n    P001"), std::string::npos) << report;
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const std::vector<Dataset> split = Results();
+  const auto results = PayrollResults();
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_EQ(Sorted(Lines(split[i])), Sorted(Lines(one[i]))) << results[i].name;
+}
+
+TEST_F(PayrollAdministrations, SeveralAdministrationsAddTheirOwnFigures) {
+  struct Case {
+    std::string what, other;
+  };
+  const std::vector<Case> cases = {{"two employers", OtherEmployer()}, {"two years of one employer", EarlierYear()}};
+  for (const Case& k : cases) {
+    const fs::path a = Write("a.xml", Fixture()), b = Write("b.xml", k.other);
+    const std::vector<std::vector<Dataset>> each = {Alone(a), Alone(b)};
+    const std::vector<Dataset> cardA = {Card([](ADFanalyse& x) { return x.DSxasInhoudingsplichtige(); })};
+    // Both orders of reading.
+    for (const auto& files : std::vector<std::vector<fs::path>>{{a, b}, {b, a}}) {
+      const std::string name = k.what + (files.front() == a ? "" : ", other order");
+      ASSERT_EQ(Read(files, false), JobEnd::Completed) << name << ": " << ErrorModule::ReportText();
+      EXPECT_EQ(ErrorModule::ReportText().find("Rijen niet opgeslagen"), std::string::npos) << name;
+      const std::vector<Dataset> both = Results();
+      const auto results = PayrollResults();
+      for (std::size_t i = 0; i < results.size(); ++i)
+        ExpectAddedUp(both[i], {each[0][i], each[1][i]}, results[i].shape, name + ": " + results[i].name);
+    }
+  }
+}
+
+// The employer card of several administrations: each one's employer and
+// levies in the order read, an empty row between them.
+TEST_F(PayrollAdministrations, EmployerCardPerAdministration) {
+  const fs::path a = Write("a.xml", Fixture()), b = Write("b.xml", OtherEmployer());
+  const auto card = [](ADFanalyse& x) { return x.DSxasInhoudingsplichtige(); };
+  ASSERT_EQ(Read({a}, false), JobEnd::Completed);
+  const std::vector<std::string> first = Lines(Card(card));
+  ASSERT_EQ(Read({b}, false), JobEnd::Completed);
+  const std::vector<std::string> second = Lines(Card(card));
+  ASSERT_EQ(Read({a, b}, false), JobEnd::Completed) << ErrorModule::ReportText();
+  std::vector<std::string> expected = first;
+  expected.push_back("||");
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(Lines(Card(card)), expected);
+}
+
+}  // namespace
+}  // namespace sorvex::test
