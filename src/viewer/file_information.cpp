@@ -52,8 +52,13 @@ void CompanyGroups(db::Connection& c, Writer& w, bool financial) {
     present("ADFtype");
     present("taxRegistrationCountry");
     always("taxRegIdent");
-    db::Statement addresses = c.prepare("SELECT * FROM Adressen WHERE custSupID = '****' AND companyIdent = ?");
+    // Of this administration: its company and year (a row without a year
+    // belongs to every year of its company).
+    db::Statement addresses = c.prepare(
+        "SELECT * FROM Adressen WHERE custSupID = '****' AND companyIdent IS ?1 "
+        "AND ifnull(fiscalYear, '') IN ('', ifnull(?2, '')) ORDER BY rowid");
     addresses.bind(1, Column(st, "companyIdent"));
+    addresses.bind(2, Column(st, "fiscalYear"));
     while (addresses.step()) {
       const std::string prefix = EqualsNoCase(Column(addresses, "ADRESsoort").value_or(""), "S") ? "STREET" : "POSTAL";
       for (std::string_view f :

@@ -347,7 +347,9 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 4:
       if (t == Tag::streetAddress || t == Tag::postalAddress) {
-        DBrecAdress.set(Adressen::companyIdent, sCompanyID);
+        // Of this administration's year: another year of the company may
+        // have another address.
+        setCompanyAndYear(Rec::Address);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = 3;
       }

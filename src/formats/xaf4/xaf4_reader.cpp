@@ -277,7 +277,9 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     case kCompanyAddress:
       if (t == Tag::streetAddress) {
-        DBrecAdress.set(Adressen::companyIdent, sCompanyID);
+        // Of this administration's year: another year of the company may
+        // have another address.
+        setCompanyAndYear(Rec::Address);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = kCompany;
       }
