@@ -47,7 +47,8 @@ std::string ReportCacheInputs(std::string_view report) {
       Line(out, "zoektermen", std::to_string(terms->size()));
       for (const auto& term : *terms) Line(out, "zoekterm", term);
     } else {
-      // Unreadable terms match no stored entry: the report runs and says why.
+      // Unreadable terms are an input of their own: once they can be read,
+      // nothing stored without them is served.
       Line(out, "zoektermen-onleesbaar", failure);
     }
   }
@@ -57,7 +58,6 @@ std::string ReportCacheInputs(std::string_view report) {
 std::optional<Dataset> CurrentReportResult(const std::filesystem::path& database, std::string_view report,
                                            const std::string& inputs) {
   if (!NoMainFilter() || !IsCachedReport(report)) return std::nullopt;
-  if (inputs.find("zoektermen-onleesbaar=") != std::string::npos) return std::nullopt;
   auto stored = DatasetCACHE::LoadCurrentDataset(database, std::string(report), inputs);
   if (!stored) return std::nullopt;
   return std::move(*stored);
@@ -70,7 +70,6 @@ void KeepReportResult(const std::filesystem::path& database, std::string_view re
   // without rows, and an empty one is cheap to compute again.
   if (!NoMainFilter() || !IsCachedReport(report) || result.colcount <= 0) return;
   if ((report == "RGSFS" || report == "ZOEKT") && result.rowcount <= 0) return;
-  if (inputs.find("zoektermen-onleesbaar=") != std::string::npos) return;
   DatasetCACHE::SaveCurrentDataset(database, &result, std::string(report), inputs);
 }
 

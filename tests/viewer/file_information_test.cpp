@@ -55,15 +55,12 @@ TEST(FileInformation, FinancialGroupsAndSummary) {
       {"A", "2023", "taxRegIdent", ""},
       {"A", "2023", "STREETstreetname", "Dorpsstraat"},
       {"A", "2023", "STREETcity", "Utrecht"},
-      {"A", "2023", "POSTALcity", "Zeist"},
       {"A", "2023", "sourceFileName", "a23.xaf"},
       {"A", "2024", "companyName", "Alfa BV"},
       {"A", "2024", "Commercenr", ""},
       {"A", "2024", "startDate", "2024-01-01"},
       {"A", "2024", "curCode", "EUR"},
       {"A", "2024", "taxRegIdent", "NL1"},
-      {"A", "2024", "STREETstreetname", "Dorpsstraat"},
-      {"A", "2024", "STREETcity", "Utrecht"},
       {"A", "2024", "POSTALcity", "Zeist"},
       {"B", "2024", "companyName", ""},
       {"B", "2024", "Commercenr", ""},
@@ -77,9 +74,9 @@ TEST(FileInformation, FinancialGroupsAndSummary) {
       {"****", "****", "SourceFile02", "a24.xaf"},
   };
   EXPECT_EQ(Rows(d), expected);
-  EXPECT_EQ(FolderRows(d), (std::vector<std::int64_t>{1, 12, 20, 23}));
-  EXPECT_EQ(DetailRows(d, "a", "2024"), (std::vector<std::int64_t>{13, 14, 15, 16, 17, 18, 19}));
-  EXPECT_EQ(DetailRows(d, "****", "****"), (std::vector<std::int64_t>{24, 25, 26, 27, 28, 29}));
+  EXPECT_EQ(FolderRows(d), (std::vector<std::int64_t>{1, 11, 17, 20}));
+  EXPECT_EQ(DetailRows(d, "a", "2024"), (std::vector<std::int64_t>{12, 13, 14, 15, 16}));
+  EXPECT_EQ(DetailRows(d, "****", "****"), (std::vector<std::int64_t>{21, 22, 23, 24, 25, 26}));
 
   // Point of sale: no Commercenr and no RGSVersion rows; other kinds: the summary only.
   const Table pos = Rows(LoadFileInformation(file, "POS"));

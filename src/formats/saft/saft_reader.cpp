@@ -282,9 +282,7 @@ void XMLsaft::close(Tag t) {
         }
         insert(rows_.algemeen, DBrecHeader);
         for (Record& a : heldHeaderAddresses_) {
-          // Of this administration's year, as its other rows.
-          a.set(Adressen::companyIdent, sCompanyID);
-          if (!sJaar.empty()) a.set(Adressen::fiscalYear, sJaar);
+          setCompanyAddressKeys(a);
           insert(rows_.adressen, a);
         }
         heldHeaderAddresses_.clear();

@@ -261,9 +261,7 @@ void XMLxaf2::close(Tag t) {
       if (t == Tag::header) {
         if (file_.bFirst) {
           insert(rows_.algemeen, DBrecHeader);
-          // Of this administration's year: another year of the company may
-          // have another address.
-          setCompanyAndYear(Rec::Address);
+          setCompanyAddressKeys(DBrecAdress);
           insert(rows_.adressen, DBrecAdress);
         }
         iXMLfase = 1;

@@ -347,9 +347,7 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 4:
       if (t == Tag::streetAddress || t == Tag::postalAddress) {
-        // Of this administration's year: another year of the company may
-        // have another address.
-        setCompanyAndYear(Rec::Address);
+        setCompanyAddressKeys(DBrecAdress);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = 3;
       }

@@ -277,9 +277,7 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     case kCompanyAddress:
       if (t == Tag::streetAddress) {
-        // Of this administration's year: another year of the company may
-        // have another address.
-        setCompanyAndYear(Rec::Address);
+        setCompanyAddressKeys(DBrecAdress);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = kCompany;
       }
