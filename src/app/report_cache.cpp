@@ -58,8 +58,12 @@ std::string ReportCacheInputs(std::string_view report) {
 std::optional<Dataset> CurrentReportResult(const std::filesystem::path& database, std::string_view report,
                                            const std::string& inputs) {
   if (!NoMainFilter() || !IsCachedReport(report)) return std::nullopt;
-  auto stored = DatasetCACHE::LoadCurrentDataset(database, std::string(report), inputs);
+  std::string note;
+  auto stored = DatasetCACHE::LoadCurrentDataset(database, std::string(report), inputs, &note);
   if (!stored) return std::nullopt;
+  // The banner the result was first shown with (accounts without an RGS
+  // code, accounts of several administrations) comes with it.
+  ADF::sExtraInfo = note;
   return std::move(*stored);
 }
 
@@ -70,7 +74,7 @@ void KeepReportResult(const std::filesystem::path& database, std::string_view re
   // without rows, and an empty one is cheap to compute again.
   if (!NoMainFilter() || !IsCachedReport(report) || result.colcount <= 0) return;
   if ((report == "RGSFS" || report == "ZOEKT") && result.rowcount <= 0) return;
-  DatasetCACHE::SaveCurrentDataset(database, &result, std::string(report), inputs);
+  DatasetCACHE::SaveCurrentDataset(database, &result, std::string(report), inputs, ADF::sExtraInfo.get());
 }
 
 std::optional<Dataset> RunCachedReport(const std::filesystem::path& database, std::string_view report,

@@ -19,12 +19,13 @@ std::string ReportCacheInputs(std::string_view report);
 
 // The stored result of `report`, when no main filter is set and it is still
 // current for `database` and `inputs` (ReportCacheInputs, taken before the
-// report runs, so a result is kept under what it was made from).
+// report runs, so a result is kept under what it was made from). Puts the
+// banner text it was kept with into sExtraInfo.
 std::optional<Dataset> CurrentReportResult(const std::filesystem::path& database, std::string_view report,
                                            const std::string& inputs);
 
 // Keeps a fresh result of `report`, made from `inputs`, when no main filter
-// is set.
+// is set, with the banner text the run left in sExtraInfo.
 void KeepReportResult(const std::filesystem::path& database, std::string_view report, const std::string& inputs,
                       const Dataset& result);
 

@@ -27,7 +27,7 @@ constexpr const char* kTableDefinition =
 // table of the entries keeps its own layout.
 constexpr const char* kKeyTableDefinition =
     "CREATE TABLE IF NOT EXISTS DatasetCacheKey (cacheName TEXT PRIMARY KEY, inputs TEXT NOT NULL, "
-    "stamp TEXT NOT NULL)";
+    "stamp TEXT NOT NULL, note TEXT)";
 
 bool refused(const std::string& name) { return sorvex::TrimView(name).empty(); }
 
@@ -262,25 +262,27 @@ std::optional<std::uint32_t> DatabaseChangeCounter(const std::filesystem::path& 
 }
 
 std::shared_ptr<Dataset> LoadCurrentDataset(const std::filesystem::path& database, const std::string& report,
-                                            const std::string& inputs) {
+                                            const std::string& inputs, std::string* note) {
   if (refused(report)) return nullptr;
   std::string json;
   try {
     Connection conn(database, sorvex::db::OpenMode::ReadOnly);
     sorvex::db::Transaction tx(conn, false);
     auto st = conn.prepare(
-        "SELECT k.inputs, k.stamp, j.jsonData FROM DatasetCacheKey k JOIN DatasetCacheJSON j "
+        "SELECT k.inputs, k.stamp, j.jsonData, k.note FROM DatasetCacheKey k JOIN DatasetCacheJSON j "
         "ON j.cacheName = k.cacheName WHERE k.cacheName = ?");
     st.bind(1, report);
     if (!st.step() || st.isNull(0) || st.isNull(1)) return nullptr;
     const std::string storedInputs = st.getText(0), stamp = st.getText(1);
     json = st.getText(2);
+    const std::string storedNote = st.isNull(3) ? std::string() : st.getText(3);
     st.reset();
     // Read after the entry, under the same lock: the entry and the counter
     // are of one moment.
     const auto now = momentOf(conn);
     if (!now || storedInputs != inputs || stamp != now->text()) return nullptr;
     tx.commit();
+    if (note) *note = storedNote;
   } catch (const Error&) {
     return nullptr;
   }
@@ -289,7 +291,7 @@ std::shared_ptr<Dataset> LoadCurrentDataset(const std::filesystem::path& databas
 }
 
 bool SaveCurrentDataset(const std::filesystem::path& database, const Dataset* table, const std::string& report,
-                        const std::string& inputs) {
+                        const std::string& inputs, const std::string& note) {
   if (!table || refused(report)) return false;
   std::string json;
   try {
@@ -315,8 +317,8 @@ bool SaveCurrentDataset(const std::filesystem::path& database, const Dataset* ta
         "INSERT INTO DatasetCacheJSON (cacheName, sourceFile, companyIdent, fiscalYear, createdAt, progversie, "
         "jsonData) VALUES (?, '', '', '', datetime('now'), ?, ?)",
         report, DECLenFUNCTIES::sProgvers, json);
-    conn->execute("INSERT OR REPLACE INTO DatasetCacheKey (cacheName, inputs, stamp) VALUES (?, ?, ?)", report,
-                  inputs, next.text());
+    conn->execute("INSERT OR REPLACE INTO DatasetCacheKey (cacheName, inputs, stamp, note) VALUES (?, ?, ?, ?)",
+                  report, inputs, next.text(), note);
     tx.commit();
   } catch (const Error&) {
     return false;

@@ -31,12 +31,13 @@ bool DatasetCacheDelete();
 // program, makes every entry miss; so does another inputs text. The entry
 // itself is the one under `report` above, beside it the table
 // DatasetCacheKey keeps its inputs and the moment of the content.
+// `note` receives the banner text the result was shown with.
 std::shared_ptr<Dataset> LoadCurrentDataset(const std::filesystem::path& database, const std::string& report,
-                                            const std::string& inputs);
+                                            const std::string& inputs, std::string* note = nullptr);
 // Stores the table as the current entry of `report`; false when it could
 // not be stored or the store could not be confirmed (then no entry is served).
 bool SaveCurrentDataset(const std::filesystem::path& database, const Dataset* table, const std::string& report,
-                        const std::string& inputs);
+                        const std::string& inputs, const std::string& note = {});
 // SQLite's file change counter of the database: it moves with every
 // committed write transaction. None when the file cannot be read as one.
 std::optional<std::uint32_t> DatabaseChangeCounter(const std::filesystem::path& database);

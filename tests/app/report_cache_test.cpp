@@ -218,6 +218,34 @@ TEST_F(ReportCache, EveryChangeOfWhatAReportIsMadeFromGivesTheFreshResult) {
   }
 }
 
+// A stored result comes with the banner a fresh run shows with it: the
+// accounts without an RGS code, the accounts of several administrations.
+TEST_F(ReportCache, AStoredResultComesWithItsBanner) {
+  ASSERT_EQ(Read("kas.xaf", CashFile("12.50")), JobEnd::Completed) << ErrorModule::ReportText();
+  ChangeDataBehindTheBack("UPDATE Grootboek SET leadReference = NULL WHERE accID = '8000'");
+  // Two years whose accounts share their numbers, summed in one balance.
+  ChangeDataBehindTheBack(
+      "INSERT INTO Transactieregels (accID, amnt, amntTp, companyIdent, fiscalYear) "
+      "SELECT accID, amnt, amntTp, companyIdent, '2023' FROM Transactieregels");
+  ChangeDataBehindTheBack(
+      "INSERT INTO Grootboek (accID, accDesc, accTp, leadReference, companyIdent, fiscalYear) "
+      "SELECT accID, accDesc, accTp, leadReference, companyIdent, '2023' FROM Grootboek");
+  for (const std::string report : {"PSB", "RGSFS"}) {
+    SCOPED_TRACE(report);
+    ADF::sExtraInfo.set("");
+    const Run fresh = RunReport(report);
+    const std::string banner = ADF::sExtraInfo.get();
+    EXPECT_FALSE(fresh.fromCache);
+    EXPECT_FALSE(banner.empty());
+    ADF::sExtraInfo.set("");  // the viewer takes it
+    const Run stored = RunReport(report);
+    EXPECT_TRUE(stored.fromCache);
+    EXPECT_EQ(stored.table, fresh.table);
+    EXPECT_EQ(ADF::sExtraInfo.get(), banner);
+  }
+  ADF::sExtraInfo.set("");
+}
+
 // A stored entry is of one file at one moment: a copy through SQLite (whose
 // change counter starts again) or a write by any connection makes it miss,
 // also after as many writes as bring the copy's counter back to the
