@@ -1,5 +1,7 @@
 #include "app/report_cache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "analysis/adf_analyse.h"
@@ -7,6 +9,7 @@
 #include "app/opening_sequence.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
+#include "core/resources.h"
 
 namespace sorvex::app {
 
@@ -40,7 +43,18 @@ std::string ReportCacheInputs(std::string_view report) {
   Line(out, "versie", DECLenFUNCTIES::sProgvers);
   Line(out, "filterentiteit", ADF::sFILTERentity.get());
   Line(out, "filterjaar", ADF::sFILTERyear.get());
-  if (report == "RGSFS") Line(out, "rgsversie", ADF::sRGSversie);
+  if (report == "RGSFS") {
+    Line(out, "rgsversie", ADF::sRGSversie);
+    // The reference chart it is laid out by, as the file it is now.
+    const std::filesystem::path chart = ResourceFolder() / ("RGS" + ADF::sRGSversie + ".sqlite");
+    struct stat st {};
+    Line(out, "rgsreferentie",
+         ::stat(chart.c_str(), &st) != 0
+             ? chart.string() + " ontbreekt"
+             : chart.string() + " " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                   std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec));
+  }
   if (report == "ZOEKT") {
     std::string failure;
     if (const auto terms = analysis::ReadActiveSearchTerms(failure)) {

@@ -21,6 +21,7 @@
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
+#include "core/resources.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
@@ -80,7 +81,7 @@ Table Fresh(const fs::path& database, const std::string& report) {
 class ReportCache : public ::testing::Test {
  protected:
   sorvex::test::SettingsFixture settings;
-  sorvex::test::TempDir dir;
+  sorvex::test::TempDir dir, charts;
   fs::path data = dir / "data";
   fs::path working = data / "data.sqlite";
   std::string oldVersion = DECLenFUNCTIES::sProgvers;
@@ -174,12 +175,23 @@ TEST_F(ReportCache, EveryChangeOfWhatAReportIsMadeFromGivesTheFreshResult) {
          ASSERT_EQ(out.end, sorvex::tools::RestoreEnd::Restored) << out.error;
        },
        all},
+      {"the RGS reference chart replaced by one without the sales code",
+       [&] {
+         const fs::path chart = charts.path() / "RGS37.sqlite";
+         fs::copy_file(sorvex::ResourceFolder() / "RGS37.sqlite", chart, fs::copy_options::overwrite_existing);
+         sorvex::SetResourceFolder(charts.path());
+         sorvex::db::Connection c(chart);
+         c.exec("DELETE FROM RGScodes WHERE Referentiecode LIKE 'WOmz%'");
+       },
+       {"RGSFS"}},
       {"a new read", [&] { ASSERT_EQ(Read("nieuw.xaf", CashFile("33.33")), JobEnd::Completed); }, all},
       {"another program version", [] { DECLenFUNCTIES::sProgvers = "2.16"; }, all},
   };
 
+  const fs::path resources = sorvex::ResourceFolder();
   for (const auto& report : all) {
     SCOPED_TRACE(report);
+    sorvex::SetResourceFolder(resources);
     DECLenFUNCTIES::sProgvers = "2.15a";
     sorvex::test::SetSearchTerms({{"contant", "Kas"}}, {{"Kas", "aan"}});
     ASSERT_EQ(Read("kas.xaf", CashFile("12.50")), JobEnd::Completed) << ErrorModule::ReportText();
@@ -216,6 +228,7 @@ TEST_F(ReportCache, EveryChangeOfWhatAReportIsMadeFromGivesTheFreshResult) {
     sorvex::database::ClearMainFilter();
     EXPECT_TRUE(RunReport(report).fromCache);
   }
+  sorvex::SetResourceFolder({});
 }
 
 // A stored result comes with the banner a fresh run shows with it: the
