@@ -121,6 +121,34 @@ TEST(FileInformation, PayrollGroup) {
   EXPECT_FALSE(name.message.empty());
 }
 
+// Two payroll files read side by side: each employer with its own year and
+// header details, never the other's.
+TEST(FileInformation, PayrollGroupPerFileRead) {
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+  db::Connection c(file);
+  c.exec("INSERT INTO Inhoudingsplichtige (Lhnr, Nm, TwDlNm, streetname) VALUES "
+         "('LH1', 'Bakkerij', '', 'Kerkstraat'), ('LH2', 'Slagerij', 'Zn', 'Markt')");
+  c.exec("INSERT INTO Algemeen (Bljr, AandatAud, TotAantInkVrhVast) VALUES ('2024', '2025-01-10', 3), "
+         "('2023', '2024-01-12', 8)");
+  const Table rows = Rows(LoadFileInformation(file, "SAL"));
+  const Table groups(rows.begin(), rows.begin() + 10);
+  EXPECT_EQ(groups, (Table{
+                        {"LH1", "2024", "companyName", "Bakkerij"},
+                        {"LH1", "2024", "Aanmaakdatum", "2025-01-10"},
+                        {"LH1", "2024", "Aantal werknemers", "3.0"},
+                        {"LH1", "2024", "streetname", "Kerkstraat"},
+                        {"LH1", "2024", "Lhnr", "LH1"},
+                        {"LH2", "2023", "companyName", "Slagerij Zn"},
+                        {"LH2", "2023", "Aanmaakdatum", "2024-01-12"},
+                        {"LH2", "2023", "Aantal werknemers", "8.0"},
+                        {"LH2", "2023", "streetname", "Markt"},
+                        {"LH2", "2023", "Lhnr", "LH2"},
+                    }));
+  EXPECT_EQ(rows[10][2], "GENERIEK");
+}
+
 TEST(FileInformation, FieldEditsAndRename) {
   test::TempDir dir;
   const auto file = Financial(dir);
