@@ -50,9 +50,11 @@ Value Quotient(double numerator, double denominator) {
 }
 
 // The eight figures of one period; the W balances come in as read and are
-// negated here, as the formulas hold them.
+// negated here, as the formulas hold them. EBITDA is the result before what
+// the profit after tax has already paid: taxes, the financial result and
+// depreciation are added back, not subtracted again.
 std::array<Value, 8> Ratios(const Balances& s) {
-  const double w = -s[W], fbe = -s[WFbeRls], afs = -s[WAfs], bel = -s[WBel];
+  const double w = -s[W], fbe = -s[WFbeRls];
   return {{
       Quotient(s[BEff] + s[BLim] + s[BVor] + s[BPro] + s[BVrd], -s[BSch]),
       Quotient(s[BEff] + s[BLim] + s[BVor], -s[BSch]),
@@ -61,7 +63,7 @@ std::array<Value, 8> Ratios(const Balances& s) {
       Quotient(fbe, -(s[BVrz] + s[BAad] + s[BLas] + s[BSch])),
       Quotient(fbe + w, -(s[BAad] + s[BEiv] + s[BVrz] + s[BLas] + s[BSch])),
       {w},
-      {(afs + w) + bel},
+      {w + s[WBel] + s[WFbeRls] + s[WAfs]},
   }};
 }
 

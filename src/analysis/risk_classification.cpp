@@ -6,6 +6,7 @@
 #include "analysis/adf_analyse.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
+#include "core/stored_date.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
 
@@ -18,20 +19,23 @@ std::int64_t WholePart(double v) {
   return static_cast<std::int64_t>(std::fmin(kMax, std::trunc(v)));
 }
 
-// Saturday or Sunday; a text that is not a date "yyyy-mm-dd" is neither.
+// Saturday or Sunday; a text that is not a stored date is neither (a date
+// with a time counts on its day).
 bool InWeekend(std::string_view d) {
-  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
-  int y = 0, m = 0, day = 0;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (d[i] < '0' || d[i] > '9') return false;
-  y = std::stoi(std::string(d.substr(0, 4)));
-  m = std::stoi(std::string(d.substr(5, 2)));
-  day = std::stoi(std::string(d.substr(8, 2)));
+  const auto date = ReadStoredDate(d);
+  if (!date) return false;
   using namespace std::chrono;
-  const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(day)}};
-  if (!ymd.ok()) return false;
+  const year_month_day ymd{year{date->year}, month{static_cast<unsigned>(date->month)},
+                           std::chrono::day{static_cast<unsigned>(date->day)}};
   const weekday w{sys_days{ymd}};
   return w == Saturday || w == Sunday;
+}
+
+// A date with a time is on a holiday when its day is.
+bool OnHoliday(std::string_view d, const RiskContext& cx) {
+  if (cx.holidays.count(std::string(d))) return true;
+  const auto date = d.size() > 10 ? ReadStoredDate(d) : std::nullopt;
+  return date && cx.holidays.count(IsoDateText(*date));
 }
 
 }  // namespace
@@ -99,7 +103,7 @@ RiskRow ScoreLine(const RiskLine& line, const RiskContext& cx) {
     }
   }
   if (s.weekend && ((s.dateT && InWeekend(line.trDt)) || (s.dateE && InWeekend(line.effDate)))) r.flag_weekend = 1;
-  if (s.feestdag && ((s.dateT && cx.holidays.count(line.trDt)) || (s.dateE && cx.holidays.count(line.effDate))))
+  if (s.feestdag && ((s.dateT && OnHoliday(line.trDt, cx)) || (s.dateE && OnHoliday(line.effDate, cx))))
     r.flag_holiday = 1;
   std::int64_t zWeight = 0;
   if (r.flag_Z2) zWeight = zInt >= 25 ? s.fct_zscore3 : zInt >= 16 ? s.fct_zscore2 : s.fct_zscore1;
@@ -171,7 +175,7 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       ADFanalyse calendar;
       db::Statement st = c.prepare(
           "SELECT DISTINCT strftime('%Y', trDt) AS Jaar FROM Transactieregels WHERE trDt GLOB "
-          "'20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' AND trDt IS NOT NULL ORDER BY Jaar");
+          "'20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]*' AND trDt IS NOT NULL ORDER BY Jaar");
       while (st.step())
         if (!st.isNull(0))
           for (const auto& f : calendar.FeestdagenNL(st.getInt(0))) cx.holidays.insert(f.datum);

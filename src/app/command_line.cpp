@@ -210,6 +210,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   };
   auto readable = [](const std::string& c) { return Convertible(c) && RAVavide::CanRead(c); };
   std::error_code ec;
+  std::vector<bool> identTaken;
   if (cl.form == CommandLine::Form::File) {
     if (!fs::is_regular_file(input, ec)) return Failed(err, "Het bestand bestaat niet: " + input.string());
     const std::string c = recognise(input);
@@ -263,7 +264,14 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
                                    refusal.message);
       return Failed(err, "Het inlezen van " + inputs[refusal.file].first.string() + " is geweigerd.");
     }
+    // A company whose identifier an earlier file gives to another company
+    // gets a code of the program's own on its rows.
+    if (!ADF::bUniekeCompanyID.load()) identTaken = jobs::IdentifiersTaken(identified);
   }
+  identTaken.resize(inputs.size(), false);
+  struct TakenReset {
+    ~TakenReset() { ADF::bOwnIdentTaken.store(false); }
+  } takenReset;
 
   // Each file is an administration of its own, numbered from 1 as in the
   // window's job: the generated company identifiers depend on it. A failure
@@ -286,11 +294,13 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   jobs::AdministrationsRead administrations;
   for (const auto& [file, c] : inputs) {
     ADF::fADFfile.with([&input = file](auto& f) { f.push_back(input); });  // clang 14 cannot capture a binding
+    ADF::bOwnIdentTaken.store(identTaken[static_cast<std::size_t>(number)]);
     ADF::iADFfileCurrent = ++number;
     ADF::sADFtype = c;
     engine.fAuditfileIN = {file};
-    if (jobs::CallReader(engine, c, false, file.filename().string()) !=
-        jobs::CallResult::Completed)
+    const auto read = jobs::CallReader(engine, c, false, file.filename().string());
+    ADF::bOwnIdentTaken.store(false);
+    if (read != jobs::CallResult::Completed)
       return Failed(err, "Het inlezen van " + file.string() + " is mislukt.");
     if (const std::string problem = jobs::RecordReadIdentities(
             engine.fDatabase, std::string(jobs::kKindFIN), formats::ReadAuditFileIdentity(file, c, jobs::kKindFIN));
@@ -305,6 +315,8 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   }
   ADF::iImportFileCount = 0;
   if (!engine.AddGenerikData()) return Failed(err, "");
+  // Read, and said: where a company got a code of the program's own.
+  administrations.ReportNotices(inputs.front().second, ADF::sADFsoftware.get());
 
   // The output is written from the new database, which takes the working
   // one's place only after that: a failed conversion leaves the working

@@ -48,6 +48,10 @@ inline std::atomic<bool> bDeleteSpecial{false};
 inline std::atomic<bool> bOBonlyFirstxaf{false};
 inline std::atomic<bool> bUniekeCompanyID{false};
 inline std::atomic<std::int64_t> iUniekeCompID{0};
+// Set by the job for the file it reads when an earlier file of the same
+// read gives the same company identifier for another company: its rows get
+// a code of the program's own, so the two stay apart.
+inline std::atomic<bool> bOwnIdentTaken{false};
 inline std::atomic<bool> bPeriode{true};
 inline std::atomic<bool> bODS{false};
 inline std::atomic<std::int64_t> ISplitSET{1000000};

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -231,20 +234,34 @@ std::string OutputTargetProblem(const fs::path& target, const std::vector<fs::pa
   return {};
 }
 
-bool IsPartFileName(const fs::path& file, const fs::path& output, std::string_view partExtension) {
-  if (Canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path()) !=
-      Canonical(output.parent_path().empty() ? fs::path(".") : output.parent_path()))
-    return false;
+namespace {
+
+// The number of part `file` of a split export of `output`, when its name is
+// one: the name without the extension, "_", at least three digits, the
+// extension in capitals.
+std::optional<std::int64_t> PartNumber(const fs::path& file, const fs::path& output, std::string_view partExtension) {
   const std::string ext = Upper(partExtension);
   std::string base = output.filename().string();
   if (const auto at = Upper(base).find(ext); at != std::string::npos) base.erase(at, ext.size());
   const std::string name = file.filename().string();
-  // base + "_" + at least three digits + the extension in capitals.
   if (name.size() < base.size() + 1 + 3 + ext.size() || name.compare(0, base.size(), base) != 0 ||
       name[base.size()] != '_' || !name.ends_with(ext))
-    return false;
+    return std::nullopt;
   const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 1 - ext.size());
-  return digits.find_first_not_of("0123456789") == std::string::npos;
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  // More digits than a number holds: a part no run writes.
+  const std::size_t lead = digits.find_first_not_of('0');
+  if (lead != std::string::npos && digits.size() - lead > 18) return INT64_MAX;
+  return lead == std::string::npos ? 0 : std::stoll(digits.substr(lead));
+}
+
+}  // namespace
+
+bool IsPartFileName(const fs::path& file, const fs::path& output, std::string_view partExtension) {
+  if (Canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path()) !=
+      Canonical(output.parent_path().empty() ? fs::path(".") : output.parent_path()))
+    return false;
+  return PartNumber(file, output, partExtension).has_value();
 }
 
 std::string PartFileProblem(const fs::path& output, std::string_view partExtension,
@@ -257,21 +274,19 @@ std::string PartFileProblem(const fs::path& output, std::string_view partExtensi
   return {};
 }
 
-std::vector<std::string> RemoveStaleParts(const std::function<fs::path(std::int64_t)>& partName,
-                                          std::int64_t written) {
-  std::vector<std::string> left;
-  std::vector<fs::path> guarded = GuardedList();
-  for (fs::path& loaded : LoadedInputFiles(WorkingDatabase())) guarded.push_back(std::move(loaded));
-  for (std::int64_t n = written + 1;; ++n) {
-    const fs::path part = partName(n);
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(part, ec);
-    if (!fs::exists(status)) break;
-    bool keep = !fs::is_regular_file(status) || IsProgramDatabase(part);
-    for (const fs::path& g : guarded) keep = keep || IsSameFile(part, g);
-    if (keep || !fs::remove(part, ec) || ec) left.push_back(part.string());
+std::vector<std::string> PartsNotWritten(const fs::path& output, std::string_view partExtension,
+                                         std::int64_t written) {
+  std::vector<std::pair<std::int64_t, std::string>> found;
+  const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto n = PartNumber(it->path(), output, partExtension);
+    if (n && *n > written) found.emplace_back(*n, it->path().string());
   }
-  return left;
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
 }
 
 }  // namespace sorvex

@@ -56,11 +56,11 @@ bool IsPartFileName(const std::filesystem::path& file, const std::filesystem::pa
 std::string PartFileProblem(const std::filesystem::path& output, std::string_view partExtension,
                             const std::vector<std::filesystem::path>& inputs);
 
-// After an export wrote parts 1..`written` (0: no part, the output itself),
-// removes the parts of an earlier run under the same name that follow
-// (`partName(written + 1)` and on while they exist). A part that is not a
-// regular file, is guarded, or cannot be removed is returned by name.
-std::vector<std::string> RemoveStaleParts(const std::function<std::filesystem::path(std::int64_t)>& partName,
-                                          std::int64_t written);
+// After an export wrote parts 1..`written` (0: no part, the output itself):
+// the files beside `output` named as its parts with a higher number, which
+// an earlier run or someone else put there, in the order of their numbers.
+// They are left as they are; the export names them.
+std::vector<std::string> PartsNotWritten(const std::filesystem::path& output, std::string_view partExtension,
+                                         std::int64_t written);
 
 }  // namespace sorvex

@@ -9,6 +9,7 @@
 #include "core/module_state.h"
 #include "core/period_date.h"
 #include "core/text.h"
+#include "database/migration.h"
 
 namespace sorvex::database {
 
@@ -48,14 +49,6 @@ const KindLayout* LayoutOf(std::string_view kind) {
   return nullptr;
 }
 
-// Codes the readers make up for a header without a company identifier.
-bool MadeUpCode(std::string_view code) {
-  if (code == "ONB") return true;
-  if (code.size() != 6 || code.substr(0, 3) != "SVX") return false;
-  for (const char c : code.substr(3))
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 std::uint64_t Fnv(std::string_view text, std::uint64_t h) {
   for (const unsigned char c : text) {
@@ -109,9 +102,11 @@ std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection&
 void CreateTable(db::Connection& conn) {
   conn.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
             " (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, companyKey TEXT, companyName TEXT, "
-            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER)");
+            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, ownIdent TEXT)");
   if (!conn.columnExists(kIdentityTable, "lineRow"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN lineRow INTEGER");
+  if (!conn.columnExists(kIdentityTable, "ownIdent"))
+    conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN ownIdent TEXT");
 }
 
 // The identities the stored header rows tell; the company from `header`
@@ -153,9 +148,10 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     // identifier. A company without one is known by its name.
     if (header && !FoldedName(header->companyId).empty())
       companyId = header->companyId;
-    else if (MadeUpCode(companyId) || (header && DeclaratiesADF::bUniekeCompanyID.load()))
+    else if (IsMadeUpCompanyCode(companyId) || (header && DeclaratiesADF::bUniekeCompanyID.load()))
       companyId.clear();
     if (header && id.companyName.empty()) id.companyName = header->companyName;
+    id.ownIdent = Trim(companyId);
     id.companyKey = CompanyKey(companyId, id.companyName);
     if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
     out.push_back({st.getInt(6), std::move(id)});
@@ -216,6 +212,7 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
     if (payroll && position < employers.size()) std::tie(companyId, id.companyName) = employers[position];
     if (header && Trim(companyId).empty()) companyId = header->companyId;
     if (header && Trim(id.companyName).empty()) id.companyName = header->companyName;
+    id.ownIdent = Trim(companyId);
     id.companyKey = CompanyKey(companyId, id.companyName);
     if (payroll && !id.fiscalYear.empty() && id.periodStart.empty()) {
       id.periodStart = PeriodDay(id.fiscalYear + "-01-01");
@@ -284,13 +281,13 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
   const std::int64_t lastLine = conn.queryInt(std::string("SELECT ifnull(max(lineRow), 0) FROM ") + kIdentityTable);
   auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
                              " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "
-                             "periodEnd, fingerprint, lineRow) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "periodEnd, fingerprint, lineRow, ownIdent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const auto recorded = *l->identCol ? FromRows(conn, *l, header, true, last)
                                      : FromFileRows(conn, *l, header, true, last, lastLine);
   for (const auto& r : recorded) {
     const auto& id = r.id;
     insert.bindAll(r.headerRow, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName,
-                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow);
+                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow, id.ownIdent);
     insert.step();
     insert.reset();
   }
@@ -306,14 +303,29 @@ std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::st
     return out;
   }
   std::vector<AdministrationIdentity> out;
+  const std::string own = conn.columnExists(kIdentityTable, "ownIdent") ? "ifnull(ownIdent, '')" : "''";
   auto st = conn.prepare(std::string("SELECT ifnull(kind, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, ''), "
                                      "ifnull(companyKey, ''), ifnull(companyName, ''), ifnull(periodStart, ''), "
-                                     "ifnull(periodEnd, ''), ifnull(fingerprint, '') FROM ") +
-                         kIdentityTable + " ORDER BY rowid");
+                                     "ifnull(periodEnd, ''), ifnull(fingerprint, ''), ") +
+                         own + " FROM " + kIdentityTable + " ORDER BY rowid");
   while (st.step())
     out.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
-                   st.getText(6), st.getText(7)});
+                   st.getText(6), st.getText(7), st.getText(8)});
   return out;
+}
+
+std::string OwnCompanyIdent(db::Connection& conn, std::string_view code, std::string_view year) {
+  if (!IsMadeUpCompanyCode(code)) return std::string(code);
+  // A made-up code stands for the file's own identifier only where the read
+  // gave the rows another code because a second company had the same one.
+  if (!conn.tableExists(kIdentityTable) || !conn.columnExists(kIdentityTable, "ownIdent")) return {};
+  auto st = conn.prepare(std::string("SELECT ifnull(ownIdent, '') FROM ") + kIdentityTable +
+                         " WHERE ifnull(companyIdent, '') = ?1 AND ifnull(fiscalYear, '') = ?2 ORDER BY rowid LIMIT 1");
+  st.bind(1, std::string(code));
+  st.bind(2, std::string(year));
+  if (!st.step()) return {};
+  std::string own = st.getText(0);
+  return IsMadeUpCompanyCode(own) ? std::string() : own;
 }
 
 }  // namespace sorvex::database

@@ -24,6 +24,7 @@ struct AdministrationIdentity {
   std::string periodStart;   // yyyy-mm-dd, or ""
   std::string periodEnd;
   std::string fingerprint;   // of the lines; "" when it has none
+  std::string ownIdent;      // the identifier as the file gave it, trimmed; "" when it gave none
   bool operator==(const AdministrationIdentity&) const = default;
 };
 
@@ -50,6 +51,13 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
 // The identities in the order recorded. A database without the table gives
 // the identities its stored rows tell (without fingerprints), unrecorded.
 std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::string_view mainType);
+
+// The company identifier an output may give for the administration whose
+// rows carry `code` in `year`: `code` itself, unless the program made it up;
+// then the file's own identifier where it had one (its rows got another code
+// because a second company of the read had the same), else "": a company
+// without an identifier of its own has none to write.
+std::string OwnCompanyIdent(db::Connection& conn, std::string_view code, std::string_view year);
 
 // The kind of data of a working database ("FIN", "SAL", "POS", "RIT"), from
 // its tables; "" when unknown.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "core/xml_markup.h"
@@ -265,11 +267,20 @@ class HeadScan {
     if (s->root_.name.empty()) {
       s->root_ = std::move(e);
       s->rootOffset_ = static_cast<std::int64_t>(XML_GetCurrentByteIndex(s->parser_.get()));
-      // An envelope tells its kind by the audit file it holds.
-      if (EqualsNoCase(s->root_.localName(), "auditfileEnvelope")) return;
+      // An envelope tells its kind by the audit file it holds; what it
+      // declares holds for that file too.
+      if (EqualsNoCase(s->root_.localName(), "auditfileEnvelope")) {
+        for (const XML_Char** a = attributes; a && a[0] && a[1]; a += 2)
+          if (const std::string_view n = a[0]; n == "xmlns" || n.substr(0, 6) == "xmlns:")
+            s->rootDeclarations_.emplace_back(a[0], a[1]);
+        return;
+      }
     } else {
-      // The child inherits the root's default namespace.
-      if (!declared && colon == std::string::npos && s->root_.name.find(':') == std::string::npos) e.ns = s->root_.ns;
+      // A name the child does not declare itself takes the declaration in
+      // force from the envelope, the default namespace as well as a prefix.
+      if (!declared)
+        for (const auto& [attribute, uri] : s->rootDeclarations_)
+          if (attribute == wanted) e.ns = uri;
       s->inner_ = std::move(e);
     }
     s->state_ = State::Found;
@@ -279,6 +290,8 @@ class HeadScan {
   std::unique_ptr<XML_ParserStruct, Free> parser_;
   State state_ = State::More;
   Element root_, inner_;
+  // The envelope's namespace declarations (attribute name, namespace).
+  std::vector<std::pair<std::string, std::string>> rootDeclarations_;
   std::int64_t rootOffset_ = 0;
   std::int64_t fed_ = 0;
   std::string masked_;

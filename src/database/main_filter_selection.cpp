@@ -44,7 +44,11 @@ std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
   return text;
 }
 
-std::string ChosenKey(const AdministrationIdentity& id) { return FilterKey(id) + "|" + id.fiscalYear; }
+// A company is its identifier and its name: two that share an identifier
+// are told apart by their names.
+std::string ChosenKey(const AdministrationIdentity& id) {
+  return FilterKey(id) + "|" + id.fiscalYear + "|" + FoldedName(id.companyName);
+}
 
 // The conditions from the kept identities, by the codes and years the
 // loaded ones carry. Of the forms (company, year, both) the first that
@@ -148,10 +152,13 @@ std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vecto
       AddOnce(codes, value);
       continue;
     }
+    // By identifier, or by name (also of a company known by its identifier:
+    // two that share one are told apart by their names).
     const std::string byId = CompanyKey(value, ""), byName = CompanyKey("", value);
     bool found = false;
     for (const auto& id : ids)
-      if (!id.companyKey.empty() && (id.companyKey == byId || id.companyKey == byName)) {
+      if ((!id.companyKey.empty() && (id.companyKey == byId || id.companyKey == byName)) ||
+          (!byName.empty() && CompanyKey("", id.companyName) == byName)) {
         AddOnce(codes, id.companyIdent);
         found = true;
       }

@@ -244,3 +244,21 @@ std::string sGetcompanyIdent() {
 }
 
 }  // namespace DeclaratiesADF
+
+namespace sorvex::database {
+
+bool IsMadeUpCompanyCode(std::string_view code) {
+  code = TrimView(code);
+  if (code == "ONB") return true;
+  if (code.size() < 6 || code.substr(0, 3) != "SVX") return false;
+  return code.substr(3).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string RowCompanyCode(std::string_view fileIdent) {
+  const std::string_view own = TrimView(fileIdent);
+  if (own.empty() || IsMadeUpCompanyCode(own) || DeclaratiesADF::bOwnIdentTaken.load())
+    return DeclaratiesADF::sGetcompanyIdent();
+  return std::string(own);
+}
+
+}  // namespace sorvex::database

@@ -47,3 +47,22 @@ void UPDATEinALLtables(const std::string& column, const std::string& oldValue, c
 std::string sGetcompanyIdent();
 
 }  // namespace DeclaratiesADF
+
+namespace sorvex::database {
+
+// Whether a code has the form of those sGetcompanyIdent makes up ("ONB",
+// "SVX" and three or more digits). A file that gives one as its company's
+// identifier was written from a company without one: it counts as none.
+bool IsMadeUpCompanyCode(std::string_view code);
+
+// The code the rows of the file being read carry for its company: its own
+// identifier, trimmed, or a made-up one where it has none (empty, or in the
+// made-up form) or where another company of the same read gives the same
+// one (DeclaratiesADF::bOwnIdentTaken).
+std::string RowCompanyCode(std::string_view fileIdent);
+
+}  // namespace sorvex::database
+
+namespace DeclaratiesADF {
+
+}  // namespace DeclaratiesADF

@@ -112,6 +112,7 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     if (!options.split) openNext();  // one file, also when there is no line
 
     Row row;
+    MoreDecimalsNote decimals;
     std::string line;
     std::int64_t written = 0;
     while (st.step()) {
@@ -125,12 +126,13 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
       line += "\r\n";
       file->Append(line);
       ADF::iADFcurrent.store(++written);
+      decimals.Add(row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     if (file) file->Commit();
     file.reset();
-    RemoveEarlierParts([&](std::int64_t n) { return PartFileName(output, n, ".CSV").string(); },
-                       options.split ? part : 0);
+    NameEarlierParts(output, ".CSV", options.split ? part : 0);
+    decimals.Report(false);
   } catch (const StagedFileError& e) {
     file.reset();
     AddOutputFailure(e.errorNumber(), e.what());

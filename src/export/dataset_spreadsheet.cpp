@@ -32,12 +32,13 @@ struct TypedCell {
   std::string_view text;
   double number = 0;
   CalendarDate date;
+  std::string value;  // a number's plain form, as the cell stores it
 };
 
 TypedCell numberCell(std::string_view t, TypedCell::Kind kind) {
-  const AmountReading r = ReadAmount(t);
+  AmountReading r = ReadAmount(t);
   if (r.kind == AmountReading::Kind::Number || r.kind == AmountReading::Kind::Repaired)
-    return {kind, t, ReadNumber(r.text), {}};
+    return {kind, t, ReadNumber(r.text), {}, std::move(r.text)};
   return {TypedCell::Text, t, 0, {}};
 }
 
@@ -107,9 +108,10 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
         switch (cell.kind) {
           case TypedCell::Empty: w.EmptyCell(); break;
           case TypedCell::Text: w.TextCell(cell.text); break;
-          case TypedCell::Amount: w.NumberCell(cell.number, FormatNumber(cell.number, 2, '.', '\0'), 2); break;
-          // The value keeps its decimals; the shown text has none.
-          case TypedCell::Whole: w.NumberCell(cell.number, PlainNumber(cell.number), 0); break;
+          // The value keeps the decimals the result holds; the shown text has
+          // two, or none for a whole number.
+          case TypedCell::Amount: w.NumberCell(cell.number, AmountValue(cell.number, cell.value), 2); break;
+          case TypedCell::Whole: w.NumberCell(cell.number, cell.value, 0); break;
           case TypedCell::Date: w.DateCell(cell.date.year, cell.date.month, cell.date.day); break;
         }
       }
@@ -258,8 +260,7 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
     for (std::int64_t h = 0; h < cols; ++h)
       sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
   book->save();
-  flat::RemoveEarlierParts([&](std::int64_t n) { return xlsx::PartFileName(fODSfileOUT, n).string(); },
-                           split ? part : 0);
+  flat::NameEarlierParts(fODSfileOUT, ".XLSX", split ? part : 0);
 }
 
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,

@@ -31,13 +31,18 @@ void heading(std::int64_t errorNumber, std::string_view message) {
 
 }  // namespace
 
-void RemoveEarlierParts(const std::function<std::string(std::int64_t)>& partName, std::int64_t written) {
-  const auto left =
-      RemoveStaleParts([&](std::int64_t n) { return std::filesystem::path(partName(n)); }, written);
-  for (const std::string& name : left) {
-    ErrorModule::AddERRORrow("Deelbestand van een eerdere uitvoer met dezelfde naam is niet verwijderd: " + name);
-    ErrorModule::bIsError.store(true);
-  }
+void NameEarlierParts(const std::filesystem::path& output, std::string_view partExtension, std::int64_t written) {
+  const auto left = PartsNotWritten(output, partExtension, written);
+  if (left.empty()) return;
+  // Beside this run's files they pass for part of it: the run says so
+  // rather than delete what it did not write.
+  ErrorModule::bIsError.store(true);
+  ErrorModule::AddBlockHeading("WRITE", ADF::sADFtype.get(), ADF::sADFsoftware.get());
+  ErrorModule::AddERRORrow("Deelbestanden met de naam van deze uitvoer, niet door deze export geschreven (niet "
+                           "verwijderd): " + std::to_string(left.size()));
+  for (const std::string& name : left) ErrorModule::AddERRORrow("  " + name);
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
 void AddOutputFailure(std::int64_t errorNumber, std::string_view message) {

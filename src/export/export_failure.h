@@ -3,6 +3,7 @@
 // Each sets the report's error flag, then the job's end flag, and appends
 // its lines.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,10 @@ void AddOutputFailure(std::int64_t errorNumber, std::string_view message);
 void AddMissingObjectFailure(std::int64_t errorNumber, std::string_view message, std::string_view statement,
                              std::int64_t lineCount);
 
-// After a successful export: removes the part files of an earlier run under
-// the same name that this run did not write (`written` parts, 0 when the
-// output itself was written); one that stays is named in the report.
-void RemoveEarlierParts(const std::function<std::string(std::int64_t)>& partName, std::int64_t written);
+// After a successful export that wrote parts 1..`written` of `output` (0:
+// the output itself): names in the report, with warnings, every file beside
+// it named as a further part, which this run did not write. None is removed.
+void NameEarlierParts(const std::filesystem::path& output, std::string_view partExtension, std::int64_t written);
 
 // Where the spreadsheet export stood when it failed.
 struct SheetPosition {

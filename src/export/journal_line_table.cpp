@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/amount_text.h"
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 
@@ -198,6 +199,41 @@ void RowBuilder::Build(const db::Statement& st, Row& row) const {
   row[52].text = text(st, kCompanyIdent);
   row[53].text = text(st, kFiscalYear);
   row[kCompanyName].text = companies_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
+}
+
+namespace {
+
+constexpr std::size_t kFirstShown = 5;
+
+// More than two digits after the decimal sign of a listed amount.
+bool moreThanCents(std::string_view amount) {
+  const auto sign = amount.find_last_of(".,");
+  if (sign == std::string_view::npos || amount.size() - sign - 1 <= 2) return false;
+  return amount.find_first_not_of("0123456789", sign + 1) == std::string_view::npos;
+}
+
+}  // namespace
+
+void MoreDecimalsNote::Add(const Row& row, std::int64_t line) {
+  if (!moreThanCents(row[kSaldo].text)) return;
+  ++count_;
+  if (first_.size() < kFirstShown)
+    first_.push_back("regel " + std::to_string(line) + " (" + row[0].text + " " + row[4].text + ": " +
+                     row[kSaldo].text + ")");
+}
+
+void MoreDecimalsNote::Report(bool shownWithTwo) const {
+  if (count_ == 0) return;
+  ErrorModule::AddBlockHeading("WRITE", DeclaratiesADF::sADFtype.get(), DeclaratiesADF::sADFsoftware.get());
+  ErrorModule::AddERRORrow("Bedragen met meer dan twee decimalen, geschreven zoals opgeslagen" +
+                           std::string(shownWithTwo ? " (getoond met twee decimalen)" : "") + ": " +
+                           std::to_string(count_) + (count_ == 1 ? " regel" : " regels"));
+  std::string lines;
+  for (const auto& l : first_) lines += (lines.empty() ? "" : ", ") + l;
+  if (count_ > static_cast<std::int64_t>(first_.size())) lines += ", ...";
+  ErrorModule::AddERRORrow("Eerste                        : " + lines);
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
 }
 
 }  // namespace sorvex::flat

@@ -138,4 +138,21 @@ class RowBuilder {
   char point_;
 };
 
+// The lines whose amount the table lists with more than two decimals (as
+// stored, so that their transaction stays balanced): counted with the first
+// few, and named once after the export, as a note that changes nothing.
+class MoreDecimalsNote {
+ public:
+  // `line` counts the written lines from 1.
+  void Add(const Row& row, std::int64_t line);
+  std::int64_t count() const { return count_; }
+  // `shownWithTwo`: the file shows the value with two decimals (a
+  // spreadsheet cell), the value itself is whole.
+  void Report(bool shownWithTwo) const;
+
+ private:
+  std::int64_t count_ = 0;
+  std::vector<std::string> first_;
+};
+
 }  // namespace sorvex::flat

@@ -48,6 +48,11 @@ constexpr std::string_view kCellEnd = "</text:p></table:table-cell>";
 
 }  // namespace
 
+std::string AmountValue(double number, std::string_view plain) {
+  if (WholeUnits(number, 2)) return FormatNumber(number, 2, '.', '\0');
+  return std::string(plain);
+}
+
 void ContentWriter::line(std::string_view text) {
   buf_.assign(text);
   buf_ += "\r\n";

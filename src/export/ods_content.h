@@ -40,6 +40,11 @@ class StringSink : public LineSink {
   std::string text;
 };
 
+// The office:value of an amount: with two decimals, as the cell shows it,
+// or `plain` (its stored form) when it has more, so no cell holds another
+// value than the one stored.
+std::string AmountValue(double number, std::string_view plain);
+
 class ContentWriter {
  public:
   explicit ContentWriter(LineSink& out) : out_(out) {}

@@ -60,8 +60,10 @@ void cell(ods::ContentWriter& w, const Value& v) {
       const AmountReading r = ReadAmount(v.text);
       // A stored text that is no number stays text, never another number.
       if (r.kind != AmountReading::Kind::Number && r.kind != AmountReading::Kind::Repaired) return w.TextCell(v.text);
+      // The value as stored, all its decimals; only the shown text has two,
+      // as the XLSX cell's format shows it.
       const double n = ReadNumber(r.text);
-      return w.NumberCell(n, FormatNumber(n, 2, '.', '\0'), 2);
+      return w.NumberCell(n, ods::AmountValue(n, r.text), 2);
     }
     case CellKind::Date:
       // As the XLSX journal export: a date that cannot be read is 1900-01-01.
@@ -116,6 +118,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     Row row;
+    MoreDecimalsNote decimals;
     const auto width = static_cast<std::int64_t>(kOdsColumns.size());
     while (st.step()) {
       if (inTable == rowsPerTable) {
@@ -129,12 +132,14 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
       w.EndRow(width);
       ++inTable;
       ADF::iADFcurrent.store(++written);
+      decimals.Add(row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     w.EndTable(ods::kSheetHeight - inTable - 1);
     w.EndDocument();
     content.Close();
     ods::WritePackage(output, content.path());
+    decimals.Report(true);
   });
 }
 

@@ -228,6 +228,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     };
     openPart();
     Row row;
+    MoreDecimalsNote decimals;
     while (st.step()) {
       if (at.row == limit) openPart();
       if (at.row == 0) writeHeader();
@@ -262,10 +263,12 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
                             ": de waarde past niet in een cel");
       }
       ADF::iADFcurrent.store(++written);
+      decimals.Add(row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     finishPart();
-    RemoveEarlierParts([&](std::int64_t n) { return xlsx::PartFileName(output, n).string(); }, split ? at.part : 0);
+    NameEarlierParts(output, ".XLSX", split ? at.part : 0);
+    decimals.Report(true);
   } catch (const xlsx::Error& e) {
     book.reset();
     AddOutputFailure(0, e.what());

@@ -7,8 +7,10 @@
 
 #include "core/background_writes.h"
 #include "core/db.h"
+#include "core/error_report.h"
 #include "core/text.h"
 #include "database/administration_identity.h"
+#include "jobs/job_codes.h"
 
 namespace sorvex::jobs {
 
@@ -52,42 +54,98 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
   // Compared by the identity recorded when the file was read: the codes in
   // companyIdent may be made up by the file's position in the read.
   if (!c.tableExists(database::kIdentityTable)) return {};
+  const std::string own = c.columnExists(database::kIdentityTable, "ownIdent") ? "ifnull(ownIdent, '')" : "''";
   auto st = c.prepare(std::string("SELECT rowid, ifnull(companyIdent, ''), ifnull(fiscalYear, ''), "
                                   "ifnull(companyName, ''), ifnull(companyKey, ''), ifnull(kind, ''), "
-                                  "ifnull(periodStart, '') || ' ' || ifnull(periodEnd, '') FROM ") +
-                      database::kIdentityTable + " WHERE rowid > ? ORDER BY rowid");
+                                  "ifnull(periodStart, '') || ' ' || ifnull(periodEnd, ''), ifnull(fingerprint, ''), ") +
+                      own + " FROM " + database::kIdentityTable + " WHERE rowid > ? ORDER BY rowid");
   st.bind(1, lastRow_);
   std::string problem;
   while (st.step()) {
     lastRow_ = st.getInt(0);
-    Seen now{st.getText(1), st.getText(3), st.getText(2), file, st.getText(4), st.getText(5), st.getText(6)};
-    // A financial administration is stored by company and fiscal year; the
-    // other kinds by their period as days. Without a company key the code
-    // (within one file) still tells.
-    const auto same = [&now](const Seen& earlier) {
+    Seen now{st.getText(1), st.getText(3), st.getText(2), file,          st.getText(4),
+             st.getText(5), st.getText(6), st.getText(7), st.getText(8)};
+    const auto samePeriod = [&now](const Seen& earlier) {
       if (earlier.kind != now.kind) return false;
       const bool byDays = now.kind != "FIN" && now.days.size() > 2 && earlier.days.size() > 2;
-      if (byDays ? earlier.days != now.days : earlier.year != now.year) return false;
-      if (!now.key.empty() && !earlier.key.empty()) return earlier.key == now.key;
+      return byDays ? earlier.days == now.days : earlier.year == now.year;
+    };
+    const auto namesDiffer = [&now](const Seen& earlier) {
+      const std::string a = database::FoldedName(earlier.name), b = database::FoldedName(now.name);
+      return !a.empty() && !b.empty() && a != b;
+    };
+    // A financial administration is stored by company and fiscal year; the
+    // other kinds by their period as days. A company is its identifier and
+    // its name. Without a company key the code (within one file) still
+    // tells.
+    const auto same = [&](const Seen& earlier) {
+      if (!samePeriod(earlier)) return false;
+      if (!now.key.empty() && !earlier.key.empty()) return earlier.key == now.key && !namesDiffer(earlier);
       return earlier.company == now.company;
     };
+    const auto sharedIdent = [&](const Seen& earlier) {
+      return samePeriod(earlier) && !now.own.empty() && !earlier.own.empty() &&
+             database::FoldedName(now.own) == database::FoldedName(earlier.own) && namesDiffer(earlier);
+    };
+    const std::string year = now.year.empty() ? std::string("(geen)") : now.year;
     for (const Seen& earlier : seen_) {
-      if (!problem.empty() || !same(earlier)) continue;
-      const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " +
-                               (now.year.empty() ? std::string("(geen)") : now.year);
-      const std::string where =
-          earlier.file == file ? " komt twee keer voor in het bestand " + file.filename().string() + "."
-                               : " komt in twee bestanden voor: " + earlier.file.filename().string() + " en " +
-                                     file.filename().string() + ".";
-      problem = what + where +
-                " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de "
-                "saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Zijn het delen van "
-                "één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders elk bestand "
-                "apart.";
+      if (!problem.empty()) break;
+      const std::string both = earlier.file.filename().string() + " en " + file.filename().string();
+      // The same bookings are one administration, whatever the headers say
+      // of the company.
+      if (earlier.file != file && !now.print.empty() && earlier.kind == now.kind && earlier.print == now.print) {
+        const std::string lines = now.print.substr(0, now.print.find('-'));
+        problem = "De bestanden " + both + " bevatten dezelfde boekingen (" + lines +
+                  " regels): het is twee keer dezelfde administratie, ook al noemen de koppen haar " +
+                  CompanyText(earlier.own, earlier.name) + " en " + CompanyText(now.own, now.name) +
+                  ". Samen ingelezen zou elke boeking twee keer worden geteld. Er is niets ingelezen; de geladen "
+                  "gegevens zijn ongewijzigd. Lees elk bestand één keer in.";
+        continue;
+      }
+      if (same(earlier)) {
+        const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " + year;
+        const std::string where =
+            earlier.file == file ? " komt twee keer voor in het bestand " + file.filename().string() + "."
+                                 : " komt in twee bestanden voor: " + both + ".";
+        problem = what + where +
+                  " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de "
+                  "saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Zijn het delen van "
+                  "één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders elk bestand "
+                  "apart.";
+        continue;
+      }
+      // Two companies under one code and year would be one administration in
+      // every table: refused where they could not be kept apart.
+      // (Payroll and trip rows carry no company code: each file keeps its own.)
+      const bool coded = now.kind == "FIN" || now.kind == "POS";
+      if (coded && earlier.company == now.company && samePeriod(earlier)) {
+        problem = "De bestanden " + both + " geven hun bedrijven (" + CompanyText(earlier.own, earlier.name) +
+                  " en " + CompanyText(now.own, now.name) + ") over boekjaar " + year +
+                  " dezelfde code " + (now.company.empty() ? std::string("(leeg)") : now.company) +
+                  "; ze kunnen niet naast elkaar worden ingelezen. Er is niets ingelezen; de geladen gegevens zijn "
+                  "ongewijzigd. Lees elk bestand apart in.";
+        continue;
+      }
+      if (!sharedIdent(earlier)) continue;
+      notices_.push_back("De bestanden " + both + " geven hetzelfde bedrijfsnummer " + now.own +
+                         " aan twee bedrijven met andere boekingen: " + earlier.name + " en " + now.name +
+                         " (boekjaar " + year + "). Ze zijn als twee administraties ingelezen; " + now.name +
+                         " heeft in Sorvex de code " + now.company + ", " + earlier.name + " de code " +
+                         earlier.company + ". In wat Sorvex schrijft staat bij beide het bedrijfsnummer " + now.own +
+                         ".");
     }
     seen_.push_back(std::move(now));
   }
   return problem;
+}
+
+void AdministrationsRead::ReportNotices(std::string_view adfType, std::string_view software) const {
+  if (notices_.empty()) return;
+  ErrorModule::AddBlockHeading(kRead, adfType, software);
+  for (const auto& notice : notices_) ErrorModule::AddERRORrow(notice);
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  ErrorModule::bIsError.store(true);
 }
 
 }  // namespace sorvex::jobs
@@ -101,10 +159,16 @@ std::string Folded(std::string_view text) { return database::FoldedName(text); }
 
 enum class Same { Yes, No, Unknown };
 
-// By identifier where both files give one; else by name.
+bool NamesDiffer(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
+  return !a.companyName.empty() && !b.companyName.empty() && Folded(a.companyName) != Folded(b.companyName);
+}
+
+// A company is its identifier and its name: by both where both files give
+// them (one identifier under two names is two companies whose software gave
+// them the same number); a file without an identifier by its name.
 Same SameCompany(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
   if (!a.companyId.empty() && !b.companyId.empty())
-    return Folded(a.companyId) == Folded(b.companyId) ? Same::Yes : Same::No;
+    return Folded(a.companyId) == Folded(b.companyId) && !NamesDiffer(a, b) ? Same::Yes : Same::No;
   if (!a.companyName.empty() && !b.companyName.empty())
     return Folded(a.companyName) == Folded(b.companyName) ? Same::Yes : Same::No;
   return Same::Unknown;
@@ -170,8 +234,12 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const IdentifiedFile& part = parts[i];
     std::string differs;
-    if (SameCompany(first.identity, part.identity) == Same::No)
-      differs = "bedrijf " + CompanyOf(part.identity) + " tegenover " + CompanyOf(first.identity);
+    // Identifier and name each, where both parts give them.
+    const auto& a = first.identity;
+    const auto& b = part.identity;
+    const bool otherIdent = !a.companyId.empty() && !b.companyId.empty() && Folded(a.companyId) != Folded(b.companyId);
+    if (otherIdent || NamesDiffer(a, b))
+      differs = "bedrijf " + CompanyOf(b) + " tegenover " + CompanyOf(a);
     if (!first.identity.period.empty() && !part.identity.period.empty() &&
         Folded(first.identity.period) != Folded(part.identity.period))
       differs += (differs.empty() ? "" : ", ") + PeriodWord(first) + part.identity.period + " tegenover " +
@@ -211,6 +279,20 @@ Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
     }
   }
   return {};
+}
+
+std::vector<bool> IdentifiersTaken(const std::vector<IdentifiedFile>& files) {
+  std::vector<bool> taken(files.size(), false);
+  for (std::size_t j = 1; j < files.size(); ++j) {
+    const IdentifiedFile& b = files[j];
+    if (b.identity.companyId.empty()) continue;
+    for (std::size_t i = 0; i < j && !taken[j]; ++i) {
+      const IdentifiedFile& a = files[i];
+      taken[j] = EqualsNoCase(a.mainType, b.mainType) && SamePeriod(a.identity, b.identity) &&
+                 Folded(a.identity.companyId) == Folded(b.identity.companyId) && NamesDiffer(a.identity, b.identity);
+    }
+  }
+  return taken;
 }
 
 Refusal RepeatedParts(const std::vector<IdentifiedFile>& parts,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/xml/content_fingerprint.h"
@@ -42,6 +43,12 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts);
 // company: the same identifier, or (where a file has none) the same name.
 Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files);
 
+// Separate administrations: per file, whether an earlier file of the list
+// gives the same company identifier for the same period but another company
+// name. Such a file's rows need a code of the program's own beside the
+// other's, which keeps the identifier.
+std::vector<bool> IdentifiersTaken(const std::vector<IdentifiedFile>& files);
+
 // Parts of one administration that are the same part twice: the same
 // bytes, the same content apart from the header (`prints`, one per part, in
 // the order of `parts`), or the same bookings. Nothing, or the refusal naming
@@ -65,15 +72,24 @@ class AdministrationsRead {
   // file brought a company and year again, by the identities recorded for
   // the administrations it read, else "". A database without recorded
   // identities has nothing to compare.
+  // The same bookings in two files are refused too, however their headers
+  // name the company.
   std::string AfterFile(const std::filesystem::path& database, const std::filesystem::path& file);
+
+  // What the report says of the files read so far that were not refused:
+  // two companies that share an identifier.
+  const std::vector<std::string>& Notices() const { return notices_; }
+  // Adds them to the error report as a block of warnings (nothing when none).
+  void ReportNotices(std::string_view adfType, std::string_view software) const;
 
  private:
   struct Seen {
     std::string company, name, year;
     std::filesystem::path file;
-    std::string key, kind, days;
+    std::string key, kind, days, print, own;
   };
   std::vector<Seen> seen_;
+  std::vector<std::string> notices_;
   std::int64_t lastRow_ = 0;  // the rows up to here belong to files already seen
 };
 

@@ -262,6 +262,17 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
 
   AdministrationsRead administrations;
   const size_t passes = oneAdministration ? 1 : inputs.size();
+  // A company whose identifier an earlier file gives to another company gets
+  // a code of the program's own on its rows (numbered files do already).
+  std::vector<bool> identTaken(inputs.size(), false);
+  if (!oneAdministration && !ADF::bUniekeCompanyID.load()) {
+    std::vector<IdentifiedFile> identified;
+    for (const auto& in : inputs) identified.push_back({in.path, st.databaseKind, in.identity});
+    identTaken = IdentifiersTaken(identified);
+  }
+  struct TakenReset {
+    ~TakenReset() { ADF::bOwnIdentTaken.store(false); }
+  } takenReset;
   size_t i = 0;
   for (; i < passes; ++i) {
     if (job::StopRequested()) return;
@@ -272,10 +283,12 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     const std::string name = inputs[i].path.filename().string();
     ADF::sADFtype = inputs[i].code;
     ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
+    ADF::bOwnIdentTaken.store(identTaken[i]);
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(job::kPhaseStart);
     timerOn();
     const auto r = CallReader(engine, inputs[i].code, ADF::bOPTIONaddrelationType.load(), name);
+    ADF::bOwnIdentTaken.store(false);
     if (r == CallResult::Stopped) return;
     if (r == CallResult::Failed) {
       st.outcome.end = JobEnd::Failed;
@@ -314,6 +327,8 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     return;
   }
   st.outcome.databaseReplaced = true;
+  // Read, and said: where the program had to give a company a code of its own.
+  administrations.ReportNotices(ADF::sADFtype.get(), ADF::sADFsoftware.get());
   ReapplyFilterAfterRead(engine.fDatabase);
   if (EqualsNoCase(st.databaseKind, "FIN")) IndexForAnalysesInBackground(engine.fDatabase);
   if (st.outcome.end == JobEnd::Nothing) st.outcome.end = JobEnd::Completed;

@@ -1,5 +1,6 @@
 #include "manualimport/csv_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/encoding.h"
@@ -13,44 +14,94 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool IsSeparator(char c) { return c == ',' || c == ';' || c == '\t' || c == '|'; }
 
-// Splits with the quote at `plainQuote` taken as text. Returns where the
-// quote that is still open at the line end stands, or kNone.
-std::size_t SplitWith(std::string_view line, std::size_t plainQuote, std::vector<std::string>& fields,
-                      char& separator) {
-  fields.clear();
-  std::string field;
-  separator = '\0';
-  bool quoted = false;
-  std::size_t openedAt = kNone;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"' && i != plainQuote) {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-        openedAt = i;
-      }
-    } else if (!quoted && IsSeparator(c) && (separator == '\0' || separator == c)) {
-      separator = c;
-      fields.push_back(std::move(field));
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  fields.push_back(std::move(field));
-  return quoted ? openedAt : kNone;
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Where a line end starting at `at` ends (CR LF counts as one).
+std::size_t PastLineEnd(std::string_view text, std::size_t at) {
+  return (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? at + 2 : at + 1;
 }
 
-std::vector<std::string> SplitLine(std::string_view line, char& separator) {
+// One record read from `at`: its fields and where the next one starts.
+struct Record {
   std::vector<std::string> fields;
-  // After the quote left open no other quote follows, so one more split
-  // with that quote as text closes every group.
-  if (const std::size_t open = SplitWith(line, kNone, fields, separator); open != kNone)
-    SplitWith(line, open, fields, separator);
-  return fields;
+  char separator = '\0';
+  std::size_t next = 0;
+  std::int64_t lineEnds = 0;    // line ends inside quoted fields
+  std::size_t openedAt = kNone;  // a quote opened at a field's start and never closed
+};
+
+// A quote at the start of a field opens a quoted field that runs up to its
+// closing quote, over separators and line ends (a spreadsheet writes an
+// Alt+Enter text that way); a doubled quote in it is one quote. A quote
+// further on in a field groups text up to the next quote on the same line;
+// left open at the line end it is a plain character (an inch mark), which
+// is what `plainQuotes` marks on the next try.
+Record ReadRecordWith(std::string_view text, std::size_t at, const std::vector<std::size_t>& plainQuotes,
+                      std::size_t& openMidField) {
+  Record r;
+  std::string field;
+  bool fieldStarted = false;  // anything, a quote included, seen in the field
+  bool quoted = false, spanning = false;
+  std::size_t quoteAt = kNone;
+  openMidField = kNone;
+  std::size_t i = at;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' && std::find(plainQuotes.begin(), plainQuotes.end(), i) == plainQuotes.end()) {
+      if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (quoted) {
+        quoted = spanning = false;
+      } else {
+        quoted = true;
+        spanning = !fieldStarted;
+        quoteAt = i;
+      }
+      fieldStarted = true;
+    } else if (IsLineEnd(c)) {
+      if (quoted && spanning) {
+        const std::size_t past = PastLineEnd(text, i);
+        field.append(text.substr(i, past - i));
+        ++r.lineEnds;
+        i = past - 1;
+        continue;
+      }
+      if (quoted) {
+        openMidField = quoteAt;
+        return r;
+      }
+      break;
+    } else if (!quoted && IsSeparator(c) && (r.separator == '\0' || r.separator == c)) {
+      r.separator = c;
+      r.fields.push_back(std::move(field));
+      field.clear();
+      fieldStarted = false;
+    } else {
+      field += c;
+      fieldStarted = true;
+    }
+  }
+  if (quoted && !spanning) {
+    openMidField = quoteAt;
+    return r;
+  }
+  if (quoted) r.openedAt = quoteAt;
+  r.fields.push_back(std::move(field));
+  r.next = i < text.size() ? PastLineEnd(text, i) : text.size();
+  return r;
+}
+
+Record ReadRecord(std::string_view text, std::size_t at) {
+  std::vector<std::size_t> plain;
+  std::size_t open = kNone;
+  for (;;) {
+    Record r = ReadRecordWith(text, at, plain, open);
+    if (open == kNone) return r;
+    // After the quote left open no quote follows on its line, so each try
+    // settles one more line.
+    plain.push_back(open);
+  }
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -97,31 +148,47 @@ bool IsOneCommaColumn(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> SplitCsvLine(std::string_view line) {
-  char separator = '\0';
-  return SplitLine(line, separator);
-}
+std::vector<std::string> SplitCsvLine(std::string_view line) { return ReadRecord(line, 0).fields; }
 
 CsvText SplitCsvText(std::string_view text, const std::function<bool(std::size_t)>& progress) {
   CsvText out;
   const bool oneColumn = IsOneCommaColumn(text);
-  ForEachLine(text, [&](std::string_view line, std::int64_t number, std::size_t at) {
-    if (line.empty()) return true;
-    char separator = '\0';
-    std::vector<std::string> fields = oneColumn ? std::vector<std::string>{std::string(line)} : SplitLine(line, separator);
-    if (fields.size() > kMaxCsvFields) {
-      out.problem = "regel " + std::to_string(number) + " heeft meer dan " + std::to_string(kMaxCsvFields) + " velden";
-      return false;
+  std::size_t at = 0;
+  std::int64_t number = 1;
+  while (at < text.size()) {
+    if (IsLineEnd(text[at])) {
+      at = PastLineEnd(text, at);
+      ++number;
+      continue;
     }
-    if (out.separator == '\0') out.separator = separator;
-    out.records.push_back(std::move(fields));
+    Record r;
+    if (oneColumn) {
+      std::size_t end = text.find_first_of("\r\n", at);
+      if (end == kNone) end = text.size();
+      r.fields = {std::string(text.substr(at, end - at))};
+      r.next = end < text.size() ? PastLineEnd(text, end) : end;
+    } else {
+      r = ReadRecord(text, at);
+    }
+    if (r.openedAt != kNone) {
+      out.problem = "regel " + std::to_string(number) +
+                    ": het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten";
+      return out;
+    }
+    if (r.fields.size() > kMaxCsvFields) {
+      out.problem = "regel " + std::to_string(number) + " heeft meer dan " + std::to_string(kMaxCsvFields) + " velden";
+      return out;
+    }
+    if (out.separator == '\0') out.separator = r.separator;
+    out.records.push_back(std::move(r.fields));
     out.lines.push_back(number);
+    number += 1 + r.lineEnds;
+    at = r.next;
     if (progress && out.records.size() % 4096 == 0 && !progress(at)) {
       out.problem = "het lezen is afgebroken";
-      return false;
+      return out;
     }
-    return true;
-  });
+  }
   return out;
 }
 

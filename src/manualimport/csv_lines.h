@@ -1,13 +1,16 @@
 #pragma once
-// The records of a CSV file, one per non-empty line. Each line finds its own
-// separator: the first of "," ";" TAB "|" outside quotes; the other three
-// are text in that line, so a title line above the data fixes nothing and a
+// The records of a CSV file, one per non-empty line. Each record finds its
+// own separator: the first of "," ";" TAB "|" outside quotes; the other
+// three are text in it, so a title line above the data fixes nothing and a
 // line without any of them is one field. Quotes group text anywhere in a
 // field and are dropped; inside quoted text a doubled quote is one quote.
-// The quote state ends at the line end: a quote left open is taken as a
-// plain character, so an inch mark ("Monitor 24\" breed") neither merges
-// lines nor swallows the fields after it. A file that is one column of
-// amounts with a decimal comma is not split at those commas.
+// A quote that opens a field runs to its closing quote, over separators and
+// line ends, which the field keeps as they stand (a description typed with
+// Alt+Enter); left open to the end of the file it is refused. A quote later
+// in a field groups only up to the line end: left open there it is a plain
+// character, so an inch mark ("Monitor 24\" breed") neither merges lines nor
+// swallows the fields after it. A file that is one column of amounts with a
+// decimal comma is not split at those commas.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,16 +26,17 @@ inline constexpr std::size_t kMaxCsvFields = 101;
 struct CsvText {
   char separator = '\0';  // of the first line that has one; '\0': none
   std::vector<std::vector<std::string>> records;
-  std::vector<std::int64_t> lines;  // per record: its line number in the file, from 1
+  std::vector<std::int64_t> lines;  // per record: the file's line (from 1) it starts on
   std::string problem;              // empty when the text was read whole
 };
 
-// The fields of one line (without its line end).
+// The fields of one line (without its line end); a quote opening a field
+// and left open keeps the rest of the line in that field.
 std::vector<std::string> SplitCsvLine(std::string_view line);
 
 // Splits UTF-8 text into records. Lines with no character at all are left
-// out. A line of more than kMaxCsvFields fields stops the reading with
-// `problem` naming the line. progress(bytes read) is called now and then;
+// out. A line of more than kMaxCsvFields fields, or a quoted field never
+// closed, stops the reading with `problem` naming the line. progress(bytes read) is called now and then;
 // false from it stops.
 CsvText SplitCsvText(std::string_view text, const std::function<bool(std::size_t)>& progress = {});
 

@@ -71,7 +71,11 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
   if (!why.empty()) return {TaskEnd::Failed, why};
   sources.AddFile(file.filename().string(), true, sheet.sheetName);
   ADF::sADFstatus = std::string("MUT");
-  if (sheet.empty()) return {};
+  // A sheet without a filled cell is said to be so: the data may stand on
+  // another sheet, or the workbook holds them in a way not read here.
+  if (sheet.empty())
+    return {TaskEnd::Failed, "het eerste werkblad" + (sheet.sheetName.empty() ? std::string() : " (" + sheet.sheetName + ")") +
+                                 " bevat geen enkele gevulde cel; alleen het eerste werkblad wordt ingelezen"};
   // Cells come in row order as a rule; only a sheet that gives them out of
   // order pays for an index to sort.
   const auto& places = sheet.places;
@@ -127,7 +131,14 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
     if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col);
   for (const auto& h : sheet.held)
     if (h.place.row >= firstRow && h.place.row <= lastRow)
-      sources.AddHeld(firstTableRow + (h.place.row - firstRow), h.place.col, h.error);
+      sources.AddHeld(firstTableRow + (h.place.row - firstRow), h.place.col,
+                      h.kind == SheetCells::HeldKind::Error     ? RowSources::Held::Error
+                      : h.kind == SheetCells::HeldKind::Boolean ? RowSources::Held::Boolean
+                                                                : RowSources::Held::NoDate);
+  for (const auto& p : sheet.numbers)
+    if (p.row >= firstRow && p.row <= lastRow) sources.AddNumber(firstTableRow + (p.row - firstRow), p.col);
+  sources.SortNumbers();
+  for (const auto& m : sheet.merged) sources.AddMerged(m.first.row, m.first.col, m.last.row, m.last.col);
   return {};
 }
 

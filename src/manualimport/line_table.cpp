@@ -34,6 +34,19 @@ std::string RowSources::WhereCell(std::int64_t row, std::int64_t column) const {
   return where + " in " + f.name;
 }
 
+std::string RowSources::MergedAt(std::int64_t row, std::int64_t column) const {
+  if (row < 1 || static_cast<std::size_t>(row) > rows_.size() || column < 0) return {};
+  const Row& r = rows_[static_cast<std::size_t>(row - 1)];
+  const std::int64_t sheetRow = r.line - 1;
+  for (const Merged& m : merged_) {
+    if (m.file != r.file || sheetRow < m.firstRow || sheetRow > m.lastRow || column < m.firstColumn ||
+        column > m.lastColumn || (sheetRow == m.firstRow && column == m.firstColumn))
+      continue;
+    return CellName(m.firstRow, m.firstColumn) + ":" + CellName(m.lastRow, m.lastColumn);
+  }
+  return {};
+}
+
 std::int64_t ColumnOfHead(std::string_view head) {
   if (head.substr(0, 4) != "DATA" || head.size() == 4) return -1;
   std::int64_t n = 0;

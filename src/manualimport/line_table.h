@@ -6,6 +6,7 @@
 // their absolute column, so sheets whose used range starts further right
 // keep their values under the right heads; rows are widened only once, at
 // the end.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -54,16 +55,32 @@ class RowSources {
   // sheet column (from 0): empty in the table, but no empty cell.
   void AddUnvalued(std::int64_t row, std::int64_t column) { unvalued_.insert({row, column}); }
   bool Unvalued(std::int64_t row, std::int64_t column) const { return unvalued_.count({row, column}) != 0; }
-  // A cell holding an error or a boolean (its text says which), at row
-  // (from 1) of the table and sheet column (from 0): no value of a number.
-  enum class Held { No, Error, Boolean };
-  void AddHeld(std::int64_t row, std::int64_t column, bool error) {
-    held_[{row, column}] = error ? Held::Error : Held::Boolean;
-  }
+  // A cell holding an error or a boolean (its text says which), or a date
+  // the spreadsheet cannot show (its text is the serial), at row (from 1) of
+  // the table and sheet column (from 0): no value of a number or a date.
+  enum class Held { No, Error, Boolean, NoDate };
+  void AddHeld(std::int64_t row, std::int64_t column, Held held) { held_[{row, column}] = held; }
   Held HeldAt(std::int64_t row, std::int64_t column) const {
     const auto it = held_.find({row, column});
     return it == held_.end() ? Held::No : it->second;
   }
+  // A number cell of a sheet, at row (from 1) of the table and sheet column
+  // (from 0): its text is the number's exact shortest form, read back as it
+  // stands, never as a typed amount.
+  void AddNumber(std::int64_t row, std::int64_t column) { numbers_.push_back(NumberKey(row, column)); }
+  // To be called once the numbers of a file are added.
+  void SortNumbers() { std::sort(numbers_.begin(), numbers_.end()); }
+  bool Number(std::int64_t row, std::int64_t column) const {
+    return std::binary_search(numbers_.begin(), numbers_.end(), NumberKey(row, column));
+  }
+  // A merged range of the last file added, in sheet rows and columns (from 0).
+  void AddMerged(std::uint32_t firstRow, std::uint32_t firstColumn, std::uint32_t lastRow, std::uint32_t lastColumn) {
+    merged_.push_back({static_cast<std::uint32_t>(files_.size() - 1), firstRow, firstColumn, lastRow, lastColumn});
+  }
+  // The merged range ("A2:A4") that holds the cell of row (from 1) of the
+  // table in the sheet column (from 0) other than as its first cell; "" for
+  // none.
+  std::string MergedAt(std::int64_t row, std::int64_t column) const;
   // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
   // table; "rij N" for a row it does not know.
   std::string Where(std::int64_t row) const;
@@ -83,10 +100,19 @@ class RowSources {
     std::uint32_t file;
     std::int64_t line;
   };
+  struct Merged {
+    std::uint32_t file, firstRow, firstColumn, lastRow, lastColumn;
+  };
   std::vector<File> files_;
   std::vector<Row> rows_;
+  std::vector<Merged> merged_;
   std::set<std::pair<std::int64_t, std::int64_t>> unvalued_;
   std::map<std::pair<std::int64_t, std::int64_t>, Held> held_;
+  // Row and column in one key: 8 bytes a cell, as a sheet may hold millions.
+  static std::uint64_t NumberKey(std::int64_t row, std::int64_t column) {
+    return (static_cast<std::uint64_t>(row) << 24) | static_cast<std::uint64_t>(column);
+  }
+  std::vector<std::uint64_t> numbers_;
 };
 
 // The sheet column (from 0) a head "DATA003" stands for, or -1.

@@ -1,5 +1,6 @@
 #include "manualimport/sheet_cells.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -20,17 +21,36 @@ std::string CellNumberText(double value) {
   // No finite number: its name, never a made-up 0.
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  std::string text = FormatNumber(value, 2, ',', '\0');
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, ",00") == 0) text.resize(text.size() - 3);
+  if (value == 0) return "0";  // -0 too
+  char buffer[400];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, res.ptr);
+  if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
   return text;
 }
 
-std::string SerialDateText(double serial, bool date1904) {
-  if (!std::isfinite(serial) || serial < 0 || serial > kLastSerial) return {};
+std::optional<double> CellNumberValue(std::string_view text) {
+  std::string plain(text);
+  if (const auto comma = plain.find(','); comma != std::string::npos) plain[comma] = '.';
+  double v = 0;
+  const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), v, std::chars_format::fixed);
+  if (plain.empty() || res.ec != std::errc() || res.ptr != plain.data() + plain.size()) return std::nullopt;
+  return v;
+}
+
+std::string NoDateText(std::string_view serialText) {
+  return "is opgemaakt als datum, maar het getal " + std::string(serialText) +
+         " is geen datum die het rekenprogramma kan tonen";
+}
+
+std::optional<std::string> SerialDateText(double serial, bool date1904) {
+  const double last = date1904 ? kLastSerial - 1462 : kLastSerial;
+  if (!std::isfinite(serial) || serial < 0 || serial >= last + 1) return std::nullopt;
   const auto days = static_cast<std::int64_t>(std::floor(serial));
   if (date1904) return IsoDateText(CivilFromDays(kDays1904_01_01 + days));
-  // The 1900 count holds a 29 February 1900 that never was (serial 60).
-  if (days == 60) return {};
+  // The 1900 count holds a 29 February 1900 that never was (serial 60) and
+  // shows 0 as "0-1-1900".
+  if (days == 60 || days == 0) return std::nullopt;
   return IsoDateText(CivilFromDays(kDays1899_12_31 + (days > 60 ? days - 1 : days)));
 }
 
@@ -85,6 +105,28 @@ std::string ColumnLetters(std::int64_t col) {
 }
 
 std::string CellName(std::int64_t row, std::int64_t col) { return ColumnLetters(col) + std::to_string(row + 1); }
+
+namespace {
+
+bool ParseCell(std::string_view ref, SheetCells::Place& place) {
+  std::size_t i = 0;
+  std::uint64_t col = 0, row = 0;
+  for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && col <= 16384; ++i) col = col * 26 + static_cast<std::uint64_t>(ref[i] - 'A' + 1);
+  const std::size_t digits = i;
+  for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= 1048576; ++i) row = row * 10 + static_cast<std::uint64_t>(ref[i] - '0');
+  if (col == 0 || col > 16384 || row == 0 || row > 1048576 || i == digits || i != ref.size()) return false;
+  place = {static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(col - 1)};
+  return true;
+}
+
+}  // namespace
+
+bool ParseRange(std::string_view ref, SheetCells::Range& range) {
+  const auto colon = ref.find(':');
+  if (colon == std::string_view::npos) return false;
+  return ParseCell(ref.substr(0, colon), range.first) && ParseCell(ref.substr(colon + 1), range.last) &&
+         range.first.row <= range.last.row && range.first.col <= range.last.col;
+}
 
 std::string SizeText(std::uint64_t bytes) {
   if (bytes < (1 << 20)) return std::to_string((bytes + 1023) >> 10) + " kB";

@@ -4,6 +4,7 @@
 // limits that keep a small file from unpacking into gigabytes.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +47,24 @@ struct SheetCells {
   // Formula cells that hold no value the workbook stored: empty in `places`
   // order would hide them, so they are named here.
   std::vector<Place> unvalued;
-  // Cells holding an error (their text is the error, "#N/A") or a boolean
-  // ("WAAR", "ONWAAR"): shown as such, but never an empty cell or a value.
+  // Cells holding an error (their text is the error, "#N/A"), a boolean
+  // ("WAAR", "ONWAAR") or a date the spreadsheet cannot show (its text is
+  // the serial number): shown as such, but never an empty cell or a value.
+  enum class HeldKind : std::uint8_t { Error, Boolean, NoDate };
   struct Held {
     Place place;
-    bool error = false;
+    HeldKind kind = HeldKind::Error;
   };
   std::vector<Held> held;
+  // Number cells: their text is the number's shortest decimal form with a
+  // decimal comma, which a writer reads back exactly.
+  std::vector<Place> numbers;
+  // Merged ranges: only the first cell of each holds the value the sheet
+  // shows across it; the others are empty.
+  struct Range {
+    Place first, last;
+  };
+  std::vector<Range> merged;
   std::uint64_t textBytes = 0;
 
   void Add(std::uint32_t row, std::uint32_t col, std::string_view text) {
@@ -63,25 +75,39 @@ struct SheetCells {
   std::size_t size() const { return places.size(); }
   bool empty() const { return places.empty(); }
   // What the cells take in memory, roughly.
-  std::uint64_t MemoryBytes() const { return places.capacity() * sizeof(Place) + size() * 8 + textBytes; }
+  std::uint64_t MemoryBytes() const {
+    return (places.capacity() + numbers.capacity()) * sizeof(Place) + size() * 8 + textBytes;
+  }
   void clear() {
     sheetName.clear();
     places = {};
     texts.clear();
     unvalued.clear();
     held.clear();
+    numbers = {};
+    merged.clear();
     textBytes = 0;
   }
 };
 
-// A number cell: two decimals with a decimal comma, without a trailing
-// ",00" (1234.5 gives "1234,50", 1234 gives "1234", -7.5 gives "-7,50").
-// NaN and infinities give "NaN", "INF" and "-INF".
+// A number cell at its value: the shortest decimal text that reads back to
+// the same number, with a decimal comma and no exponent (1234.5 gives
+// "1234,5", 100/3 gives "33,333333333333336", 1234 gives "1234"). NaN and
+// infinities give "NaN", "INF" and "-INF".
 std::string CellNumberText(double value);
 
-// A date-formatted number as yyyy-mm-dd (a time of day is dropped); "" when
-// the serial number is no date. date1904: the workbook counts from 1904.
-std::string SerialDateText(double serial, bool date1904);
+// The number of a text CellNumberText made, exactly; nothing for any other
+// text.
+std::optional<double> CellNumberValue(std::string_view text);
+
+// A date-formatted number as yyyy-mm-dd (a time of day is dropped); nothing
+// when the spreadsheet cannot show the serial as a date (negative, past
+// 9999-12-31, or 60: the 29 February 1900 the 1900 count makes up).
+// date1904: the workbook counts from 1904.
+std::optional<std::string> SerialDateText(double serial, bool date1904);
+
+// Why a date cell is refused, for the serial it holds.
+std::string NoDateText(std::string_view serialText);
 
 // Built-in number formats (by id) that show a date or time.
 bool BuiltInDateFormat(int id);
@@ -102,6 +128,9 @@ std::string ColumnLetters(std::int64_t col);
 
 // "C12" for row 11 and column 2 (both from 0).
 std::string CellName(std::int64_t row, std::int64_t col);
+
+// "A2:A4" to its first and last cell; false for anything else.
+bool ParseRange(std::string_view ref, SheetCells::Range& range);
 
 // A byte count for a message, rounded up: "64 kB", "512 MB".
 std::string SizeText(std::uint64_t bytes);

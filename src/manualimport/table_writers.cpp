@@ -14,6 +14,7 @@
 #include "core/normalisers.h"
 #include "core/stored_date.h"
 #include "core/text.h"
+#include "manualimport/sheet_cells.h"
 
 namespace sorvex::manualimport {
 
@@ -90,15 +91,27 @@ class Problems {
   }
   // The problem of a cell holding an error, in any role, or a boolean where
   // a number or a date is asked: what it holds is named, it is no empty cell.
+  // A date the spreadsheet cannot show is refused in any role: what the
+  // client sees there is no value that could be stored.
   bool Held(std::int64_t row, std::int64_t c, bool numberOrDate) {
     if (!sources_) return false;
     const RowSources::Held held = sources_->HeldAt(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]));
     if (held == RowSources::Held::No || (held == RowSources::Held::Boolean && !numberOrDate)) return false;
     const std::string text = Trim(table_.sData[static_cast<std::size_t>((row - 1) * table_.colcount + c)]);
-    Add(row, c, (held == RowSources::Held::Error ? "bevat de foutwaarde " : "bevat de waarheidswaarde ") + text, {}, " ");
+    if (held == RowSources::Held::NoDate) Add(row, c, NoDateText(text), {}, " ");
+    else Add(row, c, (held == RowSources::Held::Error ? "bevat de foutwaarde " : "bevat de waarheidswaarde ") + text, {}, " ");
     return true;
   }
+  // The exact number of a sheet's number cell; nothing for a typed text.
+  std::optional<double> SheetNumber(std::int64_t row, std::int64_t c, const std::string& cell) const {
+    if (!sources_ || !sources_->Number(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]))) return std::nullopt;
+    return CellNumberValue(cell);
+  }
   bool Empty() const { return count_ == 0; }
+  std::size_t Count() const { return count_; }
+  std::string MergedAt(std::int64_t row, std::int64_t c) const {
+    return sources_ ? sources_->MergedAt(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)])) : std::string();
+  }
   std::string Message(std::string_view what) const {
     std::string m = std::string(what) + " Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
     for (const auto& l : list_) m += "\n" + l;
@@ -121,6 +134,11 @@ Value Typed(std::string_view column, const std::string& cell, std::int64_t row, 
   if (cell.empty() && problems.Unvalued(row, c)) return {cell};
   if (problems.Held(row, c, kNumberColumns.count(column) || kDateColumns.count(column))) return {cell, std::nullopt, true};
   if (kNumberColumns.count(column)) {
+    if (const auto exact = problems.SheetNumber(row, c, cell)) {
+      std::string plain = cell;
+      std::replace(plain.begin(), plain.end(), ',', '.');
+      return {plain, *exact};
+    }
     const AmountReading a = ReadUserAmount(cell);
     if (a.kind == AmountReading::Kind::Refused) problems.Add(row, c, "geen getal", cell);
     if (a.kind != AmountReading::Kind::Number) return {cell, std::nullopt, true};
@@ -193,6 +211,32 @@ TaskOutcome Opened(const std::filesystem::path& database, database::TaskControl&
   return out;
 }
 
+// The column that gave a row its key (its right-most column of the role),
+// and whether a problem of that cell is named already.
+struct KeyCell {
+  std::int64_t column = -1;
+  bool named = false;
+};
+
+// What a stored row cannot do without: a row without its key would be
+// stored as nothing, or as a line no analysis finds.
+std::string_view MissingText(std::string_view key) {
+  if (key == "accID") return "rekeningnummer ontbreekt (lege cel)";
+  if (key == "custSupID") return "relatienummer ontbreekt (lege cel)";
+  if (key == "trDt") return "datum ontbreekt (lege cel)";
+  return "waarde ontbreekt (lege cel)";
+}
+
+void MissingKey(Problems& problems, std::int64_t r, const KeyCell& cell, std::string_view key) {
+  if (cell.column < 0 || cell.named) return;
+  std::string what(MissingText(key));
+  // A merged cell shows the first cell's value but holds none itself.
+  if (const std::string range = problems.MergedAt(r + 1, cell.column); !range.empty())
+    what += "; de cel hoort bij de samengevoegde cellen " + range +
+            ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
+  problems.Add(r + 1, cell.column, what, {});
+}
+
 // The writers of one table: each row's roles of the list into a record,
 // plus the fixed columns; rows without the key are passed over.
 TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& in, std::string_view table,
@@ -207,6 +251,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
       if (LeftOut(in.table, r)) continue;
       Record record;
+      KeyCell keyCell;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role) || !accepted.count(role)) continue;
@@ -215,10 +260,15 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
           problems.Held(r + 1, c, false);
           continue;
         }
+        const std::size_t before = problems.Count();
         record[role] = Typed(role, cell, r + 1, c, problems);
+        if (role == key) keyCell = {c, problems.Count() != before};
       }
       for (const auto& [name, v] : fixed) record[name] = v;
-      if (!HasKey(record, key)) continue;
+      if (!HasKey(record, key)) {
+        MissingKey(problems, r, keyCell, key);
+        continue;
+      }
       if (problems.Empty()) written += inserts.Run("INSERT OR IGNORE INTO", table, record);
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message(what), 0};
@@ -257,6 +307,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       std::optional<double> amount, plus, minus;
       std::int64_t plusColumn = -1;
       bool amountNamed = false;  // a problem of an amount cell of the row is named already
+      KeyCell account, date;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role)) continue;
@@ -266,6 +317,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
             amountNamed = true;
             return std::nullopt;
           }
+          if (const auto exact = problems.SheetNumber(r + 1, c, cell)) return exact;
           const AmountReading a = ReadUserAmount(cell);
           if (a.kind == AmountReading::Kind::Refused) problems.Add(r + 1, c, "geen bedrag", cell), amountNamed = true;
           return a.kind == AmountReading::Kind::Number ? std::optional<double>(ToDouble(a.text)) : std::nullopt;
@@ -283,7 +335,10 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
           minus = number();
         } else if (role != "jrnDesc" && role != "accTp" && role != "custID" && role != "suplID" && role != "custName" &&
                    role != "suplName") {
+          const std::size_t before = problems.Count();
           const Value v = Typed(role, cell, r + 1, c, problems);
+          if (role == "accID") account = {c, problems.Count() != before};
+          if (role == "trDt") date = {c, problems.Count() != before};
           if (kTransactionColumns.count(role) && role != "amntTp") line[role] = v;
           if (kLedgerColumns.count(role)) ledger[role] = v;
           if (kJournalColumns.count(role)) journal[role] = v;
@@ -304,6 +359,10 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       // the two may be empty (the other side of the line), not both.
       if (!hasAmount && (plus || minus)) amount = plus.value_or(0) - minus.value_or(0);
       else if (!hasAmount && plusColumn >= 0 && !amountNamed) problems.Add(r + 1, plusColumn, "bedrag ontbreekt (lege cel)", {});
+      // A line without its account or date is in no trial balance or
+      // period: it is refused like an empty amount.
+      if (!HasKey(line, "accID")) MissingKey(problems, r, account, "accID");
+      if (!HasKey(line, "trDt")) MissingKey(problems, r, date, "trDt");
       if (amount) {
         line["amnt"] = {{}, *amount < 0 ? -*amount : *amount};
         line["amntTp"] = {*amount > 0 ? "D" : "C"};
@@ -320,7 +379,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       if (HasKey(relation, "custSupID")) inserts.Run("INSERT OR IGNORE INTO", "Relaties", relation);
       ++written;
     }
-    if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle bedragen en datums zijn te lezen."), 0};
+    if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle rekeningen, datums en bedragen zijn te lezen."), 0};
     database::ThrowIfCancelled(control);
     tx.commit();
     return {TaskEnd::Completed, {}, written};
@@ -362,13 +421,18 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
     for (std::int64_t r = 0; r < table.rowcount; ++r) {
       if (LeftOut(table, r)) continue;
       Record record;
+      KeyCell account;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = roles[static_cast<std::size_t>(c)];
-        if (IsRole(role) && kTrialBalanceColumns.count(role)) record[role] = Typed(role, Cell(table, r, c), r + 1, c, problems);
+        if (!IsRole(role) || !kTrialBalanceColumns.count(role)) continue;
+        const std::size_t before = problems.Count();
+        record[role] = Typed(role, Cell(table, r, c), r + 1, c, problems);
+        if (role == "accID") account = {c, problems.Count() != before};
       }
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};
       record["mappingGroup"] = {key.group};
+      if (!HasKey(record, "accID")) MissingKey(problems, r, account, "accID");
       if (!HasKey(record, "accID") || !problems.Empty()) continue;
       written += inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
     }

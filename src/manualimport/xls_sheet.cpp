@@ -331,12 +331,17 @@ class SheetReader {
   // A boolean or an error: its text, and known as such.
   void AddHeld(SheetCells& sheet, std::uint32_t row, std::uint32_t col, bool error, std::uint8_t value) {
     Add(sheet, row, col, error ? XlsErrorText(value) : BooleanText(value != 0));
-    sheet.held.push_back({{row, col}, error});
+    sheet.held.push_back({{row, col}, error ? SheetCells::HeldKind::Error : SheetCells::HeldKind::Boolean});
   }
 
-  std::string NumberText(double v, std::uint16_t xf) const {
-    const bool date = xf < xfIsDate_.size() && xfIsDate_[xf];
-    return date ? SerialDateText(v, date1904_) : CellNumberText(v);
+  // A number, or the date its format shows; a date the spreadsheet cannot
+  // show keeps its serial and is known as such.
+  void AddNumber(SheetCells& sheet, std::uint32_t row, std::uint32_t col, double v, std::uint16_t xf) {
+    const bool isDate = xf < xfIsDate_.size() && xfIsDate_[xf];
+    const auto date = isDate ? SerialDateText(v, date1904_) : std::nullopt;
+    Add(sheet, row, col, date ? *date : CellNumberText(v));
+    if (!isDate) sheet.numbers.push_back({row, col});
+    else if (!date) sheet.held.push_back({{row, col}, SheetCells::HeldKind::NoDate});
   }
 
   void ReadCells(Records records, SheetCells& sheet) {
@@ -371,17 +376,17 @@ class SheetReader {
           {
             double v;
             std::memcpy(&v, b + 6, 8);
-            Add(sheet, row, col, NumberText(v, U16(b + 4)));
+            AddNumber(sheet, row, col, v, U16(b + 4));
           }
           break;
         case 0x027E:  // RK
           if (n < 10) throw Failure{kDamaged};
-          Add(sheet, row, col, NumberText(RkValue(U32(b + 6)), U16(b + 4)));
+          AddNumber(sheet, row, col, RkValue(U32(b + 6)), U16(b + 4));
           break;
         case 0x00BD:  // MULRK
           if (n < 12) throw Failure{kDamaged};
           for (std::size_t at = 4, c = col; at + 6 <= n - 2; at += 6, ++c)
-            Add(sheet, row, static_cast<std::uint32_t>(c), NumberText(RkValue(U32(b + at + 2)), U16(b + at)));
+            AddNumber(sheet, row, static_cast<std::uint32_t>(c), RkValue(U32(b + at + 2)), U16(b + at));
           break;
         case 0x00FD: {  // LABELSST
           if (n < 10) throw Failure{kDamaged};
@@ -411,7 +416,7 @@ class SheetReader {
           if (U16(b + 12) != 0xFFFF) {
             double v;
             std::memcpy(&v, b + 6, 8);
-            Add(sheet, row, col, NumberText(v, U16(b + 4)));
+            AddNumber(sheet, row, col, v, U16(b + 4));
           } else if (b[6] == 0) {
             pendingString = std::make_pair(row, col);  // the text follows in a STRING record
           } else if (b[6] == 1 || b[6] == 2) {
@@ -421,6 +426,12 @@ class SheetReader {
           }
           break;
         }
+        case 0x00E5:  // MERGEDCELLS
+          for (std::size_t at = 2; n >= 2 && at + 8 <= n && sheet.merged.size() < 100'000; at += 8) {
+            const SheetCells::Range range{{U16(b + at), U16(b + at + 4)}, {U16(b + at + 2), U16(b + at + 6)}};
+            if (range.first.row <= range.last.row && range.first.col <= range.last.col) sheet.merged.push_back(range);
+          }
+          break;
         case 0x0207: {  // STRING
           if (!pendingString) break;
           Parts p(records.WithContinues(r.body));

@@ -51,6 +51,34 @@ struct XmlEvents {
 
 enum class EntryResult { Ok, Missing, Failed };
 
+// What the XML parser found wrong, in Dutch; its own words follow in the
+// message.
+std::string_view XmlFaultText(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_NO_MEMORY: return "te weinig werkgeheugen";
+    case XML_ERROR_SYNTAX: return "een fout in de opbouw";
+    case XML_ERROR_NO_ELEMENTS: return "het onderdeel is leeg of afgebroken";
+    case XML_ERROR_INVALID_TOKEN: return "een teken dat daar niet mag staan";
+    case XML_ERROR_UNCLOSED_TOKEN: return "een element dat niet is afgesloten (het onderdeel is afgebroken)";
+    case XML_ERROR_PARTIAL_CHAR: return "een onvolledig teken";
+    case XML_ERROR_TAG_MISMATCH: return "een sluitend element dat niet bij het geopende past";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return "een attribuut dat twee keer voorkomt";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "tekst na het einde van het document";
+    case XML_ERROR_UNDEFINED_ENTITY: return "een verwijzing naar een onbekende entiteit";
+    case XML_ERROR_RECURSIVE_ENTITY_REF: return "een entiteit die naar zichzelf verwijst";
+    case XML_ERROR_UNKNOWN_ENCODING: return "een onbekende tekenset";
+    case XML_ERROR_INCORRECT_ENCODING: return "tekens die niet in de opgegeven tekenset staan";
+    case XML_ERROR_UNCLOSED_CDATA_SECTION: return "een CDATA-blok dat niet is afgesloten";
+    case XML_ERROR_UNBOUND_PREFIX: return "een naamruimte-voorvoegsel zonder naamruimte";
+    case XML_ERROR_INVALID_ARGUMENT: return "een ongeldige aanroep";
+    default: return "ongeldige XML";
+  }
+}
+
+// A sheet part with a document type declaration: entities would put text
+// in cells that the part itself does not hold, or none at all.
+constexpr std::string_view kDoctypeStop = "\x01doctype";
+
 // The XML parser holds a whole tag (with its attributes), comment or
 // processing instruction before it hands it on, so their length is bounded
 // here, on the bytes as they stream in, before the parser gets them.
@@ -165,6 +193,10 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
         auto* e = static_cast<XmlEvents*>(u);
         if (e->end && e->stop.empty()) e->end(LocalName(n));
       });
+  XML_SetStartDoctypeDeclHandler(p, [](void* u, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* e = static_cast<XmlEvents*>(u);
+    if (e->stop.empty()) e->stop = std::string(kDoctypeStop);
+  });
   XML_SetCharacterDataHandler(p, [](void* u, const char* s, int len) {
     auto* e = static_cast<XmlEvents*>(u);
     if (e->text && e->stop.empty()) e->text(std::string_view(s, static_cast<std::size_t>(len)));
@@ -196,9 +228,20 @@ EntryResult ParseEntry(zip_t* z, const std::string& name, XmlEvents& events, std
       result = EntryResult::Failed;
       break;
     }
-    if (XML_Parse(p, buffer.data(), static_cast<int>(n), n == 0) == XML_STATUS_ERROR) {
-      why = "onderdeel " + name + " is geen geldige XML (regel " + std::to_string(XML_GetCurrentLineNumber(p)) +
-            ": " + XML_ErrorString(XML_GetErrorCode(p)) + ")";
+    const bool parsed = XML_Parse(p, buffer.data(), static_cast<int>(n), n == 0) != XML_STATUS_ERROR;
+    if (events.stop == kDoctypeStop) {
+      why = "onderdeel " + name +
+            " bevat een documenttypedeclaratie (DOCTYPE), die een werkboek niet hoort te hebben; zo'n werkboek "
+            "wordt niet ingelezen";
+      result = EntryResult::Failed;
+      break;
+    }
+    if (!parsed) {
+      const XML_Error code = XML_GetErrorCode(p);
+      why = "onderdeel " + name + " is geen geldige XML: " + std::string(XmlFaultText(code)) + " op regel " +
+            std::to_string(XML_GetCurrentLineNumber(p)) + ", kolom " +
+            std::to_string(XML_GetCurrentColumnNumber(p) + 1) + " (melding van de XML-lezer: " +
+            XML_ErrorString(code) + ")";
       result = EntryResult::Failed;
       break;
     }
@@ -474,6 +517,10 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         value.clear();
         inlineText.clear();
         formula = sawValue = false;
+      } else if (n == "mergeCell") {
+        SheetCells::Range range;
+        if (const char* ref = Attribute(a, "ref"); ref && ParseRange(ref, range) && sheet.merged.size() < 100'000)
+          sheet.merged.push_back(range);
       } else if (inCell && n == "f") {
         formula = true;
       } else if (inCell && n == "v") {
@@ -503,6 +550,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
       else if (n == "c" && inCell) {
         inCell = false;
         std::string text;
+        bool numberCell = false, noDate = false;
         if (type == "s" && !value.empty()) {
           // A reference to a string the workbook lacks is no empty cell.
           std::string_view v(value);
@@ -528,7 +576,10 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           if (const auto number = ParseDouble(value)) {
             const bool isDate = style >= 0 && static_cast<std::size_t>(style) < styleIsDate.size() &&
                                 styleIsDate[static_cast<std::size_t>(style)];
-            text = isDate ? SerialDateText(*number, date1904) : CellNumberText(*number);
+            const auto date = isDate ? SerialDateText(*number, date1904) : std::nullopt;
+            text = date ? *date : CellNumberText(*number);
+            noDate = isDate && !date;
+            numberCell = !isDate;
           } else {
             text = value;  // "NaN" and the like are no 0
           }
@@ -550,7 +601,11 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           }
           if (held) {
             if (text.empty()) text = type == "e" ? "#FOUT" : BooleanText(false);
-            sheet.held.push_back({place, type == "e"});
+            sheet.held.push_back({place, type == "e" ? SheetCells::HeldKind::Error : SheetCells::HeldKind::Boolean});
+          } else if (noDate) {
+            sheet.held.push_back({place, SheetCells::HeldKind::NoDate});
+          } else if (numberCell) {
+            sheet.numbers.push_back(place);
           }
           sheet.Add(place.row, place.col, text);
           if ((sheet.size() & 4095) == 0 && OverMemory(sheet, sharedBytes, shared.size(), limits))

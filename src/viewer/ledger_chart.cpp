@@ -1,15 +1,16 @@
 #include "viewer/ledger_chart.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "core/stored_date.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
 #include "viewer/drill_windows.h"
-#include "viewer/weekdays.h"
 
 namespace sorvex::viewer {
 
@@ -60,12 +61,19 @@ Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& op
   table.AddHead("Date", kTypeDate);
   table.AddHead("Data", kTypeAmount);
   const double sign = options.changeSign ? -1 : 1;
-  CompensatedSum balance;
+  // A date with a time is its day: the sums of one day, stored with
+  // different times or none, are one point. Days as ISO text sort by date.
+  std::map<std::string, CompensatedSum> days;
   for (const auto& day : sums) {
-    if (!day.date || !ParseIsoDate(*day.date)) throw ChartDataError("date");
-    const double value = day.sum * sign;
+    const auto date = day.date ? ReadStoredDate(*day.date) : std::nullopt;
+    if (!date) throw ChartDataError("date");
+    days[IsoDateText(*date)].Add(day.sum * sign);
+  }
+  CompensatedSum balance;
+  for (const auto& [day, sum] : days) {
+    const double value = sum.Value();
     balance.Add(value);
-    table.AddRow({*day.date, ChartNumber(options.cumulative ? balance.Value() : value)});
+    table.AddRow({day, ChartNumber(options.cumulative ? balance.Value() : value)});
   }
   if (table.rowcount == 1) {
     const std::string first = table.GetCell(1, 1);
@@ -83,7 +91,9 @@ Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options) 
   std::unordered_map<std::string, std::size_t> index;  // by the date in lower case
   for (std::int64_t r = 1; r <= shown.rowcount; ++r) {
     // A missing column reads as empty cells.
-    const std::string date = dateCol < 0 ? std::string() : std::string(shown.Cell(r, dateCol + 1));
+    std::string date = dateCol < 0 ? std::string() : std::string(shown.Cell(r, dateCol + 1));
+    // A date with a time counts on its day.
+    if (const auto day = ReadStoredDate(date)) date = IsoDateText(*day);
     const double amount = amountCol < 0 ? 0 : ReadNumber(shown.Cell(r, amountCol + 1)) * sign;
     auto [it, added] = index.try_emplace(sorvex::ToLowerUtf8(date), dates.size());
     if (added) {

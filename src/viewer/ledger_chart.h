@@ -32,8 +32,8 @@ std::optional<ChartOptions> ParseChartOptions(std::string_view answer);
 std::string ChartNumber(double value);
 
 // The chart table of a shown result: its "Saldo" summed per text of the
-// chosen date column (ignoring case), ascending, signed and cumulated as
-// the options say.
+// chosen date column (ignoring case; a date with a time counts as its
+// day), ascending, signed and cumulated as the options say.
 Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options);
 
 struct DaySum {
@@ -52,8 +52,9 @@ class ChartDataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The chart table of the day sums; a single date gets a second point on 31
-// December of its year. Throws ChartDataError for an empty or unreadable date.
+// The chart table of the day sums, one point per day (a date with a time is
+// its day); a single day gets a second point on 31 December of its year.
+// Throws ChartDataError for an empty or unreadable date.
 Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& options);
 
 }  // namespace sorvex::viewer

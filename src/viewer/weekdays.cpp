@@ -3,14 +3,14 @@
 #include <array>
 #include <chrono>
 
+#include "core/stored_date.h"
+
 namespace sorvex::viewer {
 
 namespace {
 
 constexpr std::array<const char*, 7> kNames = {"Zondag",    "Maandag", "Dinsdag", "Woensdag",
                                                "Donderdag", "Vrijdag", "Zaterdag"};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int Digits(std::string_view s) {
   int v = 0;
@@ -21,10 +21,10 @@ int Digits(std::string_view s) {
 }  // namespace
 
 bool HasIsoDateForm(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!IsDigit(t[i])) return false;
-  return true;
+  // The day of a stored date with a time is that day, as every reader of
+  // stored dates takes it.
+  if (t.size() > 10 && t[10] != 'T' && t[10] != ' ') return false;
+  return LooksLikeStoredDate(t);
 }
 
 std::optional<CalendarDate> ParseIsoDate(std::string_view t) {

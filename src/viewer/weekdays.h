@@ -13,9 +13,10 @@ struct CalendarDate {
   unsigned day = 0;
 };
 
-// Exactly four digits, "-", two digits, "-", two digits; nothing else.
+// Four digits, "-", two digits, "-", two digits, then nothing or a time
+// after "T" or a blank (a stored date with a time stands for its day).
 bool HasIsoDateForm(std::string_view text);
-// The date of a text of that form when it names a real calendar day.
+// The day of a text of that form when it names a real calendar day.
 std::optional<CalendarDate> ParseIsoDate(std::string_view text);
 // 0 Sunday to 6 Saturday.
 unsigned WeekdayNumber(const CalendarDate& date);
@@ -27,8 +28,9 @@ std::string WeekdayName(long long number);
 
 namespace DeclaratiesADF {
 
-// The weekday name of a yyyy-mm-dd date; "Ongeldige datum" for a text of
-// that form that is no real date; "" for any other text.
+// The weekday name of a yyyy-mm-dd date (with or without a time after it);
+// "Ongeldige datum" for a text of that form that is no real date; "" for
+// any other text.
 std::string sDagVanDeWeekFromIso(std::string_view text);
 
 }  // namespace DeclaratiesADF

@@ -105,7 +105,8 @@ TEST(LineSums, AChangeOfTheLinesIsNeverAnsweredFromStaleSums) {
       {"CREATE TABLE NewTRAN AS SELECT * FROM Transactieregels; UPDATE NewTRAN SET amnt = 7; "
        "DROP TABLE Transactieregels; ALTER TABLE NewTRAN RENAME TO Transactieregels",
        "1000:1:7.0 "},
-      {"UPDATE Transactieregels SET accID = 'nergens'", ""},
+      // An account the ledger lacks keeps its line in the trial balance.
+      {"UPDATE Transactieregels SET accID = 'nergens'", "nergens:1:7.0 "},
   };
   for (const Change& ch : changes) {
     SCOPED_TRACE(ch.sql);

@@ -108,8 +108,8 @@ const std::vector<Line> kLines = {
 // Per period of 2024, the eight values worked out by hand from the lines.
 const std::vector<std::vector<std::string>> kExpected2024 = {
     {N(500.0 / 200), N(400.0 / 200), N(-400.0 / -700), "0", "0", "0", "0", "0"},
-    {N(700.0 / 200), N(600.0 / 200), N(-400.0 / -700), N(500.0 / 400), N(-50.0 / 300), N(450.0 / 700), "500", "50"},
-    {N(900.0 / 400), N(600.0 / 400), N(-400.0 / -900), N(500.0 / 400), N(-50.0 / 500), N(450.0 / 900), "500", "50"},
+    {N(700.0 / 200), N(600.0 / 200), N(-400.0 / -700), N(500.0 / 400), N(-50.0 / 300), N(450.0 / 700), "500", "1000"},
+    {N(900.0 / 400), N(600.0 / 400), N(-400.0 / -900), N(500.0 / 400), N(-50.0 / 500), N(450.0 / 900), "500", "1000"},
 };
 
 TEST_F(RgsRatios, RatiosPerPeriodAreCumulativeWithinTheirYear) {
@@ -311,6 +311,45 @@ TEST_F(RgsRatios, AgreesWithSumsOverTheLines) {
       EXPECT_TRUE(near(ds.GetCell(1, col), (s["BLim"] + s["BVor"]) / -s["BSch"])) << ds.GetCell(1, col);
       EXPECT_TRUE(near(ds.GetCell(2, col), (s["BLim"] + s["BVor"]) / -s["BSch"])) << ds.GetCell(2, col);
       EXPECT_TRUE(near(ds.GetCell(7, col), -s["W"])) << ds.GetCell(7, col);
+    }
+  }
+}
+
+// EBITDA is the profit after tax with taxes, the financial result and
+// depreciation added back: what the revenue leaves after the other costs.
+// Every case has all three non-zero; the last has interest income too, which
+// the financial result nets against the interest paid.
+TEST_F(RgsRatios, EbitdaAddsBackTaxesFinancialResultAndDepreciation) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> accounts = {
+      {"8000", "WOmzNop"}, {"4500", "WBedHui"}, {"4000", "WAfsAfs"}, {"4100", "WBelBel"},
+      {"4200", "WFbeRlsRls"}, {"4210", "WFbeRlsOrb"}, {"1000", "BLimKas"}, {"1600", "BSchCre"}};
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    double profitAfterTax, ebitda;
+  };
+  const Case cases[] = {
+      {"a year as the 2017 file has it",
+       {{"8000", "1", 30000, "C"}, {"4500", "1", 13000, "D"}, {"4000", "1", 7986, "D"}, {"4100", "1", 1599.33, "D"},
+        {"4200", "1", 2616.70, "D"}, {"1000", "1", 4797.97, "D"}},
+       4797.97, 17000},
+      {"interest received beside interest paid",
+       {{"8000", "1", 30000, "C"}, {"4500", "1", 13000, "D"}, {"4000", "1", 7986, "D"}, {"4100", "1", 1599.33, "D"},
+        {"4200", "1", 2616.70, "D"}, {"4210", "1", 300, "C"}, {"1000", "1", 5097.97, "D"}},
+       5097.97, 17000},
+      {"a loss, a tax refund and more interest received than paid",
+       {{"8000", "1", 1000, "C"}, {"4500", "1", 1500, "D"}, {"4000", "1", 400, "D"}, {"4100", "1", 120, "C"},
+        {"4200", "1", 10, "D"}, {"4210", "1", 60, "C"}, {"1600", "1", 730, "D"}},
+       -730, -500},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RatioDb db(accounts, k.lines);
+    for (const Dataset& ds : {db.Analyse().DSrgsRATIO(), db.Analyse().DSbeneishMscore()}) {
+      ASSERT_EQ(ds.rowcount, 8);
+      ASSERT_EQ(ds.colcount, 2);
+      EXPECT_NEAR(Num(ds.GetCell(7, 2)), k.profitAfterTax, 1e-9);
+      EXPECT_NEAR(Num(ds.GetCell(8, 2)), k.ebitda, 1e-9) << ds.GetCell(8, 1);
     }
   }
 }

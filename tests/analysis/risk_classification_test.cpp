@@ -110,6 +110,10 @@ TEST(RiskScoring, TermsDatesAndSwitches) {
       // No date basis: neither date is tested.
       {"zterm|true|weekend|true|feestdag|true", base, "Bonus|kas", 0, 0, 0},
       {"weekend|true|date|B", {.trDt = "06-01-2024", .effDate = "2024-02-30"}, "", 0, 0, 0},
+      // A date with a time counts on its day.
+      {"weekend|true|feestdag|true|date|T", {.trDt = "2024-01-06T10:30:00"}, "", 1, 0, 0},
+      {"weekend|true|feestdag|true|date|E", {.effDate = "2024-01-01 23:59"}, "", 0, 1, 0},
+      {"weekend|true|feestdag|true|date|B", {.trDt = "2024-01-06X", .effDate = "2024-01-01X"}, "", 0, 0, 0},
       {"amnt|true|amntsize|0", {.amnt = 0}, "", 0, 0, 1},
       {"", base, "", 0, 0, 0},
   };

@@ -14,13 +14,14 @@ struct Totals {
   double debit = 0, credit = 0, saldo = 0;
 };
 
-// The trial balance by hand: lines whose account the ledger of their own
-// company and year holds, per account code.
+// The trial balance by hand: every line that passes the filter, per account
+// code, also where the ledger of its company and year lacks the account (a
+// line without an account is in the row without one).
 std::map<std::string, Totals> ExpectedTrialBalance(const LedgerFixture& f) {
   std::map<std::string, Totals> out;
   for (const auto& l : f.lines) {
-    if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year}) || !f.Passes(l.company, l.year)) continue;
-    auto& t = out[*l.acc];
+    if (!f.Passes(l.company, l.year)) continue;
+    auto& t = out[l.acc.value_or("")];
     if (l.amnt) ++t.lines;
     t.debit += l.Debit();
     t.credit += l.Credit();

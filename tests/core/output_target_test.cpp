@@ -141,34 +141,38 @@ TEST(OutputTarget, NeverTheProgramsDatabasesAnInputOrAnInputsPartFile) {
   DECLenFUNCTIES::DBfolderALG = savedSettings;
 }
 
-TEST(OutputTarget, PartsOfAnEarlierRunThatThisRunDidNotWriteGo) {
+// Files named as further parts of an output are found whatever put them
+// there, gaps and links included, and none is touched.
+TEST(OutputTarget, PartsThisRunDidNotWriteAreFoundAndLeftAlone) {
   test::TempDir dir;
-  const auto part = [&](std::int64_t n) { return dir / ("rep_00" + std::to_string(n) + ".CSV"); };
-  for (int n = 1; n <= 4; ++n) test::WriteFile(part(n), "earlier run " + std::to_string(n));
-  test::WriteFile(dir / "rep_006.CSV", "earlier run 6");
-  test::WriteFile(dir / "rep_008.CSV", "not next in line");
+  for (const char* n : {"rep_001.CSV", "rep_002.CSV", "rep_003.CSV", "rep_004.CSV", "rep_008.CSV", "rep_0010.CSV",
+                        "rep_001.csv", "rep_01.CSV", "rep_x01.CSV", "other_003.CSV", "rep_003.XLSX"})
+    test::WriteFile(dir / n, n);
   test::WriteFile(dir / "in.csv", "an input");
-  fs::create_symlink(dir / "in.csv", part(5));
-
-  // This run wrote two parts: 3, 4 and 6 go; the link (not a file of ours)
-  // stays and is named; 8 is not next in line.
-  const auto left = RemoveStaleParts(part, 2);
-  EXPECT_EQ(left, std::vector<std::string>{part(5).string()});
-  EXPECT_EQ(test::ReadFile(part(1)), "earlier run 1");
-  EXPECT_EQ(test::ReadFile(part(2)), "earlier run 2");
-  EXPECT_FALSE(fs::exists(part(3)));
-  EXPECT_FALSE(fs::exists(part(4)));
-  EXPECT_EQ(test::ReadFile(dir / "in.csv"), "an input");
-  EXPECT_FALSE(fs::exists(dir / "rep_006.CSV"));
-  EXPECT_EQ(test::ReadFile(dir / "rep_008.CSV"), "not next in line");
-
-  // An input among them is never removed.
-  fs::remove(part(5));
-  test::WriteFile(part(3), "an input named like a part");
-  const GuardedInputs inputs({part(3)});
-  EXPECT_EQ(RemoveStaleParts(part, 0), std::vector<std::string>{part(3).string()});
-  EXPECT_FALSE(fs::exists(part(1)));
-  EXPECT_EQ(test::ReadFile(part(3)), "an input named like a part");
+  fs::create_symlink(dir / "in.csv", dir / "rep_005.CSV");
+  struct Case {
+    std::int64_t written;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {2, {"rep_003.CSV", "rep_004.CSV", "rep_005.CSV", "rep_008.CSV", "rep_0010.CSV"}},
+      {0, {"rep_001.CSV", "rep_002.CSV", "rep_003.CSV", "rep_004.CSV", "rep_005.CSV", "rep_008.CSV", "rep_0010.CSV"}},
+      {8, {"rep_0010.CSV"}},
+      {10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::vector<std::string> expected;
+    for (const auto& n : c.found) expected.push_back((dir / n).string());
+    EXPECT_EQ(PartsNotWritten(dir / "rep.csv", ".CSV", c.written), expected);
+  }
+  EXPECT_EQ(PartsNotWritten(dir / "rep.xlsx", ".XLSX", 0), std::vector<std::string>{(dir / "rep_003.XLSX").string()});
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    ++files;
+    if (!fs::is_symlink(e.path())) EXPECT_EQ(test::ReadFile(e.path()), e.path().filename() == "in.csv" ? "an input" : e.path().filename().string());
+  }
+  EXPECT_EQ(files, 13u);
 }
 
 // A parked copy of the working database and any SQLite database, by its

@@ -96,6 +96,23 @@ std::vector<HeadCase> Cases() {
       {"xaa", "<auditfile xmlns=\"http://www.auditfiles.nl/XAA/3.2\">", "XAA", "POS"},
       {"xar", "<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">", "XAR", "RIT"},
       {"xar_tax_host", "<auditfile xmlns=\"www.belastingdienst.nl/XAR/1.0\">", "XAR", "RIT"},
+      // What an envelope declares holds for the audit file inside it.
+      {"xar_default_namespace_on_the_envelope",
+       "<env:auditfileEnvelope xmlns:env=\"http://www.auditfiles.nl/XmlAuditfileEnvelope/Rrs/1.2\" "
+       "xmlns=\"http://www.auditfiles.nl/XAR/1.2\"><auditfile Id=\"a\"><header>",
+       "XAR", "RIT"},
+      {"xaa_prefix_declared_on_the_envelope",
+       "<env:auditfileEnvelope xmlns:env=\"urn:envelop\" xmlns:a=\"http://www.auditfiles.nl/XAA/3.2\">"
+       "<a:auditfile><a:header>",
+       "XAA", "POS"},
+      {"xas_default_namespace_on_a_prefixed_envelope",
+       "<e:auditfileEnvelope xmlns:e=\"urn:envelop\" "
+       "xmlns=\"http://x/structures/AuditfileSalaris-Versie2025_1.0\"><auditfile><BrAlg>",
+       "XAS", "SAL"},
+      {"envelope_default_taken_away_on_the_root",
+       "<e:auditfileEnvelope xmlns:e=\"urn:envelop\" xmlns=\"http://www.auditfiles.nl/XAR/1.2\">"
+       "<auditfile xmlns=\"\"><header>",
+       "00", "keep"},
       {"root_after_a_long_comment", kDeclaration + "<!--" + std::string(200000, 'x') + "-->" + kXaf32Root, "30", "FIN"},
       {"root_never_comes", "<!--" + std::string(200000, 'x'), "00", "keep"},
       {"utf16", utf16le(kXaf32), "00", "keep"},

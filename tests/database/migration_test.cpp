@@ -317,3 +317,35 @@ TEST(MigrationTest, CompanyIdentForAFileWithoutOne) {
   DeclaratiesADF::bMultipleOpgedeeld = p;
   DeclaratiesADF::iADFfileCurrent = f;
 }
+
+// A code of the form the program makes up is no company's identifier, also
+// when a file gives it; a file whose identifier another company of the read
+// gives too gets a made-up code for its rows.
+TEST(MigrationTest, RowsCarryTheFilesOwnIdentifierOrAMadeUpCode) {
+  struct Case {
+    const char* fileIdent;
+    bool taken;
+    const char* rows;  // while the second of several files is read
+    bool madeUpForm;
+  };
+  const Case cases[] = {
+      {"K1", false, "K1", false},         {"  K1 ", false, "K1", false},   {"", false, "SVX002", false},
+      {"ONB", false, "SVX002", true},     {" SVX001 ", false, "SVX002", true}, {"SVX1000", false, "SVX002", true},
+      {"SVX01", false, "SVX01", false},   {"ONB1", false, "ONB1", false},  {"XSVX001", false, "XSVX001", false},
+      {"SVX00A", false, "SVX00A", false}, {"onb", false, "onb", false},    {"1", true, "SVX002", false},
+  };
+  const bool m = DeclaratiesADF::bOPTIONmultiple, p = DeclaratiesADF::bMultipleOpgedeeld;
+  const auto f = DeclaratiesADF::iADFfileCurrent.load();
+  DeclaratiesADF::bOPTIONmultiple = true;
+  DeclaratiesADF::bMultipleOpgedeeld = false;
+  DeclaratiesADF::iADFfileCurrent = 2;
+  for (const auto& k : cases) {
+    DeclaratiesADF::bOwnIdentTaken = k.taken;
+    EXPECT_EQ(sorvex::database::RowCompanyCode(k.fileIdent), k.rows) << k.fileIdent;
+    EXPECT_EQ(sorvex::database::IsMadeUpCompanyCode(k.fileIdent), k.madeUpForm) << k.fileIdent;
+  }
+  DeclaratiesADF::bOwnIdentTaken = false;
+  DeclaratiesADF::bOPTIONmultiple = m;
+  DeclaratiesADF::bMultipleOpgedeeld = p;
+  DeclaratiesADF::iADFfileCurrent = f;
+}

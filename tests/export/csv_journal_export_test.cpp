@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "database/table_sets.h"
 #include "export/journal_export_fixture.h"
 #include "export/journal_line_table.h"
+#include "export/xlsx_journal_export.h"
 #include "support/csv_records.h"
 #include "support/temp_dir.h"
 
@@ -208,19 +210,58 @@ TEST_F(CsvJournalExport, PartFilesAroundTheLimit) {
   }
 }
 
-// Parts an earlier export of the same name left beyond this run's parts go;
-// so do all of them when this run writes the output itself.
-TEST_F(CsvJournalExport, PartsOfAnEarlierRunDoNotStayBesideTheNewOnes) {
-  lines(5);
-  for (const char* n : {"export_001.CSV", "export_002.CSV", "export_003.CSV", "export_004.CSV"})
-    WriteFile(base_ / n, "earlier run");
-  ASSERT_TRUE(write({true, 3})) << ErrorModule::ReportText();
-  EXPECT_EQ(files(), (Fields{"export_001.CSV", "export_002.CSV"}));
-  EXPECT_EQ(ParseCsv(ReadFile(base_ / "export_002.CSV")).size(), 3u);
-  EXPECT_FALSE(ErrorModule::bIsError.load());
-
-  ASSERT_TRUE(write({false, 3})) << ErrorModule::ReportText();
-  EXPECT_EQ(files(), Fields{"export.csv"});
+// Files named as parts that this run did not write (an earlier split run's,
+// or the user's own under such a name) are left as they are and named,
+// with warnings; the parts this run wrote replace their earlier ones.
+TEST_F(CsvJournalExport, PartsThisRunDidNotWriteStayAndAreNamed) {
+  struct Case {
+    const char* name;
+    const char* ext;
+    std::function<bool(const fs::path&, bool, std::int64_t)> write;
+    std::vector<std::string> before;
+    bool split;
+    std::vector<std::string> named;
+  };
+  const auto csv = [](const fs::path& db, bool split, std::int64_t limit) {
+    return flat::WriteCsvJournal(db, db.parent_path() / "export.csv", {split, limit});
+  };
+  const auto xlsx = [](const fs::path& db, bool split, std::int64_t limit) {
+    return flat::WriteXlsxJournal(db, db.parent_path() / "export.xlsx", split ? limit : 1000);
+  };
+  const Case cases[] = {
+      {"csv split", ".CSV", csv, {"001", "002", "003", "004", "009"}, true, {"003", "004", "009"}},
+      {"csv whole", ".CSV", csv, {"001", "002"}, false, {"001", "002"}},
+      {"csv nothing before", ".CSV", csv, {}, true, {}},
+      {"xlsx split", ".XLSX", xlsx, {"001", "002", "003"}, true, {"003"}},
+      {"xlsx whole", ".XLSX", xlsx, {"002"}, false, {"002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base_ = dir_ / c.name;
+    fs::create_directories(base_);
+    SetUp();
+    lines(5);
+    for (const auto& n : c.before) WriteFile(base_ / ("export_" + n + c.ext), "earlier run " + n);
+    ErrorModule::ResetERROR();
+    ASSERT_TRUE(c.write(database(), c.split, 3)) << ErrorModule::ReportText();
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_EQ(ErrorModule::bIsError.load(), !c.named.empty()) << report;
+    for (const auto& n : c.named) {
+      const fs::path left = base_ / ("export_" + n + c.ext);
+      EXPECT_EQ(ReadFile(left), "earlier run " + n);
+      EXPECT_NE(report.find("  " + left.string()), std::string::npos) << report;
+    }
+    if (!c.named.empty())
+      EXPECT_NE(report.find("niet door deze export geschreven"), std::string::npos) << report;
+    // The parts written are this run's: two of at most three lines.
+    if (c.split) {
+      EXPECT_NE(ReadFile(base_ / ("export_001" + std::string(c.ext))), "earlier run 001");
+      EXPECT_NE(ReadFile(base_ / ("export_002" + std::string(c.ext))), "earlier run 002");
+    }
+    for (const auto& n : c.before)
+      if (std::find(c.named.begin(), c.named.end(), n) == c.named.end())
+        EXPECT_EQ(report.find("export_" + n), std::string::npos) << report;
+  }
 }
 
 TEST_F(CsvJournalExport, WithoutSplitOneFileWhateverTheLimit) {

@@ -119,7 +119,8 @@ TEST(DatasetOds, CellEncodingByColumnType) {
       {kTypeText, "", empty},
       {kTypeCode, "0012", str + "0012" + end},
       {kTypeAmount, "-3", flt("-3.00", "-3,00")},
-      {kTypeAmount, "1234.555", flt("1234.56", "1234,56")},
+      {kTypeAmount, "1234.555", flt("1234.555", "1234,56")},  // the value as stored
+      {kTypeAmount, "0.1234", flt("0.1234", "0,12")},
       {kTypeAmount, "", empty},
       {kTypeAmount, "abc", str + "abc" + end},           // no number: kept as text
       {kTypeWhole, "7", flt("7", "7")},

@@ -592,6 +592,9 @@ TEST_F(AdministrationIdentity, PayrollAndTripFilesSideBySideEachHaveTheirOwn) {
     Swap(text, "<reportingStartDateTime>2001-12-17T09:30:47-05:00", "<reportingStartDateTime>" + start);
     Swap(text, "<reportingEndDateTime>2001-12-17T09:30:47-05:00", "<reportingEndDateTime>" + end);
     Swap(text, "<registrationNr>Stringaaaaaa<", "<registrationNr>" + employer + "<");
+    // Each month's own trips: the same points twice would be one
+    // administration, whatever the headers say.
+    Swap(text, "<pointDateTime>2001-12-17T09:30:47-05:00", "<pointDateTime>" + start);
     return text;
   };
   WriteFile(dir / "rit_jan.xml", month("2018-01-01T00:00:00+01:00", "2018-01-31T23:59:59+01:00", "Stringaaaaaa"));

@@ -274,6 +274,8 @@ TEST_F(MultiFileRead, PartsOfAnotherCompanyOrYearAreRefusedBeforeAnythingIsRead)
        "bedrijf K9 (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV), boekjaar 2016 tegenover 2018"},
       {"neither has an identifier", Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024", "30.00"),
        "bedrijf zonder bedrijfsnummer (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV)"},
+      {"one identifier, other name", Named("1", "Alfa BV", "2024"), Named("1", "Beta BV", "2024", "30.00"),
+       "bedrijf 1 (Beta BV) tegenover 1 (Alfa BV)"},
   };
   for (const auto& c : cases) {
     WriteFile(dir / "p_1.xaf", c.first);
@@ -349,8 +351,9 @@ TEST_F(MultiFileRead, OneAdministrationTwiceWithoutIdentifierIsRefused) {
     EXPECT_EQ(sorvex::test::FileChecksum(working), before) << c.what;
     EXPECT_NE(Report().find(c.message), std::string::npos) << c.what << "\n" << Report();
   }
-  // Other names, or the same name in other years, are separate administrations.
-  for (const auto& [a, b] : {std::pair{Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024")},
+  // Other names with other bookings, or the same name in other years, are
+  // separate administrations.
+  for (const auto& [a, b] : {std::pair{Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024", "30.00")},
                              std::pair{Named("", "Alfa BV", "2024"), Named("", "Alfa BV", "2023")}}) {
     WriteFile(dir / "a.xaf", a);
     WriteFile(dir / "b.xaf", b);
@@ -383,7 +386,7 @@ TEST_F(MultiFileRead, PayrollPointOfSaleAndTripFilesTwiceAreRefused) {
   SORVEX_NEED_TEST_DATA(trips);
   const std::string payrollText = sorvex::test::ReadFile(payroll);
   std::string otherAmounts = payrollText;
-  otherAmounts.replace(otherAmounts.find("9121.00"), 7, "9122.00");
+  otherAmounts.replace(otherAmounts.find("9000.50"), 7, "9001.50");
   struct Case {
     std::string what, a, b, message;
   };
@@ -562,7 +565,7 @@ TEST_F(SplitParts, APartTwiceIsRefusedNamingBothFiles) {
        "bevatten dezelfde boekingen: het is twee keer hetzelfde deel." + doubledAmounts},
       {"payroll", ".xml", payrollText,
        changed(payrollText, {{"<AandatAud>2026-01-15<", "<AandatAud>2026-02-01<"},
-                             {"<TotLnLbPh>9121.00<", "<TotLnLbPh>9999.00<"}}),
+                             {"<TotLnLbPh>9000.50<", "<TotLnLbPh>9999.00<"}}),
        "bevatten dezelfde gegevens; alleen de kop (datum, software, totalen) verschilt: het is twee keer hetzelfde "
        "deel." + doubledRows},
   };

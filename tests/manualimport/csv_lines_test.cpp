@@ -22,7 +22,7 @@ struct LineCase {
 };
 
 // One line, split by the separator it finds itself.
-TEST(CsvLines, EachLineFindsItsOwnSeparatorAndQuotesEndWithTheLine) {
+TEST(CsvLines, EachLineFindsItsOwnSeparatorAndQuotesGroupText) {
   const LineCase cases[] = {
       {"semicolon first", "a;b,c", {"a", "b,c"}},
       {"comma first", "a,b;c", {"a", "b;c"}},
@@ -35,7 +35,7 @@ TEST(CsvLines, EachLineFindsItsOwnSeparatorAndQuotesEndWithTheLine) {
       {"tab", "a\tb", {"a", "b"}},
       {"bar", "a|b;c", {"a", "b;c"}},
       {"inch mark", "02-01-2024;1000;Monitor 24\" breed;100,00", {"02-01-2024", "1000", "Monitor 24\" breed", "100,00"}},
-      {"open quote at the start", "\"a;b", {"\"a", "b"}},
+      {"open quote at the start keeps the rest in its field", "\"a;b", {"a;b"}},
       {"two inch marks group, a third is text", "a\"b;c\"d;e\"f;g", {"ab;cd", "e\"f", "g"}},
       {"one comma column", "1.234,56", {"1.234", "56"}},
       {"no separator", "1234,56 EUR", {"1234", "56 EUR"}},
@@ -62,7 +62,10 @@ TEST(CsvLines, SplitsTextLineByLine) {
         {"02-01-2024", "1000", "Monitor 24\" breed", "100,00"},
         {"03-01-2024", "1000", "Kabel", "12,00"},
         {"04-01-2024", "1000", "Scherm 27\" hoog", "200,00"}}},
-      {"a quote never spans lines", "\"regel 1\nregel 2\";b", ';', {{"\"regel 1"}, {"regel 2\"", "b"}}},
+      {"a quoted field runs over LF, CR LF and CR", "\"regel 1\nregel 2\r\nregel 3\rregel 4\";b\nc;d", ';',
+       {{"regel 1\nregel 2\r\nregel 3\rregel 4", "b"}, {"c", "d"}}},
+      {"separators and doubled quotes inside a quoted field", "a;\"x;\"\"y\"\"\n,z|\";c", ';', {{"a", "x;\"y\"\n,z|", "c"}}},
+      {"an inch mark on one line of a quoted record", "\"a\nb\";24\" scherm;c", ';', {{"a\nb", "24\" scherm", "c"}}},
       {"separator per line", "a,b\nc;d,e", ',', {{"a", "b"}, {"c", "d,e"}}},
       {"CR LF and lone CR", "a;b\r\nc;d\re;f\r\n", ';', {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
       {"empty lines are left out", "\n\na;b\n\n\nc;d\n\n", ';', {{"a", "b"}, {"c", "d"}}},
@@ -80,6 +83,8 @@ TEST(CsvLines, SplitsTextLineByLine) {
 TEST(CsvLines, RecordsKeepTheirLineNumbersInTheFile) {
   const auto csv = SplitCsvText("kop;b\r\n\r\n\r\n1;2\n\n3;4\n");
   EXPECT_EQ(csv.lines, (std::vector<std::int64_t>{1, 4, 6}));
+  // A record over three lines: the next one starts on the file's fourth.
+  EXPECT_EQ(SplitCsvText("\"a\r\nb\nc\";1\r\nd;2\r\n").lines, (std::vector<std::int64_t>{1, 4}));
 }
 
 std::string Fields(int n) {
@@ -88,7 +93,7 @@ std::string Fields(int n) {
   return line;
 }
 
-TEST(CsvLines, StopsAtALineWiderThanTheTable) {
+TEST(CsvLines, StopsAtALineWiderThanTheTableOrAnUnclosedQuote) {
   const auto fits = SplitCsvText("a\n" + Fields(101));
   EXPECT_EQ(fits.problem, "");
   ASSERT_EQ(fits.records.size(), 2u);
@@ -100,6 +105,8 @@ TEST(CsvLines, StopsAtALineWiderThanTheTable) {
   } cases[] = {
       {"a;b\n" + Fields(102), "regel 2 heeft meer dan 101 velden"},
       {"x\n\ny;1\n" + Fields(102) + "\nz", "regel 4 heeft meer dan 101 velden"},
+      {"a;b\n\"c\nd\";e\nf;\"g;h\n", "regel 4: het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten"},
+      {"\"", "regel 1: het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten"},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCsvText(c.text).problem, c.problem) << c.text;
 }

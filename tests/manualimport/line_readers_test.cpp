@@ -109,7 +109,7 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
       {"oud.xls", "Het bestand oud.xls kon niet worden gelezen: geen leesbaar Excel 97-2003 werkboek."},
       {"ver.xlsx", "Het bestand ver.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"breder.xlsx", "Het bestand breder.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
-      {"slecht.xlsx", "Het bestand slecht.xlsx kon niet worden gelezen: onderdeel xl/worksheets/sheet1.xml is geen geldige XML (regel 1: no element found)."},
+      {"slecht.xlsx", "Het bestand slecht.xlsx kon niet worden gelezen: onderdeel xl/worksheets/sheet1.xml is geen geldige XML: het onderdeel is leeg of afgebroken op regel 1, kolom 28 (melding van de XML-lezer: no element found)."},
       {"doorgeteld.xlsx", "Het bestand doorgeteld.xlsx kon niet worden gelezen: het eerste werkblad heeft een ongeldige celverwijzing."},
       {"gedeeld.xlsx", "Het bestand gedeeld.xlsx kon niet worden gelezen: het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat."},
       {"gedeeld1e300.xlsx", "Het bestand gedeeld1e300.xlsx kon niet worden gelezen: het eerste werkblad verwijst naar een gedeelde tekst die niet in het werkboek staat."},
@@ -161,8 +161,9 @@ TEST_F(LineReaders, XlsxCellsByKind) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "", "tekst", "rijk opgemaakt", "in\rline_x_x", "", ""},
-                                        {"", "", "1234,50", "1234", "-7,50", "0,25", "0"},
-                                        {"", "", "2024-03-31", "2024-03-31", "2,50", "", ""},
+                                        {"", "", "1234,5", "1234", "-7,5", "0,25", "0,004"},
+                                        // Serial 60 is no day: its number stays, known as such.
+                                        {"", "", "2024-03-31", "2024-03-31", "2,5", "60", ""},
                                         {"", "", "WAAR", "#DIV/0!", "   ", "", ""},
                                         {"1", "", "", "", "", "", ""},
                                         {"", "", "", "", "formule", "", ""},
@@ -207,7 +208,7 @@ TEST_F(LineReaders, XlsxWrittenByASpreadsheetLibrary) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
-                                        {"", "2024-12-31", "-1234,57"},
+                                        {"", "2024-12-31", "-1234,567"},
                                         {"", "", "WAAR"}}));
 }
 
@@ -223,7 +224,7 @@ TEST_F(LineReaders, XlsCellsByKind) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
-                                        {"", "2024-03-31", "-1234,57"},
+                                        {"", "2024-03-31", "-1234,567"},
                                         {"", "", "1234"},
                                         // A boolean shows as such, as in an XLSX workbook.
                                         {"", "", "WAAR"}}));
@@ -256,7 +257,7 @@ TEST(XlsxLimits, ANumberCellThatIsNoNumberKeepsItsText) {
   manualimport::SheetCells sheet;
   ASSERT_EQ(manualimport::ReadXlsxFirstSheet(dir.path() / "nan.xlsx", sheet), "");
   std::vector<std::string> texts(sheet.texts.begin(), sheet.texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"NaN", "INF", "-inf", "12,5", "1e999", "2,50"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"NaN", "INF", "-inf", "12,5", "1e999", "2,5"}));
   EXPECT_EQ(manualimport::CellNumberText(std::numeric_limits<double>::quiet_NaN()), "NaN");
   EXPECT_EQ(manualimport::CellNumberText(-std::numeric_limits<double>::infinity()), "-INF");
 }
@@ -313,11 +314,11 @@ TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "Omschrijving", "Aantal", "Prijs", "Bedrag", "Label", "Leeg"},
-                                        {"", "Appels", "2", "12,50", "25", "0", ""},
-                                        {"", "Peren", "3", "12,50", "37,50", "0", "#DIV/0!"},
-                                        {"", "Kiwi", "4", "12,50", "50", "0", "WAAR"},
-                                        {"", "Druiven", "5", "12,50", "62,50", "tekst", ""},
-                                        {"", "Mango", "6", "12,50", "75", "", ""},
+                                        {"", "Appels", "2", "12,5", "25", "0", ""},
+                                        {"", "Peren", "3", "12,5", "37,5", "0", "#DIV/0!"},
+                                        {"", "Kiwi", "4", "12,5", "50", "0", "WAAR"},
+                                        {"", "Druiven", "5", "12,5", "62,5", "tekst", ""},
+                                        {"", "Mango", "6", "12,5", "75", "", ""},
                                         {"", "Totaal", "", "", "250", "", ""}}));
   EXPECT_EQ(r.sources.WhereCell(7, 3), "cel D7 van blad formules in formules.xls");
 }
@@ -335,7 +336,7 @@ TEST(SheetFormulas, XlsFormulaTextComesFromTheStringRecord) {
   const auto r = manualimport::ReadLineFiles({dir.path() / "f.xls"}, true, control);
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
-                                        {"", "37,50", "Appels stuk", "#DIV/0!"},
+                                        {"", "37,5", "Appels stuk", "#DIV/0!"},
                                         {"1", "", "", ""}}));
 }
 

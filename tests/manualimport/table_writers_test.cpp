@@ -48,7 +48,7 @@ TEST_F(TableWriters, JournalLinesWithTheirAccountsJournalsAndRelations) {
       {"0", "2024-12-30", "1000", "Kas anders", "-1.234,56", "MEM", "Ander", "D7", "", "", "kosten"},
       {"1", "kop", "rekening", "", "bedrag", "", "", "", "", "", ""},
       {"", "20241229", " 8000 ", "", "0,00", "", "", "", " ", "", ""},
-      {"", "1/2/2024", "", "", "100-", "", "", "", "", "", ""},
+      {"", "1/2/2024", "1300", "", "100-", "", "", "", "", "", ""},
   });
   const std::vector<std::string> roles{"", "trDt", "accID", "accDesc", "amnt", "jrnID", "jrnDesc", "custID", "suplID", "custName", "accTp"};
   const auto out = manualimport::SchrijfTransactieData(file_, {t, roles, "BV1", "2024"}, control_);
@@ -58,9 +58,10 @@ TEST_F(TableWriters, JournalLinesWithTheirAccountsJournalsAndRelations) {
             (Rows{{"2024-12-31", "1000", "1234.56", "D", "MEM", "K100", "<null>", "BV1", "2024"},
                   {"2024-12-30", "1000", "1234.56", "C", "MEM", "D7", "<null>", "BV1", "2024"},
                   {"2024-12-29", "8000", "0.0", "C", "", "<null>", "<null>", "BV1", "2024"},
-                  {"2024-02-01", "", "100.0", "C", "", "<null>", "<null>", "BV1", "2024"}}));
+                  {"2024-02-01", "1300", "100.0", "C", "", "<null>", "<null>", "BV1", "2024"}}));
   EXPECT_EQ(Query("SELECT * FROM Grootboek ORDER BY accID"),
             (Rows{{"1000", "Kas", "B", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"},
+                  {"1300", "", "", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"},
                   {"8000", "", "", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"}}));
   EXPECT_EQ(Query("SELECT * FROM Dagboek"), (Rows{{"MEM", "Memoriaal", "<null>", "<null>", "<null>", "BV1", "2024"}}));
   EXPECT_EQ(Query("SELECT custSupID, CUSTstatus, custSupName, companyIdent, fiscalYear FROM Relaties ORDER BY custSupID"),
@@ -80,7 +81,7 @@ TEST_F(TableWriters, UnreadableAmountsAndDatesWriteNothingAndNameTheirRows) {
   const auto out = manualimport::SchrijfTransactieData(file_, {t, {"", "trDt", "accID", "amnt"}, "B", "2024"}, control_);
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(out.error,
-            "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
+            "Niet alle rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
             "rij 2, kolom DATA001: geen datum \"31-02-2024\"\n"
             "rij 2, kolom DATA003: geen bedrag \"abc\"\n"
             "rij 4, kolom DATA003: geen bedrag \"1.234\"");
@@ -101,7 +102,7 @@ TEST_F(TableWriters, ProblemsNameTheFileAndItsLine) {
   const manualimport::WriteInput in{read.table, {"", "trDt", "accID", "amnt"}, "B", "2024", &read.sources};
   const auto out = manualimport::SchrijfTransactieData(file_, in, control_);
   EXPECT_EQ(out.error,
-            "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
+            "Niet alle rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
             "regel 3 van jan.csv, kolom DATA003: geen bedrag \"abc\"\n"
             "regel 5 van feb.csv, kolom DATA001: geen datum \"31-02-2024\"");
 }
@@ -121,6 +122,37 @@ TEST_F(TableWriters, TrialBalanceKeysMayHoldAnyCharacter) {
   }
   EXPECT_EQ(Query("SELECT accID, accDesc, mappingGroup, companyIdent, fiscalYear FROM Kolommenbalans ORDER BY rowid"),
             (Rows{{"1", "van A", "2016", "A", "B"}, {"1000", "Kas", "G|1", "A|B", "2016"}, {"1000", "Kas", "'; DROP", "A", "B|2016"}}));
+}
+
+// A row of a ledger, relation or trial-balance file that is not ticked off
+// needs its key: an empty key cell, or blanks only, is refused by its cell
+// instead of being passed over, and nothing of the pass is stored.
+TEST_F(TableWriters, RowsWithoutTheirKeyAreRefusedNamingTheCell) {
+  const Dataset t = Table({{"", "1000", "Kas", "12,5"}, {"", "  ", "Bank", "7"}, {"1", "", "kop", ""}, {"", "", "Totaal", "19,5"}});
+  const auto expect = [&](const std::string& head, const std::string& what) {
+    std::string m = head + " Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n";
+    return m + "rij 2, kolom DATA001: " + what + "\nrij 4, kolom DATA001: " + what;
+  };
+  struct Case {
+    const char* table;
+    database::TaskOutcome out;
+    std::string error;
+  } cases[] = {
+      {"Grootboek", manualimport::SchrijfGrootboekTabel(file_, {t, {"", "accID", "accDesc"}, "B", "2024"}),
+       expect("Niet alle waarden zijn te lezen.", "rekeningnummer ontbreekt (lege cel)")},
+      {"Relaties", manualimport::SchrijfRelatietabel(file_, {t, {"", "custSupID", "custSupName"}, "B", "2024"}),
+       expect("Niet alle bedragen zijn te lezen.", "relatienummer ontbreekt (lege cel)")},
+      {"Kolommenbalans",
+       manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent"},
+                                                sorvex::TrialBalanceKey{"B", "2024", "G"}),
+       expect("Niet alle saldi zijn te lezen.", "rekeningnummer ontbreekt (lege cel)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(c.out.end, End::Failed);
+    EXPECT_EQ(c.out.error, c.error);
+    EXPECT_EQ(Query(std::string("SELECT count(*) FROM ") + c.table), (Rows{{"0"}}));
+  }
 }
 
 TEST_F(TableWriters, ACancelWritesNothing) {
@@ -145,7 +177,7 @@ TEST_F(TableWriters, AFailingStatementKeepsNoRowOfTheRun) {
 
 TEST_F(TableWriters, LedgerAndRelationTables) {
   const Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
-                                {"", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
+                                {"1", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
   auto out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT accID, accDesc, accTp, leadCode, companyIdent, fiscalYear FROM Grootboek ORDER BY accID"),
@@ -226,11 +258,11 @@ class EmptyAmounts : public TableWriters {
   manualimport::LinePassResult read_;
 };
 
-constexpr char kHead[] = "Niet alle bedragen en datums zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n";
+constexpr char kHead[] = "Niet alle rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n";
 
 // An amount cell that arrives empty is never stored as 0,00: not an empty
-// cell, not a formula the workbook holds no value for, not the first half
-// of a record that a quoted line end broke in two.
+// cell, not a formula the workbook holds no value for, not the end of a
+// record whose quoted description runs over two lines.
 TEST_F(EmptyAmounts, AreRefusedAndNamedByFileSheetAndCellOrLine) {
   const auto& d = dir_.path();
   test::WriteXlsxParts(
@@ -240,7 +272,7 @@ TEST_F(EmptyAmounts, AreRefusedAndNamedByFileSheetAndCellOrLine) {
                        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>2024-01-01</t></is></c><c r="B2"><v>1</v></c><c r="C2"><v>10</v></c></row>)"
                        R"(<row r="3"><c r="A3" t="inlineStr"><is><t>2024-01-02</t></is></c><c r="B3"><v>1</v></c></row>)"
                        R"(<row r="4"><c r="A4" t="inlineStr"><is><t>2024-01-03</t></is></c><c r="B4"><v>1</v></c><c r="C4"><f>C2*2</f></c></row>)")}});
-  test::WriteFile(d / "m.csv", "Datum;Rekening;Omschrijving;Bedrag\n2024-01-01;1;\"twee\nregels\";10\n2024-01-02;1;een;5\n");
+  test::WriteFile(d / "m.csv", "Datum;Rekening;Omschrijving;Bedrag\n2024-01-01;1;\"twee\nregels\";\n2024-01-02;1;een;5\n");
   const std::vector<std::string> roles{"", "trDt", "accID", "amnt"};
   struct Case {
     std::vector<std::filesystem::path> files;
@@ -257,9 +289,7 @@ TEST_F(EmptyAmounts, AreRefusedAndNamedByFileSheetAndCellOrLine) {
                             "cel C4 van blad Blad1 in m.xlsx: formule zonder opgeslagen waarde (open het bestand in het "
                             "rekenprogramma en sla het opnieuw op)"},
       {{d / "m.csv"}, {"", "trDt", "accID", "desc", "amnt"},
-       std::string(kHead) + "regel 2 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)\n"
-                            "regel 3 van m.csv, kolom DATA001: geen datum \"regels\"\"\n"
-                            "regel 3 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)"},
+       std::string(kHead) + "regel 2 van m.csv, kolom DATA004: bedrag ontbreekt (lege cel)"},
   };
   for (const Case& c : cases) {
     const auto out = ReadAndWrite(c.files, c.roles);

@@ -4,6 +4,7 @@
 // numbers (general or date format), shared strings, booleans, and formula
 // cells with the value they last gave (a number, a text in a STRING record,
 // an error).
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -21,7 +22,10 @@ struct XlsCell {
   std::string text;
 };
 
-inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
+// A merged range: first row, first column, last row, last column (from 0).
+using XlsRange = std::array<std::uint16_t, 4>;
+
+inline std::string XlsWorkbook(const std::vector<XlsCell>& cells, const std::vector<XlsRange>& merged = {}) {
   const auto u16 = [](std::string& s, std::uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
   const auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
   const auto record = [&](std::string& s, std::uint16_t id, const std::string& body) {
@@ -144,6 +148,12 @@ inline std::string XlsWorkbook(const std::vector<XlsCell>& cells) {
       b.append(d, 8);
       record(sheet, 0x0203, b);
     }
+  }
+  if (!merged.empty()) {
+    std::string b;
+    u16(b, static_cast<std::uint16_t>(merged.size()));
+    for (const XlsRange& m : merged) u16(b, m[0]), u16(b, m[2]), u16(b, m[1]), u16(b, m[3]);
+    record(sheet, 0x00E5, b);
   }
   record(sheet, 0x000A, "");
   std::string stream = globals + sheet;

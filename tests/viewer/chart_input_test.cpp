@@ -22,15 +22,17 @@ TEST(ChartInput, FromAShownResult) {
   for (const auto& r : Rows{{"1", "2024-02-01", "2024-01-01", "10.1"},
                             {"1", "2024-01-15", "2024-01-01", "-3"},
                             {"1", "2024-02-01", "2024-03-01", "0.2"},
-                            {"1", "2024-01-15", "2024-03-01", "x"}})
+                            {"1", "2024-01-15", "2024-03-01", "x"},
+                            // A date with a time counts on its day.
+                            {"1", "2024-02-01T09:15:00", "2024-03-01 12:00", "1"}})
     shown.AddRow(std::vector<std::string>(r.begin(), r.end()));
   const struct {
     ChartOptions options;
     Rows rows;
   } cases[] = {
-      {{"trDt", false, false, false}, {{"2024-01-15", "-3"}, {"2024-02-01", "10.3"}}},
-      {{"trDt", false, false, true}, {{"2024-01-15", "-3"}, {"2024-02-01", "7.3"}}},
-      {{"effDate", true, true, true}, {{"2024-01-01", "-7.1"}, {"2024-03-01", "-7.3"}}},
+      {{"trDt", false, false, false}, {{"2024-01-15", "-3"}, {"2024-02-01", "11.3"}}},
+      {{"trDt", false, false, true}, {{"2024-01-15", "-3"}, {"2024-02-01", "8.3"}}},
+      {{"effDate", true, true, true}, {{"2024-01-01", "-7.1"}, {"2024-03-01", "-8.3"}}},
   };
   for (const auto& c : cases) {
     const Dataset t = ChartInputFromResult(shown, c.options);

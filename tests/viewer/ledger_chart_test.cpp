@@ -79,7 +79,8 @@ TEST(LedgerChart, OneDateGetsASecondPointAtTheEndOfItsYear) {
 
 TEST(LedgerChart, EmptyOrUnreadableDatesFail) {
   for (const std::optional<std::string>& date :
-       std::vector<std::optional<std::string>>{std::nullopt, "", "2023-02-30", "17-05-2023"})
+       std::vector<std::optional<std::string>>{std::nullopt, "", "2023-02-30", "17-05-2023", "2023-02-30T10:00:00",
+                                               "2023-01-01X"})
     EXPECT_THROW(BuildLedgerChart({{"2023-01-01", 1}, {date, 2}}, Options(false, true)), ChartDataError);
 }
 
@@ -143,6 +144,37 @@ TEST_F(ChartDatabase, TheMainFilterLimitsTheSums) {
   ASSERT_EQ(rec.windows->shown.size(), 1u);
   EXPECT_FALSE(rec.windows->shown[0].trendLine);
   EXPECT_EQ(RowsOf(*rec.windows->shown[0].result), (Rows{{"2023-03-10", "-50"}, {"2023-12-31", "-50"}}));
+}
+
+// The readers store an xs:dateTime whole: such a line counts on its day,
+// with the lines of that day stored without a time or with another one.
+TEST_F(ChartDatabase, ADateWithATimeCountsOnItsDay) {
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Transactieregels (accID, trDt, effDate, amnt, amntTp, companyIdent, fiscalYear) VALUES "
+           "('3000', '2017-01-10T10:30:00', '2017-01-10', 10, 'D', 'A', '2017'),"
+           "('3000', '2017-01-10', '2017-01-10', 5, 'D', 'A', '2017'),"
+           "('3000', '2017-01-10 08:00', '2017-01-10', 1, 'C', 'A', '2017'),"
+           "('3000', '2017-01-09T23:59:59+01:00', '2017-01-09', 2, 'D', 'A', '2017'),"
+           "('3000', '2017-02-01T00:00:00', '2017-02-01', 4, 'C', 'A', '2017')");
+  }
+  const struct {
+    const char* answer;
+    Rows rows;
+  } cases[] = {
+      {"trDt|false|false|true", {{"2017-01-09", "2"}, {"2017-01-10", "16"}, {"2017-02-01", "12"}}},
+      {"trDt|true|false|false", {{"2017-01-09", "-2"}, {"2017-01-10", "-14"}, {"2017-02-01", "4"}}},
+      {"effDate|false|false|true", {{"2017-01-09", "2"}, {"2017-01-10", "16"}, {"2017-02-01", "12"}}},
+  };
+  for (const auto& c : cases) {
+    DrillRecorders rec;
+    NotifierRecorder said;
+    rec.windows->chartAnswer = c.answer;
+    DeclaratiesADF::ShowGraph("3000", false);
+    ASSERT_EQ(rec.windows->shown.size(), 1u) << c.answer;
+    EXPECT_EQ(RowsOf(*rec.windows->shown[0].result), c.rows) << c.answer;
+    EXPECT_TRUE(said.messages().empty()) << c.answer;
+  }
 }
 
 TEST_F(ChartDatabase, ALineWithoutTheChosenDateStopsTheChart) {

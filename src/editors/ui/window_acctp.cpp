@@ -105,7 +105,7 @@ WindowACCTP::WindowACCTP(QWidget* parent) : QDialog(parent) {
   connect(LBgrootboekBAL, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowContextMenu(at); });
   connect(PBremoveField, &QPushButton::clicked, this, [this] { MoveSelected(LBgrootboekBAL, LBgrootboekRES); });
   connect(PBaddField, &QPushButton::clicked, this, [this] { MoveSelected(LBgrootboekRES, LBgrootboekBAL); });
-  connect(PBopslaan, &QPushButton::clicked, this, [this] { UpdateACCtp(); });
+  connect(PBopslaan, &QPushButton::clicked, this, [this] { UpdateAuditfile(); });
   connect(PBannuleren, &QPushButton::clicked, this, &QDialog::close);
   closeGuard = new UnsavedChangesGuard(this, [this] { return bChanged; }, [this] { return UpdateACCtp(); });
 
@@ -151,7 +151,13 @@ bool WindowACCTP::UpdateACCtp() {
     return false;
   }
   bChanged = false;
+  Notifier().Message(kUpdated);
   return true;
+}
+
+bool WindowACCTP::UpdateAuditfile() {
+  if (!Notifier().Confirm(kUpdateQuestion)) return false;
+  return UpdateACCtp();
 }
 
 void WindowACCTP::ChoiceChanged(QComboBox* menu) {

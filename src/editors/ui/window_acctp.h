@@ -22,8 +22,11 @@ class WindowACCTP : public QDialog {
   static void ShowModal();
 
   void LoadGrootboek();
-  // True when the types were written (the changes mark is then cleared).
+  // True when the types were written (the changes mark is then cleared);
+  // says so, or why not.
   bool UpdateACCtp();
+  // The button "Update auditfile": asks first, like the other corrections.
+  bool UpdateAuditfile();
   void RenameRow(QTreeWidgetItem* row);
   void RenumberRow(QTreeWidgetItem* row);
   void MoveSelected(QTreeWidget* from, QTreeWidget* to);
@@ -50,6 +53,10 @@ class WindowACCTP : public QDialog {
   std::string sSELcompanyID, sSELyear;
   long long iSELcompanyID = 0, iSELyear = 0;
 
+  static constexpr const char* kUpdateQuestion =
+      "Hiermee wordt van elke getoonde grootboekrekening vastgelegd of het een balans- of resultaatrekening is. "
+      "Weet u zeker dat u wilt doorgaan?";
+  static constexpr const char* kUpdated = "Succesvol grootboeksoorten bijgewerkt";
   static constexpr const char* kRenumberEntry = "Pas AccID aan";
   static constexpr const char* kCopyEntry = "Cel naar klembord";
 

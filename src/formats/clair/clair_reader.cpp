@@ -468,12 +468,12 @@ bool FlatReader::header(const FlatLine& l) {
   if (l.length() < kVersionMark.size() || !EqualsNoCase(l.chars(1, kVersionMark.size()), kVersionMark))
     return false;
   namespace H = header;
-  company_ = l.field(H::kCompanyIdent);
   if (ADF::bUniekeCompanyID.load()) {
     const std::string n = std::to_string(ADF::iUniekeCompID.fetch_add(1));
     company_ = std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
+  } else {
+    company_ = database::RowCompanyCode(l.field(H::kCompanyIdent));
   }
-  if (company_.empty()) company_ = ADF::sGetcompanyIdent();
 
   const std::string yearField = l.field(H::kFiscalYear);
   const std::string four = yearField.substr(0, 4);

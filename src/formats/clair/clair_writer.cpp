@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/stored_date.h"
 #include "core/text_utilities.h"
+#include "database/administration_identity.h"
 #include "database/main_filter_selection.h"
 #include "formats/clair/clair_layout.h"
 #include "formats/clair/clair_text.h"
@@ -255,7 +256,14 @@ void Writer::header() {
   const bool hasRow = g.step();
   const auto text = [&](int c) { return hasRow ? std::string(Text(g, c)) : std::string(); };
   put(text(0) + " " + text(1), H::kSoftware, "softwareDesc en softwareVersion");
-  put(text(2), H::kCompanyIdent, "companyIdent");
+  // The field is always there; a code the program made up for a company
+  // without an identifier is not written as its own: blanks, and said.
+  const std::string ident = database::OwnCompanyIdent(conn_, text(2), text(3));
+  if (ident.empty() && !text(2).empty())
+    notes_.Note("companyIdent: de administratie heeft geen eigen bedrijfsnummer; de code " + text(2) +
+                    " is door Sorvex bedacht en niet als bedrijfsnummer geschreven (spaties)",
+                "waarde", text(2));
+  put(ident, H::kCompanyIdent, "companyIdent");
   put(text(3), H::kFiscalYear, "fiscalYear");
   put(text(4), H::kTaxRegIdent, "taxRegIdent");
   put(text(5), H::kCompanyName, "companyName");

@@ -1,16 +1,21 @@
 // The element state machine of the payroll reader.
 #include "formats/payroll/xas_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/amount_text.h"
 #include "core/module_state.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "formats/payroll/payroll_rows.h"
 #include "formats/xml/read_progress.h"
@@ -176,6 +181,24 @@ void addToProgress(std::string_view amount) {
   if (std::fabs(sum) < 9e18) xmlimport::SetReadCount(static_cast<std::int64_t>(std::trunc(sum)));
 }
 
+// A number as a file writes it; nothing for a text that is none.
+std::optional<double> NumberOf(std::string_view text) {
+  const AmountReading a = ReadAmount(text);
+  if (a.kind != AmountReading::Kind::Number && a.kind != AmountReading::Kind::Repaired) return std::nullopt;
+  return ReadNumber(a.text);
+}
+
+constexpr std::string_view kRepeatedEmployees =
+    "Werknemers die één bestand meer dan eens bevat (met hetzelfde Persnr, of zonder Persnr hetzelfde SofiNr): de "
+    "werknemer is één keer opgeslagen; regels die gelijk zijn aan die van een eerder exemplaar zijn niet nog eens "
+    "opgeslagen, andere regels wel.";
+constexpr std::string_view kHeaderTotals =
+    "Totalen in de kop (BrAlg) die niet overeenkomen met de opgeslagen regels van het bestand (een werknemer die het "
+    "bestand meer dan eens bevat telt één keer): opgeslagen zoals de kop ze geeft.";
+constexpr std::string_view kUndeclaredComponents =
+    "Looncomponenten in de loonregels (LnPrLncmp) die de werkgever niet declareert (geen Lncmp met dat IdLncmp): de "
+    "regels zijn opgeslagen, maar komen in geen overzicht per looncomponent voor.";
+
 // The rows the reader fills, one per table, named as the table's namespace.
 enum Row : int { SVX_PAY_TABLES(SVX_RECORD_ROW) };
 constexpr xmlimport::RecordSpec kTables[] = {SVX_PAY_TABLES(SVX_RECORD_SPEC_OF)};
@@ -222,7 +245,8 @@ constexpr Kind kKinds[] = {
      .row = inkomstenverhoudingVast,
      .fields = &kIncomeRelationFields,
      .atOpen = {{SVX_RELATION(inkomstenverhoudingVast)}},
-     .pended = true},
+     .pended = true,
+     .hooked = true},
     {.tags = {Auto},
      .parent = 43,
      .phase = 44,
@@ -311,11 +335,37 @@ class XMLxas : public xmlimport::RecordReader {
   bool periodRowReady(int row);
   void flushPeriodRows();
   void storeEmployee();
+  void inserted(const xmlimport::RecordTable& table, const Record& row) override;
+  void rootEnded() override;
+  // The key an employee is known by in its file: its Persnr, else its SofiNr;
+  // empty without either.
+  std::string employeeKey() const;
+  // The ordinal of an income relation of a later copy of an employee: that
+  // of the earlier copy's relation with the same NumIV, else a new one.
+  void numberRelation(std::string_view numIV);
+  void reportTotals() const;
+  void reportUndeclaredComponents() const;
+  void reportRepeatedEmployees() const;
 
   std::int64_t iVastnr = 0;    // ordinal of the fixed income relation in its employee
   bool employerRead_ = false;  // the file holds its BrAlg or Inhpl
-  // The employees stored from this file, by Persnr, with their values.
-  std::unordered_map<std::string, std::string> employees_;
+  // Per employee key, the NumIV of its income relations by ordinal.
+  std::unordered_map<std::string, std::vector<std::string>> relations_;
+  std::string employee_;  // the key of the open employee
+  // What the header says and what the stored rows add up to.
+  std::optional<double> headerWage_, headerRelations_;
+  std::string headerWageText_, headerRelationsText_;
+  CompensatedSum wage_;
+  std::int64_t relationsStored_ = 0;
+  // Wage components the employer declares, and those the period lines use
+  // that were not declared when they were stored (with their count and the
+  // first place).
+  std::unordered_set<std::string> declared_;
+  struct Use {
+    std::int64_t count = 0;
+    std::string first;
+  };
+  std::map<std::string, Use> undeclared_;
   struct WaitingRow {
     int row;
     Record record;
@@ -358,9 +408,27 @@ void XMLxas::opening(const Kind& kind, int tag) {
       // An employee without its own numbers must not take the previous one's.
       carry(SofiNr, "");
       carry(Persnr, "");
+      employee_.clear();
+      openRepeatable();
       return;
+    default: break;
+  }
+  // The numbers of an employee stand before its groups.
+  if (kind.parent == 4 && !repeatableKeyed()) {
+    employee_ = employeeKey();
+    keyRepeatable(employee_);
+  }
+  switch (kind.row) {
     case adressen: row(adressen).set(adressen::SoortAdres, tag == StrAdrNl ? "NL" : "BL"); return;
-    case inkomstenverhoudingVast: carry(InkVnr, std::to_string(++iVastnr)); return;
+    case inkomstenverhoudingVast:
+      if (inRepeat()) {
+        // Until its NumIV tells which relation of the earlier copy it is.
+        carry(InkVnr, std::to_string(relations_[employee_].size() + 1));
+        return;
+      }
+      carry(InkVnr, std::to_string(++iVastnr));
+      if (!employee_.empty()) relations_[employee_].emplace_back();
+      return;
     // Each pay period has its own number; none is carried over from the last.
     case loontijdvak: forget(Prdnr); return;
     default: return;
@@ -370,7 +438,18 @@ void XMLxas::opening(const Kind& kind, int tag) {
 void XMLxas::filled(const Kind& kind, const xmlimport::Field& field, std::string_view pending, std::string_view text) {
   switch (kind.row) {
     case Algemeen:
-      if (field.column == Algemeen::TotLnLbPh) DeclaratiesADF::iADFtotal.store(xmlimport::LeadingWholeNumber(text));
+      if (field.column == Algemeen::TotLnLbPh) {
+        DeclaratiesADF::iADFtotal.store(xmlimport::LeadingWholeNumber(text));
+        headerWage_ = NumberOf(text);
+        headerWageText_ = TrimView(text);
+      }
+      if (field.column == Algemeen::TotAantInkVrhVast) {
+        headerRelations_ = NumberOf(text);
+        headerRelationsText_ = TrimView(text);
+      }
+      return;
+    case inkomstenverhoudingVast:
+      if (field.column == inkomstenverhoudingVast::NumIV) numberRelation(row(inkomstenverhoudingVast).get(field.column));
       return;
     case Inhoudingsplichtige:
       if (field.column == Inhoudingsplichtige::NmAppl) software_ = text;
@@ -435,27 +514,92 @@ void XMLxas::flushPeriodRows() {
   waiting_.clear();
 }
 
+std::string XMLxas::employeeKey() const {
+  const Record& e = row(werknemer);
+  if (!e.get(werknemer::Persnr).empty()) return "Persnr " + std::string(e.get(werknemer::Persnr));
+  if (!e.get(werknemer::SofiNr).empty()) return "SofiNr " + std::string(e.get(werknemer::SofiNr));
+  return {};
+}
+
 void XMLxas::storeEmployee() {
-  // The table has no key of its own: an employee number that comes back is
-  // kept once, and with other data it is reported as the readers of keyed
-  // tables report theirs.
-  const std::string persnr(row(werknemer).get(werknemer::Persnr));
-  if (persnr.empty()) {
-    store(table(werknemer), row(werknemer));
+  // The table has no key of its own, and the analyses join on the
+  // employee's number: an employee that comes back in the file is kept
+  // once, with the rows of its first copy and those of a later one that
+  // differ (named at the end of the file).
+  if (!repeatableKeyed()) {
+    employee_ = employeeKey();
+    keyRepeatable(employee_);
+  }
+  const bool repeat = inRepeat();
+  closeRepeatable(ValuesOf(row(werknemer)));
+  if (!repeat) store(table(werknemer), row(werknemer));
+}
+
+void XMLxas::numberRelation(std::string_view numIV) {
+  if (employee_.empty()) return;
+  std::vector<std::string>& numbers = relations_[employee_];
+  if (!inRepeat()) {
+    if (!numbers.empty()) numbers.back().assign(numIV);
     return;
   }
-  std::string values;
-  for (std::size_t c = 0; c < row(werknemer).columnCount(); ++c) {
-    const int col = static_cast<int>(c);
-    values += row(werknemer).isSet(col) ? "1" : "0";
-    values += row(werknemer).get(col);
-    values += '\x1f';
+  const auto it = std::find(numbers.begin(), numbers.end(), numIV);
+  const std::size_t ordinal =
+      it != numbers.end() ? static_cast<std::size_t>(it - numbers.begin()) + 1 : (numbers.emplace_back(numIV), numbers.size());
+  const std::string text = std::to_string(ordinal);
+  row(inkomstenverhoudingVast).set(inkomstenverhoudingVast::inkVnr, text);
+  carry(InkVnr, text);
+}
+
+void XMLxas::inserted(const xmlimport::RecordTable& t, const Record& r) {
+  if (&t == &table(VariabelDetailElement)) {
+    if (EqualsNoCase(r.get(VariabelDetailElement::Element), "LnLbPh"))
+      if (const auto value = NumberOf(r.get(VariabelDetailElement::Waarde))) wage_.Add(*value);
+  } else if (&t == &table(inkomstenverhoudingVast)) {
+    ++relationsStored_;
+  } else if (&t == &table(looncomponent)) {
+    declared_.emplace(r.get(looncomponent::IdLncmp));
+  } else if (&t == &table(wknrLooncomponent)) {
+    const std::string id(r.get(wknrLooncomponent::IdLncmp));
+    if (declared_.count(id) != 0) return;
+    Use& use = undeclared_[id];
+    if (use.count++ == 0) use.first = where();
   }
-  const auto [it, added] = employees_.try_emplace(persnr, values);
-  if (added) {
-    store(table(werknemer), row(werknemer));
-  } else if (it->second != values) {
-    file_.run.notes.ignoredRow(werknemer::kTable, "Persnr", persnr);
+}
+
+void XMLxas::rootEnded() {
+  reportRepeatedEmployees();
+  reportTotals();
+  reportUndeclaredComponents();
+}
+
+void XMLxas::reportRepeatedEmployees() const {
+  for (const auto& r : repeatedElements().repeats()) {
+    std::string entry = "Bestand " + file_.fFileInfo.filename().string() + ": werknemer met " + r.key + ", " +
+                        std::to_string(r.count) + " keer; " + xmlimport::CountOf(r.leftOut, "regel", "regels") +
+                        " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
+    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere regel", "andere regels") + " wel";
+    if (r.otherValues) entry += "; de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
+    file_.run.notes.named(kRepeatedEmployees, std::move(entry));
+  }
+}
+
+void XMLxas::reportTotals() const {
+  const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
+  if (headerWage_ && RoundHalfAway(*headerWage_, 2) != RoundHalfAway(wage_.Value(), 2))
+    file_.run.notes.named(kHeaderTotals, file + "TotLnLbPh " + headerWageText_ + ", de som van de opgeslagen LnLbPh is " +
+                                             AmountForXml(wage_.Value()) + " (verschil " +
+                                             AmountForXml(*headerWage_ - wage_.Value()) + ")");
+  if (headerRelations_ && *headerRelations_ != static_cast<double>(relationsStored_))
+    file_.run.notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + headerRelationsText_ + ", opgeslagen " +
+                                             xmlimport::CountOf(relationsStored_, "inkomstenverhouding", "inkomstenverhoudingen") +
+                                             " (InkVrhVst)");
+}
+
+void XMLxas::reportUndeclaredComponents() const {
+  for (const auto& [id, use] : undeclared_) {
+    if (declared_.count(id) != 0) continue;  // declared after its first use
+    file_.run.notes.named(kUndeclaredComponents, use.first + ": IdLncmp \"" + id + "\" (" +
+                                                     xmlimport::CountOf(use.count, "regel", "regels") + ")");
   }
 }
 

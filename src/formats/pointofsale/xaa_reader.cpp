@@ -1,13 +1,16 @@
 // The element state machine of the point-of-sale reader.
 #include "formats/pointofsale/xaa_reader.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/normalisers.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
 #include "formats/pointofsale/pos_rows.h"
@@ -391,6 +394,50 @@ constexpr Kind kKinds[] = {
 
 bool IsItemPhase(int phase) { return phase >= 20 && phase <= 26; }
 
+constexpr std::string_view kRegisterWithoutId =
+    "Kassaregisters zonder registerID: opgeslagen met een lege registerID, zoals hun gebeurtenissen, transacties en "
+    "regels, zodat de overzichten ze bij elkaar houden.";
+constexpr std::string_view kSeveralVatBlocks =
+    "Kassaregels met meer dan één btw-blok: de regel houdt de som van de btw-bedragen; elk blok staat in BTWdetails.";
+constexpr std::string_view kRepeatedRegisters =
+    "Kassaregisters die één bestand meer dan eens bevat (zelfde registerID in dezelfde locatie): het register is één "
+    "keer opgeslagen; gebeurtenissen, transacties en regels die gelijk zijn aan die van een eerder exemplaar zijn niet "
+    "nog eens opgeslagen, andere wel.";
+constexpr std::string_view kRepeatedLocations =
+    "Locaties die één bestand meer dan eens bevat (zelfde naam): één keer opgeslagen, zoals het eerste exemplaar; hun "
+    "kassaregisters staan erbij.";
+constexpr std::string_view kRepeatedArticles =
+    "Artikelen die één bestand meer dan eens bevat (zelfde artID): één keer opgeslagen, zoals het eerste exemplaar.";
+
+// Rows of a file kept once per key, the analyses joining on it: each key's
+// values, copies and whether a later copy differs, in the order first met.
+class KeptOnce {
+ public:
+  struct Entry {
+    std::string key, values;
+    std::int64_t copies = 1;
+    bool otherValues = false;
+  };
+  // True for the first row of its key (and for a row without one).
+  bool keep(const std::string& key, std::string values) {
+    if (key.empty()) return true;
+    const auto [it, added] = index_.try_emplace(key, entries_.size());
+    if (added) {
+      entries_.push_back({key, std::move(values)});
+      return true;
+    }
+    Entry& e = entries_[it->second];
+    ++e.copies;
+    if (e.values != values) e.otherValues = true;
+    return false;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<Entry> entries_;
+};
+
 class XMLxaa : public xmlimport::RecordReader {
  public:
   XMLxaa(FileState& file, Tables& tables) : RecordReader(file) {
@@ -413,6 +460,14 @@ class XMLxaa : public xmlimport::RecordReader {
   void storeRelationAddresses();
   void storeLineVat();
   void storeOpeningJournal();
+  void inserted(const xmlimport::RecordTable& table, const Record& row) override;
+  void rootEnded() override;
+  // The register that ends: true when its row is to be stored.
+  bool closeRegister();
+  // The key a register is known by in its file: its location and id.
+  std::string registerKey() const;
+  // A line with more VAT blocks than its columns hold keeps their sum.
+  void sumLineVat();
 
   bool hasHeader_ = false, companyRead_ = false;
   bool headerRead_ = false;                // the file holds its <header>
@@ -420,6 +475,10 @@ class XMLxaa : public xmlimport::RecordReader {
   std::vector<Record> lineVat_;            // VAT rows of the line being read, stored when the line ends
   bool inOpening_ = false;                 // the block passed over is an opening balance
   long openingLines_ = 0;                  // its lines, which no table of the set holds
+  std::string registerWhere_;              // where the open register starts
+  std::int64_t registerTransactions_ = 0, registerLines_ = 0;  // stored in the open register
+  // Locations by name and articles by artID: a later copy is not stored.
+  KeptOnce locations_, articles_;
 };
 
 }  // namespace
@@ -505,7 +564,17 @@ void XMLxaa::opening(const Kind& kind, int tag) {
     // Registers of a location never take the previous location's name, nor
     // events and transactions the previous register's.
     case Locaties: carry(LocationName, ""); return;
-    case Kassaregisters: carry(RegisterId, ""); return;
+    case Kassaregisters:
+      carry(RegisterId, "");
+      openRepeatable();
+      registerWhere_ = where();
+      registerTransactions_ = registerLines_ = 0;
+      return;
+    // The id of a register stands before its events and transactions.
+    case Events:
+    case Kassatransacties:
+      if (!repeatableKeyed()) keyRepeatable(registerKey());
+      return;
     case Kassatransactieregels:
       if (tag != ctLine) return;
       lineVat_.clear();
@@ -544,9 +613,98 @@ bool XMLxaa::closing(const Kind& kind) {
       relationAddresses_.push_back(row(Adressen));
       return false;
     case BTWdetails: lineVat_.push_back(row(BTWdetails)); return false;
+    case Kassaregisters: return closeRegister();
+    case Kassatransactieregels:
+      if (kind.phase == kLinePhase && lineVat_.size() > 1) sumLineVat();
+      return true;
+    case Artikelen: return articles_.keep(std::string(row(Artikelen).get(Artikelen::artID)), ValuesOf(row(Artikelen)));
+    case Locaties: return locations_.keep(std::string(row(Locaties).get(Locaties::name)), ValuesOf(row(Locaties)));
     default: return true;
   }
 }
+
+std::string XMLxaa::registerKey() const {
+  return "registerID \"" + std::string(row(Kassaregisters).get(Kassaregisters::registerID)) + "\" in locatie \"" +
+         carried(LocationName) + "\"";
+}
+
+bool XMLxaa::closeRegister() {
+  Record& r = row(Kassaregisters);
+  if (r.get(Kassaregisters::registerID).empty()) {
+    // Its events, transactions and lines carry an empty id: so does the
+    // register, so that they stay together in every overview.
+    r.set(Kassaregisters::registerID, "");
+    file_.run.notes.named(kRegisterWithoutId,
+                          registerWhere_ + ": kassaregister in locatie \"" + carried(LocationName) + "\" (" +
+                              xmlimport::CountOf(registerTransactions_, "transactie", "transacties") + ", " +
+                              xmlimport::CountOf(registerLines_, "regel", "regels") + ")");
+  }
+  if (!repeatableKeyed()) keyRepeatable(registerKey());
+  const bool repeat = inRepeat();
+  closeRepeatable(ValuesOf(r));
+  return !repeat;
+}
+
+void XMLxaa::sumLineVat() {
+  // One VAT amount per line: the blocks' sum, on the side of the first
+  // block, an amount of the other side counting against it. Every block is
+  // stored in BTWdetails as it stands.
+  Record& line = row(Kassatransactieregels);
+  const std::string_view side = lineVat_.front().get(BTWdetails::vatAmntTp);
+  CompensatedSum sum;
+  int decimals = 0;
+  bool sides = false;
+  std::string parts;
+  for (const Record& v : lineVat_) {
+    const std::string_view amount = v.get(BTWdetails::vatAmnt);
+    if (!parts.empty()) parts += " + ";
+    parts += amount.empty() ? "(geen bedrag)" : std::string(amount);
+    if (!v.get(BTWdetails::vatAmntTp).empty()) parts += " " + std::string(v.get(BTWdetails::vatAmntTp));
+    if (amount.empty()) continue;
+    const bool other = !EqualsNoCase(TrimView(v.get(BTWdetails::vatAmntTp)), TrimView(side));
+    sides = sides || other;
+    sum.Add(other ? -ReadNumber(amount) : ReadNumber(amount));
+    const auto point = amount.find('.');
+    if (point != std::string_view::npos) decimals = std::max(decimals, static_cast<int>(amount.size() - point - 1));
+  }
+  const std::string total = FormatNumber(sum.Value(), decimals, '.', '\0');
+  line.set(L::vatAmnt, total);
+  if (!side.empty()) line.set(L::vatAmntTp, side);
+  file_.run.notes.named(kSeveralVatBlocks,
+                        where() + ": regel \"" + std::string(line.get(L::nr)) + "\" van transactie \"" +
+                            std::string(line.get(L::Trnr)) + "\", " + std::to_string(lineVat_.size()) +
+                            " btw-blokken (" + parts + "): vatAmnt " + total +
+                            (side.empty() ? "" : " " + std::string(side)) +
+                            (sides ? ", de blokken van de andere zijde in mindering" : "") +
+                            "; vatID en vatPerc van het laatste blok");
+}
+
+
+void XMLxaa::inserted(const xmlimport::RecordTable& t, const Record&) {
+  if (&t == &table(Kassatransacties)) ++registerTransactions_;
+  if (&t == &table(Kassatransactieregels)) ++registerLines_;
+}
+
+void XMLxaa::rootEnded() {
+  const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
+  for (const auto& r : repeatedElements().repeats()) {
+    std::string entry = file + "kassaregister met " + r.key + ", " + std::to_string(r.count) + " keer; " +
+                        xmlimport::CountOf(r.leftOut, "rij", "rijen") + " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
+    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere rij", "andere rijen") + " wel";
+    if (r.otherValues) entry += "; de gegevens van het register zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
+    file_.run.notes.named(kRepeatedRegisters, std::move(entry));
+  }
+  const auto name = [&](const KeptOnce& kept, std::string_view heading, std::string_view what) {
+    for (const KeptOnce::Entry& e : kept.entries())
+      if (e.copies > 1)
+        file_.run.notes.named(heading, file + std::string(what) + " \"" + e.key + "\", " + std::to_string(e.copies) +
+                                           " keer" +
+                                           (e.otherValues ? "; met andere gegevens: die van het eerste zijn opgeslagen" : ""));
+  };
+  name(locations_, kRepeatedLocations, "locatie met naam");
+  name(articles_, kRepeatedArticles, "artikel met artID");
+}
+
 
 void XMLxaa::closed(const Kind& kind) {
   if (kind.row == Kassatransactieregels && kind.stored) storeLineVat();

@@ -1,10 +1,14 @@
 // The element state machine of the trip reader.
 #include "formats/trips/xar_reader.h"
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "core/stored_date.h"
 #include "core/text.h"
 #include "formats/trips/trip_rows.h"
 #include "formats/xml/record_reader.h"
@@ -246,7 +250,9 @@ class XMLxar : public xmlimport::RecordReader {
               std::string_view text) override;
   bool closing(const Kind& kind) override;
   void ending(int tag) override;
-  void rootEnded() override { storeGeneral(); }
+  void rootEnded() override;
+  void inserted(const xmlimport::RecordTable& table, const Record& row) override;
+  void checkTrip();
   // The general row is stored once, before the first list of the file.
   void storeGeneral();
   void flushPoints();
@@ -255,7 +261,79 @@ class XMLxar : public xmlimport::RecordReader {
   bool headerRead_ = false;
   int sStartEnd = 0;                   // the open start (1) or end (2) location of a trip, 0 outside them
   std::vector<Record> waitingPoints_;  // points read before their trip's tripID
+  // The drivers of the file, and the trips whose driver was not among them
+  // when the trip was stored: by driverID, with their count and the first.
+  std::unordered_set<std::string> drivers_;
+  struct Unknown {
+    std::int64_t count = 0;
+    std::string first;
+  };
+  std::map<std::string, Unknown> unknownDrivers_;
 };
+
+constexpr std::string_view kEndsBeforeStart =
+    "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime): opgeslagen zoals het bestand "
+    "ze geeft.";
+constexpr std::string_view kUnknownDriver =
+    "Ritten van een bestuurder die het bestand niet bevat (geen driver met die driverID): opgeslagen zoals het bestand "
+    "ze geeft; de gegevens van de bestuurder ontbreken bij deze ritten.";
+
+// A date and time as the file writes it (xs:dateTime, or a date alone for
+// its first moment): seconds of the clock it names, and its zone offset in
+// seconds when it names one.
+struct Moment {
+  double seconds = 0;
+  std::optional<int> offset;
+};
+
+std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+std::optional<Moment> ReadMoment(std::string_view text) {
+  text = TrimView(text);
+  const auto date = ReadStoredDate(text.substr(0, 10));
+  if (!date || (text.size() > 10 && text[10] != 'T')) return std::nullopt;
+  Moment m;
+  m.seconds = static_cast<double>(DaysFromCivil(*date)) * 86400.0;
+  std::size_t at = 10;
+  if (text.size() > 10) {
+    const auto h = Digits(text, 11, 2), mi = Digits(text, 14, 2), se = Digits(text, 17, 2);
+    if (!h || !mi || !se || text[13] != ':' || text[16] != ':') return std::nullopt;
+    m.seconds += *h * 3600.0 + *mi * 60.0 + *se;
+    at = 19;
+    if (at < text.size() && text[at] == '.') {
+      double scale = 0.1;
+      for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10) m.seconds += (text[at] - '0') * scale;
+    }
+  }
+  if (at == text.size()) return m;
+  if (text.substr(at) == "Z") {
+    m.offset = 0;
+    return m;
+  }
+  const auto oh = Digits(text, at + 1, 2), om = Digits(text, at + 4, 2);
+  if ((text[at] != '+' && text[at] != '-') || !oh || !om || text.size() != at + 6 || text[at + 3] != ':')
+    return std::nullopt;
+  m.offset = (text[at] == '-' ? -1 : 1) * (*oh * 3600 + *om * 60);
+  return m;
+}
+
+// True when the end is surely before the start: both on one clock (each
+// with its zone, or neither), or else earlier by more than any zone apart.
+bool EndsBeforeStart(std::string_view startText, std::string_view endText) {
+  const auto start = ReadMoment(startText), end = ReadMoment(endText);
+  if (!start || !end) return false;
+  if (start->offset.has_value() == end->offset.has_value())
+    return end->seconds - end->offset.value_or(0) < start->seconds - start->offset.value_or(0);
+  return end->seconds < start->seconds - 28 * 3600.0;
+}
 
 }  // namespace
 
@@ -326,12 +404,40 @@ bool XMLxar::closing(const Kind& kind) {
     case Ritten:
       // Points of a trip without an identifier keep none.
       flushPoints();
+      checkTrip();
       return true;
     case Ritdetailpunten:
       if (known(TripId)) return true;
       waitingPoints_.push_back(row(Ritdetailpunten));
       return false;
     default: return true;
+  }
+}
+
+void XMLxar::checkTrip() {
+  const Record& t = row(Ritten);
+  const std::string trip = where() + ": rit \"" + std::string(t.get(Ritten::tripID)) + "\"";
+  if (EndsBeforeStart(t.get(Ritten::tripStartDateTime), t.get(Ritten::tripEndDateTime)))
+    file_.run.notes.named(kEndsBeforeStart, trip + " begint " + std::string(t.get(Ritten::tripStartDateTime)) +
+                                                " en eindigt " + std::string(t.get(Ritten::tripEndDateTime)));
+  const std::string driver(t.get(Ritten::driverID));
+  if (drivers_.count(driver) != 0) return;
+  Unknown& u = unknownDrivers_[driver];
+  if (u.count++ == 0) u.first = trip;
+}
+
+void XMLxar::inserted(const xmlimport::RecordTable& t, const Record& r) {
+  if (&t == &table(Bestuurders)) drivers_.emplace(r.get(Bestuurders::driverID));
+}
+
+void XMLxar::rootEnded() {
+  storeGeneral();
+  // A driver listed after its trips is no unknown one.
+  for (const auto& [driver, u] : unknownDrivers_) {
+    if (drivers_.count(driver) != 0) continue;
+    file_.run.notes.named(kUnknownDriver, (driver.empty() ? "zonder driverID" : "driverID \"" + driver + "\"") + ", " +
+                                              xmlimport::CountOf(u.count, "rit", "ritten") +
+                                              ", de eerste: " + u.first);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/module_state.h"
 #include "core/stored_date.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "formats/xaf2/xaf2_write_sections.h"
 #include "formats/xaf_write/xaf_write_header.h"
 
@@ -67,7 +68,14 @@ void WriteHeader(WriteContext& ctx) {
 
   out.Open(1, "header");
   out.Line(2, "<auditfileVersion>CLAIR2.00.00</auditfileVersion>");
-  ctx.out.Element(2, "companyID", get(companyIdent));
+  // The schema requires the element but takes it empty: a code the program
+  // made up for a company without an identifier is not written as its own.
+  const std::string ident = database::OwnCompanyIdent(ctx.conn, get(companyIdent), get(fiscalYear));
+  if (ident.empty() && !get(companyIdent).empty())
+    ctx.fits.Note("companyID: de administratie heeft geen eigen bedrijfsnummer; de code " + get(companyIdent) +
+                      " is door Sorvex bedacht en niet als bedrijfsnummer geschreven (leeg)",
+                  "waarde", get(companyIdent));
+  ctx.out.Element(2, "companyID", ident);
   ctx.out.Element(2, "taxRegistrationNr", get(taxRegIdent));
   ctx.out.Element(2, "companyName", get(companyName));
   const CompanyAddress address = companyAddress(ctx, get(companyIdent), get(fiscalYear));

@@ -5,6 +5,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/migration.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf3 {
@@ -76,6 +77,10 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
       } else if (t == Tag::company) {
         if (companyRead_) RefuseSecondPart(name);
         companyRead_ = true;
+        // companyIdent is optional: a company without it gets the code made
+        // up for one without an identifier, as an empty one does; the
+        // element replaces it where it comes.
+        if (!file_.run.options.bUniekeCompanyID) sCompanyID = database::RowCompanyCode("");
         iXMLfase = 3;
       }
       return;
@@ -341,6 +346,8 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 3:
       if (t == Tag::company) {
+        if (hasHeader_ && DBrecHeader.get(Algemeen::companyIdent).empty() && !sCompanyID.empty())
+          DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
         if (file_.bFirst && hasHeader_) insert(rows_.algemeen, DBrecHeader);
         iXMLfase = 1;
       }

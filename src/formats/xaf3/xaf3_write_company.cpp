@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "database/administration_identity.h"
 #include "formats/xaf3/xaf3_write_sections.h"
 #include "formats/xaf_write/xaf_write_header.h"
 
@@ -32,7 +33,11 @@ void WriteHeaderAndCompany(WriteContext& ctx) {
   out.Close(1, "header");
 
   out.Open(1, "company");
-  ctx.out.Element(2, "companyIdent", head.Value("companyIdent"));
+  // A code the program made up for a company without an identifier is no
+  // identifier of the company: the element is optional, so it is left out.
+  const std::string ident =
+      database::OwnCompanyIdent(ctx.conn, head.Value("companyIdent"), head.Value("fiscalYear"));
+  if (!ident.empty()) ctx.out.Element(2, "companyIdent", ident);
   WriteCompanyNameAndTax(ctx, ctx.out, head);
 
   auto addresses = ctx.conn.prepare("SELECT * FROM Adressen WHERE custSupID = ? ORDER BY ADRESsoort DESC");

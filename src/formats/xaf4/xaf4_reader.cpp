@@ -9,6 +9,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/format_recognition.h"
+#include "database/migration.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf4 {
@@ -38,11 +39,26 @@ void XMLxaf4::ensureHeader() {
   DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
 }
 
+namespace {
+
+// The code the rows carry: the file's own number; none where it has none
+// (or one of the program's own form), except beside other files read as
+// separate administrations, where a made-up code keeps the companies apart,
+// as it does for one whose number another company of the read also gives.
+std::string CompanyCode(std::string_view commerceNr) {
+  const std::string_view own = TrimView(commerceNr);
+  const bool separate = DeclaratiesADF::bOPTIONmultiple.load() && !DeclaratiesADF::bMultipleOpgedeeld.load();
+  if ((own.empty() || database::IsMadeUpCompanyCode(own)) && !separate) return {};
+  return database::RowCompanyCode(own);
+}
+
+}  // namespace
+
 // The company identifier of every row of the file: the trimmed Commercenr,
 // or the next number of the job when every company is to get its own.
 void XMLxaf4::fieldHook(std::uint8_t hook, std::string_view value, std::string_view) {
   if (hook != kCompanyIdentHook) return;
-  sCompanyID = TrimView(value);
+  sCompanyID = CompanyCode(value);
   if (file_.run.options.bUniekeCompanyID) {
     const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
     char buf[32];
@@ -118,6 +134,7 @@ void XMLxaf4::startInAuditfile(Tag t) {
   } else if (t == Tag::company) {
     if (companyRead_) RefuseSecondPart("company");
     companyRead_ = true;
+    if (!file_.run.options.bUniekeCompanyID) sCompanyID = CompanyCode("");
     iXMLfase = kCompany;
   }
 }
@@ -271,6 +288,8 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     case kCompany:
       if (t == Tag::company) {
+        if (hasHeader_ && DBrecHeader.get(Algemeen::companyIdent).empty() && !sCompanyID.empty())
+          DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
         if (file_.bFirst && hasHeader_) insert(rows_.algemeen, DBrecHeader);
         iXMLfase = kAuditfile;
       }

@@ -163,6 +163,7 @@ void ContentMarks::start(std::string_view name, const char** attributes, int dep
     // An envelope holds the audit file as its first element.
     if (EqualsNoCase(local, "auditfileEnvelope")) {
       rootDepth_ = 2;
+      envelope_.take(attributes);
       return;
     }
   }
@@ -170,8 +171,10 @@ void ContentMarks::start(std::string_view name, const char** attributes, int dep
     if (rootSeen_) return;  // what follows the audit file in its envelope (a signature)
     rootSeen_ = inRoot_ = true;
     formatRoot_ = isRootOf(family_, local);
-    if (depth == 2)
-      if (std::string ns = declaredNamespace(name, attributes); !ns.empty()) rootNs_ = std::move(ns);
+    if (depth == 2) {
+      const char* ns = envelope_.of(name, attributes);
+      rootNs_ = ns ? ns : "";
+    }
     return;
   }
   if (!inRoot_ || depth < rootDepth_) return;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/xml/xml_namespaces.h"
+
 namespace sorvex::xmlimport {
 
 class ContentMarks {
@@ -31,6 +33,7 @@ class ContentMarks {
   bool rootSeen_ = false;
   bool formatRoot_ = false;            // the audit root is the format's own root element
   std::string rootNs_;                 // the audit root's namespace, as declared on it (or its envelope)
+  EnvelopeNamespaces envelope_;        // the envelope's declarations
   std::array<std::string, 4> path_{};  // local names of the open elements near the top
   bool own_ = false;                   // an element of the recognised format's own was met
   bool known_ = false;                 // a frame the format shares with others was met

@@ -139,9 +139,26 @@ std::int64_t ImportNotes::foreignElementCount() const {
   return n;
 }
 
+void ImportNotes::named(std::string_view heading, std::string entry) {
+  std::lock_guard lock(mu_);
+  for (auto& [h, listing] : named_)
+    if (h == heading) {
+      listing.add(std::move(entry));
+      return;
+    }
+  named_.emplace_back(std::string(heading), Listing{}).second.add(std::move(entry));
+}
+
+std::int64_t ImportNotes::namedCount(std::string_view heading) const {
+  std::lock_guard lock(mu_);
+  for (const auto& [h, listing] : named_)
+    if (h == heading) return listing.count;
+  return 0;
+}
+
 bool ImportNotes::empty() const {
   std::lock_guard lock(mu_);
-  return refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
+  return named_.empty() && refused_.count == 0 && repaired_.count == 0 && replaced_.count == 0 && dates_.count == 0 &&
          missing_.count == 0 && merged_.count == 0 && otherForms_.count == 0 && blankRequired_.count == 0 &&
          windows1252_ == 0 && ignored_.empty() && foreign_.empty();
 }
@@ -240,6 +257,13 @@ void ImportNotes::Report(std::string_view adfType) const {
           std::to_string(restElements) + " overgeslagen elementen");
     row("Zulke elementen (uitbreidingen van een leverancier) zijn geen veld en geen rij van de auditfile; hun inhoud");
     row("is niet opgeslagen.");
+    row("");
+    row(ErrorModule::kDashes);
+  }
+  for (const auto& [text, listing] : named_) {
+    heading(adfType);
+    row(text + " Aantal: " + std::to_string(listing.count));
+    ListReportRows(listing, "  ");
     row("");
     row(ErrorModule::kDashes);
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/amount_text.h"
@@ -35,6 +36,11 @@ struct ReportListing {
     if (first.size() < kReportListed) first.push_back(make());
   }
 };
+
+// "1 regel", "3 regels": a count with its noun as the report writes it.
+inline std::string CountOf(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
 
 // The listed entries as report rows after `indent`, and "... en nog N".
 void ListReportRows(const ReportListing& l, std::string_view indent);
@@ -77,6 +83,14 @@ class ImportNotes {
   void foreignElements(std::string_view uri, std::int64_t count, std::string first);
   std::int64_t foreignElementCount() const;
 
+  // A value a reader took, or a row it left out, that does not agree with
+  // the rest of its file (a trip that ends before it starts, an element
+  // twice, a header total off its lines). `heading` says what was found and
+  // what was stored; entries are listed under it, headings in the order
+  // first met.
+  void named(std::string_view heading, std::string entry);
+  std::int64_t namedCount(std::string_view heading) const;
+
   bool empty() const;
   std::int64_t refusedAmounts() const;
   std::int64_t repairedAmounts() const;
@@ -108,6 +122,7 @@ class ImportNotes {
     std::string first;
   };
   std::vector<Foreign> foreign_;
+  std::vector<std::pair<std::string, Listing>> named_;
   std::map<std::string, std::size_t, std::less<>> foreignIndex_;  // uri to its place in foreign_
 };
 

@@ -15,10 +15,9 @@ std::string CompanyIdentRule(std::string_view text, const ImportOptions& options
     const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
-    ident = buf;
+    return buf;
   }
-  if (TrimView(ident).empty()) ident = DeclaratiesADF::sGetcompanyIdent();
-  return ident;
+  return database::RowCompanyCode(ident);
 }
 
 std::string LedgerKind(std::string_view text) {

@@ -20,13 +20,36 @@ std::string RecordReader::takePending() {
 
 void RecordReader::readRoot(std::string_view name, const char** attributes) {
   rootRead_ = true;
-  const char* ns = AttributeValue(attributes, "xmlns");
-  if (!ns) {
-    const auto colon = name.find(':');
-    if (colon != std::string_view::npos) ns = AttributeValue(attributes, "xmlns:" + std::string(name.substr(0, colon)));
-  }
+  // Declared on the root or, in an envelope, on the envelope.
+  const char* ns = envelope_.of(name, attributes);
   sHulp = ns ? ns : "";
   bEndTag = false;
+}
+
+void RecordReader::keyRepeatable(std::string_view key) {
+  if (!repeats_.isOpen() || repeats_.keyKnown()) return;
+  repeats_.key(key);
+  for (auto& [table, row] : repeats_.takeHeld()) {
+    insert(table->rows, row);
+    inserted(*table, row);
+  }
+}
+
+void RecordReader::closeRepeatable(std::string_view ownValues) {
+  if (!repeats_.isOpen()) return;
+  keyRepeatable("");
+  repeats_.close(ownValues);
+}
+
+std::string RecordReader::ValuesOf(const Record& row) {
+  std::string values;
+  for (std::size_t c = 0; c < row.columnCount(); ++c) {
+    const int col = static_cast<int>(c);
+    values += row.isSet(col) ? '1' : '0';
+    values += row.get(col);
+    values += '\x1f';
+  }
+  return values;
 }
 
 bool RecordReader::setField(Record& row, const RecordTable& table, int column, std::string_view field,
@@ -86,6 +109,8 @@ void RecordReader::StartElement(std::string_view name, const char** attributes) 
     if (isRoot(t)) {
       readRoot(name, attributes);
       iXMLfase = 1;
+    } else if (depth_ == 1) {
+      envelope_.take(attributes);
     }
     return;
   }

@@ -14,6 +14,8 @@
 #include "formats/xml/name_table.h"
 #include "formats/xml/record_fields.h"
 #include "formats/xml/record_table.h"
+#include "formats/xml/repeated_elements.h"
+#include "formats/xml/xml_namespaces.h"
 #include "formats/xml/xml_reader.h"
 
 namespace sorvex::xmlimport {
@@ -44,7 +46,8 @@ class RecordReader : public XmlAuditReader {
   // Takes the pending field at the end of an element: its name (empty when
   // none was pending) with the text made ready for use.
   std::string takePending();
-  // Keeps the root's namespace (the xmlns of the root or of its prefix).
+  // Keeps the root's namespace (the xmlns of the root or of its prefix, or
+  // the envelope's).
   void readRoot(std::string_view name, const char** attributes);
   // Counts the element depth and remembers the first element's name.
   void enter(std::string_view name) {
@@ -60,7 +63,26 @@ class RecordReader : public XmlAuditReader {
   // Sets `column` of `row` (none when negative) to the text; number columns
   // go through the amount reading. False when there is no column.
   bool setField(Record& row, const RecordTable& table, int column, std::string_view field, std::string_view text);
-  void store(RecordTable& table, const Record& row) { insert(table.rows, row); }
+  // Hands the row on to be stored; false when it is left out as a row of a
+  // repeated element that an earlier copy holds (or held until its key is
+  // known).
+  bool store(RecordTable& table, const Record& row) {
+    if (!repeats_.admit(table, row)) return false;
+    insert(table.rows, row);
+    inserted(table, row);
+    return true;
+  }
+  // An element whose copies under one key count once (RepeatedElements):
+  // opened, keyed once its key is known (rows before it are held), closed
+  // with its own values before its own row is stored.
+  void openRepeatable() { repeats_.open(); }
+  void keyRepeatable(std::string_view key);
+  void closeRepeatable(std::string_view ownValues);
+  bool repeatableKeyed() const { return repeats_.isOpen() && repeats_.keyKnown(); }
+  bool inRepeat() const { return repeats_.isOpen() && repeats_.repeated(); }
+  const RepeatedElements& repeatedElements() const { return repeats_; }
+  // Every record of `row` as one text, to compare two copies of an element.
+  static std::string ValuesOf(const Record& row);
   // Tells the job window which section is read; optionally counts from 0.
   static void section(const char* status, bool resetCount);
   // One more row of the section counted.
@@ -89,6 +111,7 @@ class RecordReader : public XmlAuditReader {
   // row stamped and stored. False when it does not end here.
   bool closeKind(int tag);
   Record& row(int r) { return slots_[static_cast<std::size_t>(r)].record; }
+  const Record& row(int r) const { return slots_[static_cast<std::size_t>(r)].record; }
   RecordTable& table(int r) { return *slots_[static_cast<std::size_t>(r)].table; }
   // Sets `column` of row `r` from a field's text as its table takes it.
   bool fillColumn(int r, int column, std::string_view field, std::string_view text) {
@@ -135,6 +158,8 @@ class RecordReader : public XmlAuditReader {
                       std::string_view /*text*/) {}
   virtual bool closing(const RecordKind& /*kind*/) { return true; }
   virtual void closed(const RecordKind& /*kind*/) {}
+  // Every row handed on to be stored, after it was.
+  virtual void inserted(const RecordTable& /*table*/, const Record& /*row*/) {}
 
   std::string sXMLtag;  // the pending field, as written; empty once taken
   std::string sHulp;    // the root's namespace
@@ -149,6 +174,8 @@ class RecordReader : public XmlAuditReader {
   bool isRoot(int tag) const { return tag != 0 && (tag == roots_[0] || tag == roots_[1]); }
 
   int depth_ = 0;
+  RepeatedElements repeats_;
+  EnvelopeNamespaces envelope_;  // the declarations of the element around the root
   int skipDepth_ = 0;  // depth of the block passed over, 0 when none
   std::string rootName_;
   TagLookup lookup_ = nullptr;

@@ -90,4 +90,21 @@ OwnElements::Verdict OwnElements::startBeforeRoot(const QualifiedName& q, int de
   return Verdict::Read;
 }
 
+void EnvelopeNamespaces::take(const char** attributes) {
+  declared_.clear();
+  for (const char** a = attributes; a && a[0] && a[1]; a += 2)
+    if (const std::string_view name = a[0]; name == kXmlns || name.substr(0, kXmlns.size() + 1) == "xmlns:")
+      declared_.emplace_back(a[0], a[1]);
+}
+
+const char* EnvelopeNamespaces::of(std::string_view name, const char** attributes) const {
+  const auto colon = name.find(':');
+  const std::string wanted = colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  for (const char** a = attributes; a && a[0] && a[1]; a += 2)
+    if (wanted == a[0]) return a[1];
+  for (const auto& [attribute, uri] : declared_)
+    if (attribute == wanted) return uri.c_str();
+  return nullptr;
+}
+
 }  // namespace sorvex::xmlimport

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sorvex::xmlimport {
@@ -139,6 +140,22 @@ class OwnElements {
   bool rootOpen_ = false;  // inside the audit root
   bool rootSeen_ = false;
   int skipDepth_ = 0;      // the depth of the element passed over, 0 when none
+};
+
+// The namespace declarations of an envelope, which hold for the audit file
+// inside it as for any element below them: the root's namespace is its own
+// declaration, else the envelope's of the same prefix (or default).
+class EnvelopeNamespaces {
+ public:
+  // Keeps the xmlns attributes of the envelope's start tag.
+  void take(const char** attributes);
+  // The namespace of the element `name` with `attributes` directly inside
+  // the envelope; nullptr when neither declares one.
+  const char* of(std::string_view name, const char** attributes) const;
+  void clear() { declared_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> declared_;
 };
 
 }  // namespace sorvex::xmlimport

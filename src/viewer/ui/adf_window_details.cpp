@@ -457,8 +457,13 @@ std::vector<std::int64_t> ADFWindowDetails::ListOrder() const {
 
 std::vector<std::string> ADFWindowDetails::ShownCells(std::int64_t resultRow) const {
   std::vector<std::string> cells;
-  for (std::size_t c = 0; c < iHead.size(); ++c)
-    cells.push_back(viewer::DisplayText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
+  for (std::size_t c = 0; c < iHead.size(); ++c) {
+    // A check box shows no text: a copy carries its state as the list shows it.
+    if (iHead[c] == 7)
+      cells.emplace_back(model_->Ticked(static_cast<int>(resultRow), static_cast<int>(c)) ? "true" : "false");
+    else
+      cells.push_back(viewer::DisplayText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
+  }
   return cells;
 }
 
@@ -618,7 +623,8 @@ void ADFWindowDetails::ExportToExcel() {
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString file = sorvex::ui::AskSaveFileName(this, title, folder + "/" + name, filter);
   if (file.isEmpty()) return;
-  DeclaratiesADF::Dshare = DataSetAdd;
+  // The ticks the user set are in the list only: the file gets them too.
+  DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(model_->AsShown());
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
   // The folder is remembered only when the file was written there.

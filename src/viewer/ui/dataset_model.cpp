@@ -110,6 +110,21 @@ bool DatasetModel::Ticked(int row, int col) const {
   return viewer::IsTicked(Stored(row, col)) != (flipped_.count(CellKey(row, col)) > 0);
 }
 
+std::shared_ptr<const Dataset> DatasetModel::AsShown() const {
+  if (!data_) return data_;
+  std::vector<std::size_t> boxes;
+  for (std::size_t c = 0; c < types_.size(); ++c)
+    if (types_[c] == 7) boxes.push_back(c);
+  if (boxes.empty()) return data_;
+  auto copy = std::make_shared<Dataset>(*data_);
+  const auto width = static_cast<std::size_t>(data_->colcount);
+  const std::size_t rows = width ? copy->sData.size() / width : 0;
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c : boxes)
+      copy->sData[r * width + c] = Ticked(static_cast<int>(r), static_cast<int>(c)) ? "true" : "false";
+  return copy;
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(pager_.ShownRows());
 }

@@ -45,6 +45,9 @@ class DatasetModel : public QAbstractTableModel {
   std::string_view Stored(std::int64_t row, std::int64_t col) const;
   bool IsDrillDownCell(int row, int col) const;
   bool Ticked(int row, int col) const;
+  // The result with every check-box cell as the list shows it ("true" or
+  // "false"), ticks the user changed included: what a saved copy holds.
+  std::shared_ptr<const Dataset> AsShown() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -138,12 +138,13 @@ class WindowHoldProcess : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Err() { return ReadIfThere(dir / "err.txt"); }
-  // Every file of the data folder but the lock and the settings (which the
-  // window itself writes while it starts), by checksum.
+  // Every file of the data folder but the lock and the settings with their
+  // rollback journal (which the window itself writes while it starts), by
+  // checksum.
   std::map<std::string, std::string> Folder() {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(data))
-      if (e.path() != lockFile && e.path().filename() != "main.sqlite")
+      if (e.path() != lockFile && e.path().filename().string().rfind("main.sqlite", 0) != 0)
         files[e.path().filename().string()] = fs::is_regular_file(e.path()) ? FileChecksum(e.path()) : "<map>";
     return files;
   }

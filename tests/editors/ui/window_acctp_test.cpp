@@ -94,6 +94,29 @@ TEST(WindowAcctp, MovesAreWrittenOnUpdateAndAskedForOnAChange) {
   EXPECT_EQ(TypeOf(fx, "1000", "B'2", "2023"), "B");
 }
 
+// "Update auditfile" asks before it writes and says when it has; a "no"
+// writes nothing and keeps the moves marked.
+TEST(WindowAcctp, UpdateAsksFirstAndSaysWhenItIsDone) {
+  test::JournalFixture fx;
+  test::NotifierRecorder said;
+  WindowACCTP w;
+  w.show();
+  Select(w.LBgrootboekBAL, "1100");
+  w.PBremoveField->click();
+  ASSERT_TRUE(w.bChanged);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    said.recorder().answer = yes;
+    said.recorder().questions.clear();
+    said.recorder().messages.clear();
+    QTest::mouseClick(w.PBopslaan, Qt::LeftButton);
+    EXPECT_EQ(said.recorder().questions, std::vector<std::string>{WindowACCTP::kUpdateQuestion});
+    EXPECT_EQ(w.bChanged, !yes);
+    EXPECT_EQ(TypeOf(fx, "1100", "A1", "2023"), yes ? "P" : "b");
+    EXPECT_EQ(said.messages(), yes ? std::vector<std::string>{WindowACCTP::kUpdated} : std::vector<std::string>{});
+  }
+}
+
 TEST(WindowAcctp, AFailedUpdateKeepsTheMarkAndSaysWhy) {
   test::JournalFixture fx;
   test::NotifierRecorder said;

@@ -50,7 +50,7 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
 
-  EXPECT_THAT(rows("SELECT * FROM Algemeen"), ElementsAre("00001|2026-01-15|2025|9121.0|3.0|01|1.0|xas2025_payroll.xml"));
+  EXPECT_THAT(rows("SELECT * FROM Algemeen"), ElementsAre("00001|2026-01-15|2025|9000.5|3.0|01|1.0|xas2025_payroll.xml"));
   EXPECT_THAT(rows("SELECT * FROM Inhoudingsplichtige"),
               ElementsAre("Voorbeeld Loon BV|Vestiging Zuid|J|2025-01-01|~|N|~|~|~|10|B|~|1234AB|~|001234567L01|K123|"
                           "R42|EUR|Loonpakket|2025.1"));
@@ -100,7 +100,7 @@ TEST_F(XasReaderTest, Payroll2025FileFillsEveryTableWithEveryValue) {
   for (const char* empty : {"specPremieSectorfonds", "Basics", "wknrGrondslagPremieloon", "inkomstenverhoudingVariabel"})
     EXPECT_EQ(count(empty), 0) << empty;
 
-  // The total is the header's wage (9121); the counter adds the period
+  // The total is the header's wage (9000.50); the counter adds the period
   // amounts and drops the fraction after each one (3000 + 120.5 + 2100 +
   // 3000 - 50 + 1000 + 700 + 2000.5 + 1500.25). The count passes the wage,
   // so the total rises with it: the count never stands past the total.
@@ -153,6 +153,15 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
       "<Lntdvk><LnPrLncmp><IdLncmp>C</IdLncmp></LnPrLncmp></Lntdvk>";
   const std::vector<Case> cases = {
       {"a Message root reads like auditfile", Xas("<BrAlg><Bljr>2024</Bljr></BrAlg>", "Message"),
+       "SELECT Bljr, ADFtype FROM Algemeen", {"2024|1.0"}},
+      {"the namespace declared on the envelope names the type",
+       "<?xml version=\"1.0\"?><e:auditfileEnvelope xmlns:e=\"urn:envelop\" xmlns=\"" + std::string(kXas2025Namespace) +
+           "\"><auditfile><BrAlg><Bljr>2024</Bljr></BrAlg></auditfile></e:auditfileEnvelope>",
+       "SELECT Bljr, ADFtype FROM Algemeen", {"2024|1.0"}},
+      {"so does the prefix the envelope declares",
+       "<?xml version=\"1.0\"?><e:auditfileEnvelope xmlns:e=\"urn:envelop\" xmlns:s=\"" +
+           std::string(kXas2025Namespace) +
+           "\"><s:auditfile><s:BrAlg><s:Bljr>2024</s:Bljr></s:BrAlg></s:auditfile></e:auditfileEnvelope>",
        "SELECT Bljr, ADFtype FROM Algemeen", {"2024|1.0"}},
       {"a header without children keeps its type and file name", Xas("<BrAlg/>"),
        "SELECT * FROM Algemeen", {"~|~|~|~|~|~|1.0|loon.xml"}},
@@ -318,6 +327,225 @@ TEST(MaskedErrorWindowTest, LongDigitRunsAreMaskedAlsoWhereTheWindowCutsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chunk);
     EXPECT_EQ(xmlimport::MaskedErrorWindow(c.chunk, c.p), c.window);
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// One pay period with its variable part and two wage lines.
+std::string Period(const std::string& nr, const std::string& wage) {
+  return "<Lntdvk><Prdnr>" + nr + "</Prdnr><Ingdat>2025-0" + nr + "-01</Ingdat><InkVrhVar><LnLbPh>" + wage +
+         "</LnLbPh></InkVrhVar><LnPrLncmp><IdLncmp>A</IdLncmp><Bdr>" + wage +
+         "</Bdr></LnPrLncmp><LnPrLncmp><IdLncmp>B</IdLncmp><Bdr>-10.00</Bdr></LnPrLncmp></Lntdvk>";
+}
+
+std::string Relation(const std::string& num, const std::string& periods) {
+  return "<InkVrhVst><NumIV>" + num + "</NumIV><Ingdat>2020-01-01</Ingdat><SrtInkCd>15</SrtInkCd>" + periods +
+         "</InkVrhVst>";
+}
+
+std::string Worker(const std::string& sofi, const std::string& pers, const std::string& relations,
+                   const std::string& name = "Jansen") {
+  return "<Wrknmr>" + (sofi.empty() ? "" : "<SofiNr>" + sofi + "</SofiNr>") +
+         (pers.empty() ? "" : "<Persnr>" + pers + "</Persnr>") + "<SignNm>" + name +
+         "</SignNm><StrAdrNl><Pc>1000AA</Pc></StrAdrNl>" + relations + "</Wrknmr>";
+}
+
+const std::string kEmployer =
+    "<Inhpl><Nm>Werkgever</Nm><Lncmp><IdLncmp>A</IdLncmp><LncmpCd>03</LncmpCd></Lncmp><Lncmp><IdLncmp>B</IdLncmp>"
+    "<LncmpCd>51</LncmpCd></Lncmp></Inhpl>";
+
+class XasRepeatTest : public PayrollImportTest {
+ protected:
+  // Every row of the payroll tables, in any order.
+  std::vector<std::string> rowsOf(const std::string& xml) {
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const auto result = importXas(xml);
+    EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    auto all = dumpSet(database::TableSetKind::Payroll);
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+};
+
+// An employee that a file writes more than once is one employee: its rows
+// are those of the file that writes it once with everything its copies
+// hold, and each key that came back is named with its count.
+TEST_F(XasRepeatTest, AnEmployeeTwiceInOneFileCountsOnce) {
+  const std::string p1 = Period("1", "1000.00"), p2 = Period("2", "1100.00");
+  struct RepeatCase {
+    const char* name;
+    std::string twice, once;
+    std::string named;  // "" when nothing is to be named
+  };
+  const std::vector<RepeatCase> cases = {
+      {"the same employee written twice", Worker("111", "P1", Relation("1", p1 + p2)) + Worker("111", "P1", Relation("1", p1 + p2)),
+       Worker("111", "P1", Relation("1", p1 + p2)),
+       "werknemer met Persnr P1, 2 keer; 10 regels gelijk aan die van een eerder exemplaar niet nog eens opgeslagen"},
+      {"three times, the last with one period less",
+       Worker("111", "P1", Relation("1", p1 + p2)) + Worker("222", "P2", Relation("1", p1)) +
+           Worker("111", "P1", Relation("1", p1 + p2)) + Worker("111", "P1", Relation("1", p1)),
+       Worker("111", "P1", Relation("1", p1 + p2)) + Worker("222", "P2", Relation("1", p1)),
+       "werknemer met Persnr P1, 3 keer; 16 regels gelijk"},
+      {"each period in its own copy of the employee",
+       Worker("111", "P1", Relation("1", p1)) + Worker("111", "P1", Relation("1", p2)),
+       Worker("111", "P1", Relation("1", p1 + p2)),
+       "werknemer met Persnr P1, 2 keer; 2 regels gelijk aan die van een eerder exemplaar niet nog eens opgeslagen, "
+       "4 andere regels wel"},
+      {"a second income relation in the second copy keeps its own number",
+       Worker("111", "P1", Relation("1", p1)) + Worker("111", "P1", Relation("2", p2)),
+       Worker("111", "P1", Relation("1", p1) + Relation("2", p2)), "1 regel gelijk aan die van een eerder exemplaar niet "
+       "nog eens opgeslagen, 5 andere regels wel"},
+      {"the first relation again after the second",
+       Worker("111", "P1", Relation("1", p1) + Relation("2", p1)) + Worker("111", "P1", Relation("2", p1 + p2)),
+       Worker("111", "P1", Relation("1", p1) + Relation("2", p1 + p2)), "2 keer"},
+      {"without Persnr the SofiNr is the key", Worker("333", "", Relation("1", p1)) + Worker("333", "", Relation("1", p1)),
+       Worker("333", "", Relation("1", p1)), "werknemer met SofiNr 333, 2 keer"},
+      {"other data of the employee itself: the first copy's are kept",
+       Worker("111", "P1", Relation("1", p1)) + Worker("111", "P1", Relation("1", p2), "Janssen"),
+       Worker("111", "P1", Relation("1", p1 + p2)),
+       "de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen"},
+      {"employees without numbers are each their own", Worker("", "", Relation("1", p1)) + Worker("", "", Relation("1", p1)),
+       "", ""},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto twice = rowsOf(Xas(kEmployer + c.twice));
+    const std::string report = ErrorModule::ReportText();
+    if (c.named.empty()) {
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
+      EXPECT_EQ(count("werknemer"), 2);
+      continue;
+    }
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    EXPECT_THAT(report, HasSubstr("Werknemers die één bestand meer dan eens bevat"));
+    EXPECT_THAT(report, HasSubstr("Bestand loon.xml: werknemer met "));
+    EXPECT_THAT(report, HasSubstr(c.named));
+    EXPECT_EQ(twice, rowsOf(Xas(kEmployer + c.once)));
+  }
+}
+
+// Generated files: employees whose relations and periods a file spreads
+// over one to three copies, interleaved with the other employees, some
+// parts written in more than one copy. Whatever the spread, the rows are
+// those of the file that writes each employee once with everything.
+TEST_F(XasRepeatTest, AnyEmployeeSpreadOverCopiesGivesTheRowsOfOneCopy) {
+  std::uint32_t seed = 20261219;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    struct Copy {
+      int employee;
+      std::vector<std::pair<int, std::vector<int>>> relations;  // NumIV with its periods
+    };
+    std::vector<Copy> copies;
+    std::vector<std::vector<std::pair<int, std::vector<int>>>> whole(3);  // per employee, relations in first-met order
+    for (int e = 0; e < 3; ++e) {
+      const int count = 1 + static_cast<int>(next(3));
+      for (int c = 0; c < count; ++c) {
+        Copy copy{e, {}};
+        for (int rel = 1; rel <= 2; ++rel) {
+          std::vector<int> periods;
+          for (int prd = 1; prd <= 3; ++prd)
+            if (next(2) == 0 || (c == count - 1 && rel == 1 && prd == 1)) periods.push_back(prd);
+          if (periods.empty() && next(2) == 0) continue;
+          copy.relations.emplace_back(rel, periods);
+        }
+        copies.push_back(copy);
+      }
+    }
+    // Copies of different employees interleave.
+    for (std::size_t i = copies.size(); i > 1; --i) std::swap(copies[i - 1], copies[next(static_cast<std::uint32_t>(i))]);
+    std::string twice;
+    for (const Copy& c : copies) {
+      std::string relations;
+      for (const auto& [num, periods] : c.relations) {
+        std::string body;
+        for (const int prd : periods) body += Period(std::to_string(prd), std::to_string(1000 * (c.employee + 1) + 10 * num + prd) + ".00");
+        relations += Relation(std::to_string(num), body);
+        auto& known = whole[static_cast<std::size_t>(c.employee)];
+        auto it = std::find_if(known.begin(), known.end(), [&](const auto& r) { return r.first == num; });
+        if (it == known.end()) it = known.insert(known.end(), {num, {}});
+        for (const int prd : periods)
+          if (std::find(it->second.begin(), it->second.end(), prd) == it->second.end()) it->second.push_back(prd);
+      }
+      twice += Worker("10" + std::to_string(c.employee), "P" + std::to_string(c.employee), relations);
+    }
+    std::string once;
+    for (int e = 0; e < 3; ++e) {
+      if (std::none_of(copies.begin(), copies.end(), [&](const Copy& c) { return c.employee == e; })) continue;
+      std::string relations;
+      for (const auto& [num, periods] : whole[static_cast<std::size_t>(e)]) {
+        std::string body;
+        for (const int prd : periods) body += Period(std::to_string(prd), std::to_string(1000 * (e + 1) + 10 * num + prd) + ".00");
+        relations += Relation(std::to_string(num), body);
+      }
+      once += Worker("10" + std::to_string(e), "P" + std::to_string(e), relations);
+    }
+    const auto spread = rowsOf(Xas(kEmployer + twice));
+    EXPECT_EQ(spread, rowsOf(Xas(kEmployer + once)));
+    EXPECT_EQ(spread, rowsOf(Xas(kEmployer + twice)));  // a second read gives the same
+  }
+}
+
+struct NamedCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> named;  // empty: the file reads without a word
+};
+
+void ExpectNamed(const NamedCase& c) {
+  const std::string report = ErrorModule::ReportText();
+  if (c.named.empty()) {
+    EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
+    return;
+  }
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  for (const std::string& n : c.named) EXPECT_THAT(report, HasSubstr(n));
+}
+
+TEST_F(XasRepeatTest, HeaderTotalsAndComponentsTheLinesContradictAreNamed) {
+  const std::string lines = Worker("111", "P1", Relation("1", Period("1", "1000.00") + Period("2", "1100.50")));
+  const auto header = [](const std::string& wage, const std::string& relations) {
+    return "<BrAlg><Bljr>2025</Bljr><TotLnLbPh>" + wage + "</TotLnLbPh><TotAantInkVrhVast>" + relations +
+           "</TotAantInkVrhVast></BrAlg>";
+  };
+  const std::vector<NamedCase> cases = {
+      {"totals that agree", Xas(header("2100.50", "1") + kEmployer + lines), {}},
+      {"totals that agree once rounded to cents", Xas(header("2100.5", "1") + kEmployer + lines), {}},
+      {"a wage total off its lines",
+       Xas(header("2200.50", "1") + kEmployer + lines),
+       {"Totalen in de kop (BrAlg) die niet overeenkomen met de opgeslagen regels",
+        "Bestand loon.xml: TotLnLbPh 2200.50, de som van de opgeslagen LnLbPh is 2100.50 (verschil 100.00)"}},
+      {"a count of income relations off the file",
+       Xas(header("2100.50", "3") + kEmployer + lines),
+       {"TotAantInkVrhVast 3, opgeslagen 1 inkomstenverhouding (InkVrhVst)"}},
+      {"an employee twice is counted once in the totals",
+       Xas(header("2100.50", "1") + kEmployer + lines + lines), {"werknemer met Persnr P1, 2 keer"}},
+      {"a wage line of a component the employer does not declare",
+       Xas(kEmployer + Worker("111", "P1", Relation("1", Period("1", "10") +
+                                                           "<Lntdvk><Prdnr>2</Prdnr><LnPrLncmp><IdLncmp>X</IdLncmp>"
+                                                           "</LnPrLncmp><LnPrLncmp><IdLncmp>X</IdLncmp></LnPrLncmp>"
+                                                           "</Lntdvk>"))),
+       {"Looncomponenten in de loonregels (LnPrLncmp) die de werkgever niet declareert",
+        "Bestand loon.xml, regel 3: IdLncmp \"X\" (2 regels)"}},
+      {"a component declared after the lines that use it",
+       Xas(Worker("111", "P1", Relation("1", Period("1", "10"))) + kEmployer), {}},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importXas(c.file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    ExpectNamed(c);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/payroll/xas_fixture.h"
 #include "database/format_recognition.h"
 #include "support/test_data.h"
@@ -67,6 +69,35 @@ TEST_F(XaaReaderTest, PublishedExampleFillsEveryTable) {
                           "|String|String|String|String|String|0|3.14|C|3.14|~|~|String|String|String|String"));
   EXPECT_THAT(rows("SELECT * FROM BTWdetails"), ElementsAre("String|String|String|T|String|0|3.14|C|3.14|String|String"));
   EXPECT_EQ(count("Dagboek"), 0);
+}
+
+// The published example inside an envelope that declares its namespaces:
+// the root declares none of its own, and is read as before.
+TEST_F(XaaReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
+  const auto sample = std::filesystem::path(SORVEX_TESTDATA_DIR) / "xaa" / "XmlAuditfileAfrekensystemen3.2_example.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importAs("XAA", {sample}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  const std::string published = "XmlAuditfileAfrekensystemen3.2_example.xml";
+  const auto asPublished = dumpSet(database::TableSetKind::PointOfSale);
+  ASSERT_FALSE(asPublished.empty());
+
+  std::string xml = ReadFile(sample);
+  const std::string declarations =
+      " xmlns=\"http://www.auditfiles.nl/XAA/3.2\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+  const auto own = xml.find(declarations);
+  ASSERT_NE(own, std::string::npos);
+  xml.erase(own, declarations.size());
+  const auto root = xml.find("<auditfile");
+  xml.insert(root, "<e:auditfileEnvelope xmlns:e=\"http://www.auditfiles.nl/XmlAuditfileEnvelope/Rrs/1.2\"" +
+                       declarations + ">");
+  xml += "</e:auditfileEnvelope>";
+  const auto file = write(published, xml);
+  newDatabase();
+  ErrorModule::ResetERROR();
+  ASSERT_EQ(database::RecogniseFile(file).code, "XAA");
+  ASSERT_EQ(importAs("XAA", {file}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(dumpSet(database::TableSetKind::PointOfSale), asPublished);
 }
 
 struct Case {
@@ -205,6 +236,142 @@ TEST_F(XaaReaderTest, NorwegianCashRegisterFileIsTakenForSaftAndRefusedWithItsRe
   EXPECT_EQ(result.outcome, xmlimport::XmlImportOutcome::Failed);
   EXPECT_EQ(count("Algemeen"), 0);
   EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("SAF-T-kassabestand"));
+}
+
+// A location with one register holding `inside`.
+std::string Register(const std::string& id, const std::string& inside, const std::string& location = "L") {
+  return "<location><name>" + location + "</name><cashregister>" + (id.empty() ? "" : "<registerID>" + id + "</registerID>") +
+         "<regDesc>Kassa</regDesc>" + inside + "</cashregister></location>";
+}
+
+std::string Sale(const std::string& nr, const std::string& lines) {
+  return "<cashtransaction><nr>" + nr + "</nr><transID>T" + nr + "</transID><amntTp>C</amntTp>" + lines +
+         "</cashtransaction>";
+}
+
+std::string Line(const std::string& nr, const std::string& qnt, const std::string& amount, const std::string& vat = "") {
+  return "<ctLine><nr>" + nr + "</nr><artID>A1</artID><qnt>" + qnt + "</qnt><lineAmntIn>" + amount +
+         "</lineAmntIn><amntTp>C</amntTp>" + vat + "</ctLine>";
+}
+
+std::string Vat(const std::string& id, const std::string& amount, const std::string& side) {
+  return "<vat><vatID>" + id + "</vatID><vatPerc>9</vatPerc><vatAmnt>" + amount + "</vatAmnt><vatAmntTp>" + side +
+         "</vatAmntTp></vat>";
+}
+
+std::string Articles(const std::string& items) { return "<articles>" + items + "</articles>"; }
+std::string Article(const std::string& id, const std::string& desc) {
+  return "<article><artID>" + id + "</artID><artDesc>" + desc + "</artDesc></article>";
+}
+
+void ExpectNamed(const std::vector<std::string>& named) {
+  const std::string report = ErrorModule::ReportText();
+  if (named.empty()) {
+    EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
+    return;
+  }
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  for (const std::string& n : named) EXPECT_THAT(report, HasSubstr(n));
+}
+
+TEST_F(XaaReaderTest, ValuesTheTablesCannotHoldAsTheyStandAreNamed) {
+  struct NamedCase {
+    const char* name;
+    std::string file, query;
+    std::vector<std::string> stored, named;
+  };
+  const std::string lines = Line("1", "3", "12.00") + Line("2", "4", "24.00");
+  const std::string registerLines =
+      "SELECT ifnull(R.registerID, 'NULL'), count(K.nr), sum(K.qnt), sum(K.lineAmntIn) FROM Kassaregisters R LEFT "
+      "JOIN Kassatransactieregels K ON K.registerID = R.registerID GROUP BY R.rowid";
+  const std::string lineVat =
+      "SELECT 'L', nr, vatID, vatAmnt, vatAmntTp FROM Kassatransactieregels UNION ALL SELECT 'B', nr, vatID, vatAmnt, "
+      "vatAmntTp FROM BTWdetails";
+  const std::vector<NamedCase> cases = {
+      {"a register with its id", Xaa(Register("K1", Sale("1", lines))), registerLines, {"K1|2|7.0|36.0"}, {}},
+      {"a register without an id keeps its lines",
+       Xaa(Register("", Sale("1", lines))),
+       registerLines,
+       {"|2|7.0|36.0"},
+       {"Kassaregisters zonder registerID: opgeslagen met een lege registerID",
+        "kassaregister in locatie \"L\" (1 transactie, 2 regels)"}},
+      {"an empty registerID element is no id either", Xaa(Register(" ", Sale("1", lines))), registerLines,
+       {"|2|7.0|36.0"}, {"kassaregister in locatie \"L\" (1 transactie, 2 regels)"}},
+      {"one VAT block", Xaa(Register("K1", Sale("1", Line("1", "1", "10.90", Vat("L", "0.90", "C"))))), lineVat,
+       {"L|1|L|0.9|C", "B|1|L|0.9|C"}, {}},
+      {"two VAT blocks of one side: the line keeps their sum",
+       Xaa(Register("K1", Sale("7", Line("1", "1", "21.80", Vat("L", "0.90", "C") + Vat("L2", "0.90", "C"))))), lineVat,
+       {"L|1|L2|1.8|C", "B|1|L|0.9|C", "B|1|L2|0.9|C"},
+       {"Kassaregels met meer dan één btw-blok: de regel houdt de som van de btw-bedragen",
+        "regel \"1\" van transactie \"7\", 2 btw-blokken (0.90 C + 0.90 C): vatAmnt 1.80 C; vatID en vatPerc van "
+        "het laatste blok"}},
+      {"blocks of the other side count against the first",
+       Xaa(Register("K1", Sale("7", Line("1", "1", "10", Vat("H", "1.00", "C") + Vat("H", "0.25", "D") +
+                                                          Vat("H", "0.10", "c"))))),
+       lineVat, {"L|1|H|0.85|C", "B|1|H|1.0|C", "B|1|H|0.25|D", "B|1|H|0.1|c"},
+       {"3 btw-blokken (1.00 C + 0.25 D + 0.10 c): vatAmnt 0.85 C, de blokken van de andere zijde in mindering"}},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importXaa(c.file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
+    ExpectNamed(c.named);
+  }
+}
+
+// A register or article that a file writes more than once counts once: the
+// tables equal those of the file that writes it once with all its copies
+// hold, and each is named with its key and count.
+TEST_F(XaaReaderTest, ARegisterOrArticleTwiceInOneFileCountsOnce) {
+  struct RepeatCase {
+    const char* name;
+    std::string twice, once;
+    std::vector<std::string> named;
+  };
+  const std::string day1 = Sale("1", Line("1", "3", "12.00", Vat("L", "0.99", "C")));
+  const std::string day2 = Sale("2", Line("1", "1", "5.00") + Line("2", "2", "8.00"));
+  const std::string event = "<event><eventID>E1</eventID><eventType>open</eventType></event>";
+  const std::vector<RepeatCase> cases = {
+      {"the same register written twice", Register("K1", event + day1) + Register("K1", event + day1),
+       Register("K1", event + day1),
+       {"Kassaregisters die één bestand meer dan eens bevat",
+        "Bestand kassa.xml: kassaregister met registerID \"K1\" in locatie \"L\", 2 keer; 4 rijen gelijk aan die "
+        "van een eerder exemplaar niet nog eens opgeslagen",
+        "Locaties die één bestand meer dan eens bevat (zelfde naam): één keer opgeslagen",
+        "Bestand kassa.xml: locatie met naam \"L\", 2 keer"}},
+      {"each day in its own copy of the register", Register("K1", event + day1) + Register("K1", day2),
+       Register("K1", event + day1 + day2), {"2 keer; 0 rijen gelijk aan die van een eerder exemplaar niet nog eens "
+                                             "opgeslagen, 3 andere rijen wel"}},
+      {"the same id in another location is another register", Register("K1", day1) + Register("K1", day2, "M"),
+       "", {}},
+      {"another description: the first copy's is kept",
+       Register("K1", day1) + "<location><name>L</name><cashregister><registerID>K1</registerID><regDesc>Oud"
+                              "</regDesc>" + day2 + "</cashregister></location>",
+       Register("K1", day1 + day2), {"de gegevens van het register zelf verschillen"}},
+      {"an article twice", Articles(Article("A1", "Brood") + Article("A2", "Melk") + Article("A1", "Brood")),
+       Articles(Article("A1", "Brood") + Article("A2", "Melk")),
+       {"Artikelen die één bestand meer dan eens bevat (zelfde artID): één keer opgeslagen",
+        "Bestand kassa.xml: artikel met artID \"A1\", 2 keer"}},
+      {"an article twice with other data", Articles(Article("A1", "Brood") + Article("A1", "Bruin brood")),
+       Articles(Article("A1", "Brood")), {"artikel met artID \"A1\", 2 keer; met andere gegevens: die van het eerste zijn "
+                                          "opgeslagen"}},
+  };
+  const auto tables = [&](const std::string& company) {
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importXaa(Xaa(company)).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    auto all = dumpSet(database::TableSetKind::PointOfSale);
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto twice = tables(c.twice);
+    ExpectNamed(c.named);
+    if (!c.once.empty()) EXPECT_EQ(twice, tables(c.once));
+  }
 }
 
 }  // namespace

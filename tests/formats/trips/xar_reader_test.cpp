@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "database/format_recognition.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
 
@@ -52,6 +53,42 @@ TEST_F(XarReaderTest, PublishedExampleFillsEveryTable) {
               ElementsAre("String|String|1|" + t + "|" + t + "|0.0|0.0|String|String|String|String|String|String|String|AD"));
   EXPECT_THAT(rows("SELECT * FROM Events"), ElementsAre("String|String|" + t + "|1|String"));
   EXPECT_THAT(rows("SELECT * FROM CustomEventTypes"), ElementsAre("String|String|String"));
+}
+
+// The published example with its default namespace declared on the
+// envelope instead of on <auditfile>, as some XML libraries write it: the
+// same document in meaning.
+std::string WithNamespaceOnTheEnvelope(std::string xml) {
+  const std::string declaration = " xmlns=\"http://www.auditfiles.nl/XAR/1.2\"";
+  const auto own = xml.find(declaration);
+  EXPECT_NE(own, std::string::npos);
+  xml.erase(own, declaration.size());
+  const std::string envelope = "<env:auditfileEnvelope";
+  const auto at = xml.find(envelope);
+  EXPECT_NE(at, std::string::npos);
+  xml.insert(at + envelope.size(), declaration);
+  return xml;
+}
+
+TEST_F(XarReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
+  const auto sample = std::filesystem::path(SORVEX_TESTDATA_DIR) / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml";
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_EQ(importAs("XAR", {sample}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  const auto asPublished = dumpSet(database::TableSetKind::Trips);
+  ASSERT_FALSE(asPublished.empty());
+
+  const std::string moved = WithNamespaceOnTheEnvelope(ReadFile(sample));
+  ASSERT_NE(moved.find("<auditfile Id=\"idAuditfile\">"), std::string::npos);
+  const auto file = write("ritten_envelop.xml", moved);
+  const auto recognised = database::RecogniseFile(file);
+  ASSERT_EQ(recognised.code, "XAR");
+  EXPECT_EQ(recognised.mainType, "RIT");
+  newDatabase();
+  ErrorModule::ResetERROR();
+  const auto result = importAs(recognised.code, {file});
+  ASSERT_EQ(result.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  EXPECT_EQ(dumpSet(database::TableSetKind::Trips), asPublished);
 }
 
 struct Case {
@@ -140,6 +177,67 @@ TEST_F(XarReaderTest, RowsTheTablesRefuseAreNamedInTheReport) {
   const std::string report = ErrorModule::ReportText();
   EXPECT_THAT(report, HasSubstr("Bestuurders"));
   EXPECT_THAT(report, HasSubstr("Ritten"));
+}
+
+std::string Trip(const std::string& id, const std::string& driver, const std::string& start, const std::string& end) {
+  return "<trip><tripID>" + id + "</tripID><vehicleID>V</vehicleID><driverID>" + driver +
+         "</driverID><tripStartDateTime>" + start + "</tripStartDateTime><tripEndDateTime>" + end +
+         "</tripEndDateTime></trip>";
+}
+
+// Trips are stored as the file gives them; one that ends before it starts,
+// or whose driver the file does not hold, is named.
+TEST_F(XarReaderTest, TripsTheFileContradictsAreNamed) {
+  struct NamedCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> named;  // empty: read without a word
+  };
+  const std::string drivers = "<drivers><driver><driverID>D</driverID></driver></drivers>";
+  const std::string day = "2024-01-05T";
+  const std::string endsEarly = "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime)";
+  const std::vector<NamedCase> cases = {
+      {"a trip in order", Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00", day + "11:00:00") + "</trips>"), {}},
+      {"a trip that ends as it starts", Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00", day + "10:00:00") + "</trips>"), {}},
+      {"a trip that ends before it starts",
+       Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00", day + "09:59:59") + "</trips>"),
+       {endsEarly, "Bestand ritten.xml, regel 2: rit \"R1\" begint 2024-01-05T10:00:00 en eindigt 2024-01-05T09:59:59"}},
+      {"fractions of a second count",
+       Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00.5", day + "10:00:00.25") + "</trips>"), {endsEarly}},
+      {"a day earlier", Xar(drivers + "<trips>" + Trip("R1", "D", "2024-01-05", "2024-01-04T23:00:00") + "</trips>"),
+       {endsEarly}},
+      {"zones are taken into account: later on the clock of another zone",
+       Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00+02:00", day + "09:30:00Z") + "</trips>"), {}},
+      {"earlier once the zones are taken into account",
+       Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00Z", day + "11:00:00+02:00") + "</trips>"), {endsEarly}},
+      {"one with a zone and one without: only what is earlier in every zone",
+       Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00Z", day + "09:00:00") + Trip("R2", "D", "2024-01-07T10:00:00Z", day + "09:00:00") + "</trips>"),
+       {"rit \"R2\" begint"}},
+      {"a driver the file does not hold",
+       Xar(drivers + "<trips>" + Trip("R1", "X", day + "10:00:00", day + "11:00:00") +
+           Trip("R2", "X", day + "12:00:00", day + "13:00:00") + Trip("R3", "D", day + "14:00:00", day + "15:00:00") +
+           "</trips>"),
+       {"Ritten van een bestuurder die het bestand niet bevat (geen driver met die driverID)",
+        "driverID \"X\", 2 ritten, de eerste: Bestand ritten.xml, regel 2: rit \"R1\""}},
+      {"drivers listed after the trips", Xar("<trips>" + Trip("R1", "D", day + "10:00:00", day + "11:00:00") + "</trips>" + drivers), {}},
+  };
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    EXPECT_EQ(importXar(c.file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    // Every trip is stored, named or not.
+    std::int64_t trips = 0;
+    for (auto at = c.file.find("<trip>"); at != std::string::npos; at = c.file.find("<trip>", at + 1)) ++trips;
+    EXPECT_EQ(count("Ritten"), trips);
+    const std::string report = ErrorModule::ReportText();
+    if (c.named.empty()) {
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
+      continue;
+    }
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    for (const std::string& n : c.named) EXPECT_THAT(report, HasSubstr(n));
+  }
 }
 
 }  // namespace

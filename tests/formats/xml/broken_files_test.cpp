@@ -158,7 +158,9 @@ TEST_F(BrokenFiles, ValuesThatAreNoDateOrNumberAreStoredEmptyAndNamed) {
            "<Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><SignNm>Pietersen</SignNm></Wrknmr>"
            "<Wrknmr><SofiNr>1</SofiNr><Persnr>7</Persnr><SignNm>Jansen</SignNm></Wrknmr>"),
        "SELECT Persnr, SignNm FROM werknemer", {"7|Jansen"},
-       {"hun sleutel kwam al voor, met andere gegevens", "werknemer: 1 rij(en) genegeerd; sleutel (Persnr)"}},
+       {"Werknemers die één bestand meer dan eens bevat",
+        "werknemer met Persnr 7, 3 keer; 0 regels gelijk aan die van een eerder exemplaar niet nog eens opgeslagen; "
+        "de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen"}},
       {"point-of-sale dates", "XAA",
        kXaaOpen +
            "<header><fiscalYear>2023</fiscalYear></header><company><companyIdent>W1</companyIdent><location>"

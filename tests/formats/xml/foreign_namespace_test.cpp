@@ -134,7 +134,7 @@ const std::string kFec =
 
 const std::string kXas = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") +
                          kXas2025Namespace + "\">{R}\n<BrAlg><Bljr>2025</Bljr></BrAlg>{H}\n"
-                         "<Wrknmr><SofiNr>111111110</SofiNr><Persnr>P1</Persnr>{I}<SignNm>Jansen</SignNm>{D}"
+                         "<Inhpl><Lncmp><IdLncmp>L1</IdLncmp></Lncmp></Inhpl><Wrknmr><SofiNr>111111110</SofiNr><Persnr>P1</Persnr>{I}<SignNm>Jansen</SignNm>{D}"
                          "<Gebdat>1980-01-05</Gebdat>{T}\n<InkVrhVst><NumIV>1</NumIV><Lntdvk><Prdnr>1</Prdnr>"
                          "<LnPrLncmp><IdLncmp>L1</IdLncmp><Bdr>500.00</Bdr>{A}</LnPrLncmp></Lntdvk></InkVrhVst>"
                          "</Wrknmr>{E}\n</auditfile>\n";
@@ -149,7 +149,8 @@ const std::string kXaa = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>
                          "</cashregister></location>\n</company>{E}\n</auditfile>\n";
 
 const std::string kXar = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kXarNs +
-                         "\">{R}\n<header><fileFormat>XAR</fileFormat></header>{H}\n<trips><trip><tripID>R1</tripID>{I}"
+                         "\">{R}\n<header><fileFormat>XAR</fileFormat></header>{H}\n"
+                         "<drivers><driver><driverID>D</driverID></driver></drivers><trips><trip><tripID>R1</tripID>{I}"
                          "<vehicleID>V</vehicleID><driverID>D</driverID><tripDescription>Klant</tripDescription>{D}"
                          "<tripDistance>500.00</tripDistance>{A}<tripStartDateTime>2024-01-05T10:00:00"
                          "</tripStartDateTime>{T}</trip></trips>{E}\n</auditfile>\n";

@@ -41,7 +41,7 @@ std::string XaaDated(const std::string& d) {
 std::string XarDated(const std::string& d) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"http://www.auditfiles.nl/XAR/1.2\">\n"
          "<header><fileFormat>XAR</fileFormat><dateTimeCreated>" + d +
-         "</dateTimeCreated></header><trips>\n<trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D"
+         "</dateTimeCreated></header><drivers><driver><driverID>D</driverID></driver></drivers><trips>\n<trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D"
          "</driverID><tripStartDateTime>" + d + "</tripStartDateTime>\n<tripEndDateTime>" + d +
          "</tripEndDateTime></trip></trips></auditfile>\n";
 }

@@ -1,15 +1,22 @@
 #include "manualimport/ui/window_manual_imp_mutations.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "analysis/adf_analyse.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "filters/task_runner.h"
 #include "database/table_sets.h"
 #include "manualimport/line_readers.h"
 #include "manualimport/line_table.h"
@@ -167,6 +174,107 @@ TEST_F(MappingWindow, ShowsAnErrorCellAndNamesItByWhatItHolds) {
   EXPECT_EQ(said_.messages().back(), "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het "
                                      "bestand aan:\ncel B2 van blad Blad1 in saldi.xlsx bevat de foutwaarde #N/A");
   EXPECT_NE(w.result(), QDialog::Accepted);
+  M::DSsources = std::make_shared<const manualimport::RowSources>();
+}
+
+// Chooses a role the way a user does: a right-click on the column's head
+// opens the role menu; the group and then the role are picked by keys.
+void ChooseRole(WindowMANUALimpMutations& w, int column, const QString& group, const QString& caption) {
+  QTimer::singleShot(0, [group, caption] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->text() == group) menu->setActiveAction(a);
+    QTest::keyClick(menu, Qt::Key_Right);
+    auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(sub, menu);
+    for (QAction* a : sub->actions())
+      if (a->text() == caption) sub->setActiveAction(a);
+    QTest::keyClick(sub, Qt::Key_Return);
+  });
+  QHeaderView* head = w.LBdataIN->horizontalHeader();
+  const QPoint at(head->sectionViewportPosition(column) + 4, head->height() / 2);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, head->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(head->viewport(), &event);
+}
+
+// A client's journal with a title, two header rows and a totals row, read
+// from its workbook, mapped, ticked off and written in the real window: the
+// totals row left unticked is refused by its empty date; ticked off too,
+// every line is stored and the trial balance is the sheet's own sum.
+TEST_F(MappingWindow, AJournalWithTitleHeadsAndTotalsIsMappedTickedAndWritten) {
+  const auto book = dir_ / "journaal.xlsx";
+  const auto text = [](const char* ref, const char* t) {
+    return std::string(R"(<c r=")") + ref + R"(" t="inlineStr"><is><t>)" + t + "</t></is></c>";
+  };
+  const auto number = [](const char* ref, const char* v, int style = 0) {
+    return std::string(R"(<c r=")") + ref + R"(" s=")" + std::to_string(style) + R"("><v>)" + v + "</v></c>";
+  };
+  test::WriteXlsxParts(
+      book, {{"xl/styles.xml", R"(<styleSheet><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)"},
+             {"xl/worksheets/sheet1.xml",
+              test::SheetXml("<row r=\"1\">" + text("A1", "Mutaties Bakker BV 2024") + "</row><row r=\"2\">" +
+                             text("A2", "Datum") + text("B2", "Rekening") + text("C2", "Omschrijving") +
+                             text("D2", "Bedrag") + "</row><row r=\"3\">" + text("D3", "(EUR)") +
+                             "</row><row r=\"4\">" + number("A4", "45322", 1) + text("B4", "4000") +
+                             text("C4", "Huur") + "<c r=\"D4\"><f>100/3</f><v>33.333333333333336</v></c>" +
+                             "</row><row r=\"5\">" + number("A5", "45322", 1) + text("B5", "1000") +
+                             text("C5", "Huur") + number("D5", "-33.333333333333336") + "</row><row r=\"6\">" +
+                             text("B6", "Totaal") + "<c r=\"D6\"><f>SUM(D4:D5)</f><v>0</v></c></row>")}});
+  database::TaskControl control;
+  manualimport::LinePassResult read = manualimport::ReadLineFiles({book}, false, control);
+  ASSERT_EQ(read.end, database::TaskEnd::Completed) << read.error;
+  M::DSdata = std::make_shared<Dataset>(std::move(read.table));
+  M::DSsources = std::make_shared<const manualimport::RowSources>(std::move(read.sources));
+  M::fManualFiles = {book};
+  M::sIMPtype = "MUT";
+  std::vector<std::string> taskMessages;
+  WindowMANUALimpMutations w(nullptr, [&taskMessages] {
+    filters::TaskState state;
+    const std::int64_t code = DECLenFUNCTIES::iTaskprogressBar.load();
+    filters::OpenTask(code, state);
+    filters::TaskResult r = filters::RunTaskCode(code, state);
+    if (!r.message.empty()) taskMessages.push_back(r.message);
+    return r;
+  });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.LBdataIN->item(3, 4)->text(), "33,333333333333336");
+  ChooseRole(w, 1, "Datum", "Boekdatum (trDt)");
+  ChooseRole(w, 2, "Grootboek", "Rekening ID (accID)");
+  ChooseRole(w, 3, "Transactiedetails", "Regelomschrijving (desc)");
+  ChooseRole(w, 4, "Bedragen", "Bedrag (amnt)");
+  ASSERT_EQ(std::vector<std::string>(M::sHEAD.begin(), M::sHEAD.begin() + 5),
+            (std::vector<std::string>{"", "trDt", "accID", "desc", "amnt"}));
+  const auto tick = [&w](int row) {
+    w.LBdataIN->setCurrentCell(row, 0);
+    QTest::keyClick(w.LBdataIN, Qt::Key_Space);
+  };
+  for (int row : {0, 1, 2}) tick(row);
+  QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+  EXPECT_EQ(taskMessages, (std::vector<std::string>{
+                              "De taak \"Importeren en converteren naar database\" is mislukt: Niet alle "
+                              "rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij "
+                              "uit of pas het bestand aan:\ncel A6 van blad Blad1 in journaal.xlsx: datum ontbreekt "
+                              "(lege cel)"}));
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  tick(5);
+  EXPECT_EQ(M::DSdata.get()->Cell(6, 1), "1");
+  QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  db::Connection c(M::fTargetDatabase);
+  EXPECT_EQ(test::QueryRows(c, "SELECT trDt, accID, desc, amnt = 100.0 / 3, amntTp FROM Transactieregels ORDER BY rowid"),
+            (test::Rows{{"2024-01-31", "4000", "Huur", "1", "D"}, {"2024-01-31", "1000", "Huur", "1", "C"}}));
+  ADFanalyse a;
+  a.fDatabase = M::fTargetDatabase;
+  const Dataset tb = a.DSanalyse(1);
+  ASSERT_EQ(tb.rowcount, 2);
+  std::map<std::string, double> saldo;
+  for (std::int64_t r = 1; r <= tb.rowcount; ++r) saldo[tb.GetCell(r, 1)] = std::stod(tb.GetCell(r, 8));
+  ASSERT_EQ(saldo.size(), 2u);
+  EXPECT_NEAR(saldo["1000"], -100.0 / 3, 1e-9);
+  EXPECT_NEAR(saldo["4000"], 100.0 / 3, 1e-9);
   M::DSsources = std::make_shared<const manualimport::RowSources>();
 }
 

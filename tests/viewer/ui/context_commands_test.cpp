@@ -8,7 +8,12 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include "core/module_state.h"
 #include "core/settings_store.h"
@@ -239,6 +244,95 @@ TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
 namespace {
 
 using sorvex::test::OdsTable;
+
+// A right-click on a cell through the window, as the platform delivers it,
+// and the menu entry chosen with the keyboard.
+void ChooseOnRightClick(ADFWindowDetails& v, int row, int column, const QString& entry) {
+  bool chosen = false;
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&, poll] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) {
+      QTimer::singleShot(5, *poll);
+      return;
+    }
+    for (auto* a : menu->actions())
+      if (a->text() == entry) {
+        menu->setActiveAction(a);
+        chosen = true;
+      }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  };
+  QTimer::singleShot(0, *poll);
+  const QPoint at = v.LBdetails()->viewport()->mapTo(
+      &v, v.LBdetails()->visualRect(v.LBdetails()->model()->index(row, column)).center());
+  QTest::mouseClick(v.windowHandle(), Qt::RightButton, {}, at);
+  QTest::qWait(20);
+  EXPECT_TRUE(chosen) << entry.toStdString();
+}
+
+// The user ticks and unticks boxes of a "Match" column; every copy of the
+// list (the clipboard and a saved sheet) carries each box as the list shows
+// it, "true" or "false", beside the other columns' values.
+TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}, {"Match", 7}}, {{"a", "5", "true"}, {"b", "-5", "true"}, {"c", "3", "false"}}),
+           "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QCoreApplication::processEvents();
+  QWindow* window = v.windowHandle();
+  ASSERT_NE(window, nullptr);
+  // A click on the box's cell, then the space bar, turns the box over.
+  for (int row : {0, 2}) {
+    ClickCell(v, row, 2);
+    QTest::keyClick(v.LBdetails(), Qt::Key_Space);
+  }
+  const auto state = [&](int row) {
+    return v.LBdetails()->model()->index(row, 2).data(Qt::CheckStateRole).toInt();
+  };
+  ASSERT_EQ(state(0), Qt::Unchecked);
+  ASSERT_EQ(state(1), Qt::Checked);
+  ASSERT_EQ(state(2), Qt::Checked);
+
+  ChooseOnRightClick(v, 1, 1, "Alle regels naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "id\tamnt\tMatch\r\na\t5,00\tfalse\r\nb\t-5,00\ttrue\r\nc\t3,00\ttrue\r\n");
+  // The commands take the cell clicked last, the box; the menu is that of
+  // the column under the pointer.
+  ClickCell(v, 0, 2);
+  QGuiApplication::clipboard()->clear();
+  ChooseOnRightClick(v, 1, 0, "Regel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\t5,00\tfalse\t");
+  ChooseOnRightClick(v, 1, 0, "Cel naar klembord");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "false");
+
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  for (bool ods : {false, true}) {
+    SCOPED_TRACE(ods);
+    DeclaratiesADF::bODS = ods;
+    const std::filesystem::path file = out / (ods ? "match.ods" : "match.xlsx");
+    sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+      d->selectFile(QString::fromStdString(file.string()));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::vector<std::string> match;
+    if (ods) {
+      for (const auto& row : test::ReadOds(file)[0].Values()) match.push_back(row.size() > 2 ? row[2] : "");
+    } else {
+      const auto cells = test::ReadXlsx(file).sheets[0];
+      for (int r = 1; r <= 4; ++r) match.push_back(cells.at("C" + std::to_string(r)).value);
+    }
+    EXPECT_EQ(match, (std::vector<std::string>{"Match", "false", "true", "true"}));
+  }
+  DeclaratiesADF::bODS = wasOds;
+  // The result itself keeps what it held.
+  EXPECT_EQ(v.DataSetAdd->GetCell(1, 3), "true");
+  EXPECT_EQ(v.DataSetAdd->GetCell(3, 3), "false");
+}
 
 TEST_F(ContextCommandsTest, ShownResultSavedAsXlsxAndOds) {
   test::SettingsFixture settings;

@@ -1,0 +1,512 @@
+// Who a company is, where the program has to infer it. The invariants: a code
+// the program made up for a company without an identifier never goes out as
+// that company's identifier and never comes back as one; one identifier
+// under two names is two companies, both loaded; the same bookings are one
+// administration whatever the headers say. Conversions and writes run in
+// processes of their own, as a user runs them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/index_build.h"
+#include "core/db.h"
+#include "core/error_report.h"
+#include "core/job_control.h"
+#include "core/module_state.h"
+#include "core/text.h"
+#include "database/main_filter_selection.h"
+#include "database/ravavide.h"
+#include "jobs/job_worker.h"
+#include "support/program_run.h"
+#include "support/query_rows.h"
+#include "support/small_audit_file.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+#include "support/xml_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ADF = DeclaratiesADF;
+using sorvex::jobs::JobEnd;
+using sorvex::test::ReadFile;
+using sorvex::test::Rows;
+using sorvex::test::ShellQuote;
+using sorvex::test::TestData;
+using sorvex::test::WriteFile;
+
+void Swap(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The small file of a company: identifier ("" for none), name, year, and an
+// amount of its own so that its bookings differ from another's.
+std::string Client(const std::string& ident, const std::string& name, const std::string& year,
+                   const std::string& amount) {
+  std::string text = sorvex::test::SmallXaf32(name);
+  Swap(text, "<companyIdent>K1</companyIdent>",
+       ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+  Swap(text, "2024", year);
+  Swap(text, "12.50", amount);
+  return text;
+}
+
+// A file as an earlier version wrote it: the made-up code as the company's
+// identifier.
+std::string WithIdent(std::string text, const std::string& ident) {
+  const auto name = text.find("<companyName>");
+  const auto empty = text.find("<companyIdent/>");
+  if (empty != std::string::npos && empty < name) {
+    text.replace(empty, std::string("<companyIdent/>").size(), "<companyIdent>" + ident + "</companyIdent>");
+  } else {
+    const auto open = text.find("<companyIdent>"), close = text.find("</companyIdent>");
+    if (open != std::string::npos && open < name)
+      text.replace(open, close + std::string("</companyIdent>").size() - open,
+                   "<companyIdent>" + ident + "</companyIdent>");
+    else
+      text.insert(name, "<companyIdent>" + ident + "</companyIdent>");
+  }
+  return text;
+}
+
+// Exit status 0, or 3: written with warnings.
+bool Written(int status) { return status == 0 || status == 3; }
+
+class CompanyIdentity : public ::testing::Test {
+ protected:
+  sorvex::test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path working = data / "data.sqlite";
+  fs::path run = dir / "run";
+  fs::path banana = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  fs::path exact = TestData("xaf32/rxaf_ExactOnline.xaf");
+
+  void SetUp() override {
+    fs::create_directories(data);
+    fs::create_directories(run);
+    ADF::bCheckRelaties = true;
+    ADF::bUniekeCompanyID = false;
+    ADF::bDeleteSpecial = false;
+    ADF::bOPTIONaddrelationType = false;
+    DECLenFUNCTIES::bSortADFfiles = false;
+    DECLenFUNCTIES::fappDATA = data;
+    sorvex::database::ClearMainFilter();
+  }
+  void TearDown() override {
+    sorvex::analysis::StopIndexBuild();
+    sorvex::database::ClearMainFilter();
+    sorvex::job::BeginJob();
+  }
+
+  // As the window's job: several files as separate administrations, or as
+  // the parts of one.
+  JobEnd Read(std::vector<fs::path> files, bool parts = false) {
+    ErrorModule::ResetERROR();
+    sorvex::job::BeginJob();
+    ADF::sADFactie = std::string("READ");
+    const bool several = files.size() > 1;
+    ADF::fADFfile = std::move(files);
+    ADF::bMultipleOpgedeeld = parts;
+    ADF::bOPTIONmultiple = several;
+    ADF::fADFdb = working;
+    RAVavide engine;
+    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
+    sorvex::analysis::WaitForIndexBuild();
+    return end;
+  }
+  Rows Query(const std::string& sql) {
+    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+    return sorvex::test::QueryRows(c, sql);
+  }
+  std::string CodeOf(const std::string& name) {
+    const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
+    return r.empty() ? std::string() : r[0][0];
+  }
+  static std::string Report() { return ErrorModule::ReportText(); }
+
+  // The program on the command line: one file or a folder, into `output`.
+  int Convert(const fs::path& input, const std::string& type, const fs::path& output) {
+    return sorvex::test::RunProgram(run, ShellQuote(input) + " -e " + type +
+                                             (fs::is_directory(input) ? " -m " : " -o ") + ShellQuote(output));
+  }
+  std::string ProgramReport() { return ReadFile(run / "err.txt"); }
+  // The working database of the program's own runs.
+  fs::path ProgramDatabase() const { return run / "xdg" / "Sorvex" / "data.sqlite"; }
+  Rows ProgramQuery(const std::string& sql) {
+    sorvex::db::Connection c(ProgramDatabase(), sorvex::db::OpenMode::ReadOnly);
+    return sorvex::test::QueryRows(c, sql);
+  }
+  // The probe's writer on `database`, for the company `entity` ("" all).
+  int Probe(const fs::path& database, const std::string& entity, const std::string& type, const fs::path& output) {
+    const std::string cmd = "env HOME=" + ShellQuote(run) + " XDG_CONFIG_HOME=" + ShellQuote(run / "config") + " " +
+                            ShellQuote(SORVEX_PROBE) + " --db " + ShellQuote(database) +
+                            (entity.empty() ? std::string() : " --entity " + ShellQuote(entity)) + " write " + type +
+                            " " + ShellQuote(output) + " 2>" + ShellQuote(run / "probe.txt");
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+struct Output {
+  std::string type;    // of the command line
+  std::string probe;   // of the probe
+  std::string ext;
+  fs::path schema;     // "" none
+};
+
+std::vector<Output> Outputs() {
+  return {{"XAF32", "XAF32", ".xaf", TestData("xaf32/XmlAuditfileFinancieel3.2.xsd")},
+          {"XAF31", "XAF31", ".xaf", TestData("xaf31/AuditfileFinancieelVersie3.1.xsd")},
+          {"XAF20", "XAF20", ".xml", TestData("xaf20/clair2-auditfile.xsd")},
+          {"ADF10", "ADF", ".adf", {}},
+          {"", "XAF40", ".xaf", TestData("xaf40/XmlAuditfileFinancieel4.0.xsd")}};
+}
+
+// The identifier each output gives its company: XAF 3.x companyIdent
+// elements, XAF 2.0 companyID, the flat file's header field (trimmed; the
+// field is always there). The ids of relations are no company's.
+std::vector<std::string> IdentsWritten(const fs::path& file) {
+  if (file.extension() == ".adf") {
+    const std::string text = ReadFile(file);
+    return {std::string(sorvex::TrimView(text.substr(62, 20)))};
+  }
+  auto a = sorvex::test::XmlElementTexts(file, "companyIdent");
+  const auto b = sorvex::test::XmlElementTexts(file, "companyID");
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> Idents(const Output& o) {
+  // Left out where the format allows it; empty where it requires the element.
+  if (o.type == "XAF20") return {""};
+  if (o.type == "ADF10") return {""};
+  return {};
+}
+
+// A client without an identifier, converted by the program into every
+// output that has a company identifier, alone (the code made up is "ONB")
+// and beside another client (SVX001, SVX002): no output names a made-up
+// code as the company's; where the format requires the element it is
+// written empty and the report says why; every file is valid.
+TEST_F(CompanyIdentity, AMadeUpCodeIsNeverWrittenAsTheCompanysIdentifier) {
+  SORVEX_NEED_TEST_DATA(banana);
+  const fs::path clients = dir / "klanten";
+  fs::create_directories(clients);
+  fs::copy_file(banana, clients / "banana.xml");
+  WriteFile(clients / "kiwi.xml", Client("", "Kiwi BV", "2018", "77.70"));
+  for (const auto& o : Outputs()) {
+    std::vector<fs::path> written;
+    if (!o.type.empty()) {
+      const fs::path single = dir / ("alleen_" + o.type + o.ext);
+      EXPECT_TRUE(Written(Convert(banana, o.type, single))) << o.type << "\n" << ProgramReport();
+      written.push_back(single);
+      if (o.type == "XAF20" || o.type == "ADF10")
+        EXPECT_NE(ProgramReport().find("de administratie heeft geen eigen bedrijfsnummer; de code ONB is door "
+                                       "Sorvex bedacht en niet als bedrijfsnummer geschreven"),
+                  std::string::npos)
+            << o.type << "\n" << ProgramReport();
+      const fs::path both = dir / ("samen_" + o.type + o.ext);
+      EXPECT_EQ(Convert(clients, o.type, both), 3) << o.type << "\n" << ProgramReport();
+      for (const char* code : {"SVX001", "SVX002"}) {
+        written.push_back(dir / ("samen_" + o.type + "_" + code + "_2018" + o.ext));
+        if (o.type == "XAF20" || o.type == "ADF10")
+          EXPECT_NE(ProgramReport().find("de code " + std::string(code) + " is door Sorvex bedacht"),
+                    std::string::npos)
+              << o.type << "\n" << ProgramReport();
+      }
+    } else {
+      // XAF 4.0 is written by the window and the probe only.
+      ASSERT_TRUE(Written(Convert(clients, "CSV00", dir / "samen.csv"))) << ProgramReport();
+      const fs::path file = dir / ("samen_" + o.probe + o.ext);
+      EXPECT_TRUE(Written(Probe(ProgramDatabase(), "Kiwi BV", o.probe, file))) << ReadFile(run / "probe.txt");
+      written.push_back(file);
+    }
+    for (const auto& file : written) {
+      ASSERT_TRUE(fs::exists(file)) << file;
+      EXPECT_EQ(IdentsWritten(file), Idents(o)) << file.filename();
+      const std::string text = ReadFile(file);
+      for (const char* code : {"ONB", "SVX001", "SVX002"})
+        EXPECT_EQ(text.find(code), std::string::npos) << file.filename() << " " << code;
+      if (!o.schema.empty()) EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, o.schema), "") << file.filename();
+    }
+  }
+}
+
+// Files an earlier version wrote carry the made-up code as the company's
+// identifier: on reading it counts as none, so the company is known by its
+// name and its next conversion leaves the code out; a code that only looks
+// alike is the company's own.
+TEST_F(CompanyIdentity, AFileWithAMadeUpCodeHasNoIdentifier) {
+  struct Case {
+    std::string ident, companyKey;
+  };
+  const std::vector<Case> cases = {{"ONB", "naam:kiwi bv"},     {"SVX001", "naam:kiwi bv"},
+                                   {"SVX002", "naam:kiwi bv"},  {"SVX1000", "naam:kiwi bv"},
+                                   {"SVX01", "id:svx01"},       {"ONB-7", "id:onb-7"}};
+  for (const auto& c : cases) {
+    const fs::path old = dir / "kiwi_oud.xaf";
+    WriteFile(old, WithIdent(Client("", "Kiwi BV", "2018", "77.70"), c.ident));
+    ASSERT_EQ(Read({old}), JobEnd::Completed) << c.ident << "\n" << Report();
+    EXPECT_EQ(Query("SELECT companyKey, ownIdent FROM Administraties"),
+              (Rows{{c.companyKey, c.companyKey.rfind("id:", 0) == 0 ? c.ident : ""}}))
+        << c.ident;
+    const fs::path again = dir / "kiwi_nieuw.xaf";
+    ASSERT_TRUE(Written(Convert(old, "XAF32", again))) << c.ident << "\n" << ProgramReport();
+    EXPECT_EQ(sorvex::test::XmlElementTexts(again, "companyIdent"),
+              c.companyKey.rfind("id:", 0) == 0 ? std::vector<std::string>{c.ident} : std::vector<std::string>{})
+        << c.ident;
+  }
+}
+
+// Two clients without an identifier, each converted by the program, read
+// back side by side (in a process of its own) and as parts: two
+// administrations side by side, each with its own lines; as parts the read
+// is refused naming both files. The same with the files an earlier version
+// wrote, which gave both the code ONB.
+TEST_F(CompanyIdentity, TwoClientsWithoutIdentifierConvertedByTheProgramStayTwo) {
+  SORVEX_NEED_TEST_DATA(banana);
+  const fs::path kiwiIn = dir / "kiwi_in.xml";
+  WriteFile(kiwiIn, Client("", "Kiwi BV", "2018", "77.70"));
+  const fs::path now = dir / "nu", before = dir / "eerder";
+  fs::create_directories(now);
+  fs::create_directories(before);
+  ASSERT_TRUE(Written(Convert(banana, "XAF32", now / "ban.xaf"))) << ProgramReport();
+  const Rows bananaLines = ProgramQuery("SELECT count(*) FROM Transactieregels");
+  ASSERT_TRUE(Written(Convert(kiwiIn, "XAF32", now / "kiwi.xaf"))) << ProgramReport();
+  const Rows kiwiLines = ProgramQuery("SELECT count(*) FROM Transactieregels");
+  for (const char* name : {"ban.xaf", "kiwi.xaf"})
+    WriteFile(before / name, WithIdent(ReadFile(now / name), "ONB"));
+
+  for (const fs::path& folder : {now, before}) {
+    const std::string what = folder.filename().string();
+    ASSERT_TRUE(Written(Convert(folder, "CSV00", dir / (what + ".csv")))) << what << "\n" << ProgramReport();
+    Rows per = ProgramQuery(
+        "SELECT a.companyKey, a.ownIdent, (SELECT count(*) FROM Transactieregels t WHERE t.companyIdent = "
+        "a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY a.companyKey");
+    EXPECT_EQ(per, (Rows{{"naam:banana.ch sa", "", bananaLines[0][0]}, {"naam:kiwi bv", "", kiwiLines[0][0]}}))
+        << what;
+
+    EXPECT_EQ(Read({folder / "ban.xaf", folder / "kiwi.xaf"}, true), JobEnd::Failed) << what;
+    EXPECT_NE(Report().find("Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
+                            "ban.xaf: bedrijf zonder bedrijfsnummer (Kiwi BV) tegenover zonder bedrijfsnummer "
+                            "(Banana.ch SA)."),
+              std::string::npos)
+        << what << "\n" << Report();
+  }
+}
+
+// XAF 4.0 names a company by its chamber of commerce number, which is
+// optional: two clients without one, of one year, read side by side are two
+// administrations, each with its own lines.
+TEST_F(CompanyIdentity, TwoXaf40ClientsWithoutNumberStayTwo) {
+  const fs::path sample = TestData("xaf40/pyxaf_example_2024.xaf");
+  SORVEX_NEED_TEST_DATA(sample);
+  std::string a = ReadFile(sample);
+  Swap(a, "<Commercenr>12345678</Commercenr>", "");
+  std::string b = a;
+  Swap(b, "Voorbeeld &amp; Zonen B.V.", "Ander Bedrijf BV");
+  Swap(b, "3612.16", "3612.17");
+  WriteFile(dir / "a.xaf", a);
+  WriteFile(dir / "b.xaf", b);
+  ASSERT_EQ(Read({dir / "a.xaf"}), JobEnd::Completed) << Report();
+  const Rows alone = Query("SELECT count(*) FROM Transactieregels");
+  ASSERT_EQ(Read({dir / "a.xaf", dir / "b.xaf"}), JobEnd::Completed) << Report();
+  EXPECT_EQ(Query("SELECT a.companyKey, (SELECT count(*) FROM Transactieregels t WHERE t.companyIdent = "
+                  "a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY a.companyKey"),
+            (Rows{{"naam:ander bedrijf bv", alone[0][0]}, {"naam:voorbeeld & zonen b.v.", alone[0][0]}}));
+}
+
+// Payroll files keep each file's rows apart without a company code: two
+// employers of one year, with other numbers or one number under two names,
+// load side by side.
+TEST_F(CompanyIdentity, PayrollOfTwoEmployersOfOneYearLoadsSideBySide) {
+  const std::string payroll = ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  struct Case {
+    std::string number, name;
+  };
+  for (const auto& c : std::vector<Case>{{"009876543L02", "Ander Loon BV"}, {"001234567L01", "Ander Loon BV"}}) {
+    std::string other = payroll;
+    Swap(other, "001234567L01", c.number);
+    Swap(other, "Voorbeeld Loon BV", c.name);
+    Swap(other, "<Bdr>3000.00</Bdr>", "<Bdr>3100.00</Bdr>");
+    WriteFile(dir / "loon_a.xml", payroll);
+    WriteFile(dir / "loon_b.xml", other);
+    ASSERT_EQ(Read({dir / "loon_a.xml", dir / "loon_b.xml"}), JobEnd::Completed) << c.number << "\n" << Report();
+    EXPECT_EQ(Query("SELECT companyName, fiscalYear FROM Administraties ORDER BY rowid"),
+              (Rows{{"Voorbeeld Loon BVVestiging Zuid", "2025"}, {"Ander Loon BVVestiging Zuid", "2025"}}))
+        << c.number;
+  }
+}
+
+// One client exported from two reads of two clients, in either order (its
+// made-up code SVX002 once, SVX001 the other time), read back side by side:
+// one administration twice, refused naming both files, whether written now
+// (no identifier) or as an earlier version wrote them (the two codes).
+TEST_F(CompanyIdentity, OneClientExportedFromTwoReadsIsRefusedAsARepeat) {
+  WriteFile(dir / "a_appel.xml", Client("", "Appel BV", "2018", "111.11"));
+  WriteFile(dir / "b_banana.xml", Client("", "Banana BV", "2018", "222.22"));
+  const fs::path now = dir / "nu", before = dir / "eerder";
+  fs::create_directories(now);
+  fs::create_directories(before);
+  int n = 0;
+  for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
+                            std::vector<fs::path>{dir / "b_banana.xml", dir / "a_appel.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    const std::string code = CodeOf("Banana BV");
+    const fs::path file = now / ("banana" + std::to_string(++n) + ".xaf");
+    ASSERT_TRUE(Written(Probe(working, "Banana BV", "XAF32", file))) << ReadFile(run / "probe.txt");
+    EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyIdent"), std::vector<std::string>{}) << code;
+    WriteFile(before / file.filename(), WithIdent(ReadFile(file), code));
+  }
+  ASSERT_NE(ReadFile(before / "banana1.xaf"), ReadFile(before / "banana2.xaf"));
+  for (const fs::path& folder : {now, before}) {
+    const std::string what = folder.filename().string();
+    ASSERT_EQ(Read({dir / "a_appel.xml"}), JobEnd::Completed) << Report();
+    const Rows loaded = Query("SELECT * FROM Administraties");
+    EXPECT_EQ(Read({folder / "banana1.xaf", folder / "banana2.xaf"}), JobEnd::Failed) << what;
+    EXPECT_NE(Report().find("De administratie van zonder bedrijfsnummer (Banana BV) over boekjaar 2018 komt in "
+                            "twee bestanden voor: banana1.xaf en banana2.xaf."),
+              std::string::npos)
+        << what << "\n" << Report();
+    EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+    // The command line refuses them too.
+    EXPECT_EQ(Convert(folder, "CSV00", dir / (what + ".csv")), 1) << what;
+    EXPECT_NE(ProgramReport().find("komt in twee bestanden voor: banana"), std::string::npos) << ProgramReport();
+  }
+}
+
+// Two clients of one year whose software gave both the identifier 1 (the
+// public Exact Online sample and another), with other names and other
+// bookings: both load side by side in either order, each with its own
+// lines, and the report says they share the identifier; the filter and the
+// writers keep them apart, each written with its identifier 1. As parts
+// they are refused naming both files; the same identifier, name and year
+// with other bookings is a repeat.
+TEST_F(CompanyIdentity, TwoClientsSharingAnIdentifierAreTwoAdministrations) {
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path clients = dir / "klanten";
+  fs::create_directories(clients);
+  fs::copy_file(exact, clients / "a_toro.xaf");
+  WriteFile(clients / "b_ander.xaf", Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  const fs::path toro = clients / "a_toro.xaf", ander = clients / "b_ander.xaf";
+  const std::string lines =
+      "SELECT a.companyName, a.ownIdent, a.companyKey, (SELECT count(*) FROM Transactieregels t WHERE "
+      "t.companyIdent = a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY "
+      "a.companyName";
+  const Rows expected{{"Ander Bedrijf BV", "1", "id:1", "2"}, {"Toro Rosso BV", "1", "id:1", "167"}};
+  for (const bool toroFirst : {true, false}) {
+    const auto order = toroFirst ? std::vector<fs::path>{toro, ander} : std::vector<fs::path>{ander, toro};
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    EXPECT_EQ(Query(lines), expected) << toroFirst;
+    const std::string first = order[0].filename().string(), second = order[1].filename().string();
+    const std::string firstName = toroFirst ? "Toro Rosso BV" : "Ander Bedrijf BV";
+    const std::string secondName = toroFirst ? "Ander Bedrijf BV" : "Toro Rosso BV";
+    EXPECT_EQ(CodeOf(firstName), "1");
+    EXPECT_EQ(CodeOf(secondName), "SVX002");
+    EXPECT_NE(Report().find("De bestanden " + first + " en " + second +
+                            " geven hetzelfde bedrijfsnummer 1 aan twee bedrijven met andere boekingen: " +
+                            firstName + " en " + secondName + " (boekjaar 2016). Ze zijn als twee administraties "
+                            "ingelezen; " + secondName + " heeft in Sorvex de code SVX002, " + firstName +
+                            " de code 1."),
+              std::string::npos)
+        << Report();
+    EXPECT_TRUE(ErrorModule::bIsError.load());
+    // The filter on one of them follows it into this order, not widened to
+    // the other.
+    if (!toroFirst) {
+      EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX002')");
+    }
+    {
+      sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+      sorvex::database::ChooseMainFilter(c, {CodeOf("Toro Rosso BV")}, {});
+    }
+    // Each written in a process of its own, under its identifier 1.
+    for (const auto& [name, amount] : {std::pair{"Ander Bedrijf BV", "55.55"}, std::pair{"Toro Rosso BV", ""}}) {
+      for (const char* type : {"XAF32", "XAF20"}) {
+        const fs::path file = dir / (std::string(type) + (name[0] == 'A' ? "_ander.xml" : "_toro.xml"));
+        EXPECT_TRUE(Written(Probe(working, name, type, file))) << type << ReadFile(run / "probe.txt");
+        const std::vector<std::string> ident{"1"};
+        EXPECT_EQ(IdentsWritten(file), ident) << file.filename();
+        if (std::string(type) == "XAF32")
+          EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyName"), std::vector<std::string>{name});
+        if (*amount) EXPECT_NE(ReadFile(file).find(amount), std::string::npos);
+        EXPECT_EQ(ReadFile(file).find("SVX"), std::string::npos) << file.filename();
+      }
+    }
+  }
+  // The command line: both read, each file with its identifier 1, and said.
+  ASSERT_EQ(Convert(clients, "XAF32", dir / "alles.xaf"), 3) << ProgramReport();
+  EXPECT_NE(ProgramReport().find("geven hetzelfde bedrijfsnummer 1 aan twee bedrijven"), std::string::npos)
+      << ProgramReport();
+  for (const char* name : {"alles_1_2016.xaf", "alles_SVX002_2016.xaf"}) {
+    const fs::path file = dir / name;
+    ASSERT_TRUE(fs::exists(file)) << name << "\n" << ProgramReport();
+    EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyIdent"), std::vector<std::string>{"1"}) << name;
+    EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, TestData("xaf32/XmlAuditfileFinancieel3.2.xsd")), "") << name;
+  }
+
+  // As parts: refused, both named, nothing read.
+  EXPECT_EQ(Read({toro, ander}, true), JobEnd::Failed);
+  EXPECT_NE(Report().find("Het bestand b_ander.xaf is geen deel van dezelfde administratie als het eerste deel "
+                          "a_toro.xaf: bedrijf 1 (Ander Bedrijf BV) tegenover 1 (Toro Rosso BV)."),
+            std::string::npos)
+      << Report();
+  // The same identifier, name and year: a repeat, other bookings or not.
+  WriteFile(clients / "b_ander.xaf", Client("1", "Toro Rosso BV", "2016", "55.55"));
+  EXPECT_EQ(Read({toro, ander}), JobEnd::Failed);
+  EXPECT_NE(Report().find("De administratie van 1 (Toro Rosso BV) over boekjaar 2016 komt in twee bestanden voor: "
+                          "a_toro.xaf en b_ander.xaf."),
+            std::string::npos)
+      << Report();
+}
+
+// The same bookings under a header that writes the company otherwise (a
+// leading zero, a country prefix, a separator, another spelling of the
+// name): one administration twice, refused naming both files, in the
+// window's job and on the command line; the loaded data stays.
+TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
+  SORVEX_NEED_TEST_DATA(exact);
+  struct Case {
+    std::string identA, nameA, identB, nameB;
+  };
+  const std::vector<Case> cases = {
+      {"0123", "Toro Rosso BV", "123", "Toro Rosso BV"},
+      {"NL123", "Toro Rosso BV", "123", "Toro Rosso BV"},
+      {"12.345", "Toro Rosso BV", "12345", "Toro Rosso BV"},
+      {"1", "Toro Rosso BV", "1", "Toro Rosso B.V."},
+      {"0123", "Toro Rosso BV", "123", "Andere Naam BV"},
+  };
+  const std::string sample = ReadFile(exact);
+  WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
+  for (const auto& c : cases) {
+    const std::string what = c.identA + "/" + c.identB + " " + c.nameB;
+    const fs::path folder = dir / "paar";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::string a = WithIdent(sample, c.identA), b = WithIdent(sample, c.identB);
+    Swap(a, "<companyName>Toro Rosso BV<", "<companyName>" + c.nameA + "<");
+    Swap(b, "<companyName>Toro Rosso BV<", "<companyName>" + c.nameB + "<");
+    WriteFile(folder / "a.xaf", a);
+    WriteFile(folder / "b.xaf", b);
+    ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
+    const Rows loaded = Query("SELECT * FROM Administraties");
+    EXPECT_EQ(Read({folder / "a.xaf", folder / "b.xaf"}), JobEnd::Failed) << what;
+    EXPECT_NE(Report().find("De bestanden a.xaf en b.xaf bevatten dezelfde boekingen (167 regels): het is twee keer "
+                            "dezelfde administratie, ook al noemen de koppen haar " +
+                            c.identA + " (" + c.nameA + ") en " + c.identB + " (" + c.nameB + ")."),
+              std::string::npos)
+        << what << "\n" << Report();
+    EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+    EXPECT_EQ(Convert(folder, "CSV00", dir / "paar.csv"), 1) << what;
+    EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (167 regels)"), std::string::npos)
+        << what << "\n" << ProgramReport();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,584 @@
+// The shapes of the sheets auditors receive from clients, each through the
+// run the wizard starts (reading task, mapping, writer): a line is stored
+// as the sheet holds it, cell by cell, or the import is refused naming the
+// cells; the trial balance then adds up to a sum of the file made here.
+#include <xlsxwriter.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "analysis/adf_analyse.h"
+#include "core/db.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
+#include "database/table_sets.h"
+#include "manualimport/manual_import_run.h"
+#include "manualimport/manual_import_state.h"
+#include "manualimport/row_table_fixture.h"
+#include "manualimport/xls_fixture.h"
+#include "support/query_rows.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace M = ModuleManualImport;
+namespace ADF = DeclaratiesADF;
+namespace DF = DECLenFUNCTIES;
+using namespace sorvex;
+using test::Rows;
+
+// One line of a client's file as the test wrote it: what must be stored.
+struct Line {
+  std::string date;  // yyyy-mm-dd
+  std::string account;
+  std::string desc;
+  double amount;
+  std::optional<double> quantity;
+};
+
+// --- XLSX parts, written as a spreadsheet program writes them ---------------
+
+const char kStyles[] =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="dd\-mm\-yyyy"/></numFmts>)"
+    R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/><xf numFmtId="0"/>)"
+    R"(<xf numFmtId="4" applyNumberFormat="1"/></cellXfs></styleSheet>)";
+
+std::string Text(const std::string& ref, const std::string& text) {
+  return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t xml:space="preserve">)" + text + "</t></is></c>";
+}
+std::string Number(const std::string& ref, const std::string& value) {
+  return R"(<c r=")" + ref + R"(" s="3"><v>)" + value + "</v></c>";
+}
+std::string Date(const std::string& ref, const std::string& serial) {
+  return R"(<c r=")" + ref + R"(" s="1"><v>)" + serial + "</v></c>";
+}
+// A cell of a merged range (or one merely formatted): styled, no value.
+std::string Blank(const std::string& ref) { return R"(<c r=")" + ref + R"(" s="2"/>)"; }
+std::string Formula(const std::string& ref, const std::string& formula, const std::string& value) {
+  return R"(<c r=")" + ref + R"(" s="3"><f>)" + formula + "</f><v>" + value + "</v></c>";
+}
+std::string Row(int r, const std::vector<std::string>& cells) {
+  std::string row = R"(<row r=")" + std::to_string(r) + R"(">)";
+  for (const auto& c : cells) row += c;
+  return row + "</row>";
+}
+
+void WriteBook(const std::filesystem::path& file, const std::vector<std::string>& rows,
+               const std::vector<std::string>& merged = {}) {
+  std::string sheet =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  for (const auto& r : rows) sheet += r;
+  sheet += "</sheetData>";
+  if (!merged.empty()) {
+    sheet += R"(<mergeCells count=")" + std::to_string(merged.size()) + R"(">)";
+    for (const auto& m : merged) sheet += R"(<mergeCell ref=")" + m + R"("/>)";
+    sheet += "</mergeCells>";
+  }
+  sheet += "</worksheet>";
+  test::WriteXlsxParts(file, {{"xl/worksheets/sheet1.xml", sheet}, {"xl/styles.xml", kStyles}});
+}
+
+// --- the run the wizard starts, with scripted windows -----------------------
+
+class ClientSheets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = DF::fappDATA;
+    DF::fappDATA = dir_.path();
+    windows_.showWizard = [this] {
+      M::sMICompanyID = "BV1";
+      M::sMICompanyName = "Bakker BV";
+      M::sMIFiscalYear = "2024";
+      M::sMIStartDate = "2024-01-01";
+      M::sMIEndDate = "2024-12-31";
+      M::fMutationFilelocation = {file_};
+      M::fLedgerFilelocation.reset();
+      M::fCustSuplFilelocation.reset();
+      M::bMANSkipFirstRow = true;
+      ADF::sSHARE = std::string("ok");
+    };
+    windows_.runTask = [this] {
+      filters::TaskState state;
+      const std::int64_t code = DF::iTaskprogressBar.load();
+      filters::OpenTask(code, state);
+      filters::TaskResult r = filters::RunTaskCode(code, state);
+      if (!r.message.empty()) said_.Message(r.message);
+      return r;
+    };
+    // The user gives the roles, ticks rows off and presses "Inlezen"; after
+    // a refusal the next set of ticks is tried, as a user would.
+    windows_.showMapping = [this] {
+      table_ = RowsOfTable();
+      M::sHEAD = roles_;
+      for (const auto& ticks : attempts_) {
+        for (std::int64_t r : ticks) M::DSdata.get()->sData.set(static_cast<std::size_t>((r - 1) * M::DSdata.get()->colcount), "1");
+        if (manualimport::WritePass(windows_.runTask, said_)) return;
+      }
+    };
+  }
+  void TearDown() override {
+    DF::fappDATA = old_;
+    M::fMutationFilelocation.clear();
+    M::fManualFiles.clear();
+  }
+
+  static test::TableRows RowsOfTable() { return test::RowsOf(*M::DSdata.get()); }
+
+  bool Run() { return manualimport::ImportLOOP(windows_, said_); }
+
+  Rows Query(const std::string& sql) {
+    db::Connection c(dir_ / "data.sqlite");
+    return test::QueryRows(c, sql);
+  }
+
+  // The stored lines, cell by cell, with the amount and quantity exactly as
+  // stored (a double, not SQLite's 15-digit text).
+  void ExpectStored(const std::vector<Line>& lines) {
+    db::Connection c(dir_ / "data.sqlite");
+    auto st = c.prepare("SELECT trDt, accID, desc, amnt, amntTp, qntity FROM Transactieregels ORDER BY rowid");
+    std::size_t i = 0;
+    for (; st.step(); ++i) {
+      ASSERT_LT(i, lines.size());
+      const Line& l = lines[i];
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      EXPECT_EQ(st.getText(0), l.date);
+      EXPECT_EQ(st.getText(1), l.account);
+      EXPECT_EQ(st.getText(2), l.desc);
+      EXPECT_EQ(st.getDouble(3), std::fabs(l.amount));
+      EXPECT_EQ(st.getText(4), l.amount > 0 ? "D" : "C");
+      if (l.quantity) EXPECT_EQ(st.getDouble(5), *l.quantity);
+      else EXPECT_TRUE(st.isNull(5));
+    }
+    EXPECT_EQ(i, lines.size());
+  }
+
+  // The trial balance against the file's own sums per account.
+  void ExpectTrialBalance(const std::vector<Line>& lines) {
+    struct Sum {
+      std::int64_t n = 0;
+      double debit = 0, credit = 0;
+    };
+    std::map<std::string, Sum> expected;
+    for (const Line& l : lines) {
+      Sum& s = expected[l.account];
+      ++s.n;
+      (l.amount > 0 ? s.debit : s.credit) += std::fabs(l.amount);
+    }
+    ADFanalyse a;
+    a.fDatabase = dir_ / "data.sqlite";
+    const Dataset tb = a.DSanalyse(1);
+    ASSERT_EQ(tb.rowcount, static_cast<std::int64_t>(expected.size()));
+    for (std::int64_t r = 1; r <= tb.rowcount; ++r) {
+      const std::string account = tb.GetCell(r, 1);
+      SCOPED_TRACE(account);
+      ASSERT_EQ(expected.count(account), 1u);
+      const Sum& s = expected[account];
+      EXPECT_EQ(tb.GetCell(r, 5), std::to_string(s.n));
+      EXPECT_NEAR(std::stod(tb.GetCell(r, 6)), s.debit, 1e-9);
+      EXPECT_NEAR(std::stod(tb.GetCell(r, 7)), s.credit, 1e-9);
+      EXPECT_NEAR(std::stod(tb.GetCell(r, 8)), s.debit - s.credit, 1e-9);
+    }
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path old_, file_;
+  manualimport::ManualImportWindows windows_;
+  RecordingNotifier said_;
+  std::vector<std::string> roles_;
+  std::vector<std::set<std::int64_t>> attempts_;  // rows (from 1) ticked off per press of "Inlezen"
+  test::TableRows table_;                         // the row table the mapping window showed
+};
+
+// As the task window says it: the task, then the writer's or reader's words.
+constexpr char kRefused[] =
+    "De taak \"Importeren en converteren naar database\" is mislukt: Niet alle rekeningen, datums en bedragen zijn te "
+    "lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
+constexpr char kCsvUnread[] = "De taak \"Importeren regels CSV\" is mislukt: Het bestand mutaties.csv kon niet worden gelezen: ";
+constexpr char kBookUnread[] = "De taak \"Importeren regels Excel\" is mislukt: Het bestand leeg.xlsx kon niet worden gelezen: ";
+
+std::string Merged(const std::string& range) {
+  return "; de cel hoort bij de samengevoegde cellen " + range +
+         ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
+}
+
+// Sheets whose lines lack what a stored line needs: nothing is stored, and
+// every cell at fault is named with file, sheet, row and column.
+TEST_F(ClientSheets, LinesWithoutAccountOrDateAreRefusedNamingTheirCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows, merged;
+    std::vector<std::string> roles;
+    std::set<std::int64_t> ticked;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"ledger card with the account in merged cells",
+       {Row(1, {Text("A1", "Rekening"), Text("B1", "Datum"), Text("C1", "Omschrijving"), Text("D1", "Bedrag")}),
+        Row(2, {Text("A2", "4000"), Date("B2", "45322"), Text("C2", "Huur jan"), Number("D2", "600")}),
+        Row(3, {Blank("A3"), Date("B3", "45351"), Text("C3", "Huur feb"), Number("D3", "600")}),
+        Row(4, {Blank("A4"), Date("B4", "45382"), Text("C4", "Huur mrt"), Number("D4", "600")}),
+        Row(5, {Text("A5", "1000"), Date("B5", "45322"), Text("C5", "Huur jan"), Number("D5", "-600")}),
+        Row(6, {Blank("A6"), Date("B6", "45351"), Text("C6", "Huur feb"), Number("D6", "-600")}),
+        Row(7, {Blank("A7"), Date("B7", "45382"), Text("C7", "Huur mrt"), Number("D7", "-600")})},
+       {"A2:A4", "A5:A7"},
+       {"", "accID", "trDt", "desc", "amnt"},
+       {1},
+       {"cel A3 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A2:A4"),
+        "cel A4 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A2:A4"),
+        "cel A6 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A5:A7"),
+        "cel A7 van blad Blad1 in boek.xlsx: rekeningnummer ontbreekt (lege cel)" + Merged("A5:A7")}},
+      {"journal with the date and number on each entry's first line only",
+       {Row(1, {Text("A1", "Datum"), Text("B1", "Boekstuk"), Text("C1", "Rekening"), Text("D1", "Bedrag")}),
+        Row(2, {Date("A2", "45322"), Text("B2", "M1"), Text("C2", "4000"), Number("D2", "1200")}),
+        Row(3, {Text("C3", "1000"), Number("D3", "-1200")}),
+        Row(4, {Date("A4", "45351"), Text("B4", "M2"), Text("C4", "4000"), Number("D4", "1200")}),
+        Row(5, {Text("C5", "1600"), Number("D5", "-1000")}),
+        Row(6, {Text("C6", "1630"), Number("D6", "-200")})},
+       {},
+       {"", "trDt", "Trnr", "accID", "amnt"},
+       {1},
+       {"cel A3 van blad Blad1 in boek.xlsx: datum ontbreekt (lege cel)",
+        "cel A5 van blad Blad1 in boek.xlsx: datum ontbreekt (lege cel)",
+        "cel A6 van blad Blad1 in boek.xlsx: datum ontbreekt (lege cel)"}},
+      {"a totals row left unticked",
+       {Row(1, {Text("A1", "Grootboekmutaties 2024 Bakker BV")}),
+        Row(2, {Text("A2", "Datum"), Text("B2", "Rekening"), Text("C2", "Omschrijving"), Text("D2", "Bedrag")}),
+        Row(3, {Text("A3", "(dd-mm-jjjj)"), Text("D3", "(EUR)")}),
+        Row(4, {Date("A4", "45322"), Text("B4", "4000"), Text("C4", "Huur"), Number("D4", "1200")}),
+        Row(5, {Date("A5", "45322"), Text("B5", "1000"), Text("C5", "Huur"), Number("D5", "-1200")}),
+        Row(6, {Text("B6", "Totaal"), Formula("D6", "SUM(D4:D5)", "0")})},
+       {},
+       {"", "trDt", "accID", "desc", "amnt"},
+       {1, 2, 3},
+       {"cel A6 van blad Blad1 in boek.xlsx: datum ontbreekt (lege cel)"}},
+      {"dates the spreadsheet cannot show",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), Number("C1", "10")}),
+        Row(2, {Date("A2", "60"), Text("B2", "4000"), Number("C2", "10")}),
+        Row(3, {Date("A3", "-1"), Text("B3", "4000"), Number("C3", "10")}),
+        Row(4, {Date("A4", "2958466"), Text("B4", "4000"), Number("C4", "10")})},
+       {},
+       {"", "trDt", "accID", "amnt"},
+       {},
+       {"cel A2 van blad Blad1 in boek.xlsx is opgemaakt als datum, maar het getal 60 is geen datum die het "
+        "rekenprogramma kan tonen",
+        "cel A3 van blad Blad1 in boek.xlsx is opgemaakt als datum, maar het getal -1 is geen datum die het "
+        "rekenprogramma kan tonen",
+        "cel A4 van blad Blad1 in boek.xlsx is opgemaakt als datum, maar het getal 2958466 is geen datum die het "
+        "rekenprogramma kan tonen"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    file_ = dir_ / "boek.xlsx";
+    WriteBook(file_, c.rows, c.merged);
+    roles_ = c.roles;
+    attempts_ = {c.ticked};
+    EXPECT_FALSE(Run());
+    std::string message = kRefused;
+    for (const auto& n : c.named) message += "\n" + n;
+    ASSERT_FALSE(said_.messages.empty());
+    EXPECT_EQ(said_.messages.front(), message);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+  }
+
+  // The ledger card as an Excel 97-2003 workbook: the same cells named.
+  using C = test::XlsCell;
+  std::vector<C> cells = {{0, 0, C::Text, 0, "Rekening"}, {0, 1, C::Text, 0, "Bedrag"}, {1, 0, C::Text, 0, "4000"},
+                          {1, 1, C::Number, 600},         {2, 1, C::Number, 600},        {3, 1, C::Number, -1200},
+                          {1, 2, C::Date, 45322},         {2, 2, C::Date, 45322},        {3, 2, C::Date, 45322},
+                          {3, 0, C::Text, 0, "1000"}};
+  file_ = dir_ / "kaart.xls";
+  test::WriteFile(file_, test::XlsWorkbook(cells, {{1, 0, 2, 0}}));
+  said_.messages.clear();
+  roles_ = {"", "accID", "amnt", "trDt"};
+  attempts_ = {{1}};
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_EQ(said_.messages.front(), std::string(kRefused) +
+                                        "\ncel A3 van blad Blad1 in kaart.xls: rekeningnummer ontbreekt (lege cel)" +
+                                        Merged("A2:A3"));
+}
+
+// The same sheets, mended or with the rows that are no lines ticked off:
+// every line stored as the sheet holds it, the trial balance the file's sum.
+TEST_F(ClientSheets, MendedSheetsAreStoredCellByCellAndAddUp) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<std::string> roles;
+    std::vector<std::set<std::int64_t>> attempts;
+    std::vector<Line> lines;
+  } cases[] = {
+      {"ledger card with the account on every line",
+       {Row(1, {Text("A1", "Rekening"), Text("B1", "Datum"), Text("C1", "Omschrijving"), Text("D1", "Bedrag")}),
+        Row(2, {Text("A2", "4000"), Date("B2", "45322"), Text("C2", "Huur jan"), Number("D2", "600")}),
+        Row(3, {Text("A3", "4000"), Date("B3", "45351"), Text("C3", "Huur feb"), Number("D3", "600")}),
+        Row(4, {Text("A4", "4000"), Date("B4", "45382"), Text("C4", "Huur mrt"), Number("D4", "1800")}),
+        Row(5, {Text("A5", "1000"), Date("B5", "45382"), Text("C5", "Huur"), Number("D5", "-3000")})},
+       {"", "accID", "trDt", "desc", "amnt"},
+       {{1}},
+       {{"2024-01-31", "4000", "Huur jan", 600},
+        {"2024-02-29", "4000", "Huur feb", 600},
+        {"2024-03-31", "4000", "Huur mrt", 1800},
+        {"2024-03-31", "1000", "Huur", -3000}}},
+      {"title, two header rows and a totals row, all ticked off",
+       {Row(1, {Text("A1", "Grootboekmutaties 2024 Bakker BV")}),
+        Row(2, {Text("A2", "Datum"), Text("B2", "Rekening"), Text("C2", "Omschrijving"), Text("D2", "Bedrag")}),
+        Row(3, {Text("A3", "(dd-mm-jjjj)"), Text("D3", "(EUR)")}),
+        Row(4, {Date("A4", "45322"), Text("B4", "4000"), Text("C4", "Huur\nkantoor"), Number("D4", "1200")}),
+        Row(5, {Date("A5", "45322"), Text("B5", "1000"), Text("C5", "Huur"), Number("D5", "-1200")}),
+        Row(6, {Text("B6", "Totaal"), Formula("D6", "SUM(D4:D5)", "0")})},
+       {"", "trDt", "accID", "desc", "amnt"},
+       // First the totals row is forgotten, then ticked off too.
+       {{1, 2, 3}, {6}},
+       {{"2024-01-31", "4000", "Huur\nkantoor", 1200}, {"2024-01-31", "1000", "Huur", -1200}}},
+      {"formula values and quantities with three decimals",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), Formula("C1", "100/3", "33.333333333333336"), Number("D1", "0.125")}),
+        Row(2, {Date("A2", "45322"), Text("B2", "4000"), Formula("C2", "100/3", "33.333333333333336"), Number("D2", "2.5")}),
+        Row(3, {Date("A3", "45322"), Text("B3", "4010"), Formula("C3", "100/3", "33.333333333333336"), Number("D3", "-1")}),
+        Row(4, {Date("A4", "45322"), Text("B4", "1000"), Number("C4", "-100"), Number("D4", "1234.567")})},
+       {"", "trDt", "accID", "amnt", "qntity"},
+       {{}},
+       {{"2024-01-31", "4000", "", 100.0 / 3, 0.125},
+        {"2024-01-31", "4000", "", 100.0 / 3, 2.5},
+        {"2024-01-31", "4010", "", 100.0 / 3, -1},
+        {"2024-01-31", "1000", "", -100, 1234.567}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    std::filesystem::remove(dir_ / "data.sqlite");
+    file_ = dir_ / "boek.xlsx";
+    WriteBook(file_, c.rows);
+    roles_ = c.roles;
+    attempts_ = c.attempts;
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(c.lines);
+    ExpectTrialBalance(c.lines);
+  }
+  // The quantities and formula values as the mapping window showed them.
+  EXPECT_EQ(table_[1], (std::vector<std::string>{"", "2024-01-31", "4000", "33,333333333333336", "0,125"}));
+  EXPECT_EQ(table_[4], (std::vector<std::string>{"", "2024-01-31", "1000", "-100", "1234,567"}));
+}
+
+// Written by a spreadsheet library and as an Excel 97-2003 workbook: number
+// cells at their value, in every role, and the dates as their days. The
+// library writes a formula's value with 16 digits, Excel 97-2003 keeps the
+// double itself: each is stored as its file holds it.
+TEST_F(ClientSheets, NumberCellsOfEveryWorkbookKindAreReadAtTheirValue) {
+  const auto linesWith = [](double third) {
+    return std::vector<Line>{{"2024-01-31", "4000", "", third, 0.125},
+                             {"2024-01-31", "4000", "", third, 1234.567},
+                             {"2024-01-31", "4000", "", third, 1e-7},
+                             {"2024-01-31", "1000", "", -100, std::nullopt}};
+  };
+  const std::vector<Line> lines = linesWith(100.0 / 3);
+  // The account as a number cell: 4000 stays "4000".
+  const auto library = dir_ / "bibliotheek.xlsx";
+  {
+    lxw_workbook* wb = workbook_new(library.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Mutaties");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd-mm-yyyy");
+    lxw_datetime day = {2024, 1, 31, 0, 0, 0};
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      const auto row = static_cast<lxw_row_t>(r);
+      worksheet_write_datetime(ws, row, 0, &day, date);
+      worksheet_write_number(ws, row, 1, std::stod(lines[r].account), nullptr);
+      if (lines[r].amount > 0) worksheet_write_formula_num(ws, row, 2, "=100/3", nullptr, 100.0 / 3);
+      else worksheet_write_number(ws, row, 2, lines[r].amount, nullptr);
+      if (lines[r].quantity) worksheet_write_number(ws, row, 3, *lines[r].quantity, nullptr);
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
+  const auto xls = dir_ / "oud.xls";
+  {
+    using C = test::XlsCell;
+    std::vector<C> cells;
+    for (std::uint16_t r = 0; r < lines.size(); ++r) {
+      cells.push_back({r, 0, C::Date, 45322});
+      cells.push_back({r, 1, C::Number, std::stod(lines[r].account)});
+      if (lines[r].amount > 0) cells.push_back({r, 2, C::FormulaNumber, 100.0 / 3});
+      else cells.push_back({r, 2, C::Number, lines[r].amount});
+      if (lines[r].quantity) cells.push_back({r, 3, C::Number, *lines[r].quantity});
+    }
+    test::WriteFile(xls, test::XlsWorkbook(cells));
+  }
+  const struct {
+    std::filesystem::path file;
+    std::string third;  // the formula's value as the file holds it
+  } files[] = {{library, "33.33333333333334"}, {xls, "33.333333333333336"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file.filename().string());
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    file_ = f.file;
+    roles_ = {"", "trDt", "accID", "amnt", "qntity"};
+    attempts_ = {{}};
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    std::string shown = f.third;
+    shown[2] = ',';
+    EXPECT_EQ(table_[3], (std::vector<std::string>{"", "2024-01-31", "4000", shown, "0,0000001"}));
+    ExpectStored(linesWith(std::stod(f.third)));
+    ExpectTrialBalance(linesWith(std::stod(f.third)));
+  }
+}
+
+// A CSV file as a spreadsheet program saves it: byte-order mark, CR LF
+// between rows, a line feed (Alt+Enter) inside a quoted description,
+// quotes and separators inside it, a Dutch and a bracketed negative amount.
+TEST_F(ClientSheets, QuotedCsvFieldsKeepTheirLineEndsAndMessagesCountTheFilesLines) {
+  const std::string head = "\xEF\xBB\xBF" "Datum;Rekening;Omschrijving;Bedrag\r\n";
+  const std::string body = "31-01-2024;4000;\"Huur\njanuari\";1.200,00\r\n"
+                           "31-01-2024;1000;\"Huur \"\"kantoor\"\"\r\nfebruari; \xE2\x82\xAC 1.200\";(1.200,00)\r\n"
+                           "01-02-2024;4000;\"Caf\xC3\xA9\n\nMa\xC3\xABlle\";-12,5\r\n"
+                           "01-02-2024;1630;;12,50\r\n";
+  file_ = dir_ / "mutaties.csv";
+  roles_ = {"", "trDt", "accID", "desc", "amnt"};
+  attempts_ = {{1}};
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 1200},
+                                   {"2024-01-31", "1000", "Huur \"kantoor\"\r\nfebruari; \xE2\x82\xAC 1.200", -1200},
+                                   {"2024-02-01", "4000", "Caf\xC3\xA9\n\nMa\xC3\xABlle", -12.5},
+                                   {"2024-02-01", "1630", "", 12.5}};
+  // The same file saved as UTF-8 with its mark and as windows-1252.
+  std::string windows1252 = head.substr(3) + body;
+  for (const auto& [utf8, cp] : {std::pair<std::string, std::string>{"\xE2\x82\xAC", "\x80"}, {"\xC3\xA9", "\xE9"}, {"\xC3\xAB", "\xEB"}})
+    for (std::size_t at; (at = windows1252.find(utf8)) != std::string::npos;) windows1252.replace(at, utf8.size(), cp);
+  for (const std::string& bytes : {head + body, windows1252}) {
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    test::WriteFile(file_, bytes);
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines);
+    ExpectTrialBalance(lines);
+  }
+
+  struct Refusal {
+    const char* name;
+    std::string text;
+    std::string message;
+  } refusals[] = {
+      {"a bad amount after two lines of one record",
+       head + "31-01-2024;4000;\"Huur\r\njanuari\";1.200,00\r\n31-01-2024;1000;Huur;abc\r\n",
+       std::string(kRefused) + "\nregel 4 van mutaties.csv, kolom DATA004: geen bedrag \"abc\""},
+      {"a quote left open to the end of the file",
+       head + "31-01-2024;4000;Huur;1.200,00\r\n31-01-2024;1000;\"Huur;-1.200,00\r\n01-02-2024;1000;x;1\r\n",
+       std::string(kCsvUnread) +
+           "regel 3: het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten."},
+      {"a description left empty where an account is needed",
+       head + "31-01-2024;;Huur;1.200,00\r\n",
+       std::string(kRefused) + "\nregel 2 van mutaties.csv, kolom DATA002: rekeningnummer ontbreekt (lege cel)"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    said_.messages.clear();
+    std::filesystem::remove(dir_ / "data.sqlite");
+    test::WriteFile(file_, r.text);
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(said_.messages.empty());
+    EXPECT_EQ(said_.messages.front(), r.message);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+  }
+}
+
+// "Importeer KOBA": a client's trial balance with a title, balances of three
+// decimals and formula totals; an account left empty on a line that is no
+// total is refused by its cell and the stored balance stays as it was;
+// ticked off, the balances are stored at their value.
+TEST_F(ClientSheets, ATrialBalanceWorkbookIsStoredAtItsValuesOrRefusedByItsCells) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Kolommenbalans VALUES ('9','oud',NULL,1,1,'G','BV1','2024')");
+  }
+  file_ = dir_ / "saldi.xlsx";
+  WriteBook(file_, {Row(1, {Text("A1", "Kolommenbalans 2024")}),
+                    Row(2, {Text("A2", "Rekening"), Text("B2", "Naam"), Text("C2", "Saldo"), Text("D2", "Vorig jaar")}),
+                    Row(3, {Number("A3", "1000"), Text("B3", "Kas"), Number("C3", "1234.567"), Formula("D3", "1/8", "0.125")}),
+                    Row(4, {Text("A4", "8000"), Text("B4", "Omzet"), Number("C4", "-1234.567"), Number("D4", "-0.125")}),
+                    Row(5, {Text("B5", "Totaal"), Formula("C5", "SUM(C3:C4)", "0"), Formula("D5", "SUM(D3:D4)", "0")})});
+  roles_ = {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"};
+  const Rows before{{"9", "oud", "1.0", "G", "2024"}};
+  const auto stored = [this] {
+    return Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY accID");
+  };
+  attempts_ = {{1, 2}};
+  manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G2"}, said_);
+  EXPECT_EQ(said_.messages, (std::vector<std::string>{
+                                "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand "
+                                "aan:\ncel A5 van blad Blad1 in saldi.xlsx: rekeningnummer ontbreekt (lege cel)"}));
+  EXPECT_EQ(stored(), before);
+
+  said_.messages.clear();
+  attempts_ = {{1, 2, 5}};
+  manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G2"}, said_);
+  EXPECT_TRUE(said_.messages.empty()) << said_.messages.front();
+  db::Connection c(dir_ / "data.sqlite");
+  auto st = c.prepare("SELECT accID, accDesc, AmtCurrent, AmtPrevious, mappingGroup FROM Kolommenbalans ORDER BY accID");
+  const struct {
+    const char *account, *name;
+    double current, previous;
+  } expected[] = {{"1000", "Kas", 1234.567, 0.125}, {"8000", "Omzet", -1234.567, -0.125}};
+  for (const auto& e : expected) {
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.getText(0), e.account);
+    EXPECT_EQ(st.getText(1), e.name);
+    EXPECT_EQ(st.getDouble(2), e.current);
+    EXPECT_EQ(st.getDouble(3), e.previous);
+    EXPECT_EQ(st.getText(4), "G2");
+  }
+  EXPECT_FALSE(st.step());
+}
+
+// A workbook that yields no rows says so, and a sheet that is no XML says in
+// Dutch what is wrong before the parser's own words.
+TEST_F(ClientSheets, AWorkbookWithoutRowsOrWithBrokenXmlIsNamed) {
+  const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string message;
+  } cases[] = {
+      {"no filled cell", "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\" s=\"2\"/></row></sheetData></worksheet>",
+       std::string(kBookUnread) +
+           "het eerste werkblad (Blad1) bevat geen enkele gevulde cel; alleen het eerste werkblad wordt ingelezen."},
+      {"an entity from outside",
+       "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><worksheet " + ns +
+           "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&x;</t></is></c></row></sheetData></worksheet>",
+       std::string(kBookUnread) +
+           "onderdeel xl/worksheets/sheet1.xml bevat een documenttypedeclaratie (DOCTYPE), die een werkboek niet hoort "
+           "te hebben; zo'n werkboek wordt niet ingelezen."},
+      {"a sheet relationship that points at the workbook itself", "",
+       std::string(kBookUnread) +
+           "het eerste werkblad (Blad1) bevat geen enkele gevulde cel; alleen het eerste werkblad wordt ingelezen."},
+      {"a broken tag", "<worksheet " + ns + "><sheetData><row r=\"1\"></sheetData></worksheet>",
+       std::string(kBookUnread) +
+           "onderdeel xl/worksheets/sheet1.xml is geen geldige XML: een sluitend element dat niet bij het geopende "
+           "past op regel 1, kolom 102 (melding van de XML-lezer: mismatched tag)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    file_ = dir_ / "leeg.xlsx";
+    std::map<std::string, std::string> parts{{"xl/styles.xml", kStyles}};
+    if (!c.sheet.empty()) parts["xl/worksheets/sheet1.xml"] = c.sheet;
+    else
+      parts["xl/_rels/workbook.xml.rels"] =
+          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="workbook.xml"/></Relationships>)";
+    test::WriteXlsxParts(file_, parts);
+    roles_ = {"", "trDt", "accID", "amnt"};
+    attempts_ = {{}};
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(said_.messages.empty());
+    EXPECT_EQ(said_.messages.front(), c.message);
+  }
+}
+
+}  // namespace
