@@ -21,6 +21,10 @@
 // field=NAME (repeatable, filter), where=FIELD|OPERATOR|VALUE (repeatable),
 // saldo=1, accdetails=1, row=, col=, value=, op= (pivot).
 //
+// rapport <PSB|DGB|REL|RGSFS|ZOEKT> runs a cached standard report as its
+// menu command does: the stored result while everything it was made from is
+// unchanged (then stderr says "uit de cache"), else computed and stored.
+//
 // lines <file>... [skip=0] reads CSV, XLS and XLSX files as the manual
 // import does (no --db needed) and prints its row table; skip=0 keeps the
 // first row of the second and later files.
@@ -57,6 +61,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "app/opening_sequence.h"
+#include "app/report_cache.h"
 #include "app/settings_key.h"
 #include "core/dataset.h"
 #include "core/error_report.h"
@@ -90,6 +95,7 @@ constexpr const char* kUsage =
     "DSanalyseXAR|DSrelationDetails|DSxasWerknemer|DSbenfordLaw|DSdayoftheweek|DSfeestdagen|DSrondeBedragen|DSzoektermenFIN|"
     "DSzoektermdetailsFIN|FeestdagenNL|filter|pivot> <nummer|code|tabel|-> | <DSrgsRATIO|DSbeneishMscore|DSrgsFS|"
     "DSxasDetails|DSxasInhoudingsplichtige|DSxasPremies> [invoer=waarde]...\n"
+    "       sorvex-probe --db data.sqlite [--settings main.sqlite] rapport <PSB|DGB|REL|RGSFS|ZOEKT>\n"
     "       sorvex-probe lines <bestand>... [skip=0]\n"
     "       sorvex-probe --db data.sqlite [--entity ID]... [--year JAAR]... write "
     "<XAF20|XAF31|XAF32|XAF40|ADF|FEC|CSV|XLSX|ODS|GDPDU|DBASE> <uitvoerbestand>\n"
@@ -506,6 +512,29 @@ int main(int argc, char** argv) {
     Dataset table = *out.table;
     if (const int status = ReshapeAll(table, reshapes, database)) return status;
     return output(table);
+  }
+
+  if (operation == "rapport") {
+    if (i != args.size()) return Usage("rapport verwacht alleen de naam van het rapport");
+    if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
+      settings = database.parent_path() / "main.sqlite";
+    DECLenFUNCTIES::DBfolderALG = settings;
+    DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+    SetMainFilter(database, entities, years);
+    bool fromCache = false;
+    std::optional<Dataset> table;
+    try {
+      table = sorvex::app::RunCachedReport(database, subject, &fromCache);
+    } catch (const std::exception& e) {
+      std::cerr << "sorvex-probe: " << e.what() << '\n';
+      return 1;
+    }
+    if (!table) {
+      std::cerr << "sorvex-probe: geen resultaat\n";
+      return 1;
+    }
+    if (fromCache) std::cerr << "sorvex-probe: " << subject << " uit de cache\n";
+    return output(*table);
   }
 
   ADFanalyse a;

@@ -85,6 +85,11 @@ std::string MainFilter(std::string_view qualifier, FilterForm form);
 // True when no ledger account lacks an RGS code; tells the user and answers
 // false when the database cannot be read.
 bool RgsCodesComplete(const std::filesystem::path& file);
+
+// The search terms of the switched-on groups, as the search-term analyses
+// read them from the settings; none when they cannot be read (`failure`
+// then holds the Dutch text). Shows nothing.
+std::optional<std::vector<std::string>> ReadActiveSearchTerms(std::string& failure);
 // The banner of the analyses by RGS code when that check answers false.
 inline constexpr const char* kMissingRgsWarning =
     "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!";

@@ -12,24 +12,39 @@ using namespace sorvex::analysis;
 namespace db = sorvex::db;
 namespace ADF = DeclaratiesADF;
 
-void ADFanalyse::LaadZoektermenFraude() {
-  // Emptied first, so a failed load never leaves an earlier list behind.
-  sZoektermen.clear();
+namespace sorvex::analysis {
+
+std::optional<std::vector<std::string>> ReadActiveSearchTerms(std::string& failure) {
   db::Connection c;
   try {
     c = DECLenFUNCTIES::OpenSettingsDatabase();
   } catch (const db::Error&) {
-    sorvex::Notifier().Message("Kan geen verbinding maken met de database.");
-    return;
+    failure = "Kan geen verbinding maken met de database.";
+    return std::nullopt;
   }
+  std::vector<std::string> terms;
   try {
     db::Statement st = c.prepare(
         "SELECT DISTINCT Zoekterm FROM Zoektermen WHERE Zoekgroep IN (SELECT Zoektgroep FROM Zoekgroep WHERE "
         "GroepAanUit = 'aan') ORDER BY Zoekterm");
-    while (st.step()) sZoektermen.push_back(st.getText(0));
+    while (st.step()) terms.push_back(st.getText(0));
   } catch (const db::Error& e) {
-    sorvex::Notifier().Message(std::string("Fout bij ophalen van zoektermen: ") + e.what());
+    failure = std::string("Fout bij ophalen van zoektermen: ") + e.what();
+    return std::nullopt;
   }
+  return terms;
+}
+
+}  // namespace sorvex::analysis
+
+void ADFanalyse::LaadZoektermenFraude() {
+  // Emptied first, so a failed load never leaves an earlier list behind.
+  sZoektermen.clear();
+  std::string failure;
+  if (auto terms = ReadActiveSearchTerms(failure))
+    sZoektermen = std::move(*terms);
+  else
+    sorvex::Notifier().Message(failure);
 }
 
 namespace {

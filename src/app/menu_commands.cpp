@@ -10,6 +10,7 @@
 #include "app/fraud_commands.h"
 #include "app/main_menu_table.h"
 #include "app/repair_commands.h"
+#include "app/report_cache.h"
 #include "app/smart_filter.h"
 #include "app/sourced_reports.h"
 #include "core/dataset_cache.h"
@@ -76,8 +77,6 @@ Dataset Compute(const ReportCommand& report, ADFanalyse& a) { return Compute(rep
 
 std::string Ask(const std::function<std::string()>& ask) { return ask ? ask() : std::string(); }
 
-bool NoMainFilter() { return ADF::sFILTERyear.get().empty() && ADF::sFILTERentity.get().empty(); }
-
 MenuHandler NotAvailable() {
   return [](std::int64_t) {
     Notifier().Message(kNotAvailable);
@@ -142,13 +141,12 @@ void RunReport(const ReportCommand& report) {
   const std::string key(report.cacheKey);
   auto run = [&]() -> Dataset {
     if (key.empty()) return Compute(report, *a);
-    const bool unfiltered = NoMainFilter();
-    if (DatasetCACHE::DatasetCacheJSONExists(key) && unfiltered) {
-      if (auto stored = DatasetCACHE::LoadDatasetFromCacheAsJSON(key)) return std::move(*stored);
-    }
+    const auto file = database::WorkingDatabaseFile();
+    // What the result is made from, taken before it is made.
+    const std::string inputs = ReportCacheInputs(key);
+    if (auto stored = CurrentReportResult(file, key, inputs)) return std::move(*stored);
     Dataset fresh = Compute(report, *a);
-    // A table without columns is what a failed analysis leaves.
-    if (unfiltered && fresh.colcount > 0) DatasetCACHE::SaveDatasetToCacheAsJSON(&fresh, key, "", "", "");
+    KeepReportResult(file, key, inputs, fresh);
     return fresh;
   };
   viewer::OpenResult(run, std::string(report.title));

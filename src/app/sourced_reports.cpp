@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/menu_commands.h"
+#include "app/report_cache.h"
 #include "app/report_sources.h"
-#include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 #include "filters/task_runner.h"
@@ -20,11 +20,8 @@ namespace ADF = DeclaratiesADF;
 
 bool NoMainFilter() { return ADF::sFILTERyear.get().empty() && ADF::sFILTERentity.get().empty(); }
 
-// An empty result is cheap to compute again, and a failed or cancelled run
-// leaves one: only a result with rows is worth keeping.
-void Store(const std::string& key, const std::shared_ptr<Dataset>& result) {
-  if (!result || result->colcount <= 0 || result->rowcount <= 0) return;
-  DatasetCACHE::SaveDatasetToCacheAsJSON(result.get(), key, "", "", "");
+void Store(const std::string& key, const std::string& inputs, const std::shared_ptr<Dataset>& result) {
+  if (result) KeepReportResult(database::WorkingDatabaseFile(), key, inputs, *result);
 }
 
 void ShowViewer(const SourcedReportCommand& report) {
@@ -83,9 +80,11 @@ void RunSourcedReport(const SourcedReportCommand& report, const std::function<da
   const std::string key(report.cacheKey);
   const bool unfiltered = NoMainFilter();
   // A stored copy spares the analysis, also one that is not built here.
-  if (!key.empty() && unfiltered && DatasetCACHE::DatasetCacheJSONExists(key)) {
-    if (auto stored = DatasetCACHE::LoadDatasetFromCacheAsJSON(key)) {
-      ADF::Dshare = std::move(stored);
+  // What the result is made from, taken before it is made.
+  const std::string inputs = key.empty() ? std::string() : ReportCacheInputs(key);
+  if (!key.empty()) {
+    if (auto stored = CurrentReportResult(database::WorkingDatabaseFile(), key, inputs)) {
+      ADF::Dshare = std::make_shared<Dataset>(std::move(*stored));
       ShowViewer(report);
       return;
     }
@@ -101,7 +100,7 @@ void RunSourcedReport(const SourcedReportCommand& report, const std::function<da
     DECLenFUNCTIES::iTaskprogressBar = report.taskCode;
     const database::TaskEnd end = runTask();
     if (end == database::TaskEnd::Failed || end == database::TaskEnd::NotOpened) return;
-    if (!key.empty() && unfiltered && end == database::TaskEnd::Completed) Store(key, ADF::Dshare.get());
+    if (!key.empty() && unfiltered && end == database::TaskEnd::Completed) Store(key, inputs, ADF::Dshare.get());
     ShowViewer(report);
     return;
   }
@@ -110,7 +109,7 @@ void RunSourcedReport(const SourcedReportCommand& report, const std::function<da
   auto a = viewer::NewAnalyse();
   ADF::Dshare = std::make_shared<Dataset>();
   ADF::Dshare = std::make_shared<Dataset>(source(*a, report.argument));
-  if (!key.empty() && unfiltered) Store(key, ADF::Dshare.get());
+  if (!key.empty() && unfiltered) Store(key, inputs, ADF::Dshare.get());
   ShowViewer(report);
 }
 

@@ -1,7 +1,10 @@
 #include "core/dataset_cache.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -20,7 +23,61 @@ constexpr const char* kTableDefinition =
     "CREATE TABLE IF NOT EXISTS DatasetCacheJSON (cacheName TEXT PRIMARY KEY, sourceFile TEXT, companyIdent TEXT, "
     "fiscalYear TEXT, createdAt TEXT, progversie TEXT, jsonData TEXT)";
 
+// What a current entry was made from; kept beside the entries so the
+// table of the entries keeps its own layout.
+constexpr const char* kKeyTableDefinition =
+    "CREATE TABLE IF NOT EXISTS DatasetCacheKey (cacheName TEXT PRIMARY KEY, inputs TEXT NOT NULL, "
+    "stamp TEXT NOT NULL, note TEXT)";
+
 bool refused(const std::string& name) { return sorvex::TrimView(name).empty(); }
+
+// The change counter from the file's own header, read through SQLite's open
+// file: opening the file a second time and closing it would drop the locks
+// SQLite holds on it. Called while a transaction holds a lock, so no other
+// connection commits in between. In WAL mode the counter does not move with
+// every commit: no counter then.
+std::optional<std::uint32_t> counterOf(Connection& conn) {
+  if (sorvex::EqualsNoCase(conn.queryText("PRAGMA journal_mode").value_or(""), "wal")) return std::nullopt;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return std::nullopt;
+  unsigned char head[100];
+  if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK) return std::nullopt;
+  if (std::memcmp(head, "SQLite format 3", 16) != 0) return std::nullopt;
+  return (std::uint32_t{head[24]} << 24) | (std::uint32_t{head[25]} << 16) | (std::uint32_t{head[26]} << 8) |
+         std::uint32_t{head[27]};
+}
+
+// The counter under a read lock of its own.
+std::optional<std::uint32_t> currentCounter(Connection& conn) {
+  sorvex::db::Transaction tx(conn, false);
+  conn.queryInt("SELECT count(*) FROM sqlite_schema");  // takes the read lock
+  auto counter = counterOf(conn);
+  tx.commit();
+  return counter;
+}
+
+// The moment of the content an entry is stored at: the file (device and
+// inode) and its change counter. A copy made through SQLite (a parked copy,
+// a backup) starts its counter again at 1, so the counter alone could
+// reach an old entry's number with other content; the copy is another file.
+struct Moment {
+  std::string file;
+  std::uint32_t counter = 0;
+  std::string text() const { return file + ":" + std::to_string(counter); }
+};
+
+std::optional<Moment> momentOf(Connection& conn) {
+  const char* name = sqlite3_db_filename(conn.handle(), "main");
+  struct stat st {};
+  // stat, not open: closing another descriptor of the file would drop
+  // SQLite's locks on it.
+  if (!name || !*name || ::stat(name, &st) != 0) return std::nullopt;
+  const auto counter = counterOf(conn);
+  if (!counter) return std::nullopt;
+  return Moment{std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino), *counter};
+}
 
 // The working database, never created here: a cache without one is useless.
 std::optional<Connection> openWorkingDatabase() {
@@ -193,6 +250,95 @@ bool SaveDatasetToCacheAsJSON(const Dataset* table, const std::string& name, con
   } catch (const std::logic_error&) {  // incomplete last row, text that is not UTF-8
     return false;
   }
+}
+
+std::optional<std::uint32_t> DatabaseChangeCounter(const std::filesystem::path& database) {
+  try {
+    Connection conn(database, sorvex::db::OpenMode::ReadOnly);
+    return currentCounter(conn);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::shared_ptr<Dataset> LoadCurrentDataset(const std::filesystem::path& database, const std::string& report,
+                                            const std::string& inputs, std::string* note) {
+  if (refused(report)) return nullptr;
+  std::string json;
+  try {
+    Connection conn(database, sorvex::db::OpenMode::ReadOnly);
+    sorvex::db::Transaction tx(conn, false);
+    auto st = conn.prepare(
+        "SELECT k.inputs, k.stamp, j.jsonData, k.note FROM DatasetCacheKey k JOIN DatasetCacheJSON j "
+        "ON j.cacheName = k.cacheName WHERE k.cacheName = ?");
+    st.bind(1, report);
+    if (!st.step() || st.isNull(0) || st.isNull(1)) return nullptr;
+    const std::string storedInputs = st.getText(0), stamp = st.getText(1);
+    json = st.getText(2);
+    const std::string storedNote = st.isNull(3) ? std::string() : st.getText(3);
+    st.reset();
+    // Read after the entry, under the same lock: the entry and the counter
+    // are of one moment.
+    const auto now = momentOf(conn);
+    if (!now || storedInputs != inputs || stamp != now->text()) return nullptr;
+    tx.commit();
+    if (note) *note = storedNote;
+  } catch (const Error&) {
+    return nullptr;
+  }
+  if (sorvex::TrimView(json).empty()) return nullptr;
+  return DatasetFromJSON(json);
+}
+
+bool SaveCurrentDataset(const std::filesystem::path& database, const Dataset* table, const std::string& report,
+                        const std::string& inputs, const std::string& note) {
+  if (!table || refused(report)) return false;
+  std::string json;
+  try {
+    json = DatasetToJSON(*table);
+  } catch (const std::logic_error&) {  // incomplete last row, text that is not UTF-8
+    return false;
+  }
+  Moment next;
+  std::optional<Connection> conn;
+  try {
+    conn.emplace(database, sorvex::db::OpenMode::ReadWrite);
+    sorvex::db::Transaction tx(*conn, true);
+    conn->exec(kTableDefinition);
+    conn->exec(kKeyTableDefinition);
+    const auto now = momentOf(*conn);
+    if (!now) return false;
+    // This commit moves the counter by one: the entries that are current
+    // now stay current with it, the others keep their older moment.
+    next = Moment{now->file, now->counter + 1};
+    conn->execute("UPDATE DatasetCacheKey SET stamp = ? WHERE stamp = ?", next.text(), now->text());
+    conn->execute("DELETE FROM DatasetCacheJSON WHERE cacheName = ?", report);
+    conn->execute(
+        "INSERT INTO DatasetCacheJSON (cacheName, sourceFile, companyIdent, fiscalYear, createdAt, progversie, "
+        "jsonData) VALUES (?, '', '', '', datetime('now'), ?, ?)",
+        report, DECLenFUNCTIES::sProgvers, json);
+    conn->execute("INSERT OR REPLACE INTO DatasetCacheKey (cacheName, inputs, stamp, note) VALUES (?, ?, ?, ?)",
+                  report, inputs, next.text(), note);
+    tx.commit();
+  } catch (const Error&) {
+    return false;
+  }
+  // Confirmed, not assumed: a counter that moved otherwise (another commit
+  // in between, a mode that counts differently) serves no entry.
+  std::optional<Moment> after;
+  try {
+    sorvex::db::Transaction tx(*conn, false);
+    conn->queryInt("SELECT count(*) FROM sqlite_schema");  // takes the read lock
+    after = momentOf(*conn);
+    tx.commit();
+  } catch (const Error&) {
+  }
+  if (after && after->text() == next.text()) return true;
+  try {
+    conn->exec("DELETE FROM DatasetCacheKey");
+  } catch (const Error&) {
+  }
+  return false;
 }
 
 bool DatasetCacheDelete() {

@@ -105,9 +105,13 @@ std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
   for (int i = 0; i < 8; ++i) optionalCols[i] = columnIndex(st, optional[i]);
   const int cName = columnIndex(st, "companyName"), cTax = columnIndex(st, "taxRegIdent"),
             cSource = columnIndex(st, "sourceFileName");
+  // The addresses of this administration: its company and its year (a row
+  // without a year belongs to every year of its company). Another year of
+  // the same company may have moved.
   auto own = conn.prepare(
       "SELECT ADRESsoort, streetname, number, numberExtension, property, city, postalCode, region, country "
-      "FROM Adressen WHERE custSupID = '****' AND companyIdent = ? ORDER BY rowid");
+      "FROM Adressen WHERE custSupID = '****' AND companyIdent IS ?1 AND ifnull(fiscalYear, '') IN ('', ?2) "
+      "ORDER BY rowid");
   const char* addressCols[] = {"streetname", "number", "numberExtension", "property",
                                "city",       "postalCode", "region", "country"};
   while (st.step()) {
@@ -122,6 +126,7 @@ std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
       if (auto v = optText(st, optionalCols[i])) add(optional[i], *v);
     add("taxRegIdent", optText(st, cTax).value_or(""));
     own.bind(1, ident);
+    own.bind(2, year);
     while (own.step()) {
       const std::string kind = optText(own, 0).value_or("");
       const std::string prefix = (kind == "S" || kind == "s") ? "STREET" : "POSTAL";

@@ -1,6 +1,9 @@
 #include "viewer/file_information.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
@@ -52,8 +55,13 @@ void CompanyGroups(db::Connection& c, Writer& w, bool financial) {
     present("ADFtype");
     present("taxRegistrationCountry");
     always("taxRegIdent");
-    db::Statement addresses = c.prepare("SELECT * FROM Adressen WHERE custSupID = '****' AND companyIdent = ?");
+    // Of this administration: its company and year (a row without a year
+    // belongs to every year of its company).
+    db::Statement addresses = c.prepare(
+        "SELECT * FROM Adressen WHERE custSupID = '****' AND companyIdent IS ?1 "
+        "AND ifnull(fiscalYear, '') IN ('', ifnull(?2, '')) ORDER BY rowid");
     addresses.bind(1, Column(st, "companyIdent"));
+    addresses.bind(2, Column(st, "fiscalYear"));
     while (addresses.step()) {
       const std::string prefix = EqualsNoCase(Column(addresses, "ADRESsoort").value_or(""), "S") ? "STREET" : "POSTAL";
       for (std::string_view f :
@@ -66,39 +74,55 @@ void CompanyGroups(db::Connection& c, Writer& w, bool financial) {
   }
 }
 
+// One group per payroll file read: its header row and the employer read
+// with it. Both tables hold one row per file, in the order of reading, and
+// no key of the employer: they are paired by position, as the
+// administrations' identities are.
 void PayrollGroup(db::Connection& c, Writer& w) {
-  std::string ident, name, year;
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Employer {
+    std::string ident, name;
+    Fields fields;
+  };
+  std::vector<Employer> employers;
   {
-    db::Statement st = c.prepare("SELECT Lhnr, Nm, TwDlNm FROM Inhoudingsplichtige");
-    if (st.step()) {
-      ident = st.getText(0);
-      name = Trim(st.getText(1) + " " + st.getText(2));
-    }
-  }
-  {
-    db::Statement st = c.prepare("SELECT Bljr FROM Algemeen");
-    if (st.step()) year = st.getText(0);
-  }
-  w.Group(ident, year);
-  w.Row("companyName", name);
-  {
-    db::Statement st = c.prepare("SELECT * FROM Algemeen");
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kFields = {{
+        {"streetname", "streetname"}, {"postalCode", "postalCode"}, {"Huisnr", "number"},
+        {"HuisToev", "numberExtension"}, {"Lhnr", "Lhnr"}, {"KlntnrLsb", "KlntnrLsb"},
+        {"RelNr softwarelev.", "RelNr"}, {"ValCd", "ValCd"}, {"NmAppl", "NmAppl"}, {"VerAppl", "VerAppl"}}};
+    db::Statement st = c.prepare("SELECT * FROM Inhoudingsplichtige ORDER BY rowid");
     while (st.step()) {
-      if (auto v = Column(st, "AandatAud")) w.Row("Aanmaakdatum", *v);
-      if (auto v = Column(st, "AudfileBstmdVCd"))
-        w.Row("AudfileBstmdVCd", *v + (*v == "01" ? " tbv Belastingdient" : " tbv controlepraktijk"));
-      if (auto v = Column(st, "TotLnLbPh")) w.Row("Totaal Loon LB/PH", *v);
-      if (auto v = Column(st, "TotAantInkVrhVast")) w.Row("Aantal werknemers", *v);
+      Employer e{Column(st, "Lhnr").value_or(""),
+                 Trim(Column(st, "Nm").value_or("") + " " + Column(st, "TwDlNm").value_or("")), {}};
+      for (const auto& [label, column] : kFields)
+        if (auto v = Column(st, column)) e.fields.emplace_back(label, *v);
+      employers.push_back(std::move(e));
     }
   }
-  db::Statement st = c.prepare("SELECT * FROM Inhoudingsplichtige");
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kFields = {{
-      {"streetname", "streetname"}, {"postalCode", "postalCode"}, {"Huisnr", "number"}, {"HuisToev", "numberExtension"},
-      {"Lhnr", "Lhnr"}, {"KlntnrLsb", "KlntnrLsb"}, {"RelNr softwarelev.", "RelNr"}, {"ValCd", "ValCd"},
-      {"NmAppl", "NmAppl"}, {"VerAppl", "VerAppl"}}};
-  while (st.step())
-    for (const auto& [label, column] : kFields)
-      if (auto v = Column(st, column)) w.Row(label, *v);
+  std::vector<std::pair<std::string, Fields>> headers;  // year, fields
+  {
+    db::Statement st = c.prepare("SELECT * FROM Algemeen ORDER BY rowid");
+    while (st.step()) {
+      Fields f;
+      if (auto v = Column(st, "AandatAud")) f.emplace_back("Aanmaakdatum", *v);
+      if (auto v = Column(st, "AudfileBstmdVCd"))
+        f.emplace_back("AudfileBstmdVCd", *v + (*v == "01" ? " tbv Belastingdient" : " tbv controlepraktijk"));
+      if (auto v = Column(st, "TotLnLbPh")) f.emplace_back("Totaal Loon LB/PH", *v);
+      if (auto v = Column(st, "TotAantInkVrhVast")) f.emplace_back("Aantal werknemers", *v);
+      headers.emplace_back(Column(st, "Bljr").value_or(""), std::move(f));
+    }
+  }
+  const std::size_t groups = std::max<std::size_t>({employers.size(), headers.size(), 1});
+  for (std::size_t i = 0; i < groups; ++i) {
+    const Employer* e = i < employers.size() ? &employers[i] : nullptr;
+    const auto* h = i < headers.size() ? &headers[i] : nullptr;
+    w.Group(e ? e->ident : std::string(), h ? h->first : std::string());
+    w.Row("companyName", e ? e->name : std::string());
+    if (h)
+      for (const auto& [label, value] : h->second) w.Row(label, value);
+    if (e)
+      for (const auto& [label, value] : e->fields) w.Row(label, value);
+  }
 }
 
 // A summary key: the value when exactly one row holds it.

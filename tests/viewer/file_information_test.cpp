@@ -55,15 +55,12 @@ TEST(FileInformation, FinancialGroupsAndSummary) {
       {"A", "2023", "taxRegIdent", ""},
       {"A", "2023", "STREETstreetname", "Dorpsstraat"},
       {"A", "2023", "STREETcity", "Utrecht"},
-      {"A", "2023", "POSTALcity", "Zeist"},
       {"A", "2023", "sourceFileName", "a23.xaf"},
       {"A", "2024", "companyName", "Alfa BV"},
       {"A", "2024", "Commercenr", ""},
       {"A", "2024", "startDate", "2024-01-01"},
       {"A", "2024", "curCode", "EUR"},
       {"A", "2024", "taxRegIdent", "NL1"},
-      {"A", "2024", "STREETstreetname", "Dorpsstraat"},
-      {"A", "2024", "STREETcity", "Utrecht"},
       {"A", "2024", "POSTALcity", "Zeist"},
       {"B", "2024", "companyName", ""},
       {"B", "2024", "Commercenr", ""},
@@ -77,9 +74,9 @@ TEST(FileInformation, FinancialGroupsAndSummary) {
       {"****", "****", "SourceFile02", "a24.xaf"},
   };
   EXPECT_EQ(Rows(d), expected);
-  EXPECT_EQ(FolderRows(d), (std::vector<std::int64_t>{1, 12, 20, 23}));
-  EXPECT_EQ(DetailRows(d, "a", "2024"), (std::vector<std::int64_t>{13, 14, 15, 16, 17, 18, 19}));
-  EXPECT_EQ(DetailRows(d, "****", "****"), (std::vector<std::int64_t>{24, 25, 26, 27, 28, 29}));
+  EXPECT_EQ(FolderRows(d), (std::vector<std::int64_t>{1, 11, 17, 20}));
+  EXPECT_EQ(DetailRows(d, "a", "2024"), (std::vector<std::int64_t>{12, 13, 14, 15, 16}));
+  EXPECT_EQ(DetailRows(d, "****", "****"), (std::vector<std::int64_t>{21, 22, 23, 24, 25, 26}));
 
   // Point of sale: no Commercenr and no RGSVersion rows; other kinds: the summary only.
   const Table pos = Rows(LoadFileInformation(file, "POS"));
@@ -122,6 +119,34 @@ TEST(FileInformation, PayrollGroup) {
   const EditOutcome name = UpdateHeaderField(file, "companyname", "LH1", "2024", "Nieuw");
   EXPECT_FALSE(name.ok);
   EXPECT_FALSE(name.message.empty());
+}
+
+// Two payroll files read side by side: each employer with its own year and
+// header details, never the other's.
+TEST(FileInformation, PayrollGroupPerFileRead) {
+  test::TempDir dir;
+  const auto file = dir / "data.sqlite";
+  ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Payroll), database::CreateOutcome::Complete);
+  db::Connection c(file);
+  c.exec("INSERT INTO Inhoudingsplichtige (Lhnr, Nm, TwDlNm, streetname) VALUES "
+         "('LH1', 'Bakkerij', '', 'Kerkstraat'), ('LH2', 'Slagerij', 'Zn', 'Markt')");
+  c.exec("INSERT INTO Algemeen (Bljr, AandatAud, TotAantInkVrhVast) VALUES ('2024', '2025-01-10', 3), "
+         "('2023', '2024-01-12', 8)");
+  const Table rows = Rows(LoadFileInformation(file, "SAL"));
+  const Table groups(rows.begin(), rows.begin() + 10);
+  EXPECT_EQ(groups, (Table{
+                        {"LH1", "2024", "companyName", "Bakkerij"},
+                        {"LH1", "2024", "Aanmaakdatum", "2025-01-10"},
+                        {"LH1", "2024", "Aantal werknemers", "3.0"},
+                        {"LH1", "2024", "streetname", "Kerkstraat"},
+                        {"LH1", "2024", "Lhnr", "LH1"},
+                        {"LH2", "2023", "companyName", "Slagerij Zn"},
+                        {"LH2", "2023", "Aanmaakdatum", "2024-01-12"},
+                        {"LH2", "2023", "Aantal werknemers", "8.0"},
+                        {"LH2", "2023", "streetname", "Markt"},
+                        {"LH2", "2023", "Lhnr", "LH2"},
+                    }));
+  EXPECT_EQ(rows[10][2], "GENERIEK");
 }
 
 TEST(FileInformation, FieldEditsAndRename) {

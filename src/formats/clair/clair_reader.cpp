@@ -510,6 +510,8 @@ bool FlatReader::header(const FlatLine& l) {
     a.set(A::streetname, l.field(H::kStreet));
     a.set(A::city, l.field(H::kCity));
     a.set(A::companyIdent, company_);
+    // Of this administration's year, as its other rows.
+    a.set(A::fiscalYear, year_);
     ins_.adressen.insert(a);
   }
 

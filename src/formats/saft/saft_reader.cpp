@@ -282,7 +282,7 @@ void XMLsaft::close(Tag t) {
         }
         insert(rows_.algemeen, DBrecHeader);
         for (Record& a : heldHeaderAddresses_) {
-          a.set(Adressen::companyIdent, sCompanyID);
+          setCompanyAddressKeys(a);
           insert(rows_.adressen, a);
         }
         heldHeaderAddresses_.clear();

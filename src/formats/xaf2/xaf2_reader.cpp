@@ -299,6 +299,7 @@ void XMLxaf2::close(Tag t) {
       if (t == Tag::header) {
         if (file_.bFirst) {
           insert(rows_.algemeen, DBrecHeader);
+          setCompanyAddressKeys(DBrecAdress);
           insert(rows_.adressen, DBrecAdress);
         }
         iXMLfase = 1;

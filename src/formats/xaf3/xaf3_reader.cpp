@@ -354,7 +354,7 @@ void XMLxaf3::endContainer(Tag t) {
       return;
     case 4:
       if (t == Tag::streetAddress || t == Tag::postalAddress) {
-        DBrecAdress.set(Adressen::companyIdent, sCompanyID);
+        setCompanyAddressKeys(DBrecAdress);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = 3;
       }

@@ -296,7 +296,7 @@ void XMLxaf4::endContainer(Tag t) {
       return;
     case kCompanyAddress:
       if (t == Tag::streetAddress) {
-        DBrecAdress.set(Adressen::companyIdent, sCompanyID);
+        setCompanyAddressKeys(DBrecAdress);
         if (file_.bFirst) insert(rows_.adressen, DBrecAdress);
         iXMLfase = kCompany;
       }

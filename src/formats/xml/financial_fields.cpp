@@ -1,6 +1,7 @@
 #include "formats/xml/financial_fields.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/module_state.h"
 #include "core/normalisers.h"
@@ -143,6 +144,13 @@ void FinancialReader::setCompanyAndYear(Rec r) {
   Record& row = record(r);
   row.set(k.company, sCompanyID);
   if (k.year >= 0) row.set(k.year, sJaar);
+}
+
+void FinancialReader::setCompanyAddressKeys(Record& address) {
+  address.set(Adressen::companyIdent, sCompanyID);
+  std::string key = sCompanyID + '\x1f' + sJaar + '\x1f';
+  for (char c : address.get(Adressen::ADRESsoort)) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (companyAddressKinds_.insert(key).second) address.set(Adressen::fiscalYear, sJaar);
 }
 
 void FinancialReader::store(Rec r) {

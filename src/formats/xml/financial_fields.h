@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -224,6 +225,11 @@ class FinancialReader : public XmlAuditReader {
   // no year) and hands it to its table.
   void store(Rec r);
   void setCompanyAndYear(Rec r);
+  // A company address of this administration: its company, and its year so
+  // that another year of the company (which may have moved) keeps its own.
+  // The table keeps one address of a kind per company and year: a further
+  // one of the same kind keeps no year, as stored before, so none is lost.
+  void setCompanyAddressKeys(Record& address);
   // The period number of a text, normalised when the run asks for it.
   std::string periodNumber(std::string_view text) const;
 
@@ -269,6 +275,8 @@ class FinancialReader : public XmlAuditReader {
   std::string& sJaar;
 
  private:
+  // Company, year and kind of the company addresses stored with a year.
+  std::set<std::string> companyAddressKinds_;
   void apply(const FieldMap::Rule& rule, std::string_view text, std::string_view asRead);
   RowInserter& table(Rec r);
 };

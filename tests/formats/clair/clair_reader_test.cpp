@@ -55,7 +55,7 @@ TEST_F(ClairReader, SampleFileImportsWithItsLinesAndTotals) {
             "NL001234567B01|Voorbeeld Handel B.V.|2025-01-15|EUR");
   EXPECT_EQ(rows("SELECT custSupID, ADRESsoort, ADRESstatus, streetname, city, country, companyIdent, fiscalYear "
                  "FROM Adressen ORDER BY rowid"),
-            (std::vector<std::string>{"****|S|C|Hoofdstraat 1|Utrecht|~|ADM01|~",
+            (std::vector<std::string>{"****|S|C|Hoofdstraat 1|Utrecht|~|ADM01|2024",
                                       "D001|S|C|Kerkstraat 2|Amsterdam|NL|ADM01|2024"}));
   const auto l = lines();
   ASSERT_EQ(l.size(), 4u);

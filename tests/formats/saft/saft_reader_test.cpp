@@ -84,7 +84,7 @@ TEST_F(SaftReaderTest, EveryTableOfAPlainFile) {
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 12);
   EXPECT_THAT(rows("SELECT custSupID, ADRESsoort, streetname, number, city, country, companyIdent, fiscalYear "
                    "FROM Adressen ORDER BY rowid"),
-              ElementsAre("****|S|Veien|1|Oslo|NO|ABC|~",
+              ElementsAre("****|S|Veien|1|Oslo|NO|ABC|2023",
                           // Both addresses read before the customer's id, under that id.
                           "C1001|S|Gate 1|~|~|~|ABC|2023", "C1001|P|Postboks 2|~|~|~|ABC|2023",
                           "S1001|S|~|~|Bergen|~|ABC|2023"));

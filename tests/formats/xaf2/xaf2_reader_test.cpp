@@ -279,7 +279,7 @@ TEST_F(Xaf2ReaderTest, HeaderLedgerRelationsAndVatCodes) {
               ElementsAre("100|Klant|B", "200|~|S"));
   EXPECT_THAT(rows("SELECT custSupID, ADRESsoort, streetname, city, country, companyIdent, fiscalYear FROM Adressen "
                    "ORDER BY rowid"),
-              ElementsAre("****|S|Kerkstraat 1|Delft|~|C1|~", "100|S|Laan 2|Gouda|NL|C1|2023",
+              ElementsAre("****|S|Kerkstraat 1|Delft|~|C1|2023", "100|S|Laan 2|Gouda|NL|C1|2023",
                           "100|P|~|Gouda|~|C1|2023"));
   EXPECT_THAT(rows("SELECT vatID, companyIdent, fiscalYear FROM BTWcodes"), ElementsAre("H|C1|2023"));
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);

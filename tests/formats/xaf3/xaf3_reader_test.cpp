@@ -35,13 +35,17 @@ TEST_F(Xaf3ReaderTest, HeaderAndCompanyMakeOneAlgemeenRow) {
   EXPECT_TRUE(DeclaratiesADF::bADFklaar.load());
 }
 
-TEST_F(Xaf3ReaderTest, CompanyAddressesCarryNoYearAndKeepTheirCountry) {
+// The company's addresses are of its year (another year may have moved);
+// a second one of a kind keeps no year, so the table's key refuses none.
+TEST_F(Xaf3ReaderTest, CompanyAddressesCarryTheirYearAndKeepTheirCountry) {
   import(Xaf32("<streetAddress><streetname>Kade</streetname><number>1</number><city>Delft</city>"
                "<country>Nederland</country></streetAddress>"
                "<postalAddress><streetname>Postbus</streetname><number>9</number><postalCode>2600AA</postalCode>"
-               "</postalAddress>"));
+               "</postalAddress><streetAddress><streetname>Tweede</streetname></streetAddress>"));
   EXPECT_THAT(rows("SELECT * FROM Adressen ORDER BY rowid"),
-              ElementsAre("****|S|C|Kade|1|~|~|Delft|~|~|Nederland|C1|~", "****|P|C|Postbus|9|~|~|~|2600AA|~|~|C1|~"));
+              ElementsAre("****|S|C|Kade|1|~|~|Delft|~|~|Nederland|C1|2023",
+                          "****|P|C|Postbus|9|~|~|~|2600AA|~|~|C1|2023", "****|S|C|Tweede|~|~|~|~|~|~|~|C1|~"));
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
 }
 
 TEST_F(Xaf3ReaderTest, RelationsWithAddressesBankAccountsAndChangeLog) {

@@ -67,7 +67,7 @@ TEST_F(Xaf4ReaderTest, EveryPartOfTheFileLandsInItsTable) {
             "NL001B01|jaar2024.xaf");
   // The company's own country stays as read, a relation's becomes its code.
   EXPECT_THAT(rows("SELECT * FROM Adressen ORDER BY rowid"),
-              ElementsAre("****|S|C|Kade|1|a|~|Delft|2611AA|~|Nederland|12345678|~",
+              ElementsAre("****|S|C|Kade|1|a|~|Delft|2611AA|~|Nederland|12345678|2024",
                           "100|S|C|Dorp|~|~|~|Gent|~|~|BE|12345678|2024"));
   EXPECT_EQ(one("SELECT custSupID, CUSTstatus, custSupName, eMail, commerceNr, taxRegistrationCountry, taxRegIdent, "
                 "custSupTp, opBalDesc, typeof(opBalDesc), opBalTp, clBalDesc, clBalTp, companyIdent, fiscalYear "

@@ -15,6 +15,8 @@
 
 #include "tools/privacy/citizen_number_check.h"
 #include "app/data_corrections.h"
+#include "app/settings_database.h"
+#include "core/user_notifier.h"
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "tools/parked_databases.h"
@@ -922,6 +924,49 @@ TEST_F(CitizenNumbersInOneCell, EachNumberOfTheCellGoesWhereverItStands) {
   const std::string bytes = test::ReadFile(file());
   for (const char* n : {"999990007", "123456782", "111222333", "4445556"})
     EXPECT_EQ(bytes.find(n), std::string::npos) << n;
+}
+
+}  // namespace
+
+namespace {
+
+// The program's check key is kept between runs, keyed by the settings file
+// itself: another settings database put in its place under the same name
+// (a copy restored, a colleague's file) is read afresh, so the numbers
+// remembered under the first are refused rather than checked with a key
+// that file does not hold.
+TEST_F(CitizenNumberRuns, AnotherSettingsDatabaseUnderTheSameNameIsReadAfresh) {
+  sorvex::test::SettingsFixture settings;
+  const std::filesystem::path saved = settings.folder() / "eerste.sqlite";
+  exec(std::string("INSERT INTO werknemer (SofiNr, Persnr) VALUES ('") + kBsn + "', '1')");
+  exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('1', 'BSN 999,990,007')");
+  {
+    Answers user({true, false});
+    EXPECT_EQ(run(user), sorvex::app::CorrectionOutcome::Failed);
+  }
+  ASSERT_TRUE(remembers());
+  exec("UPDATE VariabelDetailElement SET Waarde = 'BSN'");
+  std::filesystem::copy_file(settings.file(), saved);
+  {
+    // A fresh settings database, made elsewhere, moved over the file.
+    const std::filesystem::path elsewhere = settings.folder() / "ander.sqlite";
+    sorvex::RecordingNotifier quiet;
+    ASSERT_TRUE(sorvex::app::PrepareSettingsDatabase(elsewhere, settings.key(), quiet).opened);
+    std::filesystem::rename(elsewhere, settings.file());
+  }
+  {
+    Answers user({true});
+    EXPECT_EQ(run(user), sorvex::app::CorrectionOutcome::Failed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].find("andere instellingendatabase"), std::string::npos) << user.messages[0];
+    EXPECT_TRUE(remembers());
+  }
+  // The first one back: checked under its key, nothing left, forgotten.
+  std::filesystem::rename(saved, settings.file());
+  Answers user({true});
+  EXPECT_EQ(run(user), sorvex::app::CorrectionOutcome::Done);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
+  EXPECT_FALSE(remembers());
 }
 
 }  // namespace
