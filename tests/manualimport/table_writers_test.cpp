@@ -176,9 +176,19 @@ TEST_F(TableWriters, AFailingStatementKeepsNoRowOfTheRun) {
 }
 
 TEST_F(TableWriters, LedgerAndRelationTables) {
-  const Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
-                                {"1", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
+  // A second row of an account that says something else would be lost: it
+  // is refused until it is ticked off.
+  Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
+                          {"1", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
   auto out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_EQ(out.error,
+            "Niet alle waarden zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\nrij 2, kolom "
+            "DATA001: rekening \"1000\" staat al op rij 1 met andere gegevens, die dan verloren zouden gaan (maak de "
+            "rijen gelijk of zet een rij uit)");
+  EXPECT_EQ(Query("SELECT count(*) FROM Grootboek"), (Rows{{"0"}}));
+  ledger.sData.set(static_cast<std::size_t>(ledger.colcount), "1");
+  out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT accID, accDesc, accTp, leadCode, companyIdent, fiscalYear FROM Grootboek ORDER BY accID"),
             (Rows{{"1000", "Kas", "B", "<null>", "B", "2024"}, {"4000", "Kosten", "Memo", "<null>", "B", "2024"}}));
@@ -195,7 +205,7 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
     db::Connection c(file_);
     c.exec("INSERT INTO Kolommenbalans VALUES ('1','oud',NULL,1,2,'G','B','2024'), ('1','ander jaar',NULL,5,6,'G','B','2023')");
   }
-  const Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
+  Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
   // Without an account column nothing is deleted.
   auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
@@ -208,6 +218,12 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
 
+  // A second balance of an account: nothing deleted.
+  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_NE(out.error.find("rij 2, kolom DATA001: rekening \"1000\" staat al op rij 1; een kolommenbalans heeft één regel"), std::string::npos) << out.error;
+  EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
+  t.sData.set(static_cast<std::size_t>(t.colcount), "1");
   out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY fiscalYear, accID"),
