@@ -781,4 +781,127 @@ TEST_F(ClientSheets, AKeyRepeatedInOneFileIsRefusedNamingBothRows) {
   ExpectTrialBalance({{"2024-01-31", "4000", "", 600}, {"2024-01-31", "1000", "", -600}});
 }
 
+// One CSV file saved every way a spreadsheet or editor saves it: CR LF, LF
+// or CR between rows (a quoted description holding the other kinds), UTF-8
+// with and without its mark, windows-1252; each stores the same lines, with
+// texts that look like numbers or dates kept as the text they are.
+TEST_F(ClientSheets, ACsvSavedWithAnyLineEndAndEncodingStoresTheSameLines) {
+  const auto file = [](const std::string& end, const std::string& inner, bool utf8, bool mark) {
+    std::string t = std::string(mark ? "\xEF\xBB\xBF" : "") + "Datum;Rekening;Omschrijving;Bedrag;Aantal" + end +
+                    "31-01-2024;0100;\"Huur" + inner + "januari\";\xE2\x82\xAC 1.234,50;0,125" + end +
+                    "31-01-2024;4000;\"1.234,50\";-1.234,5;\"1,5\"" + end +
+                    "2024-02-01;1630;\"Caf\xC3\xA9" + inner + "\"\"De Ster\"\";\";(0,30);" + end +
+                    "01-02-2024;1000;'0012;0,30;12" + end;
+    if (!utf8)
+      for (const auto& [u, cp] : {std::pair<std::string, std::string>{"\xE2\x82\xAC", "\x80"}, {"\xC3\xA9", "\xE9"}})
+        for (std::size_t at; (at = t.find(u)) != std::string::npos;) t.replace(at, u.size(), cp);
+    return t;
+  };
+  const auto lines = [](const std::string& inner) {
+    return std::vector<Line>{{"2024-01-31", "0100", "Huur" + inner + "januari", 1234.5, 0.125},
+                             {"2024-01-31", "4000", "1.234,50", -1234.5, 1.5},
+                             {"2024-02-01", "1630", "Caf\xC3\xA9" + inner + "\"De Ster\";", -0.3, std::nullopt},
+                             {"2024-02-01", "1000", "'0012", 0.3, 12}};
+  };
+  const struct {
+    const char* name;
+    std::string end, inner;
+    bool utf8, mark;
+  } cases[] = {
+      {"CR LF, LF inside, UTF-8 with its mark", "\r\n", "\n", true, true},
+      {"CR LF, CR LF inside, UTF-8 without a mark", "\r\n", "\r\n", true, false},
+      {"LF, LF inside, windows-1252", "\n", "\n", false, false},
+      {"CR (an old Mac), CR inside, windows-1252", "\r", "\r", false, false},
+      {"LF, CR LF inside, UTF-8 with its mark", "\n", "\r\n", true, true},
+  };
+  file_ = dir_ / "mutaties.csv";
+  roles_ = {"", "trDt", "accID", "desc", "amnt", "qntity"};
+  attempts_ = {{1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    test::WriteFile(file_, file(c.end, c.inner, c.utf8, c.mark));
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines(c.inner));
+    ExpectTrialBalance(lines(c.inner));
+  }
+}
+
+// Cells a sheet shows but that hold no value to store, in an Excel 97-2003
+// and in an XLSX workbook: errors of formulas, a formula without its value;
+// each is named by its cell, in whatever role it is mapped.
+TEST_F(ClientSheets, ErrorCellsAreRefusedByTheirCellInEveryRole) {
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string named;
+  } cases[] = {
+      {"#DIV/0! as an amount",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), Text("C1", "Huur"),
+                R"(<c r="D1" s="3" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"})},
+       "cel D1 van blad Blad1 in fout.xlsx bevat de foutwaarde #DIV/0!"},
+      {"#N/A as a description",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), R"(<c r="C1" t="e"><f>VLOOKUP(B1,X:Y,2,0)</f><v>#N/A</v></c>)",
+                Number("D1", "10")})},
+       "cel C1 van blad Blad1 in fout.xlsx bevat de foutwaarde #N/A"},
+      {"#REF! as an account",
+       {Row(1, {Date("A1", "45322"), R"(<c r="B1" t="e"><f>#REF!</f><v>#REF!</v></c>)", Text("C1", "Huur"),
+                Number("D1", "10")})},
+       "cel B1 van blad Blad1 in fout.xlsx bevat de foutwaarde #REF!"},
+      {"a formula never calculated as a date",
+       {Row(1, {R"(<c r="A1" s="1"><f>TODAY()</f></c>)", Text("B1", "4000"), Text("C1", "Huur"), Number("D1", "10")})},
+       "cel A1 van blad Blad1 in fout.xlsx: formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en "
+       "sla het opnieuw op)"},
+  };
+  file_ = dir_ / "fout.xlsx";
+  roles_ = {"", "trDt", "accID", "desc", "amnt"};
+  attempts_ = {{}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    WriteBook(file_, c.rows);
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(said_.messages.empty());
+    EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\n" + c.named);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+  }
+
+  // Excel 97-2003: a formula's error as amount, and a formula's text with
+  // an Alt+Enter break stored whole once the error is mended; in the 1904
+  // count too.
+  using C = test::XlsCell;
+  const auto book = [](bool error, bool date1904) {
+    std::vector<C> cells = {{0, 0, C::Date, date1904 ? 45322.0 - 1462 : 45322.0}, {0, 1, C::Text, 0, "4000"},
+                            {0, 2, C::FormulaText, 0, "Huur\njanuari"},
+                            {1, 0, C::Date, date1904 ? 45323.5 - 1462 : 45323.5}, {1, 1, C::Number, 1000},
+                            {1, 2, C::WideText, 2, "Caf\xC3\xA9\nDe Ster"}, {1, 3, C::Number, -100.0 / 3}};
+    cells.push_back(error ? C{0, 3, C::FormulaError} : C{0, 3, C::FormulaNumber, 100.0 / 3});
+    std::string bytes = test::XlsWorkbook(cells);
+    if (date1904) {
+      const std::string mode("\x22\x00\x02\x00\x00\x00", 6);
+      const auto at = bytes.find(mode);
+      if (at != std::string::npos) bytes[at + 4] = 1;
+    }
+    return bytes;
+  };
+  file_ = dir_ / "oud.xls";
+  said_.messages.clear();
+  test::WriteFile(file_, book(true, false));
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\ncel D1 van blad Blad1 in oud.xls bevat de foutwaarde #DIV/0!");
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 100.0 / 3},
+                                   {"2024-02-01", "1000", "Caf\xC3\xA9\nDe Ster", -100.0 / 3}};
+  for (const bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904 ? "1904" : "1900");
+    said_.messages.clear();
+    std::filesystem::remove(dir_ / "data.sqlite");
+    test::WriteFile(file_, book(false, date1904));
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines);
+    ExpectTrialBalance(lines);
+  }
+}
+
 }  // namespace
