@@ -286,6 +286,57 @@ class Repeats {
   std::map<std::string, std::pair<std::int64_t, Record>> seen_;
 };
 
+// The accounts, journals and relations that journal lines name, by key:
+// the first line of a key gives the row, a later line fills what it left
+// empty, and one that says something else is refused naming both lines,
+// since the table keeps one row per key. They are stored once all lines
+// are read.
+class SideRows {
+ public:
+  SideRows(const char* table, const char* key, std::string_view label) : table_(table), key_(key), label_(label) {}
+  // columns: the column of the table each field came from.
+  void Add(Problems& problems, std::int64_t r, const Record& record, const std::map<std::string, std::int64_t>& columns) {
+    if (!HasKey(record, key_)) return;
+    const std::string& id = record.at(key_).text;
+    auto it = byKey_.find(id);
+    if (it == byKey_.end()) {
+      byKey_.emplace(id, Entry{r, record});
+      order_.push_back(id);
+      return;
+    }
+    for (const auto& [field, v] : record) {
+      if (v.text.empty() && !v.number) continue;
+      Value& kept = it->second.record[field];
+      if (kept.text.empty() && !kept.number) {
+        kept = v;
+      } else if (kept.text != v.text || kept.number != v.number) {
+        const auto column = columns.find(field);
+        if (column == columns.end()) continue;
+        const auto shown = [](const Value& x) { return x.number ? CellNumberText(*x.number) : x.text; };
+        problems.Add(r + 1, column->second,
+                     std::string(label_) + " \"" + id + "\" heeft op " + problems.WhereRow(it->second.row + 1) +
+                         " de waarde \"" + shown(kept) + "\" en hier \"" + shown(v) + "\"; de tabel bewaart één " +
+                         std::string(label_) + " per nummer (maak de rijen gelijk of zet een rij uit)",
+                     {});
+      }
+    }
+  }
+  void Store(Inserts& inserts) const {
+    for (const auto& id : order_) inserts.Run("INSERT OR IGNORE INTO", table_, byKey_.at(id).record);
+  }
+
+ private:
+  struct Entry {
+    std::int64_t row;
+    Record record;
+  };
+  const char* table_;
+  const char* key_;
+  std::string_view label_;
+  std::map<std::string, Entry> byKey_;
+  std::vector<std::string> order_;
+};
+
 // The writers of one table: each row's roles of the list into a record,
 // plus the fixed columns; rows without the key are passed over.
 TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& in, std::string_view table,
@@ -348,6 +399,8 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
     Inserts inserts(conn);
     Problems problems(in.table, in.sources, in.shownRows);
     const bool hasAmount = std::find(in.roles.begin(), in.roles.end(), "amnt") != in.roles.end();
+    SideRows ledgers("Grootboek", "accID", "rekening"), journals("Dagboek", "jrnID", "dagboek"),
+        relations("Relaties", "custSupID", "relatie");
     ADF::iADFtotal = in.table.rowcount;
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
@@ -359,10 +412,16 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       std::int64_t plusColumn = -1;
       bool amountNamed = false;  // a problem of an amount cell of the row is named already
       KeyCell account, date;
+      std::map<std::string, std::int64_t> ledgerColumns, journalColumns, relationColumns;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role)) continue;
         const std::string cell = Cell(in.table, r, c);
+        ledgerColumns[role == "accTp" ? "accTp" : role] = c;
+        journalColumns[role == "jrnDesc" ? "desc" : role] = c;
+        relationColumns[role == "custID" || role == "suplID"       ? "custSupID"
+                        : role == "custName" || role == "suplName" ? "custSupName"
+                                                                   : role] = c;
         const auto number = [&]() -> std::optional<double> {
           if ((cell.empty() && problems.Unvalued(r + 1, c)) || problems.MergedFromAbove(r + 1, c, cell, "amnt") ||
               problems.Held(r + 1, c, true)) {
@@ -424,12 +483,17 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
         (*m)["fiscalYear"] = {in.year};
       }
       relation["CUSTstatus"] = {"C"};
+      ledgers.Add(problems, r, ledger, ledgerColumns);
+      journals.Add(problems, r, journal, journalColumns);
+      relations.Add(problems, r, relation, relationColumns);
       if (!problems.Empty()) continue;
       inserts.Run("INSERT INTO", "Transactieregels", line);
-      if (HasKey(ledger, "accID")) inserts.Run("INSERT OR IGNORE INTO", "Grootboek", ledger);
-      if (HasKey(journal, "jrnID")) inserts.Run("INSERT OR IGNORE INTO", "Dagboek", journal);
-      if (HasKey(relation, "custSupID")) inserts.Run("INSERT OR IGNORE INTO", "Relaties", relation);
       ++written;
+    }
+    if (problems.Empty()) {
+      ledgers.Store(inserts);
+      journals.Store(inserts);
+      relations.Store(inserts);
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle rekeningen, datums en bedragen zijn te lezen."), 0};
     database::ThrowIfCancelled(control);
