@@ -34,13 +34,17 @@ std::string RowSources::WhereCell(std::int64_t row, std::int64_t column) const {
   return where + " in " + f.name;
 }
 
-std::string RowSources::MergedAt(std::int64_t row, std::int64_t column) const {
-  if (row < 1 || static_cast<std::size_t>(row) > rows_.size() || column < 0) return {};
+std::string RowSources::MergedAt(std::int64_t row, std::int64_t column) const { return MergedRange(row, column, false); }
+
+std::string RowSources::MergedFromAbove(std::int64_t row, std::int64_t column) const { return MergedRange(row, column, true); }
+
+std::string RowSources::MergedRange(std::int64_t row, std::int64_t column, bool above) const {
+  if (merged_.empty() || row < 1 || static_cast<std::size_t>(row) > rows_.size() || column < 0) return {};
   const Row& r = rows_[static_cast<std::size_t>(row - 1)];
   const std::int64_t sheetRow = r.line - 1;
   for (const Merged& m : merged_) {
     if (m.file != r.file || sheetRow < m.firstRow || sheetRow > m.lastRow || column < m.firstColumn ||
-        column > m.lastColumn || (sheetRow == m.firstRow && column == m.firstColumn))
+        column > m.lastColumn || (sheetRow == m.firstRow && (above || column == m.firstColumn)))
       continue;
     return CellName(m.firstRow, m.firstColumn) + ":" + CellName(m.lastRow, m.lastColumn);
   }

@@ -81,6 +81,10 @@ class RowSources {
   // table in the sheet column (from 0) other than as its first cell; "" for
   // none.
   std::string MergedAt(std::int64_t row, std::int64_t column) const;
+  // The same, only for a range whose first cell stands in a row above: the
+  // value the sheet shows there belongs to another line.
+  std::string MergedFromAbove(std::int64_t row, std::int64_t column) const;
+  bool AnyMerged() const { return !merged_.empty(); }
   // "regel 7 van mut.csv" or "rij 7 van mut.xlsx" for row (from 1) of the
   // table; "rij N" for a row it does not know.
   std::string Where(std::int64_t row) const;
@@ -103,6 +107,7 @@ class RowSources {
   struct Merged {
     std::uint32_t file, firstRow, firstColumn, lastRow, lastColumn;
   };
+  std::string MergedRange(std::int64_t row, std::int64_t column, bool above) const;
   std::vector<File> files_;
   std::vector<Row> rows_;
   std::vector<Merged> merged_;

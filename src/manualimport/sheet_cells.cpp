@@ -1,5 +1,6 @@
 #include "manualimport/sheet_cells.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,45 +44,121 @@ std::string NoDateText(std::string_view serialText) {
          " is geen datum die het rekenprogramma kan tonen";
 }
 
-std::optional<std::string> SerialDateText(double serial, bool date1904) {
+namespace {
+
+std::string TwoDigits(std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string ClockText(std::int64_t hours, std::int64_t seconds, bool withSeconds) {
+  std::string t = TwoDigits(hours) + ":" + TwoDigits(seconds / 60 % 60);
+  if (withSeconds) t += ":" + TwoDigits(seconds % 60);
+  return t;
+}
+
+}  // namespace
+
+std::optional<std::string> SerialDateText(double serial, bool date1904, DateShow show) {
   const double last = date1904 ? kLastSerial - 1462 : kLastSerial;
   if (!std::isfinite(serial) || serial < 0 || serial >= last + 1) return std::nullopt;
-  const auto days = static_cast<std::int64_t>(std::floor(serial));
-  if (date1904) return IsoDateText(CivilFromDays(kDays1904_01_01 + days));
-  // The 1900 count holds a 29 February 1900 that never was (serial 60) and
-  // shows 0 as "0-1-1900".
-  if (days == 60 || days == 0) return std::nullopt;
-  return IsoDateText(CivilFromDays(kDays1899_12_31 + (days > 60 ? days - 1 : days)));
+  // Times are shown to the second (or minute) the format gives, rounded
+  // as the spreadsheet rounds them.
+  const auto step = show.seconds ? 1.0 : 60.0;
+  const auto totalSeconds = static_cast<std::int64_t>(std::llround(serial * 86400.0 / step) * static_cast<std::int64_t>(step));
+  if (show.kind == DateShow::Time) {
+    const std::int64_t hours = show.elapsed ? totalSeconds / 3600 : totalSeconds / 3600 % 24;
+    return ClockText(hours, totalSeconds % 3600, show.seconds);
+  }
+  const auto days = show.kind == DateShow::DateTime ? totalSeconds / 86400 : static_cast<std::int64_t>(std::floor(serial));
+  if (days > static_cast<std::int64_t>(last)) return std::nullopt;
+  std::string date;
+  if (date1904) {
+    date = IsoDateText(CivilFromDays(kDays1904_01_01 + days));
+  } else {
+    // The 1900 count holds a 29 February 1900 that never was (serial 60) and
+    // shows 0 as "0-1-1900".
+    if (days == 60 || days == 0) return std::nullopt;
+    date = IsoDateText(CivilFromDays(kDays1899_12_31 + (days > 60 ? days - 1 : days)));
+  }
+  const std::int64_t ofDay = totalSeconds % 86400;
+  if (show.kind == DateShow::DateTime && ofDay != 0) date += " " + ClockText(ofDay / 3600, ofDay % 3600, show.seconds);
+  return date;
 }
 
 }  // namespace sorvex::manualimport
 
 namespace sorvex::manualimport {
 
-// Built-in number formats that show a date or time.
-bool BuiltInDateFormat(int id) {
-  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+DateShow BuiltInDateFormat(int id) {
+  if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+    return {DateShow::Date};
+  if (id == 22) return {DateShow::DateTime};
+  if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
+    return {DateShow::Time, id == 19 || id == 21 || id == 33 || id >= 45, id == 46};
+  return {};
 }
 
-// A format code shows a date when, outside quoted text, escapes and
-// brackets, it holds a day, month, year, hour or second token.
-bool DateFormatCode(std::string_view code) {
-  bool quoted = false;
+DateShow DateFormatCode(std::string_view code) {
+  // Only the first section (positive numbers) says how a date shows.
+  bool quoted = false, date = false, time = false, seconds = false, elapsed = false;
+  char previous = 0;  // the last date or time letter: "m" after "h" is minutes
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
     if (quoted) {
       quoted = c != '"';
       continue;
     }
+    if (c == ';') break;
     if (c == '"') quoted = true;
     else if (c == '\\' || c == '_' || c == '*') ++i;
     else if (c == '[') {
       const auto close = code.find(']', i);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) break;
+      const std::string_view inside = code.substr(i + 1, close - i - 1);
+      if (!inside.empty() && inside.find_first_not_of(inside[0]) == std::string_view::npos &&
+          std::strchr("hHmMsS", inside[0])) {
+        time = elapsed = true;
+        seconds = seconds || inside[0] == 's' || inside[0] == 'S';
+        previous = static_cast<char>(inside[0] | 0x20);
+      }
       i = close;
-    } else if (std::strchr("dDmMyYhHsS", c)) return true;
+    } else {
+      const char lower = static_cast<char>(c | 0x20);
+      if (lower == 'd' || lower == 'y') {
+        date = true;
+      } else if (lower == 'h') {
+        time = true;
+      } else if (lower == 's' && std::isalpha(static_cast<unsigned char>(c))) {
+        time = seconds = true;
+      } else if (lower == 'm' && std::isalpha(static_cast<unsigned char>(c))) {
+        // Minutes after an hour or before a second, a month otherwise.
+        std::size_t run = i;
+        while (run < code.size() && (code[run] | 0x20) == 'm') ++run;
+        std::size_t j = run;
+        while (j < code.size() && std::strchr(":.,- /", code[j])) ++j;
+        const bool beforeSeconds = j < code.size() && (code[j] | 0x20) == 's';
+        if (previous == 'h' || beforeSeconds) time = true;
+        else date = true;
+        i = run - 1;
+        previous = 'm';
+        continue;
+      } else if (lower == 'a') {
+        // AM/PM and A/P say how hours show, not a month.
+        const auto lowerOf = [&](std::size_t n) {
+          std::string t(code.substr(i, n));
+          for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          return t;
+        };
+        if (lowerOf(5) == "am/pm") i += 4;
+        else if (lowerOf(3) == "a/p") i += 2;
+        continue;
+      } else {
+        continue;
+      }
+      previous = lower;
+    }
   }
-  return false;
+  if (date) return {time ? DateShow::DateTime : DateShow::Date, seconds, false};
+  if (time) return {DateShow::Time, seconds, elapsed};
+  return {};
 }
 
 std::string_view XlsErrorText(std::uint8_t code) {

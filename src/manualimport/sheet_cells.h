@@ -100,21 +100,34 @@ std::string CellNumberText(double value);
 // text.
 std::optional<double> CellNumberValue(std::string_view text);
 
-// A date-formatted number as yyyy-mm-dd (a time of day is dropped); nothing
-// when the spreadsheet cannot show the serial as a date (negative, past
-// 9999-12-31, or 60: the 29 February 1900 the 1900 count makes up).
+// What a number format shows of a number: the number itself, a date, a date
+// with its time of day, or a time only (a clock time or, with "[h]", hours
+// that run on past a day). seconds: the format shows seconds.
+struct DateShow {
+  enum Kind : std::uint8_t { None, Date, DateTime, Time } kind = None;
+  bool seconds = false;
+  bool elapsed = false;
+};
+
+// A date-formatted number as the format shows it: yyyy-mm-dd, with
+// " hh:mm" (or " hh:mm:ss") where the format shows the time of day, or
+// only hh:mm for a time format; nothing when the spreadsheet cannot show
+// the serial as a date (negative, past 9999-12-31, or 60 and 0: the
+// 29 February 1900 the 1900 count makes up and its day 0).
 // date1904: the workbook counts from 1904.
-std::optional<std::string> SerialDateText(double serial, bool date1904);
+std::optional<std::string> SerialDateText(double serial, bool date1904, DateShow show = {DateShow::Date});
 
 // Why a date cell is refused, for the serial it holds.
 std::string NoDateText(std::string_view serialText);
 
-// Built-in number formats (by id) that show a date or time.
-bool BuiltInDateFormat(int id);
+// What a built-in number format (by id) shows.
+DateShow BuiltInDateFormat(int id);
 
-// A format code shows a date when, outside quoted text, escapes and
-// brackets, it holds a day, month, year, hour or second token.
-bool DateFormatCode(std::string_view code);
+// What a format code shows: outside quoted text and escapes, a day, month
+// or year token shows a date, an hour or second token a time ("m" next to
+// them is minutes), "[h]", "[m]" or "[s]" hours, minutes or seconds that
+// run on.
+DateShow DateFormatCode(std::string_view code);
 
 // The text of a boolean cell, as a Dutch spreadsheet shows it.
 inline std::string_view BooleanText(bool value) { return value ? "WAAR" : "ONWAAR"; }

@@ -54,10 +54,32 @@ struct Value {
 };
 using Record = std::map<std::string, Value>;
 
+bool Same(const Record& a, const Record& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.first == y.first && x.second.text == y.second.text && x.second.number == y.second.number &&
+           x.second.null == y.second.null;
+  });
+}
+
 double ToDouble(const std::string& plain) {
   double v = 0;
   std::from_chars(plain.data(), plain.data() + plain.size(), v);
   return v;
+}
+
+// What a stored row cannot do without: a row without its key would be
+// stored as nothing, or as a line no analysis finds.
+std::string_view MissingText(std::string_view key) {
+  if (key == "accID") return "rekeningnummer ontbreekt (lege cel)";
+  if (key == "custSupID") return "relatienummer ontbreekt (lege cel)";
+  if (key == "trDt") return "datum ontbreekt (lege cel)";
+  if (key == "amnt") return "bedrag ontbreekt (lege cel)";
+  return "waarde ontbreekt (lege cel)";
+}
+
+std::string MergedText(const std::string& range) {
+  return "; de cel hoort bij de samengevoegde cellen " + range +
+         ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
 }
 
 // Cells that cannot be written as they stand, named for the user. A row the
@@ -107,10 +129,20 @@ class Problems {
     if (!sources_ || !sources_->Number(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]))) return std::nullopt;
     return CellNumberValue(cell);
   }
+  std::string WhereRow(std::int64_t row) const { return sources_ ? sources_->Where(row) : "rij " + std::to_string(row); }
   bool Empty() const { return count_ == 0; }
   std::size_t Count() const { return count_; }
   std::string MergedAt(std::int64_t row, std::int64_t c) const {
     return sources_ ? sources_->MergedAt(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)])) : std::string();
+  }
+  // An empty mapped cell under a merged range that starts in a row above:
+  // the sheet shows that row's value here, which this line would lose.
+  bool MergedFromAbove(std::int64_t row, std::int64_t c, const std::string& cell, std::string_view role) {
+    if (!cell.empty() || !sources_ || !sources_->AnyMerged()) return false;
+    const std::string range = sources_->MergedFromAbove(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]));
+    if (range.empty()) return false;
+    Add(row, c, std::string(MissingText(role)) + MergedText(range), {});
+    return true;
   }
   std::string Message(std::string_view what) const {
     std::string m = std::string(what) + " Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
@@ -132,6 +164,7 @@ class Problems {
 // read by the one parser of each; an empty number is NULL.
 Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::int64_t c, Problems& problems) {
   if (cell.empty() && problems.Unvalued(row, c)) return {cell};
+  if (problems.MergedFromAbove(row, c, cell, column)) return {cell};
   if (problems.Held(row, c, kNumberColumns.count(column) || kDateColumns.count(column))) return {cell, std::nullopt, true};
   if (kNumberColumns.count(column)) {
     if (const auto exact = problems.SheetNumber(row, c, cell)) {
@@ -218,24 +251,91 @@ struct KeyCell {
   bool named = false;
 };
 
-// What a stored row cannot do without: a row without its key would be
-// stored as nothing, or as a line no analysis finds.
-std::string_view MissingText(std::string_view key) {
-  if (key == "accID") return "rekeningnummer ontbreekt (lege cel)";
-  if (key == "custSupID") return "relatienummer ontbreekt (lege cel)";
-  if (key == "trDt") return "datum ontbreekt (lege cel)";
-  return "waarde ontbreekt (lege cel)";
-}
 
 void MissingKey(Problems& problems, std::int64_t r, const KeyCell& cell, std::string_view key) {
   if (cell.column < 0 || cell.named) return;
   std::string what(MissingText(key));
   // A merged cell shows the first cell's value but holds none itself.
   if (const std::string range = problems.MergedAt(r + 1, cell.column); !range.empty())
-    what += "; de cel hoort bij de samengevoegde cellen " + range +
-            ", waarvan alleen de eerste cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)";
+    what += MergedText(range);
   problems.Add(r + 1, cell.column, what, {});
 }
+
+// The rows of one pass by key: a later row of a key is stored as nothing,
+// so one that says something else than the first, or any second balance of
+// an account, is refused naming both rows.
+class Repeats {
+ public:
+  explicit Repeats(bool anyRepeat) : anyRepeat_(anyRepeat) {}
+  // False when the row may not be stored.
+  bool Check(Problems& problems, std::int64_t r, const KeyCell& cell, std::string_view key, const Record& record) {
+    const std::string& id = record.at(std::string(key)).text;
+    const auto [it, first] = seen_.try_emplace(id, r, record);
+    if (first) return true;
+    if (!anyRepeat_ && Same(it->second.second, record)) return true;
+    std::string what = std::string(key == "custSupID" ? "relatie \"" : "rekening \"") + id + "\" staat al op " +
+                       problems.WhereRow(it->second.first + 1);
+    what += anyRepeat_ ? "; een kolommenbalans heeft één regel per rekening (tel de saldi samen of zet een rij uit)"
+                       : " met andere gegevens, die dan verloren zouden gaan (maak de rijen gelijk of zet een rij uit)";
+    problems.Add(r + 1, cell.column, what, {});
+    return false;
+  }
+
+ private:
+  bool anyRepeat_;
+  std::map<std::string, std::pair<std::int64_t, Record>> seen_;
+};
+
+// The accounts, journals and relations that journal lines name, by key:
+// the first line of a key gives the row, a later line fills what it left
+// empty, and one that says something else is refused naming both lines,
+// since the table keeps one row per key. They are stored once all lines
+// are read.
+class SideRows {
+ public:
+  SideRows(const char* table, const char* key, std::string_view label) : table_(table), key_(key), label_(label) {}
+  // columns: the column of the table each field came from.
+  void Add(Problems& problems, std::int64_t r, const Record& record, const std::map<std::string, std::int64_t>& columns) {
+    if (!HasKey(record, key_)) return;
+    const std::string& id = record.at(key_).text;
+    auto it = byKey_.find(id);
+    if (it == byKey_.end()) {
+      byKey_.emplace(id, Entry{r, record});
+      order_.push_back(id);
+      return;
+    }
+    for (const auto& [field, v] : record) {
+      if (v.text.empty() && !v.number) continue;
+      Value& kept = it->second.record[field];
+      if (kept.text.empty() && !kept.number) {
+        kept = v;
+      } else if (kept.text != v.text || kept.number != v.number) {
+        const auto column = columns.find(field);
+        if (column == columns.end()) continue;
+        const auto shown = [](const Value& x) { return x.number ? CellNumberText(*x.number) : x.text; };
+        problems.Add(r + 1, column->second,
+                     std::string(label_) + " \"" + id + "\" heeft op " + problems.WhereRow(it->second.row + 1) +
+                         " de waarde \"" + shown(kept) + "\" en hier \"" + shown(v) + "\"; de tabel bewaart één " +
+                         std::string(label_) + " per nummer (maak de rijen gelijk of zet een rij uit)",
+                     {});
+      }
+    }
+  }
+  void Store(Inserts& inserts) const {
+    for (const auto& id : order_) inserts.Run("INSERT OR IGNORE INTO", table_, byKey_.at(id).record);
+  }
+
+ private:
+  struct Entry {
+    std::int64_t row;
+    Record record;
+  };
+  const char* table_;
+  const char* key_;
+  std::string_view label_;
+  std::map<std::string, Entry> byKey_;
+  std::vector<std::string> order_;
+};
 
 // The writers of one table: each row's roles of the list into a record,
 // plus the fixed columns; rows without the key are passed over.
@@ -247,6 +347,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
     db::Transaction tx(conn);
     Inserts inserts(conn);
     Problems problems(in.table, in.sources, in.shownRows);
+    Repeats repeats(false);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
       if (LeftOut(in.table, r)) continue;
@@ -257,7 +358,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
         if (!IsRole(role) || !accepted.count(role)) continue;
         const std::string cell = Cell(in.table, r, c);
         if (special && special(record, role, cell)) {
-          problems.Held(r + 1, c, false);
+          if (!problems.MergedFromAbove(r + 1, c, cell, role)) problems.Held(r + 1, c, false);
           continue;
         }
         const std::size_t before = problems.Count();
@@ -269,6 +370,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
         MissingKey(problems, r, keyCell, key);
         continue;
       }
+      if (!repeats.Check(problems, r, keyCell, key, record)) continue;
       if (problems.Empty()) written += inserts.Run("INSERT OR IGNORE INTO", table, record);
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message(what), 0};
@@ -297,6 +399,8 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
     Inserts inserts(conn);
     Problems problems(in.table, in.sources, in.shownRows);
     const bool hasAmount = std::find(in.roles.begin(), in.roles.end(), "amnt") != in.roles.end();
+    SideRows ledgers("Grootboek", "accID", "rekening"), journals("Dagboek", "jrnID", "dagboek"),
+        relations("Relaties", "custSupID", "relatie");
     ADF::iADFtotal = in.table.rowcount;
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < in.table.rowcount; ++r) {
@@ -308,12 +412,19 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
       std::int64_t plusColumn = -1;
       bool amountNamed = false;  // a problem of an amount cell of the row is named already
       KeyCell account, date;
+      std::map<std::string, std::int64_t> ledgerColumns, journalColumns, relationColumns;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = in.roles[static_cast<std::size_t>(c)];
         if (!IsRole(role)) continue;
         const std::string cell = Cell(in.table, r, c);
+        ledgerColumns[role == "accTp" ? "accTp" : role] = c;
+        journalColumns[role == "jrnDesc" ? "desc" : role] = c;
+        relationColumns[role == "custID" || role == "suplID"       ? "custSupID"
+                        : role == "custName" || role == "suplName" ? "custSupName"
+                                                                   : role] = c;
         const auto number = [&]() -> std::optional<double> {
-          if ((cell.empty() && problems.Unvalued(r + 1, c)) || problems.Held(r + 1, c, true)) {
+          if ((cell.empty() && problems.Unvalued(r + 1, c)) || problems.MergedFromAbove(r + 1, c, cell, "amnt") ||
+              problems.Held(r + 1, c, true)) {
             amountNamed = true;
             return std::nullopt;
           }
@@ -343,7 +454,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
           if (kLedgerColumns.count(role)) ledger[role] = v;
           if (kJournalColumns.count(role)) journal[role] = v;
           if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
-        } else if (problems.Held(r + 1, c, false)) {
+        } else if (problems.MergedFromAbove(r + 1, c, cell, role) || problems.Held(r + 1, c, false)) {
           // An error is no description, type or relation.
         } else if (role == "jrnDesc") {
           journal["desc"] = {cell};
@@ -372,12 +483,17 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
         (*m)["fiscalYear"] = {in.year};
       }
       relation["CUSTstatus"] = {"C"};
+      ledgers.Add(problems, r, ledger, ledgerColumns);
+      journals.Add(problems, r, journal, journalColumns);
+      relations.Add(problems, r, relation, relationColumns);
       if (!problems.Empty()) continue;
       inserts.Run("INSERT INTO", "Transactieregels", line);
-      if (HasKey(ledger, "accID")) inserts.Run("INSERT OR IGNORE INTO", "Grootboek", ledger);
-      if (HasKey(journal, "jrnID")) inserts.Run("INSERT OR IGNORE INTO", "Dagboek", journal);
-      if (HasKey(relation, "custSupID")) inserts.Run("INSERT OR IGNORE INTO", "Relaties", relation);
       ++written;
+    }
+    if (problems.Empty()) {
+      ledgers.Store(inserts);
+      journals.Store(inserts);
+      relations.Store(inserts);
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle rekeningen, datums en bedragen zijn te lezen."), 0};
     database::ThrowIfCancelled(control);
@@ -417,6 +533,7 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
     conn.execute("DELETE FROM Kolommenbalans WHERE companyIdent = ? AND fiscalYear = ?", key.company, key.year);
     Inserts inserts(conn);
     Problems problems(table, in.sources, shownRows);
+    Repeats repeats(true);
     std::int64_t written = 0;
     for (std::int64_t r = 0; r < table.rowcount; ++r) {
       if (LeftOut(table, r)) continue;
@@ -432,8 +549,11 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};
       record["mappingGroup"] = {key.group};
-      if (!HasKey(record, "accID")) MissingKey(problems, r, account, "accID");
-      if (!HasKey(record, "accID") || !problems.Empty()) continue;
+      if (!HasKey(record, "accID")) {
+        MissingKey(problems, r, account, "accID");
+        continue;
+      }
+      if (!repeats.Check(problems, r, account, "accID", record) || !problems.Empty()) continue;
       written += inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle saldi zijn te lezen."), 0};

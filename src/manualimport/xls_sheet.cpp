@@ -263,7 +263,7 @@ class SheetReader {
       throw Failure{"een werkboek van Excel 5.0/95 of ouder wordt niet gelezen; sla het op als Excel 97-2003 of XLSX"};
     std::optional<std::uint32_t> sheetAt;
     std::vector<std::pair<std::uint32_t, std::string>> worksheets;  // of the others, with every
-    std::map<int, bool> customDate;
+    std::map<int, DateShow> customDate;
     std::uint64_t count = 0;
     while (globals.Next(r)) {
       Poll(++count, globals.Offset());
@@ -359,8 +359,9 @@ class SheetReader {
   // A number, or the date its format shows; a date the spreadsheet cannot
   // show keeps its serial and is known as such.
   void AddNumber(SheetCells& sheet, std::uint32_t row, std::uint32_t col, double v, std::uint16_t xf) {
-    const bool isDate = xf < xfIsDate_.size() && xfIsDate_[xf];
-    const auto date = isDate ? SerialDateText(v, date1904_) : std::nullopt;
+    const DateShow show = xf < xfIsDate_.size() ? xfIsDate_[xf] : DateShow{};
+    const bool isDate = show.kind != DateShow::None;
+    const auto date = isDate ? SerialDateText(v, date1904_, show) : std::nullopt;
     Add(sheet, row, col, date ? *date : CellNumberText(v));
     if (!isDate) sheet.numbers.push_back({row, col});
     else if (!date) sheet.held.push_back({{row, col}, SheetCells::HeldKind::NoDate});
@@ -475,7 +476,7 @@ class SheetReader {
   const SheetLimits& limits_;
   const SheetProgress& progress_;
   bool date1904_ = false;
-  std::vector<bool> xfIsDate_;
+  std::vector<DateShow> xfIsDate_;
   CellStore shared_;
   std::uint64_t sharedBytes_ = 0;
   std::uint64_t held_ = 0;

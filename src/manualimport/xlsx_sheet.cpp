@@ -460,11 +460,11 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
     if (ParseEntry(z, part, ev, why) == EntryResult::Failed) return why;
   }
 
-  std::vector<bool> styleIsDate;
+  std::vector<DateShow> styleIsDate;
   {
     std::string part = FolderOf(workbook) + "styles.xml";
     if (auto it = wbRels.byType.find("styles"); it != wbRels.byType.end()) part = it->second;
-    std::map<int, bool> customDate;
+    std::map<int, DateShow> customDate;
     bool inCellXfs = false;
     XmlEvents ev;
     ev.start = [&](std::string_view n, const char** a) {
@@ -574,9 +574,11 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
           text = value.substr(0, 10);
         } else if (type == "n") {
           if (const auto number = ParseDouble(value)) {
-            const bool isDate = style >= 0 && static_cast<std::size_t>(style) < styleIsDate.size() &&
-                                styleIsDate[static_cast<std::size_t>(style)];
-            const auto date = isDate ? SerialDateText(*number, date1904) : std::nullopt;
+            const DateShow show = style >= 0 && static_cast<std::size_t>(style) < styleIsDate.size()
+                                      ? styleIsDate[static_cast<std::size_t>(style)]
+                                      : DateShow{};
+            const bool isDate = show.kind != DateShow::None;
+            const auto date = isDate ? SerialDateText(*number, date1904, show) : std::nullopt;
             text = date ? *date : CellNumberText(*number);
             noDate = isDate && !date;
             numberCell = !isDate;

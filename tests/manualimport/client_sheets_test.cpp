@@ -98,7 +98,7 @@ class ClientSheets : public ::testing::Test {
       M::sMIStartDate = "2024-01-01";
       M::sMIEndDate = "2024-12-31";
       M::fMutationFilelocation = {file_};
-      M::fLedgerFilelocation.reset();
+      M::fLedgerFilelocation = ledger_;
       M::fCustSuplFilelocation.reset();
       M::bMANSkipFirstRow = true;
       ADF::sSHARE = std::string("ok");
@@ -115,8 +115,9 @@ class ClientSheets : public ::testing::Test {
     // a refusal the next set of ticks is tried, as a user would.
     windows_.showMapping = [this] {
       table_ = RowsOfTable();
-      M::sHEAD = roles_;
-      for (const auto& ticks : attempts_) {
+      const bool ledgerPass = M::sIMPtype == "GRB";
+      M::sHEAD = ledgerPass ? ledgerRoles_ : roles_;
+      for (const auto& ticks : ledgerPass ? std::vector<std::set<std::int64_t>>{ledgerTicks_} : attempts_) {
         for (std::int64_t r : ticks) M::DSdata.get()->sData.set(static_cast<std::size_t>((r - 1) * M::DSdata.get()->colcount), "1");
         if (manualimport::WritePass(windows_.runTask, said_)) return;
       }
@@ -193,6 +194,9 @@ class ClientSheets : public ::testing::Test {
   std::vector<std::string> roles_;
   std::vector<std::set<std::int64_t>> attempts_;  // rows (from 1) ticked off per press of "Inlezen"
   test::TableRows table_;                         // the row table the mapping window showed
+  std::optional<std::filesystem::path> ledger_;   // a ledger file read before the lines
+  std::vector<std::string> ledgerRoles_;
+  std::set<std::int64_t> ledgerTicks_;
 };
 
 // As the task window says it: the task, then the writer's or reader's words.
@@ -578,6 +582,325 @@ TEST_F(ClientSheets, AWorkbookWithoutRowsOrWithBrokenXmlIsNamed) {
     EXPECT_FALSE(Run());
     ASSERT_FALSE(said_.messages.empty());
     EXPECT_EQ(said_.messages.front(), c.message);
+  }
+}
+
+
+// --- more shapes: styles, shared strings, rich text and the 1904 count --------
+
+// Number formats a client's sheet uses: a date, a date with a time, a
+// percentage, a euro amount, an accounting format.
+const char kShapeStyles[] =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts count="3">)"
+    R"(<numFmt numFmtId="164" formatCode="dd\-mm\-yyyy"/><numFmt numFmtId="165" formatCode="dd\-mm\-yyyy\ hh:mm"/>)"
+    R"(<numFmt numFmtId="166" formatCode="&quot;&#8364;&quot;\ #,##0.00;[Red]\-&quot;&#8364;&quot;\ #,##0.00"/></numFmts>)"
+    R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/><xf numFmtId="165" applyNumberFormat="1"/>)"
+    R"(<xf numFmtId="10" applyNumberFormat="1"/><xf numFmtId="166" applyNumberFormat="1"/><xf numFmtId="44" applyNumberFormat="1"/>)"
+    R"(</cellXfs></styleSheet>)";
+
+std::string Styled(const std::string& ref, int style, const std::string& inner, const std::string& type = "") {
+  return R"(<c r=")" + ref + R"(" s=")" + std::to_string(style) + '"' + (type.empty() ? "" : R"( t=")" + type + '"') + ">" +
+         inner + "</c>";
+}
+
+void WriteShapeBook(const std::filesystem::path& file, const std::vector<std::string>& rows, const std::string& shared,
+                    bool date1904, const std::vector<std::string>& merged = {}) {
+  std::string sheet =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  for (const auto& r : rows) sheet += r;
+  sheet += "</sheetData>";
+  if (!merged.empty()) {
+    sheet += "<mergeCells>";
+    for (const auto& m : merged) sheet += R"(<mergeCell ref=")" + m + R"("/>)";
+    sheet += "</mergeCells>";
+  }
+  sheet += "</worksheet>";
+  std::map<std::string, std::string> parts{{"xl/worksheets/sheet1.xml", sheet}, {"xl/styles.xml", kShapeStyles}};
+  parts["xl/sharedStrings.xml"] =
+      R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + shared + "</sst>";
+  if (date1904)
+    parts["xl/workbook.xml"] =
+        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><workbookPr date1904="1"/><sheets>)"
+        R"(<sheet name="Blad1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+  test::WriteXlsxParts(file, parts);
+}
+
+// A journal as a client's spreadsheet holds it: shared strings with rich
+// text runs and Alt+Enter breaks, a date with a time, percentages, euro and
+// accounting formats, a shared formula, a formula giving text, a number
+// cell as account, texts that look like numbers and dates. In the 1900 and
+// the 1904 count, every cell is stored as the sheet holds it.
+TEST_F(ClientSheets, FormattedCellsRichTextAndBothDateCountsAreStoredAsTheSheetHoldsThem) {
+  const std::string shared =
+      "<si><t>Datum</t></si><si><t>Rekening</t></si><si><t>Omschrijving</t></si><si><t>Bedrag</t></si>"
+      "<si><t>Aantal</t></si>"
+      // 5: rich text over a line break, with a phonetic run that is no text
+      R"(<si><r><rPr><b/></rPr><t>Huur</t></r><r><t xml:space="preserve">&#10;januari</t></r><rPh sb="0" eb="1"><t>x</t></rPh></si>)"
+      "<si><t>4000</t></si><si><t>0100</t></si><si><t>31-01-2024</t></si><si><t>1.234,50</t></si>"  // 6..9
+      "<si><t>(0,30)</t></si>";                                                                       // 10
+  const auto rows = [](int offset) {
+    const auto serial = [offset](int s) { return std::to_string(s - offset); };
+    return std::vector<std::string>{
+        Row(1, {Styled("A1", 0, "<v>0</v>", "s"), Styled("B1", 0, "<v>1</v>", "s"), Styled("C1", 0, "<v>2</v>", "s"),
+                Styled("D1", 0, "<v>3</v>", "s"), Styled("E1", 0, "<v>4</v>", "s")}),
+        Row(2, {Styled("A2", 2, "<v>" + serial(45322) + ".75</v>"), Styled("B2", 0, "<v>6</v>", "s"),
+                Styled("C2", 0, "<v>5</v>", "s"), Styled("D2", 4, "<v>1234.5</v>"), Styled("E2", 3, "<v>0.21</v>")}),
+        Row(3, {Styled("A3", 1, "<v>" + serial(45323) + "</v>"), Styled("B3", 0, "<v>1000</v>"),
+                Styled("C3", 0, R"(<is><r><t>Kas</t></r><r><t xml:space="preserve">_x000D_&#10;opname</t></r></is>)", "inlineStr"),
+                Styled("D3", 4, R"(<f t="shared" ref="D3:D4" si="0">-D2</f><v>-1234.5</v>)"), Styled("E3", 3, "<v>1.5</v>")}),
+        Row(4, {Styled("A4", 0, "<v>8</v>", "s"), Styled("B4", 0, "<v>7</v>", "s"),
+                Styled("C4", 0, R"(<f>"Afr"&amp;"onding"</f><v>Afronding</v>)", "str"),
+                Styled("D4", 5, R"(<f t="shared" si="0"/><v>0.30000000000000004</v>)"), Styled("E4", 0, "<v>0.125</v>")}),
+        Row(5, {Styled("A5", 1, "<v>" + serial(45657) + "</v>"), Styled("B5", 0, "<v>1000</v>"),
+                Styled("C5", 0, "<v>9</v>", "s"), Styled("D5", 0, "<v>10</v>", "s")})};
+  };
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 1234.5, 0.21},
+                                   {"2024-02-01", "1000", "Kas\r\nopname", -1234.5, 1.5},
+                                   {"2024-01-31", "0100", "Afronding", 0.30000000000000004, 0.125},
+                                   {"2024-12-31", "1000", "1.234,50", -0.3, std::nullopt}};
+  for (const bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904 ? "1904" : "1900");
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    file_ = dir_ / "opmaak.xlsx";
+    WriteShapeBook(file_, rows(date1904 ? 1462 : 0), shared, date1904);
+    roles_ = {"", "trDt", "accID", "desc", "amnt", "qntity"};
+    attempts_ = {{1}};
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines);
+    ExpectTrialBalance(lines);
+  }
+}
+
+// A merged range that runs down over lines shows its first cell's value on
+// every line, but only that line holds it: in any mapped role the lines
+// below are refused by their cells, never stored without it. A title merged
+// across the columns of its own row is ticked off as any title.
+TEST_F(ClientSheets, CellsUnderARangeMergedFromALineAboveAreRefusedInEveryRole) {
+  const std::vector<std::string> rows = {
+      Row(1, {Text("A1", "Grootboekkaart 4000 Huur")}),
+      Row(2, {Text("A2", "Rekening"), Text("B2", "Datum"), Text("C2", "Omschrijving"), Text("D2", "Bedrag"),
+              Text("E2", "Boekstuk")}),
+      Row(3, {Text("A3", "4000"), Date("B3", "45322"), Text("C3", "Huur Q1"), Number("D3", "600"), Text("E3", "M1")}),
+      Row(4, {Text("A4", "4000"), Date("B4", "45351"), Blank("C4"), Number("D4", "600"), Blank("E4")}),
+      Row(5, {Text("A5", "4000"), Date("B5", "45382"), Blank("C5"), Number("D5", "600"), Text("E5", "M2")}),
+      Row(6, {Text("A6", "1000"), Date("B6", "45382"), Text("C6", "Huur Q1"), Number("D6", "-1800"), Text("E6", "M2")})};
+  const std::vector<std::string> merged = {"A1:E1", "C3:C5", "E3:E4"};
+  file_ = dir_ / "kaart.xlsx";
+  WriteBook(file_, rows, merged);
+  roles_ = {"", "accID", "trDt", "desc", "amnt", "docRef"};
+  attempts_ = {{1, 2}};
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_EQ(said_.messages.front(),
+            std::string(kRefused) + "\ncel C4 van blad Blad1 in kaart.xlsx: waarde ontbreekt (lege cel)" + Merged("C3:C5") +
+                "\ncel E4 van blad Blad1 in kaart.xlsx: waarde ontbreekt (lege cel)" + Merged("E3:E4") +
+                "\ncel C5 van blad Blad1 in kaart.xlsx: waarde ontbreekt (lege cel)" + Merged("C3:C5"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+
+  // Without the down-running ranges, the same card is stored whole.
+  said_.messages.clear();
+  WriteBook(file_, rows, {"A1:E1"});
+  ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur Q1", 600},
+                                   {"2024-02-29", "4000", "", 600},
+                                   {"2024-03-31", "4000", "", 600},
+                                   {"2024-03-31", "1000", "Huur Q1", -1800}};
+  ExpectStored(lines);
+  ExpectTrialBalance(lines);
+}
+
+// A key twice in one file: the tables keep one row per key, so a second
+// balance of an account, or a second ledger row saying something else, is
+// refused naming both rows; a ledger row repeated as it stands is stored once.
+TEST_F(ClientSheets, AKeyRepeatedInOneFileIsRefusedNamingBothRows) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  file_ = dir_ / "saldi.xlsx";
+  roles_ = {"", "accID", "accDesc", "AmtCurrent"};
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string message;
+  } balances[] = {
+      {"an account with two balances",
+       {Row(1, {Text("A1", "1000"), Text("B1", "Kas"), Number("C1", "100")}),
+        Row(2, {Text("A2", "4000"), Text("B2", "Huur"), Number("C2", "600")}),
+        Row(3, {Text("A3", "4000"), Text("B3", "Huur"), Number("C3", "-700")})},
+       "cel A3 van blad Blad1 in saldi.xlsx: rekening \"4000\" staat al op rij 2 van saldi.xlsx; een kolommenbalans "
+       "heeft één regel per rekening (tel de saldi samen of zet een rij uit)"},
+      {"the same line twice", 
+       {Row(1, {Number("A1", "4000"), Text("B1", "Huur"), Number("C1", "600")}),
+        Row(2, {Text("A2", " 4000 "), Text("B2", "Huur"), Number("C2", "600")})},
+       "cel A2 van blad Blad1 in saldi.xlsx: rekening \"4000\" staat al op rij 1 van saldi.xlsx; een kolommenbalans "
+       "heeft één regel per rekening (tel de saldi samen of zet een rij uit)"},
+  };
+  for (const auto& b : balances) {
+    SCOPED_TRACE(b.name);
+    said_.messages.clear();
+    WriteBook(file_, b.rows);
+    attempts_ = {{}};
+    manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G"}, said_);
+    EXPECT_EQ(said_.messages, (std::vector<std::string>{
+                                  "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het "
+                                  "bestand aan:\n" + b.message}));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM Kolommenbalans"), (Rows{{"0"}}));
+  }
+  std::filesystem::remove(dir_ / "data.sqlite");
+
+  // The ledger file of a manual import, read before the lines.
+  ledger_ = dir_ / "rekeningen.xlsx";
+  ledgerRoles_ = {"", "accID", "accDesc"};
+  ledgerTicks_ = {};
+  const auto lines = dir_ / "boek.xlsx";
+  WriteBook(lines, {Row(1, {Date("A1", "45322"), Text("B1", "4000"), Number("C1", "600")}),
+                    Row(2, {Date("A2", "45322"), Text("B2", "1000"), Number("C2", "-600")})});
+  file_ = lines;
+  roles_ = {"", "trDt", "accID", "amnt"};
+  attempts_ = {{}};
+  WriteBook(*ledger_, {Row(1, {Text("A1", "4000"), Text("B1", "Huur")}), Row(2, {Text("A2", "1000"), Text("B2", "Kas")}),
+                       Row(3, {Text("A3", "4000"), Text("B3", "Huur kantoor")})});
+  said_.messages.clear();
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_NE(said_.messages.front().find(
+                "Niet alle waarden zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\ncel A3 "
+                "van blad Blad1 in rekeningen.xlsx: rekening \"4000\" staat al op rij 1 van rekeningen.xlsx met andere "
+                "gegevens, die dan verloren zouden gaan (maak de rijen gelijk of zet een rij uit)"),
+            std::string::npos)
+      << said_.messages.front();
+
+  WriteBook(*ledger_, {Row(1, {Text("A1", "4000"), Text("B1", "Huur")}), Row(2, {Text("A2", "1000"), Text("B2", "Kas")}),
+                       Row(3, {Text("A3", "4000"), Text("B3", "Huur")})});
+  said_.messages.clear();
+  std::filesystem::remove(dir_ / "data.sqlite");
+  ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+  EXPECT_EQ(Query("SELECT accID, accDesc FROM Grootboek ORDER BY accID"), (Rows{{"1000", "Kas"}, {"4000", "Huur"}}));
+  ExpectTrialBalance({{"2024-01-31", "4000", "", 600}, {"2024-01-31", "1000", "", -600}});
+}
+
+// One CSV file saved every way a spreadsheet or editor saves it: CR LF, LF
+// or CR between rows (a quoted description holding the other kinds), UTF-8
+// with and without its mark, windows-1252; each stores the same lines, with
+// texts that look like numbers or dates kept as the text they are.
+TEST_F(ClientSheets, ACsvSavedWithAnyLineEndAndEncodingStoresTheSameLines) {
+  const auto file = [](const std::string& end, const std::string& inner, bool utf8, bool mark) {
+    std::string t = std::string(mark ? "\xEF\xBB\xBF" : "") + "Datum;Rekening;Omschrijving;Bedrag;Aantal" + end +
+                    "31-01-2024;0100;\"Huur" + inner + "januari\";\xE2\x82\xAC 1.234,50;0,125" + end +
+                    "31-01-2024;4000;\"1.234,50\";-1.234,5;\"1,5\"" + end +
+                    "2024-02-01;1630;\"Caf\xC3\xA9" + inner + "\"\"De Ster\"\";\";(0,30);" + end +
+                    "01-02-2024;1000;'0012;0,30;12" + end;
+    if (!utf8)
+      for (const auto& [u, cp] : {std::pair<std::string, std::string>{"\xE2\x82\xAC", "\x80"}, {"\xC3\xA9", "\xE9"}})
+        for (std::size_t at; (at = t.find(u)) != std::string::npos;) t.replace(at, u.size(), cp);
+    return t;
+  };
+  const auto lines = [](const std::string& inner) {
+    return std::vector<Line>{{"2024-01-31", "0100", "Huur" + inner + "januari", 1234.5, 0.125},
+                             {"2024-01-31", "4000", "1.234,50", -1234.5, 1.5},
+                             {"2024-02-01", "1630", "Caf\xC3\xA9" + inner + "\"De Ster\";", -0.3, std::nullopt},
+                             {"2024-02-01", "1000", "'0012", 0.3, 12}};
+  };
+  const struct {
+    const char* name;
+    std::string end, inner;
+    bool utf8, mark;
+  } cases[] = {
+      {"CR LF, LF inside, UTF-8 with its mark", "\r\n", "\n", true, true},
+      {"CR LF, CR LF inside, UTF-8 without a mark", "\r\n", "\r\n", true, false},
+      {"LF, LF inside, windows-1252", "\n", "\n", false, false},
+      {"CR (an old Mac), CR inside, windows-1252", "\r", "\r", false, false},
+      {"LF, CR LF inside, UTF-8 with its mark", "\n", "\r\n", true, true},
+  };
+  file_ = dir_ / "mutaties.csv";
+  roles_ = {"", "trDt", "accID", "desc", "amnt", "qntity"};
+  attempts_ = {{1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    test::WriteFile(file_, file(c.end, c.inner, c.utf8, c.mark));
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines(c.inner));
+    ExpectTrialBalance(lines(c.inner));
+  }
+}
+
+// Cells a sheet shows but that hold no value to store, in an Excel 97-2003
+// and in an XLSX workbook: errors of formulas, a formula without its value;
+// each is named by its cell, in whatever role it is mapped.
+TEST_F(ClientSheets, ErrorCellsAreRefusedByTheirCellInEveryRole) {
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string named;
+  } cases[] = {
+      {"#DIV/0! as an amount",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), Text("C1", "Huur"),
+                R"(<c r="D1" s="3" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"})},
+       "cel D1 van blad Blad1 in fout.xlsx bevat de foutwaarde #DIV/0!"},
+      {"#N/A as a description",
+       {Row(1, {Date("A1", "45322"), Text("B1", "4000"), R"(<c r="C1" t="e"><f>VLOOKUP(B1,X:Y,2,0)</f><v>#N/A</v></c>)",
+                Number("D1", "10")})},
+       "cel C1 van blad Blad1 in fout.xlsx bevat de foutwaarde #N/A"},
+      {"#REF! as an account",
+       {Row(1, {Date("A1", "45322"), R"(<c r="B1" t="e"><f>#REF!</f><v>#REF!</v></c>)", Text("C1", "Huur"),
+                Number("D1", "10")})},
+       "cel B1 van blad Blad1 in fout.xlsx bevat de foutwaarde #REF!"},
+      {"a formula never calculated as a date",
+       {Row(1, {R"(<c r="A1" s="1"><f>TODAY()</f></c>)", Text("B1", "4000"), Text("C1", "Huur"), Number("D1", "10")})},
+       "cel A1 van blad Blad1 in fout.xlsx: formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en "
+       "sla het opnieuw op)"},
+  };
+  file_ = dir_ / "fout.xlsx";
+  roles_ = {"", "trDt", "accID", "desc", "amnt"};
+  attempts_ = {{}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    said_.messages.clear();
+    WriteBook(file_, c.rows);
+    EXPECT_FALSE(Run());
+    ASSERT_FALSE(said_.messages.empty());
+    EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\n" + c.named);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+  }
+
+  // Excel 97-2003: a formula's error as amount, and a formula's text with
+  // an Alt+Enter break stored whole once the error is mended; in the 1904
+  // count too.
+  using C = test::XlsCell;
+  const auto book = [](bool error, bool date1904) {
+    std::vector<C> cells = {{0, 0, C::Date, date1904 ? 45322.0 - 1462 : 45322.0}, {0, 1, C::Text, 0, "4000"},
+                            {0, 2, C::FormulaText, 0, "Huur\njanuari"},
+                            {1, 0, C::Date, date1904 ? 45323.5 - 1462 : 45323.5}, {1, 1, C::Number, 1000},
+                            {1, 2, C::WideText, 2, "Caf\xC3\xA9\nDe Ster"}, {1, 3, C::Number, -100.0 / 3}};
+    cells.push_back(error ? C{0, 3, C::FormulaError} : C{0, 3, C::FormulaNumber, 100.0 / 3});
+    std::string bytes = test::XlsWorkbook(cells);
+    if (date1904) {
+      const std::string mode("\x22\x00\x02\x00\x00\x00", 6);
+      const auto at = bytes.find(mode);
+      if (at != std::string::npos) bytes[at + 4] = 1;
+    }
+    return bytes;
+  };
+  file_ = dir_ / "oud.xls";
+  said_.messages.clear();
+  test::WriteFile(file_, book(true, false));
+  EXPECT_FALSE(Run());
+  ASSERT_FALSE(said_.messages.empty());
+  EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\ncel D1 van blad Blad1 in oud.xls bevat de foutwaarde #DIV/0!");
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 100.0 / 3},
+                                   {"2024-02-01", "1000", "Caf\xC3\xA9\nDe Ster", -100.0 / 3}};
+  for (const bool date1904 : {false, true}) {
+    SCOPED_TRACE(date1904 ? "1904" : "1900");
+    said_.messages.clear();
+    std::filesystem::remove(dir_ / "data.sqlite");
+    test::WriteFile(file_, book(false, date1904));
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored(lines);
+    ExpectTrialBalance(lines);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
 #include "manualimport/xls_fixture.h"
+#include "manualimport/sheet_cells.h"
 #include "manualimport/xls_sheet.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/temp_dir.h"
@@ -139,6 +140,45 @@ TEST_F(LineReaders, EmptyFilesGiveOnlyTheMarkColumn) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}}));
 }
 
+// A date-formatted number shows what its format shows: the day, the day
+// with its time, or a time only; AM/PM and "m" between hours and seconds
+// are no month.
+TEST(SheetDates, ANumberShowsWhatItsFormatShows) {
+  using manualimport::DateFormatCode;
+  using manualimport::SerialDateText;
+  const struct {
+    const char* code;
+    double serial;
+    const char* shown;  // "" for no date
+  } cases[] = {
+      {"dd-mm-yyyy", 45322.75, "2024-01-31"},
+      {"d/m/yy h:mm", 45322.75, "2024-01-31 18:00"},
+      {"dd-mm-yyyy hh:mm:ss", 45322.5000115741, "2024-01-31 12:00:01"},
+      {"dd-mm-yyyy hh:mm", 45322.9999999, "2024-02-01"},  // rounds to midnight
+      {"[$-413]d mmmm yyyy", 45322, "2024-01-31"},
+      {"h:mm", 0.5, "12:00"},
+      {"h:mm AM/PM", 45322.75, "18:00"},
+      {"mm:ss", 0.0006944444444, "00:01:00"},
+      {"[h]:mm", 1.5, "36:00"},
+      {"[Red]dd-mm-yyyy;@", 45322, "2024-01-31"},
+      {"dd-mm-yyyy", 60, ""},
+      {"dd-mm-yyyy hh:mm", 0.5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto show = DateFormatCode(c.code);
+    ASSERT_NE(show.kind, manualimport::DateShow::None);
+    EXPECT_EQ(SerialDateText(c.serial, false, show).value_or(""), c.shown);
+  }
+  for (const char* number : {"0.00", "#,##0.00 \"d\"", "\"\u20AC\" #,##0.00;[Red]-\"\u20AC\" #,##0.00", "0%", "General", "0.00E+00"})
+    EXPECT_EQ(DateFormatCode(number).kind, manualimport::DateShow::None) << number;
+  // Built-in formats: 14 a day, 22 a day and time, 20 a time.
+  EXPECT_EQ(SerialDateText(45322.75, false, manualimport::BuiltInDateFormat(14)).value_or(""), "2024-01-31");
+  EXPECT_EQ(SerialDateText(45322.75, false, manualimport::BuiltInDateFormat(22)).value_or(""), "2024-01-31 18:00");
+  EXPECT_EQ(SerialDateText(45322.75, false, manualimport::BuiltInDateFormat(20)).value_or(""), "18:00");
+  EXPECT_EQ(SerialDateText(43860.75, true, manualimport::BuiltInDateFormat(22)).value_or(""), "2024-01-31 18:00");
+}
+
 // Cells of every kind, written by hand so that each kind is certain.
 TEST_F(LineReaders, XlsxCellsByKind) {
   const std::string styles =
@@ -163,7 +203,7 @@ TEST_F(LineReaders, XlsxCellsByKind) {
                                         {"", "", "tekst", "rijk opgemaakt", "in\rline_x_x", "", ""},
                                         {"", "", "1234,5", "1234", "-7,5", "0,25", "0,004"},
                                         // Serial 60 is no day: its number stays, known as such.
-                                        {"", "", "2024-03-31", "2024-03-31", "2,5", "60", ""},
+                                        {"", "", "2024-03-31", "2024-03-31 18:00", "2,5", "60", ""},
                                         {"", "", "WAAR", "#DIV/0!", "   ", "", ""},
                                         {"1", "", "", "", "", "", ""},
                                         {"", "", "", "", "formule", "", ""},

@@ -43,22 +43,43 @@ class TableWriters : public ::testing::Test {
 };
 
 TEST_F(TableWriters, JournalLinesWithTheirAccountsJournalsAndRelations) {
-  const Dataset t = Table({
+  const std::vector<std::string> roles{"", "trDt", "accID", "accDesc", "amnt", "jrnID", "jrnDesc", "custID", "suplID", "custName", "accTp"};
+  // A later line that gives an account or journal other details than the
+  // first would lose them, as the tables keep one row per number.
+  const Dataset differing = Table({
       {"", "31-12-2024", "1000", "Kas", "1.234,56", "MEM", "Memoriaal", "", "K100", "Klant A", "Balans"},
       {"0", "2024-12-30", "1000", "Kas anders", "-1.234,56", "MEM", "Ander", "D7", "", "", "kosten"},
+  });
+  auto out = manualimport::SchrijfTransactieData(file_, {differing, roles, "BV1", "2024"}, control_);
+  EXPECT_EQ(out.end, End::Failed);
+  const std::string tail = "; de tabel bewaart één ";
+  EXPECT_EQ(out.error,
+            "Niet alle rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het "
+            "bestand aan:\nrij 2, kolom DATA003: rekening \"1000\" heeft op rij 1 de waarde \"Kas\" en hier \"Kas anders\"" +
+                tail + "rekening per nummer (maak de rijen gelijk of zet een rij uit)\nrij 2, kolom DATA010: rekening \"1000\" "
+                "heeft op rij 1 de waarde \"B\" en hier \"P\"" + tail +
+                "rekening per nummer (maak de rijen gelijk of zet een rij uit)\nrij 2, kolom DATA006: dagboek \"MEM\" heeft "
+                "op rij 1 de waarde \"Memoriaal\" en hier \"Ander\"" + tail +
+                "dagboek per nummer (maak de rijen gelijk of zet een rij uit)");
+  EXPECT_EQ(Query("SELECT (SELECT count(*) FROM Transactieregels) + (SELECT count(*) FROM Grootboek)"), (Rows{{"0"}}));
+
+  // Left empty on a later line, the details are the first line's; given
+  // only on a later line, they are that line's.
+  const Dataset t = Table({
+      {"", "31-12-2024", "1000", "", "1.234,56", "MEM", "Memoriaal", "", "K100", "", "Balans"},
+      {"0", "2024-12-30", "1000", "Kas", "-1.234,56", "MEM", "", "D7", "", "", ""},
       {"1", "kop", "rekening", "", "bedrag", "", "", "", "", "", ""},
       {"", "20241229", " 8000 ", "", "0,00", "", "", "", " ", "", ""},
-      {"", "1/2/2024", "1300", "", "100-", "", "", "", "", "", ""},
+      {"", "1/2/2024", "1300", "", "100-", "", "", "K100", "", "Klant A", ""},
   });
-  const std::vector<std::string> roles{"", "trDt", "accID", "accDesc", "amnt", "jrnID", "jrnDesc", "custID", "suplID", "custName", "accTp"};
-  const auto out = manualimport::SchrijfTransactieData(file_, {t, roles, "BV1", "2024"}, control_);
+  out = manualimport::SchrijfTransactieData(file_, {t, roles, "BV1", "2024"}, control_);
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(out.count, 4);
   EXPECT_EQ(Query("SELECT trDt, accID, amnt, amntTp, jrnID, custSupID, desc, companyIdent, fiscalYear FROM Transactieregels ORDER BY rowid"),
             (Rows{{"2024-12-31", "1000", "1234.56", "D", "MEM", "K100", "<null>", "BV1", "2024"},
                   {"2024-12-30", "1000", "1234.56", "C", "MEM", "D7", "<null>", "BV1", "2024"},
                   {"2024-12-29", "8000", "0.0", "C", "", "<null>", "<null>", "BV1", "2024"},
-                  {"2024-02-01", "1300", "100.0", "C", "", "<null>", "<null>", "BV1", "2024"}}));
+                  {"2024-02-01", "1300", "100.0", "C", "", "K100", "<null>", "BV1", "2024"}}));
   EXPECT_EQ(Query("SELECT * FROM Grootboek ORDER BY accID"),
             (Rows{{"1000", "Kas", "B", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"},
                   {"1300", "", "", "<null>", "<null>", "<null>", "<null>", "<null>", "BV1", "2024"},
@@ -176,9 +197,19 @@ TEST_F(TableWriters, AFailingStatementKeepsNoRowOfTheRun) {
 }
 
 TEST_F(TableWriters, LedgerAndRelationTables) {
-  const Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
-                                {"1", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
+  // A second row of an account that says something else would be lost: it
+  // is refused until it is ticked off.
+  Dataset ledger = Table({{"", " 1000 ", "Kas", "balans"}, {"", "1000", "Dubbel", "P"}, {"1", "2000", "uit", ""},
+                          {"1", "   ", "leeg", ""}, {"", "4000", "Kosten", "Memo"}});
   auto out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_EQ(out.error,
+            "Niet alle waarden zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\nrij 2, kolom "
+            "DATA001: rekening \"1000\" staat al op rij 1 met andere gegevens, die dan verloren zouden gaan (maak de "
+            "rijen gelijk of zet een rij uit)");
+  EXPECT_EQ(Query("SELECT count(*) FROM Grootboek"), (Rows{{"0"}}));
+  ledger.sData.set(static_cast<std::size_t>(ledger.colcount), "1");
+  out = manualimport::SchrijfGrootboekTabel(file_, {ledger, {"", "accID", "accDesc", "accTp"}, "B", "2024"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT accID, accDesc, accTp, leadCode, companyIdent, fiscalYear FROM Grootboek ORDER BY accID"),
             (Rows{{"1000", "Kas", "B", "<null>", "B", "2024"}, {"4000", "Kosten", "Memo", "<null>", "B", "2024"}}));
@@ -195,7 +226,7 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
     db::Connection c(file_);
     c.exec("INSERT INTO Kolommenbalans VALUES ('1','oud',NULL,1,2,'G','B','2024'), ('1','ander jaar',NULL,5,6,'G','B','2023')");
   }
-  const Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
+  Dataset t = Table({{"", "1000", "Kas", "1.234,56", "-1.000,00"}, {"", "1000", "dubbel", "1", "1"}, {"", "2000", "Bank", "250", ""}});
   // Without an account column nothing is deleted.
   auto out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   EXPECT_EQ(out.end, End::Failed);
@@ -208,6 +239,12 @@ TEST_F(TableWriters, TrialBalanceReplacesItsCompanyAndYearOrNothing) {
   EXPECT_EQ(out.end, End::Failed);
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
 
+  // A second balance of an account: nothing deleted.
+  out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
+  EXPECT_EQ(out.end, End::Failed);
+  EXPECT_NE(out.error.find("rij 2, kolom DATA001: rekening \"1000\" staat al op rij 1; een kolommenbalans heeft één regel"), std::string::npos) << out.error;
+  EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY rowid"), before);
+  t.sData.set(static_cast<std::size_t>(t.colcount), "1");
   out = manualimport::SchrijfKolommenbalansTabel(file_, t, {"", "accID", "accDesc", "AmtCurrent", "AmtPrevious"}, sorvex::TrialBalanceKey{"B", "2024", "G2"});
   ASSERT_EQ(out.end, End::Completed) << out.error;
   EXPECT_EQ(Query("SELECT * FROM Kolommenbalans ORDER BY fiscalYear, accID"),

@@ -278,4 +278,72 @@ TEST_F(MappingWindow, AJournalWithTitleHeadsAndTotalsIsMappedTickedAndWritten) {
   M::DSsources = std::make_shared<const manualimport::RowSources>();
 }
 
+// A ledger card whose description is merged down over two lines, driven
+// through the window: the line under the merge is refused by its cell; the
+// user ticks it off, and the other lines are stored with the time of day
+// their date cell shows.
+TEST_F(MappingWindow, ADescriptionMergedDownOverLinesIsRefusedByItsCell) {
+  const auto book = dir_ / "kaart.xlsx";
+  const auto text = [](const char* ref, const char* t) {
+    return std::string(R"(<c r=")") + ref + R"(" t="inlineStr"><is><t>)" + t + "</t></is></c>";
+  };
+  const auto number = [](const char* ref, const char* v, int style = 0) {
+    return std::string(R"(<c r=")") + ref + R"(" s=")" + std::to_string(style) + R"("><v>)" + v + "</v></c>";
+  };
+  test::WriteXlsxParts(
+      book,
+      {{"xl/styles.xml", R"(<styleSheet><cellXfs><xf numFmtId="0"/><xf numFmtId="22"/></cellXfs></styleSheet>)"},
+       {"xl/worksheets/sheet1.xml",
+        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        "<row r=\"1\">" + text("A1", "Datum") + text("B1", "Rekening") + text("C1", "Omschrijving") + text("D1", "Bedrag") +
+            "</row><row r=\"2\">" + number("A2", "45322.75", 1) + text("B2", "4000") + text("C2", "Huur") +
+            number("D2", "600") + "</row><row r=\"3\">" + number("A3", "45351", 1) + text("B3", "4000") +
+            "<c r=\"C3\"/>" + number("D3", "600") + "</row><row r=\"4\">" + number("A4", "45351", 1) +
+            text("B4", "1000") + text("C4", "Kas") + number("D4", "-600") +
+            "</row></sheetData><mergeCells><mergeCell ref=\"C2:C3\"/></mergeCells></worksheet>"}});
+  database::TaskControl control;
+  manualimport::LinePassResult read = manualimport::ReadLineFiles({book}, false, control);
+  ASSERT_EQ(read.end, database::TaskEnd::Completed) << read.error;
+  M::DSdata = std::make_shared<Dataset>(std::move(read.table));
+  M::DSsources = std::make_shared<const manualimport::RowSources>(std::move(read.sources));
+  M::fManualFiles = {book};
+  M::sIMPtype = "MUT";
+  std::vector<std::string> taskMessages;
+  WindowMANUALimpMutations w(nullptr, [&taskMessages] {
+    filters::TaskState state;
+    const std::int64_t code = DECLenFUNCTIES::iTaskprogressBar.load();
+    filters::OpenTask(code, state);
+    filters::TaskResult r = filters::RunTaskCode(code, state);
+    if (!r.message.empty()) taskMessages.push_back(r.message);
+    return r;
+  });
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.LBdataIN->item(1, 1)->text(), "2024-01-31 18:00");
+  ChooseRole(w, 1, "Datum", "Boekdatum (trDt)");
+  ChooseRole(w, 2, "Grootboek", "Rekening ID (accID)");
+  ChooseRole(w, 3, "Transactiedetails", "Regelomschrijving (desc)");
+  ChooseRole(w, 4, "Bedragen", "Bedrag (amnt)");
+  const auto tick = [&w](int row) {
+    w.LBdataIN->setCurrentCell(row, 0);
+    QTest::keyClick(w.LBdataIN, Qt::Key_Space);
+  };
+  tick(0);
+  QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+  EXPECT_EQ(taskMessages, (std::vector<std::string>{
+                              "De taak \"Importeren en converteren naar database\" is mislukt: Niet alle "
+                              "rekeningen, datums en bedragen zijn te lezen. Er is niets ingelezen. Zet de rij "
+                              "uit of pas het bestand aan:\ncel C3 van blad Blad1 in kaart.xlsx: waarde ontbreekt "
+                              "(lege cel); de cel hoort bij de samengevoegde cellen C2:C3, waarvan alleen de eerste "
+                              "cel de waarde heeft (maak de samenvoeging ongedaan en vul elke rij)"}));
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  tick(2);
+  QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  db::Connection c(M::fTargetDatabase);
+  EXPECT_EQ(test::QueryRows(c, "SELECT trDt, accID, desc, amnt, amntTp FROM Transactieregels ORDER BY rowid"),
+            (test::Rows{{"2024-01-31", "4000", "Huur", "600.0", "D"}, {"2024-02-29", "1000", "Kas", "600.0", "C"}}));
+  M::DSsources = std::make_shared<const manualimport::RowSources>();
+}
+
 }  // namespace
