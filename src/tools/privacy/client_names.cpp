@@ -153,16 +153,37 @@ std::vector<ClientName> NamesFromPath(std::string_view path) {
     folders.push_back(name);
   }
   std::vector<ClientName> out;
-  // The folder above the first that names a year; without one, the file's
-  // own folder.
+  // The client's folder: the nearest above the first folder that names a
+  // year (above the file without one). A folder named like a common word
+  // ("Export", "Kas") counts where it stands right below a clients' folder;
+  // nothing at or above a clients' or a user's home folder names the client.
+  const auto rootWord = [](const std::string& f) {
+    static const std::set<std::string> roots = {"klanten", "klant", "clients", "client", "dossiers", "relaties"};
+    const std::vector<std::string> t = Tokens(f);
+    return t.size() == 1 && roots.count(t[0]) > 0;
+  };
+  const auto homeWord = [](const std::string& f) {
+    static const std::set<std::string> homes = {"home", "users", "gebruikers"};
+    const std::vector<std::string> t = Tokens(f);
+    return t.size() == 1 && homes.count(t[0]) > 0;
+  };
+  const auto nearestAbove = [&](std::size_t end) -> std::string {
+    for (std::size_t i = end; i-- > 0;) {
+      const std::string& f = folders[i];
+      if (rootWord(f) || (i > 0 && homeWord(folders[i - 1]))) return {};
+      if (!IsCommonWording(f) && LongEnough(f)) return f;
+      if (i > 0 && rootWord(folders[i - 1]) && LongEnough(f)) return f;
+    }
+    return {};
+  };
   std::string folder;
   const auto year = std::find_if(folders.begin(), folders.end(), [](const std::string& f) { return NamesAYear(f); });
-  if (year != folders.end()) {
-    if (year != folders.begin()) folder = *(year - 1);
-  } else if (!folders.empty()) {
-    folder = folders.back();
-  }
-  if (LongEnough(folder) && !IsCommonWording(folder)) out.push_back({folder, ClientName::From::Folder});
+  const auto at = static_cast<std::size_t>(year - folders.begin());
+  folder = nearestAbove(at);
+  // "Klanten/2024/Bakker/": the client's folder below the year.
+  for (std::size_t i = at + 1; folder.empty() && i < folders.size(); ++i)
+    if (!IsCommonWording(folders[i]) && LongEnough(folders[i])) folder = folders[i];
+  if (!folder.empty()) out.push_back({folder, ClientName::From::Folder});
   const std::string stem = split.stem().string();
   if (LongEnough(stem) && !IsCommonWording(stem)) out.push_back({stem, ClientName::From::FileName});
   return out;
@@ -190,6 +211,9 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
       if (c.columnExists("Algemeen", column))
         header(std::string("SELECT DISTINCT ") + column + " FROM Algemeen ORDER BY rowid");
   }
+  // A payroll file's employer.
+  if (c.tableExists("Inhoudingsplichtige") && c.columnExists("Inhoudingsplichtige", "Nm"))
+    header("SELECT DISTINCT Nm FROM Inhoudingsplichtige ORDER BY rowid");
   if (c.tableExists("Administraties") && c.columnExists("Administraties", "companyName"))
     header("SELECT DISTINCT companyName FROM Administraties ORDER BY rowid");
   if (c.tableExists("Generiek"))

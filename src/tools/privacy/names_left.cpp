@@ -52,6 +52,12 @@ bool IsApostrophe(char32_t c) {
          c == 0x2035 || c == 0x02B9 || c == 0x02BB || c == 0x02BC || c == 0x02BD || c == 0xFF07;
 }
 
+// Invisible inside a word (a soft hyphen, a zero-width space or joiner):
+// "Bak\u00ADker" reads as "Bakker".
+bool IsInvisible(char32_t c) {
+  return c == 0xAD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
+}
+
 // What stands between words: punctuation, spaces, symbols, signs.
 bool IsSeparator(char32_t c) {
   if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
@@ -248,7 +254,7 @@ void WordsOf(std::string_view decoded, NameWords& out) {
       for (const FoldedChar& f : folded) {
         const char32_t c = f.ch;
         const std::size_t fb = i + f.begin, fe = i + f.end;
-        if (IsMark(c) || IsApostrophe(c)) {
+        if (IsMark(c) || IsApostrophe(c) || IsInvisible(c)) {
           if (open) out.list.back().end = std::max(out.list.back().end, fe);
           continue;
         }
@@ -474,7 +480,8 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
   for (const std::string& table : tables) {
     try {
       std::vector<std::string> columns;
-      auto info = c.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+      // Generated columns hold text too.
+      auto info = c.prepare("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 1 ORDER BY cid");
       info.bind(1, table);
       while (info.step()) columns.push_back(info.getText(0));
       if (columns.empty()) continue;

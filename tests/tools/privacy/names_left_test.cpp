@@ -75,12 +75,57 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       // A character reference for each letter.
       {{"Jansen"}, "&#74;&#97;&#110;&#115;&#101;&#110;", "J*****"},
       {{"Jansen"}, "&#x4A;ANSEN", "J*****"},
+      // A soft hyphen or a zero-width space inside a word hides nothing.
+      {bakker, "Jan Bak\u00ADker", "Jan B******"},
+      {bakker, "BAK\u200BKER", "B******"},
+      {bakker, "Bakker\u00ADij", std::nullopt},
       // Too short or only digits: not looked for.
       {{"AB", "2024"}, "AB 2024", std::nullopt},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(FoundIn(k.names, k.text), k.masked);
+  }
+}
+
+// Wherever the name can be read the check finds it: a column the run never
+// touches, a generated column, a view's text, a table's name, a deleted
+// row still in the file's free pages.
+TEST(NamesLeft, FindsTheNameWhereverItCanBeRead) {
+  struct Case {
+    const char* sql;
+    const char* table;   // where a place is named, or none
+    const char* column;
+    bool inFreePages;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE Logboek (tekst TEXT); INSERT INTO Logboek VALUES ('gebeld met Jan Bakker')", "Logboek", "tekst",
+       false},
+      {"CREATE TABLE G (a INTEGER, g TEXT GENERATED ALWAYS AS (CASE WHEN a = 1 THEN char(66, 97, 107, 107, 101, "
+       "114) END) VIRTUAL); INSERT INTO G (a) VALUES (1)",
+       "G", "g", false},
+      {"CREATE VIEW Overzicht AS SELECT 'Bakker' AS klant", "sqlite_master", "sql", false},
+      {"CREATE TABLE \"Bakker 2024\" (x TEXT)", "sqlite_master", "name", false},
+      {"PRAGMA secure_delete = OFF; CREATE TABLE F (t TEXT); INSERT INTO F VALUES ('Jan Bakker ' || "
+       "hex(zeroblob(3000))); DELETE FROM F",
+       nullptr, nullptr, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sql);
+    test::TempDir dir;
+    {
+      db::Connection c(dir / "d.sqlite");
+      c.exec(k.sql);
+      NameSet::Remember(c, {"Bakker"});
+    }
+    const NamesLeft left = NamesLeftIn(dir / "d.sqlite");
+    EXPECT_FALSE(left.empty());
+    bool named = false;
+    for (const auto& p : left.places) named = named || (k.table && p.table == k.table && p.column == k.column);
+    EXPECT_EQ(named, k.table != nullptr);
+    bool outside = false;
+    for (const auto& p : left.problems) outside = outside || p.find("buiten de velden") != std::string::npos;
+    EXPECT_EQ(outside, k.inFreePages) << NamesLeftText(left);
   }
 }
 
@@ -121,6 +166,20 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
       {"/srv/Klanten/Jansen 2024/grootboek.xaf", {{"Jansen 2024", From::Folder}}},
       {"/home/kantoor/jansen.xaf", {{"jansen", From::FileName}}},
       {"/srv/Klanten/Bakker/2024/Bakker Brood 2024.xaf", {{"Bakker", From::Folder}, {"Bakker Brood 2024", From::FileName}}},
+      // A client named like a common word, right below the clients' folder.
+      {"/srv/Klanten/Export/2024/Jaarwerk/export.xaf", {{"Export", From::Folder}}},
+      {"D:\\Dossiers\\Kas\\FY2024\\Auditfile.xaf", {{"Kas", From::Folder}}},
+      {"/srv/Klanten/Post/Export/2024/Auditfile.xaf", {{"Post", From::Folder}}},
+      // No year folder: the nearest folder that is no common word.
+      {"/srv/Klanten/Bakker/Jaarwerk/export.xaf", {{"Bakker", From::Folder}}},
+      {"/srv/Klanten/Export/Auditfile.xaf", {{"Export", From::Folder}}},
+      // The year above the client.
+      {"/srv/Klanten/2024/Bakker/Auditfile.xaf", {{"Bakker", From::Folder}}},
+      {"/srv/Klanten/2024/Yılmaz-Bouw/Q4/export.xaf", {{"Yılmaz-Bouw", From::Folder}}},
+      {"/srv/Klanten/Yılmaz_Bouw/Boekjaar_2024/Auditfiles/Q4/export.xaf", {{"Yılmaz_Bouw", From::Folder}}},
+      // A user's home folder names no client.
+      {"/home/jan/Downloads/export.xaf", {}},
+      {"C:\\Users\\piet\\Documents\\2024\\Auditfile.xaf", {}},
       {"/srv/2024/export.xaf", {}},
       {"export.xaf", {}},
   };
