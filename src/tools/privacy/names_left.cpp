@@ -226,6 +226,9 @@ void WordsOf(std::string_view decoded, NameWords& out) {
   out.letters.clear();
   out.list.clear();
   bool open = false;
+  // Letters and digits side by side are two words: "Bakker2024" is
+  // "Bakker 2024", as a client's folder is read.
+  bool openDigit = false;
   const auto start = [&](std::size_t begin, std::size_t end) {
     out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
     open = true;
@@ -262,7 +265,10 @@ void WordsOf(std::string_view decoded, NameWords& out) {
           close();
           continue;
         }
+        const bool digit = (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
+        if (open && digit != openDigit) close();
         if (!open) start(fb, fe);
+        openDigit = digit;
         AppendLetter(out.letters, c);
         out.list.back().end = std::max(out.list.back().end, fe);
       }
@@ -280,7 +286,10 @@ void WordsOf(std::string_view decoded, NameWords& out) {
       ++i;
       continue;
     }
+    const bool digit = ch >= '0' && ch <= '9';
+    if (open && digit != openDigit) close();
     if (!open) start(i, i + 1);
+    openDigit = digit;
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
     out.letters += ch;
     out.list.back().end = i + 1;

@@ -87,6 +87,10 @@ std::vector<std::string> OwnWords(const std::string& text) {
       i += 2;
     } else if (b == '\'') {
     } else if (std::isalnum(b)) {
+      // "Bakker2024" is two words.
+      if (!plain.empty() && std::isalnum(static_cast<unsigned char>(plain.back())) &&
+          !std::isdigit(static_cast<unsigned char>(plain.back())) != !std::isdigit(b))
+        plain += ' ';
       plain += static_cast<char>(std::tolower(b));
     } else {
       plain += ' ';
@@ -200,6 +204,7 @@ class AnonymisingAnAuditFirmsFiles : public test::WorkingDataTest {
     c.exec("CREATE TABLE Aantekening (tekst TEXT)");
     for (const auto& t : s) c.execute("INSERT INTO Aantekening VALUES (?)", t);
     for (const auto& t : h) c.execute("INSERT INTO Aantekening VALUES (?)", t);
+    c.execute("INSERT INTO Aantekening VALUES (?)", std::string("Factuur ") + s[0] + "2024");
   }
 };
 

@@ -75,6 +75,10 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       // A character reference for each letter.
       {{"Jansen"}, "&#74;&#97;&#110;&#115;&#101;&#110;", "J*****"},
       {{"Jansen"}, "&#x4A;ANSEN", "J*****"},
+      // Digits beside the letters are a word of their own.
+      {bakker, "Factuur Bakker2024", "Factuur B*****2024"},
+      {kas, "KAS01", "K**01"},
+      {{"Post 2023 def"}, "Post2023def.xaf", "P**********.xaf"},
       // A soft hyphen or a zero-width space inside a word hides nothing.
       {bakker, "Jan Bak\u00ADker", "Jan B******"},
       {bakker, "BAK\u200BKER", "B******"},
