@@ -180,7 +180,10 @@ std::vector<ClientName> NamesFromPath(std::string_view path) {
   const auto year = std::find_if(folders.begin(), folders.end(), [](const std::string& f) { return NamesAYear(f); });
   const auto at = static_cast<std::size_t>(year - folders.begin());
   folder = nearestAbove(at);
-  // "Klanten/2024/Bakker/": the client's folder below the year.
+  // "Klanten/2024/Bakker/": the client's folder below the year; right below
+  // a year below the clients' folder, whatever its name ("Klanten/2024/Export").
+  if (folder.empty() && at > 0 && at + 1 < folders.size() && rootWord(folders[at - 1]) && LongEnough(folders[at + 1]))
+    folder = folders[at + 1];
   for (std::size_t i = at + 1; folder.empty() && i < folders.size(); ++i)
     if (!IsCommonWording(folders[i]) && LongEnough(folders[i])) folder = folders[i];
   if (!folder.empty()) out.push_back({folder, ClientName::From::Folder});

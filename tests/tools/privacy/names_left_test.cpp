@@ -179,6 +179,7 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
       {"/srv/Klanten/Export/Auditfile.xaf", {{"Export", From::Folder}}},
       // The year above the client.
       {"/srv/Klanten/2024/Bakker/Auditfile.xaf", {{"Bakker", From::Folder}}},
+      {"/srv/Klanten/2024/Export/Q4/Auditfile.xaf", {{"Export", From::Folder}}},
       {"/srv/Klanten/2024/Yılmaz-Bouw/Q4/export.xaf", {{"Yılmaz-Bouw", From::Folder}}},
       {"/srv/Klanten/Yılmaz_Bouw/Boekjaar_2024/Auditfiles/Q4/export.xaf", {{"Yılmaz_Bouw", From::Folder}}},
       // A user's home folder names no client.
