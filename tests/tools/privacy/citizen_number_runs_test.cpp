@@ -383,6 +383,16 @@ TEST_F(CitizenNumberRuns, EveryFileBesideTheDatabaseIsReadAsWhatItIsOrNamedAsNot
        },
        {"bestand loonlijst.xls, werkblad Blad1, cel A2",
         "- bestand loonlijst.xls wordt niet gewijzigd: " + keep}},
+      // A formula's last result, and a wide text split over the string
+      // table's continuation: in no byte as digits in a row.
+      {"berekend.xls",
+       [](const std::filesystem::path& f) {
+         test::WriteFile(f, test::XlsWorkbook({{0, 0, test::XlsCell::FormulaNumber, 999990007.0, ""},
+                                               {0, 1, test::XlsCell::FormulaText, 0, "nr 999990007"},
+                                               {2, 3, test::XlsCell::WideText, 7, "BSN: 999.99.0007 (Yılmaz)"}}));
+       },
+       {"bestand berekend.xls, werkblad Blad1, cel A1", "bestand berekend.xls, werkblad Blad1, cel B1",
+        "bestand berekend.xls, werkblad Blad1, cel D3", "- bestand berekend.xls wordt niet gewijzigd: " + keep}},
       {"overzicht.html",
        [](const std::filesystem::path& f) {
          test::WriteFile(f, "<html><td>BSN</td><td>&#57;&#57;&#57;<b>&#x39;&#57;</b>&#x30;&#48;&#48;&#55;</td></html>");
