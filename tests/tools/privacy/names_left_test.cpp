@@ -169,7 +169,12 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
       // The client's own folder holding a year is no year folder.
       {"/srv/Klanten/Jansen 2024/grootboek.xaf", {{"Jansen 2024", From::Folder}}},
       {"/home/kantoor/jansen.xaf", {{"jansen", From::FileName}}},
-      {"/srv/Klanten/Bakker/2024/Bakker Brood 2024.xaf", {{"Bakker", From::Folder}, {"Bakker Brood 2024", From::FileName}}},
+      // The stem without the common words and numbers around the name.
+      {"/srv/Klanten/Bakker/2024/Bakker Brood 2024.xaf", {{"Bakker", From::Folder}, {"Bakker Brood", From::FileName}}},
+      {"/home/jan/Downloads/Auditfile Bakker 2024.xaf", {{"Bakker", From::FileName}}},
+      {"/srv/2024/export_Jansen_Makelaars_2024-12-31.xaf", {{"Jansen_Makelaars", From::FileName}}},
+      {"/srv/2024/Auditfile Café 't Hoekje FY2024 def.xml", {{"Café 't Hoekje", From::FileName}}},
+      {"/srv/2024/Boekhouding_def_2024-12.xml", {}},
       // A client named like a common word, right below the clients' folder.
       {"/srv/Klanten/Export/2024/Jaarwerk/export.xaf", {{"Export", From::Folder}}},
       {"D:\\Dossiers\\Kas\\FY2024\\Auditfile.xaf", {{"Kas", From::Folder}}},
@@ -192,6 +197,11 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
     SCOPED_TRACE(k.path);
     EXPECT_EQ(NamesFromPath(k.path), k.names);
   }
+  // Named after the package that wrote it, as the header says.
+  EXPECT_EQ(NamesFromPath("/srv/2024/banana_auditfile_v3.2_nl_20180101_20181231.xml", {"banana", "accounting"}),
+            std::vector<ClientName>{});
+  EXPECT_EQ(NamesFromPath("/srv/2024/Exact Bakker 2024.xml", {"exact", "online"}),
+            (std::vector<ClientName>{{"Bakker", ClientName::From::FileName}}));
 }
 
 // From the working database: every header's company name (also without
@@ -208,16 +218,20 @@ TEST(ClientNames, FromTheHeadersAndTheRecordedPaths) {
            "('  ', NULL)");
     c.exec("INSERT INTO Generiek VALUES ('filecount', '2'), "
            "('sourcefile01', '/srv/Klanten/Jansen Makelaars/2024/Jaarwerk/export.xaf'), "
-           "('sourcefile02', 'C:\\Klanten\\Post\\2023\\Post 2023 def.xaf'), ('Type', 'A')");
+           "('sourcefile02', 'C:\\Klanten\\Post\\2023\\Post 2023 def.xaf'), ('Type', 'A'), "
+           "('sourcefile03', '/srv/Klanten/POST/2024/AB.xaf'), "
+           "('sourcefile04', '/srv/Klanten/Jansen Makelaars/2024/Jansen-Makelaars.xaf')");
+    // One name in two spellings of one letter, and a name too short to look for.
+    c.exec("INSERT INTO Algemeen VALUES ('Cafe\u0301 Hoekje', NULL), ('Caf\u00E9 Hoekje', NULL), ('AB', NULL)");
   }
   const std::vector<ClientName> want = {{"Jansen Makelaars B.V.", From::Header},
                                         {"Jansen Makelaars", From::Header},
-                                        {"Post", From::Folder},
-                                        {"Post 2023 def", From::FileName}};
+                                        {"Cafe\u0301 Hoekje", From::Header},
+                                        {"Post", From::Folder}};
   EXPECT_EQ(ClientNamesOf((dir / "data.sqlite").string()), want);
   EXPECT_EQ(ClientNamesText(want),
             "\u201CJansen Makelaars B.V.\u201D (administratie), \u201CJansen Makelaars\u201D (administratie), "
-            "\u201CPost\u201D (map), \u201CPost 2023 def\u201D (bestandsnaam)");
+            "\u201CCafe\u0301 Hoekje\u201D (administratie), \u201CPost\u201D (map)");
   EXPECT_EQ(ClientNamesOf((dir / "geen.sqlite").string()), std::vector<ClientName>{});
 }
 
