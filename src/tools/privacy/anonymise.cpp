@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -46,8 +47,9 @@ std::vector<Statement> GroupStatements(AnonGroup group) {
   static const std::string others = std::string("UPDATE Adressen SET ") + kAddress + " WHERE custSupID != '****'";
   switch (group) {
     case AnonGroup::Header:
-      return {{"Algemeen", "UPDATE Algemeen SET companyName = 'Anoniem'"},
-              {"Algemeen", "UPDATE Algemeen SET taxRegIdent = '000000000B01'"},
+      // Payroll and trip headers have neither column: skipped there.
+      return {{"Algemeen", "UPDATE Algemeen SET companyName = 'Anoniem'", "companyName"},
+              {"Algemeen", "UPDATE Algemeen SET taxRegIdent = '000000000B01'", "taxRegIdent"},
               // Beyond the name and VAT number: the company's chamber of
               // commerce number and the names of the files it came from.
               {"Algemeen", "UPDATE Algemeen SET Commercenr = '00000000'", "Commercenr"},
@@ -84,6 +86,19 @@ std::vector<Statement> GroupStatements(AnonGroup group) {
 bool HasTable(db::Connection& c, const char* table) {
   return c.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
                     std::string(table)) > 0;
+}
+
+// A table of another kind under the same name (payroll's "adressen")
+// lacks the statement's columns: the statement is skipped there, as for a
+// missing table. Any other fault is the run's.
+bool Fits(db::Connection& c, const char* sql) {
+  try {
+    c.prepare(sql);
+    return true;
+  } catch (const db::Error& e) {
+    if (std::string_view(e.what()).find("no such column") != std::string_view::npos) return false;
+    throw;
+  }
 }
 
 // One placeholder account per row: a single shared number would break the
@@ -175,7 +190,7 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;
       for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))
-        if (HasTable(c, s.table) && (!s.column || c.columnExists(s.table, s.column))) c.exec(s.sql);
+        if (HasTable(c, s.table) && (!s.column || c.columnExists(s.table, s.column)) && Fits(c, s.sql)) c.exec(s.sql);
       if (static_cast<AnonGroup>(g) == AnonGroup::Relations && HasTable(c, "Bankrekeningen")) RewriteBankAccounts(c);
       const std::string step = "groep " + std::to_string(g + 1);
       Step(step.c_str());

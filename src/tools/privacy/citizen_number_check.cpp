@@ -695,26 +695,33 @@ std::string AsRead(std::string_view markup) {
         continue;
       }
     }
+    if (ch == '&' && i + 2 < markup.size() && markup[i + 1] == '#') {
+      // A browser reads a numeric reference without its semicolon too
+      // ("&#49&#50").
+      const bool hex = markup[i + 2] == 'x' || markup[i + 2] == 'X';
+      std::size_t at = i + (hex ? 3 : 2);
+      const std::size_t from = at;
+      std::uint32_t cp = 0;
+      for (; at < markup.size() && at - from < 12; ++at) {
+        const char d = markup[at];
+        int v = d >= '0' && d <= '9' ? d - '0' : -1;
+        if (hex && v < 0) v = d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+        if (v < 0) break;
+        cp = std::min<std::uint32_t>(cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v), 0x110000);
+      }
+      if (at > from && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        AppendUtf8(out, cp);
+        i = at < markup.size() && markup[at] == ';' ? at + 1 : at;
+        continue;
+      }
+    }
     if (ch == '&') {
       const std::size_t semi = markup.find(';', i + 1);
       if (semi != std::string_view::npos && semi - i <= 10) {
         const std::string_view body = markup.substr(i + 1, semi - i - 1);
         std::uint32_t cp = 0;
         bool ok = false;
-        if (body.size() >= 2 && body[0] == '#') {
-          const bool hex = body[1] == 'x' || body[1] == 'X';
-          ok = body.size() > (hex ? 2u : 1u);
-          for (char d : body.substr(hex ? 2 : 1)) {
-            int v = d >= '0' && d <= '9' ? d - '0' : -1;
-            if (hex && v < 0) v = d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
-            if (v < 0 || cp > 0x10FFFF) {
-              ok = false;
-              break;
-            }
-            cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-          }
-          ok = ok && cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        } else if (body == "nbsp") {
+        if (body == "nbsp") {
           cp = 0xA0, ok = true;
         } else if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos") {
           cp = ' ', ok = true;

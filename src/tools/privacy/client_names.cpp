@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "tools/privacy/names_left.h"
 
 namespace sorvex::tools {
 
@@ -120,6 +121,42 @@ std::string WithoutLegalForm(std::string name) {
 
 }  // namespace
 
+// The part of a file's stem that names someone: common words and numbers
+// around it dropped ("Auditfile Bakker 2024" is "Bakker",
+// "export_Bakker_Brood_2024-12-31" is "Bakker_Brood"); empty when nothing is
+// left.
+std::string NameInStem(const std::string& raw, const std::set<std::string>& alsoCommon) {
+  const std::string stem = UrlDecoded(raw);
+  struct Piece {
+    std::size_t begin, end;
+    bool significant;
+  };
+  std::vector<Piece> pieces;
+  int last = 0;  // 0 none, 1 letters, 2 digits
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    const auto b = static_cast<unsigned char>(stem[i]);
+    const bool apostrophe = b == '\'' || b == '`';
+    const int kind = (b >= '0' && b <= '9') ? 2 : ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0x80) ? 1
+                                                                                                           : 0;
+    if (kind == 0 && !apostrophe) {
+      last = 0;
+      continue;
+    }
+    if (apostrophe && last == 0) continue;
+    if (!apostrophe && kind != last) pieces.push_back({i, i, false});
+    pieces.back().end = i + 1;
+    if (!apostrophe) last = kind;
+  }
+  for (Piece& p : pieces) {
+    const std::string piece = stem.substr(p.begin, p.end - p.begin);
+    p.significant = !IsCommonWording(piece) && !alsoCommon.count(ToLowerUtf8(piece));
+  }
+  const auto first = std::find_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.significant; });
+  if (first == pieces.end()) return {};
+  const auto lastOne = std::find_if(pieces.rbegin(), pieces.rend(), [](const Piece& p) { return p.significant; });
+  return stem.substr(first->begin, lastOne->end - first->begin);
+}
+
 const char* ClientNameSource(ClientName::From from) {
   switch (from) {
     case ClientName::From::Header: return "administratie";
@@ -142,7 +179,7 @@ bool NamesAYear(std::string_view folder) {
   return std::any_of(tokens.begin(), tokens.end(), IsYear) && IsCommonWording(folder);
 }
 
-std::vector<ClientName> NamesFromPath(std::string_view path) {
+std::vector<ClientName> NamesFromPath(std::string_view path, const std::set<std::string>& alsoCommon) {
   std::string forward(path);
   std::replace(forward.begin(), forward.end(), '\\', '/');
   const std::filesystem::path split = std::filesystem::path(forward).lexically_normal();
@@ -153,18 +190,42 @@ std::vector<ClientName> NamesFromPath(std::string_view path) {
     folders.push_back(name);
   }
   std::vector<ClientName> out;
-  // The folder above the first that names a year; without one, the file's
-  // own folder.
+  // The client's folder: the nearest above the first folder that names a
+  // year (above the file without one). A folder named like a common word
+  // ("Export", "Kas") counts where it stands right below a clients' folder;
+  // nothing at or above a clients' or a user's home folder names the client.
+  const auto rootWord = [](const std::string& f) {
+    static const std::set<std::string> roots = {"klanten", "klant", "clients", "client", "dossiers", "relaties"};
+    const std::vector<std::string> t = Tokens(f);
+    return t.size() == 1 && roots.count(t[0]) > 0;
+  };
+  const auto homeWord = [](const std::string& f) {
+    static const std::set<std::string> homes = {"home", "users", "gebruikers"};
+    const std::vector<std::string> t = Tokens(f);
+    return t.size() == 1 && homes.count(t[0]) > 0;
+  };
+  const auto nearestAbove = [&](std::size_t end) -> std::string {
+    for (std::size_t i = end; i-- > 0;) {
+      const std::string& f = folders[i];
+      if (rootWord(f) || (i > 0 && homeWord(folders[i - 1]))) return {};
+      if (!IsCommonWording(f) && LongEnough(f)) return f;
+      if (i > 0 && rootWord(folders[i - 1]) && LongEnough(f)) return f;
+    }
+    return {};
+  };
   std::string folder;
   const auto year = std::find_if(folders.begin(), folders.end(), [](const std::string& f) { return NamesAYear(f); });
-  if (year != folders.end()) {
-    if (year != folders.begin()) folder = *(year - 1);
-  } else if (!folders.empty()) {
-    folder = folders.back();
-  }
-  if (LongEnough(folder) && !IsCommonWording(folder)) out.push_back({folder, ClientName::From::Folder});
-  const std::string stem = split.stem().string();
-  if (LongEnough(stem) && !IsCommonWording(stem)) out.push_back({stem, ClientName::From::FileName});
+  const auto at = static_cast<std::size_t>(year - folders.begin());
+  folder = nearestAbove(at);
+  // "Klanten/2024/Bakker/": the client's folder below the year; right below
+  // a year below the clients' folder, whatever its name ("Klanten/2024/Export").
+  if (folder.empty() && at > 0 && at + 1 < folders.size() && rootWord(folders[at - 1]) && LongEnough(folders[at + 1]))
+    folder = folders[at + 1];
+  for (std::size_t i = at + 1; folder.empty() && i < folders.size(); ++i)
+    if (!IsCommonWording(folders[i]) && LongEnough(folders[i])) folder = folders[i];
+  if (!folder.empty()) out.push_back({folder, ClientName::From::Folder});
+  const std::string stem = NameInStem(split.stem().string(), alsoCommon);
+  if (LongEnough(stem)) out.push_back({stem, ClientName::From::FileName});
   return out;
 }
 
@@ -180,16 +241,29 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
         found.push_back({std::move(bare), ClientName::From::Header});
     }
   };
+  // A file is often named after the package that wrote it
+  // ("banana_auditfile_v3.2"): the header's software names no client.
+  std::set<std::string> software;
+  for (const char* column : {"softwareDesc", "NmAppl"}) {
+    const char* table = std::string_view(column) == "NmAppl" ? "Inhoudingsplichtige" : "Algemeen";
+    if (!c.tableExists(table) || !c.columnExists(table, column)) continue;
+    for (auto st = c.prepare(std::string("SELECT DISTINCT ") + column + " FROM " + table); st.step();)
+      if (!st.isNull(0))
+        for (std::string& t : Tokens(st.getText(0))) software.insert(std::move(t));
+  }
   const auto paths = [&](const std::string& sql) {
     for (auto st = c.prepare(sql); st.step();)
       if (!st.isNull(0))
-        for (ClientName& n : NamesFromPath(Trimmed(st.getText(0)))) found.push_back(std::move(n));
+        for (ClientName& n : NamesFromPath(Trimmed(st.getText(0)), software)) found.push_back(std::move(n));
   };
   if (c.tableExists("Algemeen")) {
     for (const char* column : {"companyName", "employerName"})
       if (c.columnExists("Algemeen", column))
         header(std::string("SELECT DISTINCT ") + column + " FROM Algemeen ORDER BY rowid");
   }
+  // A payroll file's employer.
+  if (c.tableExists("Inhoudingsplichtige") && c.columnExists("Inhoudingsplichtige", "Nm"))
+    header("SELECT DISTINCT Nm FROM Inhoudingsplichtige ORDER BY rowid");
   if (c.tableExists("Administraties") && c.columnExists("Administraties", "companyName"))
     header("SELECT DISTINCT companyName FROM Administraties ORDER BY rowid");
   if (c.tableExists("Generiek"))
@@ -200,7 +274,11 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
   std::set<std::string> seen;
   for (ClientName& n : found) {
     if (IsPlaceholder(n.name)) continue;
-    if (!seen.insert(ToLowerUtf8(UrlDecoded(n.name))).second) continue;
+    // One entry per name as the check reads it ("Café" and "Cafe\u0301",
+    // "POST" and "Post" are one); a name too short to look for is not shown.
+    const NameKey key = KeyOfName(UrlDecoded(n.name));
+    if (key.joined.empty()) continue;
+    if (!seen.insert(key.joined + "/" + std::to_string(key.words)).second) continue;
     out.push_back(std::move(n));
   }
   return out;

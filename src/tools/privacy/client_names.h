@@ -5,6 +5,7 @@
 // first folder naming a year, however deep the file lies below it) and the
 // file's stem where it is not a common word. The last two are the
 // program's own guess and are kept apart as such.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,13 @@ bool NamesAYear(std::string_view folder);
 // Whether every word of a file stem or folder is a common word, a number or
 // a date ("export", "Auditfile 2024", "grootboek_def").
 bool IsCommonWording(std::string_view text);
+// The part of a file's stem that names someone, common words, numbers and
+// the words in `alsoCommon` (lower case) around it dropped; empty when none
+// is left.
+std::string NameInStem(const std::string& stem, const std::set<std::string>& alsoCommon = {});
 
 // The names one input path gives (a path written on Windows too).
-std::vector<ClientName> NamesFromPath(std::string_view path);
+std::vector<ClientName> NamesFromPath(std::string_view path, const std::set<std::string>& alsoCommon = {});
 
 // The names the working database gives before anonymising: the headers'
 // company names and the input paths the program recorded. Each once, in

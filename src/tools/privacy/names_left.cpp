@@ -52,6 +52,12 @@ bool IsApostrophe(char32_t c) {
          c == 0x2035 || c == 0x02B9 || c == 0x02BB || c == 0x02BC || c == 0x02BD || c == 0xFF07;
 }
 
+// Invisible inside a word (a soft hyphen, a zero-width space or joiner):
+// "Bak\u00ADker" reads as "Bakker".
+bool IsInvisible(char32_t c) {
+  return c == 0xAD || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
+}
+
 // What stands between words: punctuation, spaces, symbols, signs.
 bool IsSeparator(char32_t c) {
   if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
@@ -220,6 +226,9 @@ void WordsOf(std::string_view decoded, NameWords& out) {
   out.letters.clear();
   out.list.clear();
   bool open = false;
+  // Letters and digits side by side are two words: "Bakker2024" is
+  // "Bakker 2024", as a client's folder is read.
+  bool openDigit = false;
   const auto start = [&](std::size_t begin, std::size_t end) {
     out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
     open = true;
@@ -248,7 +257,7 @@ void WordsOf(std::string_view decoded, NameWords& out) {
       for (const FoldedChar& f : folded) {
         const char32_t c = f.ch;
         const std::size_t fb = i + f.begin, fe = i + f.end;
-        if (IsMark(c) || IsApostrophe(c)) {
+        if (IsMark(c) || IsApostrophe(c) || IsInvisible(c)) {
           if (open) out.list.back().end = std::max(out.list.back().end, fe);
           continue;
         }
@@ -256,7 +265,10 @@ void WordsOf(std::string_view decoded, NameWords& out) {
           close();
           continue;
         }
+        const bool digit = (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19);
+        if (open && digit != openDigit) close();
         if (!open) start(fb, fe);
+        openDigit = digit;
         AppendLetter(out.letters, c);
         out.list.back().end = std::max(out.list.back().end, fe);
       }
@@ -274,7 +286,10 @@ void WordsOf(std::string_view decoded, NameWords& out) {
       ++i;
       continue;
     }
+    const bool digit = ch >= '0' && ch <= '9';
+    if (open && digit != openDigit) close();
     if (!open) start(i, i + 1);
+    openDigit = digit;
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
     out.letters += ch;
     out.list.back().end = i + 1;
@@ -474,7 +489,8 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
   for (const std::string& table : tables) {
     try {
       std::vector<std::string> columns;
-      auto info = c.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+      // Generated columns hold text too.
+      auto info = c.prepare("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 1 ORDER BY cid");
       info.bind(1, table);
       while (info.step()) columns.push_back(info.getText(0));
       if (columns.empty()) continue;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "database/table_sets.h"
 #include "jobs/data_folder_cleanup.h"
 #include "support/query_rows.h"
 #include "support/working_data_fixture.h"
@@ -51,6 +52,16 @@ const std::vector<Client>& Clients() {
        "Café 't Hoekje",
        {"CAFÉ \u2019T HOEKJE", "Café \u2018t Hoekje", "Cafe t Hoekje", "café-'t-hoekje"},
        {"Cafés Hoekjes", "Hoekjeskast", "Cafetaria"}},
+      {"/srv/Klanten/Export/2024/Jaarwerk/Auditfile.xaf",
+       "Export",
+       {"Export", "EXPORT", "export"},
+       {"Exporteur Visser", "Exportkosten", "Herexport"}},
+      // The year above the client; Turkish letters and an accent written
+      // decomposed.
+      {"/srv/Klanten/2024/Yılmaz-Bouw/Auditfile.xaf",
+       "Yılmaz Bouw",
+       {"YILMAZ BOUW", "Yılmaz-Bouw", "yilmaz_bouw", "Yi\xCC\x87lmaz Bouw"},
+       {"Yılmazlar", "Bouwbedrijf Yılmazoğlu", "Yilmazbouwen"}},
   };
   return clients;
 }
@@ -64,10 +75,22 @@ std::vector<std::string> OwnWords(const std::string& text) {
     if (text.compare(i, 2, "\xC3\xA9") == 0 || text.compare(i, 2, "\xC3\x89") == 0) {
       plain += 'e';
       ++i;
+    } else if (text.compare(i, 2, "\xC4\xB1") == 0 || text.compare(i, 2, "\xC4\xB0") == 0) {  // ı İ
+      plain += 'i';
+      ++i;
+    } else if (text.compare(i, 2, "\xC4\x9F") == 0) {  // ğ
+      plain += 'g';
+      ++i;
+    } else if (text.compare(i, 2, "\xCC\x87") == 0 || text.compare(i, 2, "\xCC\x81") == 0) {  // combining marks
+      ++i;
     } else if (text.compare(i, 3, "\xE2\x80\x98") == 0 || text.compare(i, 3, "\xE2\x80\x99") == 0) {
       i += 2;
     } else if (b == '\'') {
     } else if (std::isalnum(b)) {
+      // "Bakker2024" is two words.
+      if (!plain.empty() && std::isalnum(static_cast<unsigned char>(plain.back())) &&
+          !std::isdigit(static_cast<unsigned char>(plain.back())) != !std::isdigit(b))
+        plain += ' ';
       plain += static_cast<char>(std::tolower(b));
     } else {
       plain += ' ';
@@ -181,6 +204,7 @@ class AnonymisingAnAuditFirmsFiles : public test::WorkingDataTest {
     c.exec("CREATE TABLE Aantekening (tekst TEXT)");
     for (const auto& t : s) c.execute("INSERT INTO Aantekening VALUES (?)", t);
     for (const auto& t : h) c.execute("INSERT INTO Aantekening VALUES (?)", t);
+    c.execute("INSERT INTO Aantekening VALUES (?)", std::string("Factuur ") + s[0] + "2024");
   }
 };
 
@@ -309,6 +333,51 @@ TEST_F(AnonymisingAnAuditFirmsFiles, AKilledRunLeavesTheDatabaseWholeAndNothingB
       return m;
     };
     EXPECT_EQ(withoutCache(now), withoutCache(c.committed ? whole : before));
+  }
+}
+
+// Payroll, point-of-sale and trip data keep the employer's or company's
+// name in other columns: every group ticked runs what the kind has, and the
+// name still held where no statement reaches is named, never "uitgevoerd"
+// alone.
+TEST_F(AnonymisingAnAuditFirmsFiles, OtherKindsOfDataRunWhatTheyHaveAndNameWhatIsLeft) {
+  using database::TableSetKind;
+  struct Case {
+    TableSetKind kind;
+    const char* fill;
+    std::set<std::pair<std::string, std::string>> left;  // table, column still holding the name
+  };
+  const Case cases[] = {
+      {TableSetKind::Payroll,
+       "INSERT INTO Algemeen (BrCd, sourceFileName) VALUES ('X', 'Bakker Bouw.xaf');"
+       "INSERT INTO Inhoudingsplichtige (Nm, TwDlNm, city) VALUES ('Bakker Bouw B.V.', 'Bakkerij', 'Delft');"
+       "INSERT INTO werknemer (Persnr, SignNm) VALUES ('1', 'Jansen');",
+       {{"Inhoudingsplichtige", "Nm"}}},
+      {TableSetKind::PointOfSale,
+       "INSERT INTO Algemeen (companyName, taxRegIdent, sourceFileName) VALUES ('Bakker Bouw', 'NL1B01', 'x.xaa');"
+       "INSERT INTO Locaties (name, city) VALUES ('Bakker Bouw Centrum', 'Delft'), ('Bakkerij Oost', 'Ede');",
+       {{"Locaties", "name"}}},
+      {TableSetKind::Trips,
+       "INSERT INTO Algemeen (employerName, registrationNr) VALUES ('Bakker Bouw', '123');",
+       {{"Algemeen", "employerName"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.kind));
+    TearDown();
+    std::filesystem::remove(file());
+    ASSERT_EQ(database::CreateTableSet(file(), k.kind), database::CreateOutcome::Complete);
+    {
+      db::Connection c(file());
+      c.exec(k.fill);
+    }
+    const AnonOutcome out = Anonymise(file(), AnonChoice{true, true, true, true, true});
+    ASSERT_EQ(out.end, AnonEnd::NamesLeft) << AnonMessage(out);
+    std::set<std::pair<std::string, std::string>> named;
+    for (const auto& p : out.left.places) named.insert({p.table, p.column});
+    EXPECT_EQ(named, k.left) << AnonMessage(out);
+    // Words that hold the name stay as they are.
+    for (const auto& [cell, now] : Cells(file()))
+      if (now.find("Bakkerij") != std::string::npos) EXPECT_TRUE(now == "Bakkerij" || now == "Bakkerij Oost") << now;
   }
 }
 

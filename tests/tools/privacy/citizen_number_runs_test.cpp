@@ -385,6 +385,16 @@ TEST_F(CitizenNumberRuns, EveryFileBesideTheDatabaseIsReadAsWhatItIsOrNamedAsNot
        },
        {"bestand loonlijst.xls, werkblad Blad1, cel A2",
         "- bestand loonlijst.xls wordt niet gewijzigd: " + keep}},
+      // A formula's last result, and a wide text split over the string
+      // table's continuation: in no byte as digits in a row.
+      {"berekend.xls",
+       [](const std::filesystem::path& f) {
+         test::WriteFile(f, test::XlsWorkbook({{0, 0, test::XlsCell::FormulaNumber, 999990007.0, ""},
+                                               {0, 1, test::XlsCell::FormulaText, 0, "nr 999990007"},
+                                               {2, 3, test::XlsCell::WideText, 7, "BSN: 999.99.0007 (Yılmaz)"}}));
+       },
+       {"bestand berekend.xls, werkblad Blad1, cel A1", "bestand berekend.xls, werkblad Blad1, cel B1",
+        "bestand berekend.xls, werkblad Blad1, cel D3", "- bestand berekend.xls wordt niet gewijzigd: " + keep}},
       {"overzicht.html",
        [](const std::filesystem::path& f) {
          test::WriteFile(f, "<html><td>BSN</td><td>&#57;&#57;&#57;<b>&#x39;&#57;</b>&#x30;&#48;&#48;&#55;</td></html>");
@@ -400,6 +410,36 @@ TEST_F(CitizenNumberRuns, EveryFileBesideTheDatabaseIsReadAsWhatItIsOrNamedAsNot
          test::WriteFile(f, wide);
        },
        {"bestand overzicht16.htm: 1 keer", "- bestand overzicht16.htm wordt niet gewijzigd: " + keep}},
+      // A browser reads numeric references without their semicolons too.
+      {"zonderpunt.html",
+       [](const std::filesystem::path& f) {
+         test::WriteFile(f, "<td>&#57&#57&#57&#x39&#X39&#48&#48&#048&#55</td>");
+       },
+       {"bestand zonderpunt.html: 1 keer", "- bestand zonderpunt.html wordt niet gewijzigd: " + keep}},
+      // Big-endian UTF-16 markup, and a spreadsheet's "Unicode text"
+      // (little-endian UTF-16, tabs between the cells).
+      {"overzicht16be.htm",
+       [](const std::filesystem::path& f) {
+         const std::string text = "<p>&#x39;&#x39;&#x39;&#x39;&#x39;&#x30;&#x30;&#x30;&#x37;</p>";
+         std::string wide = "\xFE\xFF";
+         for (char ch : text) wide += '\0', wide += ch;
+         test::WriteFile(f, wide);
+       },
+       {"bestand overzicht16be.htm: 1 keer", "- bestand overzicht16be.htm wordt niet gewijzigd: " + keep}},
+      {"loonlijst.txt",
+       [](const std::filesystem::path& f) {
+         const std::string text = "Naam\tBSN\r\nJansen\t999 99 0007\r\n";
+         std::string wide = "\xFF\xFE";
+         for (char ch : text) wide += ch, wide += '\0';
+         test::WriteFile(f, wide);
+       },
+       {"bestand loonlijst.txt: 1 keer", "- bestand loonlijst.txt wordt niet gewijzigd: " + keep}},
+      // A workbook's shared text written as references.
+      {"gedeeld.xlsx",
+       [&](const std::filesystem::path& f) {
+         zipped(f, "xl/sharedStrings.xml", "<sst><si><t>&#57;&#57;&#57;&#57;&#57;&#48;&#48;&#48;&#55;</t></si></sst>");
+       },
+       {"bestand gedeeld.xlsx: 1 keer", "- bestand gedeeld.xlsx wordt niet gewijzigd: " + keep}},
       {"pakket.xlsx",
        [&](const std::filesystem::path& f) {
          zipped(f, "xl/worksheets/sheet1.xml", "<sheetData><row><c r=\"A1\"><v>999990007</v></c></row></sheetData>");

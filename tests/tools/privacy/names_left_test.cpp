@@ -75,12 +75,61 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       // A character reference for each letter.
       {{"Jansen"}, "&#74;&#97;&#110;&#115;&#101;&#110;", "J*****"},
       {{"Jansen"}, "&#x4A;ANSEN", "J*****"},
+      // Digits beside the letters are a word of their own.
+      {bakker, "Factuur Bakker2024", "Factuur B*****2024"},
+      {kas, "KAS01", "K**01"},
+      {{"Post 2023 def"}, "Post2023def.xaf", "P**********.xaf"},
+      // A soft hyphen or a zero-width space inside a word hides nothing.
+      {bakker, "Jan Bak\u00ADker", "Jan B******"},
+      {bakker, "BAK\u200BKER", "B******"},
+      {bakker, "Bakker\u00ADij", std::nullopt},
       // Too short or only digits: not looked for.
       {{"AB", "2024"}, "AB 2024", std::nullopt},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(FoundIn(k.names, k.text), k.masked);
+  }
+}
+
+// Wherever the name can be read the check finds it: a column the run never
+// touches, a generated column, a view's text, a table's name, a deleted
+// row still in the file's free pages.
+TEST(NamesLeft, FindsTheNameWhereverItCanBeRead) {
+  struct Case {
+    const char* sql;
+    const char* table;   // where a place is named, or none
+    const char* column;
+    bool inFreePages;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE Logboek (tekst TEXT); INSERT INTO Logboek VALUES ('gebeld met Jan Bakker')", "Logboek", "tekst",
+       false},
+      {"CREATE TABLE G (a INTEGER, g TEXT GENERATED ALWAYS AS (CASE WHEN a = 1 THEN char(66, 97, 107, 107, 101, "
+       "114) END) VIRTUAL); INSERT INTO G (a) VALUES (1)",
+       "G", "g", false},
+      {"CREATE VIEW Overzicht AS SELECT 'Bakker' AS klant", "sqlite_master", "sql", false},
+      {"CREATE TABLE \"Bakker 2024\" (x TEXT)", "sqlite_master", "name", false},
+      {"PRAGMA secure_delete = OFF; CREATE TABLE F (t TEXT); INSERT INTO F VALUES ('Jan Bakker ' || "
+       "hex(zeroblob(3000))); DELETE FROM F",
+       nullptr, nullptr, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sql);
+    test::TempDir dir;
+    {
+      db::Connection c(dir / "d.sqlite");
+      c.exec(k.sql);
+      NameSet::Remember(c, {"Bakker"});
+    }
+    const NamesLeft left = NamesLeftIn(dir / "d.sqlite");
+    EXPECT_FALSE(left.empty());
+    bool named = false;
+    for (const auto& p : left.places) named = named || (k.table && p.table == k.table && p.column == k.column);
+    EXPECT_EQ(named, k.table != nullptr);
+    bool outside = false;
+    for (const auto& p : left.problems) outside = outside || p.find("buiten de velden") != std::string::npos;
+    EXPECT_EQ(outside, k.inFreePages) << NamesLeftText(left);
   }
 }
 
@@ -120,7 +169,27 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
       // The client's own folder holding a year is no year folder.
       {"/srv/Klanten/Jansen 2024/grootboek.xaf", {{"Jansen 2024", From::Folder}}},
       {"/home/kantoor/jansen.xaf", {{"jansen", From::FileName}}},
-      {"/srv/Klanten/Bakker/2024/Bakker Brood 2024.xaf", {{"Bakker", From::Folder}, {"Bakker Brood 2024", From::FileName}}},
+      // The stem without the common words and numbers around the name.
+      {"/srv/Klanten/Bakker/2024/Bakker Brood 2024.xaf", {{"Bakker", From::Folder}, {"Bakker Brood", From::FileName}}},
+      {"/home/jan/Downloads/Auditfile Bakker 2024.xaf", {{"Bakker", From::FileName}}},
+      {"/srv/2024/export_Jansen_Makelaars_2024-12-31.xaf", {{"Jansen_Makelaars", From::FileName}}},
+      {"/srv/2024/Auditfile Café 't Hoekje FY2024 def.xml", {{"Café 't Hoekje", From::FileName}}},
+      {"/srv/2024/Boekhouding_def_2024-12.xml", {}},
+      // A client named like a common word, right below the clients' folder.
+      {"/srv/Klanten/Export/2024/Jaarwerk/export.xaf", {{"Export", From::Folder}}},
+      {"D:\\Dossiers\\Kas\\FY2024\\Auditfile.xaf", {{"Kas", From::Folder}}},
+      {"/srv/Klanten/Post/Export/2024/Auditfile.xaf", {{"Post", From::Folder}}},
+      // No year folder: the nearest folder that is no common word.
+      {"/srv/Klanten/Bakker/Jaarwerk/export.xaf", {{"Bakker", From::Folder}}},
+      {"/srv/Klanten/Export/Auditfile.xaf", {{"Export", From::Folder}}},
+      // The year above the client.
+      {"/srv/Klanten/2024/Bakker/Auditfile.xaf", {{"Bakker", From::Folder}}},
+      {"/srv/Klanten/2024/Export/Q4/Auditfile.xaf", {{"Export", From::Folder}}},
+      {"/srv/Klanten/2024/Yılmaz-Bouw/Q4/export.xaf", {{"Yılmaz-Bouw", From::Folder}}},
+      {"/srv/Klanten/Yılmaz_Bouw/Boekjaar_2024/Auditfiles/Q4/export.xaf", {{"Yılmaz_Bouw", From::Folder}}},
+      // A user's home folder names no client.
+      {"/home/jan/Downloads/export.xaf", {}},
+      {"C:\\Users\\piet\\Documents\\2024\\Auditfile.xaf", {}},
       {"/srv/2024/export.xaf", {}},
       {"export.xaf", {}},
   };
@@ -128,6 +197,11 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
     SCOPED_TRACE(k.path);
     EXPECT_EQ(NamesFromPath(k.path), k.names);
   }
+  // Named after the package that wrote it, as the header says.
+  EXPECT_EQ(NamesFromPath("/srv/2024/banana_auditfile_v3.2_nl_20180101_20181231.xml", {"banana", "accounting"}),
+            std::vector<ClientName>{});
+  EXPECT_EQ(NamesFromPath("/srv/2024/Exact Bakker 2024.xml", {"exact", "online"}),
+            (std::vector<ClientName>{{"Bakker", ClientName::From::FileName}}));
 }
 
 // From the working database: every header's company name (also without
@@ -144,16 +218,20 @@ TEST(ClientNames, FromTheHeadersAndTheRecordedPaths) {
            "('  ', NULL)");
     c.exec("INSERT INTO Generiek VALUES ('filecount', '2'), "
            "('sourcefile01', '/srv/Klanten/Jansen Makelaars/2024/Jaarwerk/export.xaf'), "
-           "('sourcefile02', 'C:\\Klanten\\Post\\2023\\Post 2023 def.xaf'), ('Type', 'A')");
+           "('sourcefile02', 'C:\\Klanten\\Post\\2023\\Post 2023 def.xaf'), ('Type', 'A'), "
+           "('sourcefile03', '/srv/Klanten/POST/2024/AB.xaf'), "
+           "('sourcefile04', '/srv/Klanten/Jansen Makelaars/2024/Jansen-Makelaars.xaf')");
+    // One name in two spellings of one letter, and a name too short to look for.
+    c.exec("INSERT INTO Algemeen VALUES ('Cafe\u0301 Hoekje', NULL), ('Caf\u00E9 Hoekje', NULL), ('AB', NULL)");
   }
   const std::vector<ClientName> want = {{"Jansen Makelaars B.V.", From::Header},
                                         {"Jansen Makelaars", From::Header},
-                                        {"Post", From::Folder},
-                                        {"Post 2023 def", From::FileName}};
+                                        {"Cafe\u0301 Hoekje", From::Header},
+                                        {"Post", From::Folder}};
   EXPECT_EQ(ClientNamesOf((dir / "data.sqlite").string()), want);
   EXPECT_EQ(ClientNamesText(want),
             "\u201CJansen Makelaars B.V.\u201D (administratie), \u201CJansen Makelaars\u201D (administratie), "
-            "\u201CPost\u201D (map), \u201CPost 2023 def\u201D (bestandsnaam)");
+            "\u201CCafe\u0301 Hoekje\u201D (administratie), \u201CPost\u201D (map)");
   EXPECT_EQ(ClientNamesOf((dir / "geen.sqlite").string()), std::vector<ClientName>{});
 }
 

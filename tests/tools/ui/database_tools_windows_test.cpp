@@ -6,7 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "core/db.h"
 #include "core/module_state.h"
@@ -39,6 +44,81 @@ class ToolWindows : public test::ToolFoldersTest {
     return c.queryText(sql).value_or("<geen>");
   }
 };
+
+// As a user does it, with the mouse: an audit firm's folders with the year
+// above the client, a client named like a common word; each group ticked
+// alone changes its own fields, words holding the name stay, and the name
+// left anywhere follows the message.
+TEST_F(ToolWindows, AnonymisationByMouseInAnAuditFirmsFolders) {
+  struct Case {
+    const char* box;
+    std::set<std::string> changed;  // the fields that change, as "table.column"
+  };
+  // Every cell but the check's own and the result cache, by table, column
+  // and rowid.
+  const auto cells = [this] {
+    std::map<std::tuple<std::string, std::string, std::int64_t>, std::string> out;
+    db::Connection c(data(), db::OpenMode::ReadOnly);
+    std::vector<std::string> tables;
+    for (auto st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table'"); st.step();)
+      if (st.getText(0) != tools::kRememberedNames && st.getText(0) != "DatasetCacheJSON") tables.push_back(st.getText(0));
+    for (const auto& table : tables) {
+      std::vector<std::string> columns;
+      for (auto st = c.prepare("SELECT name FROM pragma_table_info('" + table + "')"); st.step();)
+        columns.push_back(st.getText(0));
+      for (auto st = c.prepare("SELECT rowid, * FROM \"" + table + "\""); st.step();)
+        for (std::size_t k = 0; k < columns.size(); ++k)
+          out[{table, columns[k], st.getInt(0)}] =
+              st.isNull(static_cast<int>(k) + 1) ? "<null>" : st.getText(static_cast<int>(k) + 1);
+    }
+    return out;
+  };
+  const Case cases[] = {{"CBalgemeen",
+                         {"Algemeen.Commercenr", "Algemeen.companyName", "Algemeen.sourceFileName",
+                          "Algemeen.taxRegIdent", "Generiek.info"}},
+                        {"CBtransacties", {"Transacties.desc"}},
+                        {"CBgrootboekNummer", {"Grootboek.accDesc"}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.box);
+    test::NotifierRecorder said;
+    std::filesystem::remove(data());
+    SetUp();
+    {
+      db::Connection c(data());
+      c.exec("UPDATE Algemeen SET companyName = 'Export'");
+      c.exec("INSERT INTO Generiek VALUES ('sourcefile01', '/srv/Klanten/2024/Export/Q4/Auditfile.xaf')");
+      c.exec("INSERT INTO Transacties (nr, desc) VALUES ('T1', 'Exportkosten Export')");
+      c.exec("UPDATE Grootboek SET accDesc = 'Herexport', leadCode = 'BLimKasKas'");
+    }
+    tools::ui::WindowANONIEM w;
+    w.show();
+    EXPECT_EQ(w.LBnamen->text().toStdString(),
+              "Na het uitvoeren wordt in alle tabellen gezocht naar de naam van de klant: \u201CExport\u201D "
+              "(administratie).");
+    for (QCheckBox* b : {w.CBalgemeen, w.CBrelaties, w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
+      if ((b->objectName() == k.box) != b->isChecked()) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 10));
+    for (QCheckBox* b : {w.CBalgemeen, w.CBrelaties, w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
+      ASSERT_EQ(b->isChecked(), b->objectName() == k.box) << b->objectName().toStdString();
+    const auto before = cells();
+    QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
+    const auto after = cells();
+    ASSERT_EQ(after.size(), before.size());
+    std::set<std::string> changed;
+    for (const auto& [cell, was] : before)
+      if (after.at(cell) != was) changed.insert(std::get<0>(cell) + "." + std::get<1>(cell));
+    EXPECT_EQ(changed, k.changed);
+    EXPECT_EQ(One("SELECT leadCode FROM Grootboek"), "BLimKasKas");
+    ASSERT_EQ(said.messages().size(), 1u);
+    const std::string& m = said.messages()[0];
+    EXPECT_EQ(m.rfind(std::string(tools::kAnonDone) + "\n\n" + tools::kAnonNamesLeft, 0), 0u) << m;
+    // The name still in the description or the header, never the words
+    // that hold it.
+    EXPECT_EQ(m.find("tabel Transacties") != std::string::npos, std::string(k.box) != "CBtransacties") << m;
+    EXPECT_EQ(m.find("tabel Algemeen") != std::string::npos, std::string(k.box) != "CBalgemeen") << m;
+    EXPECT_EQ(m.find("tabel Grootboek"), std::string::npos) << m;
+    EXPECT_EQ(m.find("Exportkosten E*****") != std::string::npos, std::string(k.box) != "CBtransacties") << m;
+  }
+}
 
 TEST_F(ToolWindows, AnonymisationShowsTheNamesRunsTheTickedGroupsAndNamesWhatIsLeft) {
   test::NotifierRecorder said;
