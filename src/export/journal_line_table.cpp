@@ -9,6 +9,8 @@
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "database/administration_identity.h"
+#include "database/migration.h"
 
 namespace sorvex::flat {
 
@@ -168,6 +170,27 @@ std::string_view CompanyNames::Lookup(std::string_view companyIdent, std::string
   return it == names_.end() ? std::string_view() : std::string_view(it->second);
 }
 
+void CompanyIdentifiers::Fill(db::Connection& conn) {
+  own_.clear();
+  if (!conn.tableExists("Algemeen")) return;
+  std::vector<std::pair<std::string, std::string>> madeUp;
+  {
+    auto st = conn.prepare("SELECT DISTINCT ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen");
+    while (st.step())
+      if (database::IsMadeUpCompanyCode(text(st, 0))) madeUp.emplace_back(text(st, 0), text(st, 1));
+  }
+  for (auto& [code, year] : madeUp) {
+    std::string own = database::OwnCompanyIdent(conn, code, year);
+    own_.emplace(std::make_pair(std::move(code), std::move(year)), std::move(own));
+  }
+}
+
+std::string_view CompanyIdentifiers::Lookup(std::string_view code, std::string_view fiscalYear) const {
+  if (!database::IsMadeUpCompanyCode(code)) return code;
+  const auto it = own_.find(std::make_pair(std::string(code), std::string(fiscalYear)));
+  return it == own_.end() ? std::string_view() : std::string_view(it->second);
+}
+
 void RowBuilder::Build(const db::Statement& st, Row& row) const {
   for (std::size_t i = 0; i < kColumnCount; ++i) row[i].kind = kColumns[i].kind;
   for (std::size_t i = 0; i < kDebet; ++i) row[i].text = text(st, static_cast<int>(i));
@@ -196,7 +219,9 @@ void RowBuilder::Build(const db::Statement& st, Row& row) const {
       v.kind = CellKind::Text;  // no relation: the limits are no numbers either
     }
   }
-  row[52].text = text(st, kCompanyIdent);
+  // The program's own code for a company without an identifier is no
+  // identifier of the company's.
+  row[52].text = idents_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
   row[53].text = text(st, kFiscalYear);
   row[kCompanyName].text = companies_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
 }

@@ -196,7 +196,9 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     ADF::sADFstatus = std::string(job::kPhaseTRAN);
-    const RowBuilder builder(relations, companies, '.');
+    CompanyIdentifiers idents;
+    idents.Fill(*conn);
+    const RowBuilder builder(relations, companies, idents, '.');
     const bool split = lineCount > limit;
 
     Formats f{};

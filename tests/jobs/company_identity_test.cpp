@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,11 +23,14 @@
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "jobs/job_worker.h"
+#include "support/csv_records.h"
+#include "support/ods_cells.h"
 #include "support/program_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/xlsx_cells.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -510,3 +514,101 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
 }
 
 }  // namespace
+
+// The journal tables (CSV, XLSX, ODS) and the archive's general table name
+// each line's company by the identifier its file gave: empty for a company
+// without one, 1 for both companies that share it, never a code the program
+// made up (ONB, SVX00n), whatever the order of the read.
+TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier) {
+  SORVEX_NEED_TEST_DATA(banana);
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path kiwi = dir / "kiwi.xml", ander = dir / "ander.xaf";
+  WriteFile(kiwi, Client("", "Kiwi BV", "2018", "77.70"));
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  // What each file says: its identifier, by year (the tables without a name
+  // column), and by name.
+  const std::map<std::string, std::string> own{
+      {"Banana.ch SA", ""}, {"Kiwi BV", ""}, {"Toro Rosso BV", "1"}, {"Ander Bedrijf BV", "1"}};
+  using Count = std::map<std::pair<std::string, std::string>, int>;
+  const auto fromIdents = [](const std::vector<std::vector<std::string>>& rows, std::size_t a, std::size_t b) {
+    Count c;
+    for (const auto& r : rows)
+      if (r.size() > std::max(a, b)) ++c[{r[a], r[b]}];
+    return c;
+  };
+  for (const bool bananaFirst : {true, false}) {
+    const std::vector<fs::path> order =
+        bananaFirst ? std::vector<fs::path>{banana, kiwi, exact, ander} : std::vector<fs::path>{ander, exact, kiwi, banana};
+    ASSERT_NE(Read(order), JobEnd::Failed) << Report();
+    // The lines each company has, under the identifier its file gave.
+    Count byName, byYear;
+    for (const auto& r : Query("SELECT a.companyName, a.fiscalYear, count(*) FROM Transactieregels t JOIN Algemeen a "
+                               "ON a.companyIdent = t.companyIdent AND a.fiscalYear = t.fiscalYear GROUP BY 1, 2")) {
+      ASSERT_TRUE(own.count(r[0])) << r[0];
+      byName[{own.at(r[0]), r[0]}] += std::stoi(r[2]);
+      byYear[{own.at(r[0]), r[1]}] += std::stoi(r[2]);
+    }
+    ASSERT_EQ(byName.size(), 4u);
+
+    const fs::path csv = dir / "lijnen.csv", xlsx = dir / "lijnen.xlsx", ods = dir / "lijnen.ods",
+                   gdpdu = dir / "archief.zip";
+    for (const auto& [type, file] : {std::pair{"CSV", csv}, {"XLSX", xlsx}, {"ODS", ods}, {"GDPDU", gdpdu}})
+      ASSERT_TRUE(Written(Probe(working, "", type, file))) << type << ReadFile(run / "probe.txt");
+
+    const auto records = sorvex::test::ParseCsv(ReadFile(csv));
+    ASSERT_FALSE(records.empty());
+    const auto csvAt = std::find(records[0].begin(), records[0].end(), "companyIdent") - records[0].begin();
+    ASSERT_LT(csvAt + 1, static_cast<long>(records[0].size()));
+    EXPECT_EQ(fromIdents({records.begin() + 1, records.end()}, csvAt, csvAt + 1), byYear) << bananaFirst;
+
+    const auto book = sorvex::test::ReadXlsx(xlsx);
+    std::vector<std::vector<std::string>> sheetRows;
+    for (const auto& sheet : book.sheets) {
+      if (!sheet.count("BA1") || sheet.at("BA1").value != "companyIdent") continue;
+      for (int r = 2; sheet.count("A" + std::to_string(r)); ++r) {
+        const auto cell = [&](const char* col) {
+          const auto it = sheet.find(col + std::to_string(r));
+          return it == sheet.end() ? std::string() : it->second.value;
+        };
+        sheetRows.push_back({cell("BA"), cell("BC")});
+      }
+    }
+    EXPECT_EQ(fromIdents(sheetRows, 0, 1), byName) << bananaFirst;
+
+    for (const auto& table : sorvex::test::ParseOdsContent(sorvex::test::ReadZipEntry(ods, "content.xml"))) {
+      const auto rows = table.Texts();
+      if (rows.empty()) continue;
+      const auto at = std::find(rows[0].begin(), rows[0].end(), "companyIdent") - rows[0].begin();
+      if (at == static_cast<long>(rows[0].size())) continue;
+      std::vector<std::vector<std::string>> lines(rows.begin() + 1, rows.end());
+      // A trailing empty cell is left out of a row's texts.
+      for (auto& l : lines) l.resize(std::max<std::size_t>(l.size(), at + 2));
+      EXPECT_EQ(fromIdents(lines, at, at + 1), byYear) << bananaFirst;
+    }
+
+    // The general table names the first company read.
+    std::string general = sorvex::test::ReadZipEntry(gdpdu, "generalinfo.csv");
+    std::vector<std::vector<std::string>> fields;
+    for (std::size_t start = 0; start < general.size();) {
+      auto end = general.find("\r\n", start);
+      if (end == std::string::npos) end = general.size();
+      fields.emplace_back();
+      const std::string line = general.substr(start, end - start);
+      for (std::size_t f = 0; f <= line.size();) {
+        auto semi = line.find(';', f);
+        if (semi == std::string::npos) semi = line.size();
+        std::string v = line.substr(f, semi - f);
+        if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+        fields.back().push_back(v);
+        f = semi + 1;
+      }
+      start = end + 2;
+    }
+    ASSERT_EQ(fields.size(), 2u) << general;
+    const auto gAt = std::find(fields[0].begin(), fields[0].end(), "companyIdent") - fields[0].begin();
+    ASSERT_LT(gAt, static_cast<long>(fields[1].size()));
+    EXPECT_EQ(fields[1][gAt], bananaFirst ? "" : "1") << general;
+
+    for (const char* code : {"SVX00", "ONB"}) EXPECT_EQ(ReadFile(csv).find(code), std::string::npos) << code;
+  }
+}
