@@ -135,6 +135,7 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     file.reset();
     NameEarlierParts(output, ".CSV", options.split ? part : 0);
     decimals.Report(false);
+    ReportUnseparatedAdministrations(*conn, idents, false);
   } catch (const StagedFileError& e) {
     file.reset();
     AddOutputFailure(e.errorNumber(), e.what());

@@ -128,6 +128,12 @@ class CompanyIdentifiers {
   std::map<std::pair<std::string, std::string>, std::string, std::less<>> own_;
 };
 
+// The administrations the table holds (as the main filter selects them)
+// that it cannot tell apart: two or more under one written identifier and
+// year, and with `nameColumn` one name too. Named once after the export, as
+// a warning that changes nothing.
+void ReportUnseparatedAdministrations(db::Connection& conn, const CompanyIdentifiers& idents, bool nameColumn);
+
 struct Value {
   std::string text;
   CellKind kind = CellKind::Text;

@@ -142,6 +142,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     content.Close();
     ods::WritePackage(output, content.path());
     decimals.Report(true);
+    ReportUnseparatedAdministrations(conn, idents, false);
   });
 }
 

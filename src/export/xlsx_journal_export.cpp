@@ -266,6 +266,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     finishPart();
     NameEarlierParts(output, ".XLSX", split ? at.part : 0);
     decimals.Report(true);
+    ReportUnseparatedAdministrations(*conn, idents, true);
   } catch (const xlsx::Error& e) {
     book.reset();
     AddOutputFailure(0, e.what());

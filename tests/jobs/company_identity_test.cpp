@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/index_build.h"
+#include "app/audit_file_merge.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -552,8 +553,32 @@ TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier)
 
     const fs::path csv = dir / "lijnen.csv", xlsx = dir / "lijnen.xlsx", ods = dir / "lijnen.ods",
                    gdpdu = dir / "archief.zip";
-    for (const auto& [type, file] : {std::pair{"CSV", csv}, {"XLSX", xlsx}, {"ODS", ods}, {"GDPDU", gdpdu}})
-      ASSERT_TRUE(Written(Probe(working, "", type, file))) << type << ReadFile(run / "probe.txt");
+    // The tables without a name column cannot tell two such companies
+    // apart, and the run says so; the workbook names each.
+    const std::string noIdent = bananaFirst ? "Banana.ch SA en Kiwi BV" : "Kiwi BV en Banana.ch SA";
+    const std::string shared = bananaFirst ? "Toro Rosso BV en Ander Bedrijf BV" : "Ander Bedrijf BV en Toro Rosso BV";
+    for (const auto& [type, file] : {std::pair{"CSV", csv}, {"XLSX", xlsx}, {"ODS", ods}, {"GDPDU", gdpdu}}) {
+      const int status = Probe(working, "", type, file);
+      const std::string said = ReadFile(run / "probe.txt");
+      ASSERT_TRUE(Written(status)) << type << said;
+      const bool named = std::string(type) == "CSV" || std::string(type) == "ODS";
+      EXPECT_EQ(said.find("De regels van " + noIdent + " staan in deze tabel onder hetzelfde bedrijfsnummer (leeg: "
+                          "geen eigen bedrijfsnummer) en boekjaar 2018: de tabel houdt ze niet uit elkaar.") !=
+                    std::string::npos,
+                named)
+          << type << said;
+      EXPECT_EQ(said.find("De regels van " + shared + " staan in deze tabel onder hetzelfde bedrijfsnummer (1) en "
+                          "boekjaar 2016") != std::string::npos,
+                named)
+          << type << said;
+      if (named) EXPECT_EQ(status, 3) << type;
+    }
+    // One of them chosen: its lines alone, nothing to say.
+    const fs::path one = dir / "kiwi.csv";
+    ASSERT_EQ(Probe(working, "Kiwi BV", "CSV", one), 0) << ReadFile(run / "probe.txt");
+    const auto kiwiRecords = sorvex::test::ParseCsv(ReadFile(one));
+    EXPECT_EQ(kiwiRecords.size(), 1u + byName.at({"", "Kiwi BV"}));
+    for (std::size_t r = 1; r < kiwiRecords.size(); ++r) EXPECT_EQ(kiwiRecords[r][52], "") << r;
 
     const auto records = sorvex::test::ParseCsv(ReadFile(csv));
     ASSERT_FALSE(records.empty());
@@ -610,5 +635,59 @@ TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier)
     EXPECT_EQ(fields[1][gAt], bananaFirst ? "" : "1") << general;
 
     for (const char* code : {"SVX00", "ONB"}) EXPECT_EQ(ReadFile(csv).find(code), std::string::npos) << code;
+  }
+}
+
+// "Samenvoegen auditfiles" after a read of two clients (without an
+// identifier, or sharing one): one administration remains, with one
+// identity; a filter on the one merged away does not stay behind selecting
+// nothing; every writer then writes the one, with all lines, under the
+// identifier the kept file gave.
+TEST_F(CompanyIdentity, MergedAdministrationsAreOneEverywhere) {
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path kiwi = dir / "kiwi.xml", appel = dir / "appel.xml", ander = dir / "ander.xaf";
+  WriteFile(kiwi, Client("", "Kiwi BV", "2016", "77.70"));
+  WriteFile(appel, Client("", "Appel BV", "2016", "12.34"));
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  struct Case {
+    std::vector<fs::path> files;
+    std::string kept, ident;  // the kept company and the identifier written
+  };
+  const std::vector<Case> cases{{{kiwi, appel}, "Kiwi BV", ""},
+                                {{exact, ander}, "Toro Rosso BV", "1"},
+                                {{ander, exact}, "Ander Bedrijf BV", "1"},
+                                {{appel, exact}, "Appel BV", ""}};
+  for (const auto& c : cases) {
+    const std::string what = c.files[0].filename().string() + "+" + c.files[1].filename().string();
+    ASSERT_EQ(Read(c.files), JobEnd::Completed) << what << Report();
+    const std::string lines = Query("SELECT count(*) FROM Transactieregels")[0][0];
+    const std::string second = Query("SELECT companyIdent FROM Algemeen ORDER BY rowid LIMIT 1 OFFSET 1")[0][0];
+    {
+      sorvex::db::Connection conn(working, sorvex::db::OpenMode::ReadOnly);
+      sorvex::database::ChooseMainFilter(conn, {second}, {});
+    }
+    sorvex::RecordingNotifier user;
+    ASSERT_EQ(sorvex::app::MergeAuditFiles(working, user), sorvex::app::MergeOutcome::Merged) << what;
+    EXPECT_EQ(Query("SELECT companyName, count(*) FROM Administraties"), (Rows{{c.kept, "1"}})) << what;
+    EXPECT_EQ(ADF::sFILTERentity.get(), "") << what;
+    EXPECT_FALSE(ADF::sFILTERnotice.get().empty()) << what;
+    for (const char* type : {"XAF32", "XAF20", "CSV"}) {
+      const fs::path file = dir / ("samen_" + std::string(type) + ".out");
+      fs::remove(file);
+      ASSERT_TRUE(Written(Probe(working, "", type, file))) << type << ReadFile(run / "probe.txt");
+      ASSERT_TRUE(fs::exists(file)) << what << " " << type << ReadFile(run / "probe.txt");
+      const std::string text = ReadFile(file);
+      EXPECT_EQ(text.find("SVX"), std::string::npos) << what << " " << type;
+      if (std::string(type) == "CSV") {
+        const auto records = sorvex::test::ParseCsv(text);
+        EXPECT_EQ(std::to_string(records.size() - 1), lines) << what;
+        for (std::size_t r = 1; r < records.size(); ++r) EXPECT_EQ(records[r][52], c.ident) << what << " " << r;
+      } else {
+        EXPECT_EQ(IdentsWritten(file), std::string(type) == "XAF20" || !c.ident.empty()
+                                           ? std::vector<std::string>{c.ident}
+                                           : std::vector<std::string>{})
+            << what << " " << type;
+      }
+    }
   }
 }
