@@ -23,7 +23,10 @@
 #include "core/text.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
+#include "export/auto_export.h"
+#include "export/form_module.h"
 #include "jobs/job_worker.h"
+#include "manualimport/xlsx_sheet.h"
 #include "support/csv_records.h"
 #include "support/ods_cells.h"
 #include "support/program_run.h"
@@ -689,5 +692,97 @@ TEST_F(CompanyIdentity, MergedAdministrationsAreOneEverywhere) {
             << what << " " << type;
       }
     }
+  }
+}
+
+// Point-of-sale files, as the window reads them side by side: the same
+// sales under an identifier written otherwise are one administration twice;
+// two shops without an identifier, or sharing one under other names, with
+// their own sales are two.
+TEST_F(CompanyIdentity, PointOfSaleFilesAreWhoTheySay) {
+  const fs::path sample = TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto shop = [&](const std::string& ident, const std::string& name, const std::string& amount) {
+    std::string text = ReadFile(sample);
+    Swap(text, "<fiscalYear>String</fiscalYear>", "<fiscalYear>2018</fiscalYear>");
+    Swap(text, "<companyIdent>String</companyIdent>",
+         ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+    Swap(text, "<companyName>String</companyName>", "<companyName>" + name + "</companyName>");
+    Swap(text, "<transAmntIn>3.14</transAmntIn>", "<transAmntIn>" + amount + "</transAmntIn>");
+    Swap(text, "1967-08-13", "2018-03-01");
+    return text;
+  };
+  struct Case {
+    std::string identA, nameA, amountA, identB, nameB, amountB;
+    bool two;  // loaded as two administrations, else refused as a repeat
+  };
+  const std::vector<Case> cases{
+      {"0123", "Kassa BV", "3.14", "123", "Kassa BV", "3.14", false},
+      {"NL123", "Kassa BV", "3.14", "123", "Kassa BV", "3.14", false},
+      {"", "Kassa Een", "3.14", "", "Kassa Twee", "9.99", true},
+      {"1", "Kassa Een", "3.14", "1", "Kassa Twee", "9.99", true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.identA + "/" + c.identB + " " + c.nameB;
+    WriteFile(dir / "a.xml", shop(c.identA, c.nameA, c.amountA));
+    WriteFile(dir / "b.xml", shop(c.identB, c.nameB, c.amountB));
+    const JobEnd end = Read({dir / "a.xml", dir / "b.xml"});
+    if (!c.two) {
+      EXPECT_EQ(end, JobEnd::Failed) << what << Report();
+      EXPECT_NE(Report().find("De bestanden a.xml en b.xml bevatten dezelfde boekingen"), std::string::npos)
+          << what << Report();
+      continue;
+    }
+    ASSERT_NE(end, JobEnd::Failed) << what << Report();
+    const Rows names = Query("SELECT companyName FROM Administraties ORDER BY rowid");
+    EXPECT_EQ(names, (Rows{{c.nameA}, {c.nameB}})) << what;
+    EXPECT_EQ(Query("SELECT count(DISTINCT companyIdent) FROM Algemeen"), (Rows{{"2"}})) << what;
+  }
+}
+
+// The automated exports of one of two companies that share identifier 1,
+// chosen by the main filter: each file holds that company's lines alone,
+// under identifier 1 and its own name, in either order of the read.
+TEST_F(CompanyIdentity, AutomatedExportsOfACompanySharingAnIdentifierHoldItAlone) {
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path ander = dir / "ander.xaf";
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  for (const bool anderFirst : {true, false}) {
+    ASSERT_NE(Read(anderFirst ? std::vector<fs::path>{ander, exact} : std::vector<fs::path>{exact, ander}),
+              JobEnd::Failed)
+        << Report();
+    const std::string code = CodeOf("Ander Bedrijf BV");
+    {
+      sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+      sorvex::database::ChooseMainFilter(c, {code}, {});
+    }
+    const fs::path out = dir / (anderFirst ? "auto1" : "auto2");
+    fs::create_directories(out);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = out;
+    request.companyIdent = code;
+    request.fiscalYear = "2016";
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sTag == "transacties") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    bool sawLines = false;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name.find("Transacties") == std::string::npos) continue;
+      sorvex::manualimport::SheetCells cells;
+      ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(e.path(), cells), "") << name;
+      std::string all;
+      for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+      EXPECT_NE(all.find("|55,55|0|55,55|1|2016|Ander Bedrijf BV|"), std::string::npos) << all;
+      EXPECT_EQ(all.find("Toro Rosso"), std::string::npos) << name;
+      EXPECT_EQ(all.find("SVX"), std::string::npos) << name;
+      sawLines = true;
+    }
+    EXPECT_TRUE(sawLines) << anderFirst;
   }
 }
