@@ -786,3 +786,45 @@ TEST_F(CompanyIdentity, AutomatedExportsOfACompanySharingAnIdentifierHoldItAlone
     EXPECT_TRUE(sawLines) << anderFirst;
   }
 }
+
+// A client converted by the program into XAF 2.0 or the flat file, its
+// header then given another identifier and name, read beside the file it
+// came from: the same bookings, though the conversion renumbered the lines,
+// filled in their descriptions or cut them to the field's width. Refused
+// naming both files, in the window's job and on the command line.
+TEST_F(CompanyIdentity, AClientConvertedByTheProgramIsTheSameBookings) {
+  SORVEX_NEED_TEST_DATA(banana);
+  for (const char* type : {"XAF20", "ADF10"}) {
+    const bool flat = std::string(type) == "ADF10";
+    const fs::path clients = dir / (std::string("klanten_") + type);
+    fs::create_directories(clients);
+    fs::copy_file(banana, clients / "banana.xml");
+    const fs::path converted = dir / (flat ? "omgezet.adf" : "omgezet.xml");
+    ASSERT_TRUE(Written(Convert(banana, type, converted))) << type << ProgramReport();
+    std::string text = ReadFile(converted);
+    if (flat) {
+      text.replace(62, 20, std::string("777").append(17, ' '));
+      const auto name = text.find("Banana.ch SA");
+      ASSERT_NE(name, std::string::npos);
+      text.replace(name, 12, "Banana Zwits");
+    } else {
+      Swap(text, "<companyID/>", "<companyID>777</companyID>");
+      Swap(text, "<companyID></companyID>", "<companyID>777</companyID>");
+      Swap(text, "<companyName>Banana.ch SA</companyName>", "<companyName>Banana Zwits</companyName>");
+    }
+    const fs::path other = clients / ("zwits" + converted.extension().string());
+    WriteFile(other, text);
+    const std::string said = "De bestanden banana.xml en " + other.filename().string() +
+                             " bevatten dezelfde boekingen (123 regels)";
+    EXPECT_EQ(Read({clients / "banana.xml", other}), JobEnd::Failed) << type << Report();
+    EXPECT_NE(Report().find(said), std::string::npos) << type << Report();
+    EXPECT_NE(Report().find("777 (Banana Zwits)"), std::string::npos) << type << Report();
+    EXPECT_EQ(Convert(clients, "XAF32", dir / "samen.xaf"), 1) << type << ProgramReport();
+    // The folder is read in the program's own order of files.
+    const std::string swapped = "De bestanden " + other.filename().string() +
+                                " en banana.xml bevatten dezelfde boekingen (123 regels)";
+    EXPECT_TRUE(ProgramReport().find(said) != std::string::npos ||
+                ProgramReport().find(swapped) != std::string::npos)
+        << type << ProgramReport();
+  }
+}
