@@ -302,8 +302,8 @@ TEST_F(CompanyIdentity, TwoClientsWithoutIdentifierConvertedByTheProgramStayTwo)
 
     EXPECT_EQ(Read({folder / "ban.xaf", folder / "kiwi.xaf"}, true), JobEnd::Failed) << what;
     EXPECT_NE(Report().find("Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
-                            "ban.xaf: bedrijf zonder bedrijfsnummer (Kiwi BV) tegenover zonder bedrijfsnummer "
-                            "(Banana.ch SA)."),
+                            "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
+                            "(zonder bedrijfsnummer)."),
               std::string::npos)
         << what << "\n" << Report();
   }
@@ -378,7 +378,7 @@ TEST_F(CompanyIdentity, OneClientExportedFromTwoReadsIsRefusedAsARepeat) {
     ASSERT_EQ(Read({dir / "a_appel.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "banana1.xaf", folder / "banana2.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De administratie van zonder bedrijfsnummer (Banana BV) over boekjaar 2018 komt in "
+    EXPECT_NE(Report().find("De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar 2018 komt in "
                             "twee bestanden voor: banana1.xaf en banana2.xaf."),
               std::string::npos)
         << what << "\n" << Report();
