@@ -13,7 +13,9 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/administration_identity.h"
 #include "database/import_summary.h"
+#include "database/main_filter_selection.h"
 #include "database/task_control.h"
 #include "filters/task_runner.h"
 #include "jobs/data_folder_lock.h"
@@ -121,9 +123,16 @@ MergeOutcome MergeAuditFiles(const std::filesystem::path& data, UserNotifier& us
         }
         ++control.iUITVcount;
       }
+      // The merged-away administrations are no longer loaded: their
+      // identities go with their header rows, so that the filter, the
+      // repeat checks and the writers see the one that remains.
+      if (c.tableExists(database::kIdentityTable))
+        c.execute(std::string("DELETE FROM ") + database::kIdentityTable + " WHERE headerRow IS NOT ?", keptRow);
       database::SetGeneriek(c, "Multiple", "false");
       database::ThrowIfCancelled(control);
       t.commit();
+      // A filter on one merged away would select nothing: cleared, and said.
+      database::ReapplyMainFilter(c);
       outcome = MergeOutcome::Merged;
       return {};
     } catch (const database::TaskCancelled&) {

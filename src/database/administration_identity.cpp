@@ -33,7 +33,10 @@ struct KindLayout {
 constexpr KindLayout kLayouts[] = {
     {"FIN", "Algemeen", "companyIdent", "fiscalYear", "startDate", "endDate", "ifnull(companyIdent, '')",
      "ifnull(companyName, '')", "Transactieregels",
-     "Trnr, jrnID, trDt, nr, accID, desc, amnt, amntTp, custSupID, docRef, invRef, effDate"},
+     // What a booking is, as every format carries it: line numbers,
+     // descriptions and references are renumbered, filled in or cut to a
+     // field's width by a conversion, so they are no part of it.
+     "Trnr, jrnID, trDt, accID, amnt, amntTp, custSupID, effDate"},
     {"POS", "Algemeen", "companyIdent", "fiscalYear", "startDate", "endDate", "ifnull(companyIdent, '')",
      "ifnull(companyName, '')", "Kassatransacties", "nr, transID, transType, transAmntIn, transAmntEx, transDate, "
      "transTime, registerID, locationName"},
@@ -78,7 +81,9 @@ std::string FingerprintText(const Tally& t) {
 std::uint64_t LineHash(db::Statement& st, int from, int columns) {
   std::uint64_t h = 14695981039346656037ULL;
   for (int i = from; i < columns; ++i) {
-    h = Fnv(st.getOptText(i).value_or("\x01"), h);
+    // A value left out and one given empty are the same: formats differ in
+    // which of the two they store.
+    h = Fnv(st.getOptText(i).value_or(""), h);
     h = Fnv("\x1f", h);
   }
   return h;

@@ -95,7 +95,9 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     RelationDirectory relations;
     relations.Fill(*conn);
     CompanyNames companies;  // the CSV file has no company name column
-    const RowBuilder builder(relations, companies, ',');
+    CompanyIdentifiers idents;
+    idents.Fill(*conn);
+    const RowBuilder builder(relations, companies, idents, ',');
 
     statement = FilteredSelection();
     auto st = conn->prepare(statement);
@@ -133,6 +135,7 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
     file.reset();
     NameEarlierParts(output, ".CSV", options.split ? part : 0);
     decimals.Report(false);
+    ReportUnseparatedAdministrations(*conn, idents, false);
   } catch (const StagedFileError& e) {
     file.reset();
     AddOutputFailure(e.errorNumber(), e.what());

@@ -239,7 +239,8 @@ void writeLines(db::Connection& conn, const fs::path& folder, const fs::path& da
   // No relation or company columns here: empty lookups cost nothing.
   const flat::RelationDirectory noRelations;
   const flat::CompanyNames noNames;
-  const flat::RowBuilder builder(noRelations, noNames, ',');
+  const flat::CompanyIdentifiers noIdents;
+  const flat::RowBuilder builder(noRelations, noNames, noIdents, ',');
   flat::Row row;
   std::string line;
   std::int64_t seen = 0, written = 0;

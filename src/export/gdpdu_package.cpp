@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/encoding.h"
+#include "database/administration_identity.h"
 #include "database/engine_text.h"
 #include "export/zip_archive.h"
 
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Positions in kGeneralColumns: the year comes first.
+constexpr int kGeneralIdent = 7;
 constexpr const char* kGeneralColumns[][3] = {
     {"fiscalYear", "Wirtschaftsjahr", "S"},
     {"startDate", "", "D"},
@@ -87,7 +90,13 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
   if (st.step()) {
     for (int i = 0; i < static_cast<int>(std::size(kGeneralColumns)); ++i) {
       if (i) out += ';';
-      const std::string_view value = st.isNull(i) ? std::string_view() : st.getTextView(i);
+      std::string_view value = st.isNull(i) ? std::string_view() : st.getTextView(i);
+      // Never the program's own code for a company without an identifier.
+      std::string own;
+      if (i == kGeneralIdent) {
+        own = sorvex::database::OwnCompanyIdent(conn, value, st.isNull(0) ? std::string_view() : st.getTextView(0));
+        value = own;
+      }
       if (value.find_first_of(";\"") != std::string_view::npos) ++cleanedGeneralValues;
       if (AppendField(out, value)) ++convertedGeneralValues;
     }

@@ -4,11 +4,16 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <set>
+#include <tuple>
 
 #include "core/amount_text.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "database/administration_identity.h"
+#include "database/main_filter_selection.h"
+#include "database/migration.h"
 
 namespace sorvex::flat {
 
@@ -168,6 +173,64 @@ std::string_view CompanyNames::Lookup(std::string_view companyIdent, std::string
   return it == names_.end() ? std::string_view() : std::string_view(it->second);
 }
 
+void CompanyIdentifiers::Fill(db::Connection& conn) {
+  own_.clear();
+  if (!conn.tableExists("Algemeen")) return;
+  std::vector<std::pair<std::string, std::string>> madeUp;
+  {
+    auto st = conn.prepare("SELECT DISTINCT ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen");
+    while (st.step())
+      if (database::IsMadeUpCompanyCode(text(st, 0))) madeUp.emplace_back(text(st, 0), text(st, 1));
+  }
+  for (auto& [code, year] : madeUp) {
+    std::string own = database::OwnCompanyIdent(conn, code, year);
+    own_.emplace(std::make_pair(std::move(code), std::move(year)), std::move(own));
+  }
+}
+
+std::string_view CompanyIdentifiers::Lookup(std::string_view code, std::string_view fiscalYear) const {
+  if (!database::IsMadeUpCompanyCode(code)) return code;
+  const auto it = own_.find(std::make_pair(std::string(code), std::string(fiscalYear)));
+  return it == own_.end() ? std::string_view() : std::string_view(it->second);
+}
+
+void ReportUnseparatedAdministrations(db::Connection& conn, const CompanyIdentifiers& idents, bool nameColumn) {
+  if (!conn.tableExists("Algemeen")) return;
+  // (written identifier, year[, name]) -> the names of its administrations
+  std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::string>> written;
+  {
+    auto st = conn.prepare("SELECT ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ifnull(companyName, '') "
+                           "FROM Algemeen" + database::MainFilterWhere() + " ORDER BY rowid");
+    std::set<std::pair<std::string, std::string>> seen;
+    while (st.step()) {
+      if (!seen.emplace(text(st, 0), text(st, 1)).second) continue;
+      auto& names = written[{std::string(idents.Lookup(text(st, 0), text(st, 1))), std::string(text(st, 1)),
+                             nameColumn ? lower(text(st, 2)) : std::string()}];
+      names.emplace_back(text(st, 2));
+    }
+  }
+  bool headed = false;
+  for (const auto& [key, names] : written) {
+    if (names.size() < 2) continue;
+    if (!headed)
+      ErrorModule::AddBlockHeading("WRITE", DeclaratiesADF::sADFtype.get(), DeclaratiesADF::sADFsoftware.get());
+    headed = true;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == names.size() ? " en " : ", ") + (names[i].empty() ? "(geen naam)" : names[i]);
+    const std::string& ident = std::get<0>(key);
+    ErrorModule::AddERRORrow("De regels van " + list + " staan in deze tabel onder hetzelfde bedrijfsnummer (" +
+                             (ident.empty() ? std::string("leeg: geen eigen bedrijfsnummer") : ident) +
+                             ") en boekjaar " + (std::get<1>(key).empty() ? "(geen)" : std::get<1>(key)) +
+                             ": de tabel houdt ze niet uit elkaar. Kies met het hoofdfilter één administratie om "
+                             "elk apart te schrijven.");
+  }
+  if (!headed) return;
+  ErrorModule::AddERRORrow("");
+  ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  ErrorModule::bIsError.store(true);
+}
+
 void RowBuilder::Build(const db::Statement& st, Row& row) const {
   for (std::size_t i = 0; i < kColumnCount; ++i) row[i].kind = kColumns[i].kind;
   for (std::size_t i = 0; i < kDebet; ++i) row[i].text = text(st, static_cast<int>(i));
@@ -196,7 +259,9 @@ void RowBuilder::Build(const db::Statement& st, Row& row) const {
       v.kind = CellKind::Text;  // no relation: the limits are no numbers either
     }
   }
-  row[52].text = text(st, kCompanyIdent);
+  // The program's own code for a company without an identifier is no
+  // identifier of the company's.
+  row[52].text = idents_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
   row[53].text = text(st, kFiscalYear);
   row[kCompanyName].text = companies_.Lookup(text(st, kCompanyIdent), text(st, kFiscalYear));
 }

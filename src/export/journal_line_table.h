@@ -116,6 +116,24 @@ class CompanyNames {
   std::map<std::pair<std::string, std::string>, std::string, std::less<>> names_;
 };
 
+// The identifier each loaded company may be written under, by the code and
+// year its rows carry: the code itself, unless the program made it up; then
+// the file's own identifier where the read gave it another code, else "".
+class CompanyIdentifiers {
+ public:
+  void Fill(db::Connection& conn);
+  std::string_view Lookup(std::string_view code, std::string_view fiscalYear) const;
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::string, std::less<>> own_;
+};
+
+// The administrations the table holds (as the main filter selects them)
+// that it cannot tell apart: two or more under one written identifier and
+// year, and with `nameColumn` one name too. Named once after the export, as
+// a warning that changes nothing.
+void ReportUnseparatedAdministrations(db::Connection& conn, const CompanyIdentifiers& idents, bool nameColumn);
+
 struct Value {
   std::string text;
   CellKind kind = CellKind::Text;
@@ -128,13 +146,15 @@ using Row = std::array<Value, kColumnCount>;
 // the stored texts.
 class RowBuilder {
  public:
-  RowBuilder(const RelationDirectory& relations, const CompanyNames& companies, char amountPoint)
-      : relations_(relations), companies_(companies), point_(amountPoint) {}
+  RowBuilder(const RelationDirectory& relations, const CompanyNames& companies, const CompanyIdentifiers& idents,
+             char amountPoint)
+      : relations_(relations), companies_(companies), idents_(idents), point_(amountPoint) {}
   void Build(const db::Statement& st, Row& row) const;
 
  private:
   const RelationDirectory& relations_;
   const CompanyNames& companies_;
+  const CompanyIdentifiers& idents_;
   char point_;
 };
 

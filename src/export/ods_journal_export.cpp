@@ -101,7 +101,9 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     ADF::iADFtotal.store(static_cast<std::int64_t>(relations.size()));
     ADF::iADFcurrent.store(static_cast<std::int64_t>(relations.size()));
     const CompanyNames noNames;  // the company name is not a column here
-    const RowBuilder builder(relations, noNames, '.');
+    CompanyIdentifiers idents;
+    idents.Fill(conn);
+    const RowBuilder builder(relations, noNames, idents, '.');
 
     // The content file lives beside the output and is removed when this
     // function leaves, whatever happened.
@@ -140,6 +142,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     content.Close();
     ods::WritePackage(output, content.path());
     decimals.Report(true);
+    ReportUnseparatedAdministrations(conn, idents, false);
   });
 }
 

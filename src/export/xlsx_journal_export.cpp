@@ -201,7 +201,9 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     ADF::iADFtotal.store(lineCount);
     ADF::iADFcurrent.store(0);
     ADF::sADFstatus = std::string(job::kPhaseTRAN);
-    const RowBuilder builder(relations, companies, '.');
+    CompanyIdentifiers idents;
+    idents.Fill(*conn);
+    const RowBuilder builder(relations, companies, idents, '.');
     const bool split = lineCount > limit;
 
     Formats f{};
@@ -269,6 +271,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     finishPart();
     NameEarlierParts(output, ".XLSX", split ? at.part : 0);
     decimals.Report(true);
+    ReportUnseparatedAdministrations(*conn, idents, true);
   } catch (const xlsx::Error& e) {
     book.reset();
     AddOutputFailure(0, e.what());

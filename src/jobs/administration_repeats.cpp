@@ -25,9 +25,11 @@ bool IsSqliteFile(const std::filesystem::path& file) {
 }
 
 std::string CompanyText(const std::string& ident, const std::string& name) {
-  std::string text = ident.empty() ? std::string("zonder bedrijfsnummer") : ident;
-  if (!name.empty()) text += " (" + name + ")";
-  return text;
+  // "Kiwi BV (zonder bedrijfsnummer)" reads as a company; the identifier
+  // leads where there is one.
+  if (ident.empty()) return name.empty() ? std::string("een bedrijf zonder bedrijfsnummer of naam")
+                                         : name + " (zonder bedrijfsnummer)";
+  return name.empty() ? ident : ident + " (" + name + ")";
 }
 
 }  // namespace

@@ -462,7 +462,7 @@ TEST(FolderConversion, OneAdministrationTwiceIsRefusedBeforeAnythingIsRead) {
               1)
         << copy;
     const std::string err = sorvex::test::ReadFile(dir / "err.txt");
-    EXPECT_NE(err.find("De administratie van zonder bedrijfsnummer (Banana.ch SA) over boekjaar 2018 komt in twee "
+    EXPECT_NE(err.find("De administratie van Banana.ch SA (zonder bedrijfsnummer) over boekjaar 2018 komt in twee "
                        "bestanden voor: "),
               std::string::npos)
         << err;

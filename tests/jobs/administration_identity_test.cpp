@@ -474,8 +474,12 @@ TEST_F(AdministrationIdentity, AFolderConvertedOnTheCommandLineKnowsWhoEachClien
   const fs::path run = dir / "run", in = run / "klanten";
   fs::create_directories(in);
   for (const char* name : {"a_appel.xml", "b_banana.xml", "c_citroen.xml"}) fs::copy_file(dir / name, in / name);
-  ASSERT_EQ(sorvex::test::RunProgram(run, "klanten -e CSV00 -m alles.csv"), 0)
+  // Appel and Banana have no identifier and one year: the CSV file cannot
+  // tell their lines apart, and the run ends with that warning.
+  ASSERT_EQ(sorvex::test::RunProgram(run, "klanten -e CSV00 -m alles.csv"), 3)
       << sorvex::test::ReadFile(run / "err.txt");
+  EXPECT_NE(sorvex::test::ReadFile(run / "err.txt").find("De regels van Appel BV en Banana BV staan in deze tabel"),
+            std::string::npos);
   const fs::path database = run / "xdg" / "Sorvex" / "data.sqlite";
   sorvex::db::Connection c(database, sorvex::db::OpenMode::ReadOnly);
   Rows ids = sorvex::test::QueryRows(c, "SELECT companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties");
@@ -627,7 +631,9 @@ TEST_F(AdministrationIdentity, AutomatedExportsAreNamedAfterWhatTheyHold) {
     ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(out / name, cells), "") << name;
     std::string all;
     for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
-    EXPECT_NE(all.find("|222,22|SVX001|2018|Banana BV|"), std::string::npos) << all;
+    // Banana has no identifier of its own: its companyIdent cell stays empty.
+    EXPECT_NE(all.find("|222,22|2018|Banana BV|"), std::string::npos) << all;
+    EXPECT_EQ(all.find("SVX"), std::string::npos) << all;
     EXPECT_EQ(all.find("111,11"), std::string::npos) << all;
     EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
     sawLines = true;

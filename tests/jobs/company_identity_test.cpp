@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "analysis/index_build.h"
+#include "app/audit_file_merge.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -21,12 +23,18 @@
 #include "core/text.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
+#include "export/auto_export.h"
+#include "export/form_module.h"
 #include "jobs/job_worker.h"
+#include "manualimport/xlsx_sheet.h"
+#include "support/csv_records.h"
+#include "support/ods_cells.h"
 #include "support/program_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/xlsx_cells.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -294,8 +302,8 @@ TEST_F(CompanyIdentity, TwoClientsWithoutIdentifierConvertedByTheProgramStayTwo)
 
     EXPECT_EQ(Read({folder / "ban.xaf", folder / "kiwi.xaf"}, true), JobEnd::Failed) << what;
     EXPECT_NE(Report().find("Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
-                            "ban.xaf: bedrijf zonder bedrijfsnummer (Kiwi BV) tegenover zonder bedrijfsnummer "
-                            "(Banana.ch SA)."),
+                            "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
+                            "(zonder bedrijfsnummer)."),
               std::string::npos)
         << what << "\n" << Report();
   }
@@ -370,7 +378,7 @@ TEST_F(CompanyIdentity, OneClientExportedFromTwoReadsIsRefusedAsARepeat) {
     ASSERT_EQ(Read({dir / "a_appel.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "banana1.xaf", folder / "banana2.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De administratie van zonder bedrijfsnummer (Banana BV) over boekjaar 2018 komt in "
+    EXPECT_NE(Report().find("De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar 2018 komt in "
                             "twee bestanden voor: banana1.xaf en banana2.xaf."),
               std::string::npos)
         << what << "\n" << Report();
@@ -510,3 +518,313 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
 }
 
 }  // namespace
+
+// The journal tables (CSV, XLSX, ODS) and the archive's general table name
+// each line's company by the identifier its file gave: empty for a company
+// without one, 1 for both companies that share it, never a code the program
+// made up (ONB, SVX00n), whatever the order of the read.
+TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier) {
+  SORVEX_NEED_TEST_DATA(banana);
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path kiwi = dir / "kiwi.xml", ander = dir / "ander.xaf";
+  WriteFile(kiwi, Client("", "Kiwi BV", "2018", "77.70"));
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  // What each file says: its identifier, by year (the tables without a name
+  // column), and by name.
+  const std::map<std::string, std::string> own{
+      {"Banana.ch SA", ""}, {"Kiwi BV", ""}, {"Toro Rosso BV", "1"}, {"Ander Bedrijf BV", "1"}};
+  using Count = std::map<std::pair<std::string, std::string>, int>;
+  const auto fromIdents = [](const std::vector<std::vector<std::string>>& rows, std::size_t a, std::size_t b) {
+    Count c;
+    for (const auto& r : rows)
+      if (r.size() > std::max(a, b)) ++c[{r[a], r[b]}];
+    return c;
+  };
+  for (const bool bananaFirst : {true, false}) {
+    const std::vector<fs::path> order =
+        bananaFirst ? std::vector<fs::path>{banana, kiwi, exact, ander} : std::vector<fs::path>{ander, exact, kiwi, banana};
+    ASSERT_NE(Read(order), JobEnd::Failed) << Report();
+    // The lines each company has, under the identifier its file gave.
+    Count byName, byYear;
+    for (const auto& r : Query("SELECT a.companyName, a.fiscalYear, count(*) FROM Transactieregels t JOIN Algemeen a "
+                               "ON a.companyIdent = t.companyIdent AND a.fiscalYear = t.fiscalYear GROUP BY 1, 2")) {
+      ASSERT_TRUE(own.count(r[0])) << r[0];
+      byName[{own.at(r[0]), r[0]}] += std::stoi(r[2]);
+      byYear[{own.at(r[0]), r[1]}] += std::stoi(r[2]);
+    }
+    ASSERT_EQ(byName.size(), 4u);
+
+    const fs::path csv = dir / "lijnen.csv", xlsx = dir / "lijnen.xlsx", ods = dir / "lijnen.ods",
+                   gdpdu = dir / "archief.zip";
+    // The tables without a name column cannot tell two such companies
+    // apart, and the run says so; the workbook names each.
+    const std::string noIdent = bananaFirst ? "Banana.ch SA en Kiwi BV" : "Kiwi BV en Banana.ch SA";
+    const std::string shared = bananaFirst ? "Toro Rosso BV en Ander Bedrijf BV" : "Ander Bedrijf BV en Toro Rosso BV";
+    for (const auto& [type, file] : {std::pair{"CSV", csv}, {"XLSX", xlsx}, {"ODS", ods}, {"GDPDU", gdpdu}}) {
+      const int status = Probe(working, "", type, file);
+      const std::string said = ReadFile(run / "probe.txt");
+      ASSERT_TRUE(Written(status)) << type << said;
+      const bool named = std::string(type) == "CSV" || std::string(type) == "ODS";
+      EXPECT_EQ(said.find("De regels van " + noIdent + " staan in deze tabel onder hetzelfde bedrijfsnummer (leeg: "
+                          "geen eigen bedrijfsnummer) en boekjaar 2018: de tabel houdt ze niet uit elkaar.") !=
+                    std::string::npos,
+                named)
+          << type << said;
+      EXPECT_EQ(said.find("De regels van " + shared + " staan in deze tabel onder hetzelfde bedrijfsnummer (1) en "
+                          "boekjaar 2016") != std::string::npos,
+                named)
+          << type << said;
+      if (named) EXPECT_EQ(status, 3) << type;
+    }
+    // One of them chosen: its lines alone, nothing to say.
+    const fs::path one = dir / "kiwi.csv";
+    ASSERT_EQ(Probe(working, "Kiwi BV", "CSV", one), 0) << ReadFile(run / "probe.txt");
+    const auto kiwiRecords = sorvex::test::ParseCsv(ReadFile(one));
+    EXPECT_EQ(kiwiRecords.size(), 1u + byName.at({"", "Kiwi BV"}));
+    for (std::size_t r = 1; r < kiwiRecords.size(); ++r) EXPECT_EQ(kiwiRecords[r][52], "") << r;
+
+    const auto records = sorvex::test::ParseCsv(ReadFile(csv));
+    ASSERT_FALSE(records.empty());
+    const auto csvAt = std::find(records[0].begin(), records[0].end(), "companyIdent") - records[0].begin();
+    ASSERT_LT(csvAt + 1, static_cast<long>(records[0].size()));
+    EXPECT_EQ(fromIdents({records.begin() + 1, records.end()}, csvAt, csvAt + 1), byYear) << bananaFirst;
+
+    const auto book = sorvex::test::ReadXlsx(xlsx);
+    std::vector<std::vector<std::string>> sheetRows;
+    for (const auto& sheet : book.sheets) {
+      if (!sheet.count("BA1") || sheet.at("BA1").value != "companyIdent") continue;
+      for (int r = 2; sheet.count("A" + std::to_string(r)); ++r) {
+        const auto cell = [&](const char* col) {
+          const auto it = sheet.find(col + std::to_string(r));
+          return it == sheet.end() ? std::string() : it->second.value;
+        };
+        sheetRows.push_back({cell("BA"), cell("BC")});
+      }
+    }
+    EXPECT_EQ(fromIdents(sheetRows, 0, 1), byName) << bananaFirst;
+
+    for (const auto& table : sorvex::test::ParseOdsContent(sorvex::test::ReadZipEntry(ods, "content.xml"))) {
+      const auto rows = table.Texts();
+      if (rows.empty()) continue;
+      const auto at = std::find(rows[0].begin(), rows[0].end(), "companyIdent") - rows[0].begin();
+      if (at == static_cast<long>(rows[0].size())) continue;
+      std::vector<std::vector<std::string>> lines(rows.begin() + 1, rows.end());
+      // A trailing empty cell is left out of a row's texts.
+      for (auto& l : lines) l.resize(std::max<std::size_t>(l.size(), at + 2));
+      EXPECT_EQ(fromIdents(lines, at, at + 1), byYear) << bananaFirst;
+    }
+
+    // The general table names the first company read.
+    std::string general = sorvex::test::ReadZipEntry(gdpdu, "generalinfo.csv");
+    std::vector<std::vector<std::string>> fields;
+    for (std::size_t start = 0; start < general.size();) {
+      auto end = general.find("\r\n", start);
+      if (end == std::string::npos) end = general.size();
+      fields.emplace_back();
+      const std::string line = general.substr(start, end - start);
+      for (std::size_t f = 0; f <= line.size();) {
+        auto semi = line.find(';', f);
+        if (semi == std::string::npos) semi = line.size();
+        std::string v = line.substr(f, semi - f);
+        if (v.size() >= 2 && v.front() == '"') v = v.substr(1, v.size() - 2);
+        fields.back().push_back(v);
+        f = semi + 1;
+      }
+      start = end + 2;
+    }
+    ASSERT_EQ(fields.size(), 2u) << general;
+    const auto gAt = std::find(fields[0].begin(), fields[0].end(), "companyIdent") - fields[0].begin();
+    ASSERT_LT(gAt, static_cast<long>(fields[1].size()));
+    EXPECT_EQ(fields[1][gAt], bananaFirst ? "" : "1") << general;
+
+    for (const char* code : {"SVX00", "ONB"}) EXPECT_EQ(ReadFile(csv).find(code), std::string::npos) << code;
+  }
+}
+
+// "Samenvoegen auditfiles" after a read of two clients (without an
+// identifier, or sharing one): one administration remains, with one
+// identity; a filter on the one merged away does not stay behind selecting
+// nothing; every writer then writes the one, with all lines, under the
+// identifier the kept file gave.
+TEST_F(CompanyIdentity, MergedAdministrationsAreOneEverywhere) {
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path kiwi = dir / "kiwi.xml", appel = dir / "appel.xml", ander = dir / "ander.xaf";
+  WriteFile(kiwi, Client("", "Kiwi BV", "2016", "77.70"));
+  WriteFile(appel, Client("", "Appel BV", "2016", "12.34"));
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  struct Case {
+    std::vector<fs::path> files;
+    std::string kept, ident;  // the kept company and the identifier written
+  };
+  const std::vector<Case> cases{{{kiwi, appel}, "Kiwi BV", ""},
+                                {{exact, ander}, "Toro Rosso BV", "1"},
+                                {{ander, exact}, "Ander Bedrijf BV", "1"},
+                                {{appel, exact}, "Appel BV", ""}};
+  for (const auto& c : cases) {
+    const std::string what = c.files[0].filename().string() + "+" + c.files[1].filename().string();
+    ASSERT_EQ(Read(c.files), JobEnd::Completed) << what << Report();
+    const std::string lines = Query("SELECT count(*) FROM Transactieregels")[0][0];
+    const std::string second = Query("SELECT companyIdent FROM Algemeen ORDER BY rowid LIMIT 1 OFFSET 1")[0][0];
+    {
+      sorvex::db::Connection conn(working, sorvex::db::OpenMode::ReadOnly);
+      sorvex::database::ChooseMainFilter(conn, {second}, {});
+    }
+    sorvex::RecordingNotifier user;
+    ASSERT_EQ(sorvex::app::MergeAuditFiles(working, user), sorvex::app::MergeOutcome::Merged) << what;
+    EXPECT_EQ(Query("SELECT companyName, count(*) FROM Administraties"), (Rows{{c.kept, "1"}})) << what;
+    EXPECT_EQ(ADF::sFILTERentity.get(), "") << what;
+    EXPECT_FALSE(ADF::sFILTERnotice.get().empty()) << what;
+    for (const char* type : {"XAF32", "XAF20", "CSV"}) {
+      const fs::path file = dir / ("samen_" + std::string(type) + ".out");
+      fs::remove(file);
+      ASSERT_TRUE(Written(Probe(working, "", type, file))) << type << ReadFile(run / "probe.txt");
+      ASSERT_TRUE(fs::exists(file)) << what << " " << type << ReadFile(run / "probe.txt");
+      const std::string text = ReadFile(file);
+      EXPECT_EQ(text.find("SVX"), std::string::npos) << what << " " << type;
+      if (std::string(type) == "CSV") {
+        const auto records = sorvex::test::ParseCsv(text);
+        EXPECT_EQ(std::to_string(records.size() - 1), lines) << what;
+        for (std::size_t r = 1; r < records.size(); ++r) EXPECT_EQ(records[r][52], c.ident) << what << " " << r;
+      } else {
+        EXPECT_EQ(IdentsWritten(file), std::string(type) == "XAF20" || !c.ident.empty()
+                                           ? std::vector<std::string>{c.ident}
+                                           : std::vector<std::string>{})
+            << what << " " << type;
+      }
+    }
+  }
+}
+
+// Point-of-sale files, as the window reads them side by side: the same
+// sales under an identifier written otherwise are one administration twice;
+// two shops without an identifier, or sharing one under other names, with
+// their own sales are two.
+TEST_F(CompanyIdentity, PointOfSaleFilesAreWhoTheySay) {
+  const fs::path sample = TestData("xaa/XmlAuditfileAfrekensystemen3.2_example.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto shop = [&](const std::string& ident, const std::string& name, const std::string& amount) {
+    std::string text = ReadFile(sample);
+    Swap(text, "<fiscalYear>String</fiscalYear>", "<fiscalYear>2018</fiscalYear>");
+    Swap(text, "<companyIdent>String</companyIdent>",
+         ident.empty() ? "<companyIdent/>" : "<companyIdent>" + ident + "</companyIdent>");
+    Swap(text, "<companyName>String</companyName>", "<companyName>" + name + "</companyName>");
+    Swap(text, "<transAmntIn>3.14</transAmntIn>", "<transAmntIn>" + amount + "</transAmntIn>");
+    Swap(text, "1967-08-13", "2018-03-01");
+    return text;
+  };
+  struct Case {
+    std::string identA, nameA, amountA, identB, nameB, amountB;
+    bool two;  // loaded as two administrations, else refused as a repeat
+  };
+  const std::vector<Case> cases{
+      {"0123", "Kassa BV", "3.14", "123", "Kassa BV", "3.14", false},
+      {"NL123", "Kassa BV", "3.14", "123", "Kassa BV", "3.14", false},
+      {"", "Kassa Een", "3.14", "", "Kassa Twee", "9.99", true},
+      {"1", "Kassa Een", "3.14", "1", "Kassa Twee", "9.99", true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.identA + "/" + c.identB + " " + c.nameB;
+    WriteFile(dir / "a.xml", shop(c.identA, c.nameA, c.amountA));
+    WriteFile(dir / "b.xml", shop(c.identB, c.nameB, c.amountB));
+    const JobEnd end = Read({dir / "a.xml", dir / "b.xml"});
+    if (!c.two) {
+      EXPECT_EQ(end, JobEnd::Failed) << what << Report();
+      EXPECT_NE(Report().find("De bestanden a.xml en b.xml bevatten dezelfde boekingen"), std::string::npos)
+          << what << Report();
+      continue;
+    }
+    ASSERT_NE(end, JobEnd::Failed) << what << Report();
+    const Rows names = Query("SELECT companyName FROM Administraties ORDER BY rowid");
+    EXPECT_EQ(names, (Rows{{c.nameA}, {c.nameB}})) << what;
+    EXPECT_EQ(Query("SELECT count(DISTINCT companyIdent) FROM Algemeen"), (Rows{{"2"}})) << what;
+  }
+}
+
+// The automated exports of one of two companies that share identifier 1,
+// chosen by the main filter: each file holds that company's lines alone,
+// under identifier 1 and its own name, in either order of the read.
+TEST_F(CompanyIdentity, AutomatedExportsOfACompanySharingAnIdentifierHoldItAlone) {
+  SORVEX_NEED_TEST_DATA(exact);
+  const fs::path ander = dir / "ander.xaf";
+  WriteFile(ander, Client("1", "Ander Bedrijf BV", "2016", "55.55"));
+  for (const bool anderFirst : {true, false}) {
+    ASSERT_NE(Read(anderFirst ? std::vector<fs::path>{ander, exact} : std::vector<fs::path>{exact, ander}),
+              JobEnd::Failed)
+        << Report();
+    const std::string code = CodeOf("Ander Bedrijf BV");
+    {
+      sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+      sorvex::database::ChooseMainFilter(c, {code}, {});
+    }
+    const fs::path out = dir / (anderFirst ? "auto1" : "auto2");
+    fs::create_directories(out);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = out;
+    request.companyIdent = code;
+    request.fiscalYear = "2016";
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sTag == "transacties") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    bool sawLines = false;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name.find("Transacties") == std::string::npos) continue;
+      sorvex::manualimport::SheetCells cells;
+      ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(e.path(), cells), "") << name;
+      std::string all;
+      for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+      EXPECT_NE(all.find("|55,55|0|55,55|1|2016|Ander Bedrijf BV|"), std::string::npos) << all;
+      EXPECT_EQ(all.find("Toro Rosso"), std::string::npos) << name;
+      EXPECT_EQ(all.find("SVX"), std::string::npos) << name;
+      sawLines = true;
+    }
+    EXPECT_TRUE(sawLines) << anderFirst;
+  }
+}
+
+// A client converted by the program into XAF 2.0 or the flat file, its
+// header then given another identifier and name, read beside the file it
+// came from: the same bookings, though the conversion renumbered the lines,
+// filled in their descriptions or cut them to the field's width. Refused
+// naming both files, in the window's job and on the command line.
+TEST_F(CompanyIdentity, AClientConvertedByTheProgramIsTheSameBookings) {
+  SORVEX_NEED_TEST_DATA(banana);
+  for (const char* type : {"XAF20", "ADF10"}) {
+    const bool flat = std::string(type) == "ADF10";
+    const fs::path clients = dir / (std::string("klanten_") + type);
+    fs::create_directories(clients);
+    fs::copy_file(banana, clients / "banana.xml");
+    const fs::path converted = dir / (flat ? "omgezet.adf" : "omgezet.xml");
+    ASSERT_TRUE(Written(Convert(banana, type, converted))) << type << ProgramReport();
+    std::string text = ReadFile(converted);
+    if (flat) {
+      text.replace(62, 20, std::string("777").append(17, ' '));
+      const auto name = text.find("Banana.ch SA");
+      ASSERT_NE(name, std::string::npos);
+      text.replace(name, 12, "Banana Zwits");
+    } else {
+      Swap(text, "<companyID/>", "<companyID>777</companyID>");
+      Swap(text, "<companyID></companyID>", "<companyID>777</companyID>");
+      Swap(text, "<companyName>Banana.ch SA</companyName>", "<companyName>Banana Zwits</companyName>");
+    }
+    const fs::path other = clients / ("zwits" + converted.extension().string());
+    WriteFile(other, text);
+    const std::string said = "De bestanden banana.xml en " + other.filename().string() +
+                             " bevatten dezelfde boekingen (123 regels)";
+    EXPECT_EQ(Read({clients / "banana.xml", other}), JobEnd::Failed) << type << Report();
+    EXPECT_NE(Report().find(said), std::string::npos) << type << Report();
+    EXPECT_NE(Report().find("777 (Banana Zwits)"), std::string::npos) << type << Report();
+    EXPECT_EQ(Convert(clients, "XAF32", dir / "samen.xaf"), 1) << type << ProgramReport();
+    // The folder is read in the program's own order of files.
+    const std::string swapped = "De bestanden " + other.filename().string() +
+                                " en banana.xml bevatten dezelfde boekingen (123 regels)";
+    EXPECT_TRUE(ProgramReport().find(said) != std::string::npos ||
+                ProgramReport().find(swapped) != std::string::npos)
+        << type << ProgramReport();
+  }
+}

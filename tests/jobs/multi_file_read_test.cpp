@@ -271,9 +271,9 @@ TEST_F(MultiFileRead, PartsOfAnotherCompanyOrYearAreRefusedBeforeAnythingIsRead)
       {"other year", Named("K1", "Alfa BV", "2024"), Named("K1", "Alfa BV", "2023", "30.00"),
        "boekjaar 2023 tegenover 2024"},
       {"no identifier, other name and year", Named("", "Alfa BV", "2018"), Named("K9", "Beta BV", "2016", "30.00"),
-       "bedrijf K9 (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV), boekjaar 2016 tegenover 2018"},
+       "bedrijf K9 (Beta BV) tegenover Alfa BV (zonder bedrijfsnummer), boekjaar 2016 tegenover 2018"},
       {"neither has an identifier", Named("", "Alfa BV", "2024"), Named("", "Beta BV", "2024", "30.00"),
-       "bedrijf zonder bedrijfsnummer (Beta BV) tegenover zonder bedrijfsnummer (Alfa BV)"},
+       "bedrijf Beta BV (zonder bedrijfsnummer) tegenover Alfa BV (zonder bedrijfsnummer)"},
       {"one identifier, other name", Named("1", "Alfa BV", "2024"), Named("1", "Beta BV", "2024", "30.00"),
        "bedrijf 1 (Beta BV) tegenover 1 (Alfa BV)"},
   };
@@ -332,13 +332,13 @@ TEST_F(MultiFileRead, OneAdministrationTwiceWithoutIdentifierIsRefused) {
       std::string(kNothing);
   const std::vector<Case> cases = {
       {"same file, no identifier", Named("", "Alfa BV", "2024"), Named("", "Alfa BV", "2024"),
-       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "De administratie van Alfa BV (zonder bedrijfsnummer) over boekjaar 2024 komt in twee bestanden voor: "
        "a.xaf en b.xaf." + doubled},
       {"same name and year, other lines", Named("", "Alfa BV", "2024"), Named("", "alfa  BV", "2024", "99.00"),
-       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "De administratie van Alfa BV (zonder bedrijfsnummer) over boekjaar 2024 komt in twee bestanden voor: "
        "a.xaf en b.xaf." + doubled},
       {"one with identifier", Named("K1", "Alfa BV", "2024"), Named("", "Alfa BV", "2024", "99.00"),
-       "De administratie van zonder bedrijfsnummer (Alfa BV) over boekjaar 2024 komt in twee bestanden voor: "
+       "De administratie van Alfa BV (zonder bedrijfsnummer) over boekjaar 2024 komt in twee bestanden voor: "
        "a.xaf en b.xaf." + doubled},
       {"no company named at all", Named("", "", "2024"), Named("", "", "2024"),
        "De bestanden a.xaf en b.xaf hebben dezelfde inhoud: het is twee keer dezelfde administratie." + doubled +
@@ -370,7 +370,7 @@ TEST_F(MultiFileRead, ThePublicSampleTwiceIsRefused) {
   fs::copy_file(sample, dir / "banana kopie.xml");
   EXPECT_EQ(Read({dir / "banana.xml", dir / "banana kopie.xml"}, false, true), JobEnd::Failed);
   EXPECT_EQ(sorvex::test::FileChecksum(working), before);
-  EXPECT_NE(Report().find("De administratie van zonder bedrijfsnummer (Banana.ch SA) over boekjaar 2018 komt in "
+  EXPECT_NE(Report().find("De administratie van Banana.ch SA (zonder bedrijfsnummer) over boekjaar 2018 komt in "
                           "twee bestanden voor: banana.xml en banana kopie.xml."),
             std::string::npos)
       << Report();
