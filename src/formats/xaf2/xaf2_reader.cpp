@@ -3,10 +3,12 @@
 #include "formats/xaf2/xaf2_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 
 #include "core/module_state.h"
+#include "core/number_text.h"
 #include "core/normalisers.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
@@ -187,6 +189,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         DBrecLINE.set(Transactieregels::userID, carried(Carry::Source));
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
+        creditBeside_.clear();
         iXMLfase = 11;
       } else {
         recordTag(t);
@@ -249,6 +252,12 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
         DBrecLINE.set(L::amntTp, "C");
         DBrecLINE.set(L::amntOriginalSign, "P");
         amountFrom_ = AmountFrom::Credit;
+      } else {
+        // Both columns: read (and named when refused) as any amount, kept for
+        // the line's difference.
+        Record credit(L::kCount);
+        setAmount(credit, L::amnt, "creditAmount", text);
+        if (credit.isSet(L::amnt) && !ReadsAsZero(credit.get(L::amnt))) creditBeside_ = credit.get(L::amnt);
       }
       return;
     case kCurrencyCreditAmount:
@@ -368,6 +377,7 @@ void XMLxaf2::endJournal() {
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  if (!creditBeside_.empty()) takeDifference();
   // One rule for the whole file. A file that writes its credits with a minus
   // in the credit column (every credit it has) means the column as the side,
   // in both columns; in any other file a minus turns the side.
@@ -405,6 +415,46 @@ void XMLxaf2::endLine() {
     lineSkipped_ = true;
   }
   iXMLfase = 10;
+}
+
+// A line with an amount in both columns books their difference, under the
+// file's one sign rule: the debit column less the credit column, each with
+// its minus (or, in a file that writes every credit with a minus, without).
+void XMLxaf2::takeDifference() {
+  namespace L = Transactieregels;
+  const std::string debit(DBrecLINE.get(L::amnt));
+  const auto exact = [](std::string_view t) {
+    const std::size_t dot = t.find('.');
+    return dot == std::string_view::npos || t.size() - dot - 1 <= 6;
+  };
+  std::string amount;
+  bool credit = false;
+  if (exact(debit) && exact(creditBeside_)) {
+    __int128 d = Millionths(debit), c = Millionths(creditBeside_);
+    if (creditsNegative_) {
+      d = d < 0 ? -d : d;
+      c = c < 0 ? -c : c;
+    }
+    const __int128 net = d - c;
+    credit = net < 0;
+    amount = MillionthsText(credit ? -net : net);
+  } else {
+    double d = ReadNumber(debit);
+    double c = ReadNumber(creditBeside_);
+    if (creditsNegative_) {
+      d = std::fabs(d);
+      c = std::fabs(c);
+    }
+    credit = d - c < 0;
+    amount = PlainNumber(std::fabs(d - c));
+  }
+  DBrecLINE.set(L::amnt, amount);
+  DBrecLINE.set(L::amntTp, credit ? "C" : "D");
+  file_.run.notes.otherForm(where(), "debitAmount en creditAmount",
+                            "debet " + debit + ", credit " + creditBeside_,
+                            "(beide kolommen met een bedrag): het verschil opgeslagen, " +
+                                std::string(credit ? "credit " : "debet ") + amount);
+  creditBeside_.clear();
 }
 
 void XMLxaf2::addToBalance() {
