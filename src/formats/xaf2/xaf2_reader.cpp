@@ -3,12 +3,10 @@
 #include "formats/xaf2/xaf2_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 
 #include "core/module_state.h"
-#include "core/number_text.h"
 #include "core/normalisers.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
@@ -422,38 +420,19 @@ void XMLxaf2::endLine() {
 // its minus (or, in a file that writes every credit with a minus, without).
 void XMLxaf2::takeDifference() {
   namespace L = Transactieregels;
-  const std::string debit(DBrecLINE.get(L::amnt));
-  const auto exact = [](std::string_view t) {
-    const std::size_t dot = t.find('.');
-    return dot == std::string_view::npos || t.size() - dot - 1 <= 6;
-  };
-  std::string amount;
-  bool credit = false;
-  if (exact(debit) && exact(creditBeside_)) {
-    __int128 d = Millionths(debit), c = Millionths(creditBeside_);
-    if (creditsNegative_) {
-      d = d < 0 ? -d : d;
-      c = c < 0 ? -c : c;
-    }
-    const __int128 net = d - c;
-    credit = net < 0;
-    amount = MillionthsText(credit ? -net : net);
-  } else {
-    double d = ReadNumber(debit);
-    double c = ReadNumber(creditBeside_);
-    if (creditsNegative_) {
-      d = std::fabs(d);
-      c = std::fabs(c);
-    }
-    credit = d - c < 0;
-    amount = PlainNumber(std::fabs(d - c));
+  std::string debit(DBrecLINE.get(L::amnt)), credit = creditBeside_;
+  const std::string asRead = "debet " + debit + ", credit " + credit;
+  if (creditsNegative_) {
+    DropMinus(debit);
+    DropMinus(credit);
   }
+  std::string amount = AmountDifference(debit, credit);
+  const bool toCredit = DropMinus(amount);
   DBrecLINE.set(L::amnt, amount);
-  DBrecLINE.set(L::amntTp, credit ? "C" : "D");
-  file_.run.notes.otherForm(where(), "debitAmount en creditAmount",
-                            "debet " + debit + ", credit " + creditBeside_,
+  DBrecLINE.set(L::amntTp, toCredit ? "C" : "D");
+  file_.run.notes.otherForm(where(), "debitAmount en creditAmount", asRead,
                             "(beide kolommen met een bedrag): het verschil opgeslagen, " +
-                                std::string(credit ? "credit " : "debet ") + amount);
+                                std::string(toCredit ? "credit " : "debet ") + amount);
   creditBeside_.clear();
 }
 

@@ -177,7 +177,7 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
        false,
        nullptr,
        "  Bestand audit.xml, regel 4, debitAmount en creditAmount: \"debet 1.005, credit 0.335\" (beide kolommen met "
-       "een bedrag): het verschil opgeslagen, debet 0.67"},
+       "een bedrag): het verschil opgeslagen, debet 0.670"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
