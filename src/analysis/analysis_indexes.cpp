@@ -58,8 +58,12 @@ constexpr IndexDef kIndexes[] = {
     // The lines of one weekday of either date (the drill-down of the lines
     // per weekday): a seventh of the lines, found without reading them all,
     // still in the order of the lines.
-    {"Transactieregels", "ix_analysis_tr_weekday", "strftime('%w', trDt)"},
-    {"Transactieregels", "ix_analysis_tr_weekday_effdate", "strftime('%w', effDate)"},
+    // The expression is the drill-down's: the weekday of the stored day
+    // (StoredDaySql), so that a date with a time zone keeps its weekday.
+    {"Transactieregels", "ix_analysis_tr_weekday_day",
+     "strftime('%w', (CASE WHEN substr(trDt, 11, 1) IN ('', 'T', ' ') THEN substr(trDt, 1, 10) END))"},
+    {"Transactieregels", "ix_analysis_tr_weekday_effdate_day",
+     "strftime('%w', (CASE WHEN substr(effDate, 11, 1) IN ('', 'T', ' ') THEN substr(effDate, 1, 10) END))"},
     // Lines per risk score, and the lines of one score: the line number and
     // the flags in the index, so the lines of a score need no row of the
     // classification itself. In the order of score and amount, as before.

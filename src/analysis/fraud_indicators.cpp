@@ -12,6 +12,7 @@
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/user_notifier.h"
+#include "database/stored_day_sql.h"
 
 using namespace sorvex::analysis;
 namespace db = sorvex::db;
@@ -190,7 +191,7 @@ Dataset ADFanalyse::DSdayoftheweek() {
       if (n) sql += ", ";
       sql += "SUM(case WHEN w = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" + std::to_string(n + 1);
     }
-    return sql + " from (SELECT strftime('%w', " + column + ") AS w FROM Transactieregels" +
+    return sql + " from (SELECT strftime('%w', " + sorvex::database::StoredDaySql(column) + ") AS w FROM Transactieregels" +
            MainFilter(kT, FilterForm::Where) + ")";
   };
   try {
@@ -217,9 +218,8 @@ Dataset ADFanalyse::DSfeestdagen() {
     std::vector<std::int64_t> years;
     {
       db::Statement st = c.prepare(
-          "SELECT DISTINCT strftime('%Y', trDt) AS Jaar FROM Transactieregels WHERE trDt GLOB "
-          "'20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' AND trDt IS NOT NULL" +
-          filter + " ORDER BY Jaar");
+          "SELECT DISTINCT strftime('%Y', " + sorvex::database::StoredDaySql("trDt") + ") AS Jaar FROM Transactieregels WHERE " +
+          sorvex::database::StoredDaySql("trDt") + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]'" + filter + " ORDER BY Jaar");
       while (st.step())
         if (!st.isNull(0)) years.push_back(std::stoll(st.getText(0)));
     }
@@ -231,9 +231,11 @@ Dataset ADFanalyse::DSfeestdagen() {
     std::set<std::string> dates;
     for (const Feestdag& f : days) dates.insert(f.datum);
     const auto count = [&](const std::string& column) {
-      std::string sql = "SELECT " + column + ", COUNT(*) FROM Transactieregels WHERE " + column + " IN (";
+      // A date with a time counts on its day.
+      const std::string day = sorvex::database::StoredDaySql(column);
+      std::string sql = "SELECT " + day + ", COUNT(*) FROM Transactieregels WHERE " + day + " IN (";
       for (std::size_t i = 0; i < dates.size(); ++i) sql += i ? ",?" : "?";
-      sql += ")" + filter + " GROUP BY " + column;
+      sql += ")" + filter + " GROUP BY 1";
       db::Statement st = c.prepare(sql);
       int index = 1;
       for (const std::string& d : dates) st.bind(index++, d);

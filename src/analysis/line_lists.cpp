@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "analysis/numbered_analyses.h"
+#include "database/stored_day_sql.h"
 
 namespace sorvex::analysis {
 
@@ -27,9 +28,9 @@ bool AppendDateCondition(Query& q, const std::string& selector) {
   const std::string value = selector.substr(b + 1);
   if (column != "trDt" && column != "effDate") return false;
   if (kind == "W")
-    q << "strftime('%w', Transactieregels." << column << ") = ";
+    q << "strftime('%w', " << sorvex::database::StoredDaySql("Transactieregels." + column) << ") = ";
   else if (kind == "D")
-    q << "Transactieregels." << column << " = ";
+    q << sorvex::database::StoredDaySql("Transactieregels." + column) << " = ";
   else
     return false;
   q.bind(value);

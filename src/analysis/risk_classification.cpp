@@ -9,6 +9,7 @@
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
+#include "database/stored_day_sql.h"
 
 namespace sorvex::analysis {
 
@@ -174,8 +175,8 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
     {
       ADFanalyse calendar;
       db::Statement st = c.prepare(
-          "SELECT DISTINCT strftime('%Y', trDt) AS Jaar FROM Transactieregels WHERE trDt GLOB "
-          "'20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]*' AND trDt IS NOT NULL ORDER BY Jaar");
+          "SELECT DISTINCT strftime('%Y', " + sorvex::database::StoredDaySql("trDt") + ") AS Jaar FROM Transactieregels WHERE " +
+          sorvex::database::StoredDaySql("trDt") + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' ORDER BY Jaar");
       while (st.step())
         if (!st.isNull(0))
           for (const auto& f : calendar.FeestdagenNL(st.getInt(0))) cx.holidays.insert(f.datum);

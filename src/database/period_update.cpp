@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/stored_day_sql.h"
 
 namespace sorvex::database {
 
@@ -19,7 +20,7 @@ std::string PeriodExpression(std::string_view choice) {
   else if (c == "TM") format = "%Y%m", date = "trDt";
   else if (c == "TW") format = "%Y%W", date = "trDt";
   else return {};
-  return "strftime('" + format + "', date(" + date + "))";
+  return "strftime('" + format + "', date(" + StoredDaySql(date) + "))";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "viewer/list_display.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/amount_text.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -46,6 +48,42 @@ std::string DisplayText(std::int64_t type, std::string_view stored) {
     }
     case 7: return {};
     default: return std::string(stored);
+  }
+}
+
+namespace {
+
+// The decimals of a number's stored form, within what a double holds.
+int StoredDecimals(double value) {
+  const std::string plain = PlainNumber(value);
+  const std::size_t dot = plain.find('.');
+  if (dot == std::string::npos) return 0;
+  std::size_t end = plain.size();
+  while (end > dot + 1 && plain[end - 1] == '0') --end;
+  return static_cast<int>(std::min<std::size_t>(end - dot - 1, 17));
+}
+
+std::string NumberCopy(std::string_view stored, int shown) {
+  // A stored text that is no number is copied as it is, never as 0,00.
+  const AmountReading reading = ReadAmount(stored);
+  if (reading.kind == AmountReading::Kind::Refused) return std::string(stored);
+  const double value = ReadNumber(reading.text);
+  return FormatDutch(value, std::max(shown, StoredDecimals(value)));
+}
+
+}  // namespace
+
+std::string CopyText(std::int64_t type, std::string_view stored) {
+  const std::string shown = DisplayText(type, stored);
+  if (shown.empty() || shown == kTotalTooLarge) return shown;
+  switch (type) {
+    case 2: return NumberCopy(stored, 2);
+    case 5: return NumberCopy(stored, 0);
+    case 6:
+      if (stored[0] == 'R' || stored[0] == 'r') return NumberCopy(stored.substr(1), 2);
+      if (stored[0] == 'I' || stored[0] == 'i') return NumberCopy(stored.substr(1), 0);
+      return shown;
+    default: return shown;
   }
 }
 

@@ -27,6 +27,12 @@ std::string WidthList(const std::vector<std::int64_t>& types);
 // everything else as stored.
 std::string DisplayText(std::int64_t type, std::string_view stored);
 
+// The text a copy of a cell carries (clipboard): what the list shows, except
+// that a number with more decimals than its column shows keeps all of them
+// ("0,335", not "0,34"), so a copy never rounds a stored value. Check-box
+// cells are the caller's: their state lives in the list, not in the text.
+std::string CopyText(std::int64_t type, std::string_view stored);
+
 // What a total cell holds and shows when the sum cannot be held in a number
 // (it ran past the largest one): never a 0 that passes for a real total.
 inline constexpr const char* kTotalTooLarge = "Te groot";

@@ -133,16 +133,18 @@ TEST(WeekdayPostings, CountsPerDateColumnUnderTheFilter) {
   db.Add({.trDt = "2024-01-02", .effDate = std::nullopt});                    // Tuesday / none
   db.Add({.trDt = "2024-01-06", .effDate = "2024-01-06", .company = "C2"});  // Saturday
   db.Add({.trDt = "31-12-2024", .effDate = ""});                              // no date
+  // The day as written, not as UTC: a Sunday and a Monday.
+  db.Add({.trDt = "2024-01-07T00:30:00+02:00", .effDate = "2024-01-08T23:30:00-05:00"});
   struct Case {
     std::string entity;
     Table expected;
   };
   const std::vector<Case> cases = {
       {"",
-       {{"0 Zondag", "1", "0"}, {"1 Maandag", "0", "1"}, {"2 Dinsdag", "1", "0"}, {"3 Woensdag", "0", "0"},
+       {{"0 Zondag", "2", "0"}, {"1 Maandag", "0", "2"}, {"2 Dinsdag", "1", "0"}, {"3 Woensdag", "0", "0"},
         {"4 Donderdag", "0", "0"}, {"5 Vrijdag", "0", "0"}, {"6 Zaterdag", "1", "1"}}},
       {"companyIdent IN ('C1')",
-       {{"0 Zondag", "1", "0"}, {"1 Maandag", "0", "1"}, {"2 Dinsdag", "1", "0"}, {"3 Woensdag", "0", "0"},
+       {{"0 Zondag", "2", "0"}, {"1 Maandag", "0", "2"}, {"2 Dinsdag", "1", "0"}, {"3 Woensdag", "0", "0"},
         {"4 Donderdag", "0", "0"}, {"5 Vrijdag", "0", "0"}, {"6 Zaterdag", "0", "0"}}},
       // No line passes, and nothing chosen at all: labels with empty counts.
       {"companyIdent IN ('ZZ')",
@@ -209,7 +211,11 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
   const std::vector<L> lines = {
       {"2021-04-04", "2021-04-04", "C1"}, {"2021-04-04", "2021-04-06", "C1"}, {"2021-05-13", "2021-05-13", "C1"},
       {"2020-12-31", "2021-01-01", "C1"}, {"2021-04-04 10:00", "2021-04-04 10:00", "C1"},
-      {"2021-12-25", "2021-12-25", "C2"}, {"2022-13-01", std::nullopt, "C1"}, {"2023-01-01", "2023-01-01", "C3"}};
+      {"2021-12-25", "2021-12-25", "C2"}, {"2022-13-01", std::nullopt, "C1"}, {"2023-01-01", "2023-01-01", "C3"},
+      // A date with a time zone is its day as written, not the day in UTC;
+      // a year seen only in dates with a time counts too.
+      {"2021-12-25T00:30:00+02:00", "2021-12-24T23:30:00-02:00", "C1"}, {"2024-01-01T09:00:00Z", "2024-01-01T09:00:00Z", "C1"},
+      {"2021-04-04X", "2021-04-04X", "C1"}};
   for (const auto& l : lines) db.Add({.trDt = l.trDt, .effDate = l.effDate, .company = l.company});
   for (const std::string entity : {"", "companyIdent IN ('C1')", "companyIdent IN ('C1' , 'C2')"}) {
     NotifierRecorder told;
@@ -217,9 +223,15 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
     const auto passes = [&](const std::string& co) {
       return entity.empty() || entity.find("'" + co + "'") != std::string::npos;
     };
+    // The day of a stored date: its first ten characters when nothing, a
+    // "T" or a blank follows.
+    const auto day = [](const std::optional<std::string>& d) -> std::optional<std::string> {
+      if (!d || d->size() < 10 || (d->size() > 10 && (*d)[10] != 'T' && (*d)[10] != ' ')) return std::nullopt;
+      return d->substr(0, 10);
+    };
     std::set<std::int64_t> years;
     for (const auto& l : lines)
-      if (passes(l.company) && l.trDt && l.trDt->size() == 10 && l.trDt->substr(5, 2) <= "12")
+      if (passes(l.company) && day(l.trDt) && l.trDt->substr(5, 2) <= "12")
         years.insert(std::stoll(l.trDt->substr(0, 4)));
     Table expected;
     const ADFanalyse calendar;
@@ -228,8 +240,8 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
         std::int64_t tr = 0, eff = 0;
         for (const auto& l : lines) {
           if (!passes(l.company)) continue;
-          tr += l.trDt == f.datum;
-          eff += l.effDate == f.datum;
+          tr += day(l.trDt) == f.datum;
+          eff += day(l.effDate) == f.datum;
         }
         expected.push_back({f.naam, f.datum, std::to_string(tr), std::to_string(eff)});
       }
@@ -241,10 +253,14 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
   // Spot checks of the independent expectation.
   FilterScope none("", "");
   const Table all = TableRows(db.Analyse().DSfeestdagen());
-  EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Pasen", "2021-04-04", "2", "1"}), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Pasen", "2021-04-04", "3", "2"}), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Nieuwjaarsdag", "2021-01-01", "0", "1"}),
             all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Suikerfeest", "2021-05-13", "1", "1"}),
+            all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Eerste Kerstdag", "2021-12-25", "2", "1"}),
+            all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Nieuwjaarsdag", "2024-01-01", "1", "1"}),
             all.end());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -220,6 +221,55 @@ TEST(LineLists, JournalLines) {
 
 // The lines of one weekday come whole, in the order of the lines, for
 // either date column and under the main filter.
+// A stored date with a time is its day as written: a time zone never moves
+// it to the day in UTC, for the weekday and for the date alike.
+TEST(LineLists, ADateWithATimeIsItsDayAsWritten) {
+  LedgerFixture f;
+  const std::vector<std::string> dates = {"2024-01-07", "2024-01-07T00:30:00+02:00", "2024-01-07 23:30",
+                                          "2024-01-06T23:30:00-05:00", "2024-01-07X", "2024-01-08T00:00:00Z"};
+  std::vector<std::string> rowids;
+  {
+    sorvex::db::Connection c = f.Open();
+    c.exec("DELETE FROM Transactieregels");
+    sorvex::db::Statement insert = c.prepare(
+        "INSERT INTO Transactieregels (jrnID, Trnr, trDt, effDate, accID, amnt, amntTp, companyIdent, fiscalYear) "
+        "VALUES ('M', 'T1', ?, ?, '1000', 1, 'D', 'Z9', '2024')");
+    for (const auto& d : dates) {
+      insert.bind(1, d);
+      insert.bind(2, d);
+      insert.step();
+      insert.reset();
+      rowids.push_back(std::to_string(c.lastInsertRowid()));
+    }
+  }
+  LedgerFixture::SetFilter({}, {});
+  struct Case {
+    std::string selector;
+    std::vector<std::size_t> lines;  // indexes into dates
+  };
+  const std::vector<Case> cases = {
+      {ADFanalyse::WeekdaySelector("trDt", "0"), {0, 1, 2}},
+      {ADFanalyse::WeekdaySelector("effDate", "0"), {0, 1, 2}},
+      {ADFanalyse::WeekdaySelector("trDt", "6"), {3}},
+      {ADFanalyse::WeekdaySelector("trDt", "1"), {5}},
+      {ADFanalyse::DateSelector("trDt", "2024-01-07"), {0, 1, 2}},
+      {ADFanalyse::DateSelector("effDate", "2024-01-06"), {3}},
+      {ADFanalyse::DateSelector("trDt", "2024-01-08"), {5}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.selector);
+    ADFanalyse a = f.Analyse();
+    a.dayofweek = k.selector;
+    const Dataset ds = a.DSanalyse(9);
+    std::vector<std::string> want;
+    for (std::size_t i : k.lines) want.push_back(rowids[i]);
+    std::vector<std::string> got(ds.sRowtag.begin(), ds.sRowtag.end());
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(LineLists, WeekdayListsWholeLinesInTheirOrder) {
   LedgerFixture f;
   std::vector<std::string> rowids;

@@ -60,3 +60,36 @@ TEST(ListDisplay, ShownValueIsTheRoundedNumber) {
   EXPECT_DOUBLE_EQ(ShownValue(5, "1234.4"), 1234);
   EXPECT_DOUBLE_EQ(ShownValue(2, "x"), 0);
 }
+
+// A copy carries what the list shows, but never a rounded value: a number
+// with more decimals than its column shows keeps them all, and a text that
+// is no number stays that text.
+TEST(ListDisplay, CopiesKeepEveryStoredDecimal) {
+  struct Case { std::int64_t type; std::string stored; std::string copied; };
+  const std::vector<Case> cases = {
+      {2, "-1234.5", "-1.234,50"},
+      {2, "1234", "1.234,00"},
+      {2, "0.335", "0,335"},
+      {2, "-2.675", "-2,675"},
+      {2, "1234.5678", "1.234,5678"},
+      {2, "0.005", "0,005"},
+      {2, "1.0e-03", "0,001"},
+      {2, "5.350", "5,35"},
+      {2, "woord", "woord"},
+      {2, "", ""},
+      {2, "  ", ""},
+      {2, "Te groot", "Te groot"},
+      {5, "12", "12"},
+      {5, "1234.6", "1.234,6"},
+      {6, "R-1234.567", "-1.234,567"},
+      {6, "R12.5", "12,50"},
+      {6, "I1234.4", "1.234,4"},
+      {6, "I7", "7"},
+      {6, "Stekst", "tekst"},
+      {6, "X12", ""},
+      {7, "true", ""},
+      {3, "2023-05-17T10:30:00", "2023-05-17T10:30:00"},
+      {1, "0.335", "0.335"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(CopyText(k.type, k.stored), k.copied) << k.type << " " << k.stored;
+}

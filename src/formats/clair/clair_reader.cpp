@@ -656,17 +656,27 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
     else
       notes_.amount(side->reading, where(lineNo), name, side->raw);
   }
-  double net = 0;
-  if (debitTaken) {
-    debitSum_.add(debit.reading.text);
-    net += ReadNumber(debit.reading.text);
+  // The line's amount is debit less credit, exact in the file's decimals.
+  std::string amount = "0";
+  if (debitTaken) debitSum_.add(debit.reading.text);
+  if (creditTaken) creditSum_.add(credit.reading.text);
+  if (debitTaken && creditTaken) {
+    amount = xmlimport::AmountDifference(debit.reading.text, credit.reading.text);
+    if (debit.nonZero() && credit.nonZero())
+      notes_.otherForm(where(lineNo), "debetbedrag en creditbedrag",
+                       std::string(TrimView(debit.raw)) + "\" en \"" + std::string(TrimView(credit.raw)),
+                       "(beide met een bedrag): het verschil opgeslagen, " +
+                           std::string(xmlimport::IsNegativeAmount(amount) ? "credit " : "debet ") +
+                           (xmlimport::IsNegativeAmount(amount) ? amount.substr(1) : amount));
+  } else if (debitTaken) {
+    amount = debit.reading.text;
+  } else if (creditTaken) {
+    amount = xmlimport::AmountDifference("0", credit.reading.text);
   }
-  if (creditTaken) {
-    creditSum_.add(credit.reading.text);
-    net -= ReadNumber(credit.reading.text);
-  }
-  r.set(T::amntTp, net >= 0 ? "D" : "C");
-  if (stored) r.set(T::amnt, StoredAmount(net));
+  const bool toCredit = xmlimport::IsNegativeAmount(amount);
+  xmlimport::DropMinus(amount);
+  r.set(T::amntTp, toCredit ? "C" : "D");
+  if (stored) r.set(T::amnt, amount);
   r.set(T::amntOriginalSign, "P");
   r.set(T::companyIdent, company_);
   r.set(T::fiscalYear, year_);

@@ -179,13 +179,6 @@ std::optional<std::string> DateForm(std::string_view stored) {
 
 std::string AmountForm(double value) { return FormatNumber(std::fabs(value), 2, ',', '\0'); }
 
-std::string StoredAmount(double magnitude) {
-  std::string s = FormatNumber(std::fabs(magnitude), 4, '.', '\0');
-  const std::size_t point = s.find('.');
-  while (s.size() > point + 3 && s.back() == '0') s.pop_back();
-  return s;
-}
-
 void AddLineRows(std::string_view line) {
   // A record is padded with NUL bytes to its buffer's size: no part of it.
   while (!line.empty() && line.back() == '\0') line.remove_suffix(1);

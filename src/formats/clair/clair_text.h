@@ -72,9 +72,6 @@ void PutField(std::string& record, std::string_view text, std::size_t width);
 std::optional<std::string> DateForm(std::string_view stored);
 // The magnitude of an amount with two decimals and a decimal comma.
 std::string AmountForm(double value);
-// A stored amount as the reader gives it back: at least two, at most four
-// decimals, a decimal point, no sign.
-std::string StoredAmount(double magnitude);
 
 // ---- reporting ----
 

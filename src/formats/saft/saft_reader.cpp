@@ -168,6 +168,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       if (t == Tag::Line) {
         startLine();
         lineTax_.clear();
+        besideAmount_.clear();
         iXMLfase = 15;
       } else {
         recordTag(t);
@@ -180,10 +181,19 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           iXMLfase = 16;
           return;
         case Tag::DebitAmount:
-        case Tag::CreditAmount:
-          DBrecLINE.set(Transactieregels::amntTp, t == Tag::DebitAmount ? "D" : "C");
+        case Tag::CreditAmount: {
+          namespace L = Transactieregels;
+          // A second amount element of the line: the first is kept aside, not
+          // replaced.
+          if (besideAmount_.empty() && DBrecLINE.isSet(L::amnt) && !IsZeroAmount(DBrecLINE.get(L::amnt))) {
+            besideAmount_ = DBrecLINE.get(L::amnt);
+            besideSide_ = DBrecLINE.get(L::amntTp);
+            DBrecLINE.unset(L::amnt);
+          }
+          DBrecLINE.set(L::amntTp, t == Tag::DebitAmount ? "D" : "C");
           recordTag(t);
           return;
+        }
         case Tag::TaxInformation:
           startLineVat();
           taxOpen_ = true;
@@ -427,9 +437,38 @@ void XMLsaft::endRelation() {
   iXMLfase = 4;
 }
 
+// A line with an amount under DebitAmount and under CreditAmount books
+// their difference (each with its sign), and says so; a second one that is
+// empty or zero leaves the first as it was.
+void XMLsaft::takeDifference() {
+  namespace L = Transactieregels;
+  const std::string other = DBrecLINE.isSet(L::amnt) ? std::string(DBrecLINE.get(L::amnt)) : std::string();
+  const std::string otherSide(DBrecLINE.get(L::amntTp));
+  if (other.empty() || IsZeroAmount(other)) {
+    DBrecLINE.set(L::amnt, besideAmount_);
+    DBrecLINE.set(L::amntTp, besideSide_);
+    besideAmount_.clear();
+    return;
+  }
+  const auto negated = [](const std::string& a) { return a.starts_with('-') ? a.substr(1) : "-" + a; };
+  // Debit less credit: each amount counts on its own element's side.
+  const std::string first = besideSide_ == "C" ? negated(besideAmount_) : besideAmount_;
+  std::string amount = AmountDifference(first, otherSide == "C" ? other : negated(other));
+  const bool toCredit = DropMinus(amount);
+  const std::string asRead = (besideSide_ == "C" ? "credit " : "debet ") + besideAmount_ + ", " +
+                             (otherSide == "C" ? "credit " : "debet ") + other;
+  DBrecLINE.set(L::amnt, amount);
+  DBrecLINE.set(L::amntTp, toCredit ? "C" : "D");
+  file_.run.notes.otherForm(where(), "DebitAmount en CreditAmount", asRead,
+                            "(beide met een bedrag): het verschil opgeslagen, " +
+                                std::string(toCredit ? "credit " : "debet ") + amount);
+  besideAmount_.clear();
+}
+
 void XMLsaft::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  if (!besideAmount_.empty()) takeDifference();
   const bool negative = MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
   if (negative && DBrecLINE.isSet(L::curAmnt)) DropMinus(DBrecLINE.slot(L::curAmnt));
   for (Record& tax : lineTax_) {

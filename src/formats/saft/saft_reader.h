@@ -72,6 +72,10 @@ class XMLsaft : public xmlimport::FinancialReader {
   // Tax details of the line being read: stored with the line, once its side
   // is known.
   std::vector<Record> lineTax_;
+  // The amount and side of the line's first DebitAmount or CreditAmount when
+  // a second one follows: the line books their difference.
+  std::string besideAmount_, besideSide_;
+  void takeDifference();
 
   Tag sXMLtag = Tag::None;
   std::string firstName_, lastName_;  // of the relation's contact

@@ -187,6 +187,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         DBrecLINE.set(Transactieregels::userID, carried(Carry::Source));
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
+        creditBeside_.clear();
         iXMLfase = 11;
       } else {
         recordTag(t);
@@ -249,6 +250,12 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
         DBrecLINE.set(L::amntTp, "C");
         DBrecLINE.set(L::amntOriginalSign, "P");
         amountFrom_ = AmountFrom::Credit;
+      } else {
+        // Both columns: read (and named when refused) as any amount, kept for
+        // the line's difference.
+        Record credit(L::kCount);
+        setAmount(credit, L::amnt, "creditAmount", text);
+        if (credit.isSet(L::amnt) && !ReadsAsZero(credit.get(L::amnt))) creditBeside_ = credit.get(L::amnt);
       }
       return;
     case kCurrencyCreditAmount:
@@ -369,6 +376,7 @@ void XMLxaf2::endJournal() {
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  if (!creditBeside_.empty()) takeDifference();
   // One rule for the whole file. A file that writes its credits with a minus
   // in the credit column (every credit it has) means the column as the side,
   // in both columns; in any other file a minus turns the side.
@@ -406,6 +414,27 @@ void XMLxaf2::endLine() {
     lineSkipped_ = true;
   }
   iXMLfase = 10;
+}
+
+// A line with an amount in both columns books their difference, under the
+// file's one sign rule: the debit column less the credit column, each with
+// its minus (or, in a file that writes every credit with a minus, without).
+void XMLxaf2::takeDifference() {
+  namespace L = Transactieregels;
+  std::string debit(DBrecLINE.get(L::amnt)), credit = creditBeside_;
+  const std::string asRead = "debet " + debit + ", credit " + credit;
+  if (creditsNegative_) {
+    DropMinus(debit);
+    DropMinus(credit);
+  }
+  std::string amount = AmountDifference(debit, credit);
+  const bool toCredit = DropMinus(amount);
+  DBrecLINE.set(L::amnt, amount);
+  DBrecLINE.set(L::amntTp, toCredit ? "C" : "D");
+  file_.run.notes.otherForm(where(), "debitAmount en creditAmount", asRead,
+                            "(beide kolommen met een bedrag): het verschil opgeslagen, " +
+                                std::string(toCredit ? "credit " : "debet ") + amount);
+  creditBeside_.clear();
 }
 
 void XMLxaf2::addToBalance() {

@@ -53,6 +53,7 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   // The balance of the transaction being read, as its lines are stored.
   void addToBalance();
   void noteUnbalanced();
+  void takeDifference();
 
   const PhaseMaps& maps_;
   // VAT details of the line being read: stored with the line, once its
@@ -60,6 +61,9 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   std::vector<Record> lineVat_;
   enum class AmountFrom { None, Debit, Credit };
   AmountFrom amountFrom_ = AmountFrom::None;
+  // A credit amount of the open line beside a debit amount that is not
+  // zero: the line is their difference.
+  std::string creditBeside_;
 
   // The file writes every credit with a minus in the credit column.
   bool creditsNegative_ = false;

@@ -273,7 +273,18 @@ void FinancialReader::apply(const FieldMap::Rule& rule, std::string_view text, s
     case Norm::SubledgerCode: {
       const std::string_view code = TrimmedIds::Trimmed(asRead);
       put(code);
-      if (!code.empty() && !InList(code, CodesOf(rule.norm))) file_.run.notes.invalidCode(rule.report, where(), code);
+      if (!code.empty() && !InList(code, CodesOf(rule.norm))) {
+        // A code of the list in small letters is that code, as every writer
+        // takes it: stored in capitals, so the analyses (which compare with
+        // "D" and "C") count the line on the side the writers give it.
+        made = ToUpperUtf8(code);
+        if (InList(made, CodesOf(rule.norm))) {
+          file_.run.notes.otherForm(where(), rule.report, asRead, "(in kleine letters): als \"" + made + "\" opgeslagen");
+          put(made);
+        } else {
+          file_.run.notes.invalidCode(rule.report, where(), code);
+        }
+      }
       handOn = true;
       break;
     }

@@ -94,4 +94,53 @@ void SetVatSide(Record& vat, int vatAmntCol, int vatAmntTpCol, bool lineWasNegat
   vat.set(vatAmntTpCol, SideOf(finalSide, vatNegative != lineWasNegative));
 }
 
+namespace {
+
+// A stored amount text as a whole number of units of its last decimal.
+struct Scaled {
+  __int128 units = 0;
+  int scale = 0;
+};
+
+Scaled ReadScaled(std::string_view t) {
+  t = TrimView(t);
+  Scaled s;
+  bool negative = false, point = false;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (t[i] < '0' || t[i] > '9' || s.scale >= 18) break;
+    s.units = s.units * 10 + (t[i] - '0');
+    if (point) ++s.scale;
+  }
+  if (negative) s.units = -s.units;
+  return s;
+}
+
+}  // namespace
+
+std::string AmountDifference(std::string_view debit, std::string_view credit) {
+  Scaled d = ReadScaled(debit), c = ReadScaled(credit);
+  for (; d.scale < c.scale; ++d.scale) d.units *= 10;
+  for (; c.scale < d.scale; ++c.scale) c.units *= 10;
+  __int128 n = d.units - c.units;
+  const bool negative = n < 0;
+  if (negative) n = -n;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  if (d.scale > 0) {
+    if (digits.size() <= static_cast<std::size_t>(d.scale))
+      digits.insert(0, static_cast<std::size_t>(d.scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(d.scale), 1, '.');
+  }
+  return (negative ? "-" : "") + digits;
+}
+
 }  // namespace sorvex::xmlimport

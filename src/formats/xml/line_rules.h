@@ -50,4 +50,9 @@ bool MinusTurnsSide(Record& line, int amntCol, int amntTpCol);
 // sign before MoveSignToSide; `finalSide` the line's side after it.
 void SetVatSide(Record& vat, int vatAmntCol, int vatAmntTpCol, bool lineWasNegative, std::string_view finalSide);
 
+// The signed difference of two stored amount texts ("5.00" less "-3.005":
+// "8.005"), exact in their decimals: a line that holds an amount in both
+// its debit and its credit column books their difference.
+std::string AmountDifference(std::string_view debit, std::string_view credit);
+
 }  // namespace sorvex::xmlimport

@@ -462,7 +462,7 @@ std::vector<std::string> ADFWindowDetails::ShownCells(std::int64_t resultRow) co
     if (iHead[c] == 7)
       cells.emplace_back(model_->Ticked(static_cast<int>(resultRow), static_cast<int>(c)) ? "true" : "false");
     else
-      cells.push_back(viewer::DisplayText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
+      cells.push_back(viewer::CopyText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
   }
   return cells;
 }

@@ -114,7 +114,8 @@ class ADFWindowDetails : public QDialog {
   // Every result row in list order: the loaded rows as the list shows them,
   // then the rows not loaded yet.
   std::vector<std::int64_t> ListOrder() const;
-  // A result row's cells as the list shows them (amounts formatted).
+  // A result row's cells as a copy carries them: as the list shows them,
+  // amounts with every stored decimal, check boxes as "true"/"false".
   std::vector<std::string> ShownCells(std::int64_t resultRow) const;
 
  protected:

@@ -142,7 +142,7 @@ TEST_F(ClairReader, AmountsAndSides) {
     std::string debit, credit, amnt, tp;
   };
   const std::vector<Case> cases = {
-      {"1.234,56", "0,00", "1234.56", "D"}, {"0,00", "1,234.56", "1234.56", "C"}, {"100,00", "100,00", "0.0", "D"},
+      {"1.234,56", "0,00", "1234.56", "D"}, {"0,00", "1,234.56", "1234.56", "C"},
       {"12345", "", "123.45", "D"},         {"0,125", "0,00", "0.125", "D"},      {"", "", "0.0", "D"},
       {"-10,00", "0,00", "10.0", "C"},      {"0,00", "0,00", "0.0", "D"},
   };
@@ -244,6 +244,45 @@ TEST_F(ClairReader, ASideThatIsNoAmountKeepsTheOtherSidesAmount) {
     // Grouped per account, as a trial balance shows it.
     EXPECT_EQ(rows("SELECT accID, total(amnt), amntTp FROM Transactieregels GROUP BY accID, amntTp ORDER BY accID"),
               c.lines);
+  }
+}
+
+// A line's amount is stored as the file writes it, every decimal of it;
+// a line with an amount on both sides books their difference and says so.
+TEST_F(ClairReader, AmountsAreStoredExactlyAndBothSidesBookTheirDifference) {
+  struct Case {
+    std::string debit, credit;
+    std::string stored;  // amnt|amntTp, as text
+    std::string named;   // the report's row, or empty
+  };
+  const Case cases[] = {
+      {"0,33333", "0,00", "0.33333|D", ""},
+      {"0,00", "0,00005", "0.00005|C", ""},
+      {"-12,34567", "", "12.34567|C", ""},
+      {"5,00", "3,00", "2.00|D",
+       "  Bestand in.adf, regel 2, debetbedrag en creditbedrag: \"5,00\" en \"3,00\" (beide met een bedrag): het "
+       "verschil opgeslagen, debet 2.00"},
+      {"0,1", "0,3", "0.2|C",
+       "  Bestand in.adf, regel 2, debetbedrag en creditbedrag: \"0,1\" en \"0,3\" (beide met een bedrag): het "
+       "verschil opgeslagen, credit 0.2"},
+      {"0,00", "0,00", "0.00|D", ""},
+      {"100,00", "100,00", "0.00|D",
+       "  Bestand in.adf, regel 2, debetbedrag en creditbedrag: \"100,00\" en \"100,00\" (beide met een bedrag): "
+       "het verschil opgeslagen, debet 0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.debit + " / " + c.credit);
+    SetUp();
+    ASSERT_TRUE(read({HeaderRecord({{H::kCompanyIdent, "ADM1"}, {H::kFiscalYear, "2023"}, {H::kLineCount, "1"}}),
+                      LineRecord({{L::kAccount, "1000"}, {L::kDebit, c.debit}, {L::kCredit, c.credit}})}))
+        << ErrorModule::ReportText();
+    // The stored number is the file's decimal number, not one rounded to fewer decimals.
+    const std::string amount = c.stored.substr(0, c.stored.find('|')), side = c.stored.substr(c.stored.find('|') + 1);
+    EXPECT_EQ(one("SELECT (amnt = " + amount + ") || '|' || amntTp FROM Transactieregels"), "1|" + side);
+    if (c.named.empty())
+      EXPECT_EQ(ErrorModule::ReportText().find("het verschil opgeslagen"), std::string::npos);
+    else
+      EXPECT_TRUE(reportHas(c.named)) << ErrorModule::ReportText();
   }
 }
 

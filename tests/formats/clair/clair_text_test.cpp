@@ -126,9 +126,6 @@ TEST(ClairText, DateAndAmountForms) {
   const std::vector<std::pair<double, std::string>> amounts = {
       {1234.5, "1234,50"}, {0, "0,00"}, {-12.345, "12,35"}, {1.005, "1,01"}, {1e13, "10000000000000,00"}};
   for (const auto& [v, s] : amounts) EXPECT_EQ(AmountForm(v), s) << v;
-  const std::vector<std::pair<double, std::string>> stored = {
-      {1234.56, "1234.56"}, {0, "0.00"}, {0.125, "0.125"}, {1.23456, "1.2346"}, {-5, "5.00"}, {100, "100.00"}};
-  for (const auto& [v, s] : stored) EXPECT_EQ(StoredAmount(v), s) << v;
 }
 
 // A line in the error report: as text, its NUL padding dropped; as base64

@@ -187,3 +187,58 @@ TEST_F(SaftReaderTest, AnotherRootIsReportedNotRead) {
 
 }  // namespace
 }  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// A line with an amount under both DebitAmount and CreditAmount books their
+// difference, each on its own side, and says so; a zero beside an amount
+// changes nothing and is not named.
+TEST_F(SaftReaderTest, ALineWithBothAmountsBooksTheirDifference) {
+  struct Case {
+    const char* what;
+    std::string amounts;  // the line's amount elements
+    std::string stored;   // amnt|amntTp
+    std::string named;    // the report's row, or empty
+  };
+  const std::string d = "<DebitAmount><Amount>", dEnd = "</Amount></DebitAmount>";
+  const std::string c = "<CreditAmount><Amount>", cEnd = "</Amount></CreditAmount>";
+  const Case cases[] = {
+      {"debit then credit", d + "100.00" + dEnd + c + "30.00" + cEnd, "70.0|D",
+       "  Bestand saft.xml, regel 3, DebitAmount en CreditAmount: \"debet 100.00, credit 30.00\" (beide met een "
+       "bedrag): het verschil opgeslagen, debet 70.00"},
+      {"credit then debit", c + "100.00" + cEnd + d + "30.00" + dEnd, "70.0|C",
+       "  Bestand saft.xml, regel 3, DebitAmount en CreditAmount: \"credit 100.00, debet 30.00\" (beide met een "
+       "bedrag): het verschil opgeslagen, credit 70.00"},
+      {"a minus in the debit", d + "-40.00" + dEnd + c + "10.00" + cEnd, "50.0|C",
+       "  Bestand saft.xml, regel 3, DebitAmount en CreditAmount: \"debet -40.00, credit 10.00\" (beide met een "
+       "bedrag): het verschil opgeslagen, credit 50.00"},
+      {"plain amounts with three decimals", "<DebitAmount>12.505</DebitAmount><CreditAmount>2.5</CreditAmount>",
+       "10.005|D",
+       "  Bestand saft.xml, regel 3, DebitAmount en CreditAmount: \"debet 12.505, credit 2.5\" (beide met een "
+       "bedrag): het verschil opgeslagen, debet 10.005"},
+      {"a zero credit beside a debit", d + "100.00" + dEnd + c + "0.00" + cEnd, "100.0|D", ""},
+      {"a zero debit before a credit", d + "0" + dEnd + c + "25.00" + cEnd, "25.0|C", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const std::string entries = Entries("<Transaction><TransactionID>T1</TransactionID><Line><RecordID>1</RecordID>"
+                                        "<AccountID>3000</AccountID>" + k.amounts + "</Line></Transaction>");
+    // The line on a line of its own, so the report names it.
+    std::string xml = Saft(kMaster, entries);
+    xml.insert(xml.find("<Line>"), "\n");
+    ASSERT_EQ(read(xml).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT amnt || '|' || amntTp FROM Transactieregels"), k.stored);
+    const auto report = reportRows();
+    const std::string text = ErrorModule::ReportText();
+    if (k.named.empty())
+      EXPECT_EQ(text.find("het verschil opgeslagen"), std::string::npos) << text;
+    else
+      EXPECT_NE(std::find(report.begin(), report.end(), k.named), report.end()) << text;
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test

@@ -116,6 +116,7 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
     std::vector<std::string> accounts;  // accID|debit|credit
     bool ruleNamed;                     // the credit column's sign named once
     const char* unbalanced;             // the report's entry, or nullptr
+    const char* named = nullptr;        // another row the report holds
   };
   const Case cases[] = {
       {"ordinary credits: a minus turns the side in both columns",
@@ -143,6 +144,40 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
        {"1000|14.69|0.00", "8000|0.00|12.35"},
        false,
        "  Bestand audit.xml, regel 4: dagboek M1, boeking U: 2.345; regels: 1 1000 D 4.69; 2 8000 C 2.345"},
+      // An amount in both columns of a line: the line books their difference,
+      // under the file's one sign rule, and says so.
+      {"both columns of a line hold an amount",
+       transaction("T", line("1", "1000", "5.00", "3.00") + line("2", "8000", "0.00", "2.00")) + ordinary,
+       {"1|1000|2.0|D", "2|8000|2.0|C", "3|1000|10.0|D", "4|8000|10.0|C"},
+       {"1000|12.00|0.00", "8000|0.00|12.00"},
+       false,
+       nullptr,
+       "  Bestand audit.xml, regel 4, debitAmount en creditAmount: \"debet 5.00, credit 3.00\" (beide kolommen met "
+       "een bedrag): het verschil opgeslagen, debet 2.00"},
+      {"both columns with a minus, ordinary credits",
+       transaction("T", line("1", "1000", "-5.00", "-3.00") + line("2", "8000", "2.00", "0.00")) + ordinary,
+       {"1|1000|2.0|C", "2|8000|2.0|D", "3|1000|10.0|D", "4|8000|10.0|C"},
+       {"1000|10.00|2.00", "8000|2.00|10.00"},
+       false,
+       nullptr,
+       "  Bestand audit.xml, regel 4, debitAmount en creditAmount: \"debet -5.00, credit -3.00\" (beide kolommen "
+       "met een bedrag): het verschil opgeslagen, credit 2.00"},
+      {"both columns in a file that writes every credit with a minus",
+       transaction("T", line("1", "1000", "5.00", "-3.00") + line("2", "8000", "0.00", "-2.00")) + banana,
+       {"1|1000|2.0|D", "2|8000|2.0|C", "5|1000|10.0|D", "6|8000|10.0|C"},
+       {"1000|12.00|0.00", "8000|0.00|12.00"},
+       true,
+       nullptr,
+       "  Bestand audit.xml, regel 4, debitAmount en creditAmount: \"debet 5.00, credit -3.00\" (beide kolommen met "
+       "een bedrag): het verschil opgeslagen, debet 2.00"},
+      {"both columns with three decimals",
+       transaction("T", line("1", "1000", "1.005", "0.335") + line("2", "8000", "0.00", "0.67")) + ordinary,
+       {"1|1000|0.67|D", "2|8000|0.67|C", "3|1000|10.0|D", "4|8000|10.0|C"},
+       {"1000|10.67|0.00", "8000|0.00|10.67"},
+       false,
+       nullptr,
+       "  Bestand audit.xml, regel 4, debitAmount en creditAmount: \"debet 1.005, credit 0.335\" (beide kolommen met "
+       "een bedrag): het verschil opgeslagen, debet 0.670"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +202,7 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
     } else {
       EXPECT_EQ(text.find("niet in evenwicht"), std::string::npos) << text;
     }
+    if (c.named) EXPECT_NE(std::find(report.begin(), report.end(), c.named), report.end()) << text;
   }
 }
 

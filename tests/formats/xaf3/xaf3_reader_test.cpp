@@ -201,13 +201,26 @@ TEST_F(Xaf3ReaderTest, CodesAreTrimmedAndWhatIsStillNoCodeIsNamed) {
       {"line breaks and tabs around", "\n      D\n    ", "\tC\r\n", "\nM\n", "B\t", right, {}},
       {"codes that are none",
        "X",
-       " c ",
+       " Y ",
        "Q",
        "B",
-       {"X", "c", "Q", "B"},
+       {"X", "Y", "Q", "B"},
        {"Codes die ook zonder spaties en regeleinden eromheen geen geldige code zijn, zo opgeslagen:",
         "  jrnTp: 1 keer, voor het eerst Bestand audit.xaf, regel 7: \"Q\"",
         "  amntTp: 2 keer, voor het eerst Bestand audit.xaf, regel 9: \"X\""}},
+      // The writers take a side in small letters as that side; so does the
+      // reading, or the analyses would count such a line on neither side.
+      {"codes of the list in small letters",
+       "d",
+       " c ",
+       "m",
+       "b",
+       right,
+       {"Waarden in een andere vorm dan die van het formaat, zo gelezen. Aantal: 4",
+        "  Bestand audit.xaf, regel 5, accTp: \"b\" (in kleine letters): als \"B\" opgeslagen",
+        "  Bestand audit.xaf, regel 7, jrnTp: \"m\" (in kleine letters): als \"M\" opgeslagen",
+        "  Bestand audit.xaf, regel 9, amntTp: \"d\" (in kleine letters): als \"D\" opgeslagen",
+        "  Bestand audit.xaf, regel 10, amntTp: \" c \" (in kleine letters): als \"C\" opgeslagen"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

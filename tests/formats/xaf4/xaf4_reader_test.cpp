@@ -352,7 +352,7 @@ struct SignCase {
 TEST_F(Xaf4ReaderTest, LineAmountsAreStoredWithoutSign) {
   const SignCase cases[] = {
       {"-100.00", "D", "100.0|C|~"}, {"-100.00", "C", "100.0|D|~"}, {"-100.00", nullptr, "100.0|C|~"},
-      {"-100.00", "c", "100.0|D|~"}, {"100.00", "C", "100.0|C|~"},   {"100.00", "d", "100.0|d|~"},
+      {"-100.00", "c", "100.0|D|~"}, {"100.00", "C", "100.0|C|~"},   {"100.00", "d", "100.0|D|~"},
       {nullptr, "D", "~|D|~"},       {"-0.00", "D", "0.0|C|~"},
   };
   std::string lines;

@@ -277,7 +277,7 @@ void ChooseOnRightClick(ADFWindowDetails& v, int row, int column, const QString&
 TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
   test::SettingsFixture settings;
   test::TempDir out;
-  HandOver(MakeResult({{"id", 4}, {"amnt", 2}, {"Match", 7}}, {{"a", "5", "true"}, {"b", "-5", "true"}, {"c", "3", "false"}}),
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}, {"Match", 7}}, {{"a", "5", "true"}, {"b", "-5", "true"}, {"c", "3.335", "false"}}),
            "Lijst");
   ADFWindowDetails v;
   v.show();
@@ -298,7 +298,7 @@ TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
 
   ChooseOnRightClick(v, 1, 1, "Alle regels naar klembord");
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            "id\tamnt\tMatch\r\na\t5,00\tfalse\r\nb\t-5,00\ttrue\r\nc\t3,00\ttrue\r\n");
+            "id\tamnt\tMatch\r\na\t5,00\tfalse\r\nb\t-5,00\ttrue\r\nc\t3,335\ttrue\r\n");
   // The commands take the cell clicked last, the box; the menu is that of
   // the column under the pointer.
   ClickCell(v, 0, 2);
@@ -319,14 +319,22 @@ TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
     });
     QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
     ASSERT_TRUE(std::filesystem::exists(file));
-    std::vector<std::string> match;
+    std::vector<std::string> match, amounts;
     if (ods) {
-      for (const auto& row : test::ReadOds(file)[0].Values()) match.push_back(row.size() > 2 ? row[2] : "");
+      for (const auto& row : test::ReadOds(file)[0].Values()) {
+        match.push_back(row.size() > 2 ? row[2] : "");
+        amounts.push_back(row.size() > 1 ? row[1] : "");
+      }
     } else {
       const auto cells = test::ReadXlsx(file).sheets[0];
-      for (int r = 1; r <= 4; ++r) match.push_back(cells.at("C" + std::to_string(r)).value);
+      for (int r = 1; r <= 4; ++r) {
+        match.push_back(cells.at("C" + std::to_string(r)).value);
+        amounts.push_back(cells.at("B" + std::to_string(r)).value);
+      }
     }
     EXPECT_EQ(match, (std::vector<std::string>{"Match", "false", "true", "true"}));
+    // The amount at its stored value, not as the list rounds it.
+    EXPECT_EQ(amounts.back(), "3.335");
   }
   DeclaratiesADF::bODS = wasOds;
   // The result itself keeps what it held.
