@@ -201,6 +201,8 @@ TEST_F(FiguresBeside, PayrollFiguresAreThoseOfTheFiles) {
   const std::string earlier = Swapped(whole, {{"2025-", "2024-"},
                                               {"<Bljr>2025</Bljr>", "<Bljr>2024</Bljr>"},
                                               {"<Bdr>2100.00</Bdr>", "<Bdr>2005.10</Bdr>"}});
+  const std::vector<std::pair<std::string, std::string>> noNumbers = {{"<NumIV>1</NumIV>", ""},
+                                                                      {"<NumIV>2</NumIV>", ""}};
   const auto file = [&](const std::vector<std::string>& employees) {
     std::string text = cut.head;
     for (const std::string& e : employees) text += e + "\n";
@@ -215,6 +217,10 @@ TEST_F(FiguresBeside, PayrollFiguresAreThoseOfTheFiles) {
   const std::vector<Case> cases = {
       {"one file", {whole}, false, {whole}},
       {"an employee twice in one file", {file({p001, p002, p002})}, false, {whole}},
+      {"an employee twice in one file, its relations without NumIV",
+       {Swapped(file({p001, p002, p002}), noNumbers)}, false, {Swapped(whole, noNumbers)}},
+      {"a split set of relations without NumIV, an employee in both parts",
+       {Swapped(file({p001}), noNumbers), Swapped(file({p002}), noNumbers)}, true, {Swapped(whole, noNumbers)}},
       {"a split set, an employee twice in its first part",
        {file({WithRelations(p001, {0}), WithRelations(p001, {0})}), file({WithRelations(p001, {1}), p002})},
        true,

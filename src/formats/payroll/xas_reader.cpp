@@ -383,6 +383,7 @@ class XMLxas : public xmlimport::RecordReader {
   std::unordered_map<std::string, std::vector<std::string>>& relations_;
   // How many of the open employee's relations earlier elements gave.
   std::size_t relationsBefore_ = 0;
+  bool placed_ = false;  // the open relation took an earlier one's ordinal by its place
   std::string employee_;  // the key of the open employee
   // What the header says and what the stored rows add up to.
   std::optional<double> headerWage_, headerRelations_;
@@ -459,10 +460,21 @@ void XMLxas::opening(const Kind& kind, int tag) {
         carry(InkVnr, std::to_string(++iVastnr));
         return;
       }
-      // A new ordinal until its NumIV tells it is a relation an earlier
-      // element of the employee gave.
-      relations_[employee_].emplace_back();
-      carry(InkVnr, std::to_string(relations_[employee_].size()));
+      {
+        // A relation without NumIV can only be told by its place: that of an
+        // earlier element's relation at the same place, also without one.
+        // Else a new ordinal, until its NumIV tells it is one an earlier
+        // element of the employee gave.
+        std::vector<std::string>& numbers = relations_[employee_];
+        const auto place = static_cast<std::size_t>(iVastnr++);
+        placed_ = place < relationsBefore_ && numbers[place].empty();
+        if (placed_) {
+          carry(InkVnr, std::to_string(place + 1));
+          return;
+        }
+        numbers.emplace_back();
+        carry(InkVnr, std::to_string(numbers.size()));
+      }
       return;
     // Each pay period has its own number; none is carried over from the last.
     case loontijdvak: forget(Prdnr); return;
@@ -573,11 +585,24 @@ void XMLxas::storeEmployee() {
 void XMLxas::numberRelation(std::string_view numIV) {
   if (employee_.empty()) return;
   std::vector<std::string>& numbers = relations_[employee_];
+  bool renumber = false;
+  if (placed_) {
+    // Taken by its place; its NumIV says otherwise unless it is empty.
+    placed_ = false;
+    if (TrimView(numIV).empty()) return;
+    numbers.emplace_back();
+    renumber = true;
+  }
   if (numbers.empty()) return;
   const auto earlier = numbers.begin() + static_cast<std::ptrdiff_t>(std::min(relationsBefore_, numbers.size() - 1));
-  const auto it = TrimView(numIV).empty() ? earlier : std::find(numbers.begin(), earlier, numIV);
+  const auto it = std::find(numbers.begin(), earlier, numIV);
   if (it == earlier) {
     numbers.back().assign(numIV);
+    if (renumber) {
+      const std::string text = std::to_string(numbers.size());
+      row(inkomstenverhoudingVast).set(inkomstenverhoudingVast::inkVnr, text);
+      carry(InkVnr, text);
+    }
     return;
   }
   numbers.pop_back();
