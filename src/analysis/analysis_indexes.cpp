@@ -230,7 +230,7 @@ void BuildPointOfSaleSums(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_pos_hours");
   c.exec("CREATE TABLE svx_pos_sums AS " + PointOfSaleSums());
   c.exec("INSERT INTO svx_pos_sums (kind) VALUES ('M')");
-  c.exec("CREATE INDEX svx_pos_sums_key ON svx_pos_sums (kind, key, administratie, companyIdent, fiscalYear)");
+  c.exec("CREATE INDEX svx_pos_sums_key ON svx_pos_sums (kind, key, administratie, companyIdent, fiscalYear, place)");
   c.exec("CREATE TABLE svx_pos_hours AS " + PointOfSaleHours());
   EmptyOnChange(c, "svx_pos_sums", "Kassatransactieregels", "svx_pos_sums", "");
   EmptyOnChange(c, "svx_pos_hours", "Kassatransactieregels", "svx_pos_hours", "");
@@ -414,7 +414,8 @@ bool PayrollComponentsCurrent(db::Connection& c) {
 
 bool PointOfSaleSumsCurrent(db::Connection& c) {
   try {
-    return c.tableExists("svx_pos_sums") && c.tableExists("svx_pos_hours") &&
+    // Sums stored before they were kept per register location are built anew.
+    return c.tableExists("svx_pos_sums") && c.columnExists("svx_pos_sums", "place") && c.tableExists("svx_pos_hours") &&
            TriggersPresent(c, "Kassatransactieregels", "svx_pos_sums") &&
            TriggersPresent(c, "Kassatransactieregels", "svx_pos_hours") &&
            c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pos_sums WHERE kind = 'M')") != 0;

@@ -49,17 +49,24 @@ struct Totals {
 
 // The totals of the master table `m` over the lines whose `column` holds
 // its `key` (NOCASE: compared without regard to case).
-Totals TotalsOf(std::string_view m, char kind, std::string_view key, std::string_view column, bool nocase = false) {
+// `place`: the master's column that the lines' locationName must hold as
+// well, in any case as locations are matched (a register's code is its own
+// only within its location).
+Totals TotalsOf(std::string_view m, char kind, std::string_view key, std::string_view column, bool nocase = false,
+                std::string_view place = {}) {
   const std::string a(m), k(key), c(column);
   if (!useStoredSums) {
-    const std::string on = nocase ? a + "." + k + " = K." + c + " COLLATE NOCASE" : "K." + c + " = " + a + "." + k;
+    std::string on = nocase ? a + "." + k + " = K." + c + " COLLATE NOCASE" : "K." + c + " = " + a + "." + k;
+    if (!place.empty()) on += " AND K.locationName IS " + a + "." + std::string(place) + " COLLATE NOCASE";
     return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(SUM(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
   }
   return {"COALESCE(SUM(S.items), 0) AS aantalItems", "COALESCE(SUM(S.ex), 0) AS omzetExclBTW",
           "COALESCE(SUM(S.bij), 0)", "COALESCE(SUM(S.af), 0)", "COALESCE(SUM(S.incl), 0)",
           " LEFT JOIN svx_pos_sums S ON S.kind = '" + std::string(1, kind) + "' AND " + a + "." + k + " = S.key" +
-              (nocase ? " COLLATE NOCASE" : "") + " AND S.administratie IS " + a + ".administratie AND S.companyIdent IS " +
-              a + ".companyIdent AND S.fiscalYear IS " + a + ".fiscalYear"};
+              (nocase ? " COLLATE NOCASE" : "") +
+              (place.empty() ? std::string() : " AND S.place IS " + a + "." + std::string(place) + " COLLATE NOCASE") +
+              " AND S.administratie IS " + a + ".administratie AND S.companyIdent IS " + a +
+              ".companyIdent AND S.fiscalYear IS " + a + ".fiscalYear"};
 }
 
 Built Employees() {
@@ -74,7 +81,7 @@ Built Employees() {
 }
 
 Built Registers() {
-  const Totals t = TotalsOf("R", 'R', "registerID", "registerID");
+  const Totals t = TotalsOf("R", 'R', "registerID", "registerID", false, "locationName");
   Query q;
   q << "SELECT R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, " << t.items << ", "
     << t.turnoverEx << ", R.companyIdent, R.fiscalYear FROM Kassaregisters R" << t.join
@@ -176,13 +183,16 @@ Built PointOfSaleAnalysis(const ADFanalyse& in, std::int64_t number) {
 namespace sorvex::analysis {
 
 std::string PointOfSaleSums() {
+  // place: the location a register's sums belong to; NULL for the other kinds.
   const auto per = [](char kind, const std::string& key, const std::string& where = {}) {
-    return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, administratie, companyIdent, fiscalYear, " +
+    const bool placed = kind == 'R';
+    return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, " +
+           (placed ? "locationName" : "NULL") + " AS place, administratie, companyIdent, fiscalYear, " +
            "SUM(" + Signed("K", "qnt") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
            "SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END) AS bij, " +
            "SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END) AS af, SUM(" + Signed("K", "lineAmntIn") +
            ") AS incl FROM Kassatransactieregels K" + where + " GROUP BY " + key +
-           ", administratie, companyIdent, fiscalYear";
+           (placed ? ", locationName COLLATE NOCASE" : "") + ", administratie, companyIdent, fiscalYear";
   };
   return per('E', "empID", " WHERE empID IS NOT NULL") + " UNION ALL " +
          per('R', "registerID", " WHERE registerID IS NOT NULL") + " UNION ALL " +

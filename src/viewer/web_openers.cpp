@@ -1,5 +1,8 @@
 #include "viewer/web_openers.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "analysis/analysis_runner.h"
 #include "core/db.h"
 #include "core/installable.h"
@@ -144,7 +147,39 @@ std::string AddressText(const sorvex::db::Statement& st, int first) {
 
 }  // namespace
 
-void ToonRouteVoorTripGoogle(const std::string& tripID) {
+void ToonRouteVoorTripGoogle(const std::string& tripID,
+                             const std::vector<std::pair<std::string, std::string>>& rowCells) {
+  // The row's columns that tell trips of one number apart, as the trip list
+  // and the table itself show them.
+  static const std::pair<const char*, const char*> kTells[] = {
+      {"administratie", "CAST(administratie AS TEXT)"},
+      {"driverID", "driverID"},
+      {"vehicleID", "vehicleID"},
+      {"tripType", "tripType"},
+      {"tripDescription", "tripDescription"},
+      {"beginpunt",
+       "startStreetname || ' ' || startNumber || COALESCE(startNumberExtension, '') || ', ' || startPostalCode || "
+       "' ' || startCity"},
+      {"eindpunt",
+       "endStreetname || ' ' || endNumber || COALESCE(endNumberExtension, '') || ', ' || endPostalCode || ' ' || "
+       "endCity"},
+  };
+  std::string sql =
+      "SELECT startStreetname, startNumber, startNumberExtension, startPostalCode, startCity, endStreetname, "
+      "endNumber, endNumberExtension, endPostalCode, endCity";
+  // Column of the query per tell, and the row's text for it (none: not shown).
+  std::vector<std::optional<std::string>> wanted;
+  for (const auto& [heading, expression] : kTells) {
+    sql += std::string(", COALESCE(") + expression + ", '')";
+    std::optional<std::string> value;
+    for (const auto& [name, shown] : rowCells)
+      if (sorvex::EqualsNoCase(name, heading)) {
+        value = shown;
+        break;
+      }
+    wanted.push_back(value);
+  }
+  sql += " FROM Ritten WHERE tripID = ?";
   sorvex::db::Connection c;
   try {
     c = sorvex::analysis::OpenWorkingDatabaseForChange(DECLenFUNCTIES::fappDATA / "data.sqlite");
@@ -154,16 +189,39 @@ void ToonRouteVoorTripGoogle(const std::string& tripID) {
   }
   std::string from, to;
   try {
-    auto st = c.prepare(
-        "SELECT startStreetname, startNumber, startNumberExtension, startPostalCode, startCity, endStreetname, "
-        "endNumber, endNumberExtension, endPostalCode, endCity FROM Ritten WHERE tripID = ?");
+    auto st = c.prepare(sql);
     st.bind(1, tripID);
-    if (!st.step()) {
+    struct Route {
+      std::string from, to;
+      bool agrees = true;  // with every cell of the row that tells trips apart
+    };
+    std::vector<Route> routes;
+    while (st.step()) {
+      Route r{AddressText(st, 0), AddressText(st, 5)};
+      for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (wanted[i] && st.getOptText(10 + static_cast<int>(i)).value_or("") != *wanted[i]) r.agrees = false;
+      routes.push_back(std::move(r));
+    }
+    // Shown text may differ from the stored one (an anonymised view): then
+    // every trip of the number is a candidate.
+    const bool anyAgrees = std::any_of(routes.begin(), routes.end(), [](const Route& r) { return r.agrees; });
+    bool found = false;
+    for (const Route& r : routes) {
+      if (anyAgrees && !r.agrees) continue;
+      if (found && (r.from != from || r.to != to)) {
+        sorvex::Notifier().Message("Rit " + tripID +
+                                   " komt in meer dan \xC3\xA9\xC3\xA9n administratie voor met andere adressen; "
+                                   "toon de kolom administratie om de rit te kiezen.");
+        return;
+      }
+      from = r.from;
+      to = r.to;
+      found = true;
+    }
+    if (!found) {
       sorvex::Notifier().Message("Geen rit gevonden met tripID: " + tripID);
       return;
     }
-    from = AddressText(st, 0);
-    to = AddressText(st, 5);
   } catch (const sorvex::db::Error& e) {
     sorvex::Notifier().Message(std::string("Fout bij ophalen ritgegevens: ") + e.what());
     return;

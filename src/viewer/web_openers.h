@@ -65,7 +65,11 @@ namespace DeclaratiesADF {
 void ShowURLnow(const std::string& address);
 
 // Opens the route planner on the route of the trip from its start address
-// to its end address.
-void ToonRouteVoorTripGoogle(const std::string& tripID);
+// to its end address. Trip numbers are unique only within an administration:
+// the other cells of the clicked row (heading, shown text) pick the trip
+// among administrations that share the number; when they still leave trips
+// with different addresses, nothing is opened and that is said.
+void ToonRouteVoorTripGoogle(const std::string& tripID,
+                             const std::vector<std::pair<std::string, std::string>>& rowCells = {});
 
 }  // namespace DeclaratiesADF

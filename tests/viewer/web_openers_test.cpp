@@ -134,3 +134,57 @@ TEST(WebOpeners, RouteOfATrip) {
   EXPECT_EQ(scope.pages->opened.size(), 2u);
   DECLenFUNCTIES::fappDATA = oldData;
 }
+
+// Trip numbers repeat across administrations: the clicked row's other cells
+// pick the trip, and a number they leave with two routes opens nothing.
+TEST(WebOpeners, RouteOfATripWithinItsAdministration) {
+  test::TempDir dir;
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = dir.path();
+  ASSERT_EQ(database::CreateTableSet(dir / "data.sqlite", database::TableSetKind::Trips),
+            database::CreateOutcome::Complete);
+  {
+    db::Connection c(dir / "data.sqlite");
+    c.exec("INSERT INTO Ritten (tripID, vehicleID, driverID, tripDescription, startStreetname, startNumber, "
+           "startPostalCode, startCity, endStreetname, endNumber, endPostalCode, endCity, administratie) VALUES "
+           "('R1', 'V1', 'D1', 'klant', 'Aweg', '1', '1111 AA', 'Aa', 'Bweg', '2', '2222 BB', 'Bb', 1), "
+           "('R1', 'V1', 'D2', 'klant', 'Cweg', '3', '3333 CC', 'Cc', 'Dweg', '4', '4444 DD', 'Dd', 2), "
+           "('R3', 'V1', 'D1', 'terug', 'Aweg', '1', '1111 AA', 'Aa', 'Bweg', '2', '2222 BB', 'Bb', 1), "
+           "('R3', 'V9', 'D9', 'terug', 'Aweg', '1', '1111 AA', 'Aa', 'Bweg', '2', '2222 BB', 'Bb', 2)");
+  }
+  const std::string base = kDefaultRouteService;
+  const std::string ab = base + "?api=1&origin=Aweg%201%2C%201111%20AA%20Aa&destination=Bweg%202%2C%202222%20BB%20Bb"
+                                "&travelmode=driving";
+  const std::string cd = base + "?api=1&origin=Cweg%203%2C%203333%20CC%20Cc&destination=Dweg%204%2C%204444%20DD%20Dd"
+                                "&travelmode=driving";
+  const std::string twice = "Rit R1 komt in meer dan \xC3\xA9\xC3\xA9n administratie voor met andere adressen; toon "
+                            "de kolom administratie om de rit te kiezen.";
+  struct Case {
+    std::string what, trip;
+    std::vector<std::pair<std::string, std::string>> row;
+    std::string opened, said;
+  };
+  const std::vector<Case> cases = {
+      {"the table's own administration column", "R1", {{"administratie", "2"}, {"vehicleID", "V1"}}, cd, ""},
+      {"the trip list's driver", "R1", {{"driverID", "D1"}, {"vehicleID", "V1"}}, ab, ""},
+      {"the trip list's start and end", "R1",
+       {{"beginpunt", "Cweg 3, 3333 CC Cc"}, {"eindpunt", "Dweg 4, 4444 DD Dd"}, {"tripDescription", "klant"}}, cd, ""},
+      {"headings in another case", "R1", {{"DRIVERID", "D2"}}, cd, ""},
+      {"nothing that tells them apart", "R1", {{"vehicleID", "V1"}}, "", twice},
+      {"no other cells", "R1", {}, "", twice},
+      {"cells that match no trip", "R1", {{"driverID", "X"}}, "", twice},
+      {"one route in both administrations", "R3", {}, ab, ""},
+      {"another number", "R2", {{"administratie", "1"}}, "", "Geen rit gevonden met tripID: R2"},
+  };
+  for (const Case& k : cases) {
+    PagesScope scope;
+    test::NotifierRecorder said;
+    DeclaratiesADF::ToonRouteVoorTripGoogle(k.trip, k.row);
+    EXPECT_EQ(scope.pages->opened, k.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.opened})
+        << k.what;
+    EXPECT_EQ(said.messages(), k.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.said})
+        << k.what;
+  }
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+

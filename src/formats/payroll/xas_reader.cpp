@@ -314,9 +314,40 @@ int PeriodColumn(int row) {
   }
 }
 
+// Per employee key, the NumIV of its income relations by ordinal, over every
+// file of one read: the parts of a split set are one administration, so a
+// relation that a later part writes again keeps its ordinal, and one that
+// only a later part writes gets the next.
+struct RelationOrdinals {
+  explicit RelationOrdinals(db::Connection&) {}
+  std::unordered_map<std::string, std::vector<std::string>> numbers;
+};
+
+// The header totals of every file of one read beside what its lines add
+// up to. A part of a split set may carry the totals of the whole set: its
+// header is checked against its own lines and against all parts together
+// once the last part is read.
+struct HeaderTotals {
+  explicit HeaderTotals(db::Connection&) {}
+  struct File {
+    std::string name;
+    std::optional<double> wage, relations;
+    std::string wageText, relationsText;
+    double wageStored = 0;
+    std::int64_t relationsStored = 0;
+  };
+  std::vector<File> files;
+  CompensatedSum wage;
+  // Relations of employees without a key; those with one are counted once
+  // per employee and ordinal over the whole read.
+  std::int64_t keylessRelations = 0;
+  bool checking = false;  // the check is in the run's list
+};
+
 class XMLxas : public xmlimport::RecordReader {
  public:
-  XMLxas(FileState& file, Tables& tables) : RecordReader(file) {
+  XMLxas(FileState& file, Tables& tables)
+      : RecordReader(file), relations_(file.run.shared<RelationOrdinals>().numbers) {
     declareKinds([](std::string_view name) -> int { return kTagNames.findLocal(name); }, {auditfile, Message}, kKinds,
                  tables.tables);
     for (const int value : {SofiNr, Persnr}) carry(value, "");
@@ -349,14 +380,17 @@ class XMLxas : public xmlimport::RecordReader {
 
   std::int64_t iVastnr = 0;    // ordinal of the fixed income relation in its employee
   bool employerRead_ = false;  // the file holds its BrAlg or Inhpl
-  // Per employee key, the NumIV of its income relations by ordinal.
-  std::unordered_map<std::string, std::vector<std::string>> relations_;
+  std::unordered_map<std::string, std::vector<std::string>>& relations_;
+  // How many of the open employee's relations earlier elements gave.
+  std::size_t relationsBefore_ = 0;
+  bool placed_ = false;  // the open relation took an earlier one's ordinal by its place
   std::string employee_;  // the key of the open employee
   // What the header says and what the stored rows add up to.
   std::optional<double> headerWage_, headerRelations_;
   std::string headerWageText_, headerRelationsText_;
   CompensatedSum wage_;
   std::int64_t relationsStored_ = 0;
+  std::int64_t keylessRelations_ = 0;  // of employees without a key, each its own
   // Wage components the employer declares, and those the period lines use
   // that were not declared when they were stored (with their count and the
   // first place).
@@ -417,17 +451,30 @@ void XMLxas::opening(const Kind& kind, int tag) {
   if (kind.parent == 4 && !repeatableKeyed()) {
     employee_ = employeeKey();
     keyRepeatable(employee_);
+    relationsBefore_ = employee_.empty() ? 0 : relations_[employee_].size();
   }
   switch (kind.row) {
     case adressen: row(adressen).set(adressen::SoortAdres, tag == StrAdrNl ? "NL" : "BL"); return;
     case inkomstenverhoudingVast:
-      if (inRepeat()) {
-        // Until its NumIV tells which relation of the earlier copy it is.
-        carry(InkVnr, std::to_string(relations_[employee_].size() + 1));
+      if (employee_.empty()) {
+        carry(InkVnr, std::to_string(++iVastnr));
         return;
       }
-      carry(InkVnr, std::to_string(++iVastnr));
-      if (!employee_.empty()) relations_[employee_].emplace_back();
+      {
+        // A relation without NumIV can only be told by its place: that of an
+        // earlier element's relation at the same place, also without one.
+        // Else a new ordinal, until its NumIV tells it is one an earlier
+        // element of the employee gave.
+        std::vector<std::string>& numbers = relations_[employee_];
+        const auto place = static_cast<std::size_t>(iVastnr++);
+        placed_ = place < relationsBefore_ && numbers[place].empty();
+        if (placed_) {
+          carry(InkVnr, std::to_string(place + 1));
+          return;
+        }
+        numbers.emplace_back();
+        carry(InkVnr, std::to_string(numbers.size()));
+      }
       return;
     // Each pay period has its own number; none is carried over from the last.
     case loontijdvak: forget(Prdnr); return;
@@ -538,14 +585,28 @@ void XMLxas::storeEmployee() {
 void XMLxas::numberRelation(std::string_view numIV) {
   if (employee_.empty()) return;
   std::vector<std::string>& numbers = relations_[employee_];
-  if (!inRepeat()) {
-    if (!numbers.empty()) numbers.back().assign(numIV);
+  bool renumber = false;
+  if (placed_) {
+    // Taken by its place; its NumIV says otherwise unless it is empty.
+    placed_ = false;
+    if (TrimView(numIV).empty()) return;
+    numbers.emplace_back();
+    renumber = true;
+  }
+  if (numbers.empty()) return;
+  const auto earlier = numbers.begin() + static_cast<std::ptrdiff_t>(std::min(relationsBefore_, numbers.size() - 1));
+  const auto it = std::find(numbers.begin(), earlier, numIV);
+  if (it == earlier) {
+    numbers.back().assign(numIV);
+    if (renumber) {
+      const std::string text = std::to_string(numbers.size());
+      row(inkomstenverhoudingVast).set(inkomstenverhoudingVast::inkVnr, text);
+      carry(InkVnr, text);
+    }
     return;
   }
-  const auto it = std::find(numbers.begin(), numbers.end(), numIV);
-  const std::size_t ordinal =
-      it != numbers.end() ? static_cast<std::size_t>(it - numbers.begin()) + 1 : (numbers.emplace_back(numIV), numbers.size());
-  const std::string text = std::to_string(ordinal);
+  numbers.pop_back();
+  const std::string text = std::to_string(it - numbers.begin() + 1);
   row(inkomstenverhoudingVast).set(inkomstenverhoudingVast::inkVnr, text);
   carry(InkVnr, text);
 }
@@ -556,6 +617,7 @@ void XMLxas::inserted(const xmlimport::RecordTable& t, const Record& r) {
       if (const auto value = NumberOf(r.get(VariabelDetailElement::Waarde))) wage_.Add(*value);
   } else if (&t == &table(inkomstenverhoudingVast)) {
     ++relationsStored_;
+    if (employee_.empty()) ++keylessRelations_;
   } else if (&t == &table(looncomponent)) {
     declared_.emplace(r.get(looncomponent::IdLncmp));
   } else if (&t == &table(wknrLooncomponent)) {
@@ -584,15 +646,34 @@ void XMLxas::reportRepeatedEmployees() const {
 }
 
 void XMLxas::reportTotals() const {
-  const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
-  if (headerWage_ && RoundHalfAway(*headerWage_, 2) != RoundHalfAway(wage_.Value(), 2))
-    file_.run.notes.named(kHeaderTotals, file + "TotLnLbPh " + headerWageText_ + ", de som van de opgeslagen LnLbPh is " +
-                                             AmountForXml(wage_.Value()) + " (verschil " +
-                                             AmountForXml(*headerWage_ - wage_.Value()) + ")");
-  if (headerRelations_ && *headerRelations_ != static_cast<double>(relationsStored_))
-    file_.run.notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + headerRelationsText_ + ", opgeslagen " +
-                                             xmlimport::CountOf(relationsStored_, "inkomstenverhouding", "inkomstenverhoudingen") +
-                                             " (InkVrhVst)");
+  HeaderTotals& totals = file_.run.shared<HeaderTotals>();
+  totals.files.push_back({file_.fFileInfo.filename().string(), headerWage_, headerRelations_, headerWageText_,
+                          headerRelationsText_, wage_.Value(), relationsStored_});
+  totals.wage.Add(wage_.Value());
+  totals.keylessRelations += keylessRelations_;
+  if (totals.checking) return;
+  totals.checking = true;
+  xmlimport::ImportNotes& notes = file_.run.notes;
+  const auto& ordinals = relations_;
+  file_.run.atEnd.push_back([&totals, &notes, &ordinals] {
+    const auto cents = [](double v) { return RoundHalfAway(v, 2); };
+    const double all = totals.wage.Value();
+    std::int64_t relations = totals.keylessRelations;
+    for (const auto& [employee, numbers] : ordinals) relations += static_cast<std::int64_t>(numbers.size());
+    for (const HeaderTotals::File& f : totals.files) {
+      const std::string file = "Bestand " + f.name + ": ";
+      if (f.wage && cents(*f.wage) != cents(f.wageStored) && cents(*f.wage) != cents(all))
+        notes.named(kHeaderTotals, file + "TotLnLbPh " + f.wageText + ", de som van de opgeslagen LnLbPh is " +
+                                       AmountForXml(f.wageStored) + " (verschil " +
+                                       AmountForXml(*f.wage - f.wageStored) + ")");
+      if (f.relations && *f.relations != static_cast<double>(f.relationsStored) &&
+          *f.relations != static_cast<double>(relations))
+        notes.named(kHeaderTotals, file + "TotAantInkVrhVast " + f.relationsText + ", opgeslagen " +
+                                       xmlimport::CountOf(f.relationsStored, "inkomstenverhouding",
+                                                          "inkomstenverhoudingen") +
+                                       " (InkVrhVst)");
+    }
+  });
 }
 
 void XMLxas::reportUndeclaredComponents() const {

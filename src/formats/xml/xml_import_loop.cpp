@@ -262,6 +262,8 @@ class Importer {
   FileOutcome readFile(const fs::path& file, bool first);
   // After the last file: what was not taken as the files gave it.
   void reportNotes() {
+    for (const auto& check : run_.atEnd) check();
+    run_.atEnd.clear();
     run_.notes.Report(req_.sADFtype);
     ReportRepeatedTransactions(run_.DBbf, req_.sADFtype, transactionsBefore_, &run_.transactionNumbers);
   }

@@ -18,6 +18,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/db.h"
 #include "formats/xml/byte_scan.h"
@@ -65,6 +66,9 @@ struct RunState {
   std::int64_t rowsSincePoll = 0;
   // Amounts and rows not taken as the files gave them; reported at the end.
   ImportNotes notes;
+  // Checks that need every file of the run (the parts of a split set) first;
+  // they run once, after the last file, before the notes are reported.
+  std::vector<std::function<void()>> atEnd;
 
   RunState(db::Connection& conn, ImportOptions opts, std::stop_token token)
       : DBbf(conn), options(opts), stop(std::move(token)) {}

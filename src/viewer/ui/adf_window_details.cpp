@@ -551,8 +551,14 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
       ShowTaxNumberDetails(this, cells[static_cast<std::size_t>(iColClick)]);
   } else if (is("Bereken route begin naar einde")) {
     const auto cells = ShownCells(clickedRow);
-    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size()))
-      DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)]);
+    if (iColClick >= 0 && iColClick < static_cast<std::int64_t>(cells.size())) {
+      // The row's other cells pick the trip among administrations sharing its number.
+      std::vector<std::pair<std::string, std::string>> row;
+      const auto& heads = model_->Headings();
+      for (std::size_t c = 0; c < cells.size() && c < heads.size(); ++c)
+        if (static_cast<std::int64_t>(c) != iColClick) row.emplace_back(heads[c], cells[c]);
+      DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)], row);
+    }
   } else {
     // The column entries and Benford; any other text does nothing.
     if (sizeStore_->isActive()) StoreSize();
