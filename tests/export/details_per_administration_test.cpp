@@ -26,6 +26,7 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/xlsx_cells.h"
 #include "support/xml_check.h"
 #include "viewer/file_information.h"
 
@@ -256,6 +257,12 @@ TEST_F(DetailsPerAdministration, EveryOutputOfAnAdministrationHoldsItsOwnDetails
           EXPECT_EQ(status, 3) << what;
           EXPECT_NE(ReadFile(dir / "err.txt").find("buiten het filter"), std::string::npos) << what;
           for (const auto& m : w.own) EXPECT_TRUE(Has(MarkersIn(text, kAdmins[i]), m)) << what << ": lacks " << m;
+          // Its general details are those of the administration chosen.
+          ExpectOnlyItsOwn(sorvex::test::ReadZipEntry(target, "generalinfo.csv"), i, {"name", "vat"},
+                           what + ", general info");
+          const std::string index = sorvex::test::ReadZipEntry(target, "index.xml");
+          const std::string supplier = index.substr(0, index.find("</DataSupplier>"));
+          ExpectOnlyItsOwn(supplier, i, {"name"}, what + ", supplier");
         } else {
           ExpectOnlyItsOwn(text, i, w.own, what);
         }
