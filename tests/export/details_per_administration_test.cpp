@@ -284,6 +284,41 @@ TEST_F(DetailsPerAdministration, EveryOutputOfAnAdministrationHoldsItsOwnDetails
   }
 }
 
+// A filter on one year that two companies share: every file written holds
+// one administration, its own details only, and keeps to the schema.
+TEST_F(DetailsPerAdministration, AYearOfTwoCompaniesIsWrittenOneFileEach) {
+  SORVEX_NEED_TEST_DATA(TestData("xaf32/XmlAuditfileFinancieel3.2.xsd"));
+  ASSERT_EQ(Read({File(1), File(0), File(2)}), JobEnd::Completed) << ErrorModule::ReportText();
+  for (const Writer& w : Writers()) {
+    if (w.schema.empty()) continue;
+    const fs::path out = dir / ("jaar_" + w.type);
+    fs::create_directories(out);
+    const std::string cmd = "env HOME=" + sorvex::test::ShellQuote(dir.path()) +
+                            " XDG_CONFIG_HOME=" + sorvex::test::ShellQuote(dir / "config") + " " +
+                            sorvex::test::ShellQuote(SORVEX_PROBE) + " --db " + sorvex::test::ShellQuote(working) +
+                            " --year 2021 write " + w.type + " " + sorvex::test::ShellQuote(out / ("j" + w.extension)) +
+                            " >/dev/null 2>" + sorvex::test::ShellQuote(dir / "err.txt");
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3))
+        << w.type << " " << ReadFile(dir / "err.txt");
+    std::vector<bool> seen(std::size(kAdmins), false);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+      ++files;
+      const std::string text = ReadFile(e.path());
+      std::size_t mine = 0;
+      while (mine < std::size(kAdmins) && text.find(kAdmins[mine].name) == std::string::npos) ++mine;
+      ASSERT_LT(mine, std::size(kAdmins)) << e.path().filename();
+      EXPECT_FALSE(seen[mine]) << e.path().filename();
+      seen[mine] = true;
+      ExpectOnlyItsOwn(text, mine, w.own, w.type + " " + e.path().filename().string());
+      EXPECT_EQ(sorvex::test::XmlSchemaErrors(e.path(), w.schema), "") << e.path().filename();
+    }
+    EXPECT_EQ(files, 2u) << w.type << " " << ReadFile(dir / "err.txt");
+    EXPECT_TRUE(seen[1] && seen[2]) << w.type;
+  }
+}
+
 // The window lists one group per administration: each group's rows name
 // that administration's details only.
 TEST_F(DetailsPerAdministration, TheFileInformationOfEachAdministrationIsItsOwn) {
