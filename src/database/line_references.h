@@ -6,11 +6,10 @@
 
 namespace sorvex::database {
 
-// Numbers the journal lines 1..n in their order, with the classification
-// following its lines (the scores of lines no longer there dropped), so
-// that VACUUM finds nothing to renumber. Nothing happens while the lines
-// have no gaps and every score has its line, or nothing refers to them.
-// One transaction.
+// Drops the scores of lines that are gone and, where VACUUM would number
+// the lines anew (gaps, and no index on the table), numbers them 1..n in
+// their order itself, the scores following their lines. One transaction;
+// nothing happens in the usual case.
 void CloseLineGaps(db::Connection& conn);
 
 // CloseLineGaps, then VACUUM.

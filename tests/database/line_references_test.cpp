@@ -2,6 +2,8 @@
 // file after lines were removed (anonymising, the fill-in with compaction,
 // BSN removal) renumbers the lines; every score must still belong to the
 // line it was given to, and no score of a removed line may land on another.
+// Row numbers are kept where the compaction keeps them (a table with an
+// index).
 #include "database/line_references.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +60,15 @@ const char* kScoredLines =
     "ON t.rowid = r.trRowID ORDER BY t.Trnr";
 
 TEST(LineReferences, EveryScoreKeepsItsLineThroughACompaction) {
+  for (const bool indexed : {false, true})
   for (const Path& path : kPaths) {
     for (const Gaps& gaps : kGaps) {
-      SCOPED_TRACE(path.name + ", " + gaps.name);
+      SCOPED_TRACE(path.name + ", " + gaps.name + (indexed ? ", with an index" : ", without an index"));
       test::TempDir dir;
       const std::filesystem::path file = dir / "data.sqlite";
       ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial),
                 database::CreateOutcome::Complete);
-      test::Rows expected;
+      test::Rows expected, rowsBefore;
       {
         db::Connection c(file);
         db::Transaction tx(c);
@@ -77,8 +80,10 @@ TEST(LineReferences, EveryScoreKeepsItsLineThroughACompaction) {
                     10.0 * i + 0.25, 100 + i);
         }
         c.exec("DELETE FROM Transactieregels WHERE " + gaps.removed);
+        if (indexed) c.exec("CREATE INDEX ix_test_account ON Transactieregels (accID)");
         tx.commit();
         // What a fresh classification of the lines left would say of them.
+        rowsBefore = test::QueryRows(c, "SELECT rowid FROM Transactieregels ORDER BY rowid");
         expected = test::QueryRows(c,
                                    "SELECT t.Trnr, t.amnt, 100 + CAST(t.Trnr AS INTEGER), t.amnt FROM "
                                    "Transactieregels t ORDER BY t.Trnr");
@@ -89,6 +94,8 @@ TEST(LineReferences, EveryScoreKeepsItsLineThroughACompaction) {
       // No score is left for a line that is gone.
       EXPECT_EQ(c.queryInt("SELECT count(*) FROM RisicoclassificatieTR"), static_cast<std::int64_t>(expected.size()));
       EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), static_cast<std::int64_t>(expected.size()));
+      if (indexed)
+        EXPECT_EQ(test::QueryRows(c, "SELECT rowid FROM Transactieregels ORDER BY rowid"), rowsBefore);
     }
   }
 }
