@@ -237,13 +237,20 @@ void BuildPointOfSaleSums(db::Connection& c) {
   tx.commit();
 }
 
-// The tables the wage-component summary reads, with the columns it reads.
+// The tables the wage-component summary and the payroll sheet read, with
+// the columns they read: the sheet's columns are the component codes and its
+// rows carry the employee's names, which anonymising changes.
 constexpr std::pair<const char*, const char*> kPayrollComponentSources[] = {
     {"wknrLooncomponent", "IdLncmp, Persnr, Prdnr, inkVnr, Bdr, administratie"},
-    {"looncomponent", "IdLncmp, OmsLncmp, WzBlCd, BrutoNetto, LncmpTypeCd, administratie"},
+    {"looncomponent", "IdLncmp, LncmpCd, OmsLncmp, WzBlCd, BrutoNetto, LncmpTypeCd, administratie"},
     {"loontijdvak", "Persnr, Prdnr, inkVnr, administratie"},
-    {"werknemer", "Persnr, administratie"},
+    {"werknemer", "Persnr, SignNm, Voorl, administratie"},
 };
+
+// Triggers of earlier versions watched too few columns: a database that has
+// only those is built again.
+constexpr const char* kPayrollTriggerPrefix = "svx_pay_read_";
+constexpr const char* kOldPayrollTriggerPrefix = "svx_pay_built_";
 
 // The summary and the payroll sheet as they are, in their order; a change
 // of what they read empties svx_pay_built, and the analyses read the lines
@@ -256,8 +263,11 @@ void BuildPayrollComponents(db::Connection& c) {
   StorePayrollSheet(c);
   c.exec("CREATE TABLE svx_pay_built (n INTEGER)");
   c.exec("INSERT INTO svx_pay_built VALUES (1)");
-  for (const auto& [table, columns] : kPayrollComponentSources)
-    EmptyOnChange(c, "svx_pay_built", table, std::string("svx_pay_built_") + table, columns);
+  for (const auto& [table, columns] : kPayrollComponentSources) {
+    for (const char* suffix : {"_insert", "_delete", "_update"})
+      c.exec(std::string("DROP TRIGGER IF EXISTS ") + kOldPayrollTriggerPrefix + table + suffix);
+    EmptyOnChange(c, "svx_pay_built", table, kPayrollTriggerPrefix + std::string(table), columns);
+  }
   tx.commit();
 }
 
@@ -405,7 +415,7 @@ bool PayrollComponentsCurrent(db::Connection& c) {
     for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
       if (!c.tableExists(t)) return false;
     for (const auto& source : kPayrollComponentSources)
-      if (!TriggersPresent(c, source.first, (std::string("svx_pay_built_") + source.first).c_str())) return false;
+      if (!TriggersPresent(c, source.first, (kPayrollTriggerPrefix + std::string(source.first)).c_str())) return false;
     return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_built)") != 0;
   } catch (const db::Error&) {
     return false;

@@ -1,5 +1,7 @@
 #include "core/settings_store.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 
@@ -61,6 +63,17 @@ sorvex::db::Connection OpenSettingsDatabase() {
   if (DBfolderALG.empty()) throw sorvex::db::Error(1, "geen instellingendatabase ingesteld");
   if (sALGkey.empty()) throw sorvex::db::Error(1, "geen sleutel voor de instellingendatabase");
   return sorvex::db::Connection::openEncrypted(DBfolderALG, sALGkey, sorvex::db::OpenMode::ReadWrite);
+}
+
+std::string SettingsFileStamp() {
+  const std::filesystem::path& file = DBfolderALG;
+  std::string stamp = file.string() + '\n' + sALGkey;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0)
+    stamp += '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+             std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+             std::to_string(st.st_mtim.tv_nsec);
+  return stamp;
 }
 
 std::string sGetALGEMEEN(const std::string& tag) {

@@ -28,6 +28,11 @@ void SetALGEMEEN(const std::string& tag, const std::string& info);
 std::string sGetFORM(const std::string& key, const std::string& form);
 void SetFORM(const std::string& key, const std::string& form, const std::string& value);
 
+// What a value kept from the settings database was read from: the path, the
+// key and the file itself (device, inode, size, time), so another settings
+// database put under the same name gives another text.
+std::string SettingsFileStamp();
+
 // Walks the version chain from the start version (changes no data).
 void Updatebegeleider(const std::string& startVersion);
 // The versions the walk moves to, in order, from start towards running.

@@ -10,6 +10,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/table_rebuild.h"
+#include "database/line_references.h"
 
 namespace sorvex::database {
 
@@ -162,7 +163,7 @@ TaskOutcome FillPerTransaction(const std::filesystem::path& file, FillKind kind,
       // The fill-in stands; a compaction that fails or is cancelled only
       // leaves the file larger.
       try {
-        conn.exec("VACUUM");
+        CompactKeepingLineReferences(conn);
       } catch (const db::Error& e) {
         if (!control.CancelRequested()) outcome.error = db::UserCause(e);
       }

@@ -378,6 +378,10 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     writeLines(conn, folder, database, package, at, fits, notes);
     package.fDatabase = database;
     package.fGDPDUoutFILE = output;
+    // The general details are those of an administration the user chose,
+    // never of another company or year loaded beside it.
+    if (conn.columnExists("Algemeen", "companyIdent") && conn.columnExists("Algemeen", "fiscalYear"))
+      package.generalWhere = database::MainFilterWhere();
     at.statement = "SELECT * FROM Algemeen";
     package.maakGDPU();
     for (std::int64_t i = 0; i < package.convertedGeneralValues; ++i) fits.utf8.Add(std::string(kGeneralInfoName));

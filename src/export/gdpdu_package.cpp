@@ -76,7 +76,7 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
   db::Connection conn(fDatabase, db::OpenMode::ReadOnly);
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < std::size(kGeneralColumns); ++i) sql += (i ? ", " : "") + std::string(kGeneralColumns[i][0]);
-  sql += " FROM Algemeen ORDER BY rowid LIMIT 1";
+  sql += " FROM Algemeen" + generalWhere + " ORDER BY rowid LIMIT 1";
   auto st = conn.prepare(sql);
 
   GDPdUtableSET table{std::string(kGeneralInfoName), "General info", 2, {}};
@@ -107,9 +107,10 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
 
 std::string GDPdUreadwrite::GDPDUmaakIndexXML() const {
   db::Connection conn(fDatabase, db::OpenMode::ReadOnly);
-  // The first administration names the supplier; an empty header table
+  // The first administration (of the filter) names the supplier; an empty header table
   // gives an empty name.
-  const std::string company = conn.queryText("SELECT companyName FROM Algemeen ORDER BY rowid LIMIT 1").value_or("");
+  const std::string company =
+      conn.queryText("SELECT companyName FROM Algemeen" + generalWhere + " ORDER BY rowid LIMIT 1").value_or("");
 
   std::string out;
   line(out, 0, R"(<?xml version="1.0" encoding="UTF-8"?>)");

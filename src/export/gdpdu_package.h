@@ -32,6 +32,10 @@ class GDPdUreadwrite {
  public:
   std::filesystem::path fGDPDUoutFILE;
   std::filesystem::path fDatabase;
+  // " WHERE ..." on the header table: the administration whose details the
+  // general table and the index's supplier name give (the first one that
+  // the main filter selects); "" the first one loaded.
+  std::string generalWhere;
   std::filesystem::path fGrootboek, fRelaties, fPostal, fStreet, fDagboek, fTransacties;
   std::vector<GDPdUtableSET> Tables;
   // Values of the general table that were no valid UTF-8 and were converted.

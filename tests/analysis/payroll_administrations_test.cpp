@@ -228,11 +228,12 @@ class PayrollAdministrations : public ::testing::Test {
     analysis::WaitForIndexBuild();
     return end;
   }
-  std::vector<Dataset> Results() const {
+  std::vector<Dataset> Results() const { return ResultsOf(working); }
+  static std::vector<Dataset> ResultsOf(const fs::path& database) {
     std::vector<Dataset> out;
     for (const Result& r : PayrollResults()) {
       ADFanalyse a;
-      a.fDatabase = working;
+      a.fDatabase = database;
       out.push_back(r.run(a));
     }
     return out;
@@ -286,6 +287,51 @@ TEST_F(PayrollAdministrations, SplitSetGivesTheFiguresOfTheWholeFile) {
   const std::vector<Dataset> again = Results();
   for (std::size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(Sorted(Lines(again[i])), Sorted(Lines(one[i]))) << results[i].name << " from the lines";
+}
+
+// The summary and the payroll sheet are stored after the read. A change of
+// anything they show (the employees' names, as anonymising or another tool
+// would make it; the component codes that are the sheet's columns; the
+// amounts) gives every result as a copy without anything stored gives it.
+TEST_F(PayrollAdministrations, AChangeOfWhatTheStoredResultsShowGivesTheFreshResult) {
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"employee names", "UPDATE werknemer SET SignNm = 'Anoniem', Voorl = 'A.'"},
+      {"one employee's name", "UPDATE werknemer SET SignNm = SignNm || ' (oud)' WHERE rowid = 1"},
+      {"a component code", "UPDATE looncomponent SET LncmpCd = 'X' || LncmpCd WHERE rowid = 1"},
+      {"a component description", "UPDATE looncomponent SET OmsLncmp = 'Andere omschrijving' WHERE rowid = 1"},
+      {"an amount", "UPDATE wknrLooncomponent SET Bdr = Bdr + 1 WHERE rowid = 1"},
+      {"a wage line removed", "DELETE FROM wknrLooncomponent WHERE rowid = 2"},
+      {"an employee removed", "DELETE FROM werknemer WHERE rowid = 1"},
+      // A database of an earlier version: its triggers watched too little.
+      {"only the triggers of before",
+       "DROP TRIGGER svx_pay_read_werknemer_update; "
+       "CREATE TRIGGER svx_pay_built_werknemer_update AFTER UPDATE OF Persnr, administratie ON werknemer "
+       "BEGIN DELETE FROM svx_pay_built; END; UPDATE werknemer SET Voorl = 'Z.' WHERE rowid = 1"},
+  };
+  const auto results = PayrollResults();
+  for (const auto& [name, sql] : changes) {
+    ASSERT_EQ(Alone(Write("loon.xml", Fixture())).size(), results.size());
+    {
+      db::Connection c(working, db::OpenMode::ReadWrite);
+      ASSERT_TRUE(analysis::PayrollComponentsCurrent(c)) << name;
+      c.exec(sql);
+    }
+    const std::vector<Dataset> served = Results();
+    const fs::path fresh = dir / "fresh.sqlite";
+    fs::remove(fresh);
+    fs::copy_file(working, fresh);
+    {
+      db::Connection c(fresh, db::OpenMode::ReadWrite);
+      for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
+        c.exec(std::string("DROP TABLE IF EXISTS ") + t);
+    }
+    const std::vector<Dataset> expected = ResultsOf(fresh);
+    analysis::WaitForIndexBuild();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(served[i].sHead, expected[i].sHead) << name << ": " << results[i].name;
+      EXPECT_EQ(Lines(served[i]), Lines(expected[i])) << name << ": " << results[i].name;
+    }
+  }
 }
 
 TEST_F(PayrollAdministrations, RepeatWithOtherValuesIsNamedAndTheFirstKept) {

@@ -19,6 +19,7 @@
 #include "jobs/data_folder_lock.h"
 #include "tools/privacy/client_names.h"
 #include "tools/privacy/names_left.h"
+#include "database/line_references.h"
 
 namespace sorvex::tools {
 
@@ -211,7 +212,7 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
   AnonOutcome outcome;
   try {
     db::Connection again = analysis::OpenWorkingDatabaseForChange(data);
-    again.exec("VACUUM");
+    database::CompactKeepingLineReferences(again);
   } catch (const db::Error& e) {
     outcome = {AnonEnd::Uncompacted, e.what(), {}};
   }

@@ -137,23 +137,12 @@ struct CheckKey {
 // What the stored key is read from: the settings file by name, the file
 // itself (another settings database put in its place, or a write to it),
 // and the key it opens with.
-std::string SettingsSource() {
-  const std::filesystem::path& file = DECLenFUNCTIES::DBfolderALG;
-  std::string source = file.string() + '\n' + DECLenFUNCTIES::sALGkey;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0)
-    source += '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
-              std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-              std::to_string(st.st_mtim.tv_nsec);
-  return source;
-}
-
 CheckKey ProgramCheckKey() {
   static std::mutex mutex;
   static std::string settingsSource;
   static CheckKey cached;
   const std::lock_guard<std::mutex> hold(mutex);
-  const std::string source = SettingsSource();
+  const std::string source = DECLenFUNCTIES::SettingsFileStamp();
   if (!cached.key.empty() && source == settingsSource) return cached;
   constexpr const char* kSetting = "BSNcontroleSleutel";
   std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
@@ -164,7 +153,7 @@ CheckKey ProgramCheckKey() {
   CheckKey found;
   if (!key.empty()) found = CheckKey{key, Keyed(key, "sleutel").substr(0, 12)};
   // Taken again after a key was made: that write moved the file's time.
-  settingsSource = SettingsSource();
+  settingsSource = DECLenFUNCTIES::SettingsFileStamp();
   cached = found;
   return found;
 }

@@ -10,6 +10,7 @@
 #include "jobs/data_folder_lock.h"
 #include "tools/privacy/citizen_number_check.h"
 #include "tools/privacy/citizen_numbers.h"
+#include "database/line_references.h"
 
 namespace sorvex::tools {
 
@@ -75,7 +76,7 @@ CitizenRunEnd RunCitizenNumberRemoval(const std::filesystem::path& data, UserNot
     }
     committed = true;
     // Deleted text stays in free pages until they are reused.
-    c.exec("VACUUM");
+    database::CompactKeepingLineReferences(c);
     c.close();
     DatasetCACHE::DatasetCacheDelete();
     if (const CitizenNumbersLeft left = CitizenNumbersLeftIn(data); !left.empty()) {

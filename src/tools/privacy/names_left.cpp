@@ -124,11 +124,13 @@ struct CheckKey {
 
 CheckKey CurrentKey() {
   static std::mutex mutex;
-  static std::string settingsFile;
+  static std::string settingsSource;
   static CheckKey cached;
   const std::lock_guard<std::mutex> hold(mutex);
-  const std::string file = DECLenFUNCTIES::DBfolderALG.string();
-  if (!cached.key.empty() && file == settingsFile) return cached;
+  // Keyed by the file itself, not its name: a copy restored or a
+  // colleague's settings database under the same name holds another key.
+  const std::string source = DECLenFUNCTIES::SettingsFileStamp();
+  if (!cached.key.empty() && source == settingsSource) return cached;
   constexpr const char* kSetting = "Naamcontrolesleutel";
   std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
   if (key.empty()) {
@@ -137,7 +139,8 @@ CheckKey CurrentKey() {
   }
   CheckKey found;
   if (!key.empty()) found = {key, Keyed(key, "sleutel").substr(0, 12)};
-  settingsFile = file;
+  // Taken again after a key was made: that write moved the file's time.
+  settingsSource = DECLenFUNCTIES::SettingsFileStamp();
   cached = found;
   return found;
 }

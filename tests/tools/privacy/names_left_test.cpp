@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/settings_database.h"
 #include "core/db.h"
+#include "core/user_notifier.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/privacy/client_names.h"
 
@@ -146,6 +149,39 @@ TEST(NamesLeft, TheRememberedNamesAreNoReadableText) {
   for (const char* name : {"Jansen", "jansen", "Bakker", "bakker", "makelaars"})
     EXPECT_EQ(bytes.find(name), std::string::npos) << name;
   EXPECT_EQ(RememberedNameCount(dir / "d.sqlite"), 2u);
+}
+
+// The names are hashed with a key of the settings database, kept between
+// checks. Another settings database moved in under the same name is read
+// afresh: its key cannot check them, which is said rather than "nothing
+// found"; the first one back checks them again.
+TEST(NamesLeft, AnotherSettingsDatabaseUnderTheSameNameIsReadAfresh) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  {
+    db::Connection c(dir / "d.sqlite");
+    c.exec("CREATE TABLE T (tekst TEXT)");
+    c.execute("INSERT INTO T VALUES (?)", "Factuur Jansen Makelaars maart");
+    NameSet::Remember(c, {"Jansen Makelaars"});
+  }
+  const auto found = [&] { return NamesLeftIn(dir / "d.sqlite").placeCount; };
+  ASSERT_EQ(found(), 1u);
+  const std::filesystem::path saved = settings.folder() / "eerste.sqlite";
+  std::filesystem::copy_file(settings.file(), saved);
+  {
+    const std::filesystem::path elsewhere = settings.folder() / "ander.sqlite";
+    RecordingNotifier quiet;
+    ASSERT_TRUE(app::PrepareSettingsDatabase(elsewhere, settings.key(), quiet).opened);
+    std::filesystem::rename(elsewhere, settings.file());
+  }
+  try {
+    const std::size_t count = found();
+    ADD_FAILURE() << "checked with the key of another settings database, " << count << " found";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("andere instellingendatabase"), std::string::npos) << e.what();
+  }
+  std::filesystem::rename(saved, settings.file());
+  EXPECT_EQ(found(), 1u);
 }
 
 // The client's folder is the one above the first folder naming a year,
