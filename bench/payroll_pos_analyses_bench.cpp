@@ -218,8 +218,9 @@ std::vector<Analysis> PayrollAnalyses() {
       {"werknemerkaart", [](ADFanalyse& a) { return a.DSxasWerknemer("10017"); }},
       {"inhoudingsplichtige", [](ADFanalyse& a) { return a.DSxasInhoudingsplichtige(); }},
       {"premiedruk", [](ADFanalyse& a) { return a.DSxasPremies(); }},
-      // Makes its own indexes when they are missing: only after the build.
-      {"loondetails", [](ADFanalyse& a) { return a.DSxasDetails(); }, false},
+      // Without the build it makes its own indexes on the plain copy (the
+      // first run pays for them): last, so the others run without them.
+      {"loondetails", [](ADFanalyse& a) { return a.DSxasDetails(); }},
   };
 }
 

@@ -13,6 +13,7 @@
 
 #include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
+#include "analysis/payroll_details.h"
 #include "database/task_control.h"
 #include "database/temp_storage.h"
 
@@ -298,6 +299,8 @@ const StoredResult kStoredResults[] = {
     {"svx_risk_lines", "RisicoclassificatieTR", "Transactieregels", RiskLinesCurrent, BuildRiskLines},
     {"svx_pos_sums", "Kassatransactieregels", nullptr, PointOfSaleSumsCurrent, BuildPointOfSaleSums},
     {"svx_pay_components", "wknrLooncomponent", nullptr, PayrollComponentsCurrent, BuildPayrollComponents},
+    {"svx_pay_details", "VariabelDetailElement", "inkomstenverhoudingVast", PayrollDetailsCurrent,
+     StorePayrollDetails},
 };
 
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {

@@ -1,6 +1,7 @@
 #include "analysis/payroll_details.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,16 @@ namespace ADF = DeclaratiesADF;
 
 constexpr std::int64_t kCorrectionColumn = 9;
 constexpr std::int64_t kFirstPeriodColumn = 10;
+constexpr const char* kHeadNames[] = {"Persnr", "SignNm", "Gebdat", "inkVnr", "BrpOms",
+                                      "Soort",  "Element", "Uitleg", "Corr in Periode"};
+constexpr std::int64_t kHeadTypes[] = {kTypeCode, kTypeCode, kTypeDate, kTypeCode, kTypeCode,
+                                       kTypeCode, kTypeCode, kTypeText, kTypeCode};
+
+bool TriggersPresent(db::Connection& c, const char* table, const char* prefix) {
+  return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? AND name IN (? || "
+                    "'_insert', ? || '_delete', ? || '_update')",
+                    table, prefix, prefix, prefix) == 3;
+}
 
 std::string NumberText(double value) {
   char buf[64];
@@ -144,16 +155,178 @@ void EnsurePayrollIndexes(db::Connection& c) {
   }
 }
 
+// The cells of a row stored one after another, each its length (7 bits a
+// byte, low first) and its bytes, so any text survives.
+void PutCell(std::string& out, std::string_view cell) {
+  for (auto n = static_cast<std::uint64_t>(cell.size()); ; n >>= 7) {
+    if (n < 0x80) {
+      out.push_back(static_cast<char>(n));
+      break;
+    }
+    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+  }
+  out.append(cell);
+}
+
+// The next cell of a stored row; false at its end or on a damaged row.
+bool TakeCell(std::string_view& in, std::string_view& cell) {
+  std::uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    if (in.empty() || shift > 56) return false;
+    const auto byte = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    n |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) break;
+  }
+  if (n > in.size()) return false;
+  cell = in.substr(0, static_cast<size_t>(n));
+  in.remove_prefix(static_cast<size_t>(n));
+  return true;
+}
+
+constexpr std::int64_t kExplanationColumn = 8;
+constexpr std::int64_t kKindColumn = 6;
+constexpr std::int64_t kKeyColumn = 7;
+
+// The tables the matrix reads; a change of any of them empties the stored
+// matrix.
+constexpr const char* kDetailSources[] = {"inkomstenverhoudingVast", "werknemer",   "VariabelDetailElement",
+                                          "wknrLooncomponent",       "looncomponent", "loontijdvak",
+                                          "wknrGrondslagPremieloon"};
+
+// The explanation column of the rows whose explanation comes from the
+// reference file, not from the payroll itself.
+bool ExplainedFromReference(std::string_view kind) { return kind == "VARD" || kind == "PRGS"; }
+
+using Explain = std::function<std::string(const std::string& tag, const std::string& value)>;
+
+// The matrix from the lines. `counted` is the number of income relations;
+// `progress` counts them in iADFtotal and iADFcurrent (not for a build in
+// the background, which would move the bar of an analysis being shown).
+Dataset LiveMatrix(db::Connection& c, const database::TaskControl* control, const Explain& lookup,
+                   std::int64_t& counted, bool progress);
+
+// Each explanation is looked up once per run: the reference data do not
+// change while the matrix is built, and thousands of relations share a
+// few dozen elements and codes.
+Explain Memoised() {
+  auto explained = std::make_shared<std::map<std::pair<std::string, std::string>, std::string>>();
+  return [explained](const std::string& tag, const std::string& value) {
+    auto [it, added] = explained->try_emplace({tag, value});
+    if (added) it->second = ADF::sXASinfo(tag, value);
+    return it->second;
+  };
+}
+
+// The stored matrix with the explanations of the reference file filled in
+// as they are now, or nothing when it is not current or cannot be read.
+std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskControl* control) {
+  try {
+    if (!PayrollDetailsCurrent(c)) return std::nullopt;
+    auto head = c.prepare("SELECT cells, relations FROM svx_pay_details WHERE n = 0");
+    if (!head.step()) return std::nullopt;
+    Dataset ds;
+    const std::string_view heads = head.getTextView(0);
+    const std::int64_t relations = head.getInt(1);
+    std::string_view in = heads, cell;
+    while (TakeCell(in, cell))
+      ds.AddHead(std::string(cell), ds.colcount < kCorrectionColumn ? kHeadTypes[ds.colcount] : kTypePerCell);
+    if (ds.colcount <= kCorrectionColumn) return std::nullopt;
+    const Explain explain = Memoised();
+    auto rows = c.prepare("SELECT cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
+    std::int64_t count = 0;
+    while (rows.step()) {
+      if (control && ++count % 4096 == 0) database::ThrowIfCancelled(*control);
+      in = rows.getTextView(0);
+      std::string_view cells[kExplanationColumn];
+      for (std::int64_t col = 1; col <= ds.colcount; ++col) {
+        if (!TakeCell(in, cell)) return std::nullopt;
+        if (col <= kExplanationColumn) cells[col - 1] = cell;
+        if (col == kExplanationColumn && ExplainedFromReference(cells[kKindColumn - 1])) {
+          const std::string key(cells[kKeyColumn - 1]);
+          ds.sData.push_back(cells[kKindColumn - 1] == "VARD" ? explain(key, "**") : explain("IdGrPrLn", key));
+        } else {
+          ds.sData.push_back(cell);
+        }
+      }
+      if (!in.empty()) return std::nullopt;
+    }
+    if (control) database::ThrowIfCancelled(*control);
+    ds.UpdateRowcount();
+    ADF::iADFtotal = relations;
+    ADF::iADFcurrent = relations;
+    return ds;
+  } catch (const db::Error&) {
+    // A stored matrix that cannot be read leaves the lines to be read.
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
+bool PayrollDetailsCurrent(db::Connection& c) {
+  try {
+    if (!c.tableExists("svx_pay_details")) return false;
+    for (const char* table : kDetailSources)
+      if (!TriggersPresent(c, table, (std::string("svx_pay_details_") + table).c_str())) return false;
+    return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_details WHERE n = 0)") != 0;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+void StorePayrollDetails(db::Connection& c) {
+  // Without the reference file's explanations: those are filled in when the
+  // matrix is shown, so a changed reference file needs no new build.
+  std::int64_t relations = 0;
+  const Dataset ds = LiveMatrix(
+      c, nullptr, [](const std::string&, const std::string&) { return std::string(); }, relations, false);
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_pay_details");
+  c.exec("CREATE TABLE svx_pay_details (n INTEGER PRIMARY KEY, cells BLOB, relations INTEGER)");
+  std::string cells;
+  for (const std::string& head : ds.sHead) PutCell(cells, head);
+  {
+    auto marker = c.prepare("INSERT INTO svx_pay_details (n, cells, relations) VALUES (0, ?, ?)");
+    marker.bind(1, cells);
+    marker.bind(2, relations);
+    marker.run();
+  }
+  auto insert = c.prepare("INSERT INTO svx_pay_details (n, cells) VALUES (?, ?)");
+  for (std::int64_t row = 1; row <= ds.rowcount; ++row) {
+    cells.clear();
+    for (std::int64_t col = 1; col <= ds.colcount; ++col) PutCell(cells, ds.Cell(row, col));
+    insert.reset();
+    insert.bind(1, row);
+    insert.bind(2, cells);
+    insert.run();
+  }
+  for (const char* table : kDetailSources) {
+    const std::string prefix = std::string("svx_pay_details_") + table;
+    const char* events[] = {"INSERT", "DELETE", "UPDATE"};
+    const char* suffixes[] = {"_insert", "_delete", "_update"};
+    for (int i = 0; i < 3; ++i)
+      c.exec("CREATE TRIGGER IF NOT EXISTS " + prefix + suffixes[i] + " AFTER " + events[i] + " ON " + table +
+             " BEGIN DELETE FROM svx_pay_details; END");
+  }
+  tx.commit();
+}
+
 Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* control) {
+  if (control) database::ThrowIfCancelled(*control);
+  if (std::optional<Dataset> stored = StoredMatrix(c, control)) return std::move(*stored);
   EnsurePayrollIndexes(c);
+  const Explain explain = Memoised();
+  std::int64_t relations = 0;
+  return LiveMatrix(c, control, explain, relations, true);
+}
+
+namespace {
+
+Dataset LiveMatrix(db::Connection& c, const database::TaskControl* control, const Explain& explain,
+                   std::int64_t& counted, bool progress) {
   Dataset ds;
-  const std::pair<const char*, std::int64_t> heads[] = {
-      {"Persnr", kTypeCode}, {"SignNm", kTypeCode},  {"Gebdat", kTypeDate},  {"inkVnr", kTypeCode},
-      {"BrpOms", kTypeCode}, {"Soort", kTypeCode},   {"Element", kTypeCode}, {"Uitleg", kTypeText},
-      {"Corr in Periode", kTypeCode}};
-  for (const auto& [name, type] : heads) ds.AddHead(name, type);
+  for (std::int64_t col = 0; col < kCorrectionColumn; ++col) ds.AddHead(kHeadNames[col], kHeadTypes[col]);
   const std::vector<std::string> periods = Periods(c);
   for (const auto& p : periods) ds.AddHead(p, kTypePerCell);
   ds.AddHead("Totaal", kTypePerCell);
@@ -168,8 +341,11 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
       relations.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4),
                            st.isNull(5) ? std::nullopt : std::optional<std::int64_t>(st.getInt(5))});
   }
-  ADF::iADFtotal = static_cast<std::int64_t>(relations.size());
-  ADF::iADFcurrent = 0;
+  counted = static_cast<std::int64_t>(relations.size());
+  if (progress) {
+    ADF::iADFtotal = counted;
+    ADF::iADFcurrent = 0;
+  }
 
   // IS: a relation without a number meets the lines without one. Each
   // relation meets only the lines of its own administration.
@@ -196,16 +372,6 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
   auto days = c.prepare("SELECT AantSV, COALESCE(Prdnr, '') FROM loontijdvak WHERE" + mine);
   auto bases = c.prepare("SELECT IdGrPrLn, COALESCE(Prdnr, ''), Bdr FROM wknrGrondslagPremieloon WHERE" + mine +
                          " ORDER BY IdGrPrLn");
-
-  // Each explanation is looked up once per run: the reference data do not
-  // change while the matrix is built, and thousands of relations share a
-  // few dozen elements and codes.
-  std::map<std::pair<std::string, std::string>, std::string> explained;
-  const auto explain = [&explained](const std::string& tag, const std::string& value) -> const std::string& {
-    auto [it, added] = explained.try_emplace({tag, value});
-    if (added) it->second = ADF::sXASinfo(tag, value);
-    return it->second;
-  };
 
   Matrix m(ds, periods);
   auto bind = [](db::Statement& st, const Relation& r) {
@@ -262,10 +428,12 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
       m.Amount(bases.getText(1), bases.getText(2), Number(bases, 2));
     }
     m.BeginList();
-    ++ADF::iADFcurrent;
+    if (progress) ++ADF::iADFcurrent;
   }
   return ds;
 }
+
+}  // namespace
 
 database::TaskOutcome RunPayrollDetailsTask(database::TaskControl& control) {
   return database::RunOnDatabase(database::WorkingDatabaseFile(), control, [&](db::Connection& c) {

@@ -14,6 +14,14 @@ namespace sorvex::analysis {
 // payroll table throws db::Error.
 Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* control);
 
+// Stores the matrix (without the explanations of the reference file, which
+// are filled in when it is read) in svx_pay_details, with triggers that
+// empty it on any change of the payroll tables it reads; BuildPayrollDetails
+// then reads the stored rows instead of the lines. Throws db::Error.
+void StorePayrollDetails(db::Connection& c);
+// True when the stored matrix holds the current payroll. Reads only.
+bool PayrollDetailsCurrent(db::Connection& c);
+
 // The task of the payroll menu: the matrix into Dshare.
 database::TaskOutcome RunPayrollDetailsTask(database::TaskControl& control);
 

@@ -3,11 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/payroll_details.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/payroll_explanations.h"
+#include "core/resources.h"
 #include "database/table_sets.h"
 #include "support/dataset_lines.h"
 #include "support/ledger_fixture.h"
@@ -101,6 +106,119 @@ TEST_F(PayrollDetailsTest, EmptyCancelledAndUnreadable) {
   ADFanalyse missing;
   missing.fDatabase = dir_ / "geen.sqlite";
   EXPECT_EQ(missing.DSxasDetails().colcount, 0);
+}
+
+// The matrix stored after the read: the same heads, types and cells in the
+// same order as from the lines, after any change of what it reads, and with
+// the explanations the reference file gives at the time it is shown.
+TEST_F(PayrollDetailsTest, StoredMatrixIsTheMatrixOfTheLinesAfterEveryChange) {
+  const std::filesystem::path reference = dir_ / "reference";
+  std::filesystem::create_directories(reference);
+  const std::filesystem::path previousFolder = ResourceFolder();
+  SetResourceFolder(reference);
+  struct Restore {
+    std::filesystem::path folder;
+    ~Restore() { SetResourceFolder(folder); }
+  } restore{previousFolder};
+  const auto explainAs = [&](const std::string& text) {
+    db::Connection r(reference / "XASuitleg.sqlite", db::OpenMode::ReadWriteCreate);
+    r.exec("CREATE TABLE IF NOT EXISTS uitleg (Tag TEXT, Antwoord TEXT, Toelichting TEXT); DELETE FROM uitleg");
+    auto st = r.prepare("INSERT INTO uitleg VALUES (?, ?, ?)");
+    for (const auto& [tag, value] : std::vector<std::pair<std::string, std::string>>{
+             {"PrWgf", "**"}, {"AantUrn", "**"}, {"IdGrPrLn", "9"}}) {
+      st.reset();
+      st.bind(1, tag).bind(2, value).bind(3, text + " " + tag + " " + value);
+      st.run();
+    }
+  };
+  explainAs("Uitleg");
+
+  // The matrix from the lines alone, on a copy without the stored rows.
+  const auto fromTheLines = [&] {
+    const std::filesystem::path copy = dir_ / "copy.sqlite";
+    std::filesystem::copy_file(file(), copy, std::filesystem::copy_options::overwrite_existing);
+    db::Connection c(copy, db::OpenMode::ReadWrite);
+    c.exec("DROP TABLE IF EXISTS svx_pay_details");
+    EXPECT_FALSE(analysis::PayrollDetailsCurrent(c));
+    return analysis::BuildPayrollDetails(c, nullptr);
+  };
+  const auto expectSame = [](const Dataset& stored, const Dataset& live, const std::string& step) {
+    EXPECT_EQ(stored.sHead, live.sHead) << step;
+    EXPECT_EQ(stored.stype, live.stype) << step;
+    EXPECT_EQ(Lines(stored), Lines(live)) << step;
+    EXPECT_EQ(stored.rowcount, live.rowcount) << step;
+  };
+
+  {
+    // Texts that need more than one length byte, letters outside ASCII and
+    // a text with a zero byte come back as they were.
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    c.exec("UPDATE werknemer SET SignNm = printf('%.300c', 'x') || ' Müller' WHERE Persnr = '9'");
+    c.exec("UPDATE inkomstenverhoudingVast SET BrpOms = 'a' || char(0) || 'b' WHERE Persnr = '9'");
+  }
+
+  // Each change is to one table the matrix reads, in each way a row changes.
+  const std::vector<std::string> changes = {
+      "",
+      "INSERT INTO VariabelDetailElement (Persnr, inkVnr, Prdnr, Element, Waarde) VALUES ('9','1','3','PrWgf','7')",
+      "UPDATE VariabelDetailElement SET Waarde = '12' WHERE Element = 'prwgf'",
+      "UPDATE werknemer SET Gebdat = '1991-02-03' WHERE Persnr = '9'",
+      "DELETE FROM wknrGrondslagPremieloon WHERE IdGrPrLn = '10'",
+      "UPDATE looncomponent SET OmsLncmp = 'Salaris' WHERE IdLncmp = 'L1'",
+      "INSERT INTO loontijdvak (Persnr, inkVnr, Prdnr, AantSV) VALUES ('9','1','3','21')",
+      "UPDATE wknrLooncomponent SET LnOverPrdnr = '3' WHERE Persnr = '9'",
+      "DELETE FROM inkomstenverhoudingVast WHERE Persnr = '1001' AND inkVnr = '2'",
+      // Another administration with the same numbers meets only its own lines.
+      "INSERT INTO werknemer (Persnr, SignNm, Gebdat, administratie) VALUES ('9','Smit','1990-01-01',2)",
+      "INSERT INTO inkomstenverhoudingVast (Persnr, inkVnr, BrpOms, administratie) VALUES ('9','1','Kok',2)",
+      "INSERT INTO looncomponent (IdLncmp, OmsLncmp, administratie) VALUES ('L1','Loon 2',2)",
+      "INSERT INTO wknrLooncomponent (Persnr, inkVnr, Prdnr, IdLncmp, Bdr, administratie) VALUES "
+      "('9','1','4','L1',15,2)",
+  };
+  for (const std::string& change : changes) {
+    SCOPED_TRACE(change);
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    if (!change.empty()) {
+      c.exec(change);
+      EXPECT_FALSE(analysis::PayrollDetailsCurrent(c)) << "the stored matrix outlives a change";
+    }
+    const Dataset live = fromTheLines();
+    ASSERT_GT(live.rowcount, 0);
+    // Built twice: the second build finds it current and keeps it.
+    for (int round = 0; round < 2; ++round) {
+      analysis::CreateAnalysisIndexes(c);
+      ASSERT_TRUE(analysis::PayrollDetailsCurrent(c));
+    }
+    DeclaratiesADF::iADFtotal = -1;
+    DeclaratiesADF::iADFcurrent = -1;
+    const Dataset stored = analysis::BuildPayrollDetails(c, nullptr);
+    expectSame(stored, live, change);
+    const std::int64_t relations = c.queryInt(
+        "SELECT COUNT(*) FROM inkomstenverhoudingVast v JOIN werknemer w ON w.Persnr = v.Persnr AND "
+        "w.administratie IS v.administratie");
+    EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), relations);
+    EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), relations);
+  }
+
+  // A table the matrix does not read leaves it current; the reference file
+  // is read when the matrix is shown, so its new texts show without a build.
+  db::Connection c(file(), db::OpenMode::ReadWrite);
+  c.exec("INSERT INTO Algemeen DEFAULT VALUES");
+  ASSERT_TRUE(analysis::PayrollDetailsCurrent(c));
+  explainAs("Anders");
+  const Dataset stored = analysis::BuildPayrollDetails(c, nullptr);
+  expectSame(stored, fromTheLines(), "reference file changed");
+  EXPECT_EQ(stored.Cell(stored.SearchRow("PrWgf", 7), 8), "Anders PrWgf **");
+  EXPECT_EQ(std::count(stored.sData.begin(), stored.sData.end(), "Anders IdGrPrLn 9"), 1);
+
+  // What is shown is read from the stored rows.
+  c.exec("DELETE FROM svx_pay_details WHERE n > 1");
+  EXPECT_EQ(analysis::BuildPayrollDetails(c, nullptr).rowcount, 1);
+
+  // A cancel stops the stored matrix as it stops the lines.
+  database::TaskControl control;
+  control.RequestCancel();
+  EXPECT_THROW(analysis::BuildPayrollDetails(c, &control), database::TaskCancelled);
 }
 
 }  // namespace
