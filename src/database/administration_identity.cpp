@@ -42,7 +42,7 @@ constexpr KindLayout kLayouts[] = {
      "transTime, registerID, locationName"},
     {"RIT", "Algemeen", "", "", "reportingStartDateTime", "reportingEndDateTime", "ifnull(registrationNr, '')",
      "ifnull(employerName, '')", "Ritdetailpunten", "tripID, pointDateTime, lat, lon, odo"},
-    {"SAL", "Algemeen", "", "Bljr", "", "", "ifnull(Lhnr, '')", "ifnull(Nm, '') || ifnull(TwDlNm, '')",
+    {"SAL", "Algemeen", "", "Bljr", "", "", "ifnull(Lhnr, '')", "trim(ifnull(Nm, '') || ' ' || ifnull(TwDlNm, ''))",
      "wknrLooncomponent",
      "SofiNr, Persnr, Prdnr, inkVnr, IdLncmp, LnOverPrdnr, Bdr"},
 };
@@ -204,8 +204,8 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
   std::vector<std::pair<std::string, std::string>> employers;
   if (payroll && conn.tableExists("Inhoudingsplichtige")) {
     auto st = conn.prepare("SELECT " + col("Inhoudingsplichtige", "Lhnr") + ", " +
-                           col("Inhoudingsplichtige", "Nm") + " || " + col("Inhoudingsplichtige", "TwDlNm") +
-                           " FROM Inhoudingsplichtige ORDER BY rowid");
+                           "trim(" + col("Inhoudingsplichtige", "Nm") + " || ' ' || " +
+                           col("Inhoudingsplichtige", "TwDlNm") + ") FROM Inhoudingsplichtige ORDER BY rowid");
     while (st.step()) employers.emplace_back(st.getText(0), st.getText(1));
   }
   const std::string company = payroll ? "''" : col(l.header, "registrationNr");

@@ -549,8 +549,8 @@ TEST_F(AdministrationIdentity, PayrollAndTripFilesSideBySideEachHaveTheirOwn) {
   WriteFile(dir / "loon_a.xml", payroll);
   WriteFile(dir / "loon_b.xml", other);
   const std::string columns = "kind, companyKey, companyName, fiscalYear, periodStart, periodEnd";
-  const Rows a{{"SAL", "id:001234567l01", "Voorbeeld Loon BVVestiging Zuid", "2025", "2025-01-01", "2025-12-31"}};
-  const Rows b{{"SAL", "id:009876543l02", "Ander Loon BVVestiging Zuid", "2024", "2024-01-01", "2024-12-31"}};
+  const Rows a{{"SAL", "id:001234567l01", "Voorbeeld Loon BV Vestiging Zuid", "2025", "2025-01-01", "2025-12-31"}};
+  const Rows b{{"SAL", "id:009876543l02", "Ander Loon BV Vestiging Zuid", "2024", "2024-01-01", "2024-12-31"}};
   // Each alone: its identity and the fingerprint of its own lines.
   ASSERT_EQ(Read({dir / "loon_a.xml"}), JobEnd::Completed) << Report();
   EXPECT_EQ(Query("SELECT " + columns + " FROM Administraties"), a);

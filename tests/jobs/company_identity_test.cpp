@@ -347,7 +347,7 @@ TEST_F(CompanyIdentity, PayrollOfTwoEmployersOfOneYearLoadsSideBySide) {
     WriteFile(dir / "loon_b.xml", other);
     ASSERT_EQ(Read({dir / "loon_a.xml", dir / "loon_b.xml"}), JobEnd::Completed) << c.number << "\n" << Report();
     EXPECT_EQ(Query("SELECT companyName, fiscalYear FROM Administraties ORDER BY rowid"),
-              (Rows{{"Voorbeeld Loon BVVestiging Zuid", "2025"}, {"Ander Loon BVVestiging Zuid", "2025"}}))
+              (Rows{{"Voorbeeld Loon BV Vestiging Zuid", "2025"}, {"Ander Loon BV Vestiging Zuid", "2025"}}))
         << c.number;
   }
 }
