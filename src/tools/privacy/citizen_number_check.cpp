@@ -16,8 +16,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/encoding.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
+#include "tools/privacy/check_keys.h"
 #include "manualimport/sheet_cells.h"
 #include "manualimport/xls_sheet.h"
 
@@ -99,64 +101,13 @@ bool DigitBefore(std::string_view s, std::size_t at) {
   return false;
 }
 
-// Bytes as letters 'a'-'p', one per half byte: a stored hash holds no digit
-// that a search for numbers could trip over.
-std::string Letters(std::string_view bytes) {
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += static_cast<char>('a' + (b >> 4));
-    out += static_cast<char>('a' + (b & 15));
-  }
-  return out;
-}
-
-std::string RandomLetters(std::size_t bytes) {
-  std::string raw(bytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(raw.size())) != 1)
-    throw std::runtime_error("BSN controle: geen willekeurige waarde beschikbaar");
-  return Letters(raw);
-}
-
-std::string Keyed(const std::string& key, const std::string& input) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-  unsigned int size = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(input.data()),
-            input.size(), md.data(), &size))
-    throw std::runtime_error("BSN controle: hashfunctie niet beschikbaar");
-  return Letters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
-}
-
 // A nine-digit number is found again from its salted hash in minutes, so the
 // hashes are keyed with a secret kept in the encrypted settings database, not
 // beside them. Its tag travels with the salt: hashes made under another key
 // cannot be checked and must not pass as "none found".
-struct CheckKey {
-  std::string key, tag;
-};
+constexpr const char* kWho = "BSN controle";
 
-// What the stored key is read from: the settings file by name, the file
-// itself (another settings database put in its place, or a write to it),
-// and the key it opens with.
-CheckKey ProgramCheckKey() {
-  static std::mutex mutex;
-  static std::string settingsSource;
-  static CheckKey cached;
-  const std::lock_guard<std::mutex> hold(mutex);
-  const std::string source = DECLenFUNCTIES::SettingsFileStamp();
-  if (!cached.key.empty() && source == settingsSource) return cached;
-  constexpr const char* kSetting = "BSNcontroleSleutel";
-  std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
-  if (key.empty()) {
-    DECLenFUNCTIES::SetALGEMEEN(kSetting, RandomLetters(32));
-    key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
-  }
-  CheckKey found;
-  if (!key.empty()) found = CheckKey{key, Keyed(key, "sleutel").substr(0, 12)};
-  // Taken again after a key was made: that write moved the file's time.
-  settingsSource = DECLenFUNCTIES::SettingsFileStamp();
-  cached = found;
-  return found;
-}
+CheckKey ProgramCheckKey() { return SettingsCheckKey("BSNcontroleSleutel", kWho); }
 
 constexpr const char* kOtherKey =
     "De onthouden BSN nummers zijn vastgelegd met de sleutel van een andere instellingendatabase en kunnen hier "
@@ -175,17 +126,17 @@ const CheckKey* KeyOf(const std::string& salt) {
 
 std::string Hash(const std::string& salt, const std::string& digits) {
   const std::string input = salt + digits;
-  if (const CheckKey* key = KeyOf(salt)) return Keyed(key->key, input);
+  if (const CheckKey* key = KeyOf(salt)) return KeyedLetters(key->key, input, kWho);
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int size = 0;
   if (EVP_Digest(input.data(), input.size(), md.data(), &size, EVP_sha256(), nullptr) != 1)
     throw std::runtime_error("BSN controle: hashfunctie niet beschikbaar");
-  return Letters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
+  return HalfByteLetters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
 }
 
 std::string NewSalt() {
   const CheckKey key = ProgramCheckKey();
-  return RandomLetters(16) + (key.tag.empty() ? "" : "." + key.tag);
+  return RandomLetters(16, kWho) + (key.tag.empty() ? "" : "." + key.tag);
 }
 
 // The ASCII digits of a value whose digits may be of any script.
@@ -652,23 +603,6 @@ FileHits HitsInText(std::string_view text, const CitizenNumberSet& numbers, std:
   return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Markup as a reader sees it: character references decoded (&#49;,
 // &#x31;, &nbsp;) and tags between the digits dropped ("1<b>2</b>3").

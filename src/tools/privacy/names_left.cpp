@@ -12,8 +12,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/encoding.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
+#include "tools/privacy/check_keys.h"
 #include "tools/privacy/name_folding.h"
 
 namespace sorvex::tools {
@@ -23,23 +25,6 @@ namespace {
 // Longest joined name looked for, in bytes: longer names are cut here.
 constexpr std::size_t kLongestName = 240;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool IsMark(char32_t c) {
   return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
@@ -89,61 +74,13 @@ void AppendLetter(std::string& word, char32_t c) {
   }
 }
 
-std::string Letters(const unsigned char* bytes, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += static_cast<char>('a' + (bytes[i] >> 4));
-    out += static_cast<char>('a' + (bytes[i] & 15));
-  }
-  return out;
-}
-
-std::string RandomLetters(std::size_t n) {
-  std::string raw(n, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(n)) != 1)
-    throw std::runtime_error("Naamcontrole: geen willekeurige waarde beschikbaar");
-  return Letters(reinterpret_cast<const unsigned char*>(raw.data()), n);
-}
-
-std::string Keyed(const std::string& key, const std::string& input) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-  unsigned int size = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(input.data()),
-            input.size(), md.data(), &size))
-    throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
-  return Letters(md.data(), 16);
-}
-
 // A name is found again from its hash by trying a list of company names, so
 // the hashes are keyed with a secret of the encrypted settings database. Its
 // tag travels with the salt: hashes made under another key cannot be
 // checked and must not pass for "nothing found".
-struct CheckKey {
-  std::string key, tag;
-};
+constexpr const char* kWho = "Naamcontrole";
 
-CheckKey CurrentKey() {
-  static std::mutex mutex;
-  static std::string settingsSource;
-  static CheckKey cached;
-  const std::lock_guard<std::mutex> hold(mutex);
-  // Keyed by the file itself, not its name: a copy restored or a
-  // colleague's settings database under the same name holds another key.
-  const std::string source = DECLenFUNCTIES::SettingsFileStamp();
-  if (!cached.key.empty() && source == settingsSource) return cached;
-  constexpr const char* kSetting = "Naamcontrolesleutel";
-  std::string key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
-  if (key.empty()) {
-    DECLenFUNCTIES::SetALGEMEEN(kSetting, RandomLetters(32));
-    key = DECLenFUNCTIES::sGetALGEMEEN(kSetting);
-  }
-  CheckKey found;
-  if (!key.empty()) found = {key, Keyed(key, "sleutel").substr(0, 12)};
-  // Taken again after a key was made: that write moved the file's time.
-  settingsSource = DECLenFUNCTIES::SettingsFileStamp();
-  cached = found;
-  return found;
-}
+CheckKey CurrentKey() { return SettingsCheckKey("Naamcontrolesleutel", kWho); }
 
 constexpr const char* kOtherKey =
     "De namen van de klant van een eerdere keer anonimiseren zijn vastgelegd met de sleutel van een andere "
@@ -351,7 +288,7 @@ std::string NameSet::HashOf(std::string_view joined) const {
       EVP_DigestUpdate(digest_->work, joined.data(), joined.size()) != 1 ||
       EVP_DigestFinal_ex(digest_->work, md.data(), &size) != 1)
     throw std::runtime_error("Naamcontrole: hashfunctie niet beschikbaar");
-  return Letters(md.data(), 16);
+  return HalfByteLetters(std::string_view(reinterpret_cast<const char*>(md.data()), 16));
 }
 
 NameSet NameSet::Remembered(db::Connection& c) {
@@ -382,7 +319,7 @@ void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names)
   set.salt_ = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
   if (set.salt_.empty()) {
     const CheckKey key = CurrentKey();
-    set.salt_ = RandomLetters(16) + (key.tag.empty() ? "" : "." + key.tag);
+    set.salt_ = RandomLetters(16, kWho) + (key.tag.empty() ? "" : "." + key.tag);
   }
   auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE kenmerk = ?");
   auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, woorden, lengte) VALUES (?, ?, ?, ?)");
