@@ -32,40 +32,6 @@ bool ReadsAsZero(std::string_view amount) {
   return std::strtod(s.c_str(), nullptr) == 0.0;
 }
 
-// A stored amount text ("-12.345") in millionths; further decimals are cut.
-__int128 Millionths(std::string_view t) {
-  t = TrimView(t);
-  bool negative = false;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  __int128 v = 0;
-  int after = -1;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.') {
-      after = 0;
-      continue;
-    }
-    if (t[i] < '0' || t[i] > '9') break;
-    if (after >= 6) continue;
-    v = v * 10 + (t[i] - '0');
-    if (after >= 0) ++after;
-  }
-  for (int k = std::max(after, 0); k < 6; ++k) v *= 10;
-  return negative ? -v : v;
-}
-
-std::string MillionthsText(__int128 v) {
-  const bool negative = v < 0;
-  if (negative) v = -v;
-  const auto whole = static_cast<unsigned long long>(v / 1000000);
-  auto rest = static_cast<unsigned long long>(v % 1000000);
-  std::string decimals = std::to_string(rest);
-  decimals.insert(0, 6 - decimals.size(), '0');
-  // Two decimals at least, more only where the amounts had them.
-  while (decimals.size() > 2 && decimals.back() == '0') decimals.pop_back();
-  return (negative ? "-" : "") + std::to_string(whole) + "." + decimals;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
@@ -171,10 +137,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 9:
       if (t == Tag::transaction) {
         startTransaction();
-        balance_ = 0;
-        balanceLines_ = 0;
-        balanceText_.clear();
-        lineSkipped_ = false;
+        balance_.start();
         iXMLfase = 10;
       } else {
         recordTag(t);
@@ -411,7 +374,7 @@ void XMLxaf2::endLine() {
     insert(rows_.transactieregels, DBrecLINE);
     addToBalance();
   } else {
-    lineSkipped_ = true;
+    balance_.skipped();
   }
   iXMLfase = 10;
 }
@@ -439,31 +402,12 @@ void XMLxaf2::takeDifference() {
 
 void XMLxaf2::addToBalance() {
   namespace L = Transactieregels;
-  const std::string_view side = DBrecLINE.get(L::amntTp);
-  const __int128 amount = DBrecLINE.isSet(L::amnt) ? Millionths(DBrecLINE.get(L::amnt)) : 0;
-  balance_ += side == "C" ? -amount : amount;
-  // The first lines are kept in words for the report.
-  if (++balanceLines_ <= kBalanceLinesNamed) {
-    if (!balanceText_.empty()) balanceText_ += "; ";
-    balanceText_ += DBrecLINE.get(L::nr);
-    balanceText_ += ' ';
-    balanceText_ += DBrecLINE.get(L::accID);
-    balanceText_ += ' ';
-    balanceText_ += side;
-    balanceText_ += ' ';
-    balanceText_ += DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view("(geen bedrag)");
-  }
+  balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
+               DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
 }
 
 void XMLxaf2::noteUnbalanced() {
-  // A transaction of which lines were passed over on purpose is not judged.
-  if (balance_ == 0 || lineSkipped_) return;
-  std::string entry = where() + ": dagboek " + carried(Carry::JournalId) + ", boeking " +
-                      std::string(DBrecTRAN.get(Transacties::nr)) + ": " + MillionthsText(balance_) + "; regels: " +
-                      balanceText_;
-  if (balanceLines_ > kBalanceLinesNamed)
-    entry += "; ... en nog " + std::to_string(balanceLines_ - kBalanceLinesNamed) + " regels";
-  file_.run.notes.unbalanced(std::move(entry));
+  balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
 }
 
 }  // namespace sorvex::xaf2

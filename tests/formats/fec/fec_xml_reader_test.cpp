@@ -134,7 +134,7 @@ TEST_F(FecXmlReaderTest, TheClosingDateInEachFormGivesTheFiscalYear) {
                        "<EcritureNum>1</EcritureNum>" +
                            Ligne("<CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><CompteAuxNum>F01"
                                  "</CompteAuxNum><CompteAuxLib>Dupont</CompteAuxLib><Debit>1.00</Debit>") +
-                           "</ecriture></journal>",
+                           Ligne("<CompteNum>401</CompteNum><Credit>1.00</Credit>") + "</ecriture></journal>",
                        c.cloture))
                   .outcome,
               xmlimport::XmlImportOutcome::Finished)
@@ -145,7 +145,7 @@ TEST_F(FecXmlReaderTest, TheClosingDateInEachFormGivesTheFiscalYear) {
                      "Transacties UNION ALL SELECT 'L', accID, fiscalYear FROM Transactieregels UNION ALL "
                      "SELECT 'G', accID, fiscalYear FROM Grootboek UNION ALL SELECT 'R', custSupID, fiscalYear "
                      "FROM Relaties"),
-                ElementsAre("J|VT|" + y, "T|1|" + y, "L|401|" + y, "G|401|" + y, "R|F01|" + y));
+                ElementsAre("J|VT|" + y, "T|1|" + y, "L|401|" + y, "L|401|" + y, "G|401|" + y, "R|F01|" + y));
     const std::string report = ErrorModule::ReportText();
     EXPECT_EQ(ErrorModule::bIsError.load(), !c.named.empty()) << report;
     for (const auto& part : c.named) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
