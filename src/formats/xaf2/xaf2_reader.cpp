@@ -151,15 +151,20 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
         creditBeside_.clear();
+        lineDebitWritten_ = lineCreditWritten_ = false;
+        lineCredit_.clear();
         iXMLfase = 11;
       } else {
         recordTag(t);
       }
       return;
+    case 11:
+      if (t == Tag::debitAmount) lineDebitWritten_ = true;
+      recordTag(t);
+      return;
     case 2:
     case 4:
-    case 7:
-    case 11: recordTag(t); return;
+    case 7: recordTag(t); return;
     default: return;
   }
 }
@@ -208,6 +213,11 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       amountFrom_ = AmountFrom::Debit;
       return;
     case kCreditAmount:
+      // The first credit of the line shows the file's convention, or not.
+      if (!lineCreditWritten_) {
+        lineCreditWritten_ = true;
+        lineCredit_ = text;
+      }
       if (!DBrecLINE.isSet(L::amnt) || ReadsAsZero(DBrecLINE.get(L::amnt))) {
         setAmount(DBrecLINE, L::amnt, "creditAmount", text);
         DBrecLINE.set(L::amntTp, "C");
@@ -336,9 +346,26 @@ void XMLxaf2::endJournal() {
   iXMLfase = 8;
 }
 
+// A line whose credit shows the other convention than the file's is read by
+// the file's rule, and named.
+void XMLxaf2::noteContradictingLine() {
+  const CreditSignVote v = lineCreditWritten_ ? VoteOfLine(lineDebitWritten_, lineCredit_) : CreditSignVote::None;
+  if (creditsNegative_ && v == CreditSignVote::Ordinary) {
+    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
+                              "(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
+                              "gelezen volgens de regel van het bestand, als credit");
+  } else if (!creditsNegative_ && v == CreditSignVote::Negative) {
+    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
+                              "(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
+                              "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
+                              "keert de zijde om");
+  }
+}
+
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  noteContradictingLine();
   if (!creditBeside_.empty()) takeDifference();
   // One rule for the whole file. A file that writes its credits with a minus
   // in the credit column (every credit it has) means the column as the side,
@@ -351,7 +378,7 @@ void XMLxaf2::endLine() {
       signRuleNamed_ = true;
       file_.run.notes.otherForm(where(), amountFrom_ == AmountFrom::Credit ? "creditAmount" : "debitAmount",
                                 "-" + std::string(DBrecLINE.get(L::amnt)),
-                                "(het bestand schrijft elk creditbedrag met een minteken): in beide kolommen geeft de "
+                                "(het bestand schrijft zijn creditbedragen met een minteken): in beide kolommen geeft de "
                                 "kolom de zijde en is het minteken weggelaten");
     }
   } else {

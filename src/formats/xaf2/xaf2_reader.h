@@ -66,8 +66,14 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   // zero: the line is their difference.
   std::string creditBeside_;
 
-  // The file writes every credit with a minus in the credit column.
+  // Most lines that show it write their credits with a minus in the credit
+  // column, beside a debit column.
   bool creditsNegative_ = false;
+  // What the open line shows of that: a debit column written, and the text
+  // of its first credit.
+  bool lineDebitWritten_ = false, lineCreditWritten_ = false;
+  std::string lineCredit_;
+  void noteContradictingLine();
   bool signRuleNamed_ = false;
   // Debit less credit of the open transaction.
   xmlimport::TransactionBalance balance_;

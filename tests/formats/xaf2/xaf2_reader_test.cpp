@@ -195,7 +195,7 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
               c.accounts);
     const auto report = reportRows();
     const std::string text = ErrorModule::ReportText();
-    EXPECT_EQ(text.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, c.ruleNamed)
+    EXPECT_EQ(text.find("het bestand schrijft zijn creditbedragen met een minteken") != std::string::npos, c.ruleNamed)
         << text;
     if (c.unbalanced) {
       EXPECT_NE(std::find(report.begin(), report.end(), c.unbalanced), report.end()) << text;
