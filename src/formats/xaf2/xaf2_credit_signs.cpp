@@ -18,7 +18,7 @@
 namespace sorvex::xaf2 {
 
 CreditSignVote VoteOfLine(bool debitWritten, std::string_view creditText) {
-  const AmountReading a = ReadAmount(creditText);
+  const AmountReading a = ReadGroupedAmount(creditText);
   if (a.kind != AmountReading::Kind::Number && a.kind != AmountReading::Kind::Repaired) return CreditSignVote::None;
   if (xmlimport::IsZeroAmount(a.text)) return CreditSignVote::None;
   if (!xmlimport::IsNegativeAmount(a.text)) return CreditSignVote::Ordinary;

@@ -44,6 +44,7 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows)
     : FinancialReader(file, rows), maps_(phaseMaps()), creditsNegative_(CreditsWrittenNegative(file.fFileInfo)) {
   skipRelations_ = laterPartOfSet_ && !file.run.options.bCheckRelaties;
+  readsOtherForms_ = true;
 }
 
 std::unique_ptr<XmlAuditReader> MakeXaf2Reader(FileState& file) {
