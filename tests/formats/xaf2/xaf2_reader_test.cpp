@@ -249,7 +249,10 @@ TEST_F(Xaf2ReaderTest, EffectiveDateFollowsTheOneDateRule) {
       {"2023-02-30", "NULL", true},
       {"2023-03-02 10:30", "NULL", true},
       {"2023-03-02T25:00:00", "NULL", true},
-      {"02-03-2023", "NULL", true},
+      // Day first: read, and named as read; where day and month could be
+      // either, named and stored empty.
+      {"02-03-2023", "'2023-03-02'", true},
+      {"02/03/2023", "NULL", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
