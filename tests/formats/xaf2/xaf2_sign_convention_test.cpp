@@ -125,5 +125,46 @@ TEST_F(Xaf2SignConventionTest, TheLinesOfTheWholeFileDecideAndAContradictingLine
   }
 }
 
+// Every mix of lines that show each convention, and of lines that show
+// neither (a credit with a minus and no debit column): the larger number
+// decides, a tie keeps the ordinary rule, and each line of the smaller
+// number is named.
+TEST_F(Xaf2SignConventionTest, TheLargerNumberOfLinesDecides) {
+  for (int negatives = 0; negatives <= 4; ++negatives) {
+    for (int ordinaries = 0; ordinaries <= 4; ++ordinaries) {
+      for (const int lone : {0, 3}) {
+        SCOPED_TRACE(std::to_string(negatives) + " negative, " + std::to_string(ordinaries) + " ordinary, " +
+                     std::to_string(lone) + " without a debit column");
+        const bool negativeRule = negatives > ordinaries;
+        std::string lines;
+        std::vector<std::string> sides;
+        int nr = 0;
+        const auto add = [&](const std::string& amounts, const char* side) {
+          lines += "<line><recordID>" + std::to_string(++nr) + "</recordID><accountID>8000</accountID>" + amounts +
+                   "</line>\n";
+          sides.push_back(std::to_string(nr) + "|" + side);
+        };
+        for (int i = 0; i < negatives; ++i)
+          add("<debitAmount>0.00</debitAmount><creditAmount>-1.00</creditAmount>", negativeRule ? "C" : "D");
+        for (int i = 0; i < ordinaries; ++i) add("<debitAmount>0.00</debitAmount><creditAmount>1.00</creditAmount>", "C");
+        for (int i = 0; i < lone; ++i) add("<creditAmount>-1.00</creditAmount>", negativeRule ? "C" : "D");
+        const std::string file =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile><header><companyID>C1</companyID>"
+            "<fiscalYear>2023</fiscalYear></header><transactions><journal><journalID>M1</journalID>"
+            "<transaction><transactionID>1</transactionID>\n" + lines + "</transaction></journal></transactions>"
+            "</auditfile>\n";
+        newDatabase();
+        ErrorModule::ResetERROR();
+        ASSERT_EQ(read(file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+        EXPECT_EQ(rows("SELECT nr, amntTp FROM Transactieregels ORDER BY rowid"), sides);
+        int named = 0;
+        for (const auto& r : reportRows())
+          if (r.find("gelezen volgens de regel van het bestand") != std::string::npos) ++named;
+        EXPECT_EQ(named, negativeRule ? ordinaries : negatives) << ErrorModule::ReportText();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
