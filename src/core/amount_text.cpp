@@ -179,6 +179,48 @@ bool GroupedWhole(std::string_view t, char group, std::string& digits) {
 
 }  // namespace
 
+AmountReading ReadGroupedAmount(std::string_view raw) {
+  AmountReading a = ReadAmount(raw);
+  if (a.kind != AmountReading::Kind::Refused) return a;
+  std::size_t b = 0, e = raw.size();
+  while (b < e && IsBlank(raw[b])) ++b;
+  while (e > b && IsBlank(raw[e - 1])) --e;
+  const std::string_view t = raw.substr(b, e - b);
+  std::size_t i = 0;
+  std::string plain;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    if (t[i] == '-') plain += '-';
+    ++i;
+  }
+  const std::size_t lead = Digits(t, i);
+  if (lead == i || lead - i > 3) return a;
+  plain.append(t.substr(i, lead - i));
+  i = lead;
+  if (i >= t.size() || (t[i] != '.' && t[i] != ',')) return a;
+  const char group = t[i];
+  int groups = 0;
+  while (i < t.size() && t[i] == group) {
+    const std::size_t end = Digits(t, i + 1);
+    if (end - (i + 1) != 3) return a;
+    plain.append(t.substr(i + 1, 3));
+    ++groups;
+    i = end;
+  }
+  if (i < t.size()) {
+    const char decimal = t[i];
+    if ((decimal != '.' && decimal != ',') || decimal == group) return a;
+    const std::size_t end = Digits(t, i + 1);
+    if (end == i + 1 || end != t.size()) return a;
+    plain += '.';
+    plain.append(t.substr(i + 1, end - (i + 1)));
+  } else if (groups < 2) {
+    return a;
+  }
+  AmountReading grouped = ReadAmount(plain);
+  if (grouped.kind != AmountReading::Kind::Number) return a;
+  return {AmountReading::Kind::Repaired, std::move(grouped.text), "scheidingsteken voor duizendtallen weggelaten"};
+}
+
 AmountReading ReadUserAmount(std::string_view raw) {
   std::string_view t = TrimBlanks(raw);
   if (t.empty()) return {};

@@ -33,6 +33,14 @@ struct AmountReading {
 // range ("1e309") and numbers with more digits than a stored number keeps.
 AmountReading ReadAmount(std::string_view raw);
 
+// ReadAmount, and where it refuses a number whose grouping leaves no doubt
+// which sign is the decimal one, that number as Repaired: digits grouped in
+// threes by one sign and followed by the other with the decimals
+// ("1.050,00", "-1,050.5"), or grouped more than once without decimals
+// ("1.050.000"). "1.050" and "1,050" stay refused: either sign could be the
+// decimal one.
+AmountReading ReadGroupedAmount(std::string_view raw);
+
 // An amount as people type it in a spreadsheet or CSV file, Dutch or
 // English: "1.234,56", "1,234.56", "12,5", "-2,5", "100-", "(100)", a
 // currency sign or code before or after ("€ 12,50", "12.50 EUR"). Grouping

@@ -125,3 +125,36 @@ TEST(AmountText, ReadsAmountsAsPeopleTypeThem) {
   EXPECT_EQ(ReadAmount("1.234").text, "1.234");
   EXPECT_EQ(ReadAmount("1.234,56").kind, Kind::Refused);
 }
+
+TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
+  struct Case {
+    std::string raw;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"1.050,00", Kind::Repaired, "1050.00"},
+      {" -1,050.5 ", Kind::Repaired, "-1050.5"},
+      {"12.345.678,901", Kind::Repaired, "12345678.901"},
+      {"1.050.000", Kind::Repaired, "1050000"},
+      {"1,050,000", Kind::Repaired, "1050000"},
+      // What ReadAmount takes stays as it reads it.
+      {"1.050", Kind::Number, "1.050"},
+      {"12,50", Kind::Repaired, "12.50"},
+      // Either sign could be the decimal one, or the groups are no groups.
+      {"1,050", Kind::Refused, ""},
+      {"1.05.000", Kind::Refused, ""},
+      {"1050.000,00", Kind::Refused, ""},
+      {"1.050,00,00", Kind::Refused, ""},
+      {"1.050,", Kind::Refused, ""},
+      {".050,00", Kind::Refused, ""},
+      {"1 050,00", Kind::Refused, ""},
+      {"1.050,00 EUR", Kind::Refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const AmountReading a = ReadGroupedAmount(c.raw);
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.text, c.text);
+  }
+}

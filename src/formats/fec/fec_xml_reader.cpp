@@ -174,6 +174,7 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     sStore4.clear();
     sStore5.clear();
     sStore7.clear();
+    balance_.start();
     iXMLfase = 4;
   } else if (iXMLfase == 4 && t == Tag::ligne) {
     namespace L = Transactieregels;
@@ -222,6 +223,7 @@ void XMLfecXML::EndElement(std::string_view name) {
     iXMLfase = 2;
   } else if (iXMLfase == 4 && t == Tag::ecriture) {
     sStore7.clear();
+    balance_.close(file_.run.notes, where(), sHulp, DBrecTRAN.get(Transacties::nr));
     companyAndYear(DBrecTRAN, Transacties::companyIdent, Transacties::fiscalYear);
     insert(rows_.transacties, DBrecTRAN);
     iXMLfase = 3;
@@ -230,6 +232,8 @@ void XMLfecXML::EndElement(std::string_view name) {
     MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
     companyAndYear(DBrecLINE, L::companyIdent, L::fiscalYear);
     insert(rows_.transactieregels, DBrecLINE);
+    balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
+                 DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
     xmlimport::CountReadRow();
     iXMLfase = 4;
   }
@@ -356,7 +360,12 @@ void XMLfecXML::field(Tag t, std::string_view text) {
           }
           return;
         case Tag::Debit:
-          if (text != "0.00" && !IsBlankText(text)) {
+          if (text != "0.00" && !IsBlankText(text) && ReadsAsZero(text) && !lineAmountField_.empty()) {
+            // A zero beside the line's amount does not wipe it out.
+            file_.run.notes.otherForm(where(), "Debit", text,
+                                      "(nul naast " + std::string(lineAmountField_) + " \"" + lineAmount_ +
+                                          "\"): het bedrag van " + std::string(lineAmountField_) + " behouden");
+          } else if (text != "0.00" && !IsBlankText(text)) {
             setAmount(DBrecLINE, L::amnt, "Debit", text);
             DBrecLINE.set(L::amntTp, "D");
             noteLineAmount("Debit", text);

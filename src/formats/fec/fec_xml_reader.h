@@ -8,6 +8,7 @@
 
 #include "formats/xml/financial_rows.h"
 #include "formats/xml/row_inserter.h"
+#include "formats/xml/transaction_balance.h"
 #include "formats/xml/xml_reader.h"
 
 namespace sorvex::fec {
@@ -50,6 +51,8 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   // one that replaces it is reported (field empty: none yet).
   std::string_view lineAmountField_;
   std::string lineAmount_;
+  // Debit less credit of the open entry.
+  xmlimport::TransactionBalance balance_;
   Tag sXMLtag = Tag::None;
   std::string sHulp, sStore1, sStore4, sStore5, sStore7;
   std::string sCompanyID, sJaar;

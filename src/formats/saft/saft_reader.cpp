@@ -159,6 +159,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
     case 13:
       if (t == Tag::Transaction) {
         startTransaction();
+        balance_.start();
         iXMLfase = 14;
       } else if (t != Tag::subledger) {
         recordTag(t);
@@ -169,6 +170,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         startLine();
         lineTax_.clear();
         besideAmount_.clear();
+        amountBlock_ = Tag::None;
         iXMLfase = 15;
       } else {
         recordTag(t);
@@ -191,9 +193,15 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
             DBrecLINE.unset(L::amnt);
           }
           DBrecLINE.set(L::amntTp, t == Tag::DebitAmount ? "D" : "C");
+          amountBlock_ = t;
           recordTag(t);
           return;
         }
+        case Tag::Analysis:
+          // A share of the line for a cost centre, project or the like: its
+          // amount and currency are not the line's.
+          iXMLfase = 18;
+          return;
         case Tag::TaxInformation:
           startLineVat();
           taxOpen_ = true;
@@ -215,7 +223,14 @@ void XMLsaft::EndElement(std::string_view name) {
   const Tag current = sXMLtag;
   if (current != Tag::None && current != Tag::Unknown) {
     finishText();
-    if (const FieldMap* map = fieldsOfPhase()) applyField(*map, current, sDataIN);
+    if (iXMLfase == 15 && current == Tag::Amount && amountBlock_ == Tag::None) {
+      // The line's amount stands in its DebitAmount or CreditAmount only.
+      if (!TrimView(sDataIN).empty())
+        file_.run.notes.otherForm(where(), "Amount", TrimView(sDataIN),
+                                  "(buiten DebitAmount en CreditAmount): niet als bedrag van de regel gelezen");
+    } else if (const FieldMap* map = fieldsOfPhase()) {
+      applyField(*map, current, sDataIN);
+    }
   }
   if (iXMLfase == 2 || iXMLfase == 3 || iXMLfase == 5 || iXMLfase == 6 || iXMLfase >= 12) sXMLtag = Tag::None;
   close(ending);
@@ -355,6 +370,7 @@ void XMLsaft::close(Tag t) {
     case 14:
       if (t == Tag::Transaction) {
         carried(Carry::Description).clear();
+        balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
         store(Rec::Transaction);
         // NumberOfEntries, the total, counts transactions.
         countRow();
@@ -363,6 +379,7 @@ void XMLsaft::close(Tag t) {
       return;
     case 15:
       if (t == Tag::Line) endLine();
+      if (t == amountBlock_) amountBlock_ = Tag::None;
       return;
     case 16:
       if (t == Tag::currency && !taxOpen_) {
@@ -379,6 +396,9 @@ void XMLsaft::close(Tag t) {
         store(Rec::VatCode);
         iXMLfase = 4;
       }
+      return;
+    case 18:
+      if (t == Tag::Analysis) iXMLfase = 15;
       return;
     default: return;
   }
@@ -484,6 +504,8 @@ void XMLsaft::endLine() {
     CopyColumn(last, V::vatAmntTp, DBrecLINE, L::vatAmntTp);
   }
   store(Rec::Line);
+  balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
+               DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
   iXMLfase = 14;
 }
 

@@ -11,6 +11,7 @@
 
 #include "formats/saft/saft_tags.h"
 #include "formats/xml/financial_fields.h"
+#include "formats/xml/transaction_balance.h"
 
 namespace sorvex::saft {
 
@@ -76,6 +77,11 @@ class XMLsaft : public xmlimport::FinancialReader {
   // a second one follows: the line books their difference.
   std::string besideAmount_, besideSide_;
   void takeDifference();
+  // The DebitAmount or CreditAmount open in the line (None outside them):
+  // only an Amount inside one is the line's amount.
+  Tag amountBlock_ = Tag::None;
+  // Debit less credit of the open transaction.
+  xmlimport::TransactionBalance balance_;
 
   Tag sXMLtag = Tag::None;
   std::string firstName_, lastName_;  // of the relation's contact

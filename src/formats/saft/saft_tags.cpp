@@ -37,6 +37,7 @@ Tag LookupTag(std::string_view reducedName) {
           SVX_SAFT_NAME(DebitAmount)
           SVX_SAFT_NAME(CreditAmount)
           SVX_SAFT_NAME(TaxInformation)
+          SVX_SAFT_NAME(Analysis)
           SVX_SAFT_NAME(AuditFileVersion)
           SVX_SAFT_NAME(CompanyID)
           SVX_SAFT_NAME(TaxRegistrationNumber)

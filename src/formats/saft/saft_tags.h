@@ -13,7 +13,7 @@ enum class Tag : std::uint8_t {
   // structure
   AuditFile, Header, Address, CompanyAddress, MasterFiles, Account, GeneralLedger, Customer, Supplier,
   TaxCodeDetails, BillingAddress, BankAccount, GeneralLedgerEntries, Journal, Transaction, subledger, Line,
-  currency, DebitAmount, CreditAmount, TaxInformation,
+  currency, DebitAmount, CreditAmount, TaxInformation, Analysis,
   // header
   AuditFileVersion, CompanyID, TaxRegistrationNumber, CompanyName, Name, SoftwareCompanyName, FiscalYear,
   PeriodStartYear, PeriodStart, PeriodEnd, PeriodEndYear, StartDate, SelectionStartDate, EndDate, SelectionEndDate, CurrencyCode,

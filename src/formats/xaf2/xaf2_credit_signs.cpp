@@ -2,12 +2,14 @@
 
 #include <expat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/amount_text.h"
+#include "formats/xaf2/xaf2_tags.h"
 #include "formats/xml/byte_scan.h"
 #include "formats/xml/line_rules.h"
 #include "formats/xml/segment_parse.h"
@@ -15,36 +17,48 @@
 
 namespace sorvex::xaf2 {
 
+CreditSignVote VoteOfLine(bool debitWritten, std::string_view creditText) {
+  const AmountReading a = ReadGroupedAmount(creditText);
+  if (a.kind != AmountReading::Kind::Number && a.kind != AmountReading::Kind::Repaired) return CreditSignVote::None;
+  if (xmlimport::IsZeroAmount(a.text)) return CreditSignVote::None;
+  if (!xmlimport::IsNegativeAmount(a.text)) return CreditSignVote::Ordinary;
+  return debitWritten ? CreditSignVote::Negative : CreditSignVote::None;
+}
+
 namespace {
 
 struct Scan {
-  XML_Parser parser = nullptr;
   int depth = 0;
-  int lineDepth = 0;    // depth of the open line, 0 when none
-  int creditDepth = 0;  // depth of the open creditAmount, 0 when none
+  int transactionDepth = 0;  // depth of the open transaction, 0 when none
+  int lineDepth = 0;         // depth of the open line, 0 when none
+  int creditDepth = 0;       // depth of the open creditAmount, 0 when none
   std::string text;
   // Of the open line.
   bool debitWritten = false;
-  int creditSign = 0;
-  // Of the file: a credit above zero, one below zero beside a debit
-  // column, one below zero without it.
-  bool positive = false, negativeBeside = false, negativeAlone = false;
+  bool creditWritten = false;
+  // Of the file: the lines that show each convention.
+  std::int64_t ordinary = 0, negative = 0;
 };
 
+// The reader takes a line inside a transaction only, and its amount
+// elements at any depth inside the line.
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
   auto& s = *static_cast<Scan*>(data);
   ++s.depth;
-  const std::string_view local = xmlimport::LocalName(name);
-  if (s.lineDepth == 0 && local == "line") {
-    s.lineDepth = s.depth;
-    s.debitWritten = false;
-    s.creditSign = 0;
-  } else if (s.lineDepth != 0 && s.depth == s.lineDepth + 1) {
-    if (local == "debitAmount") s.debitWritten = true;
-    if (local == "creditAmount" && s.creditDepth == 0) {
-      s.creditDepth = s.depth;
+  const Tag t = LookupTag(name);
+  if (s.transactionDepth == 0) {
+    if (t == Tag::transaction) s.transactionDepth = s.depth;
+  } else if (s.lineDepth == 0) {
+    if (t == Tag::line) {
+      s.lineDepth = s.depth;
+      s.debitWritten = s.creditWritten = false;
       s.text.clear();
     }
+  } else if (t == Tag::debitAmount) {
+    s.debitWritten = true;
+  } else if (t == Tag::creditAmount && s.creditDepth == 0 && !s.creditWritten) {
+    s.creditDepth = s.depth;
+    s.creditWritten = true;
   }
 }
 
@@ -52,20 +66,13 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
   auto& s = *static_cast<Scan*>(data);
   if (s.creditDepth == s.depth) {
     s.creditDepth = 0;
-    const AmountReading a = ReadAmount(s.text);
-    if (a.kind == AmountReading::Kind::Number || a.kind == AmountReading::Kind::Repaired) {
-      if (xmlimport::IsNegativeAmount(a.text))
-        s.creditSign = -1;
-      else if (!xmlimport::IsZeroAmount(a.text))
-        s.creditSign = 1;
-    }
   } else if (s.lineDepth == s.depth) {
     s.lineDepth = 0;
-    if (s.creditSign > 0) s.positive = true;
-    if (s.creditSign < 0) (s.debitWritten ? s.negativeBeside : s.negativeAlone) = true;
-    // One credit above zero, or one with a minus in a line of one column,
-    // settles it.
-    if (s.positive || s.negativeAlone) XML_StopParser(s.parser, XML_FALSE);
+    const CreditSignVote v = s.creditWritten ? VoteOfLine(s.debitWritten, s.text) : CreditSignVote::None;
+    if (v == CreditSignVote::Ordinary) ++s.ordinary;
+    if (v == CreditSignVote::Negative) ++s.negative;
+  } else if (s.transactionDepth == s.depth) {
+    s.transactionDepth = 0;
   }
   --s.depth;
 }
@@ -89,7 +96,6 @@ bool CreditsWrittenNegative(const std::filesystem::path& file) {
   std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate(nullptr));
   if (!in || !parser) return false;
   Scan s;
-  s.parser = parser.get();
   XML_SetUserData(parser.get(), &s);
   XML_SetElementHandler(parser.get(), OnStart, OnEnd);
   XML_SetCharacterDataHandler(parser.get(), OnText);
@@ -108,7 +114,7 @@ bool CreditsWrittenNegative(const std::filesystem::path& file) {
     if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK) break;
     if (last) break;
   }
-  return s.negativeBeside && !s.positive && !s.negativeAlone;
+  return s.negative > s.ordinary;
 }
 
 }  // namespace sorvex::xaf2

@@ -32,40 +32,6 @@ bool ReadsAsZero(std::string_view amount) {
   return std::strtod(s.c_str(), nullptr) == 0.0;
 }
 
-// A stored amount text ("-12.345") in millionths; further decimals are cut.
-__int128 Millionths(std::string_view t) {
-  t = TrimView(t);
-  bool negative = false;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  __int128 v = 0;
-  int after = -1;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.') {
-      after = 0;
-      continue;
-    }
-    if (t[i] < '0' || t[i] > '9') break;
-    if (after >= 6) continue;
-    v = v * 10 + (t[i] - '0');
-    if (after >= 0) ++after;
-  }
-  for (int k = std::max(after, 0); k < 6; ++k) v *= 10;
-  return negative ? -v : v;
-}
-
-std::string MillionthsText(__int128 v) {
-  const bool negative = v < 0;
-  if (negative) v = -v;
-  const auto whole = static_cast<unsigned long long>(v / 1000000);
-  auto rest = static_cast<unsigned long long>(v % 1000000);
-  std::string decimals = std::to_string(rest);
-  decimals.insert(0, 6 - decimals.size(), '0');
-  // Two decimals at least, more only where the amounts had them.
-  while (decimals.size() > 2 && decimals.back() == '0') decimals.pop_back();
-  return (negative ? "-" : "") + std::to_string(whole) + "." + decimals;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
@@ -78,6 +44,7 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows)
     : FinancialReader(file, rows), maps_(phaseMaps()), creditsNegative_(CreditsWrittenNegative(file.fFileInfo)) {
   skipRelations_ = laterPartOfSet_ && !file.run.options.bCheckRelaties;
+  readsOtherForms_ = true;
 }
 
 std::unique_ptr<XmlAuditReader> MakeXaf2Reader(FileState& file) {
@@ -171,10 +138,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 9:
       if (t == Tag::transaction) {
         startTransaction();
-        balance_ = 0;
-        balanceLines_ = 0;
-        balanceText_.clear();
-        lineSkipped_ = false;
+        balance_.start();
         iXMLfase = 10;
       } else {
         recordTag(t);
@@ -188,15 +152,20 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         lineVat_.clear();
         amountFrom_ = AmountFrom::None;
         creditBeside_.clear();
+        lineDebitWritten_ = lineCreditWritten_ = false;
+        lineCredit_.clear();
         iXMLfase = 11;
       } else {
         recordTag(t);
       }
       return;
+    case 11:
+      if (t == Tag::debitAmount) lineDebitWritten_ = true;
+      recordTag(t);
+      return;
     case 2:
     case 4:
-    case 7:
-    case 11: recordTag(t); return;
+    case 7: recordTag(t); return;
     default: return;
   }
 }
@@ -245,6 +214,11 @@ void XMLxaf2::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       amountFrom_ = AmountFrom::Debit;
       return;
     case kCreditAmount:
+      // The first credit of the line shows the file's convention, or not.
+      if (!lineCreditWritten_) {
+        lineCreditWritten_ = true;
+        lineCredit_ = text;
+      }
       if (!DBrecLINE.isSet(L::amnt) || ReadsAsZero(DBrecLINE.get(L::amnt))) {
         setAmount(DBrecLINE, L::amnt, "creditAmount", text);
         DBrecLINE.set(L::amntTp, "C");
@@ -373,9 +347,26 @@ void XMLxaf2::endJournal() {
   iXMLfase = 8;
 }
 
+// A line whose credit shows the other convention than the file's is read by
+// the file's rule, and named.
+void XMLxaf2::noteContradictingLine() {
+  const CreditSignVote v = lineCreditWritten_ ? VoteOfLine(lineDebitWritten_, lineCredit_) : CreditSignVote::None;
+  if (creditsNegative_ && v == CreditSignVote::Ordinary) {
+    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
+                              "(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
+                              "gelezen volgens de regel van het bestand, als credit");
+  } else if (!creditsNegative_ && v == CreditSignVote::Negative) {
+    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
+                              "(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
+                              "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
+                              "keert de zijde om");
+  }
+}
+
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
+  noteContradictingLine();
   if (!creditBeside_.empty()) takeDifference();
   // One rule for the whole file. A file that writes its credits with a minus
   // in the credit column (every credit it has) means the column as the side,
@@ -388,7 +379,7 @@ void XMLxaf2::endLine() {
       signRuleNamed_ = true;
       file_.run.notes.otherForm(where(), amountFrom_ == AmountFrom::Credit ? "creditAmount" : "debitAmount",
                                 "-" + std::string(DBrecLINE.get(L::amnt)),
-                                "(het bestand schrijft elk creditbedrag met een minteken): in beide kolommen geeft de "
+                                "(het bestand schrijft zijn creditbedragen met een minteken): in beide kolommen geeft de "
                                 "kolom de zijde en is het minteken weggelaten");
     }
   } else {
@@ -411,7 +402,7 @@ void XMLxaf2::endLine() {
     insert(rows_.transactieregels, DBrecLINE);
     addToBalance();
   } else {
-    lineSkipped_ = true;
+    balance_.skipped();
   }
   iXMLfase = 10;
 }
@@ -439,31 +430,12 @@ void XMLxaf2::takeDifference() {
 
 void XMLxaf2::addToBalance() {
   namespace L = Transactieregels;
-  const std::string_view side = DBrecLINE.get(L::amntTp);
-  const __int128 amount = DBrecLINE.isSet(L::amnt) ? Millionths(DBrecLINE.get(L::amnt)) : 0;
-  balance_ += side == "C" ? -amount : amount;
-  // The first lines are kept in words for the report.
-  if (++balanceLines_ <= kBalanceLinesNamed) {
-    if (!balanceText_.empty()) balanceText_ += "; ";
-    balanceText_ += DBrecLINE.get(L::nr);
-    balanceText_ += ' ';
-    balanceText_ += DBrecLINE.get(L::accID);
-    balanceText_ += ' ';
-    balanceText_ += side;
-    balanceText_ += ' ';
-    balanceText_ += DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view("(geen bedrag)");
-  }
+  balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
+               DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
 }
 
 void XMLxaf2::noteUnbalanced() {
-  // A transaction of which lines were passed over on purpose is not judged.
-  if (balance_ == 0 || lineSkipped_) return;
-  std::string entry = where() + ": dagboek " + carried(Carry::JournalId) + ", boeking " +
-                      std::string(DBrecTRAN.get(Transacties::nr)) + ": " + MillionthsText(balance_) + "; regels: " +
-                      balanceText_;
-  if (balanceLines_ > kBalanceLinesNamed)
-    entry += "; ... en nog " + std::to_string(balanceLines_ - kBalanceLinesNamed) + " regels";
-  file_.run.notes.unbalanced(std::move(entry));
+  balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
 }
 
 }  // namespace sorvex::xaf2

@@ -12,6 +12,7 @@
 
 #include "formats/xaf2/xaf2_tags.h"
 #include "formats/xml/financial_fields.h"
+#include "formats/xml/transaction_balance.h"
 
 namespace sorvex::xaf2 {
 
@@ -65,16 +66,17 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   // zero: the line is their difference.
   std::string creditBeside_;
 
-  // The file writes every credit with a minus in the credit column.
+  // Most lines that show it write their credits with a minus in the credit
+  // column, beside a debit column.
   bool creditsNegative_ = false;
+  // What the open line shows of that: a debit column written, and the text
+  // of its first credit.
+  bool lineDebitWritten_ = false, lineCreditWritten_ = false;
+  std::string lineCredit_;
+  void noteContradictingLine();
   bool signRuleNamed_ = false;
-  // Debit less credit of the open transaction in millionths, its lines so
-  // far and the first of them in words.
-  static constexpr std::int64_t kBalanceLinesNamed = 12;
-  __int128 balance_ = 0;
-  std::int64_t balanceLines_ = 0;
-  std::string balanceText_;
-  bool lineSkipped_ = false;
+  // Debit less credit of the open transaction.
+  xmlimport::TransactionBalance balance_;
 
   Tag sXMLtag = Tag::None;
   bool skipRelations_ = false;

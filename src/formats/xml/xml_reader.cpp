@@ -1,8 +1,10 @@
 #include "formats/xml/xml_reader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "core/amount_text.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
@@ -150,7 +152,7 @@ void RefuseUnboundPrefix(std::string_view element) {
 namespace sorvex::xmlimport {
 
 void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, std::string_view text) {
-  const AmountReading a = ReadAmount(text);
+  const AmountReading a = readsOtherForms_ ? ReadGroupedAmount(text) : ReadAmount(text);
   using Kind = AmountReading::Kind;
   if (a.kind == Kind::Number || a.kind == Kind::Repaired)
     row.set(column, a.text);
@@ -166,8 +168,74 @@ void XmlAuditReader::setDate(Record& row, int column, std::string_view field, st
     row.unset(column);
 }
 
+namespace {
+
+// A date written day, month and year ("03-01-2015", "3.1.2015", "15/01/2015"):
+// the stored date, or why it cannot be read. With dashes or dots it is day
+// first, the Dutch order; with slashes either order, where only one of them
+// is a date.
+struct DayFirstDate {
+  std::string date;          // yyyy-mm-dd, empty when none
+  bool ambiguous = false;    // day and month could be either
+};
+
+std::optional<DayFirstDate> ReadDayFirstDate(std::string_view text) {
+  text = TrimView(text);
+  int part[3] = {0, 0, 0};
+  std::size_t length[3] = {0, 0, 0};
+  char separator = '\0';
+  std::size_t p = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      part[p] = part[p] * 10 + (c - '0');
+      if (++length[p] > 4) return std::nullopt;
+    } else if ((c == '-' || c == '.' || c == '/') && p < 2 && length[p] > 0 && (separator == '\0' || c == separator)) {
+      separator = c;
+      ++p;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (p != 2 || length[0] > 2 || length[1] > 2 || length[2] != 4) return std::nullopt;
+  const auto exists = [&](int day, int month) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", part[2], month, day);
+    return month >= 1 && month <= 12 && day >= 1 && ReadStoredDate(buf) ? std::string(buf) : std::string();
+  };
+  DayFirstDate d;
+  const std::string dayFirst = exists(part[0], part[1]);
+  const std::string monthFirst = exists(part[1], part[0]);
+  if (separator != '/') {
+    // Only month first makes it a date: not the order of these separators.
+    d.date = dayFirst;
+    d.ambiguous = dayFirst.empty() && !monthFirst.empty();
+  } else if (!dayFirst.empty() && !monthFirst.empty() && dayFirst != monthFirst) {
+    d.ambiguous = true;
+  } else {
+    d.date = dayFirst.empty() ? monthFirst : dayFirst;
+  }
+  return d;
+}
+
+}  // namespace
+
 std::optional<std::string_view> XmlAuditReader::readDate(std::string_view field, std::string_view text) {
   if (const auto date = SchemaDateText(text)) return date;
+  if (readsOtherForms_) {
+    if (const auto other = ReadDayFirstDate(text)) {
+      if (!other->date.empty()) {
+        otherDate_ = other->date;
+        file_.run.notes.otherForm(where(), field, TrimView(text), "gelezen als dag, maand en jaar: " + otherDate_);
+        return std::string_view(otherDate_);
+      }
+      if (other->ambiguous) {
+        file_.run.notes.otherForm(where(), field, TrimView(text),
+                                  "(dag en maand zijn niet zeker): niet overgenomen, de datum is leeg "
+                                  "opgeslagen");
+        return std::nullopt;
+      }
+    }
+  }
   file_.run.notes.refusedDate(where(), field, text);
   return std::nullopt;
 }

@@ -207,9 +207,14 @@ class XmlAuditReader {
   FileState& file_;
   bool bData = false;
   std::string sDataIN;
+  // The format's files are written by hand-made exports as well: amounts
+  // grouped in thousands ("1.050,00") and dates day first ("03-01-2015") are
+  // read where they leave no doubt, and named as read.
+  bool readsOtherForms_ = false;
 
  private:
   TrimmedIds ids_;
+  std::string otherDate_;  // a date read in another form, as stored
   bool restored_ = false;  // masked bytes were put back since the last finishText
 };
 

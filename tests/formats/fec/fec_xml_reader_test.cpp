@@ -134,7 +134,7 @@ TEST_F(FecXmlReaderTest, TheClosingDateInEachFormGivesTheFiscalYear) {
                        "<EcritureNum>1</EcritureNum>" +
                            Ligne("<CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><CompteAuxNum>F01"
                                  "</CompteAuxNum><CompteAuxLib>Dupont</CompteAuxLib><Debit>1.00</Debit>") +
-                           "</ecriture></journal>",
+                           Ligne("<CompteNum>401</CompteNum><Credit>1.00</Credit>") + "</ecriture></journal>",
                        c.cloture))
                   .outcome,
               xmlimport::XmlImportOutcome::Finished)
@@ -145,7 +145,7 @@ TEST_F(FecXmlReaderTest, TheClosingDateInEachFormGivesTheFiscalYear) {
                      "Transacties UNION ALL SELECT 'L', accID, fiscalYear FROM Transactieregels UNION ALL "
                      "SELECT 'G', accID, fiscalYear FROM Grootboek UNION ALL SELECT 'R', custSupID, fiscalYear "
                      "FROM Relaties"),
-                ElementsAre("J|VT|" + y, "T|1|" + y, "L|401|" + y, "G|401|" + y, "R|F01|" + y));
+                ElementsAre("J|VT|" + y, "T|1|" + y, "L|401|" + y, "L|401|" + y, "G|401|" + y, "R|F01|" + y));
     const std::string report = ErrorModule::ReportText();
     EXPECT_EQ(ErrorModule::bIsError.load(), !c.named.empty()) << report;
     for (const auto& part : c.named) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
@@ -215,6 +215,91 @@ TEST_F(FecXmlReaderTest, AnotherRootIsReportedNotRead) {
   const auto r = read("<?xml version=\"1.0\"?><compta><exercice/></compta>");
   EXPECT_NE(r.outcome, xmlimport::XmlImportOutcome::Finished);
   EXPECT_NE(ErrorModule::ReportText().find("<compta>"), std::string::npos) << ErrorModule::ReportText();
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// Of the elements of a line that carry an amount, only Debit and Credit give
+// the line's amount; the currency amount and its code are not stored.
+TEST_F(FecXmlReaderTest, EveryAmountElementOfALineGoesToItsOwnColumnOrNowhere) {
+  struct Element {
+    const char* name;
+    const char* value;
+    const char* column;  // the Transactieregels column that holds it, or nullptr
+  };
+  const Element table[] = {
+      {"Montantdevise", "101.11", nullptr},
+      {"Idevise", "USD", nullptr},
+      {"Debit", "102.22", "amnt"},
+  };
+  std::string line = "<CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib>";
+  for (const auto& e : table) line += "<" + std::string(e.name) + ">" + e.value + "</" + e.name + ">";
+  ASSERT_EQ(read(Fec("<journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>" + Ligne(line) +
+                     Ligne("<CompteNum>401</CompteNum><Credit>102.22</Credit>") + "</ecriture></journal>"))
+                .outcome,
+            xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  const auto columns = rows("SELECT name FROM pragma_table_info('Transactieregels')");
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.name);
+    std::vector<std::string> holding;
+    for (const auto& c : columns)
+      if (one("SELECT count(*) FROM Transactieregels WHERE rowid = 1 AND CAST(\"" + c + "\" AS TEXT) = '" +
+              e.value + "'") == "1")
+        holding.push_back(c);
+    EXPECT_EQ(holding, e.column ? std::vector<std::string>{e.column} : std::vector<std::string>{});
+  }
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+}
+
+// A zero amount after the line's amount leaves that amount as it is, and
+// says so; every entry that does not balance as read is named.
+TEST_F(FecXmlReaderTest, AZeroNeverReplacesAnAmountAndEveryUnbalancedEntryIsNamed) {
+  struct Case {
+    const char* what;
+    std::string lines;                // the entry's ligne elements
+    std::vector<std::string> stored;  // amnt|amntTp
+    std::vector<std::string> named;   // report rows
+  };
+  const auto ligne = [](const char* account, const std::string& amounts) {
+    return Ligne("<CompteNum>" + std::string(account) + "</CompteNum>" + amounts);
+  };
+  const std::vector<Case> cases = {
+      {"a zero debit after a credit",
+       ligne("401", "<Credit>80.00</Credit><Debit>0</Debit>") + ligne("606", "<Debit>80.00</Debit>"),
+       {"80.0|C", "80.0|D"},
+       {"  Bestand fec.xml, regel 2, Debit: \"0\" (nul naast Credit \"80.00\"): het bedrag van Credit behouden"}},
+      {"a zero debit written with a comma after a credit",
+       ligne("401", "<Credit>80.00</Credit><Debit>0,00</Debit>") + ligne("606", "<Debit>80.00</Debit>"),
+       {"80.0|C", "80.0|D"},
+       {"  Bestand fec.xml, regel 2, Debit: \"0,00\" (nul naast Credit \"80.00\"): het bedrag van Credit behouden"}},
+      {"an entry that does not balance",
+       ligne("401", "<Debit>100.00</Debit>") + ligne("606", "<Credit>-0.50</Credit>"),
+       {"100.0|D", "0.5|D"},
+       {"Boekingen die zoals gelezen niet in evenwicht zijn (debet min credit), zo opgeslagen. Aantal: 1",
+        "  Bestand fec.xml, regel 2: dagboek VT, boeking 1: 100.50; regels:  401 D 100.00;  606 D 0.50"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(read(Fec("<journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>" + c.lines +
+                       "</ecriture></journal>"))
+                  .outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_EQ(rows("SELECT amnt, amntTp FROM Transactieregels ORDER BY rowid"), c.stored);
+    const auto report = reportRows();
+    for (const auto& n : c.named) EXPECT_THAT(report, ::testing::Contains(n)) << ErrorModule::ReportText();
+    const std::string text = ErrorModule::ReportText();
+    EXPECT_EQ(text.find("niet in evenwicht") != std::string::npos, c.what == std::string("an entry that does not balance"))
+        << text;
+  }
+  ErrorModule::ResetERROR();
 }
 
 }  // namespace

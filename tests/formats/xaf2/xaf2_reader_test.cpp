@@ -195,7 +195,7 @@ TEST_F(Xaf2ReaderTest, OneSignRuleForTheWholeFileKeepsEachTransactionBalanced) {
               c.accounts);
     const auto report = reportRows();
     const std::string text = ErrorModule::ReportText();
-    EXPECT_EQ(text.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, c.ruleNamed)
+    EXPECT_EQ(text.find("het bestand schrijft zijn creditbedragen met een minteken") != std::string::npos, c.ruleNamed)
         << text;
     if (c.unbalanced) {
       EXPECT_NE(std::find(report.begin(), report.end(), c.unbalanced), report.end()) << text;
@@ -249,7 +249,10 @@ TEST_F(Xaf2ReaderTest, EffectiveDateFollowsTheOneDateRule) {
       {"2023-02-30", "NULL", true},
       {"2023-03-02 10:30", "NULL", true},
       {"2023-03-02T25:00:00", "NULL", true},
-      {"02-03-2023", "NULL", true},
+      // Day first: read, and named as read; where day and month could be
+      // either, named and stored empty.
+      {"02-03-2023", "'2023-03-02'", true},
+      {"02/03/2023", "NULL", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1034,7 +1034,7 @@ TEST_F(TransactionNumbersReadBack, TwoColumnXaf2SourcesWithNegativeAmountsComeBa
           << ErrorModule::ReportText();
       const std::string readReport = ErrorModule::ReportText();
       EXPECT_EQ(readReport.find("niet in evenwicht"), std::string::npos) << readReport;
-      EXPECT_EQ(readReport.find("het bestand schrijft elk creditbedrag met een minteken") != std::string::npos, banana)
+      EXPECT_EQ(readReport.find("het bestand schrijft zijn creditbedragen met een minteken") != std::string::npos, banana)
           << readReport;
       // Every line as the source has it, and so the totals per account.
       std::vector<std::string> made, stored;

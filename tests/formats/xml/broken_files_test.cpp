@@ -252,6 +252,16 @@ TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
         EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
         continue;
       }
+      // XAF 2.0 reads a day-first date where it leaves no doubt, and names it as read.
+      if (std::string(reader.code) == "20" && date == "31-12-2018") {
+        EXPECT_THAT(rows(reader.query), ::testing::ElementsAre("A|'2018-12-31'|'2018-12-31'", "T|'2018-12-31'|",
+                                                               "L|'2018-12-31'|'2018-12-31'"));
+        for (const std::string field : reader.fields)
+          EXPECT_THAT(report, ::testing::HasSubstr("Bestand " + name + ", " + field +
+                                                   ": \"31-12-2018\" gelezen als dag, maand en jaar: 2018-12-31"));
+        EXPECT_THAT(report, ::testing::Not(::testing::HasSubstr("geen bestaande datum")));
+        continue;
+      }
       EXPECT_THAT(rows(reader.query), ::testing::ElementsAreArray(reader.rows));
       ExpectNamedAsNoDate(report, name, reader.fields, date);
     }

@@ -123,14 +123,17 @@ const std::string kSaft =
     "<n1:TransactionID>1</n1:TransactionID><n1:Period>1</n1:Period><n1:PeriodYear>2023</n1:PeriodYear>"
     "<n1:TransactionDate>2023-01-05</n1:TransactionDate>{T}<n1:Description>Eigen</n1:Description>{D}\n"
     "<n1:Line><n1:RecordID>1</n1:RecordID><n1:AccountID>1920</n1:AccountID><n1:Description>Regel</n1:Description>"
-    "<n1:DebitAmount><n1:Amount>500.00</n1:Amount>{A}</n1:DebitAmount></n1:Line>\n"
+    "<n1:DebitAmount><n1:Amount>500.00</n1:Amount>{A}</n1:DebitAmount></n1:Line>"
+    "<n1:Line><n1:RecordID>2</n1:RecordID><n1:AccountID>1920</n1:AccountID><n1:CreditAmount><n1:Amount>500.00"
+    "</n1:Amount></n1:CreditAmount></n1:Line>\n"
     "</n1:Transaction></n1:Journal></n1:GeneralLedgerEntries>\n</n1:AuditFile>\n";
 
 const std::string kFec =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite>{R}\n<exercice><DateCloture>2023-12-31</DateCloture>{H}"
     "<journal><JournalCode>VT</JournalCode>{I}<JournalLib>Ventes</JournalLib>\n<ecriture>"
     "<EcritureNum>1</EcritureNum><EcritureDate>2023-01-05</EcritureDate>{T}<EcritureLib>Eigen</EcritureLib>{D}\n"
-    "<ligne><CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><Debit>500.00</Debit>{A}</ligne></ecriture></journal></exercice>{E}\n"
+    "<ligne><CompteNum>401</CompteNum><CompteLib>Fournisseurs</CompteLib><Debit>500.00</Debit>{A}</ligne>"
+    "<ligne><CompteNum>401</CompteNum><Credit>500.00</Credit></ligne></ecriture></journal></exercice>{E}\n"
     "</comptabilite>\n";
 
 const std::string kXas = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") +
@@ -192,11 +195,12 @@ TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
        "M|1|2023-01-05|Eigen|Regel|1000|500.0|D|C1",
        Beside("jrnID", "desc", "trDt", "amnt", {"Header", "company"})},
       {"saft", K::Financial, kSaft,
-       "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp FROM Transactieregels",
+       "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp FROM Transactieregels WHERE nr = '1'",
        "A|1|2023-01-05|Eigen|Regel|1920|500.0|D",
        Beside("JournalID", "Description", "TransactionDate", "Amount", {"Header", "Company"})},
       {"fecxml", K::Financial, kFec,
-       "SELECT t.jrnID, t.nr, t.trDt, t.desc, l.accID, l.amnt, l.amntTp FROM Transacties t, Transactieregels l",
+       "SELECT t.jrnID, t.nr, t.trDt, t.desc, l.accID, l.amnt, l.amntTp FROM Transacties t, Transactieregels l "
+       "WHERE l.rowid = 1",
        "VT|1|2023-01-05|Eigen|401|500.0|D", Beside("JournalCode", "EcritureLib", "EcritureDate", "Debit", {"exercice"})},
       {"XAS", K::Payroll, kXas,
        "SELECT w.SofiNr, w.Persnr, w.SignNm, w.Gebdat, l.IdLncmp, l.Bdr FROM werknemer w, wknrLooncomponent l",

@@ -192,7 +192,7 @@ TEST_F(SchemaDates, FecClosingDateGivesTheFiscalYear) {
     return "<comptabilite><exercice><DateCloture>" + closing +
            "</DateCloture><journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>"
            "<ValidDate>" + valid + "</ValidDate><ligne><CompteNum>411</CompteNum><CompteLib>Clients</CompteLib>"
-           "<Debit>1.00</Debit></ligne>"
+           "<Debit>1.00</Debit></ligne><ligne><CompteNum>411</CompteNum><Credit>1.00</Credit></ligne>"
            "</ecriture></journal></exercice></comptabilite>";
   };
   struct Case {
@@ -201,10 +201,12 @@ TEST_F(SchemaDates, FecClosingDateGivesTheFiscalYear) {
     bool named;
   };
   const std::vector<Case> cases = {
-      {" 2024-12-31 ", " 2024-03-15", {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03"}, false},
-      {"2024-12-31Z", "2024-03-15+02:00", {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03"}, false},
-      {"2024-13-01", "2024-03-15", {"A|-|-|", "L|2024-03-15||24-03"}, true},
-      {"2024-12-31", "2024-02-30", {"A|2024-12-31|2024|", "L||2024|"}, true},
+      {" 2024-12-31 ", " 2024-03-15", {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03", "L|2024-03-15|2024|24-03"},
+       false},
+      {"2024-12-31Z", "2024-03-15+02:00",
+       {"A|2024-12-31|2024|", "L|2024-03-15|2024|24-03", "L|2024-03-15|2024|24-03"}, false},
+      {"2024-13-01", "2024-03-15", {"A|-|-|", "L|2024-03-15||24-03", "L|2024-03-15||24-03"}, true},
+      {"2024-12-31", "2024-02-30", {"A|2024-12-31|2024|", "L||2024|", "L||2024|"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closing + " / " + c.valid);

@@ -1,0 +1,70 @@
+#include "formats/xml/transaction_balance.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace sorvex::xmlimport {
+
+__int128 TransactionBalance::Millionths(std::string_view t) {
+  t = TrimView(t);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  __int128 v = 0;
+  int after = -1;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.') {
+      after = 0;
+      continue;
+    }
+    if (t[i] < '0' || t[i] > '9') break;
+    if (after >= 6) continue;
+    v = v * 10 + (t[i] - '0');
+    if (after >= 0) ++after;
+  }
+  for (int k = std::max(after, 0); k < 6; ++k) v *= 10;
+  return negative ? -v : v;
+}
+
+std::string TransactionBalance::MillionthsText(__int128 v) {
+  const bool negative = v < 0;
+  if (negative) v = -v;
+  const auto whole = static_cast<unsigned long long>(v / 1000000);
+  const auto rest = static_cast<unsigned long long>(v % 1000000);
+  std::string decimals = std::to_string(rest);
+  decimals.insert(0, 6 - decimals.size(), '0');
+  // Two decimals at least, more only where the amounts had them.
+  while (decimals.size() > 2 && decimals.back() == '0') decimals.pop_back();
+  return (negative ? "-" : "") + std::to_string(whole) + "." + decimals;
+}
+
+void TransactionBalance::start() {
+  balance_ = 0;
+  lines_ = 0;
+  text_.clear();
+  skipped_ = false;
+}
+
+void TransactionBalance::add(std::string_view amount, std::string_view side, std::string_view nr,
+                             std::string_view account) {
+  const __int128 a = amount.empty() ? 0 : Millionths(amount);
+  balance_ += side == "C" ? -a : a;
+  // The first lines are kept in words for the report.
+  if (++lines_ <= kLinesNamed) {
+    if (!text_.empty()) text_ += "; ";
+    text_.append(nr).append(1, ' ').append(account).append(1, ' ').append(side).append(1, ' ');
+    text_ += amount.empty() ? std::string_view("(geen bedrag)") : amount;
+  }
+}
+
+void TransactionBalance::close(ImportNotes& notes, std::string_view where, std::string_view journal,
+                               std::string_view transaction) {
+  if (balance_ == 0 || skipped_) return;
+  std::string entry = std::string(where) + ": dagboek " + std::string(journal) + ", boeking " +
+                      std::string(transaction) + ": " + MillionthsText(balance_) + "; regels: " + text_;
+  if (lines_ > kLinesNamed) entry += "; ... en nog " + std::to_string(lines_ - kLinesNamed) + " regels";
+  notes.unbalanced(std::move(entry));
+}
+
+}  // namespace sorvex::xmlimport
