@@ -310,6 +310,12 @@ class ExactSum {
     if (rest_ >= kCent) rest_ -= kCent, ++cents_;
     if (rest_ <= -kCent) rest_ += kCent, --cents_;
   }
+  void add(const ExactSum& other) {
+    cents_ += other.cents_;
+    rest_ += other.rest_;
+    if (rest_ >= kCent) rest_ -= kCent, ++cents_;
+    if (rest_ <= -kCent) rest_ += kCent, --cents_;
+  }
   // The total in cents, rounded half away from zero.
   __int128 cents() const {
     __int128 c = cents_, r = rest_;
@@ -370,14 +376,6 @@ class ExactSum {
   }();
   __int128 cents_ = 0;
   __int128 rest_ = 0;  // below a cent: |rest_| < kCent, either sign
-
- public:
-  void add(const ExactSum& other) {
-    cents_ += other.cents_;
-    rest_ += other.rest_;
-    if (rest_ >= kCent) rest_ -= kCent, ++cents_;
-    if (rest_ <= -kCent) rest_ += kCent, --cents_;
-  }
 };
 
 // Each transaction's balance (debit less credit) as its lines are stored; a
@@ -874,7 +872,7 @@ void FlatReader::noteTotalsAndBalances() {
     if (s.refused->count > 0) {
       const RefusedSide& r = *s.refused;
       entry += " zonder " + xmlimport::CountOf(r.count, std::string(s.amount), std::string(s.amount) + "en") +
-               " die geen bedrag " + (r.count == 1 ? "is" : "zijn") + " (het eerste: regel " + std::to_string(r.line) +
+               (r.count == 1 ? " dat geen bedrag is" : " die geen bedrag zijn") + " (het eerste: regel " + std::to_string(r.line) +
                ", kolom " + std::to_string(s.lineField.start) + ", \"" + r.raw + "\")";
     }
     notes_.named(kTotalsDiffer, std::move(entry));

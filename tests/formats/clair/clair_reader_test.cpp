@@ -668,7 +668,7 @@ TEST_F(ClairReader, HeaderTotalsAreNamedNeverARefusal) {
        {"1000|~|D", "8000|10.0|C"},
        {"  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"NaN\" (geen getal)",
         "  Bestand in.adf, regel 1, kolom 243, debettotaal \"10,00\": de debetbedragen van de boekingsregels tellen "
-        "op tot 0,00 zonder 1 debetbedrag die geen bedrag is (het eerste: regel 2, kolom 286, \"NaN\")"}},
+        "op tot 0,00 zonder 1 debetbedrag dat geen bedrag is (het eerste: regel 2, kolom 286, \"NaN\")"}},
       // A header the file ends in, without its line end, was cut off.
       {"a header cut off inside its totals", header("10,00", "10,00").substr(0, 250), {},
        {"De kopregel is afgekapt: hij houdt op bij kolom 251 en mist (een deel van) het aantal regels of de totalen "
