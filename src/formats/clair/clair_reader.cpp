@@ -273,7 +273,7 @@ bool blank(const FlatLine& l) { return l.text().find_first_not_of(" \t") == std:
 struct RefusedSide {
   std::int64_t count = 0;
   std::int64_t line = 0;
-  std::string raw, reason;
+  std::string raw;
 };
 
 // A side's total as the lines write it, added in decimal so it rounds to the
@@ -393,7 +393,10 @@ class TransactionBalances {
            const std::string& what) {
     if (!open_ || run_.journal != journal || run_.nr != nr) {
       close();
-      run_ = Run{journal, nr, lineNo};
+      run_ = Run{};
+      run_.journal = journal;
+      run_.nr = nr;
+      run_.firstLine = lineNo;
       open_ = true;
     }
     if (!signedAmount.empty()) run_.sum.add(signedAmount);
@@ -461,9 +464,9 @@ class FlatReader {
   // False when the line is no header of this format.
   bool header(const FlatLine& l);
   void journalLine(const FlatLine& l, std::int64_t lineNo);
-  // Why the file disagrees with its header (a header cut short, another
-  // number of lines, other totals), as the whole message; empty when it
-  // agrees. `lines` is the number of journal lines read, `lastLineNo` the
+  // Why the file is refused against its header (a header cut short,
+  // another number of lines), as the whole message; empty when it agrees.
+  // The totals refuse nothing. `lines` is the number of journal lines read, `lastLineNo` the
   // number of the last one in the file.
   std::string refusal(std::int64_t lines, std::int64_t lastLineNo) const;
   // Names the header's totals that differ from the lines' sums, and every
@@ -665,7 +668,6 @@ FlatReader::SideAmount FlatReader::amountSide(const FlatLine& l, Field f, std::s
   if (out.refused() && side.count++ == 0) {
     side.line = lineNo;
     side.raw = out.raw;
-    side.reason = std::string(out.reading.reason);
   }
   if (out.reading.kind == AmountReading::Kind::Repaired) notes_.amount(out.reading, where(lineNo), name, out.raw);
   if (minusAfter && !out.refused())
@@ -763,8 +765,8 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   const SideAmount credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_);
   // A field that is no amount beside one that is keeps the line's amount:
   // the other side is stored and the field named. Without any amount the
-  // line is stored without one. The header's totals are checked against
-  // what is stored.
+  // line is stored without one. The header's totals are held against what
+  // is stored.
   const bool stored = (!debit.refused() && !credit.refused()) || (debit.refused() && credit.nonZero()) ||
                       (credit.refused() && debit.nonZero());
   const bool debitTaken = stored && !debit.refused() && !debit.empty();
