@@ -2,7 +2,8 @@
 // working database. The first input byte sets the reading options; the rest
 // is the file. A read that reports success must have stored one line per
 // journal line after the header (blank lines hold none), every amount a
-// magnitude or empty, and only valid UTF-8.
+// magnitude or empty, every transaction that does not balance named, and
+// only valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +115,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t lines = JournalLines(data + 1, size - 1);
   if (stored != lines)
     Finding("lines stored: " + std::to_string(stored) + ", journal lines after the header: " + std::to_string(lines));
+  // Every transaction (journal and number) that does not balance as stored
+  // is named: the report's count lies between the transactions off by a
+  // cent or more and those off at all (binary sums of the stored amounts).
+  const auto unbalanced = [&](const char* having) {
+    return conn.queryInt(std::string("SELECT count(*) FROM (SELECT 1 FROM Transactieregels GROUP BY jrnID, Trnr "
+                                     "HAVING ") +
+                         having + ")");
+  };
+  const std::string sum = "total(CASE amntTp WHEN 'C' THEN -amnt ELSE amnt END)";
+  const std::int64_t offByACent = unbalanced(("abs(" + sum + ") >= 0.005").c_str());
+  const std::int64_t offAtAll = unbalanced((sum + " <> 0").c_str());
+  std::int64_t named = 0;
+  const std::string heading = "Boekingen die zoals gelezen niet in evenwicht zijn";
+  for (const auto& row : ErrorModule::Rows())
+    if (row.rfind(heading, 0) == 0 && row.find("Aantal: ") != std::string::npos)
+      named = std::stoll(row.substr(row.find("Aantal: ") + 8));
+  if (named < offByACent || named > offAtAll)
+    Finding("unbalanced transactions named: " + std::to_string(named) + ", stored off by a cent or more: " +
+            std::to_string(offByACent) + ", off at all: " + std::to_string(offAtAll));
   if (const auto amount = conn.queryText(
           "SELECT amnt FROM Transactieregels WHERE amnt IS NOT NULL AND (typeof(amnt) NOT IN ('real', 'integer') OR amnt < 0)"))
     Finding("stored amount \"" + *amount + "\"");
