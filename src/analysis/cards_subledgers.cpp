@@ -10,6 +10,14 @@ namespace {
 
 const std::string kT = "Transactieregels";
 
+// A period text as the course counts it: a whole number ("3", "012"), or
+// the month of a year-month period ("23-01", "2023-01"), so the months of
+// such a file each get their own saldo.
+std::string PeriodAsNumber(const std::string& x) {
+  return "(CASE WHEN " + x + " GLOB '[0-9]*-[0-9]*' THEN CAST(substr(" + x + ", instr(" + x + ", '-') + 1) AS INTEGER)" +
+         " ELSE CAST(" + x + " AS INTEGER) END)";
+}
+
 // The course of the accounts under an RGS code: per period the saldo of all
 // lines up to and including it.
 Built Course(Context& cx, const char* rgsPrefix) {
@@ -21,15 +29,16 @@ Built Course(Context& cx, const char* rgsPrefix) {
   q.heads = {std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc";
   for (size_t i = 0; i < cx.periods.size(); ++i) {
-    q << ", SUM(CASE WHEN a.per <= CAST(";
+    // The period's value is bound once and read as the lines' periods are.
+    q << ", SUM(CASE WHEN a.per <= (SELECT " << PeriodAsNumber("p") << " FROM (SELECT ";
     q.bind(cx.periods[i]);
-    q << " AS INTEGER) THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q << " AS p)) THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
     q.letters += 'R';
     q.heads.emplace_back("P" + cx.periods[i]);
   }
   // Only the lines of the accounts under the code are summed; they are found
   // through the account index.
-  q << " FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, SUM(s) AS s "
+  q << " FROM (SELECT accID, companyIdent, fiscalYear, " << PeriodAsNumber("periodNumber") << " AS per, SUM(s) AS s "
        "FROM "
     << LineSums(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB '" +
                     std::string(rgsPrefix) + "*')" + MainFilter(kT, FilterForm::And),

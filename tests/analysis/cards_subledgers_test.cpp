@@ -71,6 +71,39 @@ TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
   }
 }
 
+// Periods written as year and month ("23-01", as French files give them)
+// count by their month: each month's column holds the saldo up to it, not
+// the year's closing saldo in every column.
+TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
+  LedgerFixture f;
+  {
+    auto c = f.Open();
+    c.exec("UPDATE Transactieregels SET periodNumber = '23-' || printf('%02d', CAST(periodNumber AS INTEGER))");
+  }
+  std::set<int> months;
+  for (const auto& l : f.lines) months.insert(std::stoi(l.period));
+  ASSERT_GT(months.size(), 2u);
+  for (std::int64_t n : {30, 31}) {
+    const Dataset ds = f.Analyse().DSanalyse(n);
+    ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(months.size() + 2));
+    const std::string account = n == 30 ? "1000" : "1100";
+    const auto rows = Rows(ds);
+    ASSERT_EQ(rows.size(), 1u);
+    std::set<double> seen;
+    for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
+      ASSERT_EQ(ds.sHead[c].substr(0, 4), "P23-");
+      const int upTo = std::stoi(ds.sHead[c].substr(4));
+      double expected = 0;
+      for (const auto& l : f.lines)
+        if (l.acc == account && f.ledger.count({account, l.company, l.year}) && std::stoi(l.period) <= upTo)
+          expected += l.Signed();
+      EXPECT_NEAR(Num(rows[0].at(ds.sHead[c])), expected, 1e-6) << ds.sHead[c];
+      seen.insert(expected);
+    }
+    EXPECT_GT(seen.size(), 1u) << "every month the same saldo";
+  }
+}
+
 TEST(CardsSubledgers, CourseWithCompleteCodesLeavesTheBannerAlone) {
   LedgerFixture f;
   {

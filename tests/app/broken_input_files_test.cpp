@@ -178,13 +178,23 @@ TEST_F(BrokenInputFiles, FlatFilesThatDisagreeWithTheirHeaderFail) {
       {"regel_weg.adf", Lines({header, ClairLine("1", "10,00", "0,00")}),
        "De kopregel noemt 2 boekingsregels, maar het bestand bevat er 1: minder regels dan de kopregel noemt; het "
        "bestand houdt op bij regel 2"},
-      {"totaal.adf", Lines({ClairHeader("2", "12,00", "10,00"), ClairLine("1", "10,00", "0,00"),
-                            ClairLine("2", "0,00", "10,00")}),
-       "De kopregel noemt een debettotaal van 12,00, maar de boekingsregels tellen op tot 10,00"},
       {"geen_aantal.adf", Lines({ClairHeader("", "10,00", "10,00"), ClairLine("1", "10,00", "0,00"),
                                  ClairLine("2", "0,00", "10,00")}),
        "Het aantal regels in de kopregel (\"\", regel 1, kolom 223) is geen getal"},
   });
+}
+
+// Totals in the header are a fact to name, not a reason to drop the file:
+// the lines are read and the run ends with warnings.
+TEST_F(BrokenInputFiles, FlatFileTotalsThatDisagreeAreNamedAndTheFileIsRead) {
+  WriteFile(dir / "totaal.adf", Lines({ClairHeader("2", "12,00", "10,00"), ClairLine("1", "10,00", "0,00"),
+                                       ClairLine("2", "0,00", "10,00")}));
+  EXPECT_EQ(Run("totaal.adf -e DBASE -o out.sqlite"), 3) << Err();
+  EXPECT_NE(Err().find("Bestand totaal.adf, regel 1, kolom 243, debettotaal \"12,00\": de debetbedragen van de "
+                       "boekingsregels tellen op tot 10,00"),
+            std::string::npos)
+      << Err();
+  EXPECT_TRUE(fs::exists(dir / "out.sqlite"));
 }
 
 // Said on the command line as in the window: what the file is, and its name.

@@ -43,6 +43,10 @@ namespace {
 
 constexpr std::int64_t kPollLines = 4096;
 
+constexpr std::string_view kTotalsDiffer =
+    "Totalen in de kopregel die niet gelijk zijn aan de som van de boekingsregels: de boekingsregels zijn opgeslagen "
+    "zoals het bestand ze geeft.";
+
 // A failure to read the input file, with the system's error number.
 class ReadFailure : public std::runtime_error {
  public:
@@ -269,7 +273,7 @@ bool blank(const FlatLine& l) { return l.text().find_first_not_of(" \t") == std:
 struct RefusedSide {
   std::int64_t count = 0;
   std::int64_t line = 0;
-  std::string raw, reason;
+  std::string raw;
 };
 
 // A side's total as the lines write it, added in decimal so it rounds to the
@@ -306,6 +310,12 @@ class ExactSum {
     if (rest_ >= kCent) rest_ -= kCent, ++cents_;
     if (rest_ <= -kCent) rest_ += kCent, --cents_;
   }
+  void add(const ExactSum& other) {
+    cents_ += other.cents_;
+    rest_ += other.rest_;
+    if (rest_ >= kCent) rest_ -= kCent, ++cents_;
+    if (rest_ <= -kCent) rest_ += kCent, --cents_;
+  }
   // The total in cents, rounded half away from zero.
   __int128 cents() const {
     __int128 c = cents_, r = rest_;
@@ -314,6 +324,24 @@ class ExactSum {
     if (c < 0 && r > 0) r -= kCent, ++c;
     if (2 * (r < 0 ? -r : r) >= kCent) c += r < 0 ? -1 : 1;
     return c;
+  }
+  bool zero() const { return cents_ == 0 && rest_ == 0; }
+  // The exact total, "-12.345": two decimals at least, more where the
+  // amounts had them.
+  std::string text() const {
+    __int128 c = cents_, r = rest_;
+    if (c > 0 && r < 0) r += kCent, --c;
+    if (c < 0 && r > 0) r -= kCent, ++c;
+    const bool negative = c < 0 || r < 0;
+    std::string digits = Digits(c), rest = Digits(r);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    digits.insert(digits.size() - 2, ".");
+    if (r != 0) {
+      rest.insert(0, static_cast<std::size_t>(kRestDigits) - rest.size(), '0');
+      while (!rest.empty() && rest.back() == '0') rest.pop_back();
+      digits += rest;
+    }
+    return (negative ? "-" : "") + digits;
   }
   // The rounded total as a number, for messages.
   double rounded() const {
@@ -330,6 +358,16 @@ class ExactSum {
   }
 
  private:
+  // The decimal digits of |v|.
+  static std::string Digits(__int128 v) {
+    unsigned __int128 u = v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+    std::string d;
+    do {
+      d.insert(d.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+      u /= 10;
+    } while (u != 0);
+    return d;
+  }
   static constexpr int kRestDigits = 34;
   static constexpr __int128 kCent = [] {
     __int128 v = 1;
@@ -338,6 +376,81 @@ class ExactSum {
   }();
   __int128 cents_ = 0;
   __int128 rest_ = 0;  // below a cent: |rest_| < kCent, either sign
+};
+
+// Each transaction's balance (debit less credit) as its lines are stored; a
+// transaction is its journal and number, as the analyses group lines. Its
+// lines follow each other in a file: a run that balances is done with, one
+// that does not is kept, since more lines of it may follow further on. Only
+// those are held, so memory does not grow with the file.
+class TransactionBalances {
+ public:
+  static constexpr std::size_t kLinesNamed = 12;
+
+  // One stored line: `signedAmount` as "-12.50" (empty: no amount), `what`
+  // its account, side and amount in words.
+  void add(const std::string& journal, const std::string& nr, std::int64_t lineNo, const std::string& signedAmount,
+           const std::string& what) {
+    if (!open_ || run_.journal != journal || run_.nr != nr) {
+      close();
+      run_ = Run{};
+      run_.journal = journal;
+      run_.nr = nr;
+      run_.firstLine = lineNo;
+      open_ = true;
+    }
+    if (!signedAmount.empty()) run_.sum.add(signedAmount);
+    ++run_.lines;
+    if (run_.named.size() < kLinesNamed) run_.named.push_back(std::to_string(lineNo) + ": " + what);
+  }
+
+  // Names every transaction that, with all its lines, does not balance.
+  void report(xmlimport::ImportNotes& notes, const std::string& file) {
+    close();
+    for (const Run& r : pending_) {
+      if (r.sum.zero()) continue;
+      std::string entry = "Bestand " + file + ", regel " + std::to_string(r.firstLine) + ": dagboek " + r.journal +
+                          ", boeking " + (r.nr.empty() ? std::string("(geen nummer)") : r.nr) + ": " +
+                          r.sum.text() + "; regels: ";
+      for (std::size_t i = 0; i < r.named.size(); ++i) entry += (i ? "; " : "") + r.named[i];
+      if (r.lines > static_cast<std::int64_t>(r.named.size()))
+        entry += "; ... en nog " + std::to_string(r.lines - static_cast<std::int64_t>(r.named.size())) + " regels";
+      notes.unbalanced(std::move(entry));
+    }
+  }
+
+ private:
+  struct Run {
+    std::string journal, nr;
+    std::int64_t firstLine = 0;
+    std::int64_t lines = 0;
+    ExactSum sum;
+    std::vector<std::string> named;
+  };
+
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    std::string key = run_.journal;
+    key += '\x1f';
+    key += run_.nr;
+    if (const auto it = index_.find(key); it != index_.end()) {
+      Run& kept = pending_[it->second];
+      kept.sum.add(run_.sum);
+      kept.lines += run_.lines;
+      for (auto& n : run_.named)
+        if (kept.named.size() < kLinesNamed) kept.named.push_back(std::move(n));
+      return;
+    }
+    if (run_.sum.zero()) return;
+    index_.emplace(std::move(key), pending_.size());
+    pending_.push_back(std::move(run_));
+  }
+
+  Run run_;
+  bool open_ = false;
+  std::vector<Run> pending_;
+  std::unordered_map<std::string, std::size_t> index_;
 };
 
 class FlatReader {
@@ -351,17 +464,21 @@ class FlatReader {
   // False when the line is no header of this format.
   bool header(const FlatLine& l);
   void journalLine(const FlatLine& l, std::int64_t lineNo);
-  // Why the file disagrees with its header (a header cut short, another
-  // number of lines, other totals), as the whole message; empty when it
-  // agrees. `lines` is the number of journal lines read, `lastLineNo` the
+  // Why the file is refused against its header (a header cut short,
+  // another number of lines), as the whole message; empty when it agrees.
+  // The totals refuse nothing. `lines` is the number of journal lines read, `lastLineNo` the
   // number of the last one in the file.
   std::string refusal(std::int64_t lines, std::int64_t lastLineNo) const;
+  // Names the header's totals that differ from the lines' sums, and every
+  // transaction that does not balance as read.
+  void noteTotalsAndBalances();
   void storeMasterData();
   // Decides the order of day and month from every date of the file. A file
   // whose dates read month first only where they read one way has its other
   // dates swapped (this file's rows only).
   void settleDateOrder(std::int64_t linesBefore, std::int64_t headersBefore);
   bool monthFirst() const { return monthFirst_; }
+  void headerClosed(bool closed) { headerClosed_ = closed; }
   // A line whose bytes were read as windows-1252 (the first is named).
   void converted(std::int64_t lineNo) { notes_.windows1252(where(lineNo)); }
   // Names every field of the record that holds NUL characters (read as
@@ -399,8 +516,10 @@ class FlatReader {
   bool addRelationType_;
   // What the header announces, and what the lines add up to.
   std::size_t headerLength_ = 0;
+  bool headerClosed_ = true;
   std::string headerCount_, headerDebit_, headerCredit_;
   ExactSum debitSum_, creditSum_;
+  TransactionBalances balances_;
   RefusedSide refusedDebit_, refusedCredit_;
   bool periods_ = true;
   // Dates that read one way only: day first (counted, the first named) and
@@ -538,15 +657,22 @@ FlatReader::SideAmount FlatReader::amountSide(const FlatLine& l, Field f, std::s
                                               std::int64_t lineNo, RefusedSide& side) {
   SideAmount out;
   out.raw = l.field(f);
-  std::string text = FileAmountText(out.raw);
+  std::string_view body = out.raw;
+  // Dutch software writes a negative amount with its minus after it.
+  const bool minusAfter = body.size() > 1 && body.back() == '-' && body.find_first_of("+-") == body.size() - 1;
+  if (minusAfter) body = TrimView(body.substr(0, body.size() - 1));
+  std::string text = FileAmountText(body);
+  if (minusAfter) text.insert(0, "-");
   if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
   out.reading = ReadAmount(text);
   if (out.refused() && side.count++ == 0) {
     side.line = lineNo;
     side.raw = out.raw;
-    side.reason = std::string(out.reading.reason);
   }
   if (out.reading.kind == AmountReading::Kind::Repaired) notes_.amount(out.reading, where(lineNo), name, out.raw);
+  if (minusAfter && !out.refused())
+    notes_.otherForm(where(lineNo) + ", kolom " + std::to_string(f.start), name, out.raw,
+                     "(minteken achter het bedrag): gelezen als " + out.reading.text);
   return out;
 }
 
@@ -639,8 +765,8 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   const SideAmount credit = amountSide(l, L::kCredit, "creditbedrag", lineNo, refusedCredit_);
   // A field that is no amount beside one that is keeps the line's amount:
   // the other side is stored and the field named. Without any amount the
-  // line is stored without one. The header's totals are checked against
-  // what is stored.
+  // line is stored without one. The header's totals are held against what
+  // is stored.
   const bool stored = (!debit.refused() && !credit.refused()) || (debit.refused() && credit.nonZero()) ||
                       (credit.refused() && debit.nonZero());
   const bool debitTaken = stored && !debit.refused() && !debit.empty();
@@ -654,7 +780,8 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
                        "is geen bedrag (" + std::string(side->reading.reason) + "): als leeg gelezen; het " +
                            otherName + " \"" + std::string(TrimView(other->raw)) + "\" van de regel is opgeslagen");
     else
-      notes_.amount(side->reading, where(lineNo), name, side->raw);
+      notes_.amount(side->reading, where(lineNo) + ", kolom " + std::to_string((side == &debit ? L::kDebit : L::kCredit).start),
+                    name, side->raw);
   }
   // The line's amount is debit less credit, exact in the file's decimals.
   std::string amount = "0";
@@ -673,10 +800,13 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
   } else if (creditTaken) {
     amount = xmlimport::AmountDifference("0", credit.reading.text);
   }
+  const std::string signedAmount = stored ? amount : std::string();
   const bool toCredit = xmlimport::IsNegativeAmount(amount);
   xmlimport::DropMinus(amount);
   r.set(T::amntTp, toCredit ? "C" : "D");
   if (stored) r.set(T::amnt, amount);
+  balances_.add(journal_, std::string(r.get(T::Trnr)), lineNo, signedAmount,
+                account + " " + (toCredit ? "C " : "D ") + (stored ? amount : std::string("(geen bedrag)")));
   r.set(T::amntOriginalSign, "P");
   r.set(T::companyIdent, company_);
   r.set(T::fiscalYear, year_);
@@ -686,7 +816,9 @@ void FlatReader::journalLine(const FlatLine& l, std::int64_t lineNo) {
 std::string FlatReader::refusal(std::int64_t lines, std::int64_t lastLineNo) const {
   const std::string incomplete = " Een onvolledig bestand wordt niet ingelezen.";
   const std::string refused = " Het bestand wordt niet ingelezen.";
-  if (headerLength_ < kHeaderLength)
+  // A header closed by its line end may leave its blank last fields out; one
+  // that stops before its line count, or that the file ends in, is cut off.
+  if (headerLength_ < header::kLineCount.start || (!headerClosed_ && headerLength_ < kHeaderLength))
     return "De kopregel is afgekapt: hij houdt op bij kolom " + std::to_string(headerLength_ + 1) + " en mist " +
            (headerLength_ < header::kLineCount.start ? "het aantal regels en de totalen"
                                                       : "(een deel van) het aantal regels of de totalen") +
@@ -705,16 +837,12 @@ std::string FlatReader::refusal(std::int64_t lines, std::int64_t lastLineNo) con
   if (std::stoll(headerCount_) < lines)
     return found + "meer regels dan de kopregel noemt (de laatste boekingsregel is regel " +
            std::to_string(lastLineNo) + ")." + refused;
-  // The totals as the lines give them (same reading), to the cent.
-  const auto total = [](const std::string& field, bool& ok) {
-    std::string text = FileAmountText(field);
-    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-    const AmountReading a = ReadAmount(text);
-    ok = a.kind == AmountReading::Kind::Number || a.kind == AmountReading::Kind::Empty;
-    ExactSum t;
-    if (a.kind == AmountReading::Kind::Number) t.add(a.text);
-    return t;
-  };
+  return {};
+}
+
+void FlatReader::noteTotalsAndBalances() {
+  // The totals as the lines give them (same reading), to the cent. A blank
+  // total says nothing; one that differs is named, the lines are kept.
   struct Side {
     const char* total;
     const char* amount;
@@ -727,27 +855,31 @@ std::string FlatReader::refusal(std::int64_t lines, std::int64_t lastLineNo) con
                              &debitSum_, &refusedDebit_},
                         Side{"credittotaal", "creditbedrag", &headerCredit_, header::kCreditTotal, line::kCredit,
                              &creditSum_, &refusedCredit_}}) {
-    bool ok = false;
-    const ExactSum announced = total(*s.field, ok);
-    if (!ok)
-      return std::string("Het ") + s.total + " in de kopregel (\"" + *s.field + "\", regel 1, kolom " +
-             std::to_string(s.headerField.start) + ") is geen bedrag." + refused;
-    if (announced.cents() == s.sum->cents()) continue;
-    const std::string announcedText = FormatDutch(announced.rounded(), 2);
+    if (s.field->empty()) continue;
+    std::string text = FileAmountText(*s.field);
+    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+    const AmountReading a = ReadAmount(text);
     const std::string sumText = FormatDutch(s.sum->rounded(), 2);
+    const std::string at = where(1) + ", kolom " + std::to_string(s.headerField.start) + ", " + s.total + " \"" +
+                           *s.field + "\"";
+    std::string entry;
+    if (a.kind != AmountReading::Kind::Number) {
+      entry = at + ": geen bedrag; de " + s.amount + "en van de boekingsregels tellen op tot " + sumText;
+    } else {
+      ExactSum announced;
+      announced.add(a.text);
+      if (announced.cents() == s.sum->cents()) continue;
+      entry = at + ": de " + s.amount + "en van de boekingsregels tellen op tot " + sumText;
+    }
     if (s.refused->count > 0) {
       const RefusedSide& r = *s.refused;
-      std::string more;
-      if (r.count > 1) more = " Aan deze kant zijn nog " + std::to_string(r.count - 1) + " bedragen geen getal.";
-      return "Regel " + std::to_string(r.line) + ", kolom " + std::to_string(s.lineField.start) + ": het " +
-             s.amount + " \"" + r.raw + "\" is geen bedrag (" + r.reason + "). Zonder dit bedrag tellen de " +
-             "boekingsregels op tot " + sumText + ", maar de kopregel noemt een " + s.total + " van " +
-             announcedText + "." + more + refused;
+      entry += " zonder " + xmlimport::CountOf(r.count, std::string(s.amount), std::string(s.amount) + "en") +
+               (r.count == 1 ? " dat geen bedrag is" : " die geen bedrag zijn") + " (het eerste: regel " + std::to_string(r.line) +
+               ", kolom " + std::to_string(s.lineField.start) + ", \"" + r.raw + "\")";
     }
-    return std::string("De kopregel noemt een ") + s.total + " van " + announcedText +
-           ", maar de boekingsregels tellen op tot " + sumText + "." + refused;
+    notes_.named(kTotalsDiffer, std::move(entry));
   }
-  return {};
+  balances_.report(notes_, file_.filename().string());
 }
 
 void FlatReader::storeMasterData() {
@@ -938,6 +1070,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
           return fail();
         }
         reader.nulsInRecord(l, 1);
+        reader.headerClosed(closed);
         lastLineNo = 1;
         lastClosed = closed;
         continue;
@@ -988,6 +1121,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
       xmlimport::ReportUnreadableContent(adfType, refusal, file);
       return fail();
     }
+    reader.noteTotalsAndBalances();
     reader.storeMasterData();
     reader.settleDateOrder(linesBefore, headersBefore);
     tx.commit();

@@ -476,7 +476,12 @@ void XMLxaf3::endContainer(Tag t) {
 // line keeps which sign the file gave.
 void XMLxaf3::endLine() {
   namespace L = Transactieregels;
+  const std::string asRead(DBrecLINE.get(L::amnt));
+  const bool noSide = SideFromSign(DBrecLINE, L::amnt, L::amntTp);
   const bool minus = MinusTurnsSide(DBrecLINE, L::amnt, L::amntTp);
+  if (noSide)
+    file_.run.notes.named(kSideFromSign, where() + ", rekening " + std::string(DBrecLINE.get(L::accID)) + ", amnt \"" +
+                                             asRead + "\": opgeslagen als " + std::string(DBrecLINE.get(L::amntTp)));
   DBrecLINE.set(L::amntOriginalSign, minus ? "N" : "P");
   store(Rec::Line);
   countRow();

@@ -381,7 +381,14 @@ void XMLxaf4::endContainer(Tag t) {
 // Line amounts are stored without sign: a minus turns the side around. The
 // sign the file gave is not kept.
 void XMLxaf4::endLine() {
-  MinusTurnsSide(DBrecLINE, Transactieregels::amnt, Transactieregels::amntTp);
+  namespace L = Transactieregels;
+  const std::string asRead(DBrecLINE.get(L::amnt));
+  const bool noSide = SideFromSign(DBrecLINE, L::amnt, L::amntTp);
+  MinusTurnsSide(DBrecLINE, L::amnt, L::amntTp);
+  if (noSide)
+    file_.run.notes.named(xmlimport::kSideFromSign, where() + ", rekening " + std::string(DBrecLINE.get(L::accID)) +
+                                                        ", amnt \"" + asRead + "\": opgeslagen als " +
+                                                        std::string(DBrecLINE.get(L::amntTp)));
   store(Rec::Line);
   countRow();
   iXMLfase = kTransaction;

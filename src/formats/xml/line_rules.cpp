@@ -77,6 +77,12 @@ bool MinusTurnsSide(Record& line, int amntCol, int amntTpCol) {
   return true;
 }
 
+bool SideFromSign(Record& line, int amntCol, int amntTpCol) {
+  if (!TrimView(line.get(amntTpCol)).empty() || TrimView(line.get(amntCol)).empty()) return false;
+  line.set(amntTpCol, "D");
+  return true;
+}
+
 void SetVatSide(Record& vat, int vatAmntCol, int vatAmntTpCol, bool lineWasNegative, std::string_view finalSide) {
   bool vatNegative = lineWasNegative;  // a zero VAT amount stands on the line's side
   if (vat.isSet(vatAmntCol)) {

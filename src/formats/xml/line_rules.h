@@ -44,6 +44,14 @@ bool MoveSignToSide(Record& line, int amntCol, int amntTpCol);
 // around, that of a zero too. Returns whether there was one.
 bool MinusTurnsSide(Record& line, int amntCol, int amntTpCol);
 
+// A line that gives no side (its amntTp absent or blank) but an amount takes
+// the side from the amount's sign: "D" here, turned to "C" by the minus rule
+// after it. True when it did, so the reader names the line under this heading.
+bool SideFromSign(Record& line, int amntCol, int amntTpCol);
+inline constexpr std::string_view kSideFromSign =
+    "Regels zonder zijde (amntTp) met een bedrag: de zijde is genomen uit het teken van het bedrag, zonder minteken "
+    "debet (D), met minteken credit (C).";
+
 // A VAT amount that stood in the same column as its line's amount: stored
 // without sign, on the line's final side when both have the same sign (or
 // the VAT amount is zero) and on the other side when they differ. `lineWasNegative` is the line's amount

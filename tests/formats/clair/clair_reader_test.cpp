@@ -145,6 +145,8 @@ TEST_F(ClairReader, AmountsAndSides) {
       {"1.234,56", "0,00", "1234.56", "D"}, {"0,00", "1,234.56", "1234.56", "C"},
       {"12345", "", "123.45", "D"},         {"0,125", "0,00", "0.125", "D"},      {"", "", "0.0", "D"},
       {"-10,00", "0,00", "10.0", "C"},      {"0,00", "0,00", "0.0", "D"},
+      // The transaction's balance.
+      {"0,00", "113,575", "113.575", "C"},
   };
   std::vector<std::string> records{kHeader};
   for (const auto& c : cases)
@@ -194,7 +196,7 @@ TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
             (std::vector<std::string>{"~|D", "5.0|D"}));
   EXPECT_TRUE(ErrorModule::bIsError.load());
   const auto text = ErrorModule::ReportText();
-  EXPECT_NE(text.find("regel 2, debetbedrag: \"12,3x\""), std::string::npos) << text;
+  EXPECT_NE(text.find("regel 2, kolom 286, debetbedrag: \"12,3x\""), std::string::npos) << text;
 }
 
 // A side field that is neither a number nor blank beside a side that holds
@@ -220,8 +222,10 @@ TEST_F(ClairReader, ASideThatIsNoAmountKeepsTheOtherSidesAmount) {
       // A NUL is read as a blank: an empty debit.
       {"a NUL", nul, "1000,00", true, {"1000|1210.0|D", "1300|210.0|C", "8000|1000.0|C"},
        "regel 4, kolom 286 (debetbedrag): 1 NUL-teken"},
-      {"the amount itself unreadable, the other side zero", "0,00", "1000,0O", false, {},
-       "Regel 4, kolom 302: het creditbedrag \"1000,0O\" is geen bedrag"},
+      // Stored without an amount, named with its line and column; the
+      // header's credit total then differs from the lines and is named too.
+      {"the amount itself unreadable, the other side zero", "0,00", "1000,0O", true,
+       {"1000|1210.0|D", "1300|210.0|C", "8000|0.0|D"}, "regel 4, kolom 302, creditbedrag: \"1000,0O\" (geen getal)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,7 +320,9 @@ TEST_F(ClairReader, MasterDataComesFromTheFirstLineOfEachKey) {
 TEST_F(ClairReader, ShortLinesAreStoredAndNamedInAWarning) {
   std::vector<std::string> records{kHeader};
   for (int n = 2; n <= 10; ++n) {
-    std::string r = LineRecord({{L::kAccount, "1000"}, {L::kDebit, "1,00"}});
+    // Four debits and four credits: the transaction balances.
+    const bool credit = n == 3 || n == 5 || n == 7 || n == 10;
+    std::string r = LineRecord({{L::kAccount, "1000"}, {credit ? L::kCredit : L::kDebit, "1,00"}});
     if (n == 7) r.resize(clair::kShortLine - 1);
     if (n == 8) r.resize(clair::kShortLine);
     if (n == 9) r.clear();
@@ -459,9 +465,6 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
            "ingelezen.";
   };
   const std::string nul(200, '\0');
-  std::vector<std::string> nan = {kHeader, l2, l3};
-  Announce(nan);
-  nan[1].replace(L::kDebit.start - 1, 5, "NaN  ");
   std::vector<std::string> fewer = {kHeader, l2, l3, l4};
   Announce(fewer);
   fewer.pop_back();
@@ -502,10 +505,6 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
       {"cut inside the currency", whole.substr(0, lastStart + 324), {}, cut(325)},
       {"cut inside the relation", whole.substr(0, lastStart + 400), {}, cut(401)},
       {"cut at the last column", whole.substr(0, lastStart + 495), {}, cut(496)},
-      {"NaN on line 2", joined(nan, false), {},
-       "Regel 2, kolom 286: het debetbedrag \"NaN\" is geen bedrag (geen getal). Zonder dit bedrag tellen de "
-       "boekingsregels op tot 0,00, maar de kopregel noemt een debettotaal van 10,00. Het bestand wordt niet "
-       "ingelezen."},
       {"one line too many", joined(more, false), {},
        "De kopregel noemt 2 boekingsregels, maar het bestand bevat er 3: meer regels dan de kopregel noemt (de "
        "laatste boekingsregel is regel 4). Het bestand wordt niet ingelezen."},
@@ -537,8 +536,9 @@ TEST_F(ClairReader, WholeCutAndPaddedFiles) {
 }
 
 // The header's totals are held against the lines' amounts added as written,
-// each rounded to the cent half away from zero: a binary sum of 0,125 and
-// 0,880 lands just under 1,005 and would round the other way.
+// each rounded to the cent half away from zero, and named where they differ:
+// a binary sum of 0,125 and 0,880 lands just under 1,005 and would round the
+// other way.
 TEST_F(ClairReader, HeaderTotalsAgainstTheExactSumOfTheLines) {
   const auto times = [](const std::string& amount, std::size_t n) { return std::vector<std::string>(n, amount); };
   const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -546,14 +546,15 @@ TEST_F(ClairReader, HeaderTotalsAgainstTheExactSumOfTheLines) {
     return a;
   };
   const auto differ = [](const std::string& side, const std::string& header, const std::string& lines) {
-    return "De kopregel noemt een " + side + " van " + header + ", maar de boekingsregels tellen op tot " + lines +
-           ". Het bestand wordt niet ingelezen.";
+    const bool debit = side == "debettotaal";
+    return std::string("  Bestand in.adf, regel 1, kolom ") + (debit ? "243, " : "259, ") + side + " \"" + header +
+           "\": de " + (debit ? "debetbedragen" : "creditbedragen") + " van de boekingsregels tellen op tot " + lines;
   };
   struct Case {
     std::string name;
     std::vector<std::string> debits, credits;  // one line per amount, debits first
     std::string headerDebit, headerCredit;
-    std::string refusal;  // empty: read
+    std::string named;  // the report's entry; empty: the totals agree
   };
   const std::vector<Case> cases = {
       {"debits to 1,005, header rounded up", {"0,125", "0,880"}, {}, "1,01", "0,00", ""},
@@ -585,7 +586,7 @@ TEST_F(ClairReader, HeaderTotalsAgainstTheExactSumOfTheLines) {
       {"exponent form", {"1.005E0"}, {}, "1,01", "0,00", ""},
       {"header with three decimals", {"1,01"}, {}, "1,005", "0,00", ""},
       {"header with three decimals, lines a cent less", {"1,00"}, {}, "1,005", "0,00",
-       differ("debettotaal", "1,01", "1,00")},
+       differ("debettotaal", "1,005", "1,00")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -598,16 +599,189 @@ TEST_F(ClairReader, HeaderTotalsAgainstTheExactSumOfTheLines) {
                         "\r\n";
     for (const auto& d : c.debits) bytes += LineRecord({{L::kAccount, "1000"}, {L::kDebit, d}}) + "\r\n";
     for (const auto& k : c.credits) bytes += LineRecord({{L::kAccount, "8000"}, {L::kCredit, k}}) + "\r\n";
-    const auto r = ReadFlatFile(database(), write("in.adf", bytes), false);
-    const std::string stored = one("SELECT count(*) FROM Transactieregels");
-    if (c.refusal.empty()) {
-      EXPECT_TRUE(r.ok) << ErrorModule::ReportText();
-      EXPECT_EQ(stored, std::to_string(c.debits.size() + c.credits.size()));
-    } else {
-      EXPECT_FALSE(r.ok);
-      EXPECT_TRUE(reportHas(c.refusal)) << ErrorModule::ReportText();
-      EXPECT_EQ(stored, "0");
+    // Read whatever the totals say.
+    ASSERT_TRUE(ReadFlatFile(database(), write("in.adf", bytes), false).ok) << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), std::to_string(c.debits.size() + c.credits.size()));
+    const std::string text = ErrorModule::ReportText();
+    if (c.named.empty())
+      EXPECT_EQ(text.find("Totalen in de kopregel"), std::string::npos) << text;
+    else
+      EXPECT_TRUE(reportHas(c.named)) << text;
+  }
+}
+
+// Header totals that are blank, left off a closed header or wrong never
+// refuse the file: blank ones say nothing, wrong ones are named with their
+// column, and the lines are stored as the file gives them.
+TEST_F(ClairReader, HeaderTotalsAreNamedNeverARefusal) {
+  const std::string d = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "1000"},
+                                    {L::kDebit, "10,00"}, {L::kCredit, "0,00"}});
+  const std::string c = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "8000"},
+                                    {L::kDebit, "0,00"}, {L::kCredit, "10,00"}});
+  std::string nan = d;
+  nan.replace(L::kDebit.start - 1, 5, "NaN  ");
+  const auto header = [](const std::string& debit, const std::string& credit) {
+    return HeaderRecord({{H::kSoftware, "Boekhouding"},
+                         {H::kCompanyIdent, "ADM1"},
+                         {H::kFiscalYear, "2023"},
+                         {H::kLineCount, "2"},
+                         {H::kDateCreated, "15-01-2024"},
+                         {H::kDebitTotal, debit},
+                         {H::kCreditTotal, credit}});
+  };
+  const auto file = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+  };
+  const std::string trimmed = Trim(header("", ""));  // closed, ends after the creation date
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> stored;  // accID|amnt|amntTp; empty: refused
+    std::vector<std::string> named;   // report rows; none: no warning at all
+  };
+  const std::string heading =
+      "Totalen in de kopregel die niet gelijk zijn aan de som van de boekingsregels: de boekingsregels zijn "
+      "opgeslagen zoals het bestand ze geeft. Aantal: ";
+  const std::vector<std::string> both = {"1000|10.0|D", "8000|10.0|C"};
+  const std::vector<Case> cases = {
+      {"totals that agree", file({header("10,00", "10,00"), d, c}), both, {}},
+      {"blank totals", file({header("", ""), d, c}), both, {}},
+      {"one blank total", file({header("", "10,00"), d, c}), both, {}},
+      {"totals left off a closed header", file({trimmed, d, c}), both, {}},
+      {"a debit total off by a cent", file({header("10,01", "10,00"), d, c}), both,
+       {heading + "1",
+        "  Bestand in.adf, regel 1, kolom 243, debettotaal \"10,01\": de debetbedragen van de boekingsregels tellen "
+        "op tot 10,00"}},
+      {"both totals zero", file({header("0,00", "0,00"), d, c}), both,
+       {heading + "2",
+        "  Bestand in.adf, regel 1, kolom 243, debettotaal \"0,00\": de debetbedragen van de boekingsregels tellen op "
+        "tot 10,00",
+        "  Bestand in.adf, regel 1, kolom 259, credittotaal \"0,00\": de creditbedragen van de boekingsregels tellen "
+        "op tot 10,00"}},
+      {"a total that is no amount", file({header("tien", "10,00"), d, c}), both,
+       {heading + "1",
+        "  Bestand in.adf, regel 1, kolom 243, debettotaal \"tien\": geen bedrag; de debetbedragen van de "
+        "boekingsregels tellen op tot 10,00"}},
+      {"an amount that is no number under a total", file({header("10,00", "10,00"), nan, c}),
+       {"1000|~|D", "8000|10.0|C"},
+       {"  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"NaN\" (geen getal)",
+        "  Bestand in.adf, regel 1, kolom 243, debettotaal \"10,00\": de debetbedragen van de boekingsregels tellen "
+        "op tot 0,00 zonder 1 debetbedrag dat geen bedrag is (het eerste: regel 2, kolom 286, \"NaN\")"}},
+      // A header the file ends in, without its line end, was cut off.
+      {"a header cut off inside its totals", header("10,00", "10,00").substr(0, 250), {},
+       {"De kopregel is afgekapt: hij houdt op bij kolom 251 en mist (een deel van) het aantal regels of de totalen "
+        "(een volledige kopregel telt 274 tekens). Een onvolledig bestand wordt niet ingelezen."}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    SetUp();
+    const auto r = ReadFlatFile(database(), write("in.adf", k.bytes), false);
+    const std::string text = ErrorModule::ReportText();
+    EXPECT_EQ(r.ok, !k.stored.empty()) << text;
+    EXPECT_EQ(rows("SELECT accID, amnt, amntTp FROM Transactieregels ORDER BY rowid"), k.stored);
+    EXPECT_EQ(ErrorModule::bIsError.load(), !k.named.empty()) << text;
+    for (const auto& n : k.named) EXPECT_TRUE(reportHas(n)) << n << "\n" << text;
+  }
+}
+
+// Dutch software writes a negative amount with its minus after it: read as
+// the negative it means, on the other side, and named; one that is still no
+// amount is named with its line and column.
+TEST_F(ClairReader, AMinusAfterTheAmountIsReadAsANegative) {
+  struct Case {
+    std::string debit, credit;
+    std::string stored;  // amnt|amntTp
+    std::string named;   // a report row
+  };
+  const std::vector<Case> cases = {
+      {"0,00", "1000,00-", "1000.0|D",
+       "  Bestand in.adf, regel 2, kolom 302, creditbedrag: \"1000,00-\" (minteken achter het bedrag): gelezen als "
+       "-1000.00"},
+      {"1.234,56-", "0,00", "1234.56|C",
+       "  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"1.234,56-\" (minteken achter het bedrag): gelezen als "
+       "-1234.56"},
+      {"12345-", "", "123.45|C",
+       "  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"12345-\" (minteken achter het bedrag): gelezen als "
+       "-123.45"},
+      {"5,00 -", "0,00", "5.0|C",
+       "  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"5,00 -\" (minteken achter het bedrag): gelezen als "
+       "-5.00"},
+      {"0,00", "10x-", "~", "  Bestand in.adf, regel 2, kolom 302, creditbedrag: \"10x-\" (geen getal)"},
+      {"-5,00-", "0,00", "~", "  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"-5,00-\" (geen getal)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.debit + " / " + c.credit);
+    SetUp();
+    // Blank totals: the header says nothing of the amounts.
+    const std::string bytes =
+        HeaderRecord({{H::kCompanyIdent, "ADM1"}, {H::kFiscalYear, "2023"}, {H::kLineCount, "1"}}) + "\r\n" +
+        LineRecord({{L::kAccount, "1000"}, {L::kDebit, c.debit}, {L::kCredit, c.credit}}) + "\r\n";
+    ASSERT_TRUE(ReadFlatFile(database(), write("in.adf", bytes), false).ok) << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT ifnull(CAST(amnt AS TEXT), '~') || CASE WHEN amnt IS NULL THEN '' ELSE '|' || amntTp END "
+                  "FROM Transactieregels"),
+              c.stored);
+    EXPECT_TRUE(reportHas(c.named)) << ErrorModule::ReportText();
+    // The header is never named for a line's amount.
+    EXPECT_EQ(ErrorModule::ReportText().find("regel 1,"), std::string::npos) << ErrorModule::ReportText();
+  }
+}
+
+// Every transaction (journal and number) whose lines, as stored, do not
+// balance is named once with its difference and lines, wherever in the file
+// its lines stand.
+TEST_F(ClairReader, TransactionsThatDoNotBalanceAreNamed) {
+  const auto line = [](const std::string& journal, const std::string& nr, const std::string& account,
+                       const std::string& debit, const std::string& credit) {
+    return LineRecord({{L::kJournal, journal}, {L::kTransaction, nr}, {L::kAccount, account},
+                       {L::kDebit, debit}, {L::kCredit, credit}});
+  };
+  const std::string heading =
+      "Boekingen die zoals gelezen niet in evenwicht zijn (debet min credit), zo opgeslagen. Aantal: ";
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<std::string> named;  // the entries; none: no warning
+  };
+  const std::vector<Case> cases = {
+      {"balanced", {line("MEM", "1", "1000", "10,00", "0,00"), line("MEM", "1", "8000", "0,00", "10,00")}, {}},
+      {"a cent short",
+       {line("MEM", "1", "1000", "10,00", "0,00"), line("MEM", "1", "8000", "0,00", "9,99")},
+       {"Bestand in.adf, regel 2: dagboek MEM, boeking 1: 0.01; regels: 2: 1000 D 10.00; 3: 8000 C 9.99"}},
+      {"balanced through a line written apart",
+       {line("MEM", "1", "1000", "10,00", "0,00"), line("MEM", "2", "1000", "5,00", "0,00"),
+        line("MEM", "2", "8000", "0,00", "5,00"), line("MEM", "1", "8000", "0,00", "10,00")},
+       {}},
+      {"unbalanced with a line written apart",
+       {line("MEM", "1", "1000", "10,00", "0,00"), line("MEM", "2", "1000", "5,00", "0,00"),
+        line("MEM", "2", "8000", "0,00", "5,00"), line("MEM", "1", "8000", "0,00", "12,50")},
+       {"Bestand in.adf, regel 2: dagboek MEM, boeking 1: -2.50; regels: 2: 1000 D 10.00; 5: 8000 C 12.50"}},
+      {"the same number in two journals",
+       {line("MEM", "1", "1000", "10,00", "0,00"), line("KAS", "1", "8000", "0,00", "10,00")},
+       {"Bestand in.adf, regel 2: dagboek MEM, boeking 1: 10.00; regels: 2: 1000 D 10.00",
+        "Bestand in.adf, regel 3: dagboek KAS, boeking 1: -10.00; regels: 3: 8000 C 10.00"}},
+      {"a line without an amount, exact decimals",
+       {line("MEM", "1", "1000", "0,125", "0,00"), line("MEM", "1", "8000", "0,00", "1O,00")},
+       {"Bestand in.adf, regel 2: dagboek MEM, boeking 1: 0.125; regels: 2: 1000 D 0.125; 3: 8000 D (geen bedrag)"}},
+      {"no number",
+       {line("", "", "1000", "1,00", "0,00"), line("", "", "8000", "0,00", "1,00"), line("", "", "1300", "2,00", "")},
+       {"Bestand in.adf, regel 2: dagboek UNKNOWN, boeking (geen nummer): 2.00; regels: 2: 1000 D 1.00; 3: 8000 C "
+        "1.00; 4: 1300 D 2.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<std::string> records{kHeader};
+    records.insert(records.end(), c.lines.begin(), c.lines.end());
+    ASSERT_TRUE(read(records)) << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT count(*) FROM Transactieregels"), std::to_string(c.lines.size()));
+    if (c.named.empty()) {
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+      continue;
     }
+    EXPECT_TRUE(reportHas(heading + std::to_string(c.named.size()))) << ErrorModule::ReportText();
+    for (const auto& n : c.named) EXPECT_TRUE(reportHas("  " + n)) << n << "\n" << ErrorModule::ReportText();
   }
 }
 
@@ -678,7 +852,7 @@ TEST_F(ClairReader, NulInsideARecordIsNamedWithLineAndColumn) {
                                         {L::kTransaction, "7"},
                                         {L::kAccount, "10000"},
                                         {L::kDescription, "Factuur"},
-                                        {L::kDebit, "1,00"}});
+                                        {L::kDebit, "0,00"}});
   // jrnID, Trnr, accID, desc, amnt, amntTp of the stored line.
   const char* query = "SELECT jrnID, Trnr, accID, desc, amnt, amntTp FROM Transactieregels ORDER BY rowid";
   struct Case {
@@ -693,19 +867,19 @@ TEST_F(ClairReader, NulInsideARecordIsNamedWithLineAndColumn) {
   const std::vector<Case> cases = {
       {"five NULs fill the account field",
        {kHeader, withNuls(plain, 101, 5)},
-       {"MEM|7||Factuur|1.0|D"},
+       {"MEM|7||Factuur|0.0|D"},
        {""},
        {"Bestand in.adf, regel 2, kolom 101-105 (rekeningnummer): 5 NUL-tekens, gelezen als spatie; het veld is "
         "opgeslagen als \"\""}},
       {"one NUL inside a description",
        {kHeader, withNuls(plain, 259, 1)},
-       {"MEM|7|10000|Fac uur|1.0|D"},
+       {"MEM|7|10000|Fac uur|0.0|D"},
        {"10000"},
        {"Bestand in.adf, regel 2, kolom 259 (omschrijving): 1 NUL-teken, gelezen als spatie; het veld is opgeslagen "
         "als \"Fac uur\""}},
       {"two fields on one line and a NUL in the header",
        {withNuls(kHeader, 113, 2), withNuls(withNuls(plain, 56, 1), 103, 3)},
-       {"MEM||10|Factuur|1.0|D"},
+       {"MEM||10|Factuur|0.0|D"},
        {"10"},
        {"Bestand in.adf, regel 1, kolom 113-114 (bedrijfsnaam): 2 NUL-tekens, gelezen als spatie; het veld is "
         "opgeslagen als \"rma\"",
@@ -715,7 +889,7 @@ TEST_F(ClairReader, NulInsideARecordIsNamedWithLineAndColumn) {
         "opgeslagen als \"10\""}},
       {"NUL padding after the record is no part of it",
        {kHeader + std::string(236, '\0'), plain + std::string(14, '\0'), withNuls(plain, 400, 97)},
-       {"MEM|7|10000|Factuur|1.0|D", "MEM|7|10000|Factuur|1.0|D"},
+       {"MEM|7|10000|Factuur|0.0|D", "MEM|7|10000|Factuur|0.0|D"},
        {"10000"},
        {}},
   };

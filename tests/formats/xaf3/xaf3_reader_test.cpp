@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "formats/xml/line_rules.h"
+
 #include "formats/xml/import_fixture.h"
 
 namespace sorvex::test {
@@ -182,6 +184,44 @@ TEST_F(Xaf3ReaderTest, LineAmountsAreStoredWithoutSign) {
   ASSERT_EQ(got.size(), std::size(cases));
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << "case " << i;
   EXPECT_EQ(one("SELECT amnt, amntTp FROM Transacties"), "-50.0|C");
+}
+
+// A line without a side (no amntTp, or a blank one) takes it from its
+// amount's sign, a minus the credit side, and every such line is named: no
+// line is stored without a side and without a word.
+TEST_F(Xaf3ReaderTest, ALineWithoutASideTakesItFromTheSignAndIsNamed) {
+  struct Case {
+    const char* amnt;    // nullptr: no amnt element
+    const char* amntTp;  // nullptr: no amntTp element
+    const char* stored;  // amnt|amntTp|amntOriginalSign
+    bool named;
+  };
+  const Case cases[] = {
+      {"100.00", nullptr, "100.0|D|P", true}, {"-100.00", nullptr, "100.0|C|N", true},
+      {"25.50", "", "25.5|D|P", true},        {"-25.50", " ", "25.5|C|N", true},
+      {"0.00", nullptr, "0.0|D|P", true},     {"100.00", "C", "100.0|C|P", false},
+      {nullptr, nullptr, "~|~|P", false},
+  };
+  std::string lines;
+  for (const auto& c : cases) {
+    lines += "<trLine><accID>1000</accID>";
+    if (c.amnt) lines += std::string("<amnt>") + c.amnt + "</amnt>";
+    if (c.amntTp) lines += std::string("<amntTp>") + c.amntTp + "</amntTp>";
+    lines += "</trLine>";
+  }
+  import(Xaf32(Journal("M", "<transaction><nr>1</nr>" + lines + "</transaction>")));
+  const auto got = rows("SELECT amnt, amntTp, amntOriginalSign FROM Transactieregels ORDER BY rowid");
+  ASSERT_EQ(got.size(), std::size(cases));
+  std::size_t named = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], cases[i].stored) << "case " << i;
+    named += cases[i].named;
+  }
+  const std::string text = ErrorModule::ReportText();
+  EXPECT_NE(text.find(std::string(xmlimport::kSideFromSign) + " Aantal: " + std::to_string(named)), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(", rekening 1000, amnt \"-100.00\": opgeslagen als C"), std::string::npos) << text;
+  EXPECT_NE(text.find(", rekening 1000, amnt \"100.00\": opgeslagen als D"), std::string::npos) << text;
 }
 
 // A code is trimmed as every id is: a side with blanks or line breaks

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "formats/xml/line_rules.h"
+
 #include <regex>
 
 #include "formats/xaf4/xaf4_fixture.h"
@@ -366,6 +368,23 @@ TEST_F(Xaf4ReaderTest, LineAmountsAreStoredWithoutSign) {
   const auto got = rows("SELECT amnt, amntTp, amntOriginalSign FROM Transactieregels ORDER BY rowid");
   ASSERT_EQ(got.size(), std::size(cases));
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << "case " << i;
+}
+
+// As in XAF 3: a line without a side takes it from its amount's sign and is
+// named.
+TEST_F(Xaf4ReaderTest, ALineWithoutASideTakesItFromTheSignAndIsNamed) {
+  import4(Xaf40(Journal4("M",
+                         "<transaction><nr>1</nr>"
+                         "<trLine><accID>1000</accID><amnt>100.00</amnt></trLine>"
+                         "<trLine><accID>8000</accID><amnt>-100.00</amnt><amntTp> </amntTp></trLine>"
+                         "<trLine><accID>1300</accID><amnt>5.00</amnt><amntTp>C</amntTp></trLine>"
+                         "</transaction>")));
+  EXPECT_THAT(rows("SELECT accID, amnt, amntTp FROM Transactieregels ORDER BY rowid"),
+              ElementsAre("1000|100.0|D", "8000|100.0|C", "1300|5.0|C"));
+  const std::string text = ErrorModule::ReportText();
+  EXPECT_NE(text.find(std::string(xmlimport::kSideFromSign) + " Aantal: 2"), std::string::npos) << text;
+  EXPECT_NE(text.find(", rekening 1000, amnt \"100.00\": opgeslagen als D"), std::string::npos) << text;
+  EXPECT_NE(text.find(", rekening 8000, amnt \"-100.00\": opgeslagen als C"), std::string::npos) << text;
 }
 
 TEST_F(Xaf4ReaderTest, LinesCarryOnlyTheirOwnTransactionsValues) {

@@ -75,7 +75,7 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
        {"amnt: \"1.5E2\" gelezen als 150 (exponent)"}},
       {"too many digits", Xaf32(Line("<amnt>12345678901234567.89</amnt>")), false,
        "SELECT amnt FROM Transactieregels", {"~"}, {"meer cijfers dan een bedrag kan bewaren"}},
-      {"blanks around a number are no fault", Xaf32(kLedger + Line("<amnt> 100.10 </amnt><qntity>+2</qntity>")), false,
+      {"blanks around a number are no fault", Xaf32(kLedger + Line("<amnt> 100.10 </amnt><amntTp>D</amntTp><qntity>+2</qntity>")), false,
        "SELECT amnt, qntity FROM Transactieregels", {"100.1|2.0"}, {}, false},
       {"empty amount stays empty", Xaf32(kLedger + Line("<amnt></amnt>")), false,
        "SELECT amnt, typeof(amnt) FROM Transactieregels", {"~|null"}, {}, false},

@@ -189,8 +189,8 @@ TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
     namespace H = clair::header;
     namespace L = clair::line;
     return HeaderRecord({{H::kSoftware, "Boekhouding"}, {H::kFiscalYear, "2018"}, {H::kLineCount, "1"},
-                         {H::kDateCreated, d}, {H::kDebitTotal, "1,00"}, {H::kCreditTotal, "0,00"}}) +
-           "\r\n" + LineRecord({{L::kDate, d}, {L::kEffDate, d}, {L::kAccount, "1000"}, {L::kDebit, "1,00"}}) +
+                         {H::kDateCreated, d}, {H::kDebitTotal, "0,00"}, {H::kCreditTotal, "0,00"}}) +
+           "\r\n" + LineRecord({{L::kDate, d}, {L::kEffDate, d}, {L::kAccount, "1000"}, {L::kDebit, "0,00"}}) +
            "\r\n";
   };
   const std::string header = "SELECT 'A', quote(startDate), quote(dateCreated) FROM Algemeen";
