@@ -100,12 +100,17 @@ TEST_F(PayrollFileAnalyses, NumberedOverviews) {
        {"P001|Jansen|2025-01-01||JA|AB-123-C|1|35000.0|22.0|641.67|0.0||NL",
         "P001|Jansen|||JA|ZZ-999-Z||20000.0|||||"}},
   };
+  // Every row ends in its administration: the employer's payroll tax
+  // number and the payroll year.
   for (const Case& k : cases) {
     const std::string name = std::to_string(k.number) + "/" + k.component + "/" + k.employee + "/" + k.period;
     const Dataset ds = analyse(k.component, k.employee, k.period).DSanalyseXAS(k.number);
-    if (!k.heads.empty()) EXPECT_THAT(ds.sHead, ElementsAreArray(k.heads)) << name;
-    EXPECT_EQ(Letters(ds), k.letters) << name;
-    EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(k.lines))) << name;
+    std::vector<std::string> heads = k.heads, lines;
+    if (!heads.empty()) heads.insert(heads.end(), {"companyIdent", "fiscalYear"});
+    for (const auto& line : k.lines) lines.push_back(line + "|001234567L01|2025");
+    if (!k.heads.empty()) EXPECT_THAT(ds.sHead, ElementsAreArray(heads)) << name;
+    EXPECT_EQ(Letters(ds), k.letters + "CC") << name;
+    EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(lines))) << name;
   }
 }
 
@@ -143,7 +148,7 @@ TEST_F(PayrollFileAnalyses, EmployerCardAndPremiumBurden) {
            {"PrlnAofAnwLg", "0.0"}, {"PrlnAofAnwHg", "9000.5"}, {"PrlnAofAnwUit", "0.0"},
            {"PrlnWhkAnw", "9000.5"}, {"PrlnAwfAnwLg", "9000.5"}, {"PrlnAwfAnwHg", "0.0"},
            {"PrlnAwfAnwHz", "0.0"}, {"PrlnAwfAnwUit", "0.0"}})
-    expected.push_back(element + "|" + sXASinfo(element, "**") + "|" + sum);
+    expected.push_back(element + "|" + sXASinfo(element, "**") + "|" + sum + "|001234567L01|2025");
   EXPECT_THAT(Sorted(Lines(premiums)), ElementsAreArray(Sorted(expected)));
 }
 
