@@ -155,7 +155,7 @@ TEST_F(PayrollFileAnalyses, EmployerCardAndPremiumBurden) {
 TEST_F(PayrollFileAnalyses, DetailsMatrixWageRows) {
   const Dataset ds = analyse().DSxasDetails();
   EXPECT_THAT(ds.sHead, ElementsAre("Persnr", "SignNm", "Gebdat", "inkVnr", "BrpOms", "Soort", "Element", "Uitleg",
-                                    "Corr in Periode", "1", "2", "3", "Totaal"));
+                                    "Corr in Periode", "1", "2", "3", "Totaal", "companyIdent", "fiscalYear"));
   std::vector<std::string> wages;
   for (const auto& line : Lines(ds))
     if (line.find("|LNCP|") != std::string::npos) wages.push_back(line);
@@ -164,14 +164,14 @@ TEST_F(PayrollFileAnalyses, DetailsMatrixWageRows) {
   // After the wages paid in their own period, the correction paid in
   // period 2 stands in the column of period 1.
   EXPECT_THAT(wages, ElementsAreArray(std::vector<std::string>{
-                         kok + "L001|Salaris||R3000.0|R3000.0||R6000",
-                         kok + "L002|Reiskosten||R120.5|||R120.5",
-                         kok + "L052|Nettoloon||R2100.0|||R2100",
-                         kok + "L001|Salaris|2|R-50.0|||R-50",
-                         second + "L001|Salaris||||R1000.0|R1000",
-                         second + "L052|Nettoloon||||R700.0|R700",
-                         other + "L001|Salaris||R2000.5|||R2000.5",
-                         other + "L052|Nettoloon||R1500.25|||R1500.25",
+                         kok + "L001|Salaris||R3000.0|R3000.0||R6000|001234567L01|2025",
+                         kok + "L002|Reiskosten||R120.5|||R120.5|001234567L01|2025",
+                         kok + "L052|Nettoloon||R2100.0|||R2100|001234567L01|2025",
+                         kok + "L001|Salaris|2|R-50.0|||R-50|001234567L01|2025",
+                         second + "L001|Salaris||||R1000.0|R1000|001234567L01|2025",
+                         second + "L052|Nettoloon||||R700.0|R700|001234567L01|2025",
+                         other + "L001|Salaris||R2000.5|||R2000.5|001234567L01|2025",
+                         other + "L052|Nettoloon||R1500.25|||R1500.25|001234567L01|2025",
                      }));
   EXPECT_THAT(ErrorModule::ReportText(), Not(HasSubstr("123456782")));
 }
