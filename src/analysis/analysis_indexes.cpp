@@ -86,8 +86,10 @@ constexpr IndexDef kIndexes[] = {
     {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
     {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
     // The premium burden: only the premium elements, in the order of their
-    // names; partial on the premium burden's own condition, written alike.
-    {"VariabelDetailElement", "ix_analysis_pay_premiums", "Element, Waarde", "Element LIKE 'Pr%'"},
+    // names and per administration; partial on the premium burden's own
+    // condition, written alike.
+    {"VariabelDetailElement", "ix_analysis_pay_premiums_per_administration", "Element, administratie, Waarde",
+     "Element LIKE 'Pr%'"},
     {"wknrGrondslagPremieloon", "ix_analysis_pay_base_relation", "Persnr, inkVnr, administratie"},
 
     // Point of sale: the lines of one transaction, cashier, register,
@@ -106,7 +108,7 @@ constexpr IndexDef kIndexes[] = {
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score"};
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums"};
 
 // The sums in the order of the account index, so the analyses group them
 // without a sort; the same expressions as the analyses over the lines.

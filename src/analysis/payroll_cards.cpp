@@ -111,10 +111,10 @@ Dataset ADFanalyse::DSxasPremies() {
   ds.AddHead("fiscalYear", kTypeCode);
   try {
     auto st = c.prepare(
-        "SELECT v.Element, SUM(v.Waarde) AS Saldo, adm.companyIdent, adm.fiscalYear FROM VariabelDetailElement v "
-        "LEFT JOIN " + PayrollAdministrations() + " adm ON adm.administratie IS v.administratie "
-        "WHERE v.Element LIKE 'Pr%' GROUP BY v.Element, v.administratie "
-        "ORDER BY v.Element, adm.companyIdent, adm.fiscalYear, v.administratie");
+        "SELECT p.Element, p.Saldo, adm.companyIdent, adm.fiscalYear FROM (SELECT Element, administratie, "
+        "SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' GROUP BY Element, administratie) p "
+        "LEFT JOIN " + PayrollAdministrations() + " adm ON adm.administratie IS p.administratie "
+        "ORDER BY p.Element, adm.companyIdent, adm.fiscalYear, p.administratie");
     for (std::int64_t row = 1; st.step(); ++row) {
       const std::string element = st.getText(0);
       ds.AddCell(element, row, 1);
