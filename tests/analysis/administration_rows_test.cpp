@@ -403,5 +403,64 @@ TEST_F(AdministrationRows, PointOfSaleTurnoverIsCreditAndEachShopKeepsItsOwnRows
             "Ingelezen: Bakkerij Oost (K1)  2025; Bakkerij West (K2)  2025");
 }
 
+// Two employers' trip files built from the published example, with the
+// same driver, vehicle and trip codes: each row of the drivers, vehicles
+// and trips is one employer's, with its own distance.
+TEST_F(AdministrationRows, TripsOfTwoEmployersWithTheSameCodesStayApart) {
+  const fs::path sample = fs::path(SORVEX_TESTDATA_DIR) / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no " << sample;
+  struct Employer {
+    std::string registration, year, distance;
+  };
+  const std::vector<Employer> employers = {{"12345678", "2024", "12"}, {"87654321", "2025", "40"}};
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Employer& e : employers) {
+    std::string text = ReadFile(sample);
+    const auto swap = [&text](const std::string& from, const std::string& to) {
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    swap("<registrationNr>Stringaaaaaa<", "<registrationNr>" + e.registration + "<");
+    swap("2001-12-17T09:30:47-05:00", e.year + "-03-01T09:30:00+01:00");
+    swap("<tripDistance>-0.00<", "<tripDistance>" + e.distance + ".00<");
+    swap("<businessDistance>-0.00<", "<businessDistance>" + e.distance + ".00<");
+    files.emplace_back("rit_" + e.registration + ".xml", text);
+  }
+  Read(files);
+  std::map<std::string, std::vector<std::string>> expected;
+  for (const Employer& e : employers) {
+    const std::string adm = "|" + e.registration + "|" + e.year, km = e.distance;
+    // Driver and vehicle: their one trip, its distance all business (the
+    // distances are whole numbers, as the overviews show them).
+    expected["1"].push_back("String|1|" + km + "|0|" + km + "|0|0" + adm);
+    expected["2"].push_back("String|1|" + km + "|0|" + km + "|0|0" + adm);
+    expected["3"].push_back("String|" + km + adm);
+  }
+  for (const auto& [number, rows] : expected) {
+    const Table t = Probe("DSanalyseXAR " + number);
+    std::vector<std::string> got;
+    for (const auto& row : t.rows) {
+      std::vector<std::string> cells;
+      std::size_t from = 0;
+      for (std::size_t at; (at = row.find('|', from)) != std::string::npos; from = at + 1)
+        cells.push_back(row.substr(from, at - from));
+      cells.push_back(row.substr(from));
+      ASSERT_GE(cells.size(), 8u) << row;
+      const std::size_t n = cells.size();
+      // The key, the totals (trips: the distance) and the administration.
+      std::string line = cells[0];
+      if (number == "3") {
+        line += "|" + cells[9];
+      } else {
+        for (std::size_t c = n - 8; c < n - 2; ++c) line += "|" + cells[c];
+      }
+      got.push_back(line + "|" + cells[n - 2] + "|" + cells[n - 1]);
+    }
+    EXPECT_EQ(Sorted(got), Sorted(rows)) << number;
+  }
+  EXPECT_EQ(app::ReadCurrentFile(working).fileLine.value_or(""),
+            "Ingelezen: String (12345678)  2024-03-01T09:30:00+01:00; String (87654321)  2025-03-01T09:30:00+01:00");
+}
+
 }  // namespace
 }  // namespace sorvex::test
