@@ -259,6 +259,13 @@ TEST_F(PayrollAdministrations, AChangeOfWhatTheStoredResultsShowGivesTheFreshRes
       {"an amount", "UPDATE wknrLooncomponent SET Bdr = Bdr + 1 WHERE rowid = 1"},
       {"a wage line removed", "DELETE FROM wknrLooncomponent WHERE rowid = 2"},
       {"an employee removed", "DELETE FROM werknemer WHERE rowid = 1"},
+      // Who the administration is, as every row shows it.
+      {"the employer's payroll tax number", "UPDATE Inhoudingsplichtige SET Lhnr = 'X' || Lhnr"},
+      {"the payroll year", "UPDATE Algemeen SET Bljr = '1999'"},
+      // Stored by an earlier version, without the administration's columns.
+      {"a summary of before",
+       "DROP TABLE svx_pay_components; CREATE TABLE svx_pay_components AS SELECT IdLncmp, OmsLncmp, 1 AS "
+       "LinesCount, 0 AS Saldo, WzBlCd, BrutoNetto, LncmpTypeCd FROM looncomponent"},
       // A database of an earlier version: its triggers watched too little.
       {"only the triggers of before",
        "DROP TRIGGER svx_pay_read_werknemer_update; "

@@ -272,6 +272,31 @@ TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
   EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
   EXPECT_EQ(Lines(a.DSanalyseXAA(20)),
             (std::vector<std::string>{"09|2|51.0|K1|2025", "10|2|-14.0|K1|2025", "11|1|-5.0|K1|2025"}));
+
+  // Sums an earlier version stored (sales taken off, its marker without the
+  // rule's name, the hours of all administrations together) are not used:
+  // the overviews read the lines, and the next build stores them anew.
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    analysis::CreateAnalysisIndexes(c);
+    ASSERT_TRUE(analysis::PointOfSaleSumsCurrent(c));
+    c.exec("UPDATE svx_pos_sums SET ex = -ex, items = -items WHERE kind <> 'M'");
+    c.exec("UPDATE svx_pos_sums SET key = NULL WHERE kind = 'M'");
+    EXPECT_FALSE(analysis::PointOfSaleSumsCurrent(c));
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    c.exec("DROP TABLE svx_pos_hours; CREATE TABLE svx_pos_hours AS SELECT '09' AS uur, 1 AS aantalTransacties, "
+           "-55.0 AS omzetExclBTW");
+    c.exec("UPDATE svx_pos_sums SET key = 'credit-sales' WHERE kind = 'M'");
+    EXPECT_FALSE(analysis::PointOfSaleSumsCurrent(c));
+    analysis::CreateAnalysisIndexes(c);
+    EXPECT_TRUE(analysis::PointOfSaleSumsCurrent(c));
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  EXPECT_EQ(Lines(a.DSanalyseXAA(20)),
+            (std::vector<std::string>{"09|2|51.0|K1|2025", "10|2|-14.0|K1|2025", "11|1|-5.0|K1|2025"}));
 }
 
 }  // namespace
