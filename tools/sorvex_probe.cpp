@@ -129,6 +129,7 @@ bool SetInput(ADFanalyse& a, const std::string& name, const std::string& value) 
       {"custSupID", &ADFanalyse::custSupID},   {"dayofweek", &ADFanalyse::dayofweek},
       {"period", &ADFanalyse::period},         {"jrnID", &ADFanalyse::jrnID},
       {"FiscalYear", &ADFanalyse::FiscalYear}, {"bankAccNr", &ADFanalyse::bankAccNr},
+      {"CompanyIdent", &ADFanalyse::CompanyIdent},
       {"XASlooncomp", &ADFanalyse::XASlooncomp}, {"XASwknrNR", &ADFanalyse::XASwknrNR},
       {"rgsCode", &ADFanalyse::rgsCode},       {"Zoekterm", &ADFanalyse::Zoekterm},
       {"uur", &ADFanalyse::uur},               {"empID", &ADFanalyse::empID},

@@ -36,6 +36,10 @@ class ADFanalyse {
   std::string period;
   std::string jrnID;
   std::string FiscalYear;
+  // With FiscalYear: the administration of a payroll or point-of-sale row
+  // (its company and year columns) whose lines a drill-down opens; neither
+  // set means every administration.
+  std::string CompanyIdent;
   std::string bankAccNr;
   std::string XASlooncomp;
   std::string XASwknrNR;

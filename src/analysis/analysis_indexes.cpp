@@ -86,8 +86,10 @@ constexpr IndexDef kIndexes[] = {
     {"loontijdvak", "ix_analysis_pay_period", "Persnr, inkVnr, administratie, Prdnr"},
     {"VariabelDetailElement", "ix_analysis_pay_detail_relation", "Persnr, inkVnr, administratie"},
     // The premium burden: only the premium elements, in the order of their
-    // names; partial on the premium burden's own condition, written alike.
-    {"VariabelDetailElement", "ix_analysis_pay_premiums", "Element, Waarde", "Element LIKE 'Pr%'"},
+    // names and per administration; partial on the premium burden's own
+    // condition, written alike.
+    {"VariabelDetailElement", "ix_analysis_pay_premiums_per_administration", "Element, administratie, Waarde",
+     "Element LIKE 'Pr%'"},
     {"wknrGrondslagPremieloon", "ix_analysis_pay_base_relation", "Persnr, inkVnr, administratie"},
 
     // Point of sale: the lines of one transaction, cashier, register,
@@ -106,7 +108,7 @@ constexpr IndexDef kIndexes[] = {
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score"};
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums"};
 
 // The sums in the order of the account index, so the analyses group them
 // without a sort; the same expressions as the analyses over the lines.
@@ -224,13 +226,17 @@ void BuildRelationSums(db::Connection& c) {
 }
 
 // The point-of-sale totals per key and per hour, with a marker row (kind M)
-// that tells a built table from one a change of the lines has emptied.
+// that tells a built table from one a change of the lines has emptied. Its
+// key names the rule the sums were made by: sums of an earlier version (sales
+// taken as debit lines, hours of all administrations together) are built anew.
+constexpr const char* kPosSumsMark = "credit-sales";
+
 void BuildPointOfSaleSums(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_pos_sums");
   c.exec("DROP TABLE IF EXISTS svx_pos_hours");
   c.exec("CREATE TABLE svx_pos_sums AS " + PointOfSaleSums());
-  c.exec("INSERT INTO svx_pos_sums (kind) VALUES ('M')");
+  c.exec(std::string("INSERT INTO svx_pos_sums (kind, key) VALUES ('M', '") + kPosSumsMark + "')");
   c.exec("CREATE INDEX svx_pos_sums_key ON svx_pos_sums (kind, key, administratie, companyIdent, fiscalYear, place)");
   c.exec("CREATE TABLE svx_pos_hours AS " + PointOfSaleHours());
   EmptyOnChange(c, "svx_pos_sums", "Kassatransactieregels", "svx_pos_sums", "");
@@ -246,6 +252,9 @@ constexpr std::pair<const char*, const char*> kPayrollComponentSources[] = {
     {"looncomponent", "IdLncmp, LncmpCd, OmsLncmp, WzBlCd, BrutoNetto, LncmpTypeCd, administratie"},
     {"loontijdvak", "Persnr, Prdnr, inkVnr, administratie"},
     {"werknemer", "Persnr, SignNm, Voorl, administratie"},
+    // Who each administration is, as its rows show it.
+    {"Inhoudingsplichtige", "Lhnr, Nm, TwDlNm, administratie"},
+    {"Algemeen", "Bljr, administratie"},
 };
 
 // Triggers of earlier versions watched too few columns: a database that has
@@ -417,6 +426,9 @@ bool PayrollComponentsCurrent(db::Connection& c) {
   try {
     for (const char* t : {"svx_pay_components", "svx_pay_built", "svx_pay_sheet", "svx_pay_sheet_codes"})
       if (!c.tableExists(t)) return false;
+    // Stored by an earlier version, without the administration's columns.
+    for (const char* t : {"svx_pay_components", "svx_pay_sheet"})
+      if (!c.columnExists(t, "fiscalYear")) return false;
     for (const auto& source : kPayrollComponentSources)
       if (!TriggersPresent(c, source.first, (kPayrollTriggerPrefix + std::string(source.first)).c_str())) return false;
     return c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pay_built)") != 0;
@@ -429,9 +441,10 @@ bool PointOfSaleSumsCurrent(db::Connection& c) {
   try {
     // Sums stored before they were kept per register location are built anew.
     return c.tableExists("svx_pos_sums") && c.columnExists("svx_pos_sums", "place") && c.tableExists("svx_pos_hours") &&
+           c.columnExists("svx_pos_hours", "administratie") &&
            TriggersPresent(c, "Kassatransactieregels", "svx_pos_sums") &&
            TriggersPresent(c, "Kassatransactieregels", "svx_pos_hours") &&
-           c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pos_sums WHERE kind = 'M')") != 0;
+           c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_pos_sums WHERE kind = 'M' AND key = ?)", kPosSumsMark) != 0;
   } catch (const db::Error&) {
     return false;
   }

@@ -2,12 +2,14 @@
 // person, addresses, identity documents, income relations and company cars)
 // as label, value and explanation rows.
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 #include <string>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/numbered_analyses.h"
 #include "analysis/analysis_runner.h"
 #include "core/payroll_explanations.h"
 #include "core/text.h"
@@ -135,6 +137,12 @@ class Card {
   explicit Card(Dataset& ds) : ds_(ds) {}
   // A blank row: shown only once a later row is written.
   void Skip() { ++row_; }
+  void Line(const std::string& label, const std::string& value) {
+    ds_.AddCell(label, row_, 1);
+    ds_.AddCell(value, row_, 2);
+    ds_.AddCell("", row_, 3);
+    ++row_;
+  }
   // One row per field of the current result row that holds a value.
   void Write(const sorvex::db::Statement& st, std::span<const Field> fields, const std::string& suffix = {}) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -182,12 +190,37 @@ Dataset ADFanalyse::DSxasWerknemer(const std::string& employee) {
   } catch (const sorvex::db::Error&) {
     return ds;
   }
+  // Who each administration is; a card opened from a row of one shows that
+  // one only.
+  std::map<std::optional<std::int64_t>, std::pair<std::string, std::string>> names;
+  if (administrations.front().kept) {
+    try {
+      auto st = c.prepare("SELECT administratie, IFNULL(companyIdent, ''), IFNULL(fiscalYear, '') FROM " +
+                          sorvex::analysis::PayrollAdministrations() + " adm");
+      while (st.step())
+        names[st.isNull(0) ? std::nullopt : std::optional<std::int64_t>(st.getInt(0))] = {st.getText(1),
+                                                                                           st.getText(2)};
+    } catch (const sorvex::db::Error&) {
+      names.clear();  // no header tables to name them by
+    }
+    if (!names.empty() && (!CompanyIdent.empty() || !FiscalYear.empty())) {
+      std::erase_if(administrations, [&](const Administration& a) {
+        const auto at = names.find(a.number);
+        return at == names.end() || at->second != std::make_pair(CompanyIdent, FiscalYear);
+      });
+      if (administrations.empty()) return ds;
+    }
+  }
   Card card(ds);
   // One number in several administrations: each one's rows, an empty row
-  // between them.
+  // between them, each named when more than one is loaded.
   for (std::size_t n = 0; n < administrations.size(); ++n) {
     const Administration& a = administrations[n];
     if (n > 0) card.Skip();
+    if (names.size() > 1 && names.count(a.number)) {
+      const auto& [company, year] = names.at(a.number);
+      card.Line("Administratie", company + (company.empty() || year.empty() ? "" : " ") + year);
+    }
     auto person = Select(c, kPerson, "werknemer", employee, a);
     // Several rows under one number: the first one is the person.
     if (person.step()) card.Write(person, kPerson);

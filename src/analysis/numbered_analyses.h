@@ -95,6 +95,10 @@ std::string PointOfSaleHours();
 // The wage-component summary as payroll analysis 4 gives it, in its order;
 // stored as svx_pay_components.
 std::string PayrollComponentSummary();
+// One row per payroll administration: administratie, companyIdent (the
+// employer's payroll tax number, else its name) and fiscalYear (its payroll
+// year), as a table expression to join on administratie.
+std::string PayrollAdministrations();
 // Stores the payroll sheet (analysis 1) as it is, in its order, as
 // svx_pay_sheet, and its wage-component codes in the order of its columns as
 // svx_pay_sheet_codes (code).

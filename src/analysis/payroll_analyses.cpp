@@ -1,7 +1,8 @@
-// The numbered payroll overviews. Every row carries the administration it
-// was read into, and every join stays within it: a second file loaded beside
-// the first (a part of the same set, another employer or year) adds its own
-// figures and never meets the other's employees, components or periods.
+// The numbered payroll overviews. Every row belongs to one administration and
+// says which (the employer's payroll tax number, else its name, and the
+// payroll year), and every join and group stays within it: two employers
+// that number their staff alike, or two years of one employer, give two rows
+// for 1001 or for period 1, never one row of both.
 #include <string>
 
 #include "analysis/adf_analyse.h"
@@ -30,7 +31,32 @@ constexpr const char* kEmployeeJoin =
     " INNER JOIN werknemer ON werknemer.Persnr = wknrLooncomponent.Persnr"
     " AND werknemer.administratie IS wknrLooncomponent.administratie";
 
-std::string WageLines() { return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin; }
+// One row per administration: who it is, as the rows show it. Parts of one
+// set each bring a header row; the first one read names it.
+constexpr const char* kAdministrations =
+    "(SELECT x.administratie, (SELECT COALESCE(NULLIF(TRIM(IFNULL(i.Lhnr, '')), ''), "
+    "NULLIF(TRIM(TRIM(IFNULL(i.Nm, '')) || ' ' || TRIM(IFNULL(i.TwDlNm, ''))), '')) FROM Inhoudingsplichtige i "
+    "WHERE i.administratie IS x.administratie ORDER BY i.rowid LIMIT 1) AS companyIdent, "
+    "(SELECT TRIM(g.Bljr) FROM Algemeen g WHERE g.administratie IS x.administratie ORDER BY g.rowid LIMIT 1) "
+    "AS fiscalYear FROM (SELECT administratie FROM Algemeen UNION SELECT administratie FROM Inhoudingsplichtige) x)";
+
+std::string AdministrationOf(const char* table) {
+  return std::string(" LEFT JOIN ") + kAdministrations + " adm ON adm.administratie IS " + table + ".administratie";
+}
+constexpr const char* kAdministrationColumns = ", adm.companyIdent AS companyIdent, adm.fiscalYear AS fiscalYear";
+
+std::string WageLines() {
+  return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin + AdministrationOf("wknrLooncomponent");
+}
+
+// The administration a drill-down asked for, as its row showed it.
+void OneAdministration(Query& q, const ADFanalyse& in) {
+  if (in.CompanyIdent.empty() && in.FiscalYear.empty()) return;
+  q << " AND IFNULL(adm.companyIdent, '') = ";
+  q.bind(in.CompanyIdent);
+  q << " AND IFNULL(adm.fiscalYear, '') = ";
+  q.bind(in.FiscalYear);
+}
 
 constexpr const char* kNetPayCode = "52";
 
@@ -53,9 +79,10 @@ Built PayrollSheet(sorvex::db::Connection& c) {
   Query q;
   if (storedSheet) {
     q << "SELECT * FROM svx_pay_sheet ORDER BY rowid";
-    q.letters = "CCC" + std::string(codes.size(), 'R');
+    q.letters = "CCC" + std::string(codes.size(), 'R') + "CC";
     q.heads.assign(3, std::nullopt);
     for (const auto& code : codes) q.heads.emplace_back(code + " - " + DeclaratiesADF::sXASlooncomponent(code));
+    q.heads.insert(q.heads.end(), 2, std::nullopt);
     return q;
   }
   q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl";
@@ -68,10 +95,14 @@ Built PayrollSheet(sorvex::db::Connection& c) {
     q.letters += 'R';
     q.heads.emplace_back(codes[i] + " - " + DeclaratiesADF::sXASlooncomponent(codes[i]));
   }
+  q << kAdministrationColumns;
+  q.letters += "CC";
+  q.heads.insert(q.heads.end(), 2, std::nullopt);
   q << " FROM (SELECT Persnr, administratie, IdLncmp, SUM(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
        "administratie, IdLncmp) wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = "
        "wknrLooncomponent.IdLncmp AND looncomponent.administratie IS wknrLooncomponent.administratie"
-    << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
+    << kEmployeeJoin << AdministrationOf("wknrLooncomponent")
+    << " GROUP BY wknrLooncomponent.Persnr, wknrLooncomponent.administratie";
   return q;
 }
 
@@ -79,10 +110,12 @@ Built NetPayPerPeriod() {
   Query q;
   q << "SELECT wknrLooncomponent.Prdnr, loontijdvak.Ingdat, loontijdvak.Enddat, "
        "SUM(wknrLooncomponent.Bdr) AS Nettoloon"
-    << kComponentJoin << kPeriodJoin << " WHERE looncomponent.LncmpCd = ";
+    << kAdministrationColumns << kComponentJoin << kPeriodJoin << AdministrationOf("wknrLooncomponent")
+    << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));
-  q << " GROUP BY wknrLooncomponent.Prdnr ORDER BY CAST(wknrLooncomponent.Prdnr AS INTEGER)";
-  q.letters = "CCCR";
+  q << " GROUP BY wknrLooncomponent.Prdnr, wknrLooncomponent.administratie ORDER BY CAST(wknrLooncomponent.Prdnr "
+       "AS INTEGER), adm.companyIdent, adm.fiscalYear, wknrLooncomponent.administratie";
+  q.letters = "CCCRCC";
   return q;
 }
 
@@ -91,13 +124,14 @@ Built ComponentCodeLines(const ADFanalyse& in) {
   q << "SELECT werknemer.Persnr, werknemer.SignNm, werknemer.Voorl, wknrLooncomponent.Prdnr, "
        "wknrLooncomponent.LnOverPrdnr, wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, "
        "wknrLooncomponent.Bdr, wknrLooncomponent.IbanRknr"
-    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+    << kAdministrationColumns << WageLines() << " WHERE looncomponent.LncmpCd = ";
   q.bind(in.XASlooncomp);
   if (!in.XASwknrNR.empty()) {
     q << " AND werknemer.Persnr = ";
     q.bind(in.XASwknrNR);
   }
-  q.letters = "CSCCCCSRC";
+  OneAdministration(q, in);
+  q.letters = "CSCCCCSRCCC";
   return q;
 }
 
@@ -107,16 +141,17 @@ thread_local bool storedComponents = false;
 Built ComponentSummary() {
   Query q;
   if (storedComponents) {
-    q << "SELECT IdLncmp, OmsLncmp, LinesCount, Saldo, WzBlCd, BrutoNetto, LncmpTypeCd FROM svx_pay_components "
-         "ORDER BY rowid";
-    q.letters = "CSIRCCC";
+    q << "SELECT IdLncmp, OmsLncmp, LinesCount, Saldo, WzBlCd, BrutoNetto, LncmpTypeCd, companyIdent, fiscalYear "
+         "FROM svx_pay_components ORDER BY rowid";
+    q.letters = "CSIRCCCCC";
     return q;
   }
   q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
        "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
        "looncomponent.LncmpTypeCd"
-    << WageLines() << " GROUP BY wknrLooncomponent.IdLncmp";
-  q.letters = "CSIRCCC";
+    << kAdministrationColumns << WageLines()
+    << " GROUP BY wknrLooncomponent.IdLncmp, wknrLooncomponent.administratie";
+  q.letters = "CSIRCCCCC";
   return q;
 }
 
@@ -126,9 +161,10 @@ Built ComponentLines(const ADFanalyse& in) {
        "wknrLooncomponent.LnOverPrdnr, wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, "
        "wknrLooncomponent.Bdr, looncomponent.WzBlCd, looncomponent.BrutoNetto, looncomponent.LncmpTypeCd, "
        "wknrLooncomponent.IbanRknr"
-    << WageLines() << " WHERE looncomponent.IdLncmp = ";
+    << kAdministrationColumns << WageLines() << " WHERE looncomponent.IdLncmp = ";
   q.bind(in.XASlooncomp);
-  q.letters = "CSCCCCSRCCCC";
+  OneAdministration(q, in);
+  q.letters = "CSCCCCSRCCCCCC";
   return q;
 }
 
@@ -137,18 +173,24 @@ Built EmployeesWithRelations() {
   q << "SELECT werknemer.Persnr, werknemer.SofiNr, werknemer.SignNm, werknemer.Voorl, werknemer.Voorv, "
        "werknemer.Gebdat, werknemer.Gesl, werknemer.Nat, v.inkVnr AS inkVastnr, v.BrpOms, v.Ingdat, "
        "v.Enddat, v.RdEndDnstvbndOm, v.CdRdnEindArbov, v.SrtInkCd, v.CAOCd, v.CdCaoInl, v.JrlnTbBzBel, "
-       "v.AanslnrUWV FROM werknemer INNER JOIN inkomstenverhoudingVast v ON v.Persnr = werknemer.Persnr "
-       "AND v.administratie IS werknemer.administratie ORDER BY werknemer.Persnr, werknemer.administratie";
-  q.letters = "CCSCCCCCCSDDSCCCCRC";
+       "v.AanslnrUWV"
+    << kAdministrationColumns
+    << " FROM werknemer INNER JOIN inkomstenverhoudingVast v ON v.Persnr = werknemer.Persnr "
+       "AND v.administratie IS werknemer.administratie"
+    << AdministrationOf("werknemer")
+    << " ORDER BY werknemer.Persnr, adm.companyIdent, adm.fiscalYear, werknemer.administratie";
+  q.letters = "CCSCCCCCCSDDSCCCCRCCC";
   return q;
 }
 
 Built InsuranceDays() {
   Query q;
-  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
-       "FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
-       "AND werknemer.administratie IS loontijdvak.administratie GROUP BY loontijdvak.Persnr";
-  q.letters = "CSI";
+  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen"
+    << kAdministrationColumns
+    << " FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
+       "AND werknemer.administratie IS loontijdvak.administratie"
+    << AdministrationOf("loontijdvak") << " GROUP BY loontijdvak.Persnr, loontijdvak.administratie";
+  q.letters = "CSICC";
   return q;
 }
 
@@ -160,9 +202,12 @@ Built CompanyCars() {
        "WHEN substr(auto.Enddat, 1, 4) = (SELECT Bljr FROM Algemeen WHERE Algemeen.administratie IS "
        "auto.administratie LIMIT 1) THEN 'JA' ELSE 'NEE' END "
        "AS InCurYear, auto.Kenteken, auto.GebrAuto, auto.CatprijsAuto, auto.Bijtelperc, auto.WrdPrGebrAut, "
-       "auto.WrknBijdrAut, auto.CdRdnGnBijt, auto.LandCd FROM auto INNER JOIN werknemer "
-       "ON werknemer.Persnr = auto.Persnr AND werknemer.administratie IS auto.administratie";
-  q.letters = "CSCCCCCRRRRCC";
+       "auto.WrknBijdrAut, auto.CdRdnGnBijt, auto.LandCd"
+    << kAdministrationColumns
+    << " FROM auto INNER JOIN werknemer "
+       "ON werknemer.Persnr = auto.Persnr AND werknemer.administratie IS auto.administratie"
+    << AdministrationOf("auto");
+  q.letters = "CSCCCCCRRRRCCCC";
   return q;
 }
 
@@ -170,10 +215,11 @@ Built NetPayPerEmployee() {
   Query q;
   q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, SUM(wknrLooncomponent.Bdr) AS Nettoloon, "
        "wknrLooncomponent.IbanRknr"
-    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+    << kAdministrationColumns << WageLines() << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));
-  q << " GROUP BY wknrLooncomponent.Persnr ORDER BY wknrLooncomponent.Persnr";
-  q.letters = "CSRS";
+  q << " GROUP BY wknrLooncomponent.Persnr, wknrLooncomponent.administratie ORDER BY wknrLooncomponent.Persnr, "
+       "adm.companyIdent, adm.fiscalYear, wknrLooncomponent.administratie";
+  q.letters = "CSRSCC";
   return q;
 }
 
@@ -182,7 +228,7 @@ Built NetPayLines(const ADFanalyse& in) {
   q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, wknrLooncomponent.Prdnr, "
        "wknrLooncomponent.LnOverPrdnr, loontijdvak.Ingdat, loontijdvak.Enddat, wknrLooncomponent.Bdr, "
        "wknrLooncomponent.IbanRknr, looncomponent.LncmpTypeCd, looncomponent.OmsLncmp"
-    << WageLines() << " WHERE looncomponent.LncmpCd = ";
+    << kAdministrationColumns << WageLines() << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));
   if (!in.XASwknrNR.empty()) {
     q << " AND wknrLooncomponent.Persnr = ";
@@ -192,8 +238,10 @@ Built NetPayLines(const ADFanalyse& in) {
     q << " AND wknrLooncomponent.Prdnr = ";
     q.bind(in.period);
   }
-  q << " ORDER BY wknrLooncomponent.Persnr, CAST(wknrLooncomponent.Prdnr AS INTEGER)";
-  q.letters = "CSCCDDRSCS";
+  OneAdministration(q, in);
+  q << " ORDER BY wknrLooncomponent.Persnr, adm.companyIdent, adm.fiscalYear, wknrLooncomponent.administratie, "
+       "CAST(wknrLooncomponent.Prdnr AS INTEGER)";
+  q.letters = "CSCCDDRSCSCC";
   return q;
 }
 
@@ -218,6 +266,8 @@ Built PayrollAnalysis(const ADFanalyse& in, sorvex::db::Connection& c, std::int6
 namespace sorvex::analysis {
 
 std::string PayrollComponentSummary() { return ComponentSummary()->sql; }
+
+std::string PayrollAdministrations() { return kAdministrations; }
 
 void StorePayrollSheet(db::Connection& c) {
   const Built q = PayrollSheet(c);

@@ -7,6 +7,7 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/numbered_analyses.h"
 #include "core/payroll_explanations.h"
 
 using namespace sorvex::analysis;
@@ -104,15 +105,23 @@ Dataset ADFanalyse::DSxasPremies() {
   Dataset ds;
   sorvex::db::Connection c;
   if (!Start(fDatabase, c, ds, "Uitleg", "Waarde", kTypeAmount)) return ds;
+  // Each administration's own premiums: two employers or two years are
+  // never added into one row.
+  ds.AddHead("companyIdent", kTypeCode);
+  ds.AddHead("fiscalYear", kTypeCode);
   try {
     auto st = c.prepare(
-        "SELECT Element, SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' "
-        "GROUP BY Element");
+        "SELECT p.Element, p.Saldo, adm.companyIdent, adm.fiscalYear FROM (SELECT Element, administratie, "
+        "SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' GROUP BY Element, administratie) p "
+        "LEFT JOIN " + PayrollAdministrations() + " adm ON adm.administratie IS p.administratie "
+        "ORDER BY p.Element, adm.companyIdent, adm.fiscalYear, p.administratie");
     for (std::int64_t row = 1; st.step(); ++row) {
       const std::string element = st.getText(0);
       ds.AddCell(element, row, 1);
       ds.AddCell(DeclaratiesADF::sXASinfo(element, "**"), row, 2);
       ds.AddCell(st.getText(1), row, 3);
+      ds.AddCell(st.getText(2), row, 4);
+      ds.AddCell(st.getText(3), row, 5);
     }
   } catch (const sorvex::db::Error&) {
     // Data of another kind has no detail elements: the heads alone.

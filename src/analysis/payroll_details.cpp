@@ -11,6 +11,7 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/payroll_explanations.h"
 #include "core/text.h"
@@ -43,7 +44,12 @@ std::string NumberText(double value) {
 struct Relation {
   std::string persnr, name, birth, inkVnr, job;
   std::optional<std::int64_t> administration;  // none in a database read before it was kept
+  std::string company, year;                   // of the administration, as its rows show it
 };
+
+// After the total: the administration's company and year, as every payroll
+// overview ends.
+constexpr const char* kAdministrationHeads[] = {"companyIdent", "fiscalYear"};
 
 // The rows of one list of lines under construction. Lines of one row that
 // fall in the same period add up in that cell, so a row always adds up to
@@ -69,6 +75,8 @@ class Matrix {
     ++row_;
     const std::string cells[] = {r.persnr, r.name, r.birth, r.inkVnr, r.job, kind, key, explanation, correction};
     for (std::int64_t col = 1; col <= kCorrectionColumn; ++col) ds_.AddCell(cells[col - 1], row_, col);
+    ds_.AddCell(r.company, row_, TotalColumn() + 1);
+    ds_.AddCell(r.year, row_, TotalColumn() + 2);
     open_ = true;
     key_ = key;
     totalLetter_ = totalLetter;
@@ -192,7 +200,7 @@ constexpr std::int64_t kKeyColumn = 7;
 // matrix.
 constexpr const char* kDetailSources[] = {"inkomstenverhoudingVast", "werknemer",   "VariabelDetailElement",
                                           "wknrLooncomponent",       "looncomponent", "loontijdvak",
-                                          "wknrGrondslagPremieloon"};
+                                          "wknrGrondslagPremieloon", "Inhoudingsplichtige", "Algemeen"};
 
 // The explanation column of the rows whose explanation comes from the
 // reference file, not from the payroll itself.
@@ -229,9 +237,14 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
     const std::string_view heads = head.getTextView(0);
     const std::int64_t relations = head.getInt(1);
     std::string_view in = heads, cell;
-    while (TakeCell(in, cell))
-      ds.AddHead(std::string(cell), ds.colcount < kCorrectionColumn ? kHeadTypes[ds.colcount] : kTypePerCell);
-    if (ds.colcount <= kCorrectionColumn) return std::nullopt;
+    while (TakeCell(in, cell)) {
+      const bool administration = cell == kAdministrationHeads[0] || cell == kAdministrationHeads[1];
+      ds.AddHead(std::string(cell), ds.colcount < kCorrectionColumn ? kHeadTypes[ds.colcount]
+                                    : administration                ? kTypeCode
+                                                                    : kTypePerCell);
+    }
+    // Stored before the rows named their administration: read the lines.
+    if (ds.colcount <= kCorrectionColumn || ds.sHead.back() != kAdministrationHeads[1]) return std::nullopt;
     const Explain explain = Memoised();
     auto rows = c.prepare("SELECT cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
     std::int64_t count = 0;
@@ -330,16 +343,20 @@ Dataset LiveMatrix(db::Connection& c, const database::TaskControl* control, cons
   const std::vector<std::string> periods = Periods(c);
   for (const auto& p : periods) ds.AddHead(p, kTypePerCell);
   ds.AddHead("Totaal", kTypePerCell);
+  for (const char* head : kAdministrationHeads) ds.AddHead(head, kTypeCode);
 
   std::vector<Relation> relations;
   {
     auto st = c.prepare(
-        "SELECT v.Persnr, w.SignNm, w.Gebdat, v.inkVnr, v.BrpOms, v.administratie FROM inkomstenverhoudingVast v "
+        "SELECT v.Persnr, w.SignNm, w.Gebdat, v.inkVnr, v.BrpOms, v.administratie, adm.companyIdent, "
+        "adm.fiscalYear FROM inkomstenverhoudingVast v "
         "INNER JOIN werknemer w ON w.Persnr = v.Persnr AND w.administratie IS v.administratie "
-        "ORDER BY v.Persnr, v.administratie");
+        "LEFT JOIN " + PayrollAdministrations() + " adm ON adm.administratie IS v.administratie "
+        "ORDER BY v.Persnr, adm.companyIdent, adm.fiscalYear, v.administratie");
     while (st.step())
       relations.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4),
-                           st.isNull(5) ? std::nullopt : std::optional<std::int64_t>(st.getInt(5))});
+                           st.isNull(5) ? std::nullopt : std::optional<std::int64_t>(st.getInt(5)),
+                           st.getText(6), st.getText(7)});
   }
   counted = static_cast<std::int64_t>(relations.size());
   if (progress) {

@@ -11,24 +11,46 @@ using namespace sorvex::analysis;
 
 namespace {
 
-// A line reduces the sales when it is on the credit side (a return or a
-// purchase) or has a negative amount: its amount counts as taken off and
-// its quantity as returned, whichever of the two marks it carries.
-std::string Reduces(std::string_view k) {
-  const std::string t(k);
-  return "(UPPER(TRIM(IFNULL(" + t + ".amntTp, ''))) = 'C' OR IFNULL(" + t + ".lineAmntEx, 0) < 0 OR IFNULL(" + t +
-         ".lineAmntIn, 0) < 0)";
+// A sale credits the revenue account: point-of-sale software writes sales on
+// the credit side and returns and purchases on the debit side. A negative
+// amount turns the side, so a correction written as a negative sale reduces
+// the turnover as a return does. A line without a side counts as written.
+std::string Debit(std::string_view k) {
+  return "UPPER(TRIM(IFNULL(" + std::string(k) + ".amntTp, ''))) = 'D'";
 }
+std::string Amount(std::string_view k) {
+  const std::string t(k);
+  return "COALESCE(" + t + ".lineAmntEx, " + t + ".lineAmntIn, 0)";
+}
+// The line takes off the turnover: a debit line with a positive amount or a
+// credit (or unmarked) line with a negative one.
+std::string Reduces(std::string_view k) {
+  return "((" + Debit(k) + ") <> (" + Amount(k) + " < 0))";
+}
+// An amount as turnover: positive for a sale, negative for a return.
 std::string Signed(std::string_view k, std::string_view column) {
   const std::string v = std::string(k) + "." + std::string(column);
-  return "CASE WHEN " + Reduces(k) + " THEN -ABS(" + v + ") ELSE " + v + " END";
+  return "CASE WHEN " + Debit(k) + " THEN -" + v + " ELSE " + v + " END";
+}
+// A quantity as sold: positive for a sale, negative for a return, whatever
+// sign the file gave it.
+std::string SignedQuantity(std::string_view k) {
+  const std::string q = std::string(k) + ".qnt";
+  return "CASE WHEN " + Reduces(k) + " THEN -ABS(" + q + ") ELSE ABS(" + q + ") END";
+}
+// Quantities sold and returned; a line of amount 0 is neither.
+std::string Sold(std::string_view k) {
+  return "CASE WHEN NOT " + Reduces(k) + " AND " + Amount(k) + " <> 0 THEN ABS(" + std::string(k) +
+         ".qnt) ELSE 0 END";
+}
+std::string Returned(std::string_view k) {
+  return "CASE WHEN " + Reduces(k) + " AND " + Amount(k) + " <> 0 THEN ABS(" + std::string(k) + ".qnt) ELSE 0 END";
 }
 
-const std::string kItems = "COALESCE(SUM(" + Signed("K", "qnt") + "), 0) AS aantalItems";
+const std::string kItems = "COALESCE(SUM(" + SignedQuantity("K") + "), 0) AS aantalItems";
 const std::string kTurnoverEx = "COALESCE(SUM(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
-const std::string kIn =
-    "COALESCE(SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
-const std::string kOut = "COALESCE(SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END), 0)";
+const std::string kIn = "COALESCE(SUM(" + Sold("K") + "), 0)";
+const std::string kOut = "COALESCE(SUM(" + Returned("K") + "), 0)";
 
 // A master row meets the lines of its own administration only (and of its
 // company and year), so two loaded administrations that share a code are
@@ -75,7 +97,7 @@ Built Employees() {
   q << "SELECT M.empID, M.dateOfEntry, M.timeOfEntry, M.firstName, M.surname, M.roleType, " << t.items << ", "
     << t.turnoverEx << ", M.companyIdent, M.fiscalYear FROM Medewerkers M" << t.join
     << " GROUP BY M.empID, M.dateOfEntry, M.timeOfEntry, M.firstName, M.surname, M.roleType, M.companyIdent, "
-       "M.fiscalYear ORDER BY M.empID";
+       "M.fiscalYear, M.administratie ORDER BY M.empID, M.companyIdent, M.fiscalYear, M.administratie";
   q.letters = "CDDSSCIRCC";
   return q;
 }
@@ -86,7 +108,7 @@ Built Registers() {
   q << "SELECT R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, " << t.items << ", "
     << t.turnoverEx << ", R.companyIdent, R.fiscalYear FROM Kassaregisters R" << t.join
     << " GROUP BY R.registerID, R.regDesc, R.locationName, R.totTransAmntIn, R.totTransAmntEx, R.companyIdent, "
-       "R.fiscalYear ORDER BY R.registerID";
+       "R.fiscalYear, R.administratie ORDER BY R.registerID, R.companyIdent, R.fiscalYear, R.administratie";
   q.letters = "CSSRRIRCC";
   return q;
 }
@@ -98,7 +120,8 @@ Built Locations() {
        "L.country, "
     << t.items << ", " << t.turnoverEx << ", L.companyIdent, L.fiscalYear FROM Locaties L" << t.join
     << " GROUP BY L.name, L.streetname, L.number, L.numberExtension, L.property, L.city, L.postalCode, "
-       "L.region, L.country, L.companyIdent, L.fiscalYear ORDER BY L.name";
+       "L.region, L.country, L.companyIdent, L.fiscalYear, L.administratie ORDER BY L.name, L.companyIdent, "
+       "L.fiscalYear, L.administratie";
   q.letters = "CSCCCCCCCIRCC";
   return q;
 }
@@ -108,9 +131,10 @@ Built Articles() {
   Query q;
   q << "SELECT A.artID, A.artDesc, A.dateOfEntry, A.artGroupID, " << t.in << " AS aantalBij, " << t.out
     << " AS aantalAf, " << t.in << " - " << t.out << " AS totaalAantal, " << t.turnoverEx << ", " << t.turnoverIn
-    << " AS omzetInclBTW FROM Artikelen A" << t.join
-    << " GROUP BY A.artID, A.dateOfEntry, A.artGroupID, A.artDesc ORDER BY A.artID";
-  q.letters = "CSDCIIIRR";
+    << " AS omzetInclBTW, A.companyIdent, A.fiscalYear FROM Artikelen A" << t.join
+    << " GROUP BY A.artID, A.dateOfEntry, A.artGroupID, A.artDesc, A.companyIdent, A.fiscalYear, A.administratie "
+       "ORDER BY A.artID, A.companyIdent, A.fiscalYear, A.administratie";
+  q.letters = "CSDCIIIRRCC";
   return q;
 }
 
@@ -121,8 +145,8 @@ Built Relations() {
        "R.commerceNr, R.taxRegistrationCountry, R.taxRegIdent, "
     << t.items << ", " << t.turnoverEx << ", R.companyIdent, R.fiscalYear FROM Relaties R" << t.join
     << " GROUP BY R.custSupID, R.CUSTstatus, R.custSupName, R.contact, R.telephone, R.fax, R.eMail, R.website, "
-       "R.commerceNr, R.taxRegistrationCountry, R.taxRegIdent, R.custSupTp, R.companyIdent, R.fiscalYear "
-       "ORDER BY R.custSupName";
+       "R.commerceNr, R.taxRegistrationCountry, R.taxRegIdent, R.custSupTp, R.companyIdent, R.fiscalYear, "
+       "R.administratie ORDER BY R.custSupName, R.companyIdent, R.fiscalYear, R.administratie";
   q.letters = "CCSSCCSSCCCIRCC";
   return q;
 }
@@ -142,26 +166,40 @@ Built SalesLines(const ADFanalyse& in) {
        "periodNumber, transDate, transTime, bookDate, bookTime, invoiceID, refID, \"desc\", custSupID, vatID, "
        "vatPerc, vatAmnt, vatAmntTp, vatBasAmnt, locationName, registerID, companyIdent, fiscalYear "
        "FROM Kassatransactieregels";
+  const char* joiner = " WHERE ";
   if (chosen) {
-    q << " WHERE " << chosen->second;
+    q << joiner << chosen->second;
     q.bind(*chosen->first);
+    joiner = " AND ";
+  }
+  // The administration of the row the lines are opened from.
+  if (!in.CompanyIdent.empty() || !in.FiscalYear.empty()) {
+    q << joiner << "IFNULL(companyIdent, '') = ";
+    q.bind(in.CompanyIdent);
+    q << " AND IFNULL(fiscalYear, '') = ";
+    q.bind(in.FiscalYear);
   }
   q << " ORDER BY lineDate, lineTime";
   q.letters = "CCCDDCCCCCRRRRRCRRCCCCCSCSCCIDDDDCCSSCRRCRCCCC";
   return q;
 }
 
+// One row per hour and administration; stored with the administration's
+// number, which orders rows of one company and year read twice.
+std::string HoursOf(bool withNumber) {
+  return "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM(" +
+         Signed("Kassatransactieregels", "lineAmntEx") + ") AS omzetExclBTW, companyIdent, fiscalYear" +
+         (withNumber ? ", administratie" : "") +
+         " FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2), administratie, companyIdent, fiscalYear "
+         "ORDER BY uur, companyIdent, fiscalYear, administratie";
+}
+
 Built TurnoverPerHour() {
   Query q;
-  if (useStoredSums) {
-    q << "SELECT uur, aantalTransacties, omzetExclBTW FROM svx_pos_hours ORDER BY uur";
-    q.letters = "CIR";
-    return q;
-  }
-  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM("
-    << Signed("Kassatransactieregels", "lineAmntEx")
-    << ") AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
-  q.letters = "CIR";
+  q << (useStoredSums ? "SELECT uur, aantalTransacties, omzetExclBTW, companyIdent, fiscalYear FROM svx_pos_hours "
+                        "ORDER BY uur, companyIdent, fiscalYear, administratie"
+                      : HoursOf(false));
+  q.letters = "CIRCC";
   return q;
 }
 
@@ -188,9 +226,8 @@ std::string PointOfSaleSums() {
     const bool placed = kind == 'R';
     return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, " +
            (placed ? "locationName" : "NULL") + " AS place, administratie, companyIdent, fiscalYear, " +
-           "SUM(" + Signed("K", "qnt") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
-           "SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END) AS bij, " +
-           "SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END) AS af, SUM(" + Signed("K", "lineAmntIn") +
+           "SUM(" + SignedQuantity("K") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
+           "SUM(" + Sold("K") + ") AS bij, SUM(" + Returned("K") + ") AS af, SUM(" + Signed("K", "lineAmntIn") +
            ") AS incl FROM Kassatransactieregels K" + where + " GROUP BY " + key +
            (placed ? ", locationName COLLATE NOCASE" : "") + ", administratie, companyIdent, fiscalYear";
   };
@@ -201,10 +238,7 @@ std::string PointOfSaleSums() {
          per('C', "custSupID", " WHERE custSupID IS NOT NULL");
 }
 
-std::string PointOfSaleHours() {
-  const Built q = TurnoverPerHour();
-  return q->sql;
-}
+std::string PointOfSaleHours() { return HoursOf(true); }
 
 }  // namespace sorvex::analysis
 

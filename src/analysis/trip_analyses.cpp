@@ -1,7 +1,9 @@
 // The numbered trip-registration overviews: drivers and vehicles with their
 // trip totals, and the trips with their addresses. A driver or vehicle meets
 // the trips of its own administration only, so two files that share a code
-// each keep their own row and totals.
+// each keep their own row and totals; every row says whose it is (the
+// employer's registration number, else its name, and the year the file
+// reports on).
 #include <string>
 
 #include "analysis/adf_analyse.h"
@@ -17,6 +19,20 @@ const std::string kTripTotals =
     "SUM(T.commuteDistance) AS TotaalWoonWerk, "
     "SUM(CASE WHEN T.deviantIndicator = 1 THEN T.deviantDistance ELSE 0 END) AS TotaalAfwijkend";
 
+// One row per administration; parts of one set each bring a header row and
+// the first one read names it.
+constexpr const char* kAdministrations =
+    "(SELECT x.administratie, (SELECT COALESCE(NULLIF(TRIM(IFNULL(g.registrationNr, '')), ''), "
+    "NULLIF(TRIM(IFNULL(g.employerName, '')), '')) FROM Algemeen g WHERE g.administratie IS x.administratie "
+    "ORDER BY g.rowid LIMIT 1) AS companyIdent, (SELECT NULLIF(SUBSTR(TRIM(IFNULL(g.reportingStartDateTime, '')), "
+    "1, 4), '') FROM Algemeen g WHERE g.administratie IS x.administratie ORDER BY g.rowid LIMIT 1) AS fiscalYear "
+    "FROM (SELECT DISTINCT administratie FROM Algemeen) x)";
+
+std::string AdministrationOf(const char* table) {
+  return std::string(" LEFT JOIN ") + kAdministrations + " adm ON adm.administratie IS " + table + ".administratie";
+}
+constexpr const char* kAdministrationColumns = ", adm.companyIdent AS companyIdent, adm.fiscalYear AS fiscalYear";
+
 std::string Address(const std::string& side) {
   return side + "Streetname || ' ' || " + side + "Number || COALESCE(" + side + "NumberExtension, '') || ', ' || " +
          side + "PostalCode || ' ' || " + side + "City";
@@ -25,12 +41,15 @@ std::string Address(const std::string& side) {
 Built Drivers() {
   Query q;
   q << "SELECT B.driverID, B.initials, B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country, "
-    << kTripTotals
+    << kTripTotals << kAdministrationColumns
     << " FROM Bestuurders B LEFT JOIN Ritten T ON T.driverID = B.driverID AND "
-       "T.administratie IS B.administratie GROUP BY B.driverID, B.initials, "
-       "B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country, B.administratie";
+       "T.administratie IS B.administratie"
+    << AdministrationOf("B")
+    << " GROUP BY B.driverID, B.initials, "
+       "B.prefix, B.familyName, B.fiscalStatusCode, B.bsn, B.city, B.country, B.administratie "
+       "ORDER BY B.driverID, adm.companyIdent, adm.fiscalYear, B.administratie";
   // A citizen service number and a place are no dates: code and text.
-  q.letters = "CCCSCCSCIIIIII";
+  q.letters = "CCCSCCSCIIIIIICC";
   return q;
 }
 
@@ -38,11 +57,14 @@ Built Vehicles() {
   Query q;
   q << "SELECT V.vehicleID, V.vehicleRegistrationNr, V.VIN, V.vehicleName, V.vehicleMake, V.vehicleModel, "
        "V.country, "
-    << kTripTotals
+    << kTripTotals << kAdministrationColumns
     << " FROM Voertuigen V LEFT JOIN Ritten T ON T.vehicleID = V.vehicleID AND "
-       "T.administratie IS V.administratie GROUP BY V.vehicleID, V.vehicleRegistrationNr, V.VIN, V.vehicleName, "
-       "V.vehicleMake, V.vehicleModel, V.country, V.administratie";
-  q.letters = "CCSSCCCIIIIII";
+       "T.administratie IS V.administratie"
+    << AdministrationOf("V")
+    << " GROUP BY V.vehicleID, V.vehicleRegistrationNr, V.VIN, V.vehicleName, "
+       "V.vehicleMake, V.vehicleModel, V.country, V.administratie "
+       "ORDER BY V.vehicleID, adm.companyIdent, adm.fiscalYear, V.administratie";
+  q.letters = "CCSSCCCIIIIIICC";
   return q;
 }
 
@@ -50,8 +72,9 @@ Built Trips() {
   Query q;
   q << "SELECT tripID, driverID, vehicleID, tripType, " << Address("start") << " AS beginpunt, " << Address("end")
     << " AS eindpunt, tripDescription, vehicleOdoMeterCountStart AS OdoMtrStart, vehicleOdoMeterCountEnd AS "
-       "OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance FROM Ritten";
-  q.letters = "CCCCSSSIIIIII";
+       "OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance"
+    << kAdministrationColumns << " FROM Ritten" << AdministrationOf("Ritten");
+  q.letters = "CCCCSSSIIIIIICC";
   return q;
 }
 

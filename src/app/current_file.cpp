@@ -57,6 +57,32 @@ std::string FileLine(std::string_view prefix, const HeaderRow& h) {
   return line;
 }
 
+// Every administration's own line part, in the order read: one header row
+// per administration (the parts of a set each bring one, the first names it).
+// A database without the column has one.
+std::vector<HeaderRow> AdministrationHeaders(db::Connection& conn, const char* yearCol, const char* nameCol,
+                                             const char* identCol) {
+  std::vector<HeaderRow> out;
+  if (!conn.columnExists("Algemeen", "administratie")) {
+    out.push_back(ReadHeader(conn, yearCol, nameCol, identCol));
+    return out;
+  }
+  auto st = conn.prepare(std::string("SELECT ") + db::quoteIdent(yearCol) + ", " + db::quoteIdent(nameCol) + ", " +
+                         db::quoteIdent(identCol) +
+                         " FROM Algemeen WHERE rowid IN (SELECT MIN(rowid) FROM Algemeen GROUP BY administratie) "
+                         "ORDER BY rowid");
+  while (st.step()) out.push_back({st.getOptText(0), st.getOptText(1), st.getOptText(2)});
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
+// The parts of several administrations, each as the line names one.
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
 std::string Prefix(db::Connection& conn) {
   return EqualsNoCase(database::GetGeneriek(conn, "Multiple"), "true") ? kMultiple : kRead;
 }
@@ -88,15 +114,22 @@ void FillFilterOptions(db::Connection& conn) {
 void ReadPayroll(db::Connection& conn, CurrentFileRead& out) {
   ADF::sADFmainType = std::string("SAL");
   out.kindLine = "Salaris auditfile :";
+  // Each employer with its year: two employers, or two years of one, are
+  // both named.
+  const bool kept =
+      conn.columnExists("Algemeen", "administratie") && conn.columnExists("Inhoudingsplichtige", "administratie");
   auto st = conn.prepare(
-      "SELECT Algemeen.Bljr, Inhoudingsplichtige.Nm, Inhoudingsplichtige.TwDlNm FROM Algemeen, "
-      "Inhoudingsplichtige");
-  std::string year, name;
-  if (st.step()) {
-    year = st.getOptText(0).value_or("");
-    name = st.getOptText(1).value_or("") + st.getOptText(2).value_or("");
-  }
-  out.fileLine = std::string(kRead) + name + " " + year;
+      kept ? std::string("SELECT (SELECT g.Bljr FROM Algemeen g WHERE g.administratie IS i.administratie ORDER BY "
+                         "g.rowid LIMIT 1), i.Nm, i.TwDlNm FROM Inhoudingsplichtige i WHERE i.rowid IN (SELECT "
+                         "MIN(rowid) FROM Inhoudingsplichtige GROUP BY administratie) ORDER BY i.rowid")
+           : std::string("SELECT Algemeen.Bljr, Inhoudingsplichtige.Nm, Inhoudingsplichtige.TwDlNm FROM Algemeen, "
+                         "Inhoudingsplichtige LIMIT 1"));
+  std::vector<std::string> parts;
+  while (st.step())
+    parts.push_back(st.getOptText(1).value_or("") + st.getOptText(2).value_or("") + " " +
+                    st.getOptText(0).value_or(""));
+  if (parts.empty()) parts.emplace_back(" ");
+  out.fileLine = std::string(kRead) + Joined(parts);
 }
 
 void ReadFinancial(db::Connection& conn, CurrentFileRead& out) {
@@ -112,15 +145,19 @@ void ReadFinancial(db::Connection& conn, CurrentFileRead& out) {
 void ReadPointOfSale(db::Connection& conn, CurrentFileRead& out) {
   ADF::sADFmainType = std::string("POS");
   out.kindLine = "Auditfile Afrekensystemen :";
-  const HeaderRow h = ReadHeader(conn, "fiscalYear", "companyName", "companyIdent");
-  out.fileLine = FileLine(Prefix(conn), h);
+  std::vector<std::string> parts;
+  for (const HeaderRow& h : AdministrationHeaders(conn, "fiscalYear", "companyName", "companyIdent"))
+    parts.push_back(FileLine("", h));
+  out.fileLine = (parts.size() > 1 ? std::string(kRead) : Prefix(conn)) + Joined(parts);
 }
 
 void ReadTrips(db::Connection& conn, CurrentFileRead& out) {
   ADF::sADFmainType = std::string("RIT");
   out.kindLine = "Auditfile Ritregistratiesystemen :";
-  const HeaderRow h = ReadHeader(conn, "reportingStartDateTime", "employerName", "registrationNr");
-  out.fileLine = FileLine(kRead, h);
+  std::vector<std::string> parts;
+  for (const HeaderRow& h : AdministrationHeaders(conn, "reportingStartDateTime", "employerName", "registrationNr"))
+    parts.push_back(FileLine("", h));
+  out.fileLine = kRead + Joined(parts);
 }
 
 }  // namespace

@@ -80,6 +80,11 @@ inline std::string sHuidig;
 // with: one account number may name other accounts in other administrations.
 inline std::string sHuidigCompany;
 inline std::string sWHERE;
+// The administration (company and year columns) of the row a payroll or
+// point-of-sale drill-down starts from; the opener takes it and leaves it
+// empty, so that the lines it opens are that administration's only.
+inline Guarded<std::string> sDrillCompany;
+inline Guarded<std::string> sDrillYear;
 inline Guarded<Path> Fshare;
 // The level of the mapping overview just computed: the viewer that shows it
 // takes it (and leaves 0) so that its drill-down cuts codes the same way.

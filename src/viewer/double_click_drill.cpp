@@ -134,21 +134,37 @@ void Financial(const Click& k, DrillActions& a) {
   if (k.Title("Samenvatting per flag") && k.Head("flag") && has) a.ShowGENTransactionDTL("RISKFL", k.value);
 }
 
+// Payroll and point-of-sale rows say whose they are in their company and
+// year columns; what a click opens is that administration's only.
+void KeepRowAdministration(const Click& k) {
+  std::string company, year;
+  for (std::size_t i = 0; i < k.in.heads.size(); ++i) {
+    if (EqualsNoCase(k.in.heads[i], "companyIdent")) company = k.in.cell(static_cast<std::int64_t>(i));
+    if (EqualsNoCase(k.in.heads[i], "fiscalYear")) year = k.in.cell(static_cast<std::int64_t>(i));
+  }
+  DeclaratiesADF::sDrillCompany = company;
+  DeclaratiesADF::sDrillYear = year;
+}
+
+bool AdministrationColumn(const Click& k) { return k.Head("companyIdent") || k.Head("fiscalYear"); }
+
 void Payroll(const Click& k, DrillActions& a) {
   const bool has = !k.value.empty();
   const bool first = !k.first.empty();
+  KeepRowAdministration(k);
   // The test is on the first cell, the value passed the clicked one.
   if (k.Head("Persnr") && first) a.ShowXASdetails(k.value, "WKNRD", "");
   if (k.Head("Saldo") && has && EqualsNoCase(k.firstHead, "IdLncmp") && first) a.ShowXASdetails(k.first, "LC", "");
   if (k.Head("Nettoloon") && has && k.Title("Nettoloon per werknemer") && first) a.ShowXASdetails(k.first, "NW", "");
   if (k.Head("Nettoloon") && has && k.Title("Nettoloon per periode") && first) a.ShowXASdetails(k.first, "NP", "");
   // Unlike the financial column rules, the last column drills down too.
-  if (k.Title("Loonstaat") && k.in.column > 2 && k.in.column < k.count && first)
+  if (k.Title("Loonstaat") && k.in.column > 2 && k.in.column < k.count && !AdministrationColumn(k) && first)
     a.ShowXASdetails(FirstChars(k.head, 2), "W", k.first);
 }
 
 void PointOfSale(const Click& k, DrillActions& a) {
   if (k.value.empty()) return;
+  KeepRowAdministration(k);
   if (k.Head("Trnr")) a.ShowTransaction(k.value);
   for (const char* column : {"uur", "empID", "registerID", "artID", "artGroupID"})
     if (k.Head(column)) a.ShowXAAdetails(k.value, k.head);

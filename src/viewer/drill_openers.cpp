@@ -84,6 +84,14 @@ std::string DateColumn(const std::string& column) {
   return column;
 }
 
+// The administration the drill-down's row belongs to, taken once.
+void TakeRowAdministration(ADFanalyse& a) {
+  a.CompanyIdent = sDrillCompany.get();
+  a.FiscalYear = sDrillYear.get();
+  sDrillCompany = std::string();
+  sDrillYear = std::string();
+}
+
 }  // namespace
 
 void ShowLedger(const std::string& accID, const std::string& mode, const std::string& part) {
@@ -116,7 +124,10 @@ void ShowTransaction(const std::string& trnr) {
   OpenResult(
       [&] {
         if (EqualsNoCase(kind, "FIN")) return a->DSanalyse(6);
-        if (EqualsNoCase(kind, "POS")) return PayrollTrip()->DSanalyseXAA(*a, 10);
+        if (EqualsNoCase(kind, "POS")) {
+          TakeRowAdministration(*a);
+          return PayrollTrip()->DSanalyseXAA(*a, 10);
+        }
         return Dataset{};
       },
       "Boeking met Transactie #" + trnr);
@@ -189,6 +200,7 @@ void Showweekdaytransactions(const std::string& day, const std::string& dateColu
 
 void ShowXASdetails(const std::string& value, const std::string& mode, const std::string& extra) {
   auto a = NewAnalyse();
+  TakeRowAdministration(*a);
   const auto payroll = PayrollTrip();
   if (EqualsNoCase(mode, "W")) {
     a->XASlooncomp = value;
@@ -225,6 +237,7 @@ void ShowXAAdetails(const std::string& value, const std::string& column) {
   for (const auto& in : kInputs) {
     if (!EqualsNoCase(column, in.column)) continue;
     auto a = NewAnalyse();
+    TakeRowAdministration(*a);
     (*a).*(in.input) = value;
     const auto pos = PayrollTrip();
     OpenResult([&] { return pos->DSanalyseXAA(*a, 10); }, in.title + value);

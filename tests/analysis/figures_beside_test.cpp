@@ -86,7 +86,9 @@ std::string WithRelations(const std::string& employee, const std::vector<int>& k
 
 // What the XML says, added up: net pay (code 52) per employee and per
 // period, every wage component's line count and sum, every net-pay line,
-// every income relation.
+// every income relation. The sums are per administration (the employer's
+// payroll tax number and the payroll year follow the key), as the overviews
+// end in them.
 struct Expected {
   std::map<std::string, double> netPerEmployee, netPerPeriod, componentSum;
   std::map<std::string, int> componentLines;
@@ -97,6 +99,7 @@ void AddUp(const std::string& xml, Expected& e) {
   std::map<std::string, std::string> code;
   for (const std::string& c : All(xml, "(<Lncmp>.*?</Lncmp>)"))
     code[First(c, "<IdLncmp>(.*?)</IdLncmp>")] = First(c, "<LncmpCd>(.*?)</LncmpCd>");
+  const std::string adm = "|" + First(xml, "<Lhnr>(.*?)</Lhnr>") + "|" + First(xml, "<Bljr>(.*?)</Bljr>");
   for (const std::string& w : Cut(xml).employees) {
     const std::string persnr = First(w, "<Persnr>(.*?)</Persnr>");
     for (const std::string& r : Relations(w)) {
@@ -109,11 +112,11 @@ void AddUp(const std::string& xml, Expected& e) {
           const std::string id = First(l, "<IdLncmp>(.*?)</IdLncmp>");
           const std::string amount = First(l, "<Bdr>(.*?)</Bdr>");
           const double bdr = std::stod(amount);
-          e.componentSum[id] += bdr;
-          ++e.componentLines[id];
+          e.componentSum[id + adm] += bdr;
+          ++e.componentLines[id + adm];
           if (code[id] != "52") continue;
-          e.netPerEmployee[persnr] += bdr;
-          e.netPerPeriod[prdnr] += bdr;
+          e.netPerEmployee[persnr + adm] += bdr;
+          e.netPerPeriod[prdnr + adm] += bdr;
           e.netLines.push_back(persnr + "|" + prdnr + "|" + First(p, "<Ingdat>(.*?)</Ingdat>") + "|" +
                                First(p, "<Enddat>(.*?)</Enddat>") + "|" + amount);
         }
@@ -177,12 +180,17 @@ class FiguresBeside : public ::testing::Test {
   }
 };
 
+// A row's key followed by its administration (the last two columns).
+std::string KeyOf(const Dataset& ds, std::int64_t r, int key) {
+  return ds.GetCell(r, key) + "|" + ds.GetCell(r, ds.colcount - 1) + "|" + ds.GetCell(r, ds.colcount);
+}
+
 void ExpectSums(const Dataset& ds, int key, int sum, const std::map<std::string, double>& want,
                 const std::string& what) {
   std::map<std::string, double> got;
   for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
-    EXPECT_FALSE(got.count(ds.GetCell(r, key))) << what << ": " << ds.GetCell(r, key) << " twice";
-    got[ds.GetCell(r, key)] = Number(ds.GetCell(r, sum));
+    EXPECT_FALSE(got.count(KeyOf(ds, r, key))) << what << ": " << KeyOf(ds, r, key) << " twice";
+    got[KeyOf(ds, r, key)] = Number(ds.GetCell(r, sum));
   }
   ASSERT_EQ(got.size(), want.size()) << what;
   for (const auto& [k, v] : want) EXPECT_NEAR(got[k], v, 0.001) << what << ": " << k;
@@ -254,7 +262,7 @@ TEST_F(FiguresBeside, PayrollFiguresAreThoseOfTheFiles) {
         ExpectSums(Payroll(4), 1, 4, want.componentSum, what + ": looncomponenten");
         const Dataset components = Payroll(4);
         for (std::int64_t r = 1; r <= components.rowcount; ++r)
-          EXPECT_EQ(std::stoi(components.GetCell(r, 3)), want.componentLines[components.GetCell(r, 1)])
+          EXPECT_EQ(std::stoi(components.GetCell(r, 3)), want.componentLines[KeyOf(components, r, 1)])
               << what << ": lines of " << components.GetCell(r, 1);
         std::vector<std::string> lines, relations;
         const Dataset net = Payroll(29);
@@ -316,10 +324,11 @@ TEST_F(FiguresBeside, HeaderTotalsOfTheParts) {
   }
 }
 
-// A point-of-sale day: registers by location, lines on both sides.
+// A point-of-sale day as a till writes it: registers by location, sales on
+// the credit side and returns on the debit side.
 struct Line {
   double qnt, amount;
-  bool credit;
+  bool returned;
 };
 std::string Register(const std::string& id, const std::vector<Line>& lines) {
   std::string out = "<cashregister>" + (id.empty() ? std::string() : "<registerID>" + id + "</registerID>") +
@@ -330,7 +339,7 @@ std::string Register(const std::string& id, const std::vector<Line>& lines) {
     std::snprintf(amount, sizeof amount, "%.2f", l.amount);
     out += "<cashtransaction><nr>" + std::to_string(++nr) + "</nr><ctLine><nr>1</nr><qnt>" +
            std::to_string(static_cast<int>(l.qnt)) + "</qnt><lineAmntIn>" + amount + "</lineAmntIn><lineAmntEx>" +
-           amount + "</lineAmntEx><amntTp>" + (l.credit ? "C" : "D") + "</amntTp></ctLine></cashtransaction>";
+           amount + "</lineAmntEx><amntTp>" + (l.returned ? "D" : "C") + "</amntTp></ctLine></cashtransaction>";
   }
   return out + "</cashregister>";
 }
@@ -345,7 +354,7 @@ std::string Day(const std::string& company, const std::vector<std::pair<std::str
 
 TEST_F(FiguresBeside, EachRegisterCountsItsOwnLines) {
   // Per register (location, id, company): items and turnover as its lines
-  // add up, a credit line reducing both.
+  // add up, a return (a debit line) reducing both.
   struct Want {
     std::string location, id, company;
     double items, turnover;

@@ -82,9 +82,8 @@ std::pair<std::string, std::string> SplitSet() {
           head + std::regex_replace(one, periods, "") + two + p002 + "</auditfile>\n"};
 }
 
-// How the rows of a result add up over administrations: grouped by the key
-// columns with the sum columns added (the other columns hold the value of one
-// of the rows), or a list whose rows are the rows of each.
+// The key columns of a result's rows (with the administration's company and
+// year they are one row each), or a list.
 struct Shape {
   std::vector<int> keys;  // columns counted from 0; empty: a list
   std::vector<int> sums;
@@ -125,73 +124,31 @@ std::vector<Result> PayrollResults() {
   };
 }
 
-bool IsSum(const Shape& s, int col) {
-  return (s.sumsFrom >= 0 && col >= s.sumsFrom) || std::find(s.sums.begin(), s.sums.end(), col) != s.sums.end();
-}
-
+// A row's key with its administration: the last two columns (company and
+// year) where the result has them.
 std::string Key(const Dataset& ds, std::int64_t row, const Shape& s) {
   std::string key;
   for (int k : s.keys) key += ds.GetCell(row, k + 1) + "\x1f";
+  if (ds.colcount >= 2 && ds.GetHead(ds.colcount) == "fiscalYear")
+    key += ds.GetCell(row, ds.colcount - 1) + "\x1f" + ds.GetCell(row, ds.colcount);
   return key;
 }
 
-// The result of several administrations against the results of each alone.
-void ExpectAddedUp(const Dataset& actual, const std::vector<Dataset>& each, const Shape& shape,
-                   const std::string& name) {
+// The result of several administrations holds the rows of each alone, each
+// as it was: nothing of one is added into a row of the other.
+void ExpectRowsOfEach(const Dataset& actual, const std::vector<Dataset>& each, const Shape& shape,
+                      const std::string& name) {
   ASSERT_FALSE(each.empty());
   EXPECT_EQ(actual.sHead, each.front().sHead) << name;
   EXPECT_EQ(actual.stype, each.front().stype) << name;
-  if (shape.keys.empty()) {
-    std::vector<std::string> expected;
-    for (const Dataset& ds : each)
-      for (const auto& line : Lines(ds)) expected.push_back(line);
-    EXPECT_EQ(Sorted(Lines(actual)), Sorted(expected)) << name;
-    return;
-  }
-  struct Expected {
-    std::vector<std::set<std::string>> cells;
-    std::vector<double> sums;
-    std::vector<bool> anySum;
-  };
-  std::map<std::string, Expected> rows;
-  const auto columns = static_cast<int>(each.front().colcount);
-  for (const Dataset& ds : each) {
-    ASSERT_EQ(ds.colcount, columns) << name;
-    for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
-      Expected& e = rows[Key(ds, r, shape)];
-      e.cells.resize(columns);
-      e.sums.resize(columns, 0.0);
-      e.anySum.resize(columns, false);
-      for (int c = 0; c < columns; ++c) {
-        const std::string cell = ds.GetCell(r, c + 1);
-        if (!IsSum(shape, c)) {
-          e.cells[c].insert(cell);
-        } else if (!cell.empty()) {
-          e.sums[c] += std::stod(cell);
-          e.anySum[c] = true;
-        }
-      }
-    }
-  }
-  ASSERT_EQ(actual.rowcount, static_cast<std::int64_t>(rows.size())) << name;
+  std::vector<std::string> expected;
+  for (const Dataset& ds : each)
+    for (const auto& line : Lines(ds)) expected.push_back(line);
+  EXPECT_EQ(Sorted(Lines(actual)), Sorted(expected)) << name;
+  if (shape.keys.empty()) return;
   std::set<std::string> seen;
-  for (std::int64_t r = 1; r <= actual.rowcount; ++r) {
-    const std::string key = Key(actual, r, shape);
-    ASSERT_TRUE(rows.count(key)) << name << ": row " << r;
-    EXPECT_TRUE(seen.insert(key).second) << name << ": row " << r << " twice";
-    const Expected& e = rows.at(key);
-    for (int c = 0; c < columns; ++c) {
-      const std::string cell = actual.GetCell(r, c + 1);
-      if (!IsSum(shape, c)) {
-        EXPECT_TRUE(e.cells[c].count(cell)) << name << ": row " << r << " column " << c + 1 << " " << cell;
-      } else if (!e.anySum[c]) {
-        EXPECT_EQ(cell, "") << name << ": row " << r << " column " << c + 1;
-      } else {
-        ASSERT_FALSE(cell.empty()) << name << ": row " << r << " column " << c + 1;
-        EXPECT_NEAR(std::stod(cell), e.sums[c], 0.001) << name << ": row " << r << " column " << c + 1;
-      }
-    }
-  }
+  for (std::int64_t r = 1; r <= actual.rowcount; ++r)
+    EXPECT_TRUE(seen.insert(Key(actual, r, shape)).second) << name << ": row " << r << " twice";
 }
 
 class PayrollAdministrations : public ::testing::Test {
@@ -302,6 +259,13 @@ TEST_F(PayrollAdministrations, AChangeOfWhatTheStoredResultsShowGivesTheFreshRes
       {"an amount", "UPDATE wknrLooncomponent SET Bdr = Bdr + 1 WHERE rowid = 1"},
       {"a wage line removed", "DELETE FROM wknrLooncomponent WHERE rowid = 2"},
       {"an employee removed", "DELETE FROM werknemer WHERE rowid = 1"},
+      // Who the administration is, as every row shows it.
+      {"the employer's payroll tax number", "UPDATE Inhoudingsplichtige SET Lhnr = 'X' || Lhnr"},
+      {"the payroll year", "UPDATE Algemeen SET Bljr = '1999'"},
+      // Stored by an earlier version, without the administration's columns.
+      {"a summary of before",
+       "DROP TABLE svx_pay_components; CREATE TABLE svx_pay_components AS SELECT IdLncmp, OmsLncmp, 1 AS "
+       "LinesCount, 0 AS Saldo, WzBlCd, BrutoNetto, LncmpTypeCd FROM looncomponent"},
       // A database of an earlier version: its triggers watched too little.
       {"only the triggers of before",
        "DROP TRIGGER svx_pay_read_werknemer_update; "
@@ -352,7 +316,10 @@ TEST_F(PayrollAdministrations, RepeatWithOtherValuesIsNamedAndTheFirstKept) {
     EXPECT_EQ(Sorted(Lines(split[i])), Sorted(Lines(one[i]))) << results[i].name;
 }
 
-TEST_F(PayrollAdministrations, SeveralAdministrationsAddTheirOwnFigures) {
+// Two employers that number their staff alike, and two years of one
+// employer: every overview lists each administration's rows apart, each
+// with its company and year, never one row of both.
+TEST_F(PayrollAdministrations, SeveralAdministrationsKeepTheirOwnRows) {
   struct Case {
     std::string what, other;
   };
@@ -369,7 +336,7 @@ TEST_F(PayrollAdministrations, SeveralAdministrationsAddTheirOwnFigures) {
       const std::vector<Dataset> both = Results();
       const auto results = PayrollResults();
       for (std::size_t i = 0; i < results.size(); ++i)
-        ExpectAddedUp(both[i], {each[0][i], each[1][i]}, results[i].shape, name + ": " + results[i].name);
+        ExpectRowsOfEach(both[i], {each[0][i], each[1][i]}, results[i].shape, name + ": " + results[i].name);
     }
   }
 }

@@ -69,17 +69,18 @@ TEST_F(PayrollCardsTest, PremiumBurdenSumsElementsBeginningWithPr) {
       ('1','1001','1','1','PrWgf','10.50'), ('1','1001','2','1','PrWgf','2'), ('2','20','1','1','LnSV','100'),
       ('2','20','1','1','PRAof','3'), ('2','20','2','2','prZvw','4'), ('2','20','2','2','PrLeeg',NULL))");
   const Dataset ds = analyse().DSxasPremies();
-  EXPECT_THAT(ds.sHead, ElementsAre("Element", "Uitleg", "Waarde"));
-  EXPECT_EQ(Letters(ds), "SSR");
+  // With the administration's company and year (no employer, no header here).
+  EXPECT_THAT(ds.sHead, ElementsAre("Element", "Uitleg", "Waarde", "companyIdent", "fiscalYear"));
+  EXPECT_EQ(Letters(ds), "SSRCC");
   auto line = [](const std::string& element, const std::string& sum) {
-    return element + "|" + DeclaratiesADF::sXASinfo(element, "**") + "|" + sum;
+    return element + "|" + DeclaratiesADF::sXASinfo(element, "**") + "|" + sum + "||";
   };
   EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(
                                      {line("PRAof", "3"), line("PrLeeg", ""), line("PrWgf", "12.5"), line("prZvw", "4")})));
 
   exec("DELETE FROM VariabelDetailElement WHERE Element <> 'LnSV'");
   const Dataset none = analyse().DSxasPremies();
-  EXPECT_EQ(none.colcount, 3);
+  EXPECT_EQ(none.colcount, 5);
   EXPECT_EQ(none.rowcount, 0);
 }
 
@@ -91,7 +92,7 @@ TEST_F(PayrollCardsTest, OtherDataGivesHeadsAndNoDatabaseNothing) {
   trips.fDatabase = other / "data.sqlite";
   EXPECT_EQ(trips.DSxasInhoudingsplichtige().colcount, 3);
   EXPECT_EQ(trips.DSxasInhoudingsplichtige().rowcount, 0);
-  EXPECT_EQ(trips.DSxasPremies().colcount, 3);
+  EXPECT_EQ(trips.DSxasPremies().colcount, 5);
   ADFanalyse missing;
   missing.fDatabase = other / "geen.sqlite";
   EXPECT_EQ(missing.DSxasInhoudingsplichtige().colcount, 0);

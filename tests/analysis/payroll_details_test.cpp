@@ -58,23 +58,24 @@ TEST_F(PayrollDetailsTest, RowsPerRelationAndKindAddUpToTheirTotals) {
   const Dataset ds = a.DSxasDetails();
   // Every period that a line names has a column, so no line is lost.
   EXPECT_THAT(ds.sHead, ElementsAre("Persnr", "SignNm", "Gebdat", "inkVnr", "BrpOms", "Soort", "Element", "Uitleg",
-                                    "Corr in Periode", "1", "2", "3", "7", "10", "Totaal"));
-  EXPECT_EQ(Letters(ds), "CCDCCCCSCSSSSSS");
+                                    "Corr in Periode", "1", "2", "3", "7", "10", "Totaal", "companyIdent",
+                                    "fiscalYear"));
+  EXPECT_EQ(Letters(ds), "CCDCCCCSCSSSSSSCC");
   EXPECT_EQ(ds.stype[9], kTypePerCell);
   const std::string kok = "1001|Jansen|1980-01-01|1|Kok|", hulp = "1001|Jansen|1980-01-01|2|Hulp|",
                     ober = "9|Smit|1990-01-01|1|Ober|";
   using DeclaratiesADF::sXASinfo;
   EXPECT_THAT(Lines(ds), ElementsAreArray(std::vector<std::string>{
-                             kok + "VARD|AantUrn|" + sXASinfo("AantUrn", "**") + "||S8; 2|||||",
-                             kok + "VARD|PrWgf|" + sXASinfo("PrWgf", "**") + "||S10|S11||||",
-                             kok + "LNCP|L1|Loon||R150|R200.0||||R350",
-                             kok + "LNCP|L3|Correctie|2|R30.0|||R5.0||R35",
-                             kok + "SVDG|AantSV|Aantal sv dagen||I20|I||||I20",
-                             kok + "PRGS|10|" + sXASinfo("IdGrPrLn", "10") + "||R1000.0|||||R1000",
-                             kok + "PRGS|9|" + sXASinfo("IdGrPrLn", "9") + "||R900.0|R950.0||||R1850",
-                             hulp + "LNCP|L1|Loon||||||R70.0|R70",
-                             hulp + "SVDG|AantSV|Aantal sv dagen||||||I5|I5",
-                             ober + "LNCP|L1|Loon||||R40.0|||R40",
+                             kok + "VARD|AantUrn|" + sXASinfo("AantUrn", "**") + "||S8; 2|||||||",
+                             kok + "VARD|PrWgf|" + sXASinfo("PrWgf", "**") + "||S10|S11||||||",
+                             kok + "LNCP|L1|Loon||R150|R200.0||||R350||",
+                             kok + "LNCP|L3|Correctie|2|R30.0|||R5.0||R35||",
+                             kok + "SVDG|AantSV|Aantal sv dagen||I20|I||||I20||",
+                             kok + "PRGS|10|" + sXASinfo("IdGrPrLn", "10") + "||R1000.0|||||R1000||",
+                             kok + "PRGS|9|" + sXASinfo("IdGrPrLn", "9") + "||R900.0|R950.0||||R1850||",
+                             hulp + "LNCP|L1|Loon||||||R70.0|R70||",
+                             hulp + "SVDG|AantSV|Aantal sv dagen||||||I5|I5||",
+                             ober + "LNCP|L1|Loon||||R40.0|||R40||",
                          }));
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 3);
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 3);
@@ -89,7 +90,7 @@ TEST_F(PayrollDetailsTest, EmptyCancelledAndUnreadable) {
   ADFanalyse a;
   a.fDatabase = file();
   const Dataset empty = a.DSxasDetails();
-  EXPECT_EQ(empty.colcount, 10);
+  EXPECT_EQ(empty.colcount, 12);
   EXPECT_EQ(empty.GetHead(10), "Totaal");
   EXPECT_EQ(empty.rowcount, 0);
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 0);
@@ -203,7 +204,7 @@ TEST_F(PayrollDetailsTest, StoredMatrixIsTheMatrixOfTheLinesAfterEveryChange) {
   // A table the matrix does not read leaves it current; the reference file
   // is read when the matrix is shown, so its new texts show without a build.
   db::Connection c(file(), db::OpenMode::ReadWrite);
-  c.exec("INSERT INTO Algemeen DEFAULT VALUES");
+  c.exec("INSERT INTO adressen DEFAULT VALUES");
   ASSERT_TRUE(analysis::PayrollDetailsCurrent(c));
   explainAs("Anders");
   const Dataset stored = analysis::BuildPayrollDetails(c, nullptr);

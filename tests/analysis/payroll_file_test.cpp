@@ -100,12 +100,17 @@ TEST_F(PayrollFileAnalyses, NumberedOverviews) {
        {"P001|Jansen|2025-01-01||JA|AB-123-C|1|35000.0|22.0|641.67|0.0||NL",
         "P001|Jansen|||JA|ZZ-999-Z||20000.0|||||"}},
   };
+  // Every row ends in its administration: the employer's payroll tax
+  // number and the payroll year.
   for (const Case& k : cases) {
     const std::string name = std::to_string(k.number) + "/" + k.component + "/" + k.employee + "/" + k.period;
     const Dataset ds = analyse(k.component, k.employee, k.period).DSanalyseXAS(k.number);
-    if (!k.heads.empty()) EXPECT_THAT(ds.sHead, ElementsAreArray(k.heads)) << name;
-    EXPECT_EQ(Letters(ds), k.letters) << name;
-    EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(k.lines))) << name;
+    std::vector<std::string> heads = k.heads, lines;
+    if (!heads.empty()) heads.insert(heads.end(), {"companyIdent", "fiscalYear"});
+    for (const auto& line : k.lines) lines.push_back(line + "|001234567L01|2025");
+    if (!k.heads.empty()) EXPECT_THAT(ds.sHead, ElementsAreArray(heads)) << name;
+    EXPECT_EQ(Letters(ds), k.letters + "CC") << name;
+    EXPECT_THAT(Sorted(Lines(ds)), ElementsAreArray(Sorted(lines))) << name;
   }
 }
 
@@ -143,14 +148,14 @@ TEST_F(PayrollFileAnalyses, EmployerCardAndPremiumBurden) {
            {"PrlnAofAnwLg", "0.0"}, {"PrlnAofAnwHg", "9000.5"}, {"PrlnAofAnwUit", "0.0"},
            {"PrlnWhkAnw", "9000.5"}, {"PrlnAwfAnwLg", "9000.5"}, {"PrlnAwfAnwHg", "0.0"},
            {"PrlnAwfAnwHz", "0.0"}, {"PrlnAwfAnwUit", "0.0"}})
-    expected.push_back(element + "|" + sXASinfo(element, "**") + "|" + sum);
+    expected.push_back(element + "|" + sXASinfo(element, "**") + "|" + sum + "|001234567L01|2025");
   EXPECT_THAT(Sorted(Lines(premiums)), ElementsAreArray(Sorted(expected)));
 }
 
 TEST_F(PayrollFileAnalyses, DetailsMatrixWageRows) {
   const Dataset ds = analyse().DSxasDetails();
   EXPECT_THAT(ds.sHead, ElementsAre("Persnr", "SignNm", "Gebdat", "inkVnr", "BrpOms", "Soort", "Element", "Uitleg",
-                                    "Corr in Periode", "1", "2", "3", "Totaal"));
+                                    "Corr in Periode", "1", "2", "3", "Totaal", "companyIdent", "fiscalYear"));
   std::vector<std::string> wages;
   for (const auto& line : Lines(ds))
     if (line.find("|LNCP|") != std::string::npos) wages.push_back(line);
@@ -159,14 +164,14 @@ TEST_F(PayrollFileAnalyses, DetailsMatrixWageRows) {
   // After the wages paid in their own period, the correction paid in
   // period 2 stands in the column of period 1.
   EXPECT_THAT(wages, ElementsAreArray(std::vector<std::string>{
-                         kok + "L001|Salaris||R3000.0|R3000.0||R6000",
-                         kok + "L002|Reiskosten||R120.5|||R120.5",
-                         kok + "L052|Nettoloon||R2100.0|||R2100",
-                         kok + "L001|Salaris|2|R-50.0|||R-50",
-                         second + "L001|Salaris||||R1000.0|R1000",
-                         second + "L052|Nettoloon||||R700.0|R700",
-                         other + "L001|Salaris||R2000.5|||R2000.5",
-                         other + "L052|Nettoloon||R1500.25|||R1500.25",
+                         kok + "L001|Salaris||R3000.0|R3000.0||R6000|001234567L01|2025",
+                         kok + "L002|Reiskosten||R120.5|||R120.5|001234567L01|2025",
+                         kok + "L052|Nettoloon||R2100.0|||R2100|001234567L01|2025",
+                         kok + "L001|Salaris|2|R-50.0|||R-50|001234567L01|2025",
+                         second + "L001|Salaris||||R1000.0|R1000|001234567L01|2025",
+                         second + "L052|Nettoloon||||R700.0|R700|001234567L01|2025",
+                         other + "L001|Salaris||R2000.5|||R2000.5|001234567L01|2025",
+                         other + "L052|Nettoloon||R1500.25|||R1500.25|001234567L01|2025",
                      }));
   EXPECT_THAT(ErrorModule::ReportText(), Not(HasSubstr("123456782")));
 }

@@ -79,10 +79,10 @@ TEST_F(PosAnalysesTest, MasterRowsTotalTheLinesOfTheirOwnCompanyAndYear) {
       {3, "CSCCCCCCCIRCC", {},
        {"Winkel|Markt|1|||Utrecht|1234AB||NL|5.0|7.0|C1|2024"}, true},
       // A line of amount 0 counts neither in nor out; a return counts out.
-      {4, "CSDCIIIRR",
+      {4, "CSDCIIIRRCC",
        {"artID", "artDesc", "dateOfEntry", "artGroupID", "aantalBij", "aantalAf", "totaalAantal", "omzetExclBTW",
-        "omzetInclBTW"},
-       {"A1|Brood|2024-01-01|G1|2.0|1.0|1.0|5.0|6.05", "A2|Melk|2024-01-01|G1|1.0|0|1.0|2.0|5.72"},
+        "omzetInclBTW", "companyIdent", "fiscalYear"},
+       {"A1|Brood|2024-01-01|G1|2.0|1.0|1.0|5.0|6.05|C1|2024", "A2|Melk|2024-01-01|G1|1.0|0|1.0|2.0|5.72|C1|2024"},
        true},
       // Relations without a name first.
       {5, "CCSSCCSSCCCIRCC", {},
@@ -149,10 +149,12 @@ TEST_F(PosAnalysesTest, TurnoverPerHourIgnoresTheFilters) {
     ADFanalyse a = analyse();
     a.empID = emp;
     const Dataset ds = a.DSanalyseXAA(20);
-    EXPECT_THAT(ds.sHead, ElementsAre("uur", "aantalTransacties", "omzetExclBTW"));
-    EXPECT_EQ(Letters(ds), "CIR");
-    // A line without a time first; X1 counts in both of its hours.
-    EXPECT_THAT(Lines(ds), ElementsAre("|1|2.0", "09|2|10.0", "10|2|-4.0")) << emp;
+    EXPECT_THAT(ds.sHead, ElementsAre("uur", "aantalTransacties", "omzetExclBTW", "companyIdent", "fiscalYear"));
+    EXPECT_EQ(Letters(ds), "CIRCC");
+    // A line without a time first; X1 counts in both of its hours; an hour
+    // of two companies is a row for each.
+    EXPECT_THAT(Lines(ds), ElementsAre("|1|2.0|C1|2024", "09|2|10.0|C1|2024", "10|1|-5.0|C1|2024", "10|1|1.0|C2|2024"))
+        << emp;
   }
 }
 
@@ -172,9 +174,11 @@ TEST_F(PosExampleTest, PublishedExampleTotalsMatchTheLines) {
     std::int64_t number;
     std::string head, sql;
   };
-  // Its one line is on the credit side: taken off the turnover.
+  // Its one line is on the credit side, as sales are: turnover.
   const auto side = [](const std::string& column) {
-    return "CASE K.amntTp WHEN 'C' THEN -ABS(K." + column + ") ELSE K." + column + " END";
+    if (column == "qnt")
+      return std::string("CASE WHEN (K.amntTp = 'D') <> (K.lineAmntEx < 0) THEN -ABS(K.qnt) ELSE ABS(K.qnt) END");
+    return "CASE K.amntTp WHEN 'D' THEN -K." + column + " ELSE K." + column + " END";
   };
   const std::vector<Case> cases = {
       {1, "omzetExclBTW", "SELECT SUM(" + side("lineAmntEx") + ") FROM Kassatransactieregels K JOIN Medewerkers M ON M.empID = K.empID" + mine},
@@ -196,9 +200,10 @@ TEST_F(PosExampleTest, PublishedExampleTotalsMatchTheLines) {
   EXPECT_GT(scalar("SELECT SUM(lineAmntEx) FROM Kassatransactieregels"), 0.0);
 }
 
-// One day of a shop with two sales, a return, a purchase from a customer
-// (both on the credit side) and a return written as a negative sale: what
-// is returned or bought in reduces the turnover and counts as returned.
+// One day of a shop as its till writes it: two sales on the credit side, a
+// return and a purchase from a customer on the debit side, and a return
+// written as a negative sale: what is returned or bought in reduces the
+// turnover and counts as returned.
 TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
   const auto line = [](const std::string& id, const std::string& art, const std::string& group,
                        const std::string& qnt, const std::string& in, const std::string& ex, const std::string& side,
@@ -224,12 +229,12 @@ TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
       "<artDesc>Brood</artDesc></article><article><artID>A2</artID><artGroupID>G1</artGroupID>"
       "<artDesc>Goud</artDesc></article></articles><location><name>Winkel</name><cashregister>"
       "<registerID>1</registerID><regDesc>Kassa</regDesc>" +
-      transaction("1", "V", "D", "09:10:00",
-                  line("1", "A1", "G1", "10", "60.50", "50.00", "D", "09:10:00") +
-                      line("2", "A2", "G1", "1", "6.05", "5.00", "D", "09:10:00")) +
-      transaction("2", "R", "C", "10:20:00", line("1", "A1", "G1", "1", "6.05", "5.00", "C", "10:20:00")) +
-      transaction("3", "I", "C", "10:40:00", line("1", "A2", "G1", "3", "10.89", "9.00", "C", "10:40:00")) +
-      transaction("4", "R", "D", "11:05:00", line("1", "A1", "G1", "-1", "-6.05", "-5.00", "D", "11:05:00")) +
+      transaction("1", "V", "C", "09:10:00",
+                  line("1", "A1", "G1", "10", "60.50", "50.00", "C", "09:10:00") +
+                      line("2", "A2", "G1", "1", "6.05", "5.00", "C", "09:10:00")) +
+      transaction("2", "R", "D", "10:20:00", line("1", "A1", "G1", "1", "6.05", "5.00", "D", "10:20:00")) +
+      transaction("3", "I", "D", "10:40:00", line("1", "A2", "G1", "3", "10.89", "9.00", "D", "10:40:00")) +
+      transaction("4", "R", "C", "11:05:00", line("1", "A1", "G1", "-1", "-6.05", "-5.00", "C", "11:05:00")) +
       "</cashregister></location></company></auditfile>\n";
   ASSERT_EQ(importAs("XAA", {write("dag.xml", xml)}).outcome, xmlimport::XmlImportOutcome::Finished)
       << ErrorModule::ReportText();
@@ -245,8 +250,8 @@ TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
       {1, {"E1|||Anna|Aa||6.0|36.0|K1|2025"}},
       {2, {"1|Kassa|Winkel|||6.0|36.0|K1|2025"}},
       {3, {"Winkel|||||||||6.0|36.0|K1|2025"}},
-      {4, {"A1|Brood||G1|10.0|2.0|8.0|40.0|48.4", "A2|Goud||G1|1.0|3.0|-2.0|-4.0|-4.84"}},
-      {20, {"09|1|55.0", "10|2|-14.0", "11|1|-5.0"}},
+      {4, {"A1|Brood||G1|10.0|2.0|8.0|40.0|48.4|K1|2025", "A2|Goud||G1|1.0|3.0|-2.0|-4.0|-4.84|K1|2025"}},
+      {20, {"09|1|55.0|K1|2025", "10|2|-14.0|K1|2025", "11|1|-5.0|K1|2025"}},
   };
   // From the lines, then from the sums the read's index build stores; a
   // line added afterwards empties those and counts at once.
@@ -259,13 +264,39 @@ TEST_F(PosExampleTest, ReturnsAndPurchasesReduceTheTurnover) {
   {
     db::Connection c(database(), db::OpenMode::ReadWrite);
     c.exec("INSERT INTO Kassatransactieregels (Trnr, transID, artID, qnt, lineAmntEx, lineAmntIn, amntTp, empID, "
-           "lineTime, registerID, locationName, companyIdent, fiscalYear) SELECT Trnr, transID, artID, 2, 4, 4.84, "
-           "'C', empID, '09:30:00', registerID, locationName, companyIdent, fiscalYear FROM Kassatransactieregels "
-           "WHERE artID = 'A2' AND amntTp = 'C'");
+           "lineTime, registerID, locationName, companyIdent, fiscalYear, administratie) SELECT Trnr, transID, artID, "
+           "2, 4, 4.84, 'D', empID, '09:30:00', registerID, locationName, companyIdent, fiscalYear, administratie "
+           "FROM Kassatransactieregels WHERE artID = 'A2' AND amntTp = 'D'");
     EXPECT_EQ(analysis::PointOfSaleSumsCurrent(c), false);
   }
   EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
-  EXPECT_EQ(Lines(a.DSanalyseXAA(20)), (std::vector<std::string>{"09|2|51.0", "10|2|-14.0", "11|1|-5.0"}));
+  EXPECT_EQ(Lines(a.DSanalyseXAA(20)),
+            (std::vector<std::string>{"09|2|51.0|K1|2025", "10|2|-14.0|K1|2025", "11|1|-5.0|K1|2025"}));
+
+  // Sums an earlier version stored (sales taken off, its marker without the
+  // rule's name, the hours of all administrations together) are not used:
+  // the overviews read the lines, and the next build stores them anew.
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    analysis::CreateAnalysisIndexes(c);
+    ASSERT_TRUE(analysis::PointOfSaleSumsCurrent(c));
+    c.exec("UPDATE svx_pos_sums SET ex = -ex, items = -items WHERE kind <> 'M'");
+    c.exec("UPDATE svx_pos_sums SET key = NULL WHERE kind = 'M'");
+    EXPECT_FALSE(analysis::PointOfSaleSumsCurrent(c));
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  {
+    db::Connection c(database(), db::OpenMode::ReadWrite);
+    c.exec("DROP TABLE svx_pos_hours; CREATE TABLE svx_pos_hours AS SELECT '09' AS uur, 1 AS aantalTransacties, "
+           "-55.0 AS omzetExclBTW");
+    c.exec("UPDATE svx_pos_sums SET key = 'credit-sales' WHERE kind = 'M'");
+    EXPECT_FALSE(analysis::PointOfSaleSumsCurrent(c));
+    analysis::CreateAnalysisIndexes(c);
+    EXPECT_TRUE(analysis::PointOfSaleSumsCurrent(c));
+  }
+  EXPECT_EQ(Lines(a.DSanalyseXAA(1)), std::vector<std::string>{"E1|||Anna|Aa||4.0|32.0|K1|2025"});
+  EXPECT_EQ(Lines(a.DSanalyseXAA(20)),
+            (std::vector<std::string>{"09|2|51.0|K1|2025", "10|2|-14.0|K1|2025", "11|1|-5.0|K1|2025"}));
 }
 
 }  // namespace

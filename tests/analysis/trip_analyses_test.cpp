@@ -51,7 +51,8 @@ class TripAnalysesTest : public ::testing::Test {
 
 // A second trip file read beside the first (another employer) that uses the
 // same driver, vehicle and trip codes: each driver and vehicle keeps its own
-// trips and totals, and no trip of either is lost.
+// trips and totals, no trip of either is lost, and every row names its
+// employer (registration number, else name) and year.
 TEST_F(TripAnalysesTest, SameCodesInTwoAdministrationsKeepTheirOwnTrips) {
   {
     db::Connection c(file(), db::OpenMode::ReadWrite);
@@ -61,6 +62,8 @@ TEST_F(TripAnalysesTest, SameCodesInTwoAdministrationsKeepTheirOwnTrips) {
       INSERT INTO Ritten (tripID, vehicleID, driverID, tripDistance, privateDistance, businessDistance,
           commuteDistance, deviantIndicator, deviantDistance, administratie) VALUES
         ('R1', 'V1', 'D1', 40, 40, 0, 0, 1, 1, 2);
+      INSERT INTO Algemeen (employerName, registrationNr, reportingStartDateTime, administratie) VALUES
+        ('Vervoer A', '12345678', '2024-01-01T00:00:00', 1), ('Vervoer B', ' ', '2025-01-01T00:00:00+01:00', 2);
     )");
   }
   struct Case {
@@ -68,9 +71,13 @@ TEST_F(TripAnalysesTest, SameCodesInTwoAdministrationsKeepTheirOwnTrips) {
     std::vector<std::string> lines;  // the key and the six totals (trips: id and distance)
   };
   const std::vector<Case> cases = {
-      {1, {"D1|Vries|2|22.5|2.0|20.5|0.0|3.0", "D1|Jansen|1|40.0|40.0|0.0|0.0|1.0", "D2|Smit|0|||||0"}},
-      {2, {"V1|AB-12-CD|2|22.5|2.0|20.5|0.0|3.0", "V1|XY-99-ZZ|1|40.0|40.0|0.0|0.0|1.0", "V2|EF-34-GH|0|||||0"}},
-      {3, {"R1|12.5", "R2|10.0", "R3|5.0", "R1|40.0"}},
+      {1,
+       {"D1|Vries|2|22.5|2.0|20.5|0.0|3.0|12345678|2024", "D1|Jansen|1|40.0|40.0|0.0|0.0|1.0|Vervoer B|2025",
+        "D2|Smit|0|||||0|12345678|2024"}},
+      {2,
+       {"V1|AB-12-CD|2|22.5|2.0|20.5|0.0|3.0|12345678|2024", "V1|XY-99-ZZ|1|40.0|40.0|0.0|0.0|1.0|Vervoer B|2025",
+        "V2|EF-34-GH|0|||||0|12345678|2024"}},
+      {3, {"R1|12.5|12345678|2024", "R2|10.0|12345678|2024", "R3|5.0|12345678|2024", "R1|40.0|Vervoer B|2025"}},
   };
   for (const Case& k : cases) {
     const Dataset ds = xar(k.number);
@@ -81,8 +88,9 @@ TEST_F(TripAnalysesTest, SameCodesInTwoAdministrationsKeepTheirOwnTrips) {
         line += "|" + ds.GetCell(r, 10);
       } else {
         line += "|" + ds.GetCell(r, k.number == 1 ? 4 : 2);
-        for (std::int64_t c = ds.colcount - 5; c <= ds.colcount; ++c) line += "|" + ds.GetCell(r, c);
+        for (std::int64_t c = ds.colcount - 7; c <= ds.colcount - 2; ++c) line += "|" + ds.GetCell(r, c);
       }
+      line += "|" + ds.GetCell(r, ds.colcount - 1) + "|" + ds.GetCell(r, ds.colcount);
       lines.push_back(line);
     }
     EXPECT_EQ(Sorted(lines), Sorted(k.lines)) << k.number;
@@ -93,29 +101,31 @@ TEST_F(TripAnalysesTest, DriversVehiclesAndTrips) {
   const Dataset drivers = xar(1);
   EXPECT_THAT(drivers.sHead, ElementsAre("driverID", "initials", "prefix", "familyName", "fiscalStatusCode", "bsn",
                                          "city", "country", "AantalRitten", "TotaalKilometers", "TotaalPriv\xC3\xA9",
-                                         "TotaalZakelijk", "TotaalWoonWerk", "TotaalAfwijkend"));
-  EXPECT_EQ(Letters(drivers), "CCCSCCSCIIIIII");
+                                         "TotaalZakelijk", "TotaalWoonWerk", "TotaalAfwijkend", "companyIdent",
+                                         "fiscalYear"));
+  EXPECT_EQ(Letters(drivers), "CCCSCCSCIIIIIICC");
   // Only a deviant trip adds its deviant distance; a driver without trips
   // has no sums but counts 0.
-  EXPECT_THAT(Sorted(Lines(drivers)), ElementsAre("D1|J|de|Vries|1|123456782|Utrecht|NL|2|22.5|2.0|20.5|0.0|3.0",
-                                                  "D2|K||Smit|2|||NL|0|||||0"));
+  EXPECT_THAT(Sorted(Lines(drivers)), ElementsAre("D1|J|de|Vries|1|123456782|Utrecht|NL|2|22.5|2.0|20.5|0.0|3.0||",
+                                                  "D2|K||Smit|2|||NL|0|||||0||"));
 
   const Dataset vehicles = xar(2);
-  EXPECT_EQ(Letters(vehicles), "CCSSCCCIIIIII");
+  EXPECT_EQ(Letters(vehicles), "CCSSCCCIIIIIICC");
   EXPECT_EQ(vehicles.GetHead(2), "vehicleRegistrationNr");
-  EXPECT_THAT(Sorted(Lines(vehicles)), ElementsAre("V1|AB-12-CD|VIN1|Bus|Merk|Model|NL|2|22.5|2.0|20.5|0.0|3.0",
-                                                   "V2|EF-34-GH|||||NL|0|||||0"));
+  EXPECT_THAT(Sorted(Lines(vehicles)), ElementsAre("V1|AB-12-CD|VIN1|Bus|Merk|Model|NL|2|22.5|2.0|20.5|0.0|3.0||",
+                                                   "V2|EF-34-GH|||||NL|0|||||0||"));
 
   const Dataset trips = xar(3);
   EXPECT_THAT(trips.sHead, ElementsAre("tripID", "driverID", "vehicleID", "tripType", "beginpunt", "eindpunt",
                                        "tripDescription", "OdoMtrStart", "OdoMtrEnd", "tripDistance",
-                                       "privateDistance", "businessDistance", "commuteDistance"));
-  EXPECT_EQ(Letters(trips), "CCCCSSSIIIIII");
+                                       "privateDistance", "businessDistance", "commuteDistance", "companyIdent",
+                                       "fiscalYear"));
+  EXPECT_EQ(Letters(trips), "CCCCSSSIIIIIICC");
   EXPECT_THAT(Sorted(Lines(trips)),
               ElementsAre("R1|D1|V1|Z|Dorpsstraat 12A, 1234 AB Utrecht|Dorpsstraat 12, 1234 AB Utrecht|Klant|100.0|"
-                          "112.5|12.5|2.0|10.5|0.0",
-                          "R2|D1|V1|P||Kerkweg 1, 2345 CD Amersfoort||112.5|122.5|10.0|0.0|10.0|0.0",
-                          "R3|D9|V9|Z||||||5.0|5.0|0.0|0.0"));
+                          "112.5|12.5|2.0|10.5|0.0||",
+                          "R2|D1|V1|P||Kerkweg 1, 2345 CD Amersfoort||112.5|122.5|10.0|0.0|10.0|0.0||",
+                          "R3|D9|V9|Z||||||5.0|5.0|0.0|0.0||"));
   for (std::int64_t n : {0, 4, 10}) EXPECT_EQ(xar(n).colcount, 0) << n;
 }
 

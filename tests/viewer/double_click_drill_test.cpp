@@ -222,6 +222,40 @@ TEST(DoubleClickDrill, PayLedgerColumnsFromTheFourthToTheLast) {
   }
 }
 
+// A payroll or point-of-sale row ends in its administration's company and
+// year: what a click opens is handed that administration, the two columns
+// open nothing themselves, and a row without them hands over none.
+TEST(DoubleClickDrill, TheRowsAdministrationGoesWithTheClick) {
+  struct Row {
+    Case click;
+    std::string company, year;
+  };
+  const L sheet = {"Persnr", "SignNm", "Voorl", "03 - Loon in geld", "companyIdent", "fiscalYear"};
+  const L sheetRow = {"1001", "Vries", "", "3000", "111111111L01", "2024"};
+  const std::vector<Row> rows = {
+      {{"SAL", "Loonstaat", sheet, sheetRow, 3, {"ShowXASdetails(03,W,1001)"}}, "111111111L01", "2024"},
+      {{"SAL", "Loonstaat", sheet, sheetRow, 4, {}}, "111111111L01", "2024"},
+      {{"SAL", "Loonstaat", sheet, sheetRow, 5, {}}, "111111111L01", "2024"},
+      {{"SAL", "Nettoloon per periode", {"Prdnr", "Nettoloon", "companyIdent", "fiscalYear"},
+        {"1", "100", "222222222L01", "2023"}, 1, {"ShowXASdetails(1,NP,)"}},
+       "222222222L01", "2023"},
+      {{"POS", "x", {"uur", "omzetExclBTW", "companyIdent", "fiscalYear"}, {"09", "10", "K2", "2025"}, 0,
+        {"ShowXAAdetails(09,uur)"}},
+       "K2", "2025"},
+      {{"SAL", "Nettoloon per werknemer", {"Persnr", "Nettoloon"}, {"7", "100"}, 1, {"ShowXASdetails(7,NW,)"}}, "",
+       ""},
+  };
+  for (const Row& r : rows) {
+    DeclaratiesADF::sDrillCompany = std::string("oud");
+    DeclaratiesADF::sDrillYear = std::string("oud");
+    EXPECT_EQ(Click(r.click), r.click.want) << r.click.title << " " << r.click.column;
+    EXPECT_EQ(DeclaratiesADF::sDrillCompany.get(), r.company) << r.click.title << " " << r.click.column;
+    EXPECT_EQ(DeclaratiesADF::sDrillYear.get(), r.year) << r.click.title << " " << r.click.column;
+  }
+  DeclaratiesADF::sDrillCompany = std::string();
+  DeclaratiesADF::sDrillYear = std::string();
+}
+
 TEST(DoubleClickDrill, ClicksOutsideTheColumnsDoNothing) {
   EXPECT_TRUE(Click({"FIN", "x", {"accID"}, {"1000"}, 1, {}}).empty());
   EXPECT_TRUE(Click({"FIN", "x", {"accID"}, {"1000"}, -1, {}}).empty());

@@ -54,7 +54,7 @@ bool Only(const ADFanalyse& a, std::vector<std::pair<std::string ADFanalyse::*, 
       &ADFanalyse::FiscalYear, &ADFanalyse::bankAccNr, &ADFanalyse::XASlooncomp, &ADFanalyse::XASwknrNR,
       &ADFanalyse::rgsCode,   &ADFanalyse::Zoekterm,   &ADFanalyse::uur,        &ADFanalyse::empID,
       &ADFanalyse::registerID, &ADFanalyse::artID,     &ADFanalyse::artGroupID, &ADFanalyse::sMappingnr,
-      &ADFanalyse::sFlag};
+      &ADFanalyse::sFlag,     &ADFanalyse::CompanyIdent};
   for (auto m : all) {
     std::string want;
     for (const auto& [member, value] : set)
@@ -160,6 +160,31 @@ TEST_F(Openers, EachOpenerSetsItsInputsRunsItsAnalysisAndTitlesItsViewer) {
        [](const A& a) { return Only(a, {{&A::XASwknrNR, "7"}}); }, "Nettoloon details - werknemer: 7", "1", "SAL"},
       {"employee card", [] { D::ShowXASdetails("7", "WKNRD", ""); }, "DSxasWerknemer", 0, "7",
        [](const A& a) { return Only(a, {}); }, "Werknemerkaart #7", "1", "SAL"},
+      // Opened from a row of one administration: its lines only; the row's
+      // administration is taken once.
+      {"net pay per period of one administration",
+       [] {
+         DeclaratiesADF::sDrillCompany = std::string("111111111L01");
+         DeclaratiesADF::sDrillYear = std::string("2023");
+         D::ShowXASdetails("1", "NP", "");
+       },
+       "DSanalyseXAS", 29, "",
+       [](const A& a) {
+         return Only(a, {{&A::period, "1"}, {&A::CompanyIdent, "111111111L01"}, {&A::FiscalYear, "2023"}}) &&
+                DeclaratiesADF::sDrillCompany.get().empty() && DeclaratiesADF::sDrillYear.get().empty();
+       },
+       "Nettoloon details in periode: 1", "1", "SAL"},
+      {"pos register of one shop",
+       [] {
+         DeclaratiesADF::sDrillCompany = std::string("K2");
+         DeclaratiesADF::sDrillYear = std::string("2025");
+         D::ShowXAAdetails("1", "registerID");
+       },
+       "DSanalyseXAA", 10, "",
+       [](const A& a) {
+         return Only(a, {{&A::registerID, "1"}, {&A::CompanyIdent, "K2"}, {&A::FiscalYear, "2025"}});
+       },
+       "Kassaregels van kassaregister #1", "1", "POS"},
       {"pos employee", [] { D::ShowXAAdetails("E1", "EMPID"); }, "DSanalyseXAA", 10, "",
        [](const A& a) { return Only(a, {{&A::empID, "E1"}}); }, "Kassaregels met werknemer #E1", "1", "POS"},
       {"pos hour", [] { D::ShowXAAdetails("09", "uur"); }, "DSanalyseXAA", 10, "",

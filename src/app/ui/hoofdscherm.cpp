@@ -323,7 +323,11 @@ void Hoofdscherm::updateFileOpen() {
   try {
     const auto read = app::ReadCurrentFile(DF::fappDATA / "data.sqlite", false);
     if (read.kindLine) LBcurrentSoort->setText(QString::fromStdString(*read.kindLine));
-    if (read.fileLine) LBcurrentFile->setText(QString::fromStdString(*read.fileLine));
+    if (read.fileLine) {
+      LBcurrentFile->setText(QString::fromStdString(*read.fileLine));
+      // A line naming several administrations may be wider than the panel.
+      LBcurrentFile->setToolTip(QString::fromStdString(*read.fileLine));
+    }
     if (!read.databaseExists) {
       DisableExport();
       return;
