@@ -128,7 +128,7 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
     for (; col <= lastCol; ++col) rows.AddCell("");
   }
   for (const auto& p : sheet.unvalued)
-    if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col);
+    if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col, sheet.calculateOnOpen);
   for (const auto& h : sheet.held)
     if (h.place.row >= firstRow && h.place.row <= lastRow)
       sources.AddHeld(firstTableRow + (h.place.row - firstRow), h.place.col,
