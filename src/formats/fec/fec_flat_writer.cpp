@@ -93,10 +93,22 @@ class EntryNumbers {
  public:
   explicit EntryNumbers(db::Connection& conn) : conn_(conn) {}
 
+  // The key of the stored number (or of the journal's lines without one)
+  // and how the last entry given came about; empty for a number as stored.
+  const std::string& Key() const { return key_; }
+  const std::string& Origin() const { return origin_; }
+  // For a number written in more than one part, where its first part stands.
+  std::optional<std::string> FirstPartOf(const std::string& key) const {
+    const auto it = numbers_.find(key);
+    if (it == numbers_.end() || it->second.later.empty()) return std::nullopt;
+    return it->second.first;
+  }
+
   std::string Of(const db::Statement& st, xafwrite::FitNotes& notes, const xafwrite::LineRuleColumns& rules) {
     const std::string_view trnr = Text(st, col::Trnr);
     const std::string part =
         xafwrite::BookingPart(Text(st, col::trDt), Text(st, col::effDate), Text(st, col::periodNumber));
+    origin_.clear();
     key_.assign(st.isNull(col::jrnID) ? "\x01" : "\x02");
     for (int c : {col::jrnID, col::companyIdent, col::fiscalYear}) {
       key_ += Text(st, c);
@@ -110,6 +122,8 @@ class EntryNumbers {
       if (added) n.first = part;
       if (xafwrite::JoinsPart(part, n.first)) return std::string(trnr);
     }
+    origin_ = (blank ? std::string("regels zonder transactienummer, ") : "deel van " + std::string(trnr) + ", ") +
+              xafwrite::BookingPartText(part);
     for (const auto& [p, own] : n.later)
       if (p == part) return own;
     std::string own = journal(st).Next(blank ? xafwrite::OwnNumbers::Form::Blank : xafwrite::OwnNumbers::Form::TooLong);
@@ -143,9 +157,44 @@ class EntryNumbers {
     return it->second;
   }
   db::Connection& conn_;
-  std::string key_;
+  std::string key_, origin_;
   std::unordered_map<std::string, Number> numbers_;  // by journal, company, year and number
   std::map<std::optional<std::string>, xafwrite::JournalNumbers> own_;
+};
+
+// Debit minus credit of each entry as written, so that every entry that
+// does not balance is named: one stored out of balance, and one that the
+// split of a number by date or period, or the grouping of lines without a
+// number, put out of balance.
+class EntryBalances {
+ public:
+  void Add(const EntryNumbers& numbers, const std::string& written, std::string_view journal, std::int64_t cents) {
+    key_ = numbers.Key();
+    key_ += '\x1e';
+    key_ += written;
+    const auto [it, added] = at_.try_emplace(key_, entries_.size());
+    if (added) entries_.push_back({numbers.Key(), std::string(journal) + "/" + written, numbers.Origin(), 0});
+    entries_[it->second].cents += cents;
+  }
+  void Note(const EntryNumbers& numbers, xafwrite::FitNotes& notes) const {
+    for (const Entry& e : entries_) {
+      if (e.cents == 0) continue;
+      std::string origin = e.origin;
+      if (origin.empty())
+        if (const auto first = numbers.FirstPartOf(e.numberKey)) origin = "eerste deel, " + xafwrite::BookingPartText(*first);
+      notes.Note("boeking (EcritureNum) niet in evenwicht geschreven: debet min credit", "boekingen",
+                 e.shown + (origin.empty() ? "" : " (" + origin + ")") + ": " + xafwrite::CentsText(e.cents, '.'));
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string numberKey, shown, origin;
+    std::int64_t cents;
+  };
+  std::string key_;
+  std::unordered_map<std::string, std::size_t> at_;
+  std::vector<Entry> entries_;
 };
 
 std::string amount(const db::Statement& st, int column, std::string_view what) {
@@ -202,6 +251,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
                                                 col::effDate, col::jrnID, col::Trnr, col::nr};
     std::int64_t seen = 0;
     EntryNumbers entries(*conn);
+    EntryBalances balances;
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
     ADF::sADFstatus = std::string(job::kPhaseHEAD);
@@ -235,7 +285,9 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       };
       field(Text(st, col::jrnID), kJournalCode);
       field(Text(st, col::journalDesc), kJournalLib);
-      field(entries.Of(st, notes, rules), kEcritureNum);
+      const std::string number = entries.Of(st, notes, rules);
+      balances.Add(entries, number, Text(st, col::jrnID), d.debit ? d.cents : -d.cents);
+      field(number, kEcritureNum);
       const std::string date = compactDate(*d.date);
       line += date + '|';
       field(Text(st, col::accID), kCompteNum);
@@ -269,6 +321,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
     }
     st.reset();
     file.Commit();
+    balances.Note(entries, notes);
   } catch (const StagedFileError& e) {
     block(adfType, software, e.errorNumber(), e.what(), onDisk.Reached(staged ? staged->bytesOnDisk() : 0), kWriteFailureText);
     return false;
