@@ -102,7 +102,7 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
       // writes its dates.
       std::string day;
       if (kGeneralColumns[i][2][0] == 'D' && !value.empty()) {
-        const std::string field = std::string(kGeneralColumns[i][0]) + " (" + std::string(value) + ")";
+        const std::pair<std::string, std::string> field{kGeneralColumns[i][0], std::string(value)};
         if (const auto date = ReadStoredDate(value)) {
           if (StoredTimeDropped(value)) generalTimesDropped.push_back(field);
           day = IsoDateText(*date);

@@ -210,10 +210,11 @@ TEST_F(GdpduExport, HeaderDatesAreWrittenAsTheirDay) {
   EXPECT_TRUE(ErrorModule::bIsError.load());
   const auto named = report();
   for (const std::string r :
-       {"Foutcode / naam        : 5  --->  datum met een tijd: alleen de dag geschreven: 1 velden",
-        "Eerste                        : generalinfo.csv endDate (2024-12-31T23:59:59)",
-        "Foutcode / naam        : 5  --->  datum is geen geldige datum (jjjj-mm-dd): leeg geschreven: 1 velden",
-        "Eerste                        : generalinfo.csv dateCreated (gisteren)"})
+       {"Foutcode / naam        : 5  --->  endDate met een tijd: alleen de dag geschreven: 1 waarde",
+        "Eerste                        : endDate (2024-12-31T23:59:59)",
+        "Foutcode / naam        : 5  --->  dateCreated is geen geldige datum (jjjj-mm-dd): leeg geschreven: 1 "
+        "waarde",
+        "Eerste                        : dateCreated (gisteren)"})
     EXPECT_NE(std::find(named.begin(), named.end(), r), named.end()) << r << "\n" << ErrorModule::ReportText();
 }
 
