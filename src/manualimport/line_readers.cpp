@@ -210,6 +210,10 @@ LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bo
     }
   }
   result.table = rows.Finish();
+  // A row of formulas that were never calculated looks blank, but is not
+  // to be passed over: its cells are named when they are needed.
+  for (const std::int64_t r : result.sources.UnvaluedRows())
+    if (r >= 1 && r <= result.table.rowcount) result.table.sData.set(static_cast<std::size_t>((r - 1) * result.table.colcount), "");
   return result;
 }
 

@@ -56,6 +56,14 @@ class RowSources {
   // cell. onOpen: its workbook asks to be calculated on opening.
   void AddUnvalued(std::int64_t row, std::int64_t column, bool onOpen = false) { unvalued_[{row, column}] = onOpen; }
   bool Unvalued(std::int64_t row, std::int64_t column) const { return unvalued_.count({row, column}) != 0; }
+  // The rows (from 1) that hold such a cell: no blank rows, whatever else
+  // they hold.
+  std::vector<std::int64_t> UnvaluedRows() const {
+    std::vector<std::int64_t> rows;
+    for (const auto& [place, onOpen] : unvalued_)
+      if (rows.empty() || rows.back() != place.first) rows.push_back(place.first);
+    return rows;
+  }
   bool UnvaluedOnOpen(std::int64_t row, std::int64_t column) const {
     const auto it = unvalued_.find({row, column});
     return it != unvalued_.end() && it->second;

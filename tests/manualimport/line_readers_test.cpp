@@ -419,7 +419,8 @@ TEST(SheetFormulas, XlsxFormulaWithoutStoredValueIsKnownAsSuch) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
                                         {"", "2", "", "x", ""},
                                         {"", "3", "6", "", ""},
-                                        {"1", "", "", "", ""}}));
+                                        // A row of such a formula alone is no blank row.
+                                        {"", "", "", "", ""}}));
   EXPECT_TRUE(r.sources.Unvalued(1, 1));
   EXPECT_TRUE(r.sources.Unvalued(3, 3));
   EXPECT_FALSE(r.sources.Unvalued(2, 1));
