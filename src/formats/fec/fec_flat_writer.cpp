@@ -88,27 +88,17 @@ class AmountError : public std::runtime_error {
 // An entry (EcritureNum) is booked on one date in one period: of a number of
 // a journal booked in more than one, the first part keeps the number and each
 // later part gets one of the writer's own; the lines without a number get
-// one per journal and part. Each is named.
+// one per journal and part. Each is named. Debit minus credit is kept per
+// entry as written, so that every entry that does not balance is named: one
+// stored out of balance, and one that such a split or grouping made.
 class EntryNumbers {
  public:
   explicit EntryNumbers(db::Connection& conn) : conn_(conn) {}
-
-  // The key of the stored number (or of the journal's lines without one)
-  // and how the last entry given came about; empty for a number as stored.
-  const std::string& Key() const { return key_; }
-  const std::string& Origin() const { return origin_; }
-  // For a number written in more than one part, where its first part stands.
-  std::optional<std::string> FirstPartOf(const std::string& key) const {
-    const auto it = numbers_.find(key);
-    if (it == numbers_.end() || it->second.later.empty()) return std::nullopt;
-    return it->second.first;
-  }
 
   std::string Of(const db::Statement& st, xafwrite::FitNotes& notes, const xafwrite::LineRuleColumns& rules) {
     const std::string_view trnr = Text(st, col::Trnr);
     const std::string part =
         xafwrite::BookingPart(Text(st, col::trDt), Text(st, col::effDate), Text(st, col::periodNumber));
-    origin_.clear();
     key_.assign(st.isNull(col::jrnID) ? "\x01" : "\x02");
     for (int c : {col::jrnID, col::companyIdent, col::fiscalYear}) {
       key_ += Text(st, c);
@@ -117,17 +107,24 @@ class EntryNumbers {
     const bool blank = TrimView(trnr).empty();
     if (!blank) key_ += trnr;
     const auto [it, added] = numbers_.try_emplace(key_);
+    if (added) order_.push_back(&*it);
     Number& n = it->second;
+    n.blank = blank;
     if (!blank) {
       if (added) n.first = part;
-      if (xafwrite::JoinsPart(part, n.first)) return std::string(trnr);
+      if (xafwrite::JoinsPart(part, n.first)) {
+        last_ = &n.cents;
+        return std::string(trnr);
+      }
     }
-    origin_ = (blank ? std::string("regels zonder transactienummer, ") : "deel van " + std::string(trnr) + ", ") +
-              xafwrite::BookingPartText(part);
-    for (const auto& [p, own] : n.later)
-      if (p == part) return own;
+    for (Later& l : n.later)
+      if (l.part == part) {
+        last_ = &l.cents;
+        return l.own;
+      }
     std::string own = journal(st).Next(blank ? xafwrite::OwnNumbers::Form::Blank : xafwrite::OwnNumbers::Form::TooLong);
-    n.later.emplace_back(part, own);
+    n.later.push_back({part, own, 0});
+    last_ = &n.later.back().cents;
     const std::string journalId(Text(st, col::jrnID));
     if (blank)
       notes.Note("regels zonder transactienummer (EcritureNum): per dagboek, datum en periode als één boeking "
@@ -141,10 +138,44 @@ class EntryNumbers {
     return own;
   }
 
+  // Debit (positive) or credit of the line the last entry given was for.
+  void Add(std::int64_t cents) { *last_ += cents; }
+
+  void NoteUnbalanced(xafwrite::FitNotes& notes) const {
+    constexpr std::string_view kind = "boeking (EcritureNum) niet in evenwicht geschreven: debet min credit";
+    for (const auto* entry : order_) {
+      const auto& [key, n] = *entry;
+      // The key: a mark, then journal, company and year each closed by a
+      // separator, then the number.
+      const std::size_t journalEnd = key.find('\x1f');
+      const std::string journalId = key.substr(1, journalEnd - 1);
+      std::size_t numberAt = journalEnd;
+      for (int i = 0; i < 2; ++i) numberAt = key.find('\x1f', numberAt + 1);
+      const std::string trnr = key.substr(numberAt + 1);
+      if (!n.blank && n.cents != 0)
+        notes.Note(kind, "boekingen",
+                   journalId + "/" + trnr +
+                       (n.later.empty() ? "" : " (eerste deel, " + xafwrite::BookingPartText(n.first) + ")") + ": " +
+                       xafwrite::CentsText(n.cents, '.'));
+      for (const Later& l : n.later)
+        if (l.cents != 0)
+          notes.Note(kind, "boekingen",
+                     journalId + "/" + l.own + " (" +
+                         (n.blank ? std::string("regels zonder transactienummer") : "deel van " + trnr) + ", " +
+                         xafwrite::BookingPartText(l.part) + "): " + xafwrite::CentsText(l.cents, '.'));
+    }
+  }
+
  private:
+  struct Later {
+    std::string part, own;
+    std::int64_t cents = 0;
+  };
   struct Number {
     std::string first;  // the part that keeps the number
-    std::vector<std::pair<std::string, std::string>> later;  // part, own number
+    bool blank = false;
+    std::int64_t cents = 0;  // of that part
+    std::vector<Later> later;
   };
   xafwrite::JournalNumbers& journal(const db::Statement& st) {
     std::optional<std::string> id;
@@ -157,44 +188,11 @@ class EntryNumbers {
     return it->second;
   }
   db::Connection& conn_;
-  std::string key_, origin_;
-  std::unordered_map<std::string, Number> numbers_;  // by journal, company, year and number
-  std::map<std::optional<std::string>, xafwrite::JournalNumbers> own_;
-};
-
-// Debit minus credit of each entry as written, so that every entry that
-// does not balance is named: one stored out of balance, and one that the
-// split of a number by date or period, or the grouping of lines without a
-// number, put out of balance.
-class EntryBalances {
- public:
-  void Add(const EntryNumbers& numbers, const std::string& written, std::string_view journal, std::int64_t cents) {
-    key_ = numbers.Key();
-    key_ += '\x1e';
-    key_ += written;
-    const auto [it, added] = at_.try_emplace(key_, entries_.size());
-    if (added) entries_.push_back({numbers.Key(), std::string(journal) + "/" + written, numbers.Origin(), 0});
-    entries_[it->second].cents += cents;
-  }
-  void Note(const EntryNumbers& numbers, xafwrite::FitNotes& notes) const {
-    for (const Entry& e : entries_) {
-      if (e.cents == 0) continue;
-      std::string origin = e.origin;
-      if (origin.empty())
-        if (const auto first = numbers.FirstPartOf(e.numberKey)) origin = "eerste deel, " + xafwrite::BookingPartText(*first);
-      notes.Note("boeking (EcritureNum) niet in evenwicht geschreven: debet min credit", "boekingen",
-                 e.shown + (origin.empty() ? "" : " (" + origin + ")") + ": " + xafwrite::CentsText(e.cents, '.'));
-    }
-  }
-
- private:
-  struct Entry {
-    std::string numberKey, shown, origin;
-    std::int64_t cents;
-  };
   std::string key_;
-  std::unordered_map<std::string, std::size_t> at_;
-  std::vector<Entry> entries_;
+  std::unordered_map<std::string, Number> numbers_;  // by journal, company, year and number
+  std::vector<const std::pair<const std::string, Number>*> order_;  // as first met
+  std::int64_t* last_ = nullptr;
+  std::map<std::optional<std::string>, xafwrite::JournalNumbers> own_;
 };
 
 std::string amount(const db::Statement& st, int column, std::string_view what) {
@@ -251,7 +249,6 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
                                                 col::effDate, col::jrnID, col::Trnr, col::nr};
     std::int64_t seen = 0;
     EntryNumbers entries(*conn);
-    EntryBalances balances;
     auto st = conn->prepare(clair::kJournalLineQuery);
     const std::int64_t total = conn->queryInt(clair::kJournalLineCount);
     ADF::sADFstatus = std::string(job::kPhaseHEAD);
@@ -286,7 +283,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       field(Text(st, col::jrnID), kJournalCode);
       field(Text(st, col::journalDesc), kJournalLib);
       const std::string number = entries.Of(st, notes, rules);
-      balances.Add(entries, number, Text(st, col::jrnID), d.debit ? d.cents : -d.cents);
+      entries.Add(d.debit ? d.cents : -d.cents);
       field(number, kEcritureNum);
       const std::string date = compactDate(*d.date);
       line += date + '|';
@@ -321,7 +318,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
     }
     st.reset();
     file.Commit();
-    balances.Note(entries, notes);
+    entries.NoteUnbalanced(notes);
   } catch (const StagedFileError& e) {
     block(adfType, software, e.errorNumber(), e.what(), onDisk.Reached(staged ? staged->bytesOnDisk() : 0), kWriteFailureText);
     return false;
