@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "support/temp_dir.h"
 
@@ -193,6 +194,42 @@ TEST(CsvFileRecords, EveryPieceBoundaryGivesTheRecordsOfTheWholeFile) {
       // Each stretch begins on the file's line its line ends give.
       for (std::size_t k = 0; k < 40; ++k)
         ASSERT_EQ(lines[(shift ? 1 : 0) + k * u.records.size()], static_cast<std::int64_t>(2 + k * u.lineStep)) << k;
+    }
+  }
+}
+
+// Generated texts of quotes, separators, line ends and characters of
+// more bytes, read in small pieces: the records, their lines and the
+// problem are those of the text read whole.
+TEST(CsvFileRecords, SmallPiecesGiveWhatTheWholeTextGives) {
+  sorvex::test::TempDir dir;
+  const auto file = dir.path() / "m.csv";
+  const std::string alphabet[] = {"a", "1", ",", ";", "\"", "\"\"", "\r", "\n", "\r\n", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xE9", "|", "\t"};
+  std::mt19937 rng(20240131);
+  for (int n = 0; n < 400; ++n) {
+    std::string bytes;
+    const int length = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < length; ++i) bytes += alphabet[rng() % std::size(alphabet)];
+    if (n % 5 == 0) bytes = "\xEF\xBB\xBF" + bytes;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const auto whole = SplitCsvText(CsvBytesToUtf8(bytes));
+    for (const std::size_t piece : {4, 7, 13}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes) + " in pieces of " + std::to_string(piece));
+      Records got;
+      std::vector<std::int64_t> lines;
+      const auto read = sorvex::manualimport::ReadCsvFileRecords(
+          file,
+          [&](std::vector<std::string>&& fields, std::int64_t line) {
+            got.push_back(std::move(fields));
+            lines.push_back(line);
+            return std::string();
+          },
+          {}, {1 << 20, piece});
+      ASSERT_EQ(read.problem, whole.problem);
+      if (!whole.problem.empty()) continue;
+      EXPECT_EQ(got, whole.records);
+      EXPECT_EQ(lines, whole.lines);
+      EXPECT_EQ(read.separator, whole.separator);
     }
   }
 }
