@@ -139,6 +139,9 @@ std::unordered_map<std::string, std::string> ADFfinRiskclassification::GetDagboe
 TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
                                                                const sorvex::database::TaskControl& control,
                                                                const std::filesystem::path& file) {
+  // No count of an earlier job is shown while this one prepares.
+  ADF::iADFcurrent = 0;
+  ADF::iADFtotal = 0;
   RiskContext cx;
   cx.settings = ReadRiskSettings(ADF::sSHARE.get());
   {
@@ -170,8 +173,6 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       }
     }
     cx.journals = GetDagboekTypeDict(c);
-    ADF::iADFcurrent = 0;
-    ADF::iADFtotal = c.queryInt("SELECT COUNT(*) AS c FROM Transactieregels WHERE amnt IS NOT NULL");
     {
       ADFanalyse calendar;
       db::Statement st = c.prepare(
@@ -181,6 +182,9 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
         if (!st.isNull(0))
           for (const auto& f : calendar.FeestdagenNL(st.getInt(0))) cx.holidays.insert(f.datum);
     }
+    // Counted once the preparation is done, so that the count starts to
+    // move as soon as it is shown.
+    ADF::iADFtotal = c.queryInt("SELECT COUNT(*) AS c FROM Transactieregels WHERE amnt IS NOT NULL");
     db::Statement insert = c.prepare(
         "INSERT INTO RisicoclassificatieTR (trRowID, z2_abs, flag_Z2, flag_Round, roundScore, flag_jrnID, "
         "flag_sign, flag_words, Words, amnt, flag_weekend, flag_holiday, flag_error, flag_amnt, flag_rare, "

@@ -115,6 +115,7 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
 
     Row row;
     MoreDecimalsNote decimals;
+    SideNote sides;
     std::string line;
     std::int64_t written = 0;
     while (st.step()) {
@@ -129,12 +130,14 @@ bool WriteCsvJournal(const fs::path& database, const fs::path& output, const Csv
       file->Append(line);
       ADF::iADFcurrent.store(++written);
       decimals.Add(row, written);
+      sides.Add(st, row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     if (file) file->Commit();
     file.reset();
     NameEarlierParts(output, ".CSV", options.split ? part : 0);
     decimals.Report(false);
+    sides.Report();
     ReportUnseparatedAdministrations(*conn, idents, false);
   } catch (const StagedFileError& e) {
     file.reset();

@@ -386,6 +386,10 @@ bool WriteGdpdu(const fs::path& database, const fs::path& output) {
     package.maakGDPU();
     for (std::int64_t i = 0; i < package.convertedGeneralValues; ++i) fits.utf8.Add(std::string(kGeneralInfoName));
     for (std::int64_t i = 0; i < package.cleanedGeneralValues; ++i) fits.cleaned.Add(std::string(kGeneralInfoName));
+    for (const auto& [column, value] : package.generalTimesDropped)
+      notes.Note(TimeDroppedNote(column), "waarde", column + " (" + value + ")");
+    for (const auto& [column, value] : package.generalNoDates)
+      notes.Note(column + " is geen geldige datum (jjjj-mm-dd): leeg geschreven", "waarde", column + " (" + value + ")");
     Report(fits.utf8, "tekst die geen geldige UTF-8 was, gelezen als windows-1252");
     Report(fits.numeric, "geen getal in een Numeric-kolom, leeg gelaten");
     Report(fits.cleaned, "tekst met \";\" of aanhalingstekens: \";\" als \",\" geschreven, aanhalingstekens weggelaten");

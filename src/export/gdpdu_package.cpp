@@ -5,6 +5,7 @@
 
 #include "core/db.h"
 #include "core/encoding.h"
+#include "core/stored_date.h"
 #include "database/administration_identity.h"
 #include "database/engine_text.h"
 #include "export/zip_archive.h"
@@ -96,6 +97,19 @@ std::string GDPdUreadwrite::GDPDUmaalGeneralTable() {
       if (i == kGeneralIdent) {
         own = sorvex::database::OwnCompanyIdent(conn, value, st.isNull(0) ? std::string_view() : st.getTextView(0));
         value = own;
+      }
+      // The index declares the column a date: its day, as the line table
+      // writes its dates.
+      std::string day;
+      if (kGeneralColumns[i][2][0] == 'D' && !value.empty()) {
+        const std::pair<std::string, std::string> field{kGeneralColumns[i][0], std::string(value)};
+        if (const auto date = ReadStoredDate(value)) {
+          if (StoredTimeDropped(value)) generalTimesDropped.push_back(field);
+          day = IsoDateText(*date);
+        } else {
+          generalNoDates.push_back(field);
+        }
+        value = day;
       }
       if (value.find_first_of(";\"") != std::string_view::npos) ++cleanedGeneralValues;
       if (AppendField(out, value)) ++convertedGeneralValues;

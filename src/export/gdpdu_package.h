@@ -42,6 +42,9 @@ class GDPdUreadwrite {
   std::int64_t convertedGeneralValues = 0;
   // Values of the general table holding ";" or a double quote (not written).
   std::int64_t cleanedGeneralValues = 0;
+  // Dates of the general table (the index says date) written as their day,
+  // by column and stored value; and those that are no date, left out.
+  std::vector<std::pair<std::string, std::string>> generalTimesDropped, generalNoDates;
 
   // Writes the archive. Throws archive::Error when it cannot be created or
   // completed, db::Error when the working database cannot be read.

@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "database/administration_identity.h"
 #include "database/main_filter_selection.h"
 #include "database/migration.h"
@@ -237,7 +238,9 @@ void RowBuilder::Build(const db::Statement& st, Row& row) const {
 
   const std::string amount = amountText(st, point_);
   const std::string zero = FormatNumber(0, 2, point_, '\0');
-  const bool debit = text(st, kAmntTp) == "D" || text(st, kAmntTp) == "d";
+  // The one trimming rule of codes: a side with blanks around it is the side.
+  const std::string_view side = TrimView(text(st, kAmntTp));
+  const bool debit = side == "D" || side == "d";
   row[kDebet].text = debit ? amount : zero;
   row[kCredit].text = debit ? zero : amount;
   if (debit || amount.empty())
@@ -285,6 +288,38 @@ void MoreDecimalsNote::Add(const Row& row, std::int64_t line) {
   if (first_.size() < kFirstShown)
     first_.push_back("regel " + std::to_string(line) + " (" + row[0].text + " " + row[4].text + ": " +
                      row[kSaldo].text + ")");
+}
+
+void SideNote::Add(const db::Statement& st, const Row& row, std::int64_t line) {
+  const std::string_view stored = text(st, kAmntTp);
+  const std::string_view side = TrimView(stored);
+  const bool known = side == "D" || side == "d" || side == "C" || side == "c";
+  Kind* kind = !known ? &unknown_ : side.size() != stored.size() ? &padded_ : nullptr;
+  if (!kind) return;
+  ++kind->count;
+  if (kind->first.size() < kFirstShown) {
+    std::string shown;
+    for (const char c : stored) shown += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+    kind->first.push_back("regel " + std::to_string(line) + " (" + row[0].text + " " + row[4].text + ": \"" + shown +
+                          "\")");
+  }
+}
+
+void SideNote::Report() const {
+  const auto block = [](const Kind& k, std::string_view what) {
+    if (k.count == 0) return;
+    ErrorModule::bIsError.store(true);
+    ErrorModule::AddBlockHeading("WRITE", DeclaratiesADF::sADFtype.get(), DeclaratiesADF::sADFsoftware.get());
+    ErrorModule::AddERRORrow(std::string(what) + ": " + std::to_string(k.count) + (k.count == 1 ? " regel" : " regels"));
+    std::string lines;
+    for (const auto& l : k.first) lines += (lines.empty() ? "" : ", ") + l;
+    if (k.count > static_cast<std::int64_t>(k.first.size())) lines += ", ...";
+    ErrorModule::AddERRORrow("Eerste                        : " + lines);
+    ErrorModule::AddERRORrow("");
+    ErrorModule::AddERRORrow(ErrorModule::kDashes);
+  };
+  block(padded_, "amntTp met spaties of regeleinden eromheen: het bedrag staat aan zijn kant (Debet of Credit)");
+  block(unknown_, "amntTp is geen D of C: het bedrag staat onder Credit");
 }
 
 void MoreDecimalsNote::Report(bool shownWithTwo) const {

@@ -175,4 +175,22 @@ class MoreDecimalsNote {
   std::vector<std::string> first_;
 };
 
+// The lines whose stored side (amntTp) the table had to read: one with
+// blanks around it is written on its side, one that is no D or C (nor d or
+// c) in the credit column. Counted with the first few and named once after
+// the export; the run ends with warnings.
+class SideNote {
+ public:
+  // `line` counts the written lines from 1.
+  void Add(const db::Statement& st, const Row& row, std::int64_t line);
+  void Report() const;
+
+ private:
+  struct Kind {
+    std::int64_t count = 0;
+    std::vector<std::string> first;
+  };
+  Kind padded_, unknown_;
+};
+
 }  // namespace sorvex::flat

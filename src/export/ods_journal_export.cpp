@@ -121,6 +121,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     ADF::iADFcurrent.store(0);
     Row row;
     MoreDecimalsNote decimals;
+    SideNote sides;
     const auto width = static_cast<std::int64_t>(kOdsColumns.size());
     while (st.step()) {
       if (inTable == rowsPerTable) {
@@ -135,6 +136,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
       ++inTable;
       ADF::iADFcurrent.store(++written);
       decimals.Add(row, written);
+      sides.Add(st, row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     w.EndTable(ods::kSheetHeight - inTable - 1);
@@ -142,6 +144,7 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     content.Close();
     ods::WritePackage(output, content.path());
     decimals.Report(true);
+    sides.Report();
     ReportUnseparatedAdministrations(conn, idents, false);
   });
 }

@@ -231,6 +231,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
     openPart();
     Row row;
     MoreDecimalsNote decimals;
+    SideNote sides;
     while (st.step()) {
       if (at.row == limit) openPart();
       if (at.row == 0) writeHeader();
@@ -266,11 +267,13 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
       }
       ADF::iADFcurrent.store(++written);
       decimals.Add(row, written);
+      sides.Add(st, row, written);
       if (written % kPollRows == 0) job::ThrowIfStopped();
     }
     finishPart();
     NameEarlierParts(output, ".XLSX", split ? at.part : 0);
     decimals.Report(true);
+    sides.Report();
     ReportUnseparatedAdministrations(*conn, idents, true);
   } catch (const xlsx::Error& e) {
     book.reset();

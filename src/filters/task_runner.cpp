@@ -253,6 +253,12 @@ bool TaskTick(std::int64_t code, TaskState& state, std::int64_t secondsOpen, Tas
       break;
     case ProgressSource::Job:
       SetProgress(view, current, jobTotal);
+      // Before the job has counted what it will take (its preparation): how
+      // long it has run shows it is alive.
+      if (jobTotal <= 0 && current <= 0) {
+        view.status = "Bezig (" + std::to_string(secondsOpen) + " s)";
+        view.bar = kBusyBar;
+      }
       break;
     case ProgressSource::JobWithFile:
       SetProgress(view, current, jobTotal);

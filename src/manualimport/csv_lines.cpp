@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "core/encoding.h"
 #include "database/format_recognition.h"
+#include "manualimport/sheet_cells.h"
 
 namespace sorvex::manualimport {
 
@@ -150,45 +152,229 @@ bool IsOneCommaColumn(std::string_view text) {
 
 std::vector<std::string> SplitCsvLine(std::string_view line) { return ReadRecord(line, 0).fields; }
 
+namespace {
+
+// The records of a text that may arrive in pieces: Take consumes the
+// records that stand whole in `text` from `at` and gives where the first
+// one not yet whole begins. Before the last piece a record that runs to the
+// end of the text is not whole: its quote may close, or its line end go on
+// (CR LF), in the next piece.
+class RecordSplitter {
+ public:
+  explicit RecordSplitter(bool oneColumn) : oneColumn_(oneColumn) {}
+
+  template <typename OnRecord>
+  std::size_t Take(std::string_view text, std::size_t at, bool last, OnRecord&& onRecord) {
+    while (at < text.size() && problem.empty()) {
+      if (IsLineEnd(text[at])) {
+        if (!last && text[at] == '\r' && at + 1 == text.size()) break;
+        at = PastLineEnd(text, at);
+        ++number_;
+        continue;
+      }
+      Record r;
+      if (oneColumn_) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == kNone) end = text.size();
+        r.fields = {std::string(text.substr(at, end - at))};
+        r.next = end < text.size() ? PastLineEnd(text, end) : end;
+      } else {
+        r = ReadRecord(text, at);
+      }
+      if (!last && (r.openedAt != kNone || r.next >= text.size())) {
+        pendingOpen_ = r.openedAt != kNone;
+        break;
+      }
+      if (r.openedAt != kNone) {
+        problem = "regel " + std::to_string(number_) +
+                  ": het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten";
+        break;
+      }
+      if (r.fields.size() > kMaxCsvFields) {
+        problem = "regel " + std::to_string(number_) + " heeft meer dan " + std::to_string(kMaxCsvFields) + " velden";
+        break;
+      }
+      if (separator == '\0') separator = r.separator;
+      const std::int64_t line = number_;
+      number_ += 1 + r.lineEnds;
+      at = r.next;
+      if (!onRecord(std::move(r.fields), line, at)) break;
+    }
+    return at;
+  }
+
+  // Why a record still open after `bytes` is refused.
+  std::string TooLong(std::uint64_t bytes) const {
+    if (pendingOpen_)
+      return "regel " + std::to_string(number_) + ": het aanhalingsteken dat daar een veld opent, wordt binnen " +
+             SizeText(bytes) + " niet gesloten";
+    return "regel " + std::to_string(number_) + " is langer dan " + SizeText(bytes);
+  }
+
+  char separator = '\0';
+  std::string problem;
+
+ private:
+  bool oneColumn_;
+  bool pendingOpen_ = false;
+  std::int64_t number_ = 1;
+};
+
+// The five bytes windows-1252 leaves open.
+bool HasUnassigned1252(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return true;
+  }
+  return false;
+}
+
+// Where the UTF-8 sequence that a piece ends inside begins; the size when
+// it ends with a whole one.
+std::size_t WholeUtf8Prefix(std::string_view s) {
+  for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+    const auto b = static_cast<unsigned char>(s[s.size() - k]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return need > k ? s.size() - k : s.size();
+  }
+  return s.size();
+}
+
+}  // namespace
+
 CsvText SplitCsvText(std::string_view text, const std::function<bool(std::size_t)>& progress) {
   CsvText out;
-  const bool oneColumn = IsOneCommaColumn(text);
-  std::size_t at = 0;
-  std::int64_t number = 1;
-  while (at < text.size()) {
-    if (IsLineEnd(text[at])) {
-      at = PastLineEnd(text, at);
-      ++number;
-      continue;
-    }
-    Record r;
-    if (oneColumn) {
-      std::size_t end = text.find_first_of("\r\n", at);
-      if (end == kNone) end = text.size();
-      r.fields = {std::string(text.substr(at, end - at))};
-      r.next = end < text.size() ? PastLineEnd(text, end) : end;
-    } else {
-      r = ReadRecord(text, at);
-    }
-    if (r.openedAt != kNone) {
-      out.problem = "regel " + std::to_string(number) +
-                    ": het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten";
-      return out;
-    }
-    if (r.fields.size() > kMaxCsvFields) {
-      out.problem = "regel " + std::to_string(number) + " heeft meer dan " + std::to_string(kMaxCsvFields) + " velden";
-      return out;
-    }
-    if (out.separator == '\0') out.separator = r.separator;
-    out.records.push_back(std::move(r.fields));
-    out.lines.push_back(number);
-    number += 1 + r.lineEnds;
-    at = r.next;
+  RecordSplitter split(IsOneCommaColumn(text));
+  split.Take(text, 0, true, [&](std::vector<std::string>&& fields, std::int64_t line, std::size_t at) {
+    out.records.push_back(std::move(fields));
+    out.lines.push_back(line);
     if (progress && out.records.size() % 4096 == 0 && !progress(at)) {
-      out.problem = "het lezen is afgebroken";
+      split.problem = "het lezen is afgebroken";
+      return false;
+    }
+    return true;
+  });
+  out.separator = split.separator;
+  out.problem = std::move(split.problem);
+  return out;
+}
+
+CsvFileRead ReadCsvFileRecords(const std::filesystem::path& file, const CsvRecordSink& onRecord,
+                               const std::function<bool(std::uint64_t)>& progress, const CsvReadBounds& bounds) {
+  const std::uint64_t recordBytes = bounds.recordBytes;
+  CsvFileRead out;
+  std::error_code ec;
+  out.bytes = std::filesystem::file_size(file, ec);
+  std::ifstream in(file, std::ios::binary);
+  if (ec || !in) {
+    out.problem = "het bestand kan niet worden geopend";
+    return out;
+  }
+  std::string piece(std::max<std::size_t>(bounds.pieceBytes, 4), '\0');
+  const auto readPiece = [&](std::ifstream& from) -> std::string_view {
+    from.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return std::string_view(piece.data(), static_cast<std::size_t>(from.gcount()));
+  };
+  const auto stopped = [&](std::uint64_t at) {
+    if (progress && !progress(at)) {
+      out.cancelled = true;
+      return true;
+    }
+    return false;
+  };
+
+  // First the whole file decides its encoding and whether it is one column
+  // of comma amounts; nothing of it is kept.
+  bool utf8 = true, unassigned = false, oneColumn = true, anyComma = false, first = true;
+  std::string carry, line;
+  std::uint64_t read = 0;
+  for (;;) {
+    std::string_view bytes = readPiece(in);
+    if (in.bad()) {
+      out.problem = "het bestand kan niet worden gelezen";
       return out;
     }
+    if (bytes.empty()) break;
+    read += bytes.size();
+    if (first) {
+      first = false;
+      if (LooksLikeUtf16Text(bytes)) {
+        out.utf16 = true;
+        return out;
+      }
+      if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    }
+    if (utf8) {
+      carry.append(bytes);
+      const std::size_t whole = WholeUtf8Prefix(carry);
+      utf8 = IsValidUtf8(std::string_view(carry).substr(0, whole));
+      carry.erase(0, whole);
+    }
+    unassigned = unassigned || HasUnassigned1252(bytes);
+    for (std::size_t at = 0; oneColumn && at < bytes.size();) {
+      const std::size_t end = bytes.find_first_of("\r\n", at);
+      line.append(bytes.substr(at, end == kNone ? kNone : end - at));
+      // A line that long is no amount; the records say what is wrong.
+      if (line.size() > recordBytes) oneColumn = false;
+      if (end == kNone) break;
+      if (line.find_first_of(";\t|\"") != kNone) oneColumn = false;
+      else if (line.find(',') != kNone) anyComma = true, oneColumn = IsCommaNumber(line);
+      line.clear();
+      at = end + 1;
+    }
+    if (stopped(read / 2)) return out;
   }
+  if (utf8 && !carry.empty()) utf8 = false;
+  if (oneColumn && !line.empty()) {
+    if (line.find_first_of(";\t|\"") != kNone) oneColumn = false;
+    else if (line.find(',') != kNone) anyComma = true, oneColumn = IsCommaNumber(line);
+  }
+  oneColumn = oneColumn && anyComma;
+  const TextEncoding encoding = utf8 ? TextEncoding::UTF8 : unassigned ? TextEncoding::Latin1 : TextEncoding::Windows1252;
+
+  // Then the records, piece by piece: only the record not yet whole stays.
+  std::ifstream again(file, std::ios::binary);
+  if (!again) {
+    out.problem = "het bestand kan niet worden geopend";
+    return out;
+  }
+  RecordSplitter split(oneColumn);
+  std::string text;
+  std::size_t at = 0;
+  read = 0;
+  first = true;
+  for (bool last = false; !last;) {
+    std::string_view bytes = readPiece(again);
+    if (again.bad()) {
+      out.problem = "het bestand kan niet worden gelezen";
+      return out;
+    }
+    read += bytes.size();
+    last = bytes.empty();
+    if (first && !last) {
+      first = false;
+      if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    }
+    text.erase(0, at);
+    at = 0;
+    if (encoding == TextEncoding::UTF8) text.append(bytes);
+    else text.append(ToUtf8(bytes, encoding).value_or(std::string()));
+    at = split.Take(text, 0, last, [&](std::vector<std::string>&& fields, std::int64_t number, std::size_t) {
+      out.problem = onRecord(std::move(fields), number);
+      return out.problem.empty();
+    });
+    if (!split.problem.empty() || !out.problem.empty()) {
+      if (out.problem.empty()) out.problem = split.problem;
+      return out;
+    }
+    if (text.size() - at > recordBytes) {
+      out.problem = split.TooLong(recordBytes);
+      return out;
+    }
+    if (stopped((out.bytes + read) / 2)) return out;
+  }
+  out.separator = split.separator;
   return out;
 }
 

@@ -40,6 +40,35 @@ std::vector<std::string> SplitCsvLine(std::string_view line);
 // false from it stops.
 CsvText SplitCsvText(std::string_view text, const std::function<bool(std::size_t)>& progress = {});
 
+// What a CSV file read piece by piece gave.
+struct CsvFileRead {
+  std::uint64_t bytes = 0;  // the file's size
+  char separator = '\0';
+  bool utf16 = false;       // UTF-16 text: not read
+  bool cancelled = false;   // progress returned false
+  std::string problem;      // empty when read whole (or cancelled)
+};
+
+// Gets each record with the file's line (from 1) it starts on; a non-empty
+// answer stops the reading with that problem.
+using CsvRecordSink = std::function<std::string(std::vector<std::string>&& fields, std::int64_t line)>;
+
+// How much of a CSV file is held at a time.
+struct CsvReadBounds {
+  std::uint64_t recordBytes = std::uint64_t{16} << 20;  // one record: a longer one is refused naming its line
+  std::size_t pieceBytes = std::size_t{1} << 20;        // read from the file at a time
+};
+
+// The records of a CSV file as SplitCsvText gives them for its text as
+// UTF-8 (CsvBytesToUtf8), read in pieces: a first pass over the whole file
+// decides its encoding and whether it is one column of comma amounts, the
+// second hands on each record as it is read, so that no more than a piece
+// and one record are held. progress(share) gets a count up to `bytes`
+// now and then; false from it stops.
+CsvFileRead ReadCsvFileRecords(const std::filesystem::path& file, const CsvRecordSink& onRecord,
+                               const std::function<bool(std::uint64_t)>& progress = {},
+                               const CsvReadBounds& bounds = {});
+
 // True for UTF-16 text, with or without byte-order mark.
 bool LooksLikeUtf16Text(std::string_view bytes);
 

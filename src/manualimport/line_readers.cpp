@@ -30,29 +30,46 @@ struct FileRead {
   bool utf16 = false;
 };
 
+// What the row table of a CSV file will take once it is whole: its cells
+// while they are collected and again in the table (8 bytes a reference
+// each, blank ones up to the widest row included), and the line of each row.
+std::uint64_t CsvTableBytes(std::uint64_t rows, std::uint64_t cells, std::uint64_t width, std::uint64_t textBytes) {
+  return 2 * textBytes + 8 * cells + 8 * rows * (width + 1) + 48 * rows;
+}
+
 FileRead ReadCsvFile(const std::filesystem::path& file, bool skipFirst, const database::TaskControl& control,
-                     LineTableBuilder& rows, RowSources& sources) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {TaskEnd::Failed, "het bestand kan niet worden geopend"};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {TaskEnd::Failed, "het bestand kan niet worden gelezen"};
-  if (LooksLikeUtf16Text(bytes)) return {TaskEnd::Failed, {}, true};
-  ADF::iADFtotal = static_cast<std::int64_t>(bytes.size());
+                     const LineReadOptions& options, LineTableBuilder& rows, RowSources& sources) {
+  std::uint64_t count = 0, cells = 0, width = 0, textBytes = 0;
+  const std::uint64_t bound = options.limits.memoryBytes;
+  std::error_code ec;
+  ADF::iADFtotal = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
   ADF::sADFstatus = std::string("MUT");
-  const std::string text = CsvBytesToUtf8(bytes);
-  bytes.clear();
-  CsvText csv = SplitCsvText(text, [&](std::size_t at) {
-    ADF::iADFcurrent = static_cast<std::int64_t>(at);
-    return !control.CancelRequested();
-  });
-  if (control.CancelRequested()) return {TaskEnd::Cancelled, {}};
-  if (!csv.problem.empty()) return {TaskEnd::Failed, csv.problem};
-  ADF::iADFcurrent = static_cast<std::int64_t>(text.size());
-  for (std::size_t r = skipFirst ? 1 : 0; r < csv.records.size(); ++r) {
-    rows.BeginRow(0);
-    for (const std::string& field : csv.records[r]) rows.AddCell(field);
-    sources.AddRow(csv.lines[r]);
-  }
+  const CsvFileRead read = ReadCsvFileRecords(
+      file,
+      [&](std::vector<std::string>&& fields, std::int64_t line) -> std::string {
+        if (count++ == 0 && skipFirst) return {};
+        rows.BeginRow(0);
+        for (const std::string& field : fields) rows.AddCell(field), textBytes += field.size();
+        cells += fields.size();
+        width = std::max<std::uint64_t>(width, fields.size());
+        sources.AddRow(line);
+        // Refused while there is memory left, never after it ran out.
+        if ((count & 1023) == 0 && CsvTableBytes(count, cells, width, textBytes) > bound)
+          return "het bestand vraagt meer dan " + SizeText(bound) + " werkgeheugen (bij regel " + std::to_string(line) +
+                 "); zo'n bestand wordt niet ingelezen";
+        return {};
+      },
+      [&](std::uint64_t at) {
+        ADF::iADFcurrent = static_cast<std::int64_t>(at);
+        if (options.onPoll) options.onPoll(at);
+        return !control.CancelRequested();
+      });
+  if (read.utf16) return {TaskEnd::Failed, {}, true};
+  if (read.cancelled || control.CancelRequested()) return {TaskEnd::Cancelled, {}};
+  if (!read.problem.empty()) return {TaskEnd::Failed, read.problem};
+  if (CsvTableBytes(count, cells, width, textBytes) > bound)
+    return {TaskEnd::Failed, "het bestand vraagt meer dan " + SizeText(bound) + " werkgeheugen; zo'n bestand wordt niet ingelezen"};
+  ADF::iADFcurrent = static_cast<std::int64_t>(read.bytes);
   return {};
 }
 
@@ -128,7 +145,7 @@ FileRead ReadSheetFile(const std::filesystem::path& file, LineFileKind kind, boo
     for (; col <= lastCol; ++col) rows.AddCell("");
   }
   for (const auto& p : sheet.unvalued)
-    if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col);
+    if (p.row >= firstRow && p.row <= lastRow) sources.AddUnvalued(firstTableRow + (p.row - firstRow), p.col, sheet.calculateOnOpen);
   for (const auto& h : sheet.held)
     if (h.place.row >= firstRow && h.place.row <= lastRow)
       sources.AddHeld(firstTableRow + (h.place.row - firstRow), h.place.col,
@@ -177,7 +194,7 @@ LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bo
       read = {TaskEnd::Failed, "het is geen CSV-, XLS- of XLSX-bestand"};
     } else if (kind == LineFileKind::Csv) {
       result.sources.AddFile(FileName(file), false);
-      read = ReadCsvFile(file, skip, control, rows, result.sources);
+      read = ReadCsvFile(file, skip, control, options, rows, result.sources);
     } else {
       read = ReadSheetFile(file, kind, skip, control, options, rows, result.sources);
     }
@@ -193,6 +210,10 @@ LinePassResult ReadLineFiles(const std::vector<std::filesystem::path>& files, bo
     }
   }
   result.table = rows.Finish();
+  // A row of formulas that were never calculated looks blank, but is not
+  // to be passed over: its cells are named when they are needed.
+  for (const std::int64_t r : result.sources.UnvaluedRows())
+    if (r >= 1 && r <= result.table.rowcount) result.table.sData.set(static_cast<std::size_t>((r - 1) * result.table.colcount), "");
   return result;
 }
 

@@ -29,7 +29,7 @@ struct LinePassResult {
 };
 
 struct LineReadOptions {
-  SheetLimits limits;  // of each workbook
+  SheetLimits limits;  // of each workbook; memoryBytes also bounds the row table of a CSV file
   // Test hook: told the bytes unpacked or read so far whenever the reader
   // polls the cancel request of a workbook.
   std::function<void(std::uint64_t)> onPoll;

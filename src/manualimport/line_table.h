@@ -51,10 +51,23 @@ class RowSources {
   }
   // A row of the last file added.
   void AddRow(std::int64_t line) { rows_.push_back({static_cast<std::uint32_t>(files_.size() - 1), line}); }
-  // A formula cell without a stored value, at row (from 1) of the table and
-  // sheet column (from 0): empty in the table, but no empty cell.
-  void AddUnvalued(std::int64_t row, std::int64_t column) { unvalued_.insert({row, column}); }
+  // A formula cell without a value its writer calculated, at row (from 1)
+  // of the table and sheet column (from 0): empty in the table, but no empty
+  // cell. onOpen: its workbook asks to be calculated on opening.
+  void AddUnvalued(std::int64_t row, std::int64_t column, bool onOpen = false) { unvalued_[{row, column}] = onOpen; }
   bool Unvalued(std::int64_t row, std::int64_t column) const { return unvalued_.count({row, column}) != 0; }
+  // The rows (from 1) that hold such a cell: no blank rows, whatever else
+  // they hold.
+  std::vector<std::int64_t> UnvaluedRows() const {
+    std::vector<std::int64_t> rows;
+    for (const auto& [place, onOpen] : unvalued_)
+      if (rows.empty() || rows.back() != place.first) rows.push_back(place.first);
+    return rows;
+  }
+  bool UnvaluedOnOpen(std::int64_t row, std::int64_t column) const {
+    const auto it = unvalued_.find({row, column});
+    return it != unvalued_.end() && it->second;
+  }
   // A cell holding an error or a boolean (its text says which), or a date
   // the spreadsheet cannot show (its text is the serial), at row (from 1) of
   // the table and sheet column (from 0): no value of a number or a date.
@@ -111,7 +124,7 @@ class RowSources {
   std::vector<File> files_;
   std::vector<Row> rows_;
   std::vector<Merged> merged_;
-  std::set<std::pair<std::int64_t, std::int64_t>> unvalued_;
+  std::map<std::pair<std::int64_t, std::int64_t>, bool> unvalued_;
   std::map<std::pair<std::int64_t, std::int64_t>, Held> held_;
   // Row and column in one key: 8 bytes a cell, as a sheet may hold millions.
   static std::uint64_t NumberKey(std::int64_t row, std::int64_t column) {

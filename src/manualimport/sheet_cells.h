@@ -47,6 +47,8 @@ struct SheetCells {
   // Formula cells that hold no value the workbook stored: empty in `places`
   // order would hide them, so they are named here.
   std::vector<Place> unvalued;
+  // The workbook asks for every formula to be calculated on opening.
+  bool calculateOnOpen = false;
   // Cells holding an error (their text is the error, "#N/A"), a boolean
   // ("WAAR", "ONWAAR") or a date the spreadsheet cannot show (its text is
   // the serial number): shown as such, but never an empty cell or a value.
@@ -83,6 +85,7 @@ struct SheetCells {
     places = {};
     texts.clear();
     unvalued.clear();
+    calculateOnOpen = false;
     held.clear();
     numbers = {};
     merged.clear();

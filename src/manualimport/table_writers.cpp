@@ -107,8 +107,15 @@ class Problems {
   // The problem of a cell whose value the workbook does not hold: a
   // formula that was never calculated.
   bool Unvalued(std::int64_t row, std::int64_t c) {
-    if (!sources_ || !sources_->Unvalued(row, ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]))) return false;
-    Add(row, c, "formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en sla het opnieuw op)", {});
+    const std::int64_t column = ColumnOfHead(table_.sHead[static_cast<std::size_t>(c)]);
+    if (!sources_ || !sources_->Unvalued(row, column)) return false;
+    if (sources_->UnvaluedOnOpen(row, column))
+      Add(row, c,
+          "formule waarvan het werkboek geen berekende waarde heeft (het programma dat het schreef laat alles "
+          "berekenen bij het openen; open het bestand in het rekenprogramma en sla het opnieuw op)",
+          {});
+    else
+      Add(row, c, "formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en sla het opnieuw op)", {});
     return true;
   }
   // The problem of a cell holding an error, in any role, or a boolean where
@@ -163,7 +170,7 @@ class Problems {
 // A value of a column as the database column takes it: numbers and dates
 // read by the one parser of each; an empty number is NULL.
 Value Typed(std::string_view column, const std::string& cell, std::int64_t row, std::int64_t c, Problems& problems) {
-  if (cell.empty() && problems.Unvalued(row, c)) return {cell};
+  if (problems.Unvalued(row, c)) return {cell, std::nullopt, true};
   if (problems.MergedFromAbove(row, c, cell, column)) return {cell};
   if (problems.Held(row, c, kNumberColumns.count(column) || kDateColumns.count(column))) return {cell, std::nullopt, true};
   if (kNumberColumns.count(column)) {
@@ -358,7 +365,7 @@ TaskOutcome WriteTable(const std::filesystem::path& database, const WriteInput& 
         if (!IsRole(role) || !accepted.count(role)) continue;
         const std::string cell = Cell(in.table, r, c);
         if (special && special(record, role, cell)) {
-          if (!problems.MergedFromAbove(r + 1, c, cell, role)) problems.Held(r + 1, c, false);
+          if (!problems.Unvalued(r + 1, c) && !problems.MergedFromAbove(r + 1, c, cell, role)) problems.Held(r + 1, c, false);
           continue;
         }
         const std::size_t before = problems.Count();
@@ -423,7 +430,7 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
                         : role == "custName" || role == "suplName" ? "custSupName"
                                                                    : role] = c;
         const auto number = [&]() -> std::optional<double> {
-          if ((cell.empty() && problems.Unvalued(r + 1, c)) || problems.MergedFromAbove(r + 1, c, cell, "amnt") ||
+          if (problems.Unvalued(r + 1, c) || problems.MergedFromAbove(r + 1, c, cell, "amnt") ||
               problems.Held(r + 1, c, true)) {
             amountNamed = true;
             return std::nullopt;
@@ -454,7 +461,8 @@ TaskOutcome SchrijfTransactieData(const std::filesystem::path& database, const W
           if (kLedgerColumns.count(role)) ledger[role] = v;
           if (kJournalColumns.count(role)) journal[role] = v;
           if (kRelationColumns.count(role) && role != "CUSTstatus") relation[role] = v;
-        } else if (problems.MergedFromAbove(r + 1, c, cell, role) || problems.Held(r + 1, c, false)) {
+        } else if (problems.Unvalued(r + 1, c) || problems.MergedFromAbove(r + 1, c, cell, role) ||
+                   problems.Held(r + 1, c, false)) {
           // An error is no description, type or relation.
         } else if (role == "jrnDesc") {
           journal["desc"] = {cell};

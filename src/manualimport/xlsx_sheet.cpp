@@ -393,14 +393,18 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
   Relations wbRels;
   if (!(why = ReadRelations(z, RelsOf(workbook), FolderOf(workbook), wbRels)).empty()) return why;
 
-  bool date1904 = false;
+  bool date1904 = false, calculateOnOpen = false;
   std::string firstSheetId, sheetName;
   {
     XmlEvents ev;
+    const auto yes = [](const char* v) { return v && (std::string_view(v) == "1" || std::string_view(v) == "true"); };
     ev.start = [&](std::string_view n, const char** a) {
       if (n == "workbookPr") {
-        const char* d = Attribute(a, "date1904");
-        date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+        date1904 = yes(Attribute(a, "date1904"));
+      } else if (n == "calcPr") {
+        // The writer asks for every formula to be calculated on opening: the
+        // values it stored (libraries write 0) are no results.
+        calculateOnOpen = yes(Attribute(a, "fullCalcOnLoad"));
       } else if (n == "sheet" && firstSheetId.empty()) {
         const char* id = Attribute(a, "id");
         const char* name = Attribute(a, "name");
@@ -489,6 +493,7 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
 
   SheetCells sheet;
   sheet.sheetName = sheetName;
+  sheet.calculateOnOpen = calculateOnOpen;
   {
     std::int64_t row = -1, col = -1;
     std::string type, value, inlineText;
@@ -588,12 +593,18 @@ std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& ou
         }
         if (badReference) return;
         const SheetCells::Place place{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
-        // A formula the workbook holds no value for is no empty cell: it is
-        // named when its value is needed.
-        // It stays in the table as an empty text, so that its row and column
-        // are there to be mapped.
-        const bool unvalued = formula && !sawValue && inlineText.empty();
-        if (unvalued) sheet.unvalued.push_back(place);
+        // A formula whose value its writer never calculated is no empty cell
+        // nor a 0: it is named when its value is needed. That is one without
+        // a value, one with an empty value (a calculated empty text says
+        // so by its type "str"), and every formula of a workbook that asks
+        // to be calculated on opening. It stays in the table as an empty
+        // text, so that its row and column are there to be mapped.
+        const bool unvalued = formula && (calculateOnOpen || (inlineText.empty() && (!sawValue || (value.empty() && type != "str"))));
+        if (unvalued) {
+          sheet.unvalued.push_back(place);
+          value.clear(), inlineText.clear(), text.clear();
+          numberCell = noDate = false;
+        }
         // Booleans ("b") and errors ("e") are no empty cells, nor values.
         const bool held = (type == "b" || type == "e") && !unvalued;
         if (unvalued || !value.empty() || !inlineText.empty() || held) {

@@ -12,7 +12,9 @@ namespace sorvex::manualimport {
 // Empty on success; otherwise why the workbook could not be read (Dutch),
 // and `out` is left empty; kSheetReadStopped when progress returned false.
 // A number cell whose value is no finite number ("NaN", "INF") keeps its
-// text. A formula cell without a stored value goes to `out.unvalued`.
+// text. A formula cell without a value its writer calculated (none, an
+// empty one, or any formula of a workbook that asks to be calculated on
+// opening) is kept empty and goes to `out.unvalued`.
 std::string ReadXlsxFirstSheet(const std::filesystem::path& file, SheetCells& out, const SheetLimits& limits = {},
                                const SheetProgress& progress = {});
 

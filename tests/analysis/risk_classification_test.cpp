@@ -172,10 +172,13 @@ TEST(RiskClassification, WritesOneRowPerLineWithAmount) {
     EXPECT_EQ(r[15], "0");
     EXPECT_EQ(r[8], "");
   }
-  // Stopping before the first line leaves the table empty.
+  // Stopping before the first line leaves the table empty; no count of the
+  // run before stays shown.
+  ADF::iADFcurrent = 99;
   ASSERT_TRUE(risk.BuildRiskClassification(true, control, db.data()).ok());
   EXPECT_TRUE(RiskRows(db).empty());
   EXPECT_EQ(ADF::iADFtotal.load(), 12);
+  EXPECT_EQ(ADF::iADFcurrent.load(), 0);
 }
 
 TEST(RiskClassification, CancelOrFailureKeepsThePreviousRows) {

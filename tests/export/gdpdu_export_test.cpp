@@ -189,6 +189,35 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   EXPECT_EQ(index.back(), "</DataSet>");
 }
 
+// The general table's dates are written as their day, as the index declares
+// them: a time after the date is named, a text that is no date is left out
+// and named.
+TEST_F(GdpduExport, HeaderDatesAreWrittenAsTheirDay) {
+  exec(R"(
+    INSERT INTO Algemeen (fiscalYear, startDate, endDate, curCode, dateCreated, softwareDesc, companyIdent,
+      companyName) VALUES ('2024', '2024-01-01T00:00:00', '2024-12-31T23:59:59', 'EUR', 'gisteren', 'Pakket', 'A1',
+      'Bedrijf');
+  )");
+  const fs::path out = dir_ / "GDPdU.ZIP";
+  ASSERT_TRUE(gdpdu::WriteGdpdu(database(), out)) << ErrorModule::ReportText();
+  const std::string general = ReadZipEntry(out, "generalinfo.csv");
+  EXPECT_EQ(general.substr(general.find("\r\n") + 2),
+            R"("2024";"2024-01-01";"2024-12-31";"EUR";"";"Pakket";"";"A1";"Bedrijf";"";"")");
+  // What the index says of them.
+  const std::string index = ReadZipEntry(out, "index.xml");
+  for (const char* column : {"startDate", "endDate", "dateCreated"})
+    EXPECT_NE(index.find(std::string("<Name>") + column + "</Name>\r\n          <Date>"), std::string::npos) << column;
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  const auto named = report();
+  for (const std::string r :
+       {"Foutcode / naam        : 5  --->  endDate met een tijd: alleen de dag geschreven: 1 waarde",
+        "Eerste                        : endDate (2024-12-31T23:59:59)",
+        "Foutcode / naam        : 5  --->  dateCreated is geen geldige datum (jjjj-mm-dd): leeg geschreven: 1 "
+        "waarde",
+        "Eerste                        : dateCreated (gisteren)"})
+    EXPECT_NE(std::find(named.begin(), named.end(), r), named.end()) << r << "\n" << ErrorModule::ReportText();
+}
+
 TEST_F(GdpduExport, EmptyTablesGiveHeaderOnlyFiles) {
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), dir_ / "a.zip")) << ErrorModule::ReportText();
   EXPECT_EQ(Entries(dir_ / "a.zip"), kEntries);

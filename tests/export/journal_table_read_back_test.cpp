@@ -118,7 +118,9 @@ std::string Column(std::size_t i) {
 
 class JournalTableReadBack : public JournalExportTest {
  protected:
-  void store(const std::vector<Line>& lines) {
+  // sides: the stored amntTp of each line, by its place; "D" or "C" when
+  // none is given.
+  void store(const std::vector<Line>& lines, const std::vector<std::string>& sides = {}) {
     BeginExport("97");
     exec("DELETE FROM Transactieregels; DELETE FROM Dagboek; DELETE FROM Grootboek;"
          "INSERT INTO Dagboek (jrnID, companyIdent, fiscalYear) VALUES ('M', 'C', '2024');"
@@ -131,7 +133,9 @@ class JournalTableReadBack : public JournalExportTest {
         "VALUES ('M', ?, ?, ?, ?, ?, ?, 'C', '2024')");
     int nr = 0;
     for (const auto& l : lines) {
-      st.bindAll(l.trnr, std::to_string(++nr), l.desc, l.accID, Text(l.units), l.debit ? "D" : "C");
+      const std::size_t at = static_cast<std::size_t>(nr);
+      st.bindAll(l.trnr, std::to_string(++nr), l.desc, l.accID, Text(l.units),
+                 at < sides.size() ? sides[at] : std::string(l.debit ? "D" : "C"));
       st.run();
       st.reset();
     }
@@ -139,12 +143,14 @@ class JournalTableReadBack : public JournalExportTest {
   }
 };
 
-TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
-  struct Writer {
-    const char* name;
-    std::function<std::map<std::string, Back>(const fs::path& db, const fs::path& out)> writeAndRead;
-  };
-  const Writer writers[] = {
+struct Writer {
+  const char* name;
+  std::function<std::map<std::string, Back>(const fs::path& db, const fs::path& out)> writeAndRead;
+};
+
+// The three writers, each with the test's own reader of its file.
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = {
       {"CSV",
        [](const fs::path& db, const fs::path& out) {
          EXPECT_TRUE(flat::WriteCsvJournal(db, out, {})) << ErrorModule::ReportText();
@@ -180,6 +186,11 @@ TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
          return FromRows(tables[0].Values(), kOds, &shown);
        }},
   };
+  return writers;
+}
+
+TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
+  const auto& writers = Writers();
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<Line> source = Generate(seed);
@@ -219,6 +230,61 @@ TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
                 std::string::npos)
           << report;
     }
+  }
+}
+
+// A side stored with blanks or a line end around it, or in lower case, is
+// the side: each line is written on it, so every transaction balances, and
+// the padded ones are named; a side that is no D or C is named with the
+// column it went to.
+TEST_F(JournalTableReadBack, APaddedSideIsWrittenOnItsSideAndNamed) {
+  std::vector<Line> source = Generate(7);
+  std::vector<std::string> sides;
+  const char* debits[] = {" D", "D ", "d", "\tD\r\n", "D"};
+  const char* credits[] = {"C ", " c", "\nC", "C"};
+  std::size_t padded = 0;
+  std::vector<std::string> firstPadded;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const std::string side = source[i].debit ? debits[i % 5] : credits[i % 4];
+    sides.push_back(side);
+    const bool isPadded = side.size() > 1;
+    if (isPadded && ++padded <= 5) {
+      std::string shown;
+      for (char c : side) shown += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
+      firstPadded.push_back("regel " + std::to_string(i + 1) + " (M " + source[i].trnr + ": \"" + shown + "\")");
+    }
+  }
+  // One more line whose side is no side at all.
+  source.push_back({"T99", "X1", "1000", 12300, false});
+  sides.push_back("X");
+  store(source, sides);
+  std::string first;
+  for (const auto& f : firstPadded) first += (first.empty() ? "" : ", ") + f;
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    ErrorModule::ResetERROR();
+    const auto got = w.writeAndRead(database(), base_ / (std::string("zijde.") + w.name));
+    const std::string report = ErrorModule::ReportText();
+    ASSERT_EQ(got.size(), source.size()) << report;
+    std::map<std::string, std::int64_t> transactions;
+    for (const auto& l : source) {
+      SCOPED_TRACE(l.desc);
+      const Back& b = got.at(l.desc);
+      EXPECT_EQ(b.debit, l.debit ? l.units : 0);
+      EXPECT_EQ(b.credit, l.debit ? 0 : l.units);
+      if (l.trnr != "T99") transactions[b.trnr] += b.saldo;
+    }
+    for (const auto& [trnr, balance] : transactions) EXPECT_EQ(balance, 0) << trnr;
+    EXPECT_TRUE(ErrorModule::bIsError.load()) << report;
+    EXPECT_NE(report.find("amntTp met spaties of regeleinden eromheen: het bedrag staat aan zijn kant (Debet of "
+                          "Credit): " + std::to_string(padded) + " regels\nEerste                        : " + first +
+                          ", ..."),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("amntTp is geen D of C: het bedrag staat onder Credit: 1 regel\nEerste                        : "
+                          "regel " + std::to_string(source.size()) + " (M T99: \"X\")"),
+              std::string::npos)
+        << report;
   }
 }
 

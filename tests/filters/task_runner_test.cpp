@@ -123,6 +123,18 @@ TEST(TaskRunnerTest, TimerShowsEachCodesProgress) {
     EXPECT_EQ(v.files, c.files) << c.code;
     EXPECT_DOUBLE_EQ(v.bar, c.bar) << c.code;
   }
+  // A job that has not yet counted what it takes (the risk classification
+  // preparing its statistics): its time and a busy bar, never "0 / 0".
+  ADF::iADFcurrent = 0;
+  ADF::iADFtotal = 0;
+  for (const std::int64_t code : {60, 70, 82}) {
+    TaskState job;
+    job.iUITVfase = 2;
+    TaskView v;
+    TaskTick(code, job, 4, v);
+    EXPECT_EQ(v.status, "Bezig (4 s)") << code;
+    EXPECT_DOUBLE_EQ(v.bar, kBusyBar) << code;
+  }
   // Nothing counted yet: an empty bar; phase 3 closes.
   TaskState s;
   s.iUITVfase = 2;

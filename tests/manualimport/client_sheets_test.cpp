@@ -372,8 +372,8 @@ TEST_F(ClientSheets, MendedSheetsAreStoredCellByCellAndAddUp) {
 
 // Written by a spreadsheet library and as an Excel 97-2003 workbook: number
 // cells at their value, in every role, and the dates as their days. The
-// library writes a formula's value with 16 digits, Excel 97-2003 keeps the
-// double itself: each is stored as its file holds it.
+// library writes a number with 16 digits, Excel 97-2003 keeps the double of
+// a formula's value itself: each is stored as its file holds it.
 TEST_F(ClientSheets, NumberCellsOfEveryWorkbookKindAreReadAtTheirValue) {
   const auto linesWith = [](double third) {
     return std::vector<Line>{{"2024-01-31", "4000", "", third, 0.125},
@@ -394,8 +394,9 @@ TEST_F(ClientSheets, NumberCellsOfEveryWorkbookKindAreReadAtTheirValue) {
       const auto row = static_cast<lxw_row_t>(r);
       worksheet_write_datetime(ws, row, 0, &day, date);
       worksheet_write_number(ws, row, 1, std::stod(lines[r].account), nullptr);
-      if (lines[r].amount > 0) worksheet_write_formula_num(ws, row, 2, "=100/3", nullptr, 100.0 / 3);
-      else worksheet_write_number(ws, row, 2, lines[r].amount, nullptr);
+      // The library asks for its formulas to be calculated on opening, so
+      // only plain numbers count here.
+      worksheet_write_number(ws, row, 2, lines[r].amount > 0 ? 100.0 / 3 : lines[r].amount, nullptr);
       if (lines[r].quantity) worksheet_write_number(ws, row, 3, *lines[r].quantity, nullptr);
     }
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
@@ -902,6 +903,102 @@ TEST_F(ClientSheets, ErrorCellsAreRefusedByTheirCellInEveryRole) {
     ExpectStored(lines);
     ExpectTrialBalance(lines);
   }
+}
+
+// Formula cells whose writer never calculated them: a library that asks for
+// everything to be calculated on opening (and writes 0 as each value), and
+// a script that writes an empty value. In every role of a journal line and
+// of a trial balance the cell is refused by its name; nothing is stored.
+TEST_F(ClientSheets, FormulaCellsWithoutACalculatedValueAreRefusedInEveryRole) {
+  const std::string onOpen =
+      ": formule waarvan het werkboek geen berekende waarde heeft (het programma dat het schreef laat alles "
+      "berekenen bij het openen; open het bestand in het rekenprogramma en sla het opnieuw op)";
+  const std::string noValue =
+      ": formule zonder opgeslagen waarde (open het bestand in het rekenprogramma en sla het opnieuw op)";
+  // Columns: date, account, description, amount, quantity, relation,
+  // relation name, journal name; row 2 holds one formula.
+  roles_ = {"", "trDt", "accID", "desc", "amnt", "qntity", "custID", "custName", "jrnDesc"};
+  const std::vector<std::string> heads = {"Datum", "Rekening", "Omschrijving", "Bedrag", "Aantal", "Relatie", "Naam", "Dagboek"};
+  const std::vector<std::string> values = {"", "4000", "Huur", "121", "2", "D1", "Brokma", "Memoriaal"};
+  attempts_ = {{1}};
+  for (std::size_t formulaAt = 0; formulaAt < heads.size(); ++formulaAt) {
+    for (const bool library : {true, false}) {
+      SCOPED_TRACE(heads[formulaAt] + (library ? " by the library" : " with an empty value"));
+      said_.messages.clear();
+      file_ = dir_ / "f.xlsx";
+      std::filesystem::remove(file_);
+      if (library) {
+        lxw_workbook* wb = workbook_new(file_.c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Mutaties");
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "dd-mm-yyyy");
+        lxw_datetime day = {2024, 1, 31, 0, 0, 0};
+        for (std::size_t c = 0; c < heads.size(); ++c) {
+          const auto col = static_cast<lxw_col_t>(c);
+          worksheet_write_string(ws, 0, col, heads[c].c_str(), nullptr);
+          if (c == formulaAt) worksheet_write_formula(ws, 1, col, c == 0 ? "=DATE(2024,1,31)" : "=D3*1", nullptr);
+          else if (c == 0) worksheet_write_datetime(ws, 1, col, &day, date);
+          else if (c == 3 || c == 4) worksheet_write_number(ws, 1, col, std::stod(values[c]), nullptr);
+          else worksheet_write_string(ws, 1, col, values[c].c_str(), nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+      } else {
+        std::vector<std::string> head, line;
+        for (std::size_t c = 0; c < heads.size(); ++c) {
+          const std::string col(1, static_cast<char>('A' + c));
+          head.push_back(Text(col + "1", heads[c]));
+          if (c == formulaAt) line.push_back(R"(<c r=")" + col + R"(2"><f>D3*1</f><v></v></c>)");
+          else if (c == 0) line.push_back(Date("A2", "45322"));
+          else if (c == 3 || c == 4) line.push_back(Number(col + "2", values[c]));
+          else line.push_back(Text(col + "2", values[c]));
+        }
+        WriteBook(file_, {Row(1, head), Row(2, line)});
+      }
+      EXPECT_FALSE(Run());
+      ASSERT_FALSE(said_.messages.empty());
+      const std::string cell = std::string(1, static_cast<char>('A' + formulaAt)) + "2";
+      EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\ncel " + cell + " van blad " +
+                                            (library ? "Mutaties" : "Blad1") + " in f.xlsx" + (library ? onOpen : noValue));
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "data.sqlite"));
+    }
+  }
+
+  // The same formulas with their values calculated: stored as the sheet
+  // shows them; a calculated empty text is an empty description.
+  said_.messages.clear();
+  WriteBook(file_, {Row(1, {Text("A1", "Datum"), Text("B1", "Rekening"), Text("C1", "Omschrijving"), Text("D1", "Bedrag")}),
+                    Row(2, {Date("A2", "45322"), Text("B2", "4000"), R"(<c r="C2" t="str"><f>IF(D2&gt;0,"","x")</f><v></v></c>)",
+                            Formula("D2", "D3*1", "121")})});
+  roles_ = {"", "trDt", "accID", "desc", "amnt"};
+  ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+  ExpectStored({{"2024-01-31", "4000", "", 121}});
+
+  // A trial balance whose balances are formulas of debit minus credit, in
+  // the shape a script writes them: refused cell by cell, the stored trial
+  // balance stays as it was.
+  {
+    db::Connection c(dir_ / "data.sqlite");
+    c.exec("INSERT INTO Kolommenbalans VALUES ('9','oud',NULL,1,1,'G','BV1','2024')");
+  }
+  std::string workbook =
+      R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+      R"(<sheet name="Saldi" sheetId="1" r:id="rId1"/></sheets><calcPr calcId="124519" fullCalcOnLoad="1"/></workbook>)";
+  std::string sheet = Row(1, {Text("A1", "Rekening"), Text("B1", "Naam"), Text("C1", "Debet"), Text("D1", "Credit"), Text("E1", "Saldo")});
+  for (int r = 2; r <= 4; ++r) {
+    const std::string n = std::to_string(r);
+    sheet += Row(r, {Number("A" + n, std::to_string(1000 * r)), Text("B" + n, "R" + n), Number("C" + n, std::to_string(121 * r)),
+                     Number("D" + n, "0"), R"(<c r="E)" + n + R"("><f>C)" + n + "-D" + n + "</f><v></v></c>"});
+  }
+  test::WriteXlsxParts(dir_ / "saldi.xlsx",
+                       {{"xl/workbook.xml", workbook}, {"xl/worksheets/sheet1.xml", test::SheetXml(sheet)}, {"xl/styles.xml", kStyles}});
+  roles_ = {"", "accID", "accDesc", "Leeg", "Leeg", "AmtCurrent"};
+  said_.messages.clear();
+  manualimport::ImportTrialBalance(windows_, dir_ / "saldi.xlsx", {"BV1", "2024", "G2"}, said_);
+  std::string refused = "Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:";
+  for (const char* cell : {"E2", "E3", "E4"}) refused += std::string("\ncel ") + cell + " van blad Saldi in saldi.xlsx" + onOpen;
+  EXPECT_EQ(said_.messages, std::vector<std::string>{refused});
+  EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent FROM Kolommenbalans"), (Rows{{"9", "oud", "1.0"}}));
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+
+#include "support/temp_dir.h"
+
 namespace {
 
 using sorvex::manualimport::CsvBytesToUtf8;
@@ -140,6 +145,137 @@ TEST(CsvLines, TellsUtf16FromOtherText) {
       {"ab", false},
   };
   for (const Case& c : cases) EXPECT_EQ(sorvex::manualimport::LooksLikeUtf16Text(c.bytes), c.utf16);
+}
+
+// A file read piece by piece gives the records its whole text holds,
+// wherever a piece ends: inside a CR LF, a quoted line end, a doubled
+// quote, a character of two or three bytes, or a line of a file saved as
+// windows-1252.
+TEST(CsvFileRecords, EveryPieceBoundaryGivesTheRecordsOfTheWholeFile) {
+  sorvex::test::TempDir dir;
+  const auto file = dir.path() / "m.csv";
+  struct Unit {
+    const char* name;
+    std::string bytes;  // one repeated stretch of the file
+    Records records;    // what it holds
+    bool bom;
+    std::size_t lineStep;  // the file's lines it spans
+  } units[] = {
+      {"UTF-8", "1;\"Caf\xC3\xA9\r\n\"\"De Ster\"\"\";\xE2\x82\xAC 5,00\r\n\r\n2;Huur;-1\n",
+       {{"1", "Caf\xC3\xA9\r\n\"De Ster\"", "\xE2\x82\xAC 5,00"}, {"2", "Huur", "-1"}}, true, 4},
+      {"windows-1252", "1;\"Caf\xE9\r\n\"\"De Ster\"\"\";\x80 5,00\r\n2;Huur;-1\r",
+       {{"1", "Caf\xC3\xA9\r\n\"De Ster\"", "\xE2\x82\xAC 5,00"}, {"2", "Huur", "-1"}}, false, 3},
+      {"one column of comma amounts", "1.234,56\r\n-7,5\n", {{"1.234,56"}, {"-7,5"}}, false, 2},
+  };
+  for (const Unit& u : units) {
+    for (std::size_t shift = 0; shift < u.bytes.size() + 2; ++shift) {
+      SCOPED_TRACE(std::string(u.name) + ", shifted by " + std::to_string(shift));
+      std::string text = std::string(u.bom ? "\xEF\xBB\xBF" : "") + std::string(shift, '9') + "\n";
+      Records expected = {{std::string(shift, '9')}};
+      if (shift == 0) expected.clear();
+      for (int i = 0; i < 40; ++i) {
+        text += u.bytes;
+        expected.insert(expected.end(), u.records.begin(), u.records.end());
+      }
+      std::ofstream(file, std::ios::binary) << text;
+      Records got;
+      std::vector<std::int64_t> lines;
+      const auto read = sorvex::manualimport::ReadCsvFileRecords(
+          file,
+          [&](std::vector<std::string>&& fields, std::int64_t line) {
+            got.push_back(std::move(fields));
+            lines.push_back(line);
+            return std::string();
+          },
+          {}, {4096, 61});
+      ASSERT_EQ(read.problem, "");
+      EXPECT_EQ(read.bytes, text.size());
+      ASSERT_EQ(got, expected);
+      // Each stretch begins on the file's line its line ends give.
+      for (std::size_t k = 0; k < 40; ++k)
+        ASSERT_EQ(lines[(shift ? 1 : 0) + k * u.records.size()], static_cast<std::int64_t>(2 + k * u.lineStep)) << k;
+    }
+  }
+}
+
+// Generated texts of quotes, separators, line ends and characters of
+// more bytes, read in small pieces: the records, their lines and the
+// problem are those of the text read whole.
+TEST(CsvFileRecords, SmallPiecesGiveWhatTheWholeTextGives) {
+  sorvex::test::TempDir dir;
+  const auto file = dir.path() / "m.csv";
+  const std::string alphabet[] = {"a", "1", ",", ";", "\"", "\"\"", "\r", "\n", "\r\n", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xE9", "|", "\t"};
+  std::mt19937 rng(20240131);
+  for (int n = 0; n < 400; ++n) {
+    std::string bytes;
+    const int length = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < length; ++i) bytes += alphabet[rng() % std::size(alphabet)];
+    if (n % 5 == 0) bytes = "\xEF\xBB\xBF" + bytes;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const auto whole = SplitCsvText(CsvBytesToUtf8(bytes));
+    for (const std::size_t piece : {4, 7, 13}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes) + " in pieces of " + std::to_string(piece));
+      Records got;
+      std::vector<std::int64_t> lines;
+      const auto read = sorvex::manualimport::ReadCsvFileRecords(
+          file,
+          [&](std::vector<std::string>&& fields, std::int64_t line) {
+            got.push_back(std::move(fields));
+            lines.push_back(line);
+            return std::string();
+          },
+          {}, {1 << 20, piece});
+      ASSERT_EQ(read.problem, whole.problem);
+      if (!whole.problem.empty()) continue;
+      EXPECT_EQ(got, whole.records);
+      EXPECT_EQ(lines, whole.lines);
+      EXPECT_EQ(read.separator, whole.separator);
+    }
+  }
+}
+
+// Only a record and a piece are held: a record longer than its bound is
+// refused naming its line, an open quote naming where it opened, without
+// reading on to the end; a stop asked for ends the read.
+TEST(CsvFileRecords, ARecordBeyondItsBoundIsRefusedNamingItsLine) {
+  sorvex::test::TempDir dir;
+  const auto file = dir.path() / "m.csv";
+  const std::string rows = "a;b\r\nc;d\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string problem;
+    std::size_t records;  // handed on before the refusal
+  } cases[] = {
+      {"a quote open from line 3", rows + "e;\"open\r\n" + std::string(100000, 'x'),
+       "regel 3: het aanhalingsteken dat daar een veld opent, wordt binnen 8 kB niet gesloten", 2},
+      {"a line without end", rows + std::string(100000, 'x'), "regel 3 is langer dan 8 kB", 2},
+      {"a quote open to the end", rows + "e;\"open\r\nf;g\r\n",
+       "regel 3: het aanhalingsteken dat daar een veld opent, wordt tot het einde van het bestand niet gesloten", 2},
+      {"a long record that fits", rows + "e;\"" + std::string(8000, 'x') + "\"\r\n", "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::size_t records = 0;
+    std::uint64_t furthest = 0;
+    const auto read = sorvex::manualimport::ReadCsvFileRecords(
+        file, [&](std::vector<std::string>&&, std::int64_t) { return ++records, std::string(); },
+        [&](std::uint64_t at) { return furthest = at, true; }, {8192, 1024});
+    EXPECT_EQ(read.problem, c.problem);
+    EXPECT_EQ(records, c.records);
+    if (!c.problem.empty() && c.text.size() > 50000) EXPECT_LT(furthest, c.text.size() / 2 + 20000);
+  }
+  // A stop from the progress poll, and one from the sink.
+  std::ofstream(file, std::ios::binary) << std::string(50000, 'x') + "\n" + rows;
+  const auto stopped = sorvex::manualimport::ReadCsvFileRecords(
+      file, [&](std::vector<std::string>&&, std::int64_t) { return std::string(); },
+      [&](std::uint64_t) { return false; }, {8192, 1024});
+  EXPECT_TRUE(stopped.cancelled);
+  const auto refused = sorvex::manualimport::ReadCsvFileRecords(
+      file, [&](std::vector<std::string>&&, std::int64_t line) { return line == 2 ? std::string("genoeg") : std::string(); },
+      {}, {65536, 1024});
+  EXPECT_EQ(refused.problem, "genoeg");
 }
 
 }  // namespace

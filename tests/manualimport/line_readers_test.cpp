@@ -48,6 +48,29 @@ TEST_F(LineReaders, CsvRowsWidenToTheWidestLineAndMarkBlankRows) {
                                         {"1", "", "", ""}}));
 }
 
+// A CSV file whose row table would pass the memory bound is refused
+// naming the bound and the line it was reached on, and nothing of the pass
+// is kept; one under the bound is read whole.
+TEST_F(LineReaders, ACsvBeyondTheMemoryBoundIsRefusedNamingIt) {
+  std::string text = "Datum;Rekening;Omschrijving;Bedrag\n";
+  for (int i = 1; i < 3000; ++i) text += "2024-01-01;4000;Huur " + std::to_string(i) + ";12,50\n";
+  WriteFile(dir_ / "m.csv", text);
+  manualimport::LineReadOptions options;
+  options.limits.memoryBytes = 64 * 1024;
+  const auto refused = ReadLineFiles({dir_ / "m.csv"}, false, control_, options);
+  EXPECT_EQ(refused.end, End::Failed);
+  EXPECT_EQ(refused.error,
+            "Het bestand m.csv kon niet worden gelezen: het bestand vraagt meer dan 64 kB werkgeheugen (bij regel "
+            "1024); zo'n bestand wordt niet ingelezen.");
+  EXPECT_EQ(refused.table.rowcount, 0);
+  options.limits.memoryBytes = 1024 * 1024;
+  const auto read = ReadLineFiles({dir_ / "m.csv"}, false, control_, options);
+  ASSERT_EQ(read.end, End::Completed) << read.error;
+  ASSERT_EQ(read.table.rowcount, 3000);
+  EXPECT_EQ(read.table.GetCell(3000, 4), "Huur 2999");
+  EXPECT_EQ(read.sources.Where(3000), "regel 3000 van m.csv");
+}
+
 TEST_F(LineReaders, ANarrowFirstLineIsWidenedLater) {
   WriteFile(dir_ / "a.csv", "kop\n1;2;3;4\n");
   const auto r = Read({"a.csv"});
@@ -396,7 +419,8 @@ TEST(SheetFormulas, XlsxFormulaWithoutStoredValueIsKnownAsSuch) {
   EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
                                         {"", "2", "", "x", ""},
                                         {"", "3", "6", "", ""},
-                                        {"1", "", "", "", ""}}));
+                                        // A row of such a formula alone is no blank row.
+                                        {"", "", "", "", ""}}));
   EXPECT_TRUE(r.sources.Unvalued(1, 1));
   EXPECT_TRUE(r.sources.Unvalued(3, 3));
   EXPECT_FALSE(r.sources.Unvalued(2, 1));

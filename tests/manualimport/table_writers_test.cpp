@@ -1,6 +1,7 @@
 #include "manualimport/table_writers.h"
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include "manualimport/xls_fixture.h"
 
@@ -345,6 +346,46 @@ TEST_F(EmptyAmounts, ARowTheWindowDoesNotShowIsToBeFixedInTheFile) {
                                             "regel 4 van m.csv, kolom DATA003: bedrag ontbreekt (lege cel) (deze rij "
                                             "staat niet in het venster; pas het bestand aan)");
   EXPECT_EQ(Lines(), 0);
+}
+
+// A ledger or relation file whose every column is a formula of a workbook
+// that asks to be calculated on opening: each role's cell is refused by its
+// name, the key too, and nothing is stored.
+TEST_F(EmptyAmounts, FormulasOfAWorkbookCalculatedOnOpeningAreRefusedInLedgerAndRelationRoles) {
+  const auto file = dir_ / "stam.xlsx";
+  lxw_workbook* wb = workbook_new(file.c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Stam");
+  worksheet_write_string(ws, 0, 0, "Nummer", nullptr);
+  worksheet_write_string(ws, 0, 1, "Naam", nullptr);
+  worksheet_write_string(ws, 0, 2, "Soort", nullptr);
+  worksheet_write_formula(ws, 1, 0, "=\"4000\"", nullptr);
+  worksheet_write_formula(ws, 1, 1, "=\"Huur\"", nullptr);
+  worksheet_write_formula(ws, 1, 2, "=\"W\"", nullptr);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  database::TaskControl reading;
+  auto read = manualimport::ReadLineFiles({file}, true, reading);
+  ASSERT_EQ(read.end, End::Completed) << read.error;
+  read.table.sData[0] = "1";
+  const std::string formula =
+      ": formule waarvan het werkboek geen berekende waarde heeft (het programma dat het schreef laat alles berekenen "
+      "bij het openen; open het bestand in het rekenprogramma en sla het opnieuw op)";
+  const auto ledger = manualimport::SchrijfGrootboekTabel(
+      file_, {read.table, {"", "accID", "accDesc", "accTp"}, "B", "2024", &read.sources});
+  EXPECT_EQ(ledger.end, End::Failed);
+  EXPECT_EQ(ledger.error, "Niet alle waarden zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand "
+                          "aan:\ncel A2 van blad Stam in stam.xlsx" + formula +
+                              "\ncel B2 van blad Stam in stam.xlsx" + formula + "\ncel C2 van blad Stam in stam.xlsx" +
+                              formula);
+  const auto relations = manualimport::SchrijfRelatietabel(
+      file_, {read.table, {"", "custSupID", "custSupName", "custSupTp"}, "B", "2024", &read.sources});
+  EXPECT_EQ(relations.end, End::Failed);
+  EXPECT_EQ(relations.error, "Niet alle bedragen zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het "
+                             "bestand aan:\ncel A2 van blad Stam in stam.xlsx" + formula +
+                                 "\ncel B2 van blad Stam in stam.xlsx" + formula +
+                                 "\ncel C2 van blad Stam in stam.xlsx" + formula);
+  db::Connection c(file_);
+  EXPECT_EQ(test::QueryRows(c, "SELECT count(*) FROM Grootboek"), (test::Rows{{"0"}}));
+  EXPECT_EQ(test::QueryRows(c, "SELECT count(*) FROM Relaties"), (test::Rows{{"0"}}));
 }
 
 // A cell holding an error or a boolean is no empty cell and no amount: on

@@ -88,7 +88,9 @@ class AmountError : public std::runtime_error {
 // An entry (EcritureNum) is booked on one date in one period: of a number of
 // a journal booked in more than one, the first part keeps the number and each
 // later part gets one of the writer's own; the lines without a number get
-// one per journal and part. Each is named.
+// one per journal and part. Each is named. Debit minus credit is kept per
+// entry as written, so that every entry that does not balance is named: one
+// stored out of balance, and one that such a split or grouping made.
 class EntryNumbers {
  public:
   explicit EntryNumbers(db::Connection& conn) : conn_(conn) {}
@@ -105,15 +107,24 @@ class EntryNumbers {
     const bool blank = TrimView(trnr).empty();
     if (!blank) key_ += trnr;
     const auto [it, added] = numbers_.try_emplace(key_);
+    if (added) order_.push_back(&*it);
     Number& n = it->second;
+    n.blank = blank;
     if (!blank) {
       if (added) n.first = part;
-      if (xafwrite::JoinsPart(part, n.first)) return std::string(trnr);
+      if (xafwrite::JoinsPart(part, n.first)) {
+        last_ = &n.cents;
+        return std::string(trnr);
+      }
     }
-    for (const auto& [p, own] : n.later)
-      if (p == part) return own;
+    for (Later& l : n.later)
+      if (l.part == part) {
+        last_ = &l.cents;
+        return l.own;
+      }
     std::string own = journal(st).Next(blank ? xafwrite::OwnNumbers::Form::Blank : xafwrite::OwnNumbers::Form::TooLong);
-    n.later.emplace_back(part, own);
+    n.later.push_back({part, own, 0});
+    last_ = &n.later.back().cents;
     const std::string journalId(Text(st, col::jrnID));
     if (blank)
       notes.Note("regels zonder transactienummer (EcritureNum): per dagboek, datum en periode als één boeking "
@@ -127,10 +138,44 @@ class EntryNumbers {
     return own;
   }
 
+  // Debit (positive) or credit of the line the last entry given was for.
+  void Add(std::int64_t cents) { *last_ += cents; }
+
+  void NoteUnbalanced(xafwrite::FitNotes& notes) const {
+    constexpr std::string_view kind = "boeking (EcritureNum) niet in evenwicht geschreven: debet min credit";
+    for (const auto* entry : order_) {
+      const auto& [key, n] = *entry;
+      // The key: a mark, then journal, company and year each closed by a
+      // separator, then the number.
+      const std::size_t journalEnd = key.find('\x1f');
+      const std::string journalId = key.substr(1, journalEnd - 1);
+      std::size_t numberAt = journalEnd;
+      for (int i = 0; i < 2; ++i) numberAt = key.find('\x1f', numberAt + 1);
+      const std::string trnr = key.substr(numberAt + 1);
+      if (!n.blank && n.cents != 0)
+        notes.Note(kind, "boekingen",
+                   journalId + "/" + trnr +
+                       (n.later.empty() ? "" : " (eerste deel, " + xafwrite::BookingPartText(n.first) + ")") + ": " +
+                       xafwrite::CentsText(n.cents, '.'));
+      for (const Later& l : n.later)
+        if (l.cents != 0)
+          notes.Note(kind, "boekingen",
+                     journalId + "/" + l.own + " (" +
+                         (n.blank ? std::string("regels zonder transactienummer") : "deel van " + trnr) + ", " +
+                         xafwrite::BookingPartText(l.part) + "): " + xafwrite::CentsText(l.cents, '.'));
+    }
+  }
+
  private:
+  struct Later {
+    std::string part, own;
+    std::int64_t cents = 0;
+  };
   struct Number {
     std::string first;  // the part that keeps the number
-    std::vector<std::pair<std::string, std::string>> later;  // part, own number
+    bool blank = false;
+    std::int64_t cents = 0;  // of that part
+    std::vector<Later> later;
   };
   xafwrite::JournalNumbers& journal(const db::Statement& st) {
     std::optional<std::string> id;
@@ -145,6 +190,8 @@ class EntryNumbers {
   db::Connection& conn_;
   std::string key_;
   std::unordered_map<std::string, Number> numbers_;  // by journal, company, year and number
+  std::vector<const std::pair<const std::string, Number>*> order_;  // as first met
+  std::int64_t* last_ = nullptr;
   std::map<std::optional<std::string>, xafwrite::JournalNumbers> own_;
 };
 
@@ -235,7 +282,9 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
       };
       field(Text(st, col::jrnID), kJournalCode);
       field(Text(st, col::journalDesc), kJournalLib);
-      field(entries.Of(st, notes, rules), kEcritureNum);
+      const std::string number = entries.Of(st, notes, rules);
+      entries.Add(d.debit ? d.cents : -d.cents);
+      field(number, kEcritureNum);
       const std::string date = compactDate(*d.date);
       line += date + '|';
       field(Text(st, col::accID), kCompteNum);
@@ -269,6 +318,7 @@ bool writeFecFile(const fs::path& database, const fs::path& output,
     }
     st.reset();
     file.Commit();
+    entries.NoteUnbalanced(notes);
   } catch (const StagedFileError& e) {
     block(adfType, software, e.errorNumber(), e.what(), onDisk.Reached(staged ? staged->bytesOnDisk() : 0), kWriteFailureText);
     return false;

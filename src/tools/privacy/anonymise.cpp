@@ -28,8 +28,20 @@ const char* const kAnonDone =
     "bijvoorbeeld SQLbrowser de database nog handmatig doorgelopen moeten worden!\n\n"
     "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd.";
 
-const char* const kAnonNamesLeft =
-    "Let op: de naam van de klant is nog te lezen op deze plaatsen (ook in groepen die niet zijn aangevinkt):\n";
+namespace {
+
+constexpr const char* kParkedCopies = "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd.";
+
+}  // namespace
+
+std::string AnonNamesLeftHeadline(const NamesLeft& left) {
+  const std::size_t places = left.placeCount + left.outsideCount;
+  if (places == 0)
+    return "Anoniemisering niet voltooid: niet alles kon worden doorzocht op de naam van de klant of van een "
+           "relatie:\n";
+  return "Anoniemisering niet voltooid: de naam van de klant of van een relatie is nog op " + std::to_string(places) +
+         (places == 1 ? " plaats" : " plaatsen") + " te lezen (ook in groepen die niet zijn aangevinkt):\n";
+}
 
 namespace {
 
@@ -150,10 +162,11 @@ std::string PlaceholderIban(std::int64_t account) {
 void SetAnonymiseStepHook(std::function<void(const char* step)> hook) { StepHook() = std::move(hook); }
 
 std::string AnonMessage(const AnonOutcome& out) {
-  const std::string left = out.left.empty() ? "" : "\n\n" + std::string(kAnonNamesLeft) + NamesLeftText(out.left);
+  const std::string left = out.left.empty() ? "" : "\n\n" + AnonNamesLeftHeadline(out.left) + NamesLeftText(out.left);
   switch (out.end) {
     case AnonEnd::Done: return kAnonDone;
-    case AnonEnd::NamesLeft: return kAnonDone + left;
+    case AnonEnd::NamesLeft:
+      return AnonNamesLeftHeadline(out.left) + NamesLeftText(out.left) + "\n\n" + kParkedCopies;
     case AnonEnd::NoDatabase: return "De werkdatabase (data.sqlite) kon niet worden geopend; er is niets gewijzigd.";
     case AnonEnd::Failed: return "Anonimiseren is mislukt; er is niets gewijzigd.\n" + out.error;
     case AnonEnd::Uncompacted:
@@ -187,7 +200,12 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
     Step("begonnen");
     // Where the statements cannot erase them, so the check finds the
     // names on this run and on every later one.
-    NameSet::Remember(c, Texts(names));
+    std::vector<std::string> remembered = Texts(names);
+    // The relations' names the relations group overwrites: they may still
+    // stand in descriptions of other tables.
+    if (groups[static_cast<std::size_t>(AnonGroup::Relations)])
+      for (std::string& n : RelationNames(c)) remembered.push_back(std::move(n));
+    NameSet::Remember(c, remembered);
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;
       for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))

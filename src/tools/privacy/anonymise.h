@@ -34,10 +34,11 @@ struct AnonOutcome {
   NamesLeft left;
 };
 
-// The message after a run that committed.
+// The message after a run that committed and left no name to be read.
 extern const char* const kAnonDone;
-// Follows it when the client's name can still be read; the places follow.
-extern const char* const kAnonNamesLeft;
+// The headline when a name can still be read (how many places, or that not
+// everything could be searched); the places follow it.
+std::string AnonNamesLeftHeadline(const NamesLeft& left);
 
 // The message that the window shows for an outcome.
 std::string AnonMessage(const AnonOutcome& outcome);
@@ -48,7 +49,8 @@ std::string PlaceholderIban(std::int64_t account);
 
 // Runs the chosen groups on data.sqlite in one transaction: all of it or,
 // when any statement fails, nothing. The client's names (tools/client_names.h)
-// are remembered for the check first. Tables the loaded kind of data lacks
+// are remembered for the check first, and with the relations group the
+// relations' names it overwrites. Tables the loaded kind of data lacks
 // are skipped. Afterwards the result cache is dropped, the file is
 // rewritten, so no old text stays in freed pages, and the check runs.
 AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& groups);

@@ -284,6 +284,23 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
   return out;
 }
 
+std::vector<std::string> RelationNames(db::Connection& c) {
+  std::vector<std::string> out;
+  if (!c.tableExists("Relaties") || !c.columnExists("Relaties", "custSupName") || !c.columnExists("Relaties", "custSupID"))
+    return out;
+  std::set<std::string> seen;
+  for (auto st = c.prepare("SELECT custSupName, custSupID FROM Relaties ORDER BY rowid"); st.step();) {
+    if (st.isNull(0)) continue;
+    const std::string name = Trimmed(st.getText(0));
+    if (name.empty() || IsPlaceholder(name) || (!st.isNull(1) && name == "Relatie " + st.getText(1))) continue;
+    for (std::string n : {name, WithoutLegalForm(name)}) {
+      if (n.empty() || KeyOfName(n).joined.empty()) continue;
+      if (seen.insert(n).second) out.push_back(std::move(n));
+    }
+  }
+  return out;
+}
+
 std::vector<ClientName> ClientNamesOf(const std::string& dataFile) {
   try {
     db::Connection c(dataFile, db::OpenMode::ReadOnly);

@@ -44,6 +44,11 @@ std::vector<ClientName> NamesFromPath(std::string_view path, const std::set<std:
 // this order; the program's own placeholders are none.
 std::vector<ClientName> ClientNames(db::Connection& c);
 
+// The names of the relations (Relaties.custSupName, with and without a
+// legal form at the end) that anonymising the relations overwrites; none
+// of the program's own placeholders ("Relatie " and the number).
+std::vector<std::string> RelationNames(db::Connection& c);
+
 // The same, opening the database read-only; none when it cannot be read.
 std::vector<ClientName> ClientNamesOf(const std::string& dataFile);
 

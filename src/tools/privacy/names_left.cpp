@@ -169,9 +169,12 @@ void WordsOf(std::string_view decoded, NameWords& out) {
   // Letters and digits side by side are two words: "Bakker2024" is
   // "Bakker 2024", as a client's folder is read.
   bool openDigit = false;
+  // Where in `letters` the last apostrophe inside the open word stood.
+  std::size_t apostrophe = std::string::npos;
   const auto start = [&](std::size_t begin, std::size_t end) {
     out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
     open = true;
+    apostrophe = std::string::npos;
   };
   const auto close = [&] {
     if (!open) return;
@@ -179,6 +182,8 @@ void WordsOf(std::string_view decoded, NameWords& out) {
     w.size = static_cast<std::uint32_t>(out.letters.size() - w.at);
     for (std::size_t i = w.at; i < out.letters.size() && !w.letter; ++i)
       w.letter = !(out.letters[i] >= '0' && out.letters[i] <= '9');
+    w.possessive = apostrophe != std::string::npos && apostrophe > w.at && apostrophe + 1 == out.letters.size() &&
+                   out.letters[apostrophe] == 's';
     open = false;
   };
   thread_local std::vector<FoldedChar> folded;
@@ -199,6 +204,7 @@ void WordsOf(std::string_view decoded, NameWords& out) {
         const std::size_t fb = i + f.begin, fe = i + f.end;
         if (IsMark(c) || IsApostrophe(c) || IsInvisible(c)) {
           if (open) out.list.back().end = std::max(out.list.back().end, fe);
+          if (open && IsApostrophe(c)) apostrophe = out.letters.size();
           continue;
         }
         if (IsSeparator(c)) {
@@ -217,7 +223,7 @@ void WordsOf(std::string_view decoded, NameWords& out) {
     }
     char ch = static_cast<char>(b);
     if (ch == '\'' || ch == '`') {
-      if (open) out.list.back().end = i + 1;
+      if (open) out.list.back().end = i + 1, apostrophe = out.letters.size();
       ++i;
       continue;
     }
@@ -346,28 +352,33 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
     std::string hash;
     for (std::size_t n = 1; n <= mostWords_ && i + n <= list.size(); ++n) {
       const auto& last = list[i + n - 1];
-      const std::size_t length = last.at + last.size - list[i].at;
-      if (length > longest_) break;
+      const std::size_t whole = last.at + last.size - list[i].at;
+      if (whole > longest_ + 1) break;
       letter = letter || last.letter;
-      if (!letter || !lengths_[length]) continue;
-      const std::string_view joined = std::string_view(words.letters).substr(list[i].at, length);
-      // Remembered while there is room: the texts of cells repeat, the
-      // runs of words in a file's bytes mostly do not.
-      std::string fresh;
-      const std::string* hashed;
-      if (const auto memo = seen_.find(joined); memo != seen_.end()) {
-        hashed = &memo->second;
-      } else if (seen_.size() < (1u << 18)) {
-        hashed = &seen_.emplace(std::string(joined), HashOf(joined)).first->second;
-      } else {
-        fresh = HashOf(joined);
-        hashed = &fresh;
-      }
-      const auto it = hashes_.find(*hashed);
-      // A name is a run of at most as many words as it has itself.
-      if (it != hashes_.end() && n <= it->second) {
-        matched = n;
-        hash = it->first;
+      if (!letter) continue;
+      // The run as written, and without its possessive "s".
+      for (const std::size_t length : {whole, last.possessive ? whole - 1 : std::size_t{0}}) {
+        if (length == 0 || length > longest_ || !lengths_[length]) continue;
+        const std::string_view joined = std::string_view(words.letters).substr(list[i].at, length);
+        // Remembered while there is room: the texts of cells repeat, the
+        // runs of words in a file's bytes mostly do not.
+        std::string fresh;
+        const std::string* hashed;
+        if (const auto memo = seen_.find(joined); memo != seen_.end()) {
+          hashed = &memo->second;
+        } else if (seen_.size() < (1u << 18)) {
+          hashed = &seen_.emplace(std::string(joined), HashOf(joined)).first->second;
+        } else {
+          fresh = HashOf(joined);
+          hashed = &fresh;
+        }
+        const auto it = hashes_.find(*hashed);
+        // A name is a run of at most as many words as it has itself.
+        if (it != hashes_.end() && n <= it->second) {
+          matched = n;
+          hash = it->first;
+          break;
+        }
       }
     }
     if (matched == 0) {
@@ -513,6 +524,7 @@ void SearchFile(const std::filesystem::path& file, const NameSet& names,
     window.erase(0, to);
   }
   if (in.bad()) left.problems.push_back("bestand " + shown + " kon niet helemaal worden gelezen");
+  left.outsideCount += static_cast<std::size_t>(outside);
   if (outside > 0)
     left.problems.push_back("bestand " + shown + ": de naam staat nog " + std::to_string(outside) +
                             " keer in het bestand buiten de velden");

@@ -6,7 +6,9 @@
 // (case and accents folded, apostrophes dropped, %XX, '+' and character
 // references decoded), and compares every run of consecutive words joined
 // without what stood between them: "Yilmaz-Bouw", "YilmazBouw" and
-// "YILMAZ  BOUW" are the name "Yilmaz Bouw", "Bakkerij" is not "Bakker".
+// "YILMAZ  BOUW" are the name "Yilmaz Bouw", "Bakkerij" is not "Bakker";
+// a possessive ending is read off the name ("Mode's", "Mode’s" and
+// "Mode-s" hold "Mode").
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,6 +33,9 @@ struct NameWords {
     std::uint32_t at, size;
     std::size_t begin, end;
     bool letter;  // holds more than digits
+    // Ends in an apostrophe and "s" ("Mode's", "Bakker’s"): read both
+    // with the "s" and without it, as the possessive of the word before.
+    bool possessive = false;
   };
   std::string letters;
   std::vector<Word> list;
@@ -100,6 +105,7 @@ struct NamesLeft {
   // Files whose bytes hold a name that no cell holds (freed space, a
   // journal), one line each; and what could not be searched.
   std::vector<std::string> problems;
+  std::size_t outsideCount = 0;  // names in the files' bytes that no cell holds
   bool empty() const { return placeCount == 0 && problems.empty(); }
 };
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include <algorithm>
 
@@ -143,6 +146,69 @@ TEST_F(FecFlatWriter, RequiredFieldsLeftBlankAreNamed) {
     EXPECT_EQ(*(at + 1), keys);
   }
   EXPECT_EQ(ErrorModule::ReportText().find("JournalLib"), std::string::npos) << ErrorModule::ReportText();
+}
+
+// Every entry is written in balance or named with its difference: a number
+// booked on more dates (split into entries of one date each), lines without
+// a number grouped per date, and an entry stored out of balance; a number
+// whose parts balance each is split without that word.
+TEST_F(FecFlatWriter, EveryEntryOutOfBalanceIsNamed) {
+  exec(R"(
+    INSERT INTO Dagboek (jrnID, desc) VALUES ('V', 'Ventes');
+    INSERT INTO Grootboek (accID, accDesc) VALUES ('411', 'Clients'), ('706', 'Prestations');
+    INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, docRef, effDate, desc, amnt, amntTp) VALUES
+      ('V', '77', '1', '2024-01-05', '411', 'F1', '2024-01-05', 'vente', 40, 'D'),
+      ('V', '77', '2', '2024-01-06', '706', 'F1', '2024-01-06', 'vente', 15, 'C'),
+      ('V', '77', '3', '2024-01-07', '706', 'F1', '2024-01-07', 'vente', 25, 'C'),
+      ('V', '88', '1', '2024-01-05', '411', 'F2', '2024-01-05', 'vente', 10, 'D'),
+      ('V', '88', '2', '2024-01-05', '706', 'F2', '2024-01-05', 'vente', 10, 'C'),
+      ('V', '88', '3', '2024-01-06', '411', 'F2', '2024-01-06', 'vente', 3.3, 'D'),
+      ('V', '88', '4', '2024-01-06', '706', 'F2', '2024-01-06', 'vente', 3.3, 'C'),
+      ('V', '', '1', '2024-01-08', '411', 'F3', '2024-01-08', 'sans', 10.1, 'D'),
+      ('V', '', '2', '2024-01-09', '706', 'F3', '2024-01-09', 'sans', 10.1, 'C'),
+      ('V', 'T9', '1', '2024-01-10', '411', 'F4', '2024-01-10', 'seul', -5, 'C');
+  )");
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
+  EXPECT_TRUE(ErrorModule::bIsError.load());
+  // The entries as written: number, date, amount and side.
+  std::vector<std::string> written;
+  for (const auto& l : fileLines()) {
+    std::vector<std::string> f;
+    for (std::size_t from = 0;;) {
+      const auto bar = l.find('|', from);
+      f.push_back(l.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+      if (bar == std::string::npos) break;
+      from = bar + 1;
+    }
+    written.push_back(f[2] + " " + f[3] + " " + f[11] + " " + f[12]);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"EcritureNum EcritureDate Montant Sens", "77 20240105 40,00 D",
+                                               "*T000001* 20240106 15,00 C", "*T000002* 20240107 25,00 C",
+                                               "88 20240105 10,00 D", "88 20240105 10,00 C", "*T000003* 20240106 3,30 D",
+                                               "*T000003* 20240106 3,30 C", "*000001* 20240108 10,10 D",
+                                               "*000002* 20240109 10,10 C", "T9 20240110 -5,00 C"}));
+  const auto rows = ErrorModule::Rows();
+  const auto at = std::find(rows.begin(), rows.end(),
+                            "Foutcode / naam        : 5  --->  boeking (EcritureNum) niet in evenwicht geschreven: debet "
+                            "min credit: 6 boekingen");
+  ASSERT_NE(at, rows.end()) << ErrorModule::ReportText();
+  EXPECT_EQ(*(at + 1), "Eerste                        : V/77 (eerste deel, 2024-01-05, periode leeg): 40.00, "
+                       "V/*T000001* (deel van 77, 2024-01-06, periode leeg): -15.00, V/*T000002* (deel van 77, "
+                       "2024-01-07, periode leeg): -25.00, ...");
+  // The test's own sum per written entry: the six named and no other.
+  std::map<std::string, std::int64_t> cents;
+  for (std::size_t i = 1; i < written.size(); ++i) {
+    std::istringstream in(written[i]);
+    std::string number, date, amount, side;
+    in >> number >> date >> amount >> side;
+    amount.erase(std::remove(amount.begin(), amount.end(), ','), amount.end());
+    cents[number] += (side == "D" ? 1 : -1) * std::stoll(amount);
+  }
+  std::set<std::string> unbalanced;
+  for (const auto& [number, sum] : cents)
+    if (sum != 0) unbalanced.insert(number);
+  EXPECT_EQ(unbalanced, (std::set<std::string>{"77", "*T000001*", "*T000002*", "*000001*", "*000002*", "T9"}));
 }
 
 // Blank is any white space Unicode knows: a required field holding a

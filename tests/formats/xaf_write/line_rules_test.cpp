@@ -610,9 +610,10 @@ TEST_F(LineRules, DatesWithATimeAreWrittenAsTheDayAndNamed) {
                                  "M/T1/3 (2023-01-05T10:30:00+01:00), ...",
                           head + "effDate met een tijd: alleen de dag geschreven: 1 regels",
                           kept + "M/T1/1 (2023-01-06T08:15:00)"};
-          // The header's creation date is a date of the XML files and the
-          // flat file; the period list only of XAF 3 and 4.
-          if (w.shape == Shape::Xaf3 || w.shape == Shape::Xaf2 || w.shape == Shape::Adf) {
+          // The header's creation date is a date of the XML files, the flat
+          // file and the GDPdU general table; the period list only of XAF 3
+          // and 4.
+          if (w.shape == Shape::Xaf3 || w.shape == Shape::Xaf2 || w.shape == Shape::Adf || w.shape == Shape::Gdpdu) {
             expectedRows.push_back(head + "dateCreated met een tijd: alleen de dag geschreven: 1 waarde");
             expectedRows.push_back(kept + "dateCreated (2024-01-01 09:00)");
           }

@@ -41,7 +41,7 @@ const std::vector<Client>& Clients() {
   static const std::vector<Client> clients = {
       {"/srv/Klanten/Bakker/2024/Jaarwerk/export.xaf",
        "Bakker",
-       {"Bakker", "BAKKER", "bakker"},
+       {"Bakker", "BAKKER", "bakker", "Bakker\u2019s winkel"},
        {"Bakkerij De Korenaar", "Banketbakker Visser", "Inkoop bakkerij"}},
       {"/srv/Klanten/Kas/Boekjaar 2024/Jaarrekening/Auditfile.xaf",
        "Kas",
@@ -50,8 +50,13 @@ const std::vector<Client>& Clients() {
       {"C:\\Klanten\\Post\\2024\\Auditfiles\\Q4\\export.xml", "Post", {"Post", "POST", "post"}, {"Postbus 12", "Postzegels", "postalCode"}},
       {"/srv/Klanten/Café 't Hoekje/2024/Auditfile.xaf",
        "Café 't Hoekje",
-       {"CAFÉ \u2019T HOEKJE", "Café \u2018t Hoekje", "Cafe t Hoekje", "café-'t-hoekje"},
+       {"CAFÉ \u2019T HOEKJE", "Café \u2018t Hoekje", "Cafe t Hoekje", "Café 't Hoekje's omzet"},
        {"Cafés Hoekjes", "Hoekjeskast", "Cafetaria"}},
+      // The possessive after a vowel, in every apostrophe, and joined.
+      {"/srv/Klanten/Otto Mode/2024/Jaarwerk/Auditfile.xaf",
+       "Otto Mode",
+       {"Kas Otto Mode's", "Schulden aan Otto Mode\u2019s holding", "OTTO MODE-S", "otto mode"},
+       {"Otto Modeshop", "Mode Ottobock", "Modes van Otto"}},
       {"/srv/Klanten/Export/2024/Jaarwerk/Auditfile.xaf",
        "Export",
        {"Export", "EXPORT", "export"},
@@ -109,7 +114,28 @@ std::vector<std::string> OwnWords(const std::string& text) {
   return words;
 }
 
+// The text with an apostrophe and "s" at a word's end taken off: "Mode's"
+// and "Mode\u2019s" are the possessive of "Mode" (digits after it are a
+// word of their own, as in "Bakker2024").
+std::string WithoutPossessives(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t quote = 0;
+    if (text[i] == '\'') quote = 1;
+    else if (text.compare(i, 3, "\xE2\x80\x99") == 0 || text.compare(i, 3, "\xE2\x80\x98") == 0) quote = 3;
+    const std::size_t s = i + quote;
+    if (quote && i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1])) && s < text.size() &&
+        (text[s] == 's' || text[s] == 'S') && (s + 1 == text.size() || !std::isalpha(static_cast<unsigned char>(text[s + 1])))) {
+      i = s;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 bool HoldsName(const std::string& text, const std::string& name) {
+  if (const std::string bare = WithoutPossessives(text); bare != text && HoldsName(bare, name)) return true;
   const std::vector<std::string> nameWords = OwnWords(name);
   std::string joined;
   for (const auto& w : nameWords) joined += w;
@@ -184,8 +210,12 @@ class AnonymisingAnAuditFirmsFiles : public test::WorkingDataTest {
               "('R1', 'BA', ?, '7', ?, '2801BB', 'NL', 'K1', '2024')",
               h[0], s[0], s[2], h[1]);
     c.execute("INSERT INTO Relaties (custSupID, custSupName, contact, eMail, companyIdent, fiscalYear) VALUES "
-              "('R1', ?, ?, 'info@voorbeeld.nl', 'K1', '2024'), ('R2', ?, 'Piet', NULL, 'K1', '2024')",
+              "('R1', ?, ?, 'info@voorbeeld.nl', 'K1', '2024'), ('R2', ?, 'Piet', NULL, 'K1', '2024'), "
+              "('R3', 'Brokma Hoveniers B.V.', NULL, NULL, 'K1', '2024')",
               "Relatie van " + s[0], h[0], h[1]);
+    // A relation's name in a project's description, which no group covers.
+    c.exec("INSERT INTO Basics VALUES ('PRJ', 'P1', 'Tuinaanleg via Brokma Hoveniers in Alphen', 'K1', '2024'), "
+           "('KPL', 'K9', 'Brokmas kostenplaats', 'K1', '2024')");
     c.execute("INSERT INTO Bankrekeningen VALUES ('R1', 'A', 'NL91ABNA0417164300', 'ABNANL2A', 'K1', '2024')");
     c.execute("INSERT INTO Transacties (nr, desc, companyIdent, fiscalYear) VALUES ('T1', ?, 'K1', '2024'), "
               "('T2', ?, 'K1', '2024')",
@@ -252,18 +282,32 @@ TEST_F(AnonymisingAnAuditFirmsFiles, EachGroupAloneChangesItsFieldsOnlyAndTheChe
         EXPECT_TRUE(still) << code;
       }
       // What the run names as left is what this search finds: the name as
-      // whole words, in any group.
+      // whole words, in any group, and with the relations group the names
+      // it overwrote, wherever they still stand.
+      std::vector<std::string> sought = {k.name};
+      if (choice[static_cast<std::size_t>(AnonGroup::Relations)])
+        for (const auto& [cell, was] : before)
+          if (std::get<0>(cell) == "Relaties" && std::get<1>(cell) == "custSupName")
+            for (const std::string& suffix : {std::string(" B.V."), std::string()})
+              if (was.size() > suffix.size() && was.compare(was.size() - suffix.size(), suffix.size(), suffix) == 0)
+                sought.push_back(was.substr(0, was.size() - suffix.size()));
       std::set<Cell> found;
       for (const auto& [cell, now] : after)
-        if (HoldsName(now, k.name)) found.insert(cell);
+        for (const std::string& name : sought)
+          if (HoldsName(now, name)) found.insert(cell);
       std::set<Cell> named;
       for (const auto& p : out.left.places) named.insert({p.table, p.column, p.row});
       EXPECT_EQ(named, found);
       EXPECT_EQ(out.left.placeCount, out.left.places.size());
       EXPECT_EQ(out.end, found.empty() ? AnonEnd::Done : AnonEnd::NamesLeft);
       const std::string message = AnonMessage(out);
-      EXPECT_EQ(message.rfind("Anoniemisering uitgevoerd!", 0), 0u) << message;
-      EXPECT_EQ(message.find(kAnonNamesLeft) != std::string::npos, !found.empty()) << message;
+      // "uitgevoerd" only when nothing is left; otherwise how many places.
+      const std::string headline = found.empty() ? "Anoniemisering uitgevoerd!"
+                                   : "Anoniemisering niet voltooid: de naam van de klant of van een relatie is nog op " +
+                                         std::to_string(found.size()) + (found.size() == 1 ? " plaats" : " plaatsen") +
+                                         " te lezen";
+      EXPECT_EQ(message.rfind(headline, 0), 0u) << message;
+      EXPECT_EQ(message.find("uitgevoerd") != std::string::npos, found.empty()) << message;
       // Run again: what the first run took away is not looked for less.
       const AnonOutcome again = Anonymise(file(), choice);
       EXPECT_EQ(Cells(file()), after);

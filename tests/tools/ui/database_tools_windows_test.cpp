@@ -110,7 +110,8 @@ TEST_F(ToolWindows, AnonymisationByMouseInAnAuditFirmsFolders) {
     EXPECT_EQ(One("SELECT leadCode FROM Grootboek"), "BLimKasKas");
     ASSERT_EQ(said.messages().size(), 1u);
     const std::string& m = said.messages()[0];
-    EXPECT_EQ(m.rfind(std::string(tools::kAnonDone) + "\n\n" + tools::kAnonNamesLeft, 0), 0u) << m;
+    EXPECT_EQ(m.rfind("Anoniemisering niet voltooid: de naam van de klant of van een relatie is nog op ", 0), 0u) << m;
+    EXPECT_EQ(m.find("uitgevoerd"), std::string::npos) << m;
     // The name still in the description or the header, never the words
     // that hold it.
     EXPECT_EQ(m.find("tabel Transacties") != std::string::npos, std::string(k.box) != "CBtransacties") << m;
@@ -142,9 +143,11 @@ TEST_F(ToolWindows, AnonymisationShowsTheNamesRunsTheTickedGroupsAndNamesWhatIsL
   w.CBalgemeen->setChecked(false);
   w.PBuitvoeren->click();
   EXPECT_EQ(said.messages(),
-            std::vector<std::string>{std::string(tools::kAnonDone) + "\n\n" + tools::kAnonNamesLeft +
+            std::vector<std::string>{"Anoniemisering niet voltooid: de naam van de klant of van een relatie is nog op 2 "
+                                     "plaatsen te lezen (ook in groepen die niet zijn aangevinkt):\n"
                                      "tabel Algemeen, kolom companyName, rij 1: J*****\n"
-                                     "tabel Generiek, kolom info, rij 1: /x/Klanten/C*** ****/Boekjaar 2023/Jaarwerk/a.xaf"});
+                                     "tabel Generiek, kolom info, rij 1: /x/Klanten/C*** ****/Boekjaar 2023/Jaarwerk/a.xaf\n\n"
+                                     "Geparkeerde kopieën van de database (Swap database) zijn niet gewijzigd."});
   EXPECT_EQ(One("SELECT companyName FROM Algemeen"), "Jansen");
   EXPECT_EQ(One("SELECT accDesc FROM Grootboek"), "Grootboek 1000");
   // The names are in the database no more as text, but still looked for.
