@@ -10,6 +10,7 @@
 #include "core/error_report.h"
 #include "core/text.h"
 #include "database/administration_identity.h"
+#include "database/migration.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::jobs {
@@ -41,7 +42,8 @@ std::string RecordReadIdentities(const std::filesystem::path& database, const st
   try {
     db::Connection c(database);
     db::Transaction tx(c);
-    const database::HeaderCompany company{header.companyId, header.companyName};
+    // The codes the reader made up for this read are marked as its own.
+    const database::HeaderCompany company{header.companyId, header.companyName, database::TakeMadeUpCodes()};
     database::RecordIdentities(c, kind, &company);
     tx.commit();
   } catch (const db::Error& e) {

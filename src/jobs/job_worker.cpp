@@ -19,6 +19,7 @@
 #include "database/administration_identity.h"
 #include "database/format_recognition.h"
 #include "database/main_filter_selection.h"
+#include "database/migration.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_identity.h"
 #include "formats/xml/content_fingerprint.h"
@@ -211,6 +212,8 @@ void ReapplyFilterAfterRead(const std::filesystem::path& database) {
 
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
   ADF::iUniekeCompID = 1;
+  // Codes made up by an earlier read that ended early are not this read's.
+  database::TakeMadeUpCodes();
   auto files = ADF::fADFfile.get();
   ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
   // Every file removed from the list: nothing to read.
@@ -271,8 +274,16 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     identTaken = IdentifiersTaken(identified);
   }
   struct TakenReset {
-    ~TakenReset() { ADF::bOwnIdentTaken.store(false); }
+    ~TakenReset() {
+      ADF::bOwnIdentTaken.store(false);
+      database::SetIdentifiersOfTheRead({});
+    }
   } takenReset;
+  {
+    std::vector<std::string> idents;
+    for (const auto& in : inputs) idents.push_back(in.identity.companyId);
+    database::SetIdentifiersOfTheRead(std::move(idents));
+  }
   size_t i = 0;
   for (; i < passes; ++i) {
     if (job::StopRequested()) return;

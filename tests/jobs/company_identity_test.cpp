@@ -246,29 +246,54 @@ TEST_F(CompanyIdentity, AMadeUpCodeIsNeverWrittenAsTheCompanysIdentifier) {
   }
 }
 
-// Files an earlier version wrote carry the made-up code as the company's
-// identifier: on reading it counts as none, so the company is known by its
-// name and its next conversion leaves the code out; a code that only looks
-// alike is the company's own.
-TEST_F(CompanyIdentity, AFileWithAMadeUpCodeHasNoIdentifier) {
-  struct Case {
-    std::string ident, companyKey;
-  };
-  const std::vector<Case> cases = {{"ONB", "naam:kiwi bv"},     {"SVX001", "naam:kiwi bv"},
-                                   {"SVX002", "naam:kiwi bv"},  {"SVX1000", "naam:kiwi bv"},
-                                   {"SVX01", "id:svx01"},       {"ONB-7", "id:onb-7"}};
-  for (const auto& c : cases) {
-    const fs::path old = dir / "kiwi_oud.xaf";
-    WriteFile(old, WithIdent(Client("", "Kiwi BV", "2018", "77.70"), c.ident));
-    ASSERT_EQ(Read({old}), JobEnd::Completed) << c.ident << "\n" << Report();
-    EXPECT_EQ(Query("SELECT companyKey, ownIdent FROM Administraties"),
-              (Rows{{c.companyKey, c.companyKey.rfind("id:", 0) == 0 ? c.ident : ""}}))
-        << c.ident;
-    const fs::path again = dir / "kiwi_nieuw.xaf";
-    ASSERT_TRUE(Written(Convert(old, "XAF32", again))) << c.ident << "\n" << ProgramReport();
-    EXPECT_EQ(sorvex::test::XmlElementTexts(again, "companyIdent"),
-              c.companyKey.rfind("id:", 0) == 0 ? std::vector<std::string>{c.ident} : std::vector<std::string>{})
-        << c.ident;
+// A file's own identifier is the company's, whatever it looks like: one of
+// the form the program makes up for a company without one ("ONB", "SVX001",
+// "SVX123") is kept, alone and beside another client, and written back by
+// every writer, with no word that Sorvex made it up.
+TEST_F(CompanyIdentity, AFilesOwnIdentifierIsKeptWhateverItLooksLike) {
+  SORVEX_NEED_TEST_DATA(banana);
+  for (const std::string ident : {"SVX123", "SVX001", "SVX002", "ONB", "SVX1000", "ONB-7"}) {
+    const fs::path folder = dir / "klanten";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path own = folder / "kiwi_eigen.xaf";
+    WriteFile(own, WithIdent(Client("", "Kiwi BV", "2018", "77.70"), ident));
+    ASSERT_EQ(Read({own}), JobEnd::Completed) << ident << "\n" << Report();
+    EXPECT_EQ(Query("SELECT companyIdent, companyKey, ownIdent, codeMadeUp FROM Administraties"),
+              (Rows{{ident, "id:" + sorvex::ToLowerUtf8(ident), ident, "0"}}))
+        << ident;
+    // Beside a client without an identifier (made up SVX001 or SVX002 by
+    // its place in the read) and alone, in a process of its own, to every
+    // output with a company identifier.
+    fs::copy_file(banana, folder / "banana.xml");
+    for (const auto& o : Outputs()) {
+      if (o.type.empty()) continue;
+      const fs::path alone = dir / ("alleen" + o.ext);
+      ASSERT_TRUE(Written(Convert(own, o.type, alone))) << ident << " " << o.type << "\n" << ProgramReport();
+      EXPECT_EQ(IdentsWritten(alone), std::vector<std::string>{ident}) << ident << " " << o.type;
+      EXPECT_EQ(ProgramReport().find("door Sorvex bedacht"), std::string::npos) << ident << "\n" << ProgramReport();
+      if (!o.schema.empty()) EXPECT_EQ(sorvex::test::XmlSchemaErrors(alone, o.schema), "") << o.type;
+    }
+    ASSERT_TRUE(Written(Convert(folder, "XAF32", dir / "samen.xaf"))) << ident << "\n" << ProgramReport();
+    const Rows per = ProgramQuery(
+        "SELECT a.companyName, a.ownIdent, a.codeMadeUp, (SELECT count(*) FROM Transactieregels t WHERE "
+        "t.companyIdent = a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY 1");
+    ASSERT_EQ(per.size(), 2u) << ident;
+    EXPECT_EQ(per[1], (std::vector<std::string>{"Kiwi BV", ident, "0", "2"})) << ident;
+    EXPECT_EQ(per[0][1], "") << ident;
+    EXPECT_EQ(per[0][2], "1") << ident;
+    // The written files, read by the test itself: Kiwi's under its own
+    // identifier, Banana's under none.
+    std::map<std::string, std::vector<std::string>> written;
+    for (const auto& item : fs::directory_iterator(dir.path()))
+      if (item.path().filename().string().rfind("samen_", 0) == 0) {
+        written[item.path().filename().string()] = sorvex::test::XmlElementTexts(item.path(), "companyIdent");
+        fs::remove(item.path());
+      }
+    std::vector<std::vector<std::string>> idents;
+    for (const auto& [name, texts] : written) idents.push_back(texts);
+    std::sort(idents.begin(), idents.end());
+    EXPECT_EQ(idents, (std::vector<std::vector<std::string>>{{}, {ident}})) << ident;
   }
 }
 
@@ -297,13 +322,19 @@ TEST_F(CompanyIdentity, TwoClientsWithoutIdentifierConvertedByTheProgramStayTwo)
     Rows per = ProgramQuery(
         "SELECT a.companyKey, a.ownIdent, (SELECT count(*) FROM Transactieregels t WHERE t.companyIdent = "
         "a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY a.companyKey");
-    EXPECT_EQ(per, (Rows{{"naam:banana.ch sa", "", bananaLines[0][0]}, {"naam:kiwi bv", "", kiwiLines[0][0]}}))
+    // The earlier files' ONB is their own identifier, shared by two
+    // companies: still two administrations.
+    const bool own = folder == before;
+    EXPECT_EQ(per, own ? (Rows{{"id:onb", "ONB", bananaLines[0][0]}, {"id:onb", "ONB", kiwiLines[0][0]}})
+                       : (Rows{{"naam:banana.ch sa", "", bananaLines[0][0]}, {"naam:kiwi bv", "", kiwiLines[0][0]}}))
         << what;
 
     EXPECT_EQ(Read({folder / "ban.xaf", folder / "kiwi.xaf"}, true), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
-                            "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
-                            "(zonder bedrijfsnummer)."),
+    EXPECT_NE(Report().find(own ? "Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
+                                  "ban.xaf: bedrijf ONB (Kiwi BV) tegenover ONB (Banana.ch SA)."
+                                : "Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
+                                  "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
+                                  "(zonder bedrijfsnummer)."),
               std::string::npos)
         << what << "\n" << Report();
   }
@@ -378,14 +409,16 @@ TEST_F(CompanyIdentity, OneClientExportedFromTwoReadsIsRefusedAsARepeat) {
     ASSERT_EQ(Read({dir / "a_appel.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "banana1.xaf", folder / "banana2.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar 2018 komt in "
-                            "twee bestanden voor: banana1.xaf en banana2.xaf."),
-              std::string::npos)
-        << what << "\n" << Report();
+    // The earlier files name the company by two identifiers of their own
+    // and one name: its same bookings are refused.
+    const std::string refused = folder == now ? "De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar "
+                                                "2018 komt in twee bestanden voor: banana1.xaf en banana2.xaf."
+                                              : "De bestanden banana1.xaf en banana2.xaf bevatten dezelfde boekingen";
+    EXPECT_NE(Report().find(refused), std::string::npos) << what << "\n" << Report();
     EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
     // The command line refuses them too.
     EXPECT_EQ(Convert(folder, "CSV00", dir / (what + ".csv")), 1) << what;
-    EXPECT_NE(ProgramReport().find("komt in twee bestanden voor: banana"), std::string::npos) << ProgramReport();
+    EXPECT_NE(ProgramReport().find(refused.substr(0, 40)), std::string::npos) << ProgramReport();
   }
 }
 
