@@ -77,9 +77,11 @@ std::string FingerprintText(const Tally& t) {
   return buf;
 }
 
-// The hash of one line: its columns from `from` on.
-std::uint64_t LineHash(db::Statement& st, int from, int columns) {
+// The hash of one line: its columns from `from` on, after `context` (what
+// the line's own columns leave out, such as the payroll year).
+std::uint64_t LineHash(db::Statement& st, int from, int columns, std::string_view context = {}) {
   std::uint64_t h = 14695981039346656037ULL;
+  if (!context.empty()) h = Fnv("\x1e", Fnv(context, h));
   for (int i = from; i < columns; ++i) {
     // A value left out and one given empty are the same: formats differ in
     // which of the two they store.
@@ -266,6 +268,9 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
   if (out.empty() || !conn.tableExists(l.lines)) return out;
   std::int64_t lastLine = afterLine;
   Tally tally;
+  // A wage line names its period by number only: the year makes it another
+  // year's booking.
+  const std::string context = payroll ? out.back().id.fiscalYear : std::string();
   {
     auto lines = conn.prepare(std::string("SELECT rowid, ") + l.lineCols + " FROM " + db::quoteIdent(l.lines) +
                               " WHERE rowid > ? ORDER BY rowid");
@@ -275,7 +280,7 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
       lastLine = lines.getInt(0);
       if (!withFingerprint) continue;
       ++tally.count;
-      tally.sum += LineHash(lines, 1, columns);
+      tally.sum += LineHash(lines, 1, columns, context);
     }
   }
   out.back().lineRow = lastLine;
@@ -298,6 +303,22 @@ std::string FoldedName(std::string_view text) {
     out += c;
   }
   return ToLowerUtf8(out);
+}
+
+std::string NormalisedIdent(std::string_view ident) {
+  std::string out;
+  for (const char c : ident) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= '0' && u <= '9') out += c;
+    else if (u >= 'a' && u <= 'z') out += static_cast<char>(u - 'a' + 'A');
+    else if (u >= 'A' && u <= 'Z') out += c;
+    else if (u >= 0x80) out += c;  // other letters as they are
+  }
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (out.size() > 2 && letter(out[0]) && letter(out[1]) && out[2] >= '0' && out[2] <= '9') out.erase(0, 2);
+  const auto digit = out.find_first_not_of('0');
+  if (digit == std::string::npos) return out.empty() ? out : std::string("0");
+  return out.substr(digit);
 }
 
 std::string CompanyKey(std::string_view companyId, std::string_view companyName) {

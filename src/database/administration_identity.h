@@ -37,6 +37,11 @@ struct AdministrationIdentity {
 // Trimmed, blanks collapsed, lower case (Unicode-aware).
 std::string FoldedName(std::string_view text);
 
+// An identifier as compared between files: letters and digits only, in
+// capitals, without a leading two-letter country prefix before a digit and
+// without leading zeros ("NL0123", "01.23" and "123" are one).
+std::string NormalisedIdent(std::string_view ident);
+
 // The company part of an identity: the identifier where there is one.
 std::string CompanyKey(std::string_view companyId, std::string_view companyName);
 

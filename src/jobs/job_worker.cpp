@@ -16,6 +16,7 @@
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/text.h"
+#include "core/user_notifier.h"
 #include "database/administration_identity.h"
 #include "database/format_recognition.h"
 #include "database/main_filter_selection.h"
@@ -313,7 +314,11 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     }
     // Parts of one administration share its company and year by nature.
     if (!oneAdministration) {
-      if (const std::string problem = administrations.AfterFile(engine.fDatabase, inputs[i].path);
+      // Two companies with the same bookings: the user is asked.
+      const auto readBoth = [](const std::string& question) {
+        return Notifier().ConfirmAs(question, kReadBoth, kReadNeither);
+      };
+      if (const std::string problem = administrations.AfterFile(engine.fDatabase, inputs[i].path, readBoth);
           !problem.empty()) {
         ReportFailure(kRead, problem);
         st.outcome.end = JobEnd::Failed;

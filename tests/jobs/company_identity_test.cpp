@@ -27,6 +27,7 @@
 #include "export/form_module.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
+#include "support/answering_notifier.h"
 #include "support/csv_records.h"
 #include "support/ods_cells.h"
 #include "support/program_run.h"
@@ -548,6 +549,144 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
     EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (167 regels)"), std::string::npos)
         << what << "\n" << ProgramReport();
   }
+}
+
+// A holding whose only bookings are its opening balance: two holdings can
+// have the very same one.
+std::string Holding(const std::string& ident, const std::string& name) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
+ <header><fiscalYear>2020</fiscalYear><startDate>2020-01-01</startDate><endDate>2020-12-31</endDate>
+  <curCode>EUR</curCode><dateCreated>2021-02-01</dateCreated><softwareDesc>Proef</softwareDesc>
+  <softwareVersion>1</softwareVersion></header>
+ <company>)" + (ident.empty() ? std::string() : "<companyIdent>" + ident + "</companyIdent>") +
+         "<companyName>" + name + R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
+  <taxRegIdent>NL001</taxRegIdent>
+  <generalLedger>
+   <ledgerAccount><accID>0100</accID><accDesc>Deelnemingen</accDesc><accTp>B</accTp></ledgerAccount>
+   <ledgerAccount><accID>0900</accID><accDesc>Eigen vermogen</accDesc><accTp>B</accTp></ledgerAccount>
+  </generalLedger>
+  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2020-01-01</startDatePeriod>
+   <endDatePeriod>2020-12-31</endDatePeriod></period></periods>
+  <openingBalance><opBalDate>2020-01-01</opBalDate><linesCount>2</linesCount><totalDebit>18000.00</totalDebit>
+   <totalCredit>18000.00</totalCredit>
+   <obLine><nr>1</nr><accID>0100</accID><amnt>18000.00</amnt><amntTp>D</amntTp></obLine>
+   <obLine><nr>2</nr><accID>0900</accID><amnt>18000.00</amnt><amntTp>C</amntTp></obLine>
+  </openingBalance>
+ </company>
+</auditfile>
+)";
+}
+
+// Two holdings with the same opening balance and nothing else: where the
+// headers name two companies that differ in identifier and in name, the
+// window's read asks (naming both files and what they share) and reads
+// both when told, each its own administration, each written with its own
+// lines; told no, and on the command line, nothing is read. Where the
+// headers name one company (the same identifier after normalising, the
+// same name, or none at all) it is refused without a question.
+TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
+  struct Case {
+    std::string identA, nameA, identB, nameB;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"H100", "Holding Een BV", "H200", "Holding Twee BV", true},
+      {"", "Holding Een BV", "", "Holding Twee BV", true},
+      {"H100", "Holding Een BV", "NL0H100", "Holding Twee BV", false},
+      {"H100", "Holding Een BV", "H200", "holding  een bv", false},
+      {"", "", "", "", false},
+  };
+  WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
+  for (const auto& c : cases) {
+    const std::string what = c.identA + "/" + c.nameA + " " + c.identB + "/" + c.nameB;
+    const fs::path folder = dir / "holdings";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteFile(folder / "een.xaf", Holding(c.identA, c.nameA));
+    // Written on another day: never the same bytes.
+    std::string other = Holding(c.identB, c.nameB);
+    Swap(other, "<dateCreated>2021-02-01<", "<dateCreated>2021-02-02<");
+    WriteFile(folder / "twee.xaf", other);
+    for (const bool answer : {false, true}) {
+      ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
+      const Rows loaded = Query("SELECT * FROM Administraties");
+      auto notifier = std::make_shared<sorvex::test::AnsweringNotifier>(std::deque<bool>{answer});
+      sorvex::SetNotifier(notifier);
+      const JobEnd end = Read({folder / "een.xaf", folder / "twee.xaf"});
+      sorvex::SetNotifier(nullptr);
+      const std::string shared = "De bestanden een.xaf en twee.xaf bevatten dezelfde boekingen (2 regels)";
+      if (!c.asks) {
+        EXPECT_EQ(end, JobEnd::Failed) << what;
+        EXPECT_TRUE(notifier->questions.empty()) << what;
+        EXPECT_NE(Report().find(shared + ": het is twee keer dezelfde administratie"), std::string::npos)
+            << what << "\n" << Report();
+        EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+        continue;
+      }
+      ASSERT_EQ(notifier->questions.size(), 1u) << what;
+      EXPECT_EQ(notifier->questions[0].rfind(shared + ", maar hun koppen noemen twee verschillende bedrijven: ", 0), 0u)
+          << notifier->questions[0];
+      EXPECT_NE(notifier->questions[0].find("Holding Een BV"), std::string::npos);
+      EXPECT_NE(notifier->questions[0].find("Holding Twee BV"), std::string::npos);
+      EXPECT_EQ(notifier->buttons[0], "Beide inlezen|Niet inlezen");
+      if (!answer) {
+        EXPECT_EQ(end, JobEnd::Failed) << what;
+        EXPECT_NE(Report().find("Er is niets ingelezen"), std::string::npos) << Report();
+        EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+        continue;
+      }
+      ASSERT_EQ(end, JobEnd::Completed) << what << "\n" << Report();
+      EXPECT_NE(Report().find("Ze zijn op uw verzoek als twee administraties ingelezen."), std::string::npos)
+          << Report();
+      EXPECT_EQ(Query("SELECT a.companyName, a.ownIdent, (SELECT count(*) FROM Transactieregels t WHERE "
+                      "t.companyIdent = a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a "
+                      "ORDER BY a.companyName"),
+                (Rows{{"Holding Een BV", c.identA, "2"}, {"Holding Twee BV", c.identB, "2"}}))
+          << what;
+      // Each written alone, in a process of its own, read back by the test.
+      for (const auto& [name, ident] : {std::pair{c.nameA, c.identA}, std::pair{c.nameB, c.identB}}) {
+        const fs::path file = dir / "holding.xaf";
+        ASSERT_TRUE(Written(Probe(working, name, "XAF32", file))) << ReadFile(run / "probe.txt");
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyName"), std::vector<std::string>{name});
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyIdent"),
+                  ident.empty() ? std::vector<std::string>{} : std::vector<std::string>{ident});
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "obLine").size() +
+                      sorvex::test::XmlElementTexts(file, "trLine").size(),
+                  2u)
+            << name;
+        EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, TestData("xaf32/XmlAuditfileFinancieel3.2.xsd")), "") << name;
+      }
+    }
+    // The command line asks nothing and reads nothing.
+    EXPECT_EQ(Convert(folder, "CSV00", dir / "holdings.csv"), 1) << what << "\n" << ProgramReport();
+    EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (2 regels)"), std::string::npos) << ProgramReport();
+  }
+}
+
+// Two payroll years of one employer whose wage lines are the same (one
+// contract, one wage) are two years, never one administration twice.
+TEST_F(CompanyIdentity, TwoPayrollYearsWithIdenticalWageLinesAreTwo) {
+  const std::string payroll = ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  std::string earlier = payroll;
+  Swap(earlier, "2025-", "2024-");
+  Swap(earlier, "<Bljr>2025<", "<Bljr>2024<");
+  ASSERT_NE(earlier, payroll);
+  WriteFile(dir / "loon_2024.xml", earlier);
+  WriteFile(dir / "loon_2025.xml", payroll);
+  ASSERT_EQ(Read({dir / "loon_2025.xml"}), JobEnd::Completed) << Report();
+  const Rows alone = Query("SELECT count(*) FROM wknrLooncomponent");
+  for (const auto& order : {std::vector<fs::path>{dir / "loon_2024.xml", dir / "loon_2025.xml"},
+                            std::vector<fs::path>{dir / "loon_2025.xml", dir / "loon_2024.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    EXPECT_EQ(Query("SELECT fiscalYear FROM Administraties ORDER BY fiscalYear"), (Rows{{"2024"}, {"2025"}}));
+    const Rows prints = Query("SELECT DISTINCT fingerprint FROM Administraties");
+    EXPECT_EQ(prints.size(), 2u);
+    EXPECT_EQ(Query("SELECT count(*) FROM wknrLooncomponent"),
+              (Rows{{std::to_string(2 * std::stoll(alone[0][0]))}}));
+  }
+  // The same year twice is still refused.
+  EXPECT_EQ(Read({dir / "loon_2025.xml", dir / "loon_2025.xml"}), JobEnd::Failed);
 }
 
 }  // namespace
