@@ -686,7 +686,8 @@ TEST_F(CompanyIdentity, TwoPayrollYearsWithIdenticalWageLinesAreTwo) {
               (Rows{{std::to_string(2 * std::stoll(alone[0][0]))}}));
   }
   // The same year twice is still refused.
-  EXPECT_EQ(Read({dir / "loon_2025.xml", dir / "loon_2025.xml"}), JobEnd::Failed);
+  WriteFile(dir / "kopie.xml", payroll);
+  EXPECT_EQ(Read({dir / "loon_2025.xml", dir / "kopie.xml"}), JobEnd::Failed);
 }
 
 }  // namespace
