@@ -123,9 +123,9 @@ using FileSets = std::vector<std::vector<std::filesystem::path>>;
 // Recognises and checks every file of the read before anything is read, as
 // a single file would be: one that cannot be read fails the whole read,
 // named. The files of a set are parts of one administration, read by one
-// reader in one pass; `parts`: the user chose to join parts. `inputs`: every
-// file, set after set. False after the refusal was reported (st.outcome).
-bool CheckInputs(RAVavide& engine, const FileSets& sets, bool parts, const std::function<void()>& timerOn,
+// reader in one pass. `inputs`: every file, set after set. False after the
+// refusal was reported (st.outcome).
+bool CheckInputs(RAVavide& engine, const FileSets& sets, const std::function<void()>& timerOn,
                  std::vector<InputFile>& inputs, ReadState& st) {
   std::vector<std::filesystem::path> files;
   std::vector<std::size_t> firstOfSet;
@@ -231,7 +231,6 @@ bool CheckInputs(RAVavide& engine, const FileSets& sets, bool parts, const std::
       }
     }
   }
-  (void)parts;
   ADF::sADFsoftware = softwareBefore;
   return true;
 }
@@ -337,7 +336,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   files.clear();
   for (const auto& set : sets) files.insert(files.end(), set.begin(), set.end());
   std::vector<InputFile> inputs;
-  if (!CheckInputs(engine, sets, parts, timerOn, inputs, st)) return;
+  if (!CheckInputs(engine, sets, timerOn, inputs, st)) return;
   // The summary lists the files that are read, and only those.
   ADF::fADFfile = files;
   ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
@@ -430,7 +429,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     }
   }
   ADF::bMultipleOpgedeeld.store(takenReset.opgedeeld);
-  ADF::iImportFileCount = parts && passes == 1 ? 0 : static_cast<std::int64_t>(i);
+  ADF::iImportFileCount = oneAdministration && passes == 1 ? 0 : static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
   const size_t rowsBefore = ErrorModule::Rows().size();
   if (!engine.AddSummaryFor(st.databaseKind)) {

@@ -775,6 +775,23 @@ TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier)
       }
     }
     EXPECT_EQ(fromIdents(sheetRows, 0, 1), byName) << bananaFirst;
+    // Its "Auditfile info" sheet names each company by its file's own
+    // identifier too, in every row of its block.
+    const auto info = std::find(book.sheetNames.begin(), book.sheetNames.end(), "Auditfile info");
+    ASSERT_NE(info, book.sheetNames.end());
+    const auto& infoSheet = book.sheets[static_cast<std::size_t>(info - book.sheetNames.begin())];
+    std::map<std::string, std::string> infoIdent;
+    std::string block;
+    for (int r = 5; r < 400; ++r) {
+      const auto cell = [&](const char* col) {
+        const auto it = infoSheet.find(col + std::to_string(r));
+        return it == infoSheet.end() ? std::string() : it->second.value;
+      };
+      if (cell("C") == "companyName") block = cell("D"), infoIdent[block] = cell("A");
+      if (cell("C") == "GENERIEK") break;
+      if (!cell("C").empty()) EXPECT_EQ(cell("A"), infoIdent[block]) << r << " " << cell("C");
+    }
+    EXPECT_EQ(infoIdent, own) << bananaFirst;
 
     for (const auto& table : sorvex::test::ParseOdsContent(sorvex::test::ReadZipEntry(ods, "content.xml"))) {
       const auto rows = table.Texts();
