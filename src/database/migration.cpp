@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <system_error>
@@ -82,10 +83,10 @@ void RunStep(db::Connection& conn, TaskControl& control, MigrationReport& report
   tx.commit();
 }
 
-// True when step 1 gave the rows a code of its own ("001" for a database
-// without a company identifier).
-bool MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationReport& report) {
-  bool madeUp = false;
+// The fiscal year step 1 gave the rows when it also gave them a code of its
+// own ("001" for a database without a company identifier).
+std::optional<std::string> MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationReport& report) {
+  std::optional<std::string> madeUp;
   std::string ident, year;
   {
     auto st = conn.prepare("SELECT * FROM Algemeen");
@@ -104,7 +105,7 @@ bool MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationRepor
   if (identEmpty) ident = "001";
 
   RunStep(conn, control, report, 1, "Adressen", "companyIdent", true, [&] {
-    madeUp = identEmpty;
+    if (identEmpty) madeUp = year;
     for (const char* t : {"Adressen", "Relaties", "Bankrekeningen", "Logboek", "Grootboek", "Basics", "BTWcodes",
                           "Perioden", "Subadministratie", "Subadmregel", "Dagboek", "Transacties", "Transactieregels",
                           "BTWdetails"})
@@ -165,7 +166,7 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   // the steps done stay, the step under way is rolled back.
   try {
     CancelScope scope(conn, control);
-    bool identMadeUp = false;
+    std::optional<std::string> identMadeUp;
     if (EqualsNoCase(mainType, "FIN")) {
       identMadeUp = MigrateFinancial(conn, control, report);
     } else if (EqualsNoCase(mainType, "SAL")) {
@@ -186,10 +187,16 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
         conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen)")) {
       ThrowIfCancelled(control);
       db::Transaction tx(conn, false);
-      // The code step 1 gave a company without an identifier is the
-      // program's own, and recorded so.
-      const HeaderCompany madeUp{"", "", {"001"}};
-      RecordIdentities(conn, mainType, identMadeUp ? &madeUp : nullptr);
+      RecordIdentities(conn, mainType, nullptr);
+      // The code step 1 gave the rows of a company without an identifier is
+      // the program's own (its header row keeps none), and recorded so.
+      if (identMadeUp) {
+        std::string sql = "UPDATE ";
+        sql += db::quoteIdent(kIdentityTable);
+        sql += " SET companyIdent = '001', fiscalYear = ?, ownIdent = '', codeMadeUp = 1 "
+               "WHERE ifnull(companyIdent, '') = ''";
+        conn.execute(sql, *identMadeUp);
+      }
       tx.commit();
     }
   } catch (const db::Error&) {
@@ -293,6 +300,11 @@ void SetIdentifiersOfTheRead(std::vector<std::string> idents) {
   IdentsOfTheRead().clear();
   for (const auto& ident : idents)
     if (!Folded(ident).empty()) IdentsOfTheRead().insert(Folded(ident));
+}
+
+void ReserveForTheRead(const std::set<std::string>& codes) {
+  std::lock_guard lock(madeUpMutex);
+  for (const auto& code : codes) IdentsOfTheRead().insert(Folded(code));
 }
 
 std::string FreeOfTheRead(const std::string& code) {

@@ -69,6 +69,8 @@ void NoteMadeUpCode(const std::string& code);
 // The identifiers the files of the read under way give their companies: a
 // code made up for another file of the read never equals one of them.
 void SetIdentifiersOfTheRead(std::vector<std::string> idents);
+// Codes an earlier pass of the read gave its rows: no later one gets them.
+void ReserveForTheRead(const std::set<std::string>& codes);
 // `code`, or with a suffix where a file of the read gives it as its own.
 std::string FreeOfTheRead(const std::string& code);
 

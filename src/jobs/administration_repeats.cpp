@@ -55,6 +55,9 @@ std::string RecordReadIdentities(const std::filesystem::path& database, const st
     db::Transaction tx(c);
     // The codes the reader made up for this read are marked as its own.
     const database::HeaderCompany company{header.companyId, header.companyName, database::TakeMadeUpCodes()};
+    // The next administration of the read never gets the same code ("ONB"
+    // for two split clients without an identifier).
+    database::ReserveForTheRead(company.madeUpCodes);
     database::RecordIdentities(c, kind, &company);
     tx.commit();
   } catch (const db::Error& e) {

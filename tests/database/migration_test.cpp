@@ -1,4 +1,3 @@
-#include "database/administration_identity.h"
 #include "database/migration.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/temp_dir.h"
@@ -118,6 +118,14 @@ TEST(MigrationTest, OlderLayoutMigratesToTheCurrentOneWithEveryValueKept) {
               0);
     // Kolommenbalans had its columns already; its rows were not touched.
     EXPECT_EQ(Read(c, "Kolommenbalans"), before["Kolommenbalans"]);
+    // The administration is recorded with the code its rows carry; one the
+    // migration made up is marked so, and no writer gives it as the
+    // company's identifier.
+    if (c.queryInt("SELECT count(*) FROM Algemeen") > 0) {
+      EXPECT_EQ(c.queryText("SELECT companyIdent || '|' || codeMadeUp FROM Administraties").value_or(""),
+                std::string(k.ident) + (std::string(k.ident) == "001" ? "|1" : "|0"));
+      EXPECT_EQ(database::OwnCompanyIdent(c, k.ident, k.year), std::string(k.ident) == "001" ? "" : k.ident);
+    }
   }
 }
 

@@ -657,6 +657,26 @@ TEST_F(SplitParts, TwoSplitClientsReadSideBySideInEitherMode) {
       EXPECT_EQ(written, c.loaded) << what;
     }
   }
+  // Two split clients without an identifier: each its own code, each whole.
+  const auto withoutIdent = [](std::string text, const std::string& name) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<companyIdent>A7<", "<companyIdent><"},
+                                   {"Bedrijf A7", name}})
+      text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  WriteParts({"noord_1.xaf", "noord_2.xaf", "zuid_1.xaf", "zuid_2.xaf"},
+             {withoutIdent(Xaf("A7", "2016", "1.01"), "Noord BV"), withoutIdent(Xaf("A7", "2016", "1.02"), "Noord BV"),
+              withoutIdent(Xaf("A7", "2016", "2.01"), "Zuid BV"), withoutIdent(Xaf("A7", "2016", "2.02"), "Zuid BV")});
+  for (const bool joinParts : {false, true}) {
+    ASSERT_EQ(Read({dir / "noord_1.xaf", dir / "zuid_2.xaf"}, joinParts, true), JobEnd::Completed)
+        << joinParts << "\n" << Report();
+    std::vector<std::string> loaded;
+    for (const auto& row : Query(perAdministration)) loaded.push_back(row[0]);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Noord BV 4", "Zuid BV 4"})) << joinParts;
+    EXPECT_EQ(Query("SELECT count(DISTINCT companyIdent), sum(codeMadeUp) FROM Administraties"), (Rows{{"2", "2"}}));
+  }
+  RemoveAll({"noord_1.xaf", "noord_2.xaf", "zuid_1.xaf", "zuid_2.xaf"});
+
   // Toro's middle part gone: a chosen Toro part is refused in either mode,
   // naming it, and the loaded data stays.
   ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed);
