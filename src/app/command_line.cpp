@@ -19,6 +19,7 @@
 #include "core/user_notifier.h"
 #include "core/working_db_copy.h"
 #include "database/format_recognition.h"
+#include "database/migration.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_identity.h"
 #include "jobs/administration_repeats.h"
@@ -270,13 +271,23 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   }
   identTaken.resize(inputs.size(), false);
   struct TakenReset {
-    ~TakenReset() { ADF::bOwnIdentTaken.store(false); }
+    ~TakenReset() {
+      ADF::bOwnIdentTaken.store(false);
+      database::SetIdentifiersOfTheRead({});
+    }
   } takenReset;
+  {
+    // A code made up for one file is never another file's own identifier.
+    std::vector<std::string> idents;
+    for (const auto& [file, c] : inputs) idents.push_back(formats::ReadAuditFileIdentity(file, c, jobs::kKindFIN).companyId);
+    database::SetIdentifiersOfTheRead(std::move(idents));
+  }
 
   // Each file is an administration of its own, numbered from 1 as in the
   // window's job: the generated company identifiers depend on it. A failure
   // before the first read names the first file's format.
   ADF::iUniekeCompID = 1;
+  database::TakeMadeUpCodes();
   ADF::iADFfileCount = static_cast<std::int64_t>(inputs.size());
   std::int64_t number = 0;
   ADF::sADFtype = inputs.front().second;

@@ -77,9 +77,11 @@ std::string FingerprintText(const Tally& t) {
   return buf;
 }
 
-// The hash of one line: its columns from `from` on.
-std::uint64_t LineHash(db::Statement& st, int from, int columns) {
+// The hash of one line: its columns from `from` on, after `context` (what
+// the line's own columns leave out, such as the payroll year).
+std::uint64_t LineHash(db::Statement& st, int from, int columns, std::string_view context = {}) {
   std::uint64_t h = 14695981039346656037ULL;
+  if (!context.empty()) h = Fnv("\x1e", Fnv(context, h));
   for (int i = from; i < columns; ++i) {
     // A value left out and one given empty are the same: formats differ in
     // which of the two they store.
@@ -108,13 +110,31 @@ std::map<std::pair<std::string, std::string>, Tally> LineTallies(db::Connection&
 void CreateTable(db::Connection& conn) {
   conn.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
             " (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, companyKey TEXT, companyName TEXT, "
-            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, ownIdent TEXT, administratie INTEGER)");
+            "periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, ownIdent TEXT, administratie INTEGER, "
+            "codeMadeUp INTEGER)");
   if (!conn.columnExists(kIdentityTable, "lineRow"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN lineRow INTEGER");
   if (!conn.columnExists(kIdentityTable, "ownIdent"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN ownIdent TEXT");
   if (!conn.columnExists(kIdentityTable, "administratie"))
     conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN administratie INTEGER");
+  if (!conn.columnExists(kIdentityTable, "codeMadeUp"))
+    conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN codeMadeUp INTEGER");
+}
+
+// Whether a recorded row's code is made up: its mark, or for a row recorded
+// before the mark was kept, a code other than the file's own identifier.
+// (Payroll and trip rows carry no code: nothing of theirs is made up.)
+constexpr const char* kMadeUpCondition =
+    "ifnull(codeMadeUp, kind IN ('FIN', 'POS') AND trim(ifnull(ownIdent, '')) <> trim(ifnull(companyIdent, '')))";
+constexpr const char* kMadeUpConditionUnmarked =
+    "(kind IN ('FIN', 'POS') AND trim(ifnull(ownIdent, '')) <> trim(ifnull(companyIdent, '')))";
+
+// The condition of a made-up code for the table as it is; "" when it keeps
+// nothing to tell one by.
+std::string MadeUpSql(db::Connection& conn) {
+  if (!conn.tableExists(kIdentityTable) || !conn.columnExists(kIdentityTable, "ownIdent")) return {};
+  return conn.columnExists(kIdentityTable, "codeMadeUp") ? kMadeUpCondition : kMadeUpConditionUnmarked;
 }
 
 // The identities the stored header rows tell; the company from `header`
@@ -160,15 +180,18 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
     id.periodEnd = PeriodDay(st.getText(3));
     std::string companyId = st.getText(4);
     id.companyName = st.getText(5);
-    // The file's own header names its company: the code stored on the rows
-    // may be made up by the reader (for a header without an identifier, or
-    // one number per file under "Unieke CompanyID"), by the file's place in
-    // the read. Without the header a code of the made-up form is no
-    // identifier. A company without one is known by its name.
-    if (header && !FoldedName(header->companyId).empty())
-      companyId = header->companyId;
-    else if (IsMadeUpCompanyCode(companyId) || (header && DeclaratiesADF::bUniekeCompanyID.load()))
-      companyId.clear();
+    // The file's own header names its company; the code stored on the rows
+    // is made up by the reader where the read marked it so (a header without
+    // an identifier, one number per file under "Unieke CompanyID", an
+    // identifier another company of the read has). Without the header (an
+    // existing database) the code is all there is, and it is taken as it is.
+    if (header) {
+      id.codeMadeUp = header->madeUpCodes.count(id.companyIdent) > 0;
+      if (const std::string own = Trim(header->companyId); !own.empty())
+        companyId = own;
+      else if (id.codeMadeUp)
+        companyId.clear();
+    }
     if (header && id.companyName.empty()) id.companyName = header->companyName;
     id.ownIdent = Trim(companyId);
     id.companyKey = CompanyKey(companyId, id.companyName);
@@ -245,6 +268,9 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
   if (out.empty() || !conn.tableExists(l.lines)) return out;
   std::int64_t lastLine = afterLine;
   Tally tally;
+  // A wage line names its period by number only: the year makes it another
+  // year's booking.
+  const std::string context = payroll ? out.back().id.fiscalYear : std::string();
   {
     auto lines = conn.prepare(std::string("SELECT rowid, ") + l.lineCols + " FROM " + db::quoteIdent(l.lines) +
                               " WHERE rowid > ? ORDER BY rowid");
@@ -254,7 +280,7 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
       lastLine = lines.getInt(0);
       if (!withFingerprint) continue;
       ++tally.count;
-      tally.sum += LineHash(lines, 1, columns);
+      tally.sum += LineHash(lines, 1, columns, context);
     }
   }
   out.back().lineRow = lastLine;
@@ -277,6 +303,22 @@ std::string FoldedName(std::string_view text) {
     out += c;
   }
   return ToLowerUtf8(out);
+}
+
+std::string NormalisedIdent(std::string_view ident) {
+  std::string out;
+  for (const char c : ident) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= '0' && u <= '9') out += c;
+    else if (u >= 'a' && u <= 'z') out += static_cast<char>(u - 'a' + 'A');
+    else if (u >= 'A' && u <= 'Z') out += c;
+    else if (u >= 0x80) out += c;  // other letters as they are
+  }
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (out.size() > 2 && letter(out[0]) && letter(out[1]) && out[2] >= '0' && out[2] <= '9') out.erase(0, 2);
+  const auto digit = out.find_first_not_of('0');
+  if (digit == std::string::npos) return out.empty() ? out : std::string("0");
+  return out.substr(digit);
 }
 
 std::string CompanyKey(std::string_view companyId, std::string_view companyName) {
@@ -302,13 +344,15 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
   const std::int64_t lastLine = conn.queryInt(std::string("SELECT ifnull(max(lineRow), 0) FROM ") + kIdentityTable);
   auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
                              " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "
-                             "periodEnd, fingerprint, lineRow, ownIdent, administratie) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "periodEnd, fingerprint, lineRow, ownIdent, administratie, codeMadeUp) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const auto recorded = *l->identCol ? FromRows(conn, *l, header, true, last)
                                      : FromFileRows(conn, *l, header, true, last, lastLine);
   for (const auto& r : recorded) {
     const auto& id = r.id;
     insert.bindAll(r.headerRow, id.kind, id.companyIdent, id.fiscalYear, id.companyKey, id.companyName,
-                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow, id.ownIdent, r.administration);
+                   id.periodStart, id.periodEnd, id.fingerprint, r.lineRow, id.ownIdent, r.administration,
+                   id.codeMadeUp ? 1 : 0);
     insert.step();
     insert.reset();
   }
@@ -324,29 +368,41 @@ std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::st
     return out;
   }
   std::vector<AdministrationIdentity> out;
-  const std::string own = conn.columnExists(kIdentityTable, "ownIdent") ? "ifnull(ownIdent, '')" : "''";
+  const bool hasOwn = conn.columnExists(kIdentityTable, "ownIdent");
+  const std::string own = hasOwn ? "ifnull(ownIdent, '')" : "''";
+  const std::string madeUp = hasOwn ? MadeUpSql(conn) : std::string("0");
   auto st = conn.prepare(std::string("SELECT ifnull(kind, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, ''), "
                                      "ifnull(companyKey, ''), ifnull(companyName, ''), ifnull(periodStart, ''), "
                                      "ifnull(periodEnd, ''), ifnull(fingerprint, ''), ") +
-                         own + " FROM " + kIdentityTable + " ORDER BY rowid");
+                         own + ", " + madeUp + " FROM " + kIdentityTable + " ORDER BY rowid");
   while (st.step())
     out.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
-                   st.getText(6), st.getText(7), st.getText(8)});
+                   st.getText(6), st.getText(7), st.getText(8), st.getInt(9) != 0});
+  return out;
+}
+
+std::map<std::pair<std::string, std::string>, std::string> MadeUpCodes(db::Connection& conn) {
+  std::map<std::pair<std::string, std::string>, std::string> out;
+  const std::string madeUp = MadeUpSql(conn);
+  if (madeUp.empty()) return out;
+  auto st = conn.prepare(std::string("SELECT ifnull(companyIdent, ''), ifnull(fiscalYear, ''), ifnull(ownIdent, '') "
+                                     "FROM ") +
+                         kIdentityTable + " WHERE " + madeUp + " ORDER BY rowid");
+  while (st.step()) out.emplace(std::make_pair(st.getText(0), st.getText(1)), st.getText(2));
   return out;
 }
 
 std::string OwnCompanyIdent(db::Connection& conn, std::string_view code, std::string_view year) {
-  if (!IsMadeUpCompanyCode(code)) return std::string(code);
+  const std::string madeUp = MadeUpSql(conn);
+  if (madeUp.empty()) return std::string(code);
   // A made-up code stands for the file's own identifier only where the read
   // gave the rows another code because a second company had the same one.
-  if (!conn.tableExists(kIdentityTable) || !conn.columnExists(kIdentityTable, "ownIdent")) return {};
   auto st = conn.prepare(std::string("SELECT ifnull(ownIdent, '') FROM ") + kIdentityTable +
-                         " WHERE ifnull(companyIdent, '') = ?1 AND ifnull(fiscalYear, '') = ?2 ORDER BY rowid LIMIT 1");
+                         " WHERE ifnull(companyIdent, '') = ?1 AND ifnull(fiscalYear, '') = ?2 AND " + madeUp +
+                         " ORDER BY rowid LIMIT 1");
   st.bind(1, std::string(code));
   st.bind(2, std::string(year));
-  if (!st.step()) return {};
-  std::string own = st.getText(0);
-  return IsMadeUpCompanyCode(own) ? std::string() : own;
+  return st.step() ? st.getText(0) : std::string(code);
 }
 
 }  // namespace sorvex::database

@@ -4,9 +4,14 @@
 // (its identifier as the file gives it, trimmed and case-folded, or else its
 // name), the fiscal year, the period as days, and a fingerprint of its
 // lines. The codes the rows carry in companyIdent may be made up by the
-// position of a file in a read; the identity never is.
+// program (a company without an identifier, one whose identifier another
+// company of the read has, one number per file); the identity marks such a
+// code as made up where it is recorded, and is never made up itself.
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/db.h"
@@ -25,11 +30,17 @@ struct AdministrationIdentity {
   std::string periodEnd;
   std::string fingerprint;   // of the lines; "" when it has none
   std::string ownIdent;      // the identifier as the file gave it, trimmed; "" when it gave none
+  bool codeMadeUp = false;   // companyIdent is the program's own, not the file's
   bool operator==(const AdministrationIdentity&) const = default;
 };
 
 // Trimmed, blanks collapsed, lower case (Unicode-aware).
 std::string FoldedName(std::string_view text);
+
+// An identifier as compared between files: letters and digits only, in
+// capitals, without a leading two-letter country prefix before a digit and
+// without leading zeros ("NL0123", "01.23" and "123" are one).
+std::string NormalisedIdent(std::string_view ident);
 
 // The company part of an identity: the identifier where there is one.
 std::string CompanyKey(std::string_view companyId, std::string_view companyName);
@@ -39,13 +50,16 @@ std::string CompanyKey(std::string_view companyId, std::string_view companyName)
 struct HeaderCompany {
   std::string companyId;
   std::string companyName;
+  // The codes the program made up for the rows of this read (the mark: a
+  // code is made up only when it is one of these, whatever it looks like).
+  std::set<std::string> madeUpCodes;
 };
 
 // Records the identity of every administration in `conn` that has none yet
 // (the table is created when missing). `header`: the header of the file just
 // read, which tells whether a code was the file's own or made up by the
-// reader; null for an existing database (codes of the made-up form count as
-// made up).
+// reader (a code other than the header's identifier is made up); null for an
+// existing database, whose codes are taken as they stand.
 void RecordIdentities(db::Connection& conn, std::string_view mainType, const HeaderCompany* header);
 
 // The identities in the order recorded. A database without the table gives
@@ -53,11 +67,16 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
 std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::string_view mainType);
 
 // The company identifier an output may give for the administration whose
-// rows carry `code` in `year`: `code` itself, unless the program made it up;
-// then the file's own identifier where it had one (its rows got another code
-// because a second company of the read had the same), else "": a company
-// without an identifier of its own has none to write.
+// rows carry `code` in `year`: `code` itself, unless it is recorded as made
+// up by the program; then the file's own identifier where it had one (its
+// rows got another code because a second company of the read had the same),
+// else "": a company without an identifier of its own has none to write.
+// Decided by the mark recorded with the identity, never by the code's look.
 std::string OwnCompanyIdent(db::Connection& conn, std::string_view code, std::string_view year);
+
+// Every (code, year) recorded as made up, with the identifier it stands for
+// ("" for none).
+std::map<std::pair<std::string, std::string>, std::string> MadeUpCodes(db::Connection& conn);
 
 // The kind of data of a working database ("FIN", "SAL", "POS", "RIT"), from
 // its tables; "" when unknown.

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
 #include <system_error>
 
 #include <sqlite3.h>
@@ -79,7 +83,10 @@ void RunStep(db::Connection& conn, TaskControl& control, MigrationReport& report
   tx.commit();
 }
 
-void MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationReport& report) {
+// The fiscal year step 1 gave the rows when it also gave them a code of its
+// own ("001" for a database without a company identifier).
+std::optional<std::string> MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationReport& report) {
+  std::optional<std::string> madeUp;
   std::string ident, year;
   {
     auto st = conn.prepare("SELECT * FROM Algemeen");
@@ -94,9 +101,11 @@ void MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationRepor
       year = st.getOptText(yearCol).value_or("");
     }
   }
-  if (ident.empty()) ident = "001";
+  const bool identEmpty = ident.empty();
+  if (identEmpty) ident = "001";
 
   RunStep(conn, control, report, 1, "Adressen", "companyIdent", true, [&] {
+    if (identEmpty) madeUp = year;
     for (const char* t : {"Adressen", "Relaties", "Bankrekeningen", "Logboek", "Grootboek", "Basics", "BTWcodes",
                           "Perioden", "Subadministratie", "Subadmregel", "Dagboek", "Transacties", "Transactieregels",
                           "BTWdetails"})
@@ -134,6 +143,7 @@ void MigrateFinancial(db::Connection& conn, TaskControl& control, MigrationRepor
   RunStep(conn, control, report, 7, "Transactieregels", "amntOriginalSign", true,
           [&] { Add(conn, "Transactieregels", "amntOriginalSign TEXT"); });
   RunStep(conn, control, report, 8, "Grootboek", "CUSTOMmap1", true, [&] { Add(conn, "Grootboek", "CUSTOMmap1 TEXT"); });
+  return madeUp;
 }
 
 }  // namespace
@@ -156,8 +166,9 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   // the steps done stay, the step under way is rolled back.
   try {
     CancelScope scope(conn, control);
+    std::optional<std::string> identMadeUp;
     if (EqualsNoCase(mainType, "FIN")) {
-      MigrateFinancial(conn, control, report);
+      identMadeUp = MigrateFinancial(conn, control, report);
     } else if (EqualsNoCase(mainType, "SAL")) {
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
@@ -177,6 +188,15 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
       ThrowIfCancelled(control);
       db::Transaction tx(conn, false);
       RecordIdentities(conn, mainType, nullptr);
+      // The code step 1 gave the rows of a company without an identifier is
+      // the program's own (its header row keeps none), and recorded so.
+      if (identMadeUp) {
+        std::string sql = "UPDATE ";
+        sql += db::quoteIdent(kIdentityTable);
+        sql += " SET companyIdent = '001', fiscalYear = ?, ownIdent = '', codeMadeUp = 1 "
+               "WHERE ifnull(companyIdent, '') = ''";
+        conn.execute(sql, *identMadeUp);
+      }
       tx.commit();
     }
   } catch (const db::Error&) {
@@ -247,29 +267,76 @@ void UPDATEinALLtables(const std::string& column, const std::string& oldValue, c
 }
 
 std::string sGetcompanyIdent() {
+  std::string code = "ONB";
   if (bOPTIONmultiple.load() && !bMultipleOpgedeeld.load()) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "SVX%03lld", static_cast<long long>(iADFfileCurrent.load()));
-    return buf;
+    code = buf;
   }
-  return "ONB";
+  code = sorvex::database::FreeOfTheRead(code);
+  sorvex::database::NoteMadeUpCode(code);
+  return code;
 }
 
 }  // namespace DeclaratiesADF
 
 namespace sorvex::database {
 
-bool IsMadeUpCompanyCode(std::string_view code) {
-  code = TrimView(code);
-  if (code == "ONB") return true;
-  if (code.size() < 6 || code.substr(0, 3) != "SVX") return false;
-  return code.substr(3).find_first_not_of("0123456789") == std::string_view::npos;
+namespace {
+std::mutex madeUpMutex;
+std::set<std::string>& MadeUp() {
+  static std::set<std::string> codes;
+  return codes;
+}
+std::set<std::string>& IdentsOfTheRead() {
+  static std::set<std::string> idents;
+  return idents;
+}
+std::string Folded(std::string_view code) { return ToLowerUtf8(Trim(code)); }
+}  // namespace
+
+void SetIdentifiersOfTheRead(std::vector<std::string> idents) {
+  std::lock_guard lock(madeUpMutex);
+  IdentsOfTheRead().clear();
+  for (const auto& ident : idents)
+    if (!Folded(ident).empty()) IdentsOfTheRead().insert(Folded(ident));
+}
+
+void ReserveForTheRead(const std::set<std::string>& codes) {
+  std::lock_guard lock(madeUpMutex);
+  for (const auto& code : codes) IdentsOfTheRead().insert(Folded(code));
+}
+
+std::string FreeOfTheRead(const std::string& code) {
+  std::lock_guard lock(madeUpMutex);
+  // Made-up codes are one per file; a suffix keeps them so.
+  std::string candidate = code;
+  for (int n = 1; IdentsOfTheRead().count(Folded(candidate)); ++n) candidate = code + "-" + std::to_string(n);
+  return candidate;
+}
+
+void NoteMadeUpCode(const std::string& code) {
+  std::lock_guard lock(madeUpMutex);
+  MadeUp().insert(code);
+}
+
+std::set<std::string> TakeMadeUpCodes() {
+  std::lock_guard lock(madeUpMutex);
+  return std::exchange(MadeUp(), {});
+}
+
+std::string UniqueCompanyCode() {
+  const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
+  const std::string code = FreeOfTheRead(buf);
+  NoteMadeUpCode(code);
+  return code;
 }
 
 std::string RowCompanyCode(std::string_view fileIdent) {
   const std::string_view own = TrimView(fileIdent);
-  if (own.empty() || IsMadeUpCompanyCode(own) || DeclaratiesADF::bOwnIdentTaken.load())
-    return DeclaratiesADF::sGetcompanyIdent();
+  if (own.empty() || DeclaratiesADF::bOwnIdentTaken.load()) return DeclaratiesADF::sGetcompanyIdent();
   return std::string(own);
 }
 

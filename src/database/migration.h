@@ -4,6 +4,7 @@
 // that go with it. The migration has no version number: each group of
 // columns is added when one guard column of the group is missing.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,16 +51,28 @@ std::string sGetcompanyIdent();
 
 namespace sorvex::database {
 
-// Whether a code has the form of those sGetcompanyIdent makes up ("ONB",
-// "SVX" and three or more digits). A file that gives one as its company's
-// identifier was written from a company without one: it counts as none.
-bool IsMadeUpCompanyCode(std::string_view code);
-
 // The code the rows of the file being read carry for its company: its own
-// identifier, trimmed, or a made-up one where it has none (empty, or in the
-// made-up form) or where another company of the same read gives the same
-// one (DeclaratiesADF::bOwnIdentTaken).
+// identifier, trimmed, whatever it looks like, or a made-up one where it has
+// none or where another company of the same read gives the same one
+// (DeclaratiesADF::bOwnIdentTaken).
 std::string RowCompanyCode(std::string_view fileIdent);
+
+// The next code of the read when every company is to get its own number
+// ("Unieke CompanyID").
+std::string UniqueCompanyCode();
+
+// The codes the program made up for rows since the last call (sGetcompanyIdent,
+// UniqueCompanyCode), and forgets them: the read records them as made up.
+std::set<std::string> TakeMadeUpCodes();
+void NoteMadeUpCode(const std::string& code);
+
+// The identifiers the files of the read under way give their companies: a
+// code made up for another file of the read never equals one of them.
+void SetIdentifiersOfTheRead(std::vector<std::string> idents);
+// Codes an earlier pass of the read gave its rows: no later one gets them.
+void ReserveForTheRead(const std::set<std::string>& codes);
+// `code`, or with a suffix where a file of the read gives it as its own.
+std::string FreeOfTheRead(const std::string& code);
 
 }  // namespace sorvex::database
 

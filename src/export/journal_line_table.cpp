@@ -176,23 +176,12 @@ std::string_view CompanyNames::Lookup(std::string_view companyIdent, std::string
 
 void CompanyIdentifiers::Fill(db::Connection& conn) {
   own_.clear();
-  if (!conn.tableExists("Algemeen")) return;
-  std::vector<std::pair<std::string, std::string>> madeUp;
-  {
-    auto st = conn.prepare("SELECT DISTINCT ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen");
-    while (st.step())
-      if (database::IsMadeUpCompanyCode(text(st, 0))) madeUp.emplace_back(text(st, 0), text(st, 1));
-  }
-  for (auto& [code, year] : madeUp) {
-    std::string own = database::OwnCompanyIdent(conn, code, year);
-    own_.emplace(std::make_pair(std::move(code), std::move(year)), std::move(own));
-  }
+  for (auto& [key, own] : database::MadeUpCodes(conn)) own_.emplace(key, std::move(own));
 }
 
 std::string_view CompanyIdentifiers::Lookup(std::string_view code, std::string_view fiscalYear) const {
-  if (!database::IsMadeUpCompanyCode(code)) return code;
   const auto it = own_.find(std::make_pair(std::string(code), std::string(fiscalYear)));
-  return it == own_.end() ? std::string_view() : std::string_view(it->second);
+  return it == own_.end() ? code : std::string_view(it->second);
 }
 
 void ReportUnseparatedAdministrations(db::Connection& conn, const CompanyIdentifiers& idents, bool nameColumn) {

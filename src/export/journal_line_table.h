@@ -117,8 +117,9 @@ class CompanyNames {
 };
 
 // The identifier each loaded company may be written under, by the code and
-// year its rows carry: the code itself, unless the program made it up; then
-// the file's own identifier where the read gave it another code, else "".
+// year its rows carry: the code itself, unless it is recorded as made up by
+// the program; then the file's own identifier where the read gave it
+// another code, else "".
 class CompanyIdentifiers {
  public:
   void Fill(db::Connection& conn);

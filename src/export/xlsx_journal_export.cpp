@@ -114,10 +114,15 @@ std::vector<InfoRow> ReadInfoRows(db::Connection& conn, CompanyNames& names) {
       "ORDER BY rowid");
   const char* addressCols[] = {"streetname", "number", "numberExtension", "property",
                                "city",       "postalCode", "region", "country"};
+  // The sheet names each company by its own identifier, as "Mutaties" does;
+  // the code its rows carry may be the program's own.
+  CompanyIdentifiers idents;
+  idents.Fill(conn);
   while (st.step()) {
     const std::string ident = optText(st, cIdent).value_or(""), year = optText(st, cYear).value_or("");
+    const std::string written(idents.Lookup(ident, year));
     const auto add = [&](std::string label, std::string value) {
-      out.push_back(InfoRow{{ident, year, std::move(label), std::move(value)}});
+      out.push_back(InfoRow{{written, year, std::move(label), std::move(value)}});
     };
     const std::string name = optText(st, cName).value_or("");
     add("companyName", name);

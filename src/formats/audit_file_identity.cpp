@@ -26,8 +26,6 @@ xmlimport::FileIdentity FlatIdentity(const std::filesystem::path& file) {
   const clair::FlatLine line(first);
   namespace H = clair::header;
   out.companyId = line.field(H::kCompanyIdent);
-  // A code of the program's own form names no company.
-  if (database::IsMadeUpCompanyCode(out.companyId)) out.companyId.clear();
   out.companyName = line.field(H::kCompanyName);
   out.period = line.field(H::kFiscalYear);
   out.software = line.field(H::kSoftware);

@@ -10,6 +10,7 @@
 #include "core/error_report.h"
 #include "core/text.h"
 #include "database/administration_identity.h"
+#include "database/migration.h"
 #include "jobs/job_codes.h"
 
 namespace sorvex::jobs {
@@ -22,6 +23,17 @@ bool IsSqliteFile(const std::filesystem::path& file) {
   char head[16] = {};
   in.read(head, sizeof head);
   return in.gcount() == sizeof head && std::string_view(head, sizeof head) == kMagic;
+}
+
+// One company as far as two headers tell: the same identifier after
+// normalising, the same name after folding, or neither naming a company.
+bool OneCompany(const std::string& identA, const std::string& nameA, const std::string& identB,
+                const std::string& nameB) {
+  const std::string a = database::NormalisedIdent(identA), b = database::NormalisedIdent(identB);
+  if (!a.empty() && a == b) return true;
+  const std::string na = database::FoldedName(nameA), nb = database::FoldedName(nameB);
+  if (!na.empty() && na == nb) return true;
+  return a.empty() && b.empty() && na.empty() && nb.empty();
 }
 
 std::string CompanyText(const std::string& ident, const std::string& name) {
@@ -41,7 +53,11 @@ std::string RecordReadIdentities(const std::filesystem::path& database, const st
   try {
     db::Connection c(database);
     db::Transaction tx(c);
-    const database::HeaderCompany company{header.companyId, header.companyName};
+    // The codes the reader made up for this read are marked as its own.
+    const database::HeaderCompany company{header.companyId, header.companyName, database::TakeMadeUpCodes()};
+    // The next administration of the read never gets the same code ("ONB"
+    // for two split clients without an identifier).
+    database::ReserveForTheRead(company.madeUpCodes);
     database::RecordIdentities(c, kind, &company);
     tx.commit();
   } catch (const db::Error& e) {
@@ -50,7 +66,8 @@ std::string RecordReadIdentities(const std::filesystem::path& database, const st
   return {};
 }
 
-std::string AdministrationsRead::AfterFile(const std::filesystem::path& database, const std::filesystem::path& file) {
+std::string AdministrationsRead::AfterFile(const std::filesystem::path& database, const std::filesystem::path& file,
+                                           const std::function<bool(const std::string&)>& readBoth) {
   if (!IsSqliteFile(database)) return {};
   db::Connection c(database, db::OpenMode::ReadOnly);
   // Compared by the identity recorded when the file was read: the codes in
@@ -97,12 +114,28 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
       // of the company.
       if (earlier.file != file && !now.print.empty() && earlier.kind == now.kind && earlier.print == now.print) {
         const std::string lines = now.print.substr(0, now.print.find('-'));
-        problem = "De bestanden " + both + " bevatten dezelfde boekingen (" + lines +
-                  " regels): het is twee keer dezelfde administratie, ook al noemen de koppen haar " +
-                  CompanyText(earlier.own, earlier.name) + " en " + CompanyText(now.own, now.name) +
-                  ". Samen ingelezen zou elke boeking twee keer worden geteld. Er is niets ingelezen; de geladen "
-                  "gegevens zijn ongewijzigd. Lees elk bestand één keer in.";
-        continue;
+        const std::string companies = CompanyText(earlier.own, earlier.name) + " en " + CompanyText(now.own, now.name);
+        if (OneCompany(earlier.own, earlier.name, now.own, now.name)) {
+          problem = "De bestanden " + both + " bevatten dezelfde boekingen (" + lines +
+                    " regels): het is twee keer dezelfde administratie, ook al noemen de koppen haar " + companies +
+                    ". Samen ingelezen zou elke boeking twee keer worden geteld. Er is niets ingelezen; de geladen "
+                    "gegevens zijn ongewijzigd. Lees elk bestand één keer in.";
+          continue;
+        }
+        // Two companies whose bookings coincide (an opening balance alone,
+        // wage lines of one scheme): the user knows whether they are two.
+        const std::string shared = "De bestanden " + both + " bevatten dezelfde boekingen (" + lines +
+                                   " regels), maar hun koppen noemen twee verschillende bedrijven: " + companies + ".";
+        if (readBoth && readBoth(shared + " Is het één administratie, dan zou elke boeking twee keer worden geteld. "
+                                          "Wilt u beide bestanden als aparte administraties inlezen?")) {
+          notices_.push_back(shared + " Ze zijn op uw verzoek als twee administraties ingelezen.");
+        } else {
+          problem = shared +
+                    " Ze zijn niet samen ingelezen: is het één administratie, dan zou elke boeking twee keer worden "
+                    "geteld. Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Lees elk bestand apart in, "
+                    "of lees ze samen in vanuit het venster en kies daar \"" + std::string(kReadBoth) + "\".";
+          continue;
+        }
       }
       if (same(earlier)) {
         const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " + year;

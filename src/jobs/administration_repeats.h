@@ -9,6 +9,7 @@
 // information rows (Algemeen) it added.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,11 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
 std::string RecordReadIdentities(const std::filesystem::path& database, const std::string& kind,
                                  const xmlimport::FileIdentity& header);
 
+// The answer of the question of AdministrationsRead::AfterFile that reads
+// both files, and its other answer.
+inline constexpr const char* kReadBoth = "Beide inlezen";
+inline constexpr const char* kReadNeither = "Niet inlezen";
+
 class AdministrationsRead {
  public:
   // Call after `file` was read into `database` (files in the order read).
@@ -72,9 +78,13 @@ class AdministrationsRead {
   // file brought a company and year again, by the identities recorded for
   // the administrations it read, else "". A database without recorded
   // identities has nothing to compare.
-  // The same bookings in two files are refused too, however their headers
-  // name the company.
-  std::string AfterFile(const std::filesystem::path& database, const std::filesystem::path& file);
+  // The same bookings in two files are refused too where the headers name
+  // one company (the same identifier after normalising, the same name, or
+  // no company at all); where they name two that differ in both,
+  // `readBoth` is asked (with the question naming both files and what they
+  // share) and both are read when it says yes. Without it they are refused.
+  std::string AfterFile(const std::filesystem::path& database, const std::filesystem::path& file,
+                        const std::function<bool(const std::string& question)>& readBoth = {});
 
   // What the report says of the files read so far that were not refused:
   // two companies that share an identifier.

@@ -16,9 +16,11 @@
 #include "core/module_state.h"
 #include "core/output_target.h"
 #include "core/text.h"
+#include "core/user_notifier.h"
 #include "database/administration_identity.h"
 #include "database/format_recognition.h"
 #include "database/main_filter_selection.h"
+#include "database/migration.h"
 #include "database/ravavide.h"
 #include "formats/audit_file_identity.h"
 #include "formats/xml/content_fingerprint.h"
@@ -114,19 +116,34 @@ std::vector<xmlimport::ContentFingerprint> FingerprintParts(const std::vector<st
   return prints;
 }
 
+// The administrations of a read: the files of each, read in one pass (the
+// parts of a split administration together).
+using FileSets = std::vector<std::vector<std::filesystem::path>>;
+
 // Recognises and checks every file of the read before anything is read, as
 // a single file would be: one that cannot be read fails the whole read,
-// named. `parts`: the files are parts of one administration, read by one
-// reader in one pass. False after the refusal was reported (st.outcome).
-bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& files, bool parts,
-                 const std::function<void()>& timerOn, std::vector<InputFile>& inputs, ReadState& st) {
+// named. The files of a set are parts of one administration, read by one
+// reader in one pass. `inputs`: every file, set after set. False after the
+// refusal was reported (st.outcome).
+bool CheckInputs(RAVavide& engine, const FileSets& sets, const std::function<void()>& timerOn,
+                 std::vector<InputFile>& inputs, ReadState& st) {
+  std::vector<std::filesystem::path> files;
+  std::vector<std::size_t> firstOfSet;
+  for (const auto& set : sets) {
+    firstOfSet.push_back(files.size());
+    files.insert(files.end(), set.begin(), set.end());
+  }
   const bool several = files.size() > 1;
   // The readers set the software of what they read; a refusal names the
   // refused file's own.
   const std::string softwareBefore = ADF::sADFsoftware.get();
   std::string firstKind;
+  std::size_t set = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (job::StopRequested()) return false;
+    while (set + 1 < firstOfSet.size() && firstOfSet[set + 1] <= i) ++set;
+    const bool firstPart = firstOfSet[set] == i;
+    const bool inSet = sets[set].size() > 1;
     engine.fAuditfileIN = {files[i]};
     const std::string name = files[i].filename().string();
     const std::string code = engine.GetTypeADF();
@@ -154,17 +171,18 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
     if (!RAVavide::CanRead(code))
       return refuse("Het inlezen van dit bestandsformaat (" + code + ") wordt nog niet ondersteund." +
                     (several ? " Bestand: " + name : std::string()));
-    if (i == 0) {
-      firstKind = ADF::sADFmainType.get();
-      if (parts && several && !ReadsPartsTogether(code))
-        return refuse("Opgedeelde auditfiles van dit soort (" + code +
-                      ") kunnen niet samen worden ingelezen: alleen het eerste deel zou zijn ingelezen.");
-    } else if (parts && !EqualsNoCase(code, inputs.front().code)) {
+    if (i == 0) firstKind = ADF::sADFmainType.get();
+    if (firstPart && inSet && !ReadsPartsTogether(code))
+      return refuse("Opgedeelde auditfiles van dit soort (" + code +
+                    ") kunnen niet samen worden ingelezen: alleen het eerste deel zou zijn ingelezen.");
+    if (!firstPart && !EqualsNoCase(code, inputs[firstOfSet[set]].code)) {
       // One reader reads every part.
+      const InputFile& first = inputs[firstOfSet[set]];
       return refuse("Het bestand " + name + " is een ander soort auditfile (" + code + ") dan het eerste deel " +
-                    inputs.front().path.filename().string() + " (" + inputs.front().code +
+                    first.path.filename().string() + " (" + first.code +
                     "); de delen van één administratie moeten van hetzelfde soort zijn.");
-    } else if (!EqualsNoCase(ADF::sADFmainType.get(), firstKind)) {
+    }
+    if (i > 0 && !EqualsNoCase(ADF::sADFmainType.get(), firstKind)) {
       // Another kind of audit file would be read against the wrong tables.
       return refuse("Het bestand " + name + " is een ander soort auditfile (" + code + ") dan het eerste bestand.");
     }
@@ -175,27 +193,105 @@ bool CheckInputs(RAVavide& engine, const std::vector<std::filesystem::path>& fil
   // Whose data each file holds, from the files themselves: the codes the
   // readers may make up for a file without a company identifier tell nothing.
   if (several) {
-    std::vector<IdentifiedFile> identified;
-    for (const auto& in : inputs) identified.push_back({in.path, firstKind, in.identity});
-    Refusal refusal = parts ? PartsOfOtherAdministration(identified) : RepeatedAdministration(identified);
-    // A part twice (a copy beside the file, or one exported again) would
-    // double every amount it holds.
-    if (parts && refusal.empty()) {
-      const auto prints = FingerprintParts(files);
-      if (job::StopRequested()) return false;
-      refusal = RepeatedParts(identified, prints);
-    }
-    if (!refusal.empty()) {
-      ADF::sADFtype = inputs[refusal.file].code;
-      ADF::sADFsoftware = inputs[refusal.file].identity.software;
+    const auto identified = [&](std::size_t from, std::size_t count) {
+      std::vector<IdentifiedFile> out;
+      for (std::size_t k = from; k < from + count; ++k) out.push_back({inputs[k].path, firstKind, inputs[k].identity});
+      return out;
+    };
+    const auto refused = [&](const Refusal& refusal, std::size_t offset, bool addNothingRead) {
+      const InputFile& in = inputs[offset + refusal.file];
+      ADF::sADFtype = in.code;
+      ADF::sADFsoftware = in.identity.software;
       // A repeat's message says itself that nothing was read.
-      ReportFailure(kRead, parts ? refusal.message + kNothingRead : refusal.message);
+      ReportFailure(kRead, addNothingRead ? refusal.message + kNothingRead : refusal.message);
       st.outcome.end = JobEnd::Failed;
       return false;
+    };
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+      if (sets[k].size() < 2) continue;
+      const auto set = identified(firstOfSet[k], sets[k].size());
+      Refusal refusal = PartsOfOtherAdministration(set);
+      // A part twice (a copy beside the file, or one exported again) would
+      // double every amount it holds.
+      if (refusal.empty()) {
+        const auto prints = FingerprintParts(sets[k]);
+        if (job::StopRequested()) return false;
+        refusal = RepeatedParts(set, prints);
+      }
+      if (!refusal.empty()) return refused(refusal, firstOfSet[k], true);
+    }
+    if (sets.size() > 1) {
+      // Each administration by its first part.
+      std::vector<IdentifiedFile> firsts;
+      for (const std::size_t k : firstOfSet) firsts.push_back({inputs[k].path, firstKind, inputs[k].identity});
+      Refusal refusal = RepeatedAdministration(firsts);
+      if (!refusal.empty()) {
+        refusal.file = firstOfSet[refusal.file];
+        return refused(refusal, 0, false);
+      }
     }
   }
   ADF::sADFsoftware = softwareBefore;
   return true;
+}
+
+// Whether the files are the parts of one administration as far as their
+// own headers tell (one company, one period, one kind).
+bool PartsOfOne(RAVavide& engine, const std::vector<std::filesystem::path>& files) {
+  const std::string mainType = ADF::sADFmainType.get(), type = ADF::sADFtype.get();
+  std::vector<IdentifiedFile> identified;
+  bool readable = true;
+  for (const auto& file : files) {
+    engine.fAuditfileIN = {file};
+    const std::string code = engine.GetTypeADF();
+    const std::string kind = ADF::sADFmainType.get();
+    if (EqualsNoCase(code, kCodeUnknown) || !RAVavide::CanRead(code) ||
+        (!identified.empty() && !EqualsNoCase(identified.front().mainType, kind))) {
+      readable = false;
+      break;
+    }
+    identified.push_back({file, kind, formats::ReadAuditFileIdentity(file, code, kind)});
+  }
+  ADF::sADFmainType = mainType;
+  ADF::sADFtype = type;
+  return readable && PartsOfOtherAdministration(identified).empty();
+}
+
+// The sets of a read of several files. Joining parts: each numbered series
+// chosen is one administration (files without a number together one more;
+// all of them one where at most one series was chosen). Separate
+// administrations: a chosen file whose numbered neighbours are parts of
+// the same administration brings them all; one whose neighbours are not
+// (other years, other companies) is read alone. A series with a part
+// missing is refused, naming it. "" or the refusal.
+std::string SetsOfTheRead(RAVavide& engine, const std::vector<std::filesystem::path>& files, bool parts,
+                          FileSets& sets) {
+  const auto series = FindPartSeries(files);
+  if (parts) {
+    std::size_t numbered = 0;
+    for (const auto& s : series) {
+      if (!s.problem.empty()) return s.problem;
+      numbered += s.numbered ? 1 : 0;
+    }
+    std::vector<std::filesystem::path> loose;
+    for (const auto& s : series) {
+      if (numbered > 1 && s.numbered)
+        sets.push_back(s.files);
+      else
+        loose.insert(loose.end(), s.files.begin(), s.files.end());
+    }
+    if (!loose.empty()) sets.push_back(std::move(loose));
+    return {};
+  }
+  for (const auto& s : series) {
+    if (s.numbered && s.files.size() > 1 && PartsOfOne(engine, s.files)) {
+      if (!s.problem.empty()) return s.problem;
+      sets.push_back(s.files);
+      continue;
+    }
+    for (const auto& file : s.chosen) sets.push_back({file});
+  }
+  return {};
 }
 
 // The main filter follows the administrations it names into the new load,
@@ -211,37 +307,42 @@ void ReapplyFilterAfterRead(const std::filesystem::path& database) {
 
 void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& st) {
   ADF::iUniekeCompID = 1;
+  // Codes made up by an earlier read that ended early are not this read's.
+  database::TakeMadeUpCodes();
   auto files = ADF::fADFfile.get();
   ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
   // Every file removed from the list: nothing to read.
   if (files.empty()) return;
   const bool oneAdministration = ADF::bMultipleOpgedeeld.load();
+  const bool multiple = ADF::bOPTIONmultiple.load();
   // As the streaming reader takes them: all parts of a split administration
-  // in one pass (the numbered files beside a lone first part too), else
-  // one file per pass.
-  const bool parts = oneAdministration && ADF::bOPTIONmultiple.load();
-  if (oneAdministration) {
-    if (!DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
-    if (!parts) files.resize(1);
-  }
-  if (parts) {
+  // in one pass (the numbered files beside a chosen part too), else one file
+  // per pass.
+  const bool parts = oneAdministration && multiple;
+  if (oneAdministration && !DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
+  FileSets sets;
+  if (!multiple) {
+    if (oneAdministration) files.resize(1);
+    for (const auto& file : files) sets.push_back({file});
+  } else if (const std::string problem = SetsOfTheRead(engine, files, parts, sets); !problem.empty()) {
     // The set of parts is decided here, once: the numbered neighbours of
     // every chosen part, below and above it, or a refusal naming the part
     // that is missing.
-    auto found = FindPartsToRead(files);
-    if (!found.problem.empty()) {
-      ADF::sADFsoftware = std::string();
-      ReportFailure(kRead, found.problem + kNothingRead);
-      st.outcome.end = JobEnd::Failed;
-      return;
-    }
-    files = std::move(found.files);
+    ADF::sADFsoftware = std::string();
+    ReportFailure(kRead, problem + kNothingRead);
+    st.outcome.end = JobEnd::Failed;
+    return;
   }
+  files.clear();
+  for (const auto& set : sets) files.insert(files.end(), set.begin(), set.end());
   std::vector<InputFile> inputs;
-  if (!CheckInputs(engine, files, parts, timerOn, inputs, st)) return;
+  if (!CheckInputs(engine, sets, timerOn, inputs, st)) return;
   // The summary lists the files that are read, and only those.
   ADF::fADFfile = files;
   ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
+  // The input (index into inputs) each set starts with.
+  std::vector<std::size_t> firstOfSet;
+  for (std::size_t k = 0, at = 0; k < sets.size(); at += sets[k].size(), ++k) firstOfSet.push_back(at);
 
   // The current working database stays until the read has succeeded.
   st.fresh.emplace(engine.fDatabase);
@@ -261,48 +362,65 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   }
 
   AdministrationsRead administrations;
-  const size_t passes = oneAdministration ? 1 : inputs.size();
+  const size_t passes = sets.size();
   // A company whose identifier an earlier file gives to another company gets
   // a code of the program's own on its rows (numbered files do already).
-  std::vector<bool> identTaken(inputs.size(), false);
-  if (!oneAdministration && !ADF::bUniekeCompanyID.load()) {
+  std::vector<bool> identTaken(passes, false);
+  if (passes > 1 && !ADF::bUniekeCompanyID.load()) {
     std::vector<IdentifiedFile> identified;
-    for (const auto& in : inputs) identified.push_back({in.path, st.databaseKind, in.identity});
+    for (const std::size_t k : firstOfSet) identified.push_back({inputs[k].path, st.databaseKind, inputs[k].identity});
     identTaken = IdentifiersTaken(identified);
   }
+  // The readers read the files they are given as the parts of one
+  // administration where the option says so: it follows each set, and is
+  // the user's own again afterwards.
   struct TakenReset {
-    ~TakenReset() { ADF::bOwnIdentTaken.store(false); }
+    bool opgedeeld = ADF::bMultipleOpgedeeld.load();
+    ~TakenReset() {
+      ADF::bOwnIdentTaken.store(false);
+      ADF::bMultipleOpgedeeld.store(opgedeeld);
+      database::SetIdentifiersOfTheRead({});
+    }
   } takenReset;
+  {
+    std::vector<std::string> idents;
+    for (const auto& in : inputs) idents.push_back(in.identity.companyId);
+    database::SetIdentifiersOfTheRead(std::move(idents));
+  }
   size_t i = 0;
   for (; i < passes; ++i) {
     if (job::StopRequested()) return;
-    if (oneAdministration)
-      engine.fAuditfileIN = files;
-    else
-      engine.fAuditfileIN = {inputs[i].path};
-    const std::string name = inputs[i].path.filename().string();
-    ADF::sADFtype = inputs[i].code;
+    const InputFile& first = inputs[firstOfSet[i]];
+    engine.fAuditfileIN = sets[i];
+    if (multiple) ADF::bMultipleOpgedeeld.store(sets[i].size() > 1 || (parts && passes == 1));
+    const std::string name = first.path.filename().string();
+    ADF::sADFtype = first.code;
     ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
     ADF::bOwnIdentTaken.store(identTaken[i]);
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(job::kPhaseStart);
     timerOn();
-    const auto r = CallReader(engine, inputs[i].code, ADF::bOPTIONaddrelationType.load(), name);
+    const auto r = CallReader(engine, first.code, ADF::bOPTIONaddrelationType.load(), name);
     ADF::bOwnIdentTaken.store(false);
     if (r == CallResult::Stopped) return;
     if (r == CallResult::Failed) {
       st.outcome.end = JobEnd::Failed;
       return;
     }
-    if (const std::string problem = RecordReadIdentities(engine.fDatabase, st.databaseKind, inputs[i].identity);
+    if (const std::string problem = RecordReadIdentities(engine.fDatabase, st.databaseKind, first.identity);
         !problem.empty()) {
       ReportFailure(kRead, problem);
       st.outcome.end = JobEnd::Failed;
       return;
     }
-    // Parts of one administration share its company and year by nature.
-    if (!oneAdministration) {
-      if (const std::string problem = administrations.AfterFile(engine.fDatabase, inputs[i].path);
+    // Parts of one administration share its company and year by nature;
+    // separate administrations (or several sets) are compared.
+    if (!oneAdministration || passes > 1) {
+      // Two companies with the same bookings: the user is asked.
+      const auto readBoth = [](const std::string& question) {
+        return Notifier().ConfirmAs(question, kReadBoth, kReadNeither);
+      };
+      if (const std::string problem = administrations.AfterFile(engine.fDatabase, first.path, readBoth);
           !problem.empty()) {
         ReportFailure(kRead, problem);
         st.outcome.end = JobEnd::Failed;
@@ -310,7 +428,8 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       }
     }
   }
-  ADF::iImportFileCount = oneAdministration ? 0 : static_cast<std::int64_t>(i);
+  ADF::bMultipleOpgedeeld.store(takenReset.opgedeeld);
+  ADF::iImportFileCount = oneAdministration && passes == 1 ? 0 : static_cast<std::int64_t>(i);
   if (job::StopRequested()) return;
   const size_t rowsBefore = ErrorModule::Rows().size();
   if (!engine.AddSummaryFor(st.databaseKind)) {

@@ -105,31 +105,52 @@ std::optional<NumberedName> ParseNumberedName(const std::string& fileName) {
   return out;
 }
 
-PartsToRead FindPartsToRead(const std::vector<fs::path>& chosen) {
-  PartsToRead out;
-  std::vector<Series> series;
+std::vector<PartSeries> FindPartSeries(const std::vector<fs::path>& chosen) {
+  std::vector<PartSeries> out;
+  std::vector<std::pair<Series, std::size_t>> series;  // with its place in `out`
   std::set<fs::path> taken;
-  const auto take = [&](const fs::path& file) {
-    if (taken.insert(file.lexically_normal()).second) out.files.push_back(file);
+  const auto take = [&](PartSeries& into, const fs::path& file) {
+    if (taken.insert(file.lexically_normal()).second) into.files.push_back(file);
   };
   for (const fs::path& file : chosen) {
     const std::string name = file.filename().string();
     const auto numbered = ParseNumberedName(name);
     if (!numbered) {
-      take(file);
+      if (taken.count(file.lexically_normal())) continue;
+      PartSeries& alone = out.emplace_back();
+      take(alone, file);
+      alone.chosen.push_back(file);
       continue;
     }
     const fs::path folder = file.parent_path();
-    if (std::any_of(series.begin(), series.end(), [&](const Series& s) { return SameSeries(s, folder, *numbered); }))
+    const auto known = std::find_if(series.begin(), series.end(),
+                                    [&](const auto& s) { return SameSeries(s.first, folder, *numbered); });
+    if (known != series.end()) {
+      auto& own = out[known->second].chosen;
+      if (std::find(own.begin(), own.end(), file) == own.end()) own.push_back(file);
       continue;
-    Series& s = series.emplace_back(Series{folder, numbered->stem, numbered->ending, {}});
+    }
+    Series s{folder, numbered->stem, numbered->ending, {}};
     Collect(s, name, numbered->number);
-    if (std::string problem = Problem(s); !problem.empty()) {
-      out.problem = std::move(problem);
+    PartSeries& set = out.emplace_back();
+    set.numbered = true;
+    set.chosen.push_back(file);
+    set.problem = Problem(s);
+    for (const auto& [number, names] : s.names) take(set, folder / names.front());
+    series.emplace_back(std::move(s), out.size() - 1);
+  }
+  return out;
+}
+
+PartsToRead FindPartsToRead(const std::vector<fs::path>& chosen) {
+  PartsToRead out;
+  for (auto& s : FindPartSeries(chosen)) {
+    if (!s.problem.empty()) {
+      out.problem = std::move(s.problem);
       out.files.clear();
       return out;
     }
-    for (const auto& [number, names] : s.names) take(folder / names.front());
+    out.files.insert(out.files.end(), s.files.begin(), s.files.end());
   }
   return out;
 }

@@ -36,4 +36,16 @@ struct PartsToRead {
 // number is read as it is; a path chosen twice is read once.
 PartsToRead FindPartsToRead(const std::vector<std::filesystem::path>& chosen);
 
+// The chosen files by series, in the order first chosen: a series of
+// numbered files (every member found beside a chosen one, in the order of
+// the numbers) or a file without a number alone. `problem`: why the series
+// cannot be read whole (its files are those that are there).
+struct PartSeries {
+  std::vector<std::filesystem::path> files;
+  std::vector<std::filesystem::path> chosen;  // the members the user chose
+  bool numbered = false;
+  std::string problem;
+};
+std::vector<PartSeries> FindPartSeries(const std::vector<std::filesystem::path>& chosen);
+
 }  // namespace sorvex::jobs

@@ -1,4 +1,3 @@
-#include "database/administration_identity.h"
 #include "database/migration.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/temp_dir.h"
@@ -118,6 +118,14 @@ TEST(MigrationTest, OlderLayoutMigratesToTheCurrentOneWithEveryValueKept) {
               0);
     // Kolommenbalans had its columns already; its rows were not touched.
     EXPECT_EQ(Read(c, "Kolommenbalans"), before["Kolommenbalans"]);
+    // The administration is recorded with the code its rows carry; one the
+    // migration made up is marked so, and no writer gives it as the
+    // company's identifier.
+    if (c.queryInt("SELECT count(*) FROM Algemeen") > 0) {
+      EXPECT_EQ(c.queryText("SELECT companyIdent || '|' || codeMadeUp FROM Administraties").value_or(""),
+                std::string(k.ident) + (std::string(k.ident) == "001" ? "|1" : "|0"));
+      EXPECT_EQ(database::OwnCompanyIdent(c, k.ident, k.year), std::string(k.ident) == "001" ? "" : k.ident);
+    }
   }
 }
 
@@ -318,21 +326,22 @@ TEST(MigrationTest, CompanyIdentForAFileWithoutOne) {
   DeclaratiesADF::iADFfileCurrent = f;
 }
 
-// A code of the form the program makes up is no company's identifier, also
-// when a file gives it; a file whose identifier another company of the read
-// gives too gets a made-up code for its rows.
+// A file's own identifier is its rows' code whatever it looks like (one of
+// the program's own form too); a file without one, or whose identifier
+// another company of the read gives too, gets a made-up code for its rows,
+// and only that code is noted as made up.
 TEST(MigrationTest, RowsCarryTheFilesOwnIdentifierOrAMadeUpCode) {
   struct Case {
     const char* fileIdent;
     bool taken;
     const char* rows;  // while the second of several files is read
-    bool madeUpForm;
+    bool madeUp;
   };
   const Case cases[] = {
-      {"K1", false, "K1", false},         {"  K1 ", false, "K1", false},   {"", false, "SVX002", false},
-      {"ONB", false, "SVX002", true},     {" SVX001 ", false, "SVX002", true}, {"SVX1000", false, "SVX002", true},
-      {"SVX01", false, "SVX01", false},   {"ONB1", false, "ONB1", false},  {"XSVX001", false, "XSVX001", false},
-      {"SVX00A", false, "SVX00A", false}, {"onb", false, "onb", false},    {"1", true, "SVX002", false},
+      {"K1", false, "K1", false},         {"  K1 ", false, "K1", false},      {"", false, "SVX002", true},
+      {"ONB", false, "ONB", false},       {" SVX001 ", false, "SVX001", false}, {"SVX1000", false, "SVX1000", false},
+      {"SVX002", false, "SVX002", false}, {"ONB1", false, "ONB1", false},     {"   ", false, "SVX002", true},
+      {"1", true, "SVX002", true},
   };
   const bool m = DeclaratiesADF::bOPTIONmultiple, p = DeclaratiesADF::bMultipleOpgedeeld;
   const auto f = DeclaratiesADF::iADFfileCurrent.load();
@@ -341,8 +350,11 @@ TEST(MigrationTest, RowsCarryTheFilesOwnIdentifierOrAMadeUpCode) {
   DeclaratiesADF::iADFfileCurrent = 2;
   for (const auto& k : cases) {
     DeclaratiesADF::bOwnIdentTaken = k.taken;
+    sorvex::database::TakeMadeUpCodes();
     EXPECT_EQ(sorvex::database::RowCompanyCode(k.fileIdent), k.rows) << k.fileIdent;
-    EXPECT_EQ(sorvex::database::IsMadeUpCompanyCode(k.fileIdent), k.madeUpForm) << k.fileIdent;
+    EXPECT_EQ(sorvex::database::TakeMadeUpCodes(),
+              k.madeUp ? std::set<std::string>{k.rows} : std::set<std::string>{})
+        << k.fileIdent;
   }
   DeclaratiesADF::bOwnIdentTaken = false;
   DeclaratiesADF::bOPTIONmultiple = m;

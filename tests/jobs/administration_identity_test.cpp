@@ -249,19 +249,28 @@ TEST_F(AdministrationIdentity, EveryKindOfDataGetsItsIdentity) {
 }
 
 // A database read before identities were kept gets them on migration, from
-// its rows (made-up codes are no company identifier).
+// its rows: a code there is all the database tells, so it is taken as the
+// company's (nothing tells a made-up code by its look); the rest of each
+// identity is as the read recorded it.
 TEST_F(AdministrationIdentity, AnExistingDatabaseGetsItsIdentitiesOnMigration) {
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
-  const Rows recorded = Query("SELECT * FROM Administraties ORDER BY rowid");
+  const std::string same =
+      "SELECT headerRow, kind, companyIdent, fiscalYear, companyName, periodStart, periodEnd, fingerprint "
+      "FROM Administraties ORDER BY rowid";
+  const std::string company = "SELECT companyKey, ownIdent, codeMadeUp FROM Administraties ORDER BY rowid";
+  const Rows recorded = Query(same);
+  EXPECT_EQ(Query(company), (Rows{{"naam:appel bv", "", "1"}, {"id:c9", "C9", "0"}}));
   {
     sorvex::db::Connection c(working);
     c.exec("DROP TABLE Administraties");
   }
   sorvex::database::MigrateWorkingDatabase(working, "FIN");
-  EXPECT_EQ(Query("SELECT * FROM Administraties ORDER BY rowid"), recorded);
+  EXPECT_EQ(Query(same), recorded);
+  EXPECT_EQ(Query(company), (Rows{{"id:svx001", "SVX001", "0"}, {"id:c9", "C9", "0"}}));
   // Twice changes nothing.
+  const Rows migrated = Query("SELECT * FROM Administraties ORDER BY rowid");
   sorvex::database::MigrateWorkingDatabase(working, "FIN");
-  EXPECT_EQ(Query("SELECT * FROM Administraties ORDER BY rowid"), recorded);
+  EXPECT_EQ(Query("SELECT * FROM Administraties ORDER BY rowid"), migrated);
 }
 
 // Read A and B, filter B, read B and A: the filter still selects B, the
@@ -662,11 +671,13 @@ TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) 
       if (row.shortRow) listed.push_back(row.cells[2] + " " + row.cells[3]);
     return listed;
   };
+  // Each company under its own identifier: none for Appel and Banana, whose
+  // rows carry codes of the program's own.
   EXPECT_EQ(companiesListed(),
-            (std::vector<std::string>{"SVX001 2018 Appel BV", "SVX002 2018 Banana BV", "C9 2019 Citroen BV"}));
+            (std::vector<std::string>{" 2018 Appel BV", " 2018 Banana BV", "C9 2019 Citroen BV"}));
   EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 6", "totaldebit 666,66", "totalcredit 666,66"}));
   Choose({"SVX002"}, {});
-  EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  EXPECT_EQ(companiesListed(), (std::vector<std::string>{" 2018 Banana BV"}));
   EXPECT_EQ(totals(), (std::vector<std::string>{"linescount 2", "totaldebit 222,22", "totalcredit 222,22"}));
   Choose({}, {"2019"});
   EXPECT_EQ(companiesListed(), (std::vector<std::string>{"C9 2019 Citroen BV"}));
@@ -675,7 +686,7 @@ TEST_F(AdministrationIdentity, TheInfoSheetListsOnlyTheFilteredAdministrations) 
   Choose({"SVX002"}, {});
   ASSERT_EQ(Read({dir / "c_citroen.xml", dir / "b_banana.xml", dir / "a_appel.xml"}), JobEnd::Completed)
       << Report();
-  EXPECT_EQ(companiesListed(), (std::vector<std::string>{"SVX002 2018 Banana BV"}));
+  EXPECT_EQ(companiesListed(), (std::vector<std::string>{" 2018 Banana BV"}));
   EXPECT_EQ(CodeOf("Banana BV"), "SVX002");
   EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('SVX002')");
 }

@@ -27,6 +27,7 @@
 #include "export/form_module.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
+#include "support/answering_notifier.h"
 #include "support/csv_records.h"
 #include "support/ods_cells.h"
 #include "support/program_run.h"
@@ -246,29 +247,54 @@ TEST_F(CompanyIdentity, AMadeUpCodeIsNeverWrittenAsTheCompanysIdentifier) {
   }
 }
 
-// Files an earlier version wrote carry the made-up code as the company's
-// identifier: on reading it counts as none, so the company is known by its
-// name and its next conversion leaves the code out; a code that only looks
-// alike is the company's own.
-TEST_F(CompanyIdentity, AFileWithAMadeUpCodeHasNoIdentifier) {
-  struct Case {
-    std::string ident, companyKey;
-  };
-  const std::vector<Case> cases = {{"ONB", "naam:kiwi bv"},     {"SVX001", "naam:kiwi bv"},
-                                   {"SVX002", "naam:kiwi bv"},  {"SVX1000", "naam:kiwi bv"},
-                                   {"SVX01", "id:svx01"},       {"ONB-7", "id:onb-7"}};
-  for (const auto& c : cases) {
-    const fs::path old = dir / "kiwi_oud.xaf";
-    WriteFile(old, WithIdent(Client("", "Kiwi BV", "2018", "77.70"), c.ident));
-    ASSERT_EQ(Read({old}), JobEnd::Completed) << c.ident << "\n" << Report();
-    EXPECT_EQ(Query("SELECT companyKey, ownIdent FROM Administraties"),
-              (Rows{{c.companyKey, c.companyKey.rfind("id:", 0) == 0 ? c.ident : ""}}))
-        << c.ident;
-    const fs::path again = dir / "kiwi_nieuw.xaf";
-    ASSERT_TRUE(Written(Convert(old, "XAF32", again))) << c.ident << "\n" << ProgramReport();
-    EXPECT_EQ(sorvex::test::XmlElementTexts(again, "companyIdent"),
-              c.companyKey.rfind("id:", 0) == 0 ? std::vector<std::string>{c.ident} : std::vector<std::string>{})
-        << c.ident;
+// A file's own identifier is the company's, whatever it looks like: one of
+// the form the program makes up for a company without one ("ONB", "SVX001",
+// "SVX123") is kept, alone and beside another client, and written back by
+// every writer, with no word that Sorvex made it up.
+TEST_F(CompanyIdentity, AFilesOwnIdentifierIsKeptWhateverItLooksLike) {
+  SORVEX_NEED_TEST_DATA(banana);
+  for (const std::string ident : {"SVX123", "SVX001", "SVX002", "ONB", "SVX1000", "ONB-7"}) {
+    const fs::path folder = dir / "klanten";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path own = folder / "kiwi_eigen.xaf";
+    WriteFile(own, WithIdent(Client("", "Kiwi BV", "2018", "77.70"), ident));
+    ASSERT_EQ(Read({own}), JobEnd::Completed) << ident << "\n" << Report();
+    EXPECT_EQ(Query("SELECT companyIdent, companyKey, ownIdent, codeMadeUp FROM Administraties"),
+              (Rows{{ident, "id:" + sorvex::ToLowerUtf8(ident), ident, "0"}}))
+        << ident;
+    // Beside a client without an identifier (made up SVX001 or SVX002 by
+    // its place in the read) and alone, in a process of its own, to every
+    // output with a company identifier.
+    fs::copy_file(banana, folder / "banana.xml");
+    for (const auto& o : Outputs()) {
+      if (o.type.empty()) continue;
+      const fs::path alone = dir / ("alleen" + o.ext);
+      ASSERT_TRUE(Written(Convert(own, o.type, alone))) << ident << " " << o.type << "\n" << ProgramReport();
+      EXPECT_EQ(IdentsWritten(alone), std::vector<std::string>{ident}) << ident << " " << o.type;
+      EXPECT_EQ(ProgramReport().find("door Sorvex bedacht"), std::string::npos) << ident << "\n" << ProgramReport();
+      if (!o.schema.empty()) EXPECT_EQ(sorvex::test::XmlSchemaErrors(alone, o.schema), "") << o.type;
+    }
+    ASSERT_TRUE(Written(Convert(folder, "XAF32", dir / "samen.xaf"))) << ident << "\n" << ProgramReport();
+    const Rows per = ProgramQuery(
+        "SELECT a.companyName, a.ownIdent, a.codeMadeUp, (SELECT count(*) FROM Transactieregels t WHERE "
+        "t.companyIdent = a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY 1");
+    ASSERT_EQ(per.size(), 2u) << ident;
+    EXPECT_EQ(per[1], (std::vector<std::string>{"Kiwi BV", ident, "0", "2"})) << ident;
+    EXPECT_EQ(per[0][1], "") << ident;
+    EXPECT_EQ(per[0][2], "1") << ident;
+    // The written files, read by the test itself: Kiwi's under its own
+    // identifier, Banana's under none.
+    std::map<std::string, std::vector<std::string>> written;
+    for (const auto& item : fs::directory_iterator(dir.path()))
+      if (item.path().filename().string().rfind("samen_", 0) == 0) {
+        written[item.path().filename().string()] = sorvex::test::XmlElementTexts(item.path(), "companyIdent");
+        fs::remove(item.path());
+      }
+    std::vector<std::vector<std::string>> idents;
+    for (const auto& [name, texts] : written) idents.push_back(texts);
+    std::sort(idents.begin(), idents.end());
+    EXPECT_EQ(idents, (std::vector<std::vector<std::string>>{{}, {ident}})) << ident;
   }
 }
 
@@ -297,13 +323,19 @@ TEST_F(CompanyIdentity, TwoClientsWithoutIdentifierConvertedByTheProgramStayTwo)
     Rows per = ProgramQuery(
         "SELECT a.companyKey, a.ownIdent, (SELECT count(*) FROM Transactieregels t WHERE t.companyIdent = "
         "a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY a.companyKey");
-    EXPECT_EQ(per, (Rows{{"naam:banana.ch sa", "", bananaLines[0][0]}, {"naam:kiwi bv", "", kiwiLines[0][0]}}))
+    // The earlier files' ONB is their own identifier, shared by two
+    // companies: still two administrations.
+    const bool own = folder == before;
+    EXPECT_EQ(per, own ? (Rows{{"id:onb", "ONB", bananaLines[0][0]}, {"id:onb", "ONB", kiwiLines[0][0]}})
+                       : (Rows{{"naam:banana.ch sa", "", bananaLines[0][0]}, {"naam:kiwi bv", "", kiwiLines[0][0]}}))
         << what;
 
     EXPECT_EQ(Read({folder / "ban.xaf", folder / "kiwi.xaf"}, true), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
-                            "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
-                            "(zonder bedrijfsnummer)."),
+    EXPECT_NE(Report().find(own ? "Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
+                                  "ban.xaf: bedrijf ONB (Kiwi BV) tegenover ONB (Banana.ch SA)."
+                                : "Het bestand kiwi.xaf is geen deel van dezelfde administratie als het eerste deel "
+                                  "ban.xaf: bedrijf Kiwi BV (zonder bedrijfsnummer) tegenover Banana.ch SA "
+                                  "(zonder bedrijfsnummer)."),
               std::string::npos)
         << what << "\n" << Report();
   }
@@ -378,14 +410,16 @@ TEST_F(CompanyIdentity, OneClientExportedFromTwoReadsIsRefusedAsARepeat) {
     ASSERT_EQ(Read({dir / "a_appel.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "banana1.xaf", folder / "banana2.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar 2018 komt in "
-                            "twee bestanden voor: banana1.xaf en banana2.xaf."),
-              std::string::npos)
-        << what << "\n" << Report();
+    // The earlier files name the company by two identifiers of their own
+    // and one name: its same bookings are refused.
+    const std::string refused = folder == now ? "De administratie van Banana BV (zonder bedrijfsnummer) over boekjaar "
+                                                "2018 komt in twee bestanden voor: banana1.xaf en banana2.xaf."
+                                              : "De bestanden banana1.xaf en banana2.xaf bevatten dezelfde boekingen";
+    EXPECT_NE(Report().find(refused), std::string::npos) << what << "\n" << Report();
     EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
     // The command line refuses them too.
     EXPECT_EQ(Convert(folder, "CSV00", dir / (what + ".csv")), 1) << what;
-    EXPECT_NE(ProgramReport().find("komt in twee bestanden voor: banana"), std::string::npos) << ProgramReport();
+    EXPECT_NE(ProgramReport().find(refused.substr(0, 40)), std::string::npos) << ProgramReport();
   }
 }
 
@@ -517,6 +551,145 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
   }
 }
 
+// A holding whose only bookings are its opening balance: two holdings can
+// have the very same one.
+std::string Holding(const std::string& ident, const std::string& name) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
+ <header><fiscalYear>2020</fiscalYear><startDate>2020-01-01</startDate><endDate>2020-12-31</endDate>
+  <curCode>EUR</curCode><dateCreated>2021-02-01</dateCreated><softwareDesc>Proef</softwareDesc>
+  <softwareVersion>1</softwareVersion></header>
+ <company>)" + (ident.empty() ? std::string() : "<companyIdent>" + ident + "</companyIdent>") +
+         "<companyName>" + name + R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
+  <taxRegIdent>NL001</taxRegIdent>
+  <generalLedger>
+   <ledgerAccount><accID>0100</accID><accDesc>Deelnemingen</accDesc><accTp>B</accTp></ledgerAccount>
+   <ledgerAccount><accID>0900</accID><accDesc>Eigen vermogen</accDesc><accTp>B</accTp></ledgerAccount>
+  </generalLedger>
+  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2020-01-01</startDatePeriod>
+   <endDatePeriod>2020-12-31</endDatePeriod></period></periods>
+  <openingBalance><opBalDate>2020-01-01</opBalDate><linesCount>2</linesCount><totalDebit>18000.00</totalDebit>
+   <totalCredit>18000.00</totalCredit>
+   <obLine><nr>1</nr><accID>0100</accID><amnt>18000.00</amnt><amntTp>D</amntTp></obLine>
+   <obLine><nr>2</nr><accID>0900</accID><amnt>18000.00</amnt><amntTp>C</amntTp></obLine>
+  </openingBalance>
+ </company>
+</auditfile>
+)";
+}
+
+// Two holdings with the same opening balance and nothing else: where the
+// headers name two companies that differ in identifier and in name, the
+// window's read asks (naming both files and what they share) and reads
+// both when told, each its own administration, each written with its own
+// lines; told no, and on the command line, nothing is read. Where the
+// headers name one company (the same identifier after normalising, the
+// same name, or none at all) it is refused without a question.
+TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
+  struct Case {
+    std::string identA, nameA, identB, nameB;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"H100", "Holding Een BV", "H200", "Holding Twee BV", true},
+      {"", "Holding Een BV", "", "Holding Twee BV", true},
+      {"H100", "Holding Een BV", "NL0H100", "Holding Twee BV", false},
+      {"H100", "Holding Een BV", "H200", "holding  een bv", false},
+      {"", "", "", "", false},
+  };
+  WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
+  for (const auto& c : cases) {
+    const std::string what = c.identA + "/" + c.nameA + " " + c.identB + "/" + c.nameB;
+    const fs::path folder = dir / "holdings";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteFile(folder / "een.xaf", Holding(c.identA, c.nameA));
+    // Written on another day: never the same bytes.
+    std::string other = Holding(c.identB, c.nameB);
+    Swap(other, "<dateCreated>2021-02-01<", "<dateCreated>2021-02-02<");
+    WriteFile(folder / "twee.xaf", other);
+    for (const bool answer : {false, true}) {
+      ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
+      const Rows loaded = Query("SELECT * FROM Administraties");
+      auto notifier = std::make_shared<sorvex::test::AnsweringNotifier>(std::deque<bool>{answer});
+      sorvex::SetNotifier(notifier);
+      const JobEnd end = Read({folder / "een.xaf", folder / "twee.xaf"});
+      sorvex::SetNotifier(nullptr);
+      const std::string shared = "De bestanden een.xaf en twee.xaf bevatten dezelfde boekingen (2 regels)";
+      if (!c.asks) {
+        EXPECT_EQ(end, JobEnd::Failed) << what;
+        EXPECT_TRUE(notifier->questions.empty()) << what;
+        EXPECT_NE(Report().find(shared + ": het is twee keer dezelfde administratie"), std::string::npos)
+            << what << "\n" << Report();
+        EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+        continue;
+      }
+      ASSERT_EQ(notifier->questions.size(), 1u) << what;
+      EXPECT_EQ(notifier->questions[0].rfind(shared + ", maar hun koppen noemen twee verschillende bedrijven: ", 0), 0u)
+          << notifier->questions[0];
+      EXPECT_NE(notifier->questions[0].find("Holding Een BV"), std::string::npos);
+      EXPECT_NE(notifier->questions[0].find("Holding Twee BV"), std::string::npos);
+      EXPECT_EQ(notifier->buttons[0], "Beide inlezen|Niet inlezen");
+      if (!answer) {
+        EXPECT_EQ(end, JobEnd::Failed) << what;
+        EXPECT_NE(Report().find("Er is niets ingelezen"), std::string::npos) << Report();
+        EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
+        continue;
+      }
+      ASSERT_EQ(end, JobEnd::Completed) << what << "\n" << Report();
+      EXPECT_NE(Report().find("Ze zijn op uw verzoek als twee administraties ingelezen."), std::string::npos)
+          << Report();
+      EXPECT_EQ(Query("SELECT a.companyName, a.ownIdent, (SELECT count(*) FROM Transactieregels t WHERE "
+                      "t.companyIdent = a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a "
+                      "ORDER BY a.companyName"),
+                (Rows{{"Holding Een BV", c.identA, "2"}, {"Holding Twee BV", c.identB, "2"}}))
+          << what;
+      // Each written alone, in a process of its own, read back by the test.
+      for (const auto& [name, ident] : {std::pair{c.nameA, c.identA}, std::pair{c.nameB, c.identB}}) {
+        const fs::path file = dir / "holding.xaf";
+        ASSERT_TRUE(Written(Probe(working, name, "XAF32", file))) << ReadFile(run / "probe.txt");
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyName"), std::vector<std::string>{name});
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyIdent"),
+                  ident.empty() ? std::vector<std::string>{} : std::vector<std::string>{ident});
+        EXPECT_EQ(sorvex::test::XmlElementTexts(file, "obLine").size() +
+                      sorvex::test::XmlElementTexts(file, "trLine").size(),
+                  2u)
+            << name;
+        EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, TestData("xaf32/XmlAuditfileFinancieel3.2.xsd")), "") << name;
+      }
+    }
+    // The command line asks nothing and reads nothing.
+    EXPECT_EQ(Convert(folder, "CSV00", dir / "holdings.csv"), 1) << what << "\n" << ProgramReport();
+    EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (2 regels)"), std::string::npos) << ProgramReport();
+  }
+}
+
+// Two payroll years of one employer whose wage lines are the same (one
+// contract, one wage) are two years, never one administration twice.
+TEST_F(CompanyIdentity, TwoPayrollYearsWithIdenticalWageLinesAreTwo) {
+  const std::string payroll = ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
+  std::string earlier = payroll;
+  Swap(earlier, "2025-", "2024-");
+  Swap(earlier, "<Bljr>2025<", "<Bljr>2024<");
+  ASSERT_NE(earlier, payroll);
+  WriteFile(dir / "loon_2024.xml", earlier);
+  WriteFile(dir / "loon_2025.xml", payroll);
+  ASSERT_EQ(Read({dir / "loon_2025.xml"}), JobEnd::Completed) << Report();
+  const Rows alone = Query("SELECT count(*) FROM wknrLooncomponent");
+  for (const auto& order : {std::vector<fs::path>{dir / "loon_2024.xml", dir / "loon_2025.xml"},
+                            std::vector<fs::path>{dir / "loon_2025.xml", dir / "loon_2024.xml"}}) {
+    ASSERT_EQ(Read(order), JobEnd::Completed) << Report();
+    EXPECT_EQ(Query("SELECT fiscalYear FROM Administraties ORDER BY fiscalYear"), (Rows{{"2024"}, {"2025"}}));
+    const Rows prints = Query("SELECT DISTINCT fingerprint FROM Administraties");
+    EXPECT_EQ(prints.size(), 2u);
+    EXPECT_EQ(Query("SELECT count(*) FROM wknrLooncomponent"),
+              (Rows{{std::to_string(2 * std::stoll(alone[0][0]))}}));
+  }
+  // The same year twice is still refused.
+  WriteFile(dir / "kopie.xml", payroll);
+  EXPECT_EQ(Read({dir / "loon_2025.xml", dir / "kopie.xml"}), JobEnd::Failed);
+}
+
 }  // namespace
 
 // The journal tables (CSV, XLSX, ODS) and the archive's general table name
@@ -602,6 +775,23 @@ TEST_F(CompanyIdentity, JournalTablesAndTheArchiveCarryTheCompanysOwnIdentifier)
       }
     }
     EXPECT_EQ(fromIdents(sheetRows, 0, 1), byName) << bananaFirst;
+    // Its "Auditfile info" sheet names each company by its file's own
+    // identifier too, in every row of its block.
+    const auto info = std::find(book.sheetNames.begin(), book.sheetNames.end(), "Auditfile info");
+    ASSERT_NE(info, book.sheetNames.end());
+    const auto& infoSheet = book.sheets[static_cast<std::size_t>(info - book.sheetNames.begin())];
+    std::map<std::string, std::string> infoIdent;
+    std::string block;
+    for (int r = 5; r < 400; ++r) {
+      const auto cell = [&](const char* col) {
+        const auto it = infoSheet.find(col + std::to_string(r));
+        return it == infoSheet.end() ? std::string() : it->second.value;
+      };
+      if (cell("C") == "companyName") block = cell("D"), infoIdent[block] = cell("A");
+      if (cell("C") == "GENERIEK") break;
+      if (!cell("C").empty()) EXPECT_EQ(cell("A"), infoIdent[block]) << r << " " << cell("C");
+    }
+    EXPECT_EQ(infoIdent, own) << bananaFirst;
 
     for (const auto& table : sorvex::test::ParseOdsContent(sorvex::test::ReadZipEntry(ods, "content.xml"))) {
       const auto rows = table.Texts();

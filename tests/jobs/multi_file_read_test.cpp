@@ -5,6 +5,7 @@
 // administration share their company and year by nature and still read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
+#include "support/xml_check.h"
 
 namespace {
 
@@ -586,6 +588,107 @@ TEST_F(SplitParts, APartTwiceIsRefusedNamingBothFiles) {
     fs::remove(dir / one);
     ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed);
     before = sorvex::test::FileChecksum(working);
+  }
+}
+
+// Two clients that each came as a split export (Toro in three parts, Ander
+// in two), chosen part by part in either mode: every administration a
+// chosen part belongs to is read whole, side by side with the other, and
+// each written file holds its own company's lines, counted by reading the
+// file. A part missing from a set is named and nothing is read.
+TEST_F(SplitParts, TwoSplitClientsReadSideBySideInEitherMode) {
+  const fs::path sample = sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf");
+  SORVEX_NEED_TEST_DATA(sample);
+  const auto toro = ThreeParts(sorvex::test::ReadFile(sample));
+  const std::vector<std::string> toroNames{"toro_1.xaf", "toro_2.xaf", "toro_3.xaf"};
+  const std::vector<std::string> anderNames{"ander_1.xaf", "ander_2.xaf"};
+  WriteParts(toroNames, toro);
+  WriteParts(anderNames, {Xaf("A7", "2016", "11.11"), Xaf("A7", "2016", "22.22")});
+  const std::vector<std::string> bothCompanies{"Bedrijf A7 4", "Toro Rosso BV 167"};
+  struct Case {
+    std::vector<std::string> chosen;
+    std::vector<std::string> loaded;  // company name and its lines
+  };
+  const std::vector<Case> cases = {
+      {{"toro_1.xaf"}, {"Toro Rosso BV 167"}},
+      {{"ander_2.xaf"}, {"Bedrijf A7 4"}},
+      {{"toro_1.xaf", "ander_1.xaf"}, bothCompanies},
+      {{"toro_3.xaf", "ander_2.xaf"}, bothCompanies},
+      {{"ander_1.xaf", "toro_2.xaf", "ander_2.xaf", "toro_1.xaf", "toro_3.xaf"}, bothCompanies},
+  };
+  const std::string perAdministration =
+      "SELECT a.companyName || ' ' || (SELECT count(*) FROM Transactieregels t WHERE t.companyIdent = "
+      "a.companyIdent AND t.fiscalYear = a.fiscalYear) FROM Administraties a ORDER BY 1";
+  for (const bool joinParts : {false, true}) {
+    for (const auto& c : cases) {
+      std::vector<fs::path> files;
+      std::string what = joinParts ? "samenvoegen:" : "meerdere:";
+      for (const auto& name : c.chosen) {
+        files.push_back(dir / name);
+        what += " " + name;
+      }
+      ASSERT_EQ(Read(files, joinParts, true), JobEnd::Completed) << what << "\n" << Report();
+      std::vector<std::string> loaded;
+      for (const auto& row : Query(perAdministration)) loaded.push_back(row[0]);
+      EXPECT_EQ(loaded, c.loaded) << what;
+      EXPECT_EQ(Query("SELECT info FROM Generiek WHERE veld = 'filecount'"),
+                (Rows{{std::to_string(c.loaded.size() == 2 ? 5 : c.loaded[0][0] == 'T' ? 3 : 2)}}))
+          << what;
+      // Written, one file per administration, each read back here.
+      const fs::path out = dir / "uit";
+      fs::remove_all(out);
+      fs::create_directories(out);
+      ErrorModule::ResetERROR();
+      sorvex::job::BeginJob();
+      ADF::sADFactie = std::string("WRITE");
+      ADF::sADFtype = std::string("32");
+      ADF::fADFfile = std::vector<fs::path>{out / "klant.xaf"};
+      ADF::fADFdb = working;
+      RAVavide engine;
+      ASSERT_NE(sorvex::jobs::RunJob(engine, [] {}).end, JobEnd::Failed) << what << "\n" << Report();
+      std::vector<std::string> written;
+      for (const auto& item : fs::directory_iterator(out)) {
+        const auto names = sorvex::test::XmlElementTexts(item.path(), "companyName");
+        ASSERT_EQ(names.size(), 1u) << item.path();
+        written.push_back(names[0] + " " +
+                          std::to_string(sorvex::test::XmlElementTexts(item.path(), "trLine").size()));
+      }
+      std::sort(written.begin(), written.end());
+      EXPECT_EQ(written, c.loaded) << what;
+    }
+  }
+  // Two split clients without an identifier: each its own code, each whole.
+  const auto withoutIdent = [](std::string text, const std::string& name) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<companyIdent>A7<", "<companyIdent><"},
+                                   {"Bedrijf A7", name}})
+      text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  WriteParts({"noord_1.xaf", "noord_2.xaf", "zuid_1.xaf", "zuid_2.xaf"},
+             {withoutIdent(Xaf("A7", "2016", "1.01"), "Noord BV"), withoutIdent(Xaf("A7", "2016", "1.02"), "Noord BV"),
+              withoutIdent(Xaf("A7", "2016", "2.01"), "Zuid BV"), withoutIdent(Xaf("A7", "2016", "2.02"), "Zuid BV")});
+  for (const bool joinParts : {false, true}) {
+    ASSERT_EQ(Read({dir / "noord_1.xaf", dir / "zuid_2.xaf"}, joinParts, true), JobEnd::Completed)
+        << joinParts << "\n" << Report();
+    std::vector<std::string> loaded;
+    for (const auto& row : Query(perAdministration)) loaded.push_back(row[0]);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"Noord BV 4", "Zuid BV 4"})) << joinParts;
+    EXPECT_EQ(Query("SELECT count(DISTINCT companyIdent), sum(codeMadeUp) FROM Administraties"), (Rows{{"2", "2"}}));
+  }
+  RemoveAll({"noord_1.xaf", "noord_2.xaf", "zuid_1.xaf", "zuid_2.xaf"});
+
+  // Toro's middle part gone: a chosen Toro part is refused in either mode,
+  // naming it, and the loaded data stays.
+  ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed);
+  const std::string loaded = sorvex::test::FileChecksum(working);
+  fs::remove(dir / "toro_2.xaf");
+  for (const bool joinParts : {false, true}) {
+    EXPECT_EQ(Read({dir / "toro_1.xaf", dir / "ander_1.xaf"}, joinParts, true), JobEnd::Failed) << joinParts;
+    EXPECT_EQ(sorvex::test::FileChecksum(working), loaded);
+    EXPECT_NE(Report().find("Het deel toro_2.xaf ontbreekt: naast toro_1.xaf staan delen met een hoger nummer, "
+                            "maar dit deel is er niet." + kNothingRead),
+              std::string::npos)
+        << Report();
   }
 }
 

@@ -598,8 +598,7 @@ bool FlatReader::header(const FlatLine& l) {
     return false;
   namespace H = header;
   if (ADF::bUniekeCompanyID.load()) {
-    const std::string n = std::to_string(ADF::iUniekeCompID.fetch_add(1));
-    company_ = std::string(n.size() < 4 ? 4 - n.size() : 0, '0') + n;
+    company_ = database::UniqueCompanyCode();
   } else {
     company_ = database::RowCompanyCode(l.field(H::kCompanyIdent));
   }

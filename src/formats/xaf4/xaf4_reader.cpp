@@ -41,14 +41,14 @@ void XMLxaf4::ensureHeader() {
 
 namespace {
 
-// The code the rows carry: the file's own number; none where it has none
-// (or one of the program's own form), except beside other files read as
+// The code the rows carry: the file's own number; none where it has none,
+// except beside other files read as
 // separate administrations, where a made-up code keeps the companies apart,
 // as it does for one whose number another company of the read also gives.
 std::string CompanyCode(std::string_view commerceNr) {
   const std::string_view own = TrimView(commerceNr);
   const bool separate = DeclaratiesADF::bOPTIONmultiple.load() && !DeclaratiesADF::bMultipleOpgedeeld.load();
-  if ((own.empty() || database::IsMadeUpCompanyCode(own)) && !separate) return {};
+  if (own.empty() && !separate) return {};
   return database::RowCompanyCode(own);
 }
 
@@ -59,12 +59,7 @@ std::string CompanyCode(std::string_view commerceNr) {
 void XMLxaf4::fieldHook(std::uint8_t hook, std::string_view value, std::string_view) {
   if (hook != kCompanyIdentHook) return;
   sCompanyID = CompanyCode(value);
-  if (file_.run.options.bUniekeCompanyID) {
-    const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
-    sCompanyID = buf;
-  }
+  if (file_.run.options.bUniekeCompanyID) sCompanyID = database::UniqueCompanyCode();
   DBrecHeader.set(Algemeen::companyIdent, sCompanyID);
 }
 

@@ -114,9 +114,6 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
   if (s.wanted >= 0) {
     // An empty element (XAF 3.2's optional companyIdent written as <companyIdent/>) names nothing.
     std::string value = Trim(s.text);
-    // Nor does a code of the form the program makes up for a company without
-    // one (a file it wrote before it left such codes out).
-    if (s.wanted == Id && database::IsMadeUpCompanyCode(value)) value.clear();
     if (!value.empty()) {
       s.values[s.wanted] = RepairUtf8(value);
       s.found[s.wanted] = true;

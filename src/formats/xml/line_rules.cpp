@@ -11,12 +11,7 @@ namespace sorvex::xmlimport {
 
 std::string CompanyIdentRule(std::string_view text, const ImportOptions& options) {
   std::string ident(TrimView(text));
-  if (options.bUniekeCompanyID) {
-    const auto n = DeclaratiesADF::iUniekeCompID.fetch_add(1);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(n));
-    return buf;
-  }
+  if (options.bUniekeCompanyID) return database::UniqueCompanyCode();
   return database::RowCompanyCode(ident);
 }
 

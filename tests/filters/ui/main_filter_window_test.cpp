@@ -10,6 +10,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/administration_identity.h"
 #include "database/main_filter_selection.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
@@ -165,6 +166,11 @@ TEST_F(MainFilterWindowTest, ANewLoadKeepsTheFilteredCompanyWhateverItsCode) {
     c.exec("INSERT INTO Generiek (veld, info) VALUES ('Type', 'A')");
     for (const auto& [code, name] : codeAndName)
       c.execute("INSERT INTO Algemeen (companyIdent, companyName, fiscalYear) VALUES (?, ?, '2018')", code, name);
+    // As a read of files without an identifier records them: the SVX codes
+    // made up by their place in the read.
+    c.exec("DROP TABLE IF EXISTS Administraties");
+    const database::HeaderCompany read{"", "", {"SVX001", "SVX002"}};
+    database::RecordIdentities(c, "FIN", &read);
   };
   load({{"SVX001", "Appel BV"}, {"SVX002", "Banana BV"}});
   app::ReadCurrentFile(fx.data());
