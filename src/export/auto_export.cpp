@@ -121,11 +121,12 @@ class RunState {
       return std::move(outcome_);
     }
     // The reports read the main filter: narrowed to one administration per
-    // round, and the user's filter put back whatever happens.
-    const FilterScope scope;
+    // round for this thread alone, so that the windows (which may go on
+    // while the run does) keep the user's filter.
     for (std::size_t round = 0; round < sets.size() && !outcome_.cancelled; ++round) {
       const auto& set = sets[round];
-      database::SetMainFilterConditions({set.front().companyIdent}, {set.front().fiscalYear});
+      const ADF::ThreadFilterScope narrowed(ADF::BuildInCondition("companyIdent", {set.front().companyIdent}),
+                                            ADF::BuildInCondition("fiscalYear", {set.front().fiscalYear}));
       prefix_ = database::AdministrationsNamePart(set) + "_";
       haveMappingList_ = false;
       RunOptions(round * request_.options.size());
@@ -134,29 +135,6 @@ class RunState {
   }
 
  private:
-  // The main filter as it stood, put back when the run ends.
-  class FilterScope {
-   public:
-    FilterScope()
-        : entity_(ADF::sFILTERentity.get()),
-          year_(ADF::sFILTERyear.get()),
-          codes_(ADF::sFILTERactiveCodes.get()),
-          years_(ADF::sFILTERactiveYears.get()) {}
-    ~FilterScope() {
-      ADF::sFILTERentity = entity_;
-      ADF::sFILTERyear = year_;
-      ADF::sFILTERactiveCodes = codes_;
-      ADF::sFILTERactiveYears = years_;
-      ADF::FilterUPDATE();
-    }
-    FilterScope(const FilterScope&) = delete;
-    FilterScope& operator=(const FilterScope&) = delete;
-
-   private:
-    std::string entity_, year_;
-    std::vector<std::string> codes_, years_;
-  };
-
   void RunOptions(std::size_t done) {
     for (size_t i = 0; i < request_.options.size(); ++i) {
       if (progress_.cancel) {
@@ -173,7 +151,6 @@ class RunState {
     }
   }
 
- private:
   std::string Extension() const { return request_.ods ? ".ods" : ".xlsx"; }
 
   // The file for a name behind the prefix; a name met before in this run

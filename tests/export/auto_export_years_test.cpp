@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/index_build.h"
@@ -123,6 +124,36 @@ TEST(AutoExportYears, TwoYearsWithoutAFilterGiveOneSetOfFilesEach) {
   // No filter before, none after.
   EXPECT_EQ(ADF::sFILTERentity.get(), "");
   EXPECT_EQ(ADF::sFILTERyear.get(), "");
+
+  // The user's filter on both years, while a run goes: the run's own thread
+  // sees one year per round, any other thread (the windows) the user's.
+  const fs::path again = dir / "weer";
+  fs::create_directories(again);
+  sorvex::database::SetMainFilterConditions({}, {"2016", "2017"});
+  const std::string users = ADF::sFILTERyear.get();
+  std::vector<std::string> seenByRun, seenByOthers;
+  auto writers = sorvex::autoexport::DefaultWriters();
+  const auto table = writers.table;
+  writers.table = [&](const Dataset& t, const fs::path& file, bool ods) {
+    seenByRun.push_back(ADF::sFILTERyear.get() + ADF::sMainFilter.get());
+    std::thread([&] { seenByOthers.push_back(ADF::sFILTERyear.get() + ADF::sMainFilter.get()); }).join();
+    return table(t, file, ods);
+  };
+  for (auto& e : request.options)
+    if (!e.sTag.empty()) e.sFormWaarde = e.sTag == "proefsaldi" ? "true" : "false";
+  request.outputFolder = again;
+  sorvex::autoexport::Progress more;
+  ASSERT_TRUE(sorvex::autoexport::Run(request, more, writers).refused.empty());
+  EXPECT_EQ(seenByRun,
+            (std::vector<std::string>{
+                "fiscalYear IN ('2016') WHERE Transactieregels.companyIdent IN ('3030') AND "
+                "Transactieregels.fiscalYear IN ('2016')",
+                "fiscalYear IN ('2017') WHERE Transactieregels.companyIdent IN ('3030') AND "
+                "Transactieregels.fiscalYear IN ('2017')"}));
+  const std::string usersWhole = users + " WHERE Transactieregels." + users;
+  EXPECT_EQ(seenByOthers, (std::vector<std::string>{usersWhole, usersWhole}));
+  EXPECT_EQ(ADF::sFILTERyear.get() + ADF::sMainFilter.get(), usersWhole);
+  sorvex::database::ClearMainFilter();
   sorvex::analysis::StopIndexBuild();
   sorvex::job::BeginJob();
 }
