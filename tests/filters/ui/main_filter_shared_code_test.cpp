@@ -209,4 +209,34 @@ TEST_F(MainFilterSharedCode, UntickingOneNameLeavesOnlyTheOtherInEveryOutput) {
   }
 }
 
+// Beside a company of the other year, one name of the shared code leaves a
+// choice no code and year lists can make: OK says so naming what it would
+// take in, keeps the window open and the filter as it was.
+TEST_F(MainFilterSharedCode, AChoiceTheLinesCannotTellApartIsRefusedOnOk) {
+  std::vector<fs::path> files;
+  const Admin pieters{"Pieters", "2016", "40.40"};
+  for (const Admin& a : {kJansen[0], kJansen[1], pieters}) {
+    files.push_back(dir / (a.amount + ".xaf"));
+    std::string text = File(a);
+    if (a.name == pieters.name) Swap(text, "<companyIdent>3030</companyIdent>", "<companyIdent>4040</companyIdent>");
+    std::ofstream(files.back()) << text;
+  }
+  ASSERT_EQ(Read(files), JobEnd::Completed) << ErrorModule::ReportText();
+  sorvex::app::ReadCurrentFile(working);
+  ASSERT_EQ(F::sFILTERoptionsENTITY,
+            (std::vector<std::string>{"1|3030|Jansen B.V.", "1|3030|Jansen BV", "1|4040|Pieters"}));
+  sorvex::filters::ui::WindowMultipleFilter w(nullptr, {});
+  w.show();
+  w.LBentity->setCurrentCell(0, 0);
+  QTest::keyClick(w.LBentity, Qt::Key_Space);
+  sorvex::test::NotifierRecorder said;
+  QTest::mouseClick(w.PBok, Qt::LeftButton);
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_NE(said.messages()[0].find("niet precies te filteren"), std::string::npos) << said.messages()[0];
+  EXPECT_NE(said.messages()[0].find("3030 \"Jansen B.V.\" 2016"), std::string::npos) << said.messages()[0];
+  EXPECT_NE(w.result(), QDialog::Accepted);
+  EXPECT_EQ(ADF::sFILTERentity.get(), "");
+  EXPECT_EQ(ADF::sFILTERyear.get(), "");
+}
+
 }  // namespace
