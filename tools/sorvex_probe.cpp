@@ -44,6 +44,7 @@
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
 // Exit status: 0 a result; 1 no result (the operation failed); 2 bad arguments.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -67,6 +68,7 @@
 #include "core/error_report.h"
 #include "core/file_size_signal.h"
 #include "database/format_registry.h"
+#include "database/administration_identity.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
@@ -75,6 +77,7 @@
 #include "core/working_db_copy.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "filters/main_filter.h"
 #include "jobs/data_folder_lock.h"
 #include "core/number_text.h"
 #include "core/resources.h"
@@ -304,13 +307,57 @@ int ReshapeAll(Dataset& table, const std::vector<std::string>& steps, const fs::
 }  // namespace
 
 // The main filter as the window's company and year choice leaves it. A
-// company is named by the code it carries in this database, or by its
-// identifier or name.
+// company is named by the code it carries in this database (every name
+// under it), or by its identifier or name (that company's row only); the
+// rows named are ticked as in the window, so what is selected is exactly
+// those rows or nothing is chosen.
 void SetMainFilter(const fs::path& database, const std::vector<std::string>& entities,
                    const std::vector<std::string>& years) {
   std::vector<std::string> codes = entities;
   try {
     sorvex::db::Connection c(database, sorvex::db::OpenMode::ReadOnly);
+    const auto loaded = sorvex::filters::LoadedAdministrationRows(c);
+    if (!loaded.empty()) {
+      std::vector<std::string> companyEntries, yearEntries;
+      std::vector<std::pair<std::string, std::string>> companies;
+      std::vector<std::string> allYears;
+      for (const auto& row : loaded) {
+        if (std::find(companies.begin(), companies.end(), std::pair{row.ident, row.name}) == companies.end())
+          companies.emplace_back(row.ident, row.name);
+        if (std::find(allYears.begin(), allYears.end(), row.year) == allYears.end()) allYears.push_back(row.year);
+      }
+      const auto named = [&](const std::string& ident, const std::string& name) {
+        for (const auto& v : entities) {
+          if (v == ident) return true;
+          const bool isCode = std::any_of(companies.begin(), companies.end(), [&](const auto& p) { return p.first == v; });
+          if (isCode) continue;
+          if (sorvex::database::FoldedName(v) == sorvex::database::FoldedName(name)) return true;
+          const bool isName = std::any_of(companies.begin(), companies.end(), [&](const auto& p) {
+            return sorvex::database::FoldedName(p.second) == sorvex::database::FoldedName(v);
+          });
+          if (!isName) {
+            const auto found = sorvex::database::CodesOfCompanies(c, {v});
+            if (std::find(found.begin(), found.end(), ident) != found.end()) return true;
+          }
+        }
+        return false;
+      };
+      for (const auto& [ident, name] : companies)
+        companyEntries.push_back(std::string(entities.empty() || named(ident, name) ? "1|" : "0|") + ident + "|" + name);
+      for (const auto& y : allYears)
+        yearEntries.push_back(std::string(years.empty() || std::find(years.begin(), years.end(), y) != years.end() ? "1|" : "0|") + y);
+      const auto choice = sorvex::filters::MainFilterConditions(companyEntries, yearEntries, loaded);
+      if (!choice.refusal.empty()) {
+        // Said, and a filter that selects nothing: no write falls back to
+        // everything.
+        std::cerr << "sorvex-probe: " << choice.refusal << '\n';
+        sorvex::database::ClearMainFilter();
+        sorvex::database::SetMainFilterConditions({"<niets geselecteerd>"}, {});
+        return;
+      }
+      sorvex::database::ChooseMainFilter(c, choice.codes, choice.years);
+      return;
+    }
     if (!entities.empty()) codes = sorvex::database::CodesOfCompanies(c, entities);
     sorvex::database::ChooseMainFilter(c, codes, years);
     return;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "analysis/analysis_runner.h"
+#include "app/correction_scope.h"
 #include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -164,7 +165,8 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     user.Message(refusal);
     return CorrectionOutcome::WrongKind;
   }
-  if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+  const LoadedAdministrations loaded = filters::LoadedAdministrationRows(c);
+  if (!user.Confirm(ScopedQuestion(std::string(correction.question), loaded))) return CorrectionOutcome::Declined;
   try {
     if (correction.secureDelete) c.exec("PRAGMA secure_delete = ON");
     // All statements or none: a refusal halfway (two accounts that become
@@ -179,7 +181,7 @@ CorrectionOutcome RunDataCorrection(const DataCorrection& correction, const std:
     return CorrectionOutcome::Failed;
   }
   c.close();
-  user.Message(std::string(correction.success));
+  user.Message(std::string(correction.success) + ChangedNote(loaded, std::nullopt));
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;
 }
@@ -245,7 +247,9 @@ CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std:
     }
     if (first == '1') user.Message("Deze functie werkt niet altijd voor ADF bestanden. U kunt wel verder.");
   }
-  if (!user.Confirm(std::string(correction.question))) return CorrectionOutcome::Declined;
+  if (correction.guard == TaskGuard::None) db::WaitForBackgroundWrites(data);
+  const LoadedAdministrations loaded = AdministrationsOf(data);
+  if (!user.Confirm(ScopedQuestion(std::string(correction.question), loaded))) return CorrectionOutcome::Declined;
 
   std::string answer;
   if (correction.request.empty()) {
@@ -259,7 +263,7 @@ CorrectionOutcome RunTaskCorrection(const TaskCorrection& correction, const std:
 
   DECLenFUNCTIES::iTaskprogressBar = correction.taskCode;
   if (!dialogs.runTask || !dialogs.runTask()) return CorrectionOutcome::Failed;
-  user.Message(std::string(correction.success));
+  user.Message(std::string(correction.success) + ChangedNote(loaded, std::nullopt));
   DatasetCACHE::DatasetCacheDelete();
   return CorrectionOutcome::Done;
 }

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/correction_scope.h"
+#include "core/background_writes.h"
 #include "core/dataset_cache.h"
 #include "database/country_codes.h"
 #include "database/task_control.h"
@@ -42,16 +44,30 @@ CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserN
     user.Message(lock.problem());
     return CorrectionOutcome::Failed;
   }
-  if (!user.Confirm(
+  db::WaitForBackgroundWrites(data);
+  const LoadedAdministrations loaded = AdministrationsOf(data);
+  if (!user.Confirm(ScopedQuestion(
           "Hiermee worden grootboekrekeningen verwijderd met 0 aan transacties. Dit kan niet ongedaan gemaakt "
-          "worden. Weet u zeker dat u wilt doorgaan?"))
+          "worden. Weet u zeker dat u wilt doorgaan?",
+          loaded)))
     return CorrectionOutcome::Declined;
   const std::string answer = twoOption ? twoOption(kZeroAccountsRequest) : std::string();
   if (answer != "1" && answer != "2") return CorrectionOutcome::Declined;
+  const auto accounts = [&]() -> std::optional<CountsPerAdministration> {
+    try {
+      db::Connection c(data, db::OpenMode::ReadOnly);
+      return CountPerAdministration(c, "Grootboek", "");
+    } catch (const db::Error&) {
+      return std::nullopt;
+    }
+  };
+  const auto before = accounts();
   database::TaskControl control;
   const CorrectionOutcome told = Told(database::DeleteZeroBalanceAccounts(data, answer == "2", control), user);
   if (told != CorrectionOutcome::Done) return told;
-  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd");
+  const auto after = accounts();
+  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd" +
+               ChangedNote(loaded, before && after ? std::optional(Difference(*before, *after)) : std::nullopt));
   DatasetCACHE::DatasetCacheDelete();
   return told;
 }
@@ -67,11 +83,29 @@ CorrectionOutcome RunCountryCodes(const std::filesystem::path& data, const std::
     user.Message(lock.problem());
     return CorrectionOutcome::Failed;
   }
+  db::WaitForBackgroundWrites(data);
+  const LoadedAdministrations loaded = AdministrationsOf(data);
+  // It changes data that cannot be changed back: asked first, as every
+  // other correction is.
+  if (!user.Confirm(ScopedQuestion(std::string(kCountryCodesQuestion), loaded))) return CorrectionOutcome::Declined;
+  // Names still to be turned into codes, per administration: what is
+  // changed is what is no longer such a name afterwards.
+  const auto names = [&]() -> std::optional<CountsPerAdministration> {
+    try {
+      db::Connection c(data, db::OpenMode::ReadOnly);
+      return CountPerAdministration(c, "Adressen", "length(trim(ifnull(country, ''))) NOT IN (0, 2)");
+    } catch (const db::Error&) {
+      return std::nullopt;
+    }
+  };
+  const auto before = names();
   database::TaskControl control;
   const database::TaskOutcome out = database::UpdateCountriesToIso2(data, aliasFile, control);
   const CorrectionOutcome told = Told(out, user);
   if (told != CorrectionOutcome::Done) return told;
-  user.Message(std::to_string(out.count) + " records geupdate");
+  const auto after = names();
+  user.Message(std::to_string(out.count) + " records geupdate" +
+               ChangedNote(loaded, before && after ? std::optional(Difference(*before, *after)) : std::nullopt));
   // Cached reports may show the addresses' countries.
   if (out.count > 0) DatasetCACHE::DatasetCacheDelete();
   return told;

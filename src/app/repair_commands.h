@@ -21,7 +21,11 @@ inline constexpr const char* kZeroAccountsRequest =
 CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserNotifier& user,
                                         const std::function<std::string(const std::string& request)>& twoOption);
 
-// Converts without asking and tells the number of addresses changed; a
+inline constexpr const char* kCountryCodesQuestion =
+    "Hiermee worden landnamen in de adressen vervangen door ISO2 landcodes. Dit kan niet ongedaan gemaakt worden. "
+    "Weet u zeker dat u wilt doorgaan?";
+
+// Asks first, converts and tells the number of addresses changed; a
 // missing reference or a database failure changes nothing and is told.
 CorrectionOutcome RunCountryCodes(const std::filesystem::path& data, const std::filesystem::path& aliasFile,
                                   UserNotifier& user);

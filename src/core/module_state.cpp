@@ -2,7 +2,44 @@
 
 #include "core/db.h"
 
+#include <map>
+
 namespace DeclaratiesADF {
+
+namespace {
+
+// The narrowed texts of this thread, by variable; null when not narrowed.
+thread_local std::map<const FilterText*, std::string>* tNarrowed = nullptr;
+
+}  // namespace
+
+std::string FilterText::get() const {
+  if (tNarrowed)
+    if (const auto it = tNarrowed->find(this); it != tNarrowed->end()) return it->second;
+  return value_.get();
+}
+
+void FilterText::set(std::string v) {
+  if (tNarrowed)
+    if (const auto it = tNarrowed->find(this); it != tNarrowed->end()) {
+      it->second = std::move(v);
+      return;
+    }
+  value_.set(std::move(v));
+}
+
+ThreadFilterScope::ThreadFilterScope(std::string entity, std::string year) {
+  // Nested scopes do not occur: the outer one would be lost.
+  static thread_local std::map<const FilterText*, std::string> narrowed;
+  narrowed = {{&sFILTERentity, std::move(entity)},
+              {&sFILTERyear, std::move(year)},
+              {&sMainFilter, std::string()},
+              {&sMAINFilterAND, std::string()}};
+  tNarrowed = &narrowed;
+  FilterUPDATE();
+}
+
+ThreadFilterScope::~ThreadFilterScope() { tNarrowed = nullptr; }
 
 void FilterUPDATE() {
   const std::string entity = sFILTERentity.get();

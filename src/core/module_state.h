@@ -91,11 +91,40 @@ inline Guarded<Path> Fshare;
 inline std::atomic<std::int64_t> iShareMappingLevel{0};
 inline bool bTrendLineOn = false;
 
+// A text of the main filter: one for the process, read and written whole
+// under its lock, unless the thread at hand has narrowed the filter for
+// itself (ThreadFilterScope below).
+class FilterText {
+ public:
+  std::string get() const;
+  void set(std::string v);
+  FilterText& operator=(std::string v) {
+    set(std::move(v));
+    return *this;
+  }
+  operator std::string() const { return get(); }
+
+ private:
+  Guarded<std::string> value_;
+};
+
 // Main entity and year filter: every analysis reads it, also on a worker.
-inline Guarded<std::string> sFILTERentity;
-inline Guarded<std::string> sFILTERyear;
-inline Guarded<std::string> sMainFilter;
-inline Guarded<std::string> sMAINFilterAND;
+inline FilterText sFILTERentity;
+inline FilterText sFILTERyear;
+inline FilterText sMainFilter;
+inline FilterText sMAINFilterAND;
+
+// For its lifetime the calling thread alone sees these two conditions (and
+// the texts FilterUPDATE makes of them); every other thread keeps the
+// user's filter. A worker that runs reports one administration at a time
+// narrows it so, without the windows ever seeing a filter not chosen.
+class ThreadFilterScope {
+ public:
+  ThreadFilterScope(std::string entity, std::string year);
+  ~ThreadFilterScope();
+  ThreadFilterScope(const ThreadFilterScope&) = delete;
+  ThreadFilterScope& operator=(const ThreadFilterScope&) = delete;
+};
 
 // Program identity and folders set at start-up.
 inline std::string sRGSversie;

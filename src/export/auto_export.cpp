@@ -95,16 +95,47 @@ class RunState {
       outcome_.refused = std::string(database::kFilterSelectsNothing);
       return std::move(outcome_);
     }
-    // Every file is named after the administrations it holds: those the
-    // filter selects, not the first one read.
+    // One set of files per administration the filter selects (every one
+    // loaded without a filter), each named after its own company and year:
+    // a report over several would add their years together.
+    std::vector<std::vector<database::AdministrationIdentity>> sets;
     try {
       db::Connection c(request_.data, db::OpenMode::ReadOnly);
-      if (const auto held = database::SelectedAdministrations(c); !held.empty())
-        prefix_ = database::AdministrationsNamePart(held) + "_";
+      for (const auto& id : database::SelectedAdministrations(c)) {
+        auto same = std::find_if(sets.begin(), sets.end(), [&](const auto& set) {
+          return set.front().companyIdent == id.companyIdent && set.front().fiscalYear == id.fiscalYear;
+        });
+        if (same == sets.end())
+          sets.push_back({id});
+        else
+          same->push_back(id);
+      }
     } catch (const db::Error&) {
       // The reports below say what cannot be read.
     }
-    progress_.total = static_cast<std::int64_t>(request_.options.size()) - 1;
+    const std::size_t rounds = std::max<std::size_t>(1, sets.size());
+    progress_.total = static_cast<std::int64_t>(request_.options.size() * rounds) - 1;
+    if (sets.size() <= 1) {
+      if (!sets.empty()) prefix_ = database::AdministrationsNamePart(sets.front()) + "_";
+      RunOptions(0);
+      return std::move(outcome_);
+    }
+    // The reports read the main filter: narrowed to one administration per
+    // round for this thread alone, so that the windows (which may go on
+    // while the run does) keep the user's filter.
+    for (std::size_t round = 0; round < sets.size() && !outcome_.cancelled; ++round) {
+      const auto& set = sets[round];
+      const ADF::ThreadFilterScope narrowed(ADF::BuildInCondition("companyIdent", {set.front().companyIdent}),
+                                            ADF::BuildInCondition("fiscalYear", {set.front().fiscalYear}));
+      prefix_ = database::AdministrationsNamePart(set) + "_";
+      haveMappingList_ = false;
+      RunOptions(round * request_.options.size());
+    }
+    return std::move(outcome_);
+  }
+
+ private:
+  void RunOptions(std::size_t done) {
     for (size_t i = 0; i < request_.options.size(); ++i) {
       if (progress_.cancel) {
         outcome_.cancelled = true;
@@ -113,15 +144,13 @@ class RunState {
       ADF::sADFstatus = std::string();
       const FormInfo& entry = request_.options[i];
       const std::string value = entry.Current();
-      if (!entry.sTag.empty() && IsBool(value) && writers_.remember) writers_.remember(entry.sTag, value);
+      if (done == 0 && !entry.sTag.empty() && IsBool(value) && writers_.remember) writers_.remember(entry.sTag, value);
       if (!entry.sTag.empty() && IsTrue(value))
         if (const Report* report = FindReport(entry.sTag)) Export(*report);
-      progress_.count = static_cast<std::int64_t>(i);
+      progress_.count = static_cast<std::int64_t>(done + i);
     }
-    return std::move(outcome_);
   }
 
- private:
   std::string Extension() const { return request_.ods ? ".ods" : ".xlsx"; }
 
   // The file for a name behind the prefix; a name met before in this run

@@ -59,7 +59,7 @@ class Builder {
       out_.sql += " INNER JOIN Grootboek ON (" + Q("accID") + "=Grootboek.accID) AND (" + Q("companyIdent") +
                   "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
     Conditions();
-    if (def_.pivot) out_.sql += " GROUP BY " + rowExpr_;
+    if (def_.pivot) out_.sql += " GROUP BY " + rowExpr_ + groupApart_;
     return std::move(out_);
   }
 
@@ -196,6 +196,19 @@ class Builder {
 
     out_.sql += rowExpr_ + " AS " + quoteIdent(rowCol);
     out_.letters += 'S';
+    // Lines of several administrations: a row per company and year as well
+    // where the table holds more than one, so that one account or period of
+    // two companies or years is never one total. A dimension the pivot
+    // already has is not repeated.
+    if (Has("companyIdent") && Has("fiscalYear")) {
+      for (const char* name : {"companyIdent", "fiscalYear"}) {
+        const std::string col = Column(name);
+        if (EqualsNoCase(col, rowCol) || EqualsNoCase(col, colCol) || !Varies(col)) continue;
+        out_.sql += ", " + Q(col) + " AS " + quoteIdent(col);
+        out_.letters += 'S';
+        groupApart_ += ", " + Q(col);
+      }
+    }
     if (aggregate.empty()) return;  // an unknown operation shows the row field only
     for (ColumnValue& v : values) {
       Poll(control_);
@@ -210,7 +223,29 @@ class Builder {
     }
   }
 
+  // Whether the lines the conditions take in hold more than one value of
+  // the column.
+  bool Varies(const std::string& column) {
+    const auto [where, params] = ConditionText();
+    const std::string from = " FROM " + T_ + where;
+    db::Statement st = conn_.prepare("SELECT EXISTS (SELECT 1" + from + (where.empty() ? " WHERE " : " AND ") +
+                                     Q(column) + " IS NOT (SELECT " + Q(column) + from + " LIMIT 1))");
+    std::vector<BoundValue> twice = params;
+    twice.insert(twice.end(), params.begin(), params.end());
+    BindAll(st, twice);
+    return st.step() && st.getInt(0) != 0;
+  }
+
   void Conditions() {
+    auto [where, params] = ConditionText();
+    out_.sql += where;
+    for (auto& p : params) out_.params.push_back(std::move(p));
+  }
+
+  // " WHERE ..." of the conditions with their parameters in order.
+  std::pair<std::string, std::vector<BoundValue>> ConditionText() const {
+    std::string sql;
+    std::vector<BoundValue> params;
     bool first = true;
     for (const FilterCondition& c : def_.conditions) {
       Poll(control_);
@@ -222,27 +257,28 @@ class Builder {
         test = field + (op == "gelijk aan" ? " IN (" : " NOT IN (");
         for (std::size_t i = 0; i < pieces.size(); ++i) {
           test += i ? ", ?" : "?";
-          out_.params.push_back({BoundValue::Kind::Text, pieces[i]});
+          params.push_back({BoundValue::Kind::Text, pieces[i]});
         }
         test += ")";
       } else if (op == "bevat" || op == "bevat niet") {
         test = field + (op == "bevat" ? " LIKE ?" : " NOT LIKE ?");
-        out_.params.push_back({BoundValue::Kind::Text, "%" + c.value + "%"});
+        params.push_back({BoundValue::Kind::Text, "%" + c.value + "%"});
       } else if (op == "groter dan" || op == "kleiner dan") {
         test = field + (op == "groter dan" ? " > ?" : " < ?");
-        out_.params.push_back({BoundValue::Kind::Text, c.value});
+        params.push_back({BoundValue::Kind::Text, c.value});
       } else {
         throw FilterRefused("De conditie \"" + c.op + "\" bij veld \"" + c.field + "\" is onbekend.");
       }
-      out_.sql += (first ? " WHERE " : " AND ") + test;
+      sql += (first ? " WHERE " : " AND ") + test;
       first = false;
     }
+    return {sql, params};
   }
 
   db::Connection& conn_;
   const FilterDefinition& def_;
   const database::TaskControl* control_;
-  std::string table_, T_, rowExpr_;
+  std::string table_, T_, rowExpr_, groupApart_;
   std::vector<std::string> columns_;
   bool fin_ = false;
   bool joinAccounts_ = false;

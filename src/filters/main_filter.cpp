@@ -1,5 +1,8 @@
 #include "filters/main_filter.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "analysis/analysis_runner.h"
 #include "core/dataset_cache.h"
 #include "core/db.h"
@@ -57,7 +60,15 @@ MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEnt
     out.refusal = "Vink minstens één jaar aan.";
     return out;
   }
-  if (idents.size() < companyEntries.size()) {
+  {
+    std::vector<std::string> once;
+    for (const auto& i : idents)
+      if (std::find(once.begin(), once.end(), i) == once.end()) once.push_back(i);
+    idents.swap(once);
+  }
+  if (std::count_if(companyEntries.begin(), companyEntries.end(),
+                    [](const std::string& e) { return ParseCompanyOption(e).ticked; }) <
+      static_cast<std::ptrdiff_t>(companyEntries.size())) {
     out.entity = DeclaratiesADF::BuildInCondition("companyIdent", idents);
     out.codes = idents;
   }
@@ -65,6 +76,124 @@ MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEnt
     out.year = DeclaratiesADF::BuildInCondition("fiscalYear", years);
     out.years = years;
   }
+  return out;
+}
+
+namespace {
+
+bool Has(const std::vector<std::string>& list, const std::string& v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& v) {
+  if (!Has(list, v)) list.push_back(v);
+}
+
+std::string Describe(const LoadedAdministrationRow& row) {
+  return row.ident + " \"" + row.name + "\" " + row.year;
+}
+
+}  // namespace
+
+std::vector<LoadedAdministrationRow> LoadedAdministrationRows(db::Connection& conn) {
+  std::vector<LoadedAdministrationRow> out;
+  try {
+    if (!conn.tableExists("Algemeen") || !conn.columnExists("Algemeen", "companyIdent") ||
+        !conn.columnExists("Algemeen", "companyName") || !conn.columnExists("Algemeen", "fiscalYear"))
+      return out;
+    db::Statement st = conn.prepare(
+        "SELECT ifnull(companyIdent, ''), ifnull(companyName, ''), ifnull(fiscalYear, '') FROM Algemeen "
+        "GROUP BY 1, 2, 3 ORDER BY MIN(rowid)");
+    while (st.step()) out.push_back({st.getText(0), st.getText(1), st.getText(2)});
+  } catch (const db::Error&) {
+    out.clear();
+  }
+  return out;
+}
+
+MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEntries,
+                                      const std::vector<std::string>& yearEntries,
+                                      const std::vector<LoadedAdministrationRow>& loaded) {
+  MainFilterChoice asTicked = MainFilterConditions(companyEntries, yearEntries);
+  if (!asTicked.refusal.empty() || loaded.empty()) return asTicked;
+  std::vector<std::pair<std::string, std::string>> companies;
+  std::vector<std::string> years;
+  bool everyCompany = true, everyYear = true;
+  for (const std::string& e : companyEntries) {
+    const CompanyOption o = ParseCompanyOption(e);
+    if (o.ticked)
+      companies.emplace_back(o.ident, o.name);
+    else
+      everyCompany = false;
+  }
+  for (const std::string& e : yearEntries) {
+    const YearOption o = ParseYearOption(e);
+    if (o.ticked)
+      years.push_back(o.year);
+    else
+      everyYear = false;
+  }
+  // A row the lists do not show (loaded after they were filled) is not
+  // left out by a list that is wholly ticked.
+  std::vector<bool> chosen;
+  std::vector<std::string> chosenCodes, chosenYears;
+  for (const auto& row : loaded) {
+    const bool company =
+        everyCompany || std::find(companies.begin(), companies.end(), std::pair{row.ident, row.name}) != companies.end();
+    const bool year = everyYear || Has(years, row.year);
+    chosen.push_back(company && year);
+    if (company && year) {
+      AddOnce(chosenCodes, row.ident);
+      AddOnce(chosenYears, row.year);
+    }
+  }
+  // The first of these that selects exactly the chosen rows; nullopt: that
+  // list is not narrowed.
+  using List = std::optional<std::vector<std::string>>;
+  const auto wrongly = [&](const List& codes, const List& ys) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      const bool selected =
+          (!codes || Has(*codes, loaded[i].ident)) && (!ys || Has(*ys, loaded[i].year));
+      if (selected != chosen[i]) return i;
+    }
+    return std::nullopt;
+  };
+  const List tickedCodes = asTicked.entity.empty() ? List() : List(asTicked.codes);
+  const List tickedYears = asTicked.year.empty() ? List() : List(asTicked.years);
+  const std::pair<List, List> forms[] = {
+      {tickedCodes, tickedYears}, {List(chosenCodes), tickedYears}, {tickedCodes, List(chosenYears)},
+      {List(chosenCodes), List()}, {List(), List(chosenYears)},   {List(chosenCodes), List(chosenYears)}};
+  if (chosenCodes.empty()) {
+    // Nothing loaded is chosen: kept as ticked where that selects nothing
+    // either (the writers refuse it), else said.
+    if (!wrongly(tickedCodes, tickedYears)) return asTicked;
+    MainFilterChoice out;
+    out.refusal = "De aangevinkte entiteiten en jaren horen bij geen enkele geladen administratie samen. Het filter "
+                  "is niet gewijzigd.";
+    return out;
+  }
+  std::optional<std::size_t> firstWrong;
+  for (const auto& [codes, ys] : forms) {
+    const auto wrong = wrongly(codes, ys);
+    if (!wrong) {
+      MainFilterChoice out;
+      if (codes) {
+        out.codes = *codes;
+        out.entity = DeclaratiesADF::BuildInCondition("companyIdent", *codes);
+      }
+      if (ys) {
+        out.years = *ys;
+        out.year = DeclaratiesADF::BuildInCondition("fiscalYear", *ys);
+      }
+      return out;
+    }
+    if (!firstWrong) firstWrong = wrong;
+  }
+  // Only a name tells these apart, and the lines carry none.
+  const auto wrong = wrongly(List(chosenCodes), List(chosenYears)).value_or(*firstWrong);
+  MainFilterChoice out;
+  out.refusal = "Deze keuze is niet precies te filteren: de regels dragen alleen CompanyId en jaar, en dan zou ook " +
+                Describe(loaded[wrong]) + " meetellen. Het filter is niet gewijzigd.";
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/db.h"
+
 namespace sorvex::filters {
 
 struct CompanyOption {
@@ -40,6 +42,27 @@ struct MainFilterChoice {
 };
 MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEntries,
                                       const std::vector<std::string>& yearEntries);
+
+// One header row of the loaded data: the company and year its lines carry.
+struct LoadedAdministrationRow {
+  std::string ident, name, year;
+};
+
+// Every company and year of the header table, in the order read; empty
+// when it has none or cannot be read.
+std::vector<LoadedAdministrationRow> LoadedAdministrationRows(db::Connection& conn);
+
+// The conditions that select exactly the administrations whose company row
+// (identifier and name) and year row are ticked. The lines carry only the
+// identifier and the year, so two names under one code are told apart by
+// their years: the ticked codes and years when they select exactly those,
+// else the codes and years of the selected administrations. When no such
+// conditions exist (both names in one year) the choice is refused naming an
+// administration the filter would wrongly take in. Without loaded rows it
+// is MainFilterConditions.
+MainFilterChoice MainFilterConditions(const std::vector<std::string>& companyEntries,
+                                      const std::vector<std::string>& yearEntries,
+                                      const std::vector<LoadedAdministrationRow>& loaded);
 
 enum class RenameField { Ident, Name };
 

@@ -1,5 +1,7 @@
 #include "tools/parked_databases.h"
 
+#include <set>
+
 #include <system_error>
 
 #include "analysis/index_build.h"
@@ -195,6 +197,31 @@ LoadedAdministration DescribeLoaded(const fs::path& data, const std::string& kin
       }
     }
     out.kind = kind;
+    // Several administrations: the copy is named after all of them (their
+    // count beyond a few), so it never looks like a copy of the first alone.
+    if (query && (EqualsNoCase(kind, "FIN") || EqualsNoCase(kind, "POS"))) {
+      auto all = c.prepare(
+          "SELECT ifnull(companyName, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen "
+          "GROUP BY 1, 2, 3 ORDER BY MIN(rowid)");
+      std::vector<std::string> held;
+      std::set<std::string> years;
+      while (all.step()) {
+        const std::string ident = all.getText(1), year = all.getText(2);
+        held.push_back(all.getText(0) + (ident.empty() ? "" : " (" + ident + ")") + (year.empty() ? "" : " " + year));
+        if (!year.empty()) years.insert(year);
+      }
+      if (held.size() > 1) {
+        out.name.clear();
+        if (held.size() <= kMostNamedParked) {
+          for (const auto& h : held) out.name += (out.name.empty() ? "" : " + ") + h;
+        } else {
+          out.name = held.front() + " + " + std::to_string(held.size() - 1) + " andere administraties";
+        }
+        out.year.clear();
+        for (const auto& y : years) out.year += (out.year.empty() ? "" : ", ") + y;
+        return out;
+      }
+    }
   } catch (const db::Error&) {
     // What was read stays; the kind and the identifier are not shown.
     return out;

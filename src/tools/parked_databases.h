@@ -3,6 +3,7 @@
 // "<code>.swap" in the data folder with a row in the table Swap of
 // main.sqlite, restored over data.sqlite later, or deleted.
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,7 +68,11 @@ RestoreOutcome Restore(const std::filesystem::path& folder, const std::string& c
 
 // What the window shows of the loaded administration: the name (with its
 // identifier in brackets), the year, and the kind as given. Without a
-// working database the name says "geen auditfile geopend".
+// working database the name says "geen auditfile geopend". Several
+// financial or point-of-sale administrations are each named with their
+// year, joined by " + " (beyond kMostNamedParked the first and the count
+// of the others), and the years listed.
+inline constexpr std::size_t kMostNamedParked = 3;
 struct LoadedAdministration {
   std::string name, year, kind;
   bool operator==(const LoadedAdministration&) const = default;

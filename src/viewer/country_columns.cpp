@@ -1,5 +1,6 @@
 #include "viewer/country_columns.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/resources.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
+#include "database/main_filter_selection.h"
 #include "viewer/opener_pattern.h"
 #include "viewer/result_enrichment.h"
 
@@ -102,7 +104,6 @@ std::optional<Dataset> CountryColumn(const Dataset& shown, std::int64_t position
   const std::int64_t relCol = LastColumn(shown, "custSupID");
   if (relCol < 0) return std::nullopt;
   const std::int64_t companyCol = LastColumn(shown, "companyIdent"), yearCol = LastColumn(shown, "fiscalYear");
-  const bool threePart = companyCol > 0 && yearCol > 0;
   auto c = OpenOrTell(workingDb);
   if (!c) return std::nullopt;
   std::vector<std::string> relations;
@@ -113,32 +114,53 @@ std::optional<Dataset> CountryColumn(const Dataset& shown, std::int64_t position
       if (!rel.empty() && seen.insert(rel).second) relations.push_back(std::move(rel));
     }
   }
+  // The key holds what the table says of the row's administration; what it
+  // does not say is taken from the administrations the main filter selects.
   const auto keyOf = [&](std::string rel, std::string_view company, std::string_view year) {
-    return threePart ? rel + "|" + Trim(company) + "|" + Trim(year) : rel;
+    if (companyCol > 0) rel += "|" + Trim(company);
+    if (yearCol > 0) rel += "|" + Trim(year);
+    return rel;
   };
-  ValueMap values;
+  std::unordered_map<std::string, std::vector<std::string>> countries;
   try {
+    std::string filter = database::MainFilterWhere();
+    if (!filter.empty()) filter = " AND" + filter.substr(std::string_view(" WHERE").size());
     for (std::size_t start = 0; start < relations.size(); start += kLookupBatch) {
       const std::size_t n = std::min(kLookupBatch, relations.size() - start);
       std::string sql =
           "SELECT custSupID, companyIdent, fiscalYear, taxRegistrationCountry FROM Relaties WHERE custSupID IN (";
       for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
-      db::Statement st = c->prepare(sql + ")");
+      db::Statement st = c->prepare(sql + ")" + filter);
       for (std::size_t i = 0; i < n; ++i) st.bind(static_cast<int>(i) + 1, relations[start + i]);
       while (st.step()) {
         const std::string key = keyOf(Trim(st.getTextView(0)), st.getTextView(1), st.getTextView(2));
-        // The first row of a key wins.
-        if (!key.empty()) values.emplace(key, Trim(st.getTextView(3)));
+        auto& list = countries[key];
+        const std::string country = Trim(st.getTextView(3));
+        if (std::find(list.begin(), list.end(), country) == list.end()) list.push_back(country);
       }
     }
   } catch (const db::Error& e) {
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return std::nullopt;
   }
+  // One country per key; where administrations the row may belong to differ,
+  // the cell names them all rather than pick one.
+  ValueMap values;
+  for (auto& [key, list] : countries) {
+    if (list.size() == 1) {
+      values.emplace(key, list.front());
+      continue;
+    }
+    std::sort(list.begin(), list.end());
+    std::string text = std::string(kCountryNotOneAdministration);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      text += (i ? ", " : " ") + (list[i].empty() ? std::string("(leeg)") : list[i]);
+    values.emplace(key, std::move(text));
+  }
   return Widened(shown, position, "Country", kTypeCode, values, [&](std::int64_t r) {
     const std::string rel = Trim(shown.Cell(r, relCol));
     if (rel.empty()) return std::string();
-    return keyOf(rel, threePart ? shown.Cell(r, companyCol) : "", threePart ? shown.Cell(r, yearCol) : "");
+    return keyOf(rel, companyCol > 0 ? shown.Cell(r, companyCol) : "", yearCol > 0 ? shown.Cell(r, yearCol) : "");
   });
 }
 

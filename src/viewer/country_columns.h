@@ -7,10 +7,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/dataset.h"
 
 namespace sorvex::viewer {
+
+// Where the table does not say which administration a row is of and the
+// administrations the main filter selects give its relation different
+// countries, the cell says so and lists them.
+inline constexpr std::string_view kCountryNotOneAdministration = "meerdere administraties:";
 
 // The widened table; nullopt when the source database cannot be read (the
 // user has been told). position outside 1 to colcount adds no column.

@@ -123,15 +123,40 @@ bool RangeKeyAllowed(std::string_view text, std::int64_t caret, char key) {
 }
 
 Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
+  // Rows of several administrations (told by the table's own company and
+  // year columns) are grouped per administration as well: one key of two
+  // companies or years is never one total.
+  std::vector<std::int64_t> apart;  // 0-based company and year columns
+  for (const char* head : {"companyIdent", "fiscalYear"})
+    for (std::int64_t c = 1; c <= shown.colcount; ++c)
+      if (c - 1 != column && EqualsNoCase(shown.GetHead(c), head)) {
+        apart.push_back(c - 1);
+        break;
+      }
+  if (!apart.empty()) {
+    std::set<std::string> seen;
+    for (std::int64_t r = 0; r < shown.rowcount && seen.size() < 2; ++r) {
+      std::string admin;
+      for (std::int64_t c : apart) admin += std::string(shown.Cell(r + 1, c + 1)) + '\x1f';
+      seen.insert(admin);
+    }
+    if (seen.size() < 2) apart.clear();
+  }
+  const auto isApart = [&](std::int64_t c) { return std::find(apart.begin(), apart.end(), c) != apart.end(); };
   std::vector<std::int64_t> values;  // 0-based columns that are totalled
   for (std::int64_t c = 1; c <= shown.colcount; ++c)
-    if (shown.GetType(c) == 2 || shown.GetType(c) == 5) values.push_back(c - 1);
+    if ((shown.GetType(c) == 2 || shown.GetType(c) == 5) && !isApart(c - 1)) values.push_back(c - 1);
   std::unordered_map<std::string, std::size_t> index;
-  std::vector<std::string> keys;
+  std::vector<std::vector<std::string>> keys;
   std::vector<std::vector<CompensatedSum>> totals;
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
-    std::string key(shown.Cell(r + 1, column + 1));
-    auto [it, added] = index.try_emplace(key, keys.size());
+    std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
+    std::string joined = key.front();
+    for (std::int64_t c : apart) {
+      key.emplace_back(shown.Cell(r + 1, c + 1));
+      joined += '\x1f' + key.back();
+    }
+    auto [it, added] = index.try_emplace(joined, keys.size());
     if (added) {
       keys.push_back(std::move(key));
       totals.emplace_back(values.size());
@@ -141,9 +166,10 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
   }
   Dataset d;
   d.AddHead(shown.GetHead(column + 1), 1);
+  for (std::int64_t c : apart) d.AddHead(shown.GetHead(c + 1), 1);
   for (std::int64_t c : values) d.AddHead(shown.GetHead(c + 1), shown.GetType(c + 1));
   for (std::size_t g = 0; g < keys.size(); ++g) {
-    std::vector<std::string> row{keys[g]};
+    std::vector<std::string> row = keys[g];
     for (const CompensatedSum& v : totals[g]) row.push_back(TotalCell(v.Value()));
     d.AddRow(std::move(row));
   }

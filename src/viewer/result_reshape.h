@@ -55,6 +55,9 @@ bool RangeKeyAllowed(std::string_view text, std::int64_t caret, char key);
 
 // One row per distinct key text, in order of first appearance; the key as
 // text (type 1), then the total of every amount and whole-number column.
+// Where the rows carry a "companyIdent" or "fiscalYear" column and are of
+// more than one administration, a row per key and administration: those
+// columns follow the key (as text, never totalled).
 Dataset PivotByColumn(const Dataset& shown, std::int64_t column);
 std::string PivotName(std::int64_t column);
 

@@ -311,10 +311,18 @@ TEST_F(Repairs, CountryNamesBecomeCodesAndTheCountIsShown) {
     c.exec("CREATE TABLE countryalias (alias TEXT, ISO2 TEXT)");
     c.exec("INSERT INTO countryalias VALUES ('nederland', ' nl'), ('belgie', 'BE')");
   }
+  // Asked first: no answers nothing.
+  const Rows untouched = All();
+  RecordingNotifier no;
+  no.answer = false;
+  EXPECT_EQ(RunCountryCodes(file(), alias, no), CorrectionOutcome::Declined);
+  EXPECT_EQ(no.questions, std::vector<std::string>{kCountryCodesQuestion});
+  EXPECT_TRUE(no.messages.empty());
+  EXPECT_EQ(All(), untouched);
   RecordingNotifier user;
   EXPECT_EQ(RunCountryCodes(file(), alias, user), CorrectionOutcome::Done);
   EXPECT_EQ(user.messages, std::vector<std::string>{"1 records geupdate"});
-  EXPECT_TRUE(user.questions.empty());
+  EXPECT_EQ(user.questions, std::vector<std::string>{kCountryCodesQuestion});
   EXPECT_EQ(Query(file(), "SELECT custSupID, country FROM Adressen"),
             (Rows{{"R1", "NL"}, {"R2", "BE"}, {"R3", ""}, {"R4", "Atlantis"}}));
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
@@ -449,8 +457,9 @@ TEST_F(Repairs, TheLockIsHeldThroughTheChangeAndFreeAfterEveryEnd) {
       {"zero accounts done", "", true, zero("1"), O::Done, 2},
       {"zero accounts refused", refuseLedger, true, zero("1"), O::Failed, 2},
       {"zero accounts no choice", "", true, zero(""), O::Declined, 1},
-      {"countries done", "", true, countries(alias), O::Done, 1},
-      {"countries without reference", "", true, countries(dir_ / "weg.sqlite"), O::Failed, 1},
+      {"countries done", "", true, countries(alias), O::Done, 2},
+      {"countries without reference", "", true, countries(dir_ / "weg.sqlite"), O::Failed, 2},
+      {"countries declined", "", false, countries(alias), O::Declined, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

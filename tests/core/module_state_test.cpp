@@ -64,9 +64,10 @@ TEST(ModuleState, InitialValues) {
 TEST(ModuleState, FilterAndHandOverTextsAreReadWholeWhileAnotherThreadSetsThem) {
   using namespace DeclaratiesADF;
   using Text = sorvex::Guarded<std::string>;
-  static_assert(std::is_same_v<decltype(sFILTERentity), Text> && std::is_same_v<decltype(sFILTERyear), Text> &&
-                std::is_same_v<decltype(sMainFilter), Text> && std::is_same_v<decltype(sMAINFilterAND), Text> &&
-                std::is_same_v<decltype(sVALUE), Text>);
+  static_assert(std::is_same_v<decltype(sFILTERentity), FilterText> &&
+                std::is_same_v<decltype(sFILTERyear), FilterText> &&
+                std::is_same_v<decltype(sMainFilter), FilterText> &&
+                std::is_same_v<decltype(sMAINFilterAND), FilterText> && std::is_same_v<decltype(sVALUE), Text>);
   // Long enough to live outside the string object itself.
   const std::vector<std::string> entities = {"", BuildInCondition("companyIdent", {"Eerste administratie BV", "X"}),
                                              BuildInCondition("companyIdent", {"Tweede administratie met lange naam"})};

@@ -240,28 +240,32 @@ TEST_F(FilterQueryTest, PivotGivesTheAggregatesAHandCalculationGives) {
     std::int64_t type;
     Rows rows;
   };
-  // Columns: the row field, then periodNumber values NULL ("LEEG"), 1, 2, 9
-  // and 10; line 6 has no period and falls in no column.
+  // Columns: the row field, the company (the lines are of A and B), then
+  // periodNumber values NULL ("LEEG"), 1, 2, 9 and 10; line 6 (of B) has no
+  // period and falls in no column, but B's account keeps its own row.
   const std::vector<Case> cases = {
-      {"Som", 2, {{"1000", "0", "100.0", "40.0", "0", "0"}, {"1100", "0", "250.5", "0", "0", "10.0"},
-                  {"9999", "0", "0", "0", "7.0", "0"}}},
-      {"aantal", 5, {{"1000", "0", "1", "1", "0", "0"}, {"1100", "0", "1", "0", "0", "1"},
-                     {"9999", "0", "0", "0", "1", "0"}}},
+      {"Som", 2, {{"1000", "A", "0", "100.0", "40.0", "0", "0"}, {"1000", "B", "0", "0", "0", "0", "0"},
+                  {"1100", "A", "0", "250.5", "0", "0", "10.0"}, {"9999", "A", "0", "0", "0", "7.0", "0"}}},
+      {"aantal", 5, {{"1000", "A", "0", "1", "1", "0", "0"}, {"1000", "B", "0", "0", "0", "0", "0"},
+                     {"1100", "A", "0", "1", "0", "0", "1"}, {"9999", "A", "0", "0", "0", "1", "0"}}},
       // Lowest, highest and average only over the rows of the column.
-      {"Gemiddeld", 2, {{"1000", "", "100.0", "40.0", "", ""}, {"1100", "", "250.5", "", "", "10.0"},
-                        {"9999", "", "", "", "7.0", ""}}},
-      {"HOOGSTE", 2, {{"1000", "", "100.0", "40.0", "", ""}, {"1100", "", "250.5", "", "", "10.0"},
-                      {"9999", "", "", "", "7.0", ""}}},
-      {"laagste", 2, {{"1000", "", "100.0", "40.0", "", ""}, {"1100", "", "250.5", "", "", "10.0"},
-                      {"9999", "", "", "", "7.0", ""}}},
+      {"Gemiddeld", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+                        {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
+      {"HOOGSTE", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+                      {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
+      {"laagste", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+                      {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
   };
   for (const Case& c : cases) {
     const FilterQueryOutcome out = Run(Pivot("accID", "periodNumber", "amnt", c.op));
     ASSERT_EQ(out.end, TaskEnd::Completed) << c.op << out.error;
-    EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"accID", "LEEG", "1", "2", "9", "10"})) << c.op;
-    EXPECT_EQ(out.table->stype, (std::vector<std::int64_t>{1, c.type, c.type, c.type, c.type, c.type})) << c.op;
+    EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"accID", "companyIdent", "LEEG", "1", "2", "9", "10"}))
+        << c.op;
+    EXPECT_EQ(out.table->stype, (std::vector<std::int64_t>{1, 1, c.type, c.type, c.type, c.type, c.type})) << c.op;
     EXPECT_FALSE(out.table->bRowtag);
-    EXPECT_EQ(RowsOf(*out.table), c.rows) << c.op;
+    auto rows = RowsOf(*out.table);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.rows) << c.op;
   }
 }
 
@@ -328,6 +332,51 @@ TEST_F(FilterQueryTest, MissingDatabaseAndCancelGiveNoResult) {
   out = RunFilterQuery(fx.data(), Lines({"accID"}), c);
   EXPECT_EQ(out.end, TaskEnd::Cancelled);
   EXPECT_EQ(out.table, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Three administrations: A 2024, B 2024 (the fixture's) and A 2025 added.
+// Each pivot keeps them apart: one row per account and administration, by
+// whichever of company and year the pivot does not already show.
+TEST_F(FilterQueryTest, PivotsKeepAdministrationsApart) {
+  {
+    db::Connection c(fx.data());
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, jrnID, periodNumber, companyIdent, fiscalYear) VALUES "
+           "('1000', 5.0, 'D', '70', '1', 'A', '2025'), ('1000', 2.0, 'D', '70', '1', 'B', '2024')");
+  }
+  const struct {
+    const char* row;
+    const char* col;
+    std::vector<std::string> heads;
+    Rows rows;
+  } cases[] = {
+      {"accID", "periodNumber", {"accID", "companyIdent", "fiscalYear", "LEEG", "1", "2", "9", "10"},
+       {{"1000", "A", "2024", "0", "100.0", "40.0", "0", "0"},
+        {"1000", "A", "2025", "0", "5.0", "0", "0", "0"},
+        {"1000", "B", "2024", "0", "2.0", "0", "0", "0"},
+        {"1100", "A", "2024", "0", "250.5", "0", "0", "10.0"},
+        {"9999", "A", "2024", "0", "0", "0", "7.0", "0"}}},
+      // A column per company: its two years in two rows.
+      {"accID", "companyIdent", {"accID", "fiscalYear", "A", "B"},
+       {{"1000", "2024", "140.0", "5.0"}, {"1000", "2025", "5.0", "0"}, {"1100", "2024", "260.5", "0"},
+        {"9999", "2024", "7.0", "0"}}},
+      // A column per year: its two companies in two rows.
+      {"accID", "fiscalYear", {"accID", "companyIdent", "2024", "2025"},
+       {{"1000", "A", "140.0", "5.0"}, {"1000", "B", "5.0", "0"}, {"1100", "A", "260.5", "0"},
+        {"9999", "A", "7.0", "0"}}},
+      // Rows per company: the years still apart.
+      {"companyIdent", "jrnID", {"companyIdent", "fiscalYear", "70", "80"},
+       {{"A", "2024", "140.0", "267.5"}, {"A", "2025", "5.0", "0"}, {"B", "2024", "5.0", "0"}}},
+  };
+  for (const auto& c : cases) {
+    const FilterQueryOutcome out = Run(Pivot(c.row, c.col, "amnt", "Som"));
+    ASSERT_EQ(out.end, TaskEnd::Completed) << c.row << c.col << out.error;
+    EXPECT_EQ(out.table->sHead, c.heads) << c.row << " x " << c.col;
+    EXPECT_EQ(Sorted(RowsOf(*out.table)), c.rows) << c.row << " x " << c.col;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -54,6 +56,74 @@ TEST(MainFilter, ConditionsOfOk) {
     EXPECT_EQ(r.entity, c.entity);
     EXPECT_EQ(r.year, c.year);
     EXPECT_EQ(!r.refusal.empty(), c.refused) << r.refusal;
+  }
+}
+
+// Two names under one code: only the years tell their lines apart, so the
+// conditions name the years of the rows ticked; where one year holds both
+// names nothing can tell them apart and the choice is refused.
+TEST(MainFilter, ConditionsSelectExactlyTheRowsTicked) {
+  const std::vector<LoadedAdministrationRow> jansen{
+      {"3030", "Jansen B.V.", "2016"}, {"3030", "Jansen BV", "2020"}, {"4040", "Pieters", "2016"}};
+  const V companies{"1|3030|Jansen B.V.", "1|3030|Jansen BV", "1|4040|Pieters"};
+  const V years{"1|2016", "1|2020"};
+  const auto ticks = [](V entries, std::initializer_list<int> off) {
+    for (int i : off) entries[static_cast<std::size_t>(i)] = WithFlag(entries[static_cast<std::size_t>(i)], false);
+    return entries;
+  };
+  const struct {
+    V companies, years;
+    std::vector<LoadedAdministrationRow> loaded;
+    const char* entity;
+    const char* year;
+    const char* refusedNaming;  // "" accepted
+  } cases[] = {
+      {companies, years, jansen, "", "", ""},
+      {ticks(companies, {1}), years, jansen, "companyIdent IN ('3030' , '4040')", "fiscalYear IN ('2016')", ""},
+      // Jansen BV 2020 and Pieters 2016: no code and year lists take in
+      // just those two.
+      {ticks(companies, {0}), years, jansen, "", "", "3030 \"Jansen B.V.\" 2016"},
+      {ticks(companies, {1, 2}), years, jansen, "companyIdent IN ('3030')", "fiscalYear IN ('2016')", ""},
+      {ticks(companies, {0, 1}), years, jansen, "companyIdent IN ('4040')", "", ""},
+      // The ticks as they stand select exactly: the conditions as ticked.
+      {ticks(companies, {2}), years, jansen, "companyIdent IN ('3030')", "", ""},
+      {companies, ticks(years, {1}), jansen, "", "fiscalYear IN ('2016')", ""},
+      // Both names in one year: nothing in the lines tells them apart.
+      {ticks(companies, {1}), years,
+       {{"3030", "Jansen B.V.", "2016"}, {"3030", "Jansen BV", "2016"}, {"4040", "Pieters", "2016"}}, "", "",
+       "3030 \"Jansen BV\" 2016"},
+      // A year without the company: the ticks as they stand would take in
+      // the other name's year.
+      {ticks(companies, {0, 2}), ticks(years, {1}), jansen, "", "", "horen bij geen enkele geladen administratie"},
+      // A company without the year, alone under its code: selects nothing,
+      // as ticked (the writers refuse it).
+      {ticks(companies, {0, 1}), ticks(years, {0}), jansen, "companyIdent IN ('4040')", "fiscalYear IN ('2020')",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const MainFilterChoice r = MainFilterConditions(c.companies, c.years, c.loaded);
+    SCOPED_TRACE(c.companies[0] + c.companies[1] + c.companies[2] + c.years[0] + c.years[1]);
+    EXPECT_EQ(r.entity, c.entity);
+    EXPECT_EQ(r.year, c.year);
+    if (*c.refusedNaming) {
+      EXPECT_NE(r.refusal.find(c.refusedNaming), std::string::npos) << r.refusal;
+    } else {
+      EXPECT_EQ(r.refusal, "");
+    }
+    // The conditions' own reading: which loaded rows they take in.
+    if (!r.refusal.empty()) continue;
+    EXPECT_EQ(r.entity.empty(), r.codes.empty());
+    EXPECT_EQ(r.year.empty(), r.years.empty());
+    for (const auto& row : c.loaded) {
+      const bool byCode = r.codes.empty() || std::find(r.codes.begin(), r.codes.end(), row.ident) != r.codes.end();
+      const bool byYear = r.years.empty() || std::find(r.years.begin(), r.years.end(), row.year) != r.years.end();
+      bool ticked = false, yearTicked = false;
+      for (const auto& e : c.companies)
+        if (const auto o = ParseCompanyOption(e); o.ticked && o.ident == row.ident && o.name == row.name) ticked = true;
+      for (const auto& e : c.years)
+        if (const auto o = ParseYearOption(e); o.ticked && o.year == row.year) yearTicked = true;
+      EXPECT_EQ(byCode && byYear, ticked && yearTicked) << row.ident << " " << row.name << " " << row.year;
+    }
   }
 }
 

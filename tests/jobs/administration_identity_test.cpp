@@ -4,6 +4,8 @@
 // administration's lines under another's name or selection.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -811,9 +813,9 @@ TEST_F(AdministrationIdentity, AFilterThatCannotBeKeptExactlyIsClearedNotWidened
   EXPECT_EQ(ADF::sFILTERyear.get(), "");
 }
 
-// The automated exports of a load of many clients: each file's name says
-// whose data it holds and which report it is, within the length a file
-// name takes; a filter on two of them names both.
+// The automated exports of a load of many clients: one set of files per
+// administration, each file's name saying whose data it holds and which
+// report it is; a filter on two of them gives their two sets.
 TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheirNames) {
   std::vector<fs::path> files;
   for (int i = 0; i < 25; ++i) {
@@ -824,23 +826,31 @@ TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheir
   }
   ASSERT_EQ(Read(files), JobEnd::Completed) << Report();
   const auto run = [&](const fs::path& folder) { return AutoExport(folder, "NL0001234510", "2018"); };
-  // The same reports, named alike but for the administrations part.
-  const auto reports = [](const std::vector<std::string>& names, const std::string& prefix) {
-    std::vector<std::string> rest;
+  // The reports of each administration, named alike but for its own part.
+  const auto reports = [](const std::vector<std::string>& names, const std::vector<std::string>& codes) {
+    std::map<std::string, std::vector<std::string>> rest;
     for (const auto& name : names) {
-      EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
       EXPECT_EQ(name.find(" (2)"), std::string::npos) << name;
-      rest.push_back(name.substr(std::min(prefix.size(), name.size())));
+      const std::string code = name.substr(0, name.find('_'));
+      EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << name;
+      EXPECT_EQ(name.rfind(code + "_2018_", 0), 0u) << name;
+      rest[code].push_back(name.substr(std::min(code.size() + 6, name.size())));
     }
-    return rest;
+    EXPECT_EQ(rest.size(), codes.size());
+    for (const auto& [code, list] : rest) EXPECT_EQ(list, rest.begin()->second) << code;
+    return rest.empty() ? std::vector<std::string>{} : rest.begin()->second;
   };
-  const auto all = reports(run(out / "alle"), "NL0001234510+24_2018_");
+  std::vector<std::string> codes;
+  for (int i = 0; i < 25; ++i) codes.push_back("NL00012345" + std::to_string(10 + i));
+  const auto all = reports(run(out / "alle"), codes);
   ASSERT_GE(all.size(), 2u);
   EXPECT_NE(std::find_if(all.begin(), all.end(),
                          [](const std::string& n) { return n.find("Transacties") != std::string::npos; }),
             all.end());
   Choose({"NL0001234512", "NL0001234530"}, {});
-  EXPECT_EQ(reports(run(out / "twee"), "NL0001234512-NL0001234530_2018_"), all);
+  EXPECT_EQ(reports(run(out / "twee"), {"NL0001234512", "NL0001234530"}), all);
+  // The user's filter stands as chosen after the run.
+  EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('NL0001234512' , 'NL0001234530')");
 }
 
 }  // namespace

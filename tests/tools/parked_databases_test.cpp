@@ -211,6 +211,15 @@ TEST_F(Parking, TheLoadedAdministrationIsDescribedByItsKind) {
        "INSERT INTO Algemeen (Bljr) VALUES ('2024'); INSERT INTO Inhoudingsplichtige (Nm, TwDlNm) VALUES ('Bouw', 'bedrijf')",
        "SAL", {"Bouwbedrijf", "2024", "SAL"}},
       {database::TableSetKind::Financial, "", "XYZ", {"", "", "XYZ"}},
+      // Several administrations: every one, each with its year.
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2020', 'Jansen BV', '3030'), "
+       "('2016', 'Jansen B.V.', '3030'), ('2016', 'Pieters', '4040'), ('2016', 'Pieters', '4040')",
+       "FIN", {"Jansen BV (3030) 2020 + Jansen B.V. (3030) 2016 + Pieters (4040) 2016", "2016, 2020", "FIN"}},
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2016', 'A', 'K1'), ('2016', 'B', "
+       "'K2'), ('2017', 'C', 'K3'), ('2018', 'D', 'K4')",
+       "FIN", {"A (K1) 2016 + 3 andere administraties", "2016, 2017, 2018", "FIN"}},
       {database::TableSetKind::Payroll, "", "FIN", {"", "", ""}},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/resources.h"
+#include "database/main_filter_selection.h"
 #include "support/fraud_fixture.h"
 #include "support/notifier_scope.h"
 #include "support/temp_dir.h"
@@ -68,18 +69,55 @@ TEST(CountryColumns, CountryByRelationWithOneOrThreePartKeys) {
   EXPECT_EQ(cells.back(), (std::vector<std::string>{"X1200", "DE", "C1", "2024"}));
   EXPECT_EQ(out->stype[1], kTypeCode);
   EXPECT_EQ(std::string(out->sRowtag[0]), "5");
-  // One-part key: the first row the database gives wins for every row of the relation.
+  // One-part key over two years that differ: no guess, both named.
   const Dataset plain = Table3({"custSupID", "x", "y"}, {{"R1", "1", "2"}, {"R1", "3", "4"}});
   const auto one = CountryColumn(plain, 3, db.data());
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->GetCell(1, 4), one->GetCell(2, 4));
-  EXPECT_TRUE(one->GetCell(1, 4) == "NL" || one->GetCell(1, 4) == "BE");
+  EXPECT_EQ(one->GetCell(1, 4), "meerdere administraties: BE, NL");
+  EXPECT_EQ(one->GetCell(2, 4), "meerdere administraties: BE, NL");
   EXPECT_EQ(one->GetHead(4), "Country");
   // Outside 1 to colcount: a plain copy.
   EXPECT_EQ(HeadsAndRows(*CountryColumn(plain, 0, db.data())), HeadsAndRows(plain));
   NotifierRecorder told;
   EXPECT_FALSE(CountryColumn(plain, 1, "/nonexistent/data.sqlite"));
   EXPECT_EQ(told.messages().size(), 1u);
+}
+
+// Three administrations that each know relation R1, with another country:
+// the column is the row's own administration's, as far as the table or the
+// main filter says which that is, and says so where neither does.
+TEST(CountryColumns, ARelationNumberOfThreeAdministrations) {
+  FraudDb db;
+  AddRelation(db, "R1", "A", "2023", "DE");
+  AddRelation(db, "R1", "B", "2023", "FR");
+  AddRelation(db, "R1", "A", "2024", "NL");
+  AddRelation(db, "R2", "B", "2023", "BE");
+  const struct {
+    std::vector<std::string> codes, years;  // the main filter
+    std::vector<std::string> heads;
+    Table rows;
+    std::vector<std::string> country;
+  } cases[] = {
+      {{"A"}, {"2023"}, {"custSupID"}, {{"R1"}, {"R2"}}, {"DE", ""}},
+      {{"B"}, {}, {"custSupID"}, {{"R1"}, {"R2"}}, {"FR", "BE"}},
+      {{}, {"2023"}, {"custSupID"}, {{"R1"}}, {"meerdere administraties: DE, FR"}},
+      {{}, {}, {"custSupID"}, {{"R1"}, {"R2"}}, {"meerdere administraties: DE, FR, NL", "BE"}},
+      {{}, {}, {"custSupID", "companyIdent"}, {{"R1", "A"}, {"R1", "B"}}, {"meerdere administraties: DE, NL", "FR"}},
+      {{}, {}, {"custSupID", "fiscalYear"}, {{"R1", "2024"}, {"R1", "2023"}}, {"NL", "meerdere administraties: DE, FR"}},
+      {{"A"}, {}, {"custSupID", "fiscalYear"}, {{"R1", "2024"}, {"R1", "2023"}}, {"NL", "DE"}},
+      {{}, {}, {"custSupID", "companyIdent", "fiscalYear"}, {{"R1", "A", "2023"}, {"R1", "B", "2023"},
+                                                            {"R1", "A", "2024"}}, {"DE", "FR", "NL"}},
+  };
+  for (const auto& c : cases) {
+    sorvex::database::SetMainFilterConditions(c.codes, c.years);
+    const auto out = CountryColumn(Table3(c.heads, c.rows), 1, db.data());
+    ASSERT_TRUE(out);
+    std::vector<std::string> got;
+    for (std::int64_t r = 1; r <= out->rowcount; ++r) got.push_back(out->GetCell(r, 2));
+    EXPECT_EQ(got, c.country) << c.heads.size() << " " << (c.codes.empty() ? "" : c.codes[0])
+                              << (c.years.empty() ? "" : c.years[0]);
+  }
+  sorvex::database::SetMainFilterConditions({}, {});
 }
 
 TEST(CountryColumns, CountryNamesAndCorruptionScores) {

@@ -142,6 +142,27 @@ TEST(ResultReshape, PivotByColumn) {
   EXPECT_EQ(PivotName(2), "Draaitabel op kolom 2");
 }
 
+// Rows of three administrations: each key totalled per company and year,
+// the year never added up as a whole number; rows of one administration
+// keep the plain form.
+TEST(ResultReshape, PivotKeepsTheAdministrationsOfItsRowsApart) {
+  const Dataset s = Table({"accID", "amnt", "companyIdent", "fiscalYear"}, {4, 2, 4, 5},
+                          {{"1000", "10", "A", "2017"}, {"1000", "5", "A", "2018"}, {"1000", "1", "B", "2017"},
+                           {"1000", "2", "A", "2017"}, {"2000", "7", "B", "2017"}});
+  Dataset d = PivotByColumn(s, 0);
+  EXPECT_EQ(d.sHead, (V{"accID", "companyIdent", "fiscalYear", "amnt"}));
+  EXPECT_EQ(d.stype, (std::vector<std::int64_t>{1, 1, 1, 2}));
+  EXPECT_EQ(RowsOf(d), (Rows{{"1000", "A", "2017", "12"}, {"1000", "A", "2018", "5"}, {"1000", "B", "2017", "1"},
+                             {"2000", "B", "2017", "7"}}));
+  // By company: its years apart.
+  d = PivotByColumn(s, 2);
+  EXPECT_EQ(d.sHead, (V{"companyIdent", "fiscalYear", "amnt"}));
+  EXPECT_EQ(RowsOf(d), (Rows{{"A", "2017", "12"}, {"A", "2018", "5"}, {"B", "2017", "8"}}));
+  // One administration only: as before.
+  const Dataset one = Table({"accID", "amnt", "companyIdent"}, {4, 2, 4}, {{"1000", "1", "A"}, {"1000", "2", "A"}});
+  EXPECT_EQ(RowsOf(PivotByColumn(one, 0)), (Rows{{"1000", "3"}}));
+}
+
 TEST(ResultReshape, TotalsThatCannotBeHeldSaySo) {
   const Dataset s = Table({"k", "amnt", "n"}, {1, 2, 5},
                           {{"a", "1e308", "1"}, {"a", "1e308", "2"}, {"b", "5", "1e308"}, {"b", "-1", "1e308"}});

@@ -1,5 +1,7 @@
 #include "filters/ui/main_filter_window.h"
 
+#include <optional>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -148,17 +150,29 @@ void WindowMultipleFilter::LBentity_DoubleClick(int row, int column) {
 }
 
 void WindowMultipleFilter::PBok_Action() {
-  const MainFilterChoice c = MainFilterConditions(F::sFILTERoptionsENTITY, F::sFILTERoptionsYEAR);
+  std::optional<db::Connection> conn;
+  try {
+    conn.emplace(F::fappDATA / "data.sqlite", db::OpenMode::ReadOnly);
+  } catch (const db::Error&) {
+    conn.reset();
+  }
+  const MainFilterChoice c = MainFilterConditions(F::sFILTERoptionsENTITY, F::sFILTERoptionsYEAR,
+                                                  conn ? LoadedAdministrationRows(*conn)
+                                                       : std::vector<LoadedAdministrationRow>{});
   if (!c.refusal.empty()) {
     Notifier().Message(c.refusal);
     return;
   }
   // Kept as the identities of the ticked administrations, so that a later
   // load selects the same ones whatever codes they then carry.
-  try {
-    db::Connection conn(F::fappDATA / "data.sqlite", db::OpenMode::ReadOnly);
-    database::ChooseMainFilter(conn, c.codes, c.years);
-  } catch (const db::Error&) {
+  bool kept = false;
+  if (conn) try {
+      database::ChooseMainFilter(*conn, c.codes, c.years);
+      kept = true;
+    } catch (const db::Error&) {
+      kept = false;
+    }
+  if (!kept) {
     database::ClearMainFilter();
     database::SetMainFilterConditions(c.codes, c.years);
   }

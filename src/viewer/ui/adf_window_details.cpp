@@ -37,6 +37,7 @@
 #include "viewer/drill_openers.h"
 #include "viewer/drill_windows.h"
 #include "viewer/ledger_chart.h"
+#include "viewer/pivot_note.h"
 #include "viewer/result_reshape.h"
 #include "viewer/web_openers.h"
 #include "viewer/ui/number_choice_windows.h"
@@ -494,7 +495,11 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const std::string answer = AskerHook()(this, "Geef filter voor veld " + heading + ":");
     if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
   } else if (is("Draaitabel")) {
-    OpenViewerOn(std::make_shared<Dataset>(viewer::PivotByColumn(shown, iColClick)), viewer::PivotName(iColClick));
+    auto pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, iColClick));
+    // Said in the new viewer, as a trial balance over several says it.
+    if (const std::string note = viewer::PivotNote(*pivot, DECLenFUNCTIES::fappDATA / "data.sqlite"); !note.empty())
+      DeclaratiesADF::sExtraInfo = note;
+    OpenViewerOn(std::move(pivot), viewer::PivotName(iColClick));
   } else if (is("Top 10")) {
     WindowTOPBOTTOMkeuze dialog(this);
     dialog.exec();

@@ -252,6 +252,33 @@ TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
   EXPECT_TRUE(said.messages().empty());
 }
 
+// A copy of several administrations is listed under all of them, so the set
+// of three never looks like the earlier copy of one.
+TEST_F(ToolWindows, AParkedCopyOfSeveralAdministrationsIsNamedAfterThemAll) {
+  test::NotifierRecorder said;
+  QWidget main;
+  main.setGeometry(100, 40, 741, 600);
+  {
+    tools::ui::SWAPwindow w(&main);
+    QTest::mouseClick(w.PBaddSWAP, Qt::LeftButton);
+  }
+  {
+    db::Connection c(data());
+    c.exec("INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2024', 'Jansen', 'K1'), "
+           "('2023', 'Pieters', 'K2')");
+  }
+  tools::ui::SWAPwindow w(&main);
+  EXPECT_EQ(w.TFnaam->text(), "Jansen (K1) 2023 + Jansen (K1) 2024 + Pieters (K2) 2023");
+  EXPECT_EQ(w.TFjaar->text(), "2023, 2024");
+  QTest::mouseClick(w.PBaddSWAP, Qt::LeftButton);
+  ASSERT_EQ(w.LBswapFiles->rowCount(), 3);
+  EXPECT_EQ(w.LBswapFiles->item(1, 1)->text(), "Jansen (K1)");
+  EXPECT_EQ(w.LBswapFiles->item(1, 2)->text(), "2023");
+  EXPECT_EQ(w.LBswapFiles->item(2, 1)->text(), "Jansen (K1) 2023 + Jansen (K1) 2024 + Pieters (K2) 2023");
+  EXPECT_EQ(w.LBswapFiles->item(2, 2)->text(), "2023, 2024");
+  EXPECT_TRUE(said.messages().empty());
+}
+
 TEST_F(ToolWindows, SwapWindowControlsKeepTheirEdgesWhenItGrows) {
   tools::ui::SWAPwindow w;
   w.show();

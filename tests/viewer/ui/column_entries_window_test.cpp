@@ -15,6 +15,7 @@
 
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/main_filter_selection.h"
 #include "support/fraud_fixture.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/viewer_test_support.h"
@@ -250,6 +251,34 @@ TEST_F(ColumnEntriesWindowTest, EmptyCountriesAskFirstAndTheColumnFollows) {
                          {"1000", "R1", "", "2024-01-02", "150"},
                          {"1300", "", "", "2024-01-03", "-2000.5"}}));
   }
+}
+
+// Three administrations that each know relation R1 under another country,
+// a result without company or year columns: under a filter on one the
+// column is that one's country; without a filter it names all three.
+TEST_F(ColumnEntriesWindowTest, TheCountryOfARelationNumberOfThreeAdministrations) {
+  db_.Open().exec(
+      "UPDATE Relaties SET taxRegistrationCountry = 'DE' WHERE custSupID = 'R1'; "
+      "INSERT INTO Relaties (custSupID, companyIdent, fiscalYear, taxRegistrationCountry) VALUES "
+      "('R1', 'C2', '2024', 'FR'), ('R1', 'C1', '2025', 'NL')");
+  const struct {
+    std::vector<std::string> codes, years;
+    std::string country;
+  } cases[] = {{{"C1"}, {"2024"}, "DE"}, {{"C2"}, {}, "FR"}, {{}, {}, "meerdere administraties: DE, FR, NL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.country);
+    HandOver(MakeResult({{"custSupID", 4}, {"Saldo", 2}}, {{"R1", "150"}}), "Relaties (saldo)");
+    // The filter the result was made under.
+    database::SetMainFilterConditions(c.codes, c.years);
+    ADFWindowDetails v;
+    v.show();
+    ClickCell(v, 0, 0);
+    Rows got;
+    WhenViewerOpens([&](ADFWindowDetails& next) { got = HeadsAndRows(*next.DataSetAdd); });
+    RightClickPick(v, 0, "Country toevoegen aan dataset");
+    EXPECT_EQ(got, (Rows{{"custSupID", "Country", "Saldo"}, {"R1", c.country, "150"}}));
+  }
+  database::SetMainFilterConditions({}, {});
 }
 
 }  // namespace
