@@ -116,15 +116,15 @@ void BuildLineSums(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_line_sums");
   c.exec(std::string("CREATE TABLE svx_line_sums AS SELECT ") + kSumsColumns +
-         ", COUNT(amnt) AS n, SUM(CASE WHEN amntTp='D' THEN amnt ELSE 0 END) AS d, "
-         "SUM(CASE WHEN amntTp='C' THEN amnt ELSE 0 END) AS c, "
-         "SUM(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS s, "
-         "SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb, "
+         ", COUNT(amnt) AS n, exact_sum(CASE WHEN amntTp='D' THEN amnt ELSE 0 END) AS d, "
+         "exact_sum(CASE WHEN amntTp='C' THEN amnt ELSE 0 END) AS c, "
+         "exact_sum(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS s, "
+         "exact_sum(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb, "
          // The line statistics.
          "COUNT(CASE WHEN amntTp='D' THEN 1 END) AS dn, COUNT(CASE WHEN amntTp='C' THEN 1 END) AS cn, "
          "MIN(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mn, "
          "MAX(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mx, "
-         "SUM(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
+         "exact_sum(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
          "COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc "
          "FROM Transactieregels GROUP BY " + kSumsColumns);
   // Both cover the sums: per account (and period), and per account and journal.

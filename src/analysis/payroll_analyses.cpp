@@ -62,13 +62,13 @@ Built PayrollSheet(sorvex::db::Connection& c) {
   q.letters = "CCC";
   q.heads.assign(3, std::nullopt);
   for (size_t i = 0; i < codes.size(); ++i) {
-    q << ", SUM(CASE WHEN looncomponent.LncmpCd = ";
+    q << ", exact_sum(CASE WHEN looncomponent.LncmpCd = ";
     q.bind(codes[i]);
     q << " THEN wknrLooncomponent.Bdr ELSE 0 END) AS c" << std::to_string(i + 1);
     q.letters += 'R';
     q.heads.emplace_back(codes[i] + " - " + DeclaratiesADF::sXASlooncomponent(codes[i]));
   }
-  q << " FROM (SELECT Persnr, administratie, IdLncmp, SUM(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
+  q << " FROM (SELECT Persnr, administratie, IdLncmp, exact_sum(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
        "administratie, IdLncmp) wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = "
        "wknrLooncomponent.IdLncmp AND looncomponent.administratie IS wknrLooncomponent.administratie"
     << kEmployeeJoin << " GROUP BY wknrLooncomponent.Persnr";
@@ -78,7 +78,7 @@ Built PayrollSheet(sorvex::db::Connection& c) {
 Built NetPayPerPeriod() {
   Query q;
   q << "SELECT wknrLooncomponent.Prdnr, loontijdvak.Ingdat, loontijdvak.Enddat, "
-       "SUM(wknrLooncomponent.Bdr) AS Nettoloon"
+       "exact_sum(wknrLooncomponent.Bdr) AS Nettoloon"
     << kComponentJoin << kPeriodJoin << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));
   q << " GROUP BY wknrLooncomponent.Prdnr ORDER BY CAST(wknrLooncomponent.Prdnr AS INTEGER)";
@@ -113,7 +113,7 @@ Built ComponentSummary() {
     return q;
   }
   q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
-       "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
+       "exact_sum(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
        "looncomponent.LncmpTypeCd"
     << WageLines() << " GROUP BY wknrLooncomponent.IdLncmp";
   q.letters = "CSIRCCC";
@@ -145,7 +145,7 @@ Built EmployeesWithRelations() {
 
 Built InsuranceDays() {
   Query q;
-  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
+  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, exact_sum(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen "
        "FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
        "AND werknemer.administratie IS loontijdvak.administratie GROUP BY loontijdvak.Persnr";
   q.letters = "CSI";
@@ -168,7 +168,7 @@ Built CompanyCars() {
 
 Built NetPayPerEmployee() {
   Query q;
-  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, SUM(wknrLooncomponent.Bdr) AS Nettoloon, "
+  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, exact_sum(wknrLooncomponent.Bdr) AS Nettoloon, "
        "wknrLooncomponent.IbanRknr"
     << WageLines() << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));

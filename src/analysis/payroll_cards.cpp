@@ -106,7 +106,7 @@ Dataset ADFanalyse::DSxasPremies() {
   if (!Start(fDatabase, c, ds, "Uitleg", "Waarde", kTypeAmount)) return ds;
   try {
     auto st = c.prepare(
-        "SELECT Element, SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' "
+        "SELECT Element, exact_sum(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' "
         "GROUP BY Element");
     for (std::int64_t row = 1; st.step(); ++row) {
       const std::string element = st.getText(0);

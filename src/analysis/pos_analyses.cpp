@@ -24,11 +24,11 @@ std::string Signed(std::string_view k, std::string_view column) {
   return "CASE WHEN " + Reduces(k) + " THEN -ABS(" + v + ") ELSE " + v + " END";
 }
 
-const std::string kItems = "COALESCE(SUM(" + Signed("K", "qnt") + "), 0) AS aantalItems";
-const std::string kTurnoverEx = "COALESCE(SUM(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
+const std::string kItems = "COALESCE(exact_sum(" + Signed("K", "qnt") + "), 0) AS aantalItems";
+const std::string kTurnoverEx = "COALESCE(exact_sum(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
 const std::string kIn =
-    "COALESCE(SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
-const std::string kOut = "COALESCE(SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END), 0)";
+    "COALESCE(exact_sum(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END), 0)";
+const std::string kOut = "COALESCE(exact_sum(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END), 0)";
 
 // A master row meets the lines of its own administration only (and of its
 // company and year), so two loaded administrations that share a code are
@@ -58,10 +58,10 @@ Totals TotalsOf(std::string_view m, char kind, std::string_view key, std::string
   if (!useStoredSums) {
     std::string on = nocase ? a + "." + k + " = K." + c + " COLLATE NOCASE" : "K." + c + " = " + a + "." + k;
     if (!place.empty()) on += " AND K.locationName IS " + a + "." + std::string(place) + " COLLATE NOCASE";
-    return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(SUM(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
+    return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(exact_sum(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
   }
-  return {"COALESCE(SUM(S.items), 0) AS aantalItems", "COALESCE(SUM(S.ex), 0) AS omzetExclBTW",
-          "COALESCE(SUM(S.bij), 0)", "COALESCE(SUM(S.af), 0)", "COALESCE(SUM(S.incl), 0)",
+  return {"COALESCE(exact_sum(S.items), 0) AS aantalItems", "COALESCE(exact_sum(S.ex), 0) AS omzetExclBTW",
+          "COALESCE(exact_sum(S.bij), 0)", "COALESCE(exact_sum(S.af), 0)", "COALESCE(exact_sum(S.incl), 0)",
           " LEFT JOIN svx_pos_sums S ON S.kind = '" + std::string(1, kind) + "' AND " + a + "." + k + " = S.key" +
               (nocase ? " COLLATE NOCASE" : "") +
               (place.empty() ? std::string() : " AND S.place IS " + a + "." + std::string(place) + " COLLATE NOCASE") +
@@ -158,7 +158,7 @@ Built TurnoverPerHour() {
     q.letters = "CIR";
     return q;
   }
-  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM("
+  q << "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, exact_sum("
     << Signed("Kassatransactieregels", "lineAmntEx")
     << ") AS omzetExclBTW FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2) ORDER BY uur";
   q.letters = "CIR";
@@ -188,9 +188,9 @@ std::string PointOfSaleSums() {
     const bool placed = kind == 'R';
     return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, " +
            (placed ? "locationName" : "NULL") + " AS place, administratie, companyIdent, fiscalYear, " +
-           "SUM(" + Signed("K", "qnt") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
-           "SUM(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END) AS bij, " +
-           "SUM(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END) AS af, SUM(" + Signed("K", "lineAmntIn") +
+           "exact_sum(" + Signed("K", "qnt") + ") AS items, exact_sum(" + Signed("K", "lineAmntEx") + ") AS ex, " +
+           "exact_sum(CASE WHEN NOT " + Reduces("K") + " AND K.lineAmntEx > 0 THEN K.qnt ELSE 0 END) AS bij, " +
+           "exact_sum(CASE WHEN " + Reduces("K") + " THEN ABS(K.qnt) ELSE 0 END) AS af, exact_sum(" + Signed("K", "lineAmntIn") +
            ") AS incl FROM Kassatransactieregels K" + where + " GROUP BY " + key +
            (placed ? ", locationName COLLATE NOCASE" : "") + ", administratie, companyIdent, fiscalYear";
   };

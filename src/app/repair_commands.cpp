@@ -49,9 +49,15 @@ CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserN
   const std::string answer = twoOption ? twoOption(kZeroAccountsRequest) : std::string();
   if (answer != "1" && answer != "2") return CorrectionOutcome::Declined;
   database::TaskControl control;
-  const CorrectionOutcome told = Told(database::DeleteZeroBalanceAccounts(data, answer == "2", control), user);
+  const database::TaskOutcome out = database::DeleteZeroBalanceAccounts(data, answer == "2", control);
+  const CorrectionOutcome told = Told(out, user);
   if (told != CorrectionOutcome::Done) return told;
-  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd");
+  if (out.count == 0) {
+    user.Message("Er zijn geen grootboekrekeningen zonder transacties gevonden; er is niets verwijderd.");
+    return told;
+  }
+  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd: " + std::to_string(out.count) +
+               (out.count == 1 ? " rekening." : " rekeningen."));
   DatasetCACHE::DatasetCacheDelete();
   return told;
 }
