@@ -72,6 +72,8 @@ Built LedgerCard(Context& cx) {
   if (!cx.in.period.empty()) {
     q << " AND periodNumber = ";
     q.bind(cx.in.period);
+  } else if (cx.in.withoutPeriod) {
+    q << " AND IFNULL(periodNumber, '') = ''";
   }
   if (!cx.in.jrnID.empty()) {
     q << " AND jrnID = ";
