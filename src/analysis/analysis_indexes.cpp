@@ -135,7 +135,10 @@ void BuildLineSums(db::Connection& c) {
   // Any change of the lines that can move a sum empties the table.
   const char* events[] = {"INSERT", "DELETE",
                           "UPDATE OF accID, companyIdent, fiscalYear, periodNumber, jrnID, amnt, amntTp, custSupID, vatID"};
-  const char* names[] = {"svx_line_sums_insert", "svx_line_sums_delete", "svx_line_sums_update"};
+  const char* names[] = {"svx_line_sums_exact_insert", "svx_line_sums_exact_delete", "svx_line_sums_exact_update"};
+  // The triggers of sums added in binary; their names told such sums current.
+  c.exec("DROP TRIGGER IF EXISTS svx_line_sums_insert; DROP TRIGGER IF EXISTS svx_line_sums_delete; "
+         "DROP TRIGGER IF EXISTS svx_line_sums_update");
   for (int i = 0; i < 3; ++i)
     c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
            " ON Transactieregels BEGIN DELETE FROM svx_line_sums; END");
@@ -218,7 +221,9 @@ void BuildRelationSums(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_relation_sums");
   c.exec("CREATE TABLE svx_relation_sums AS " + RelationLineSums(""));
-  EmptyOnChange(c, "svx_relation_sums", "Transactieregels", "svx_relation_sums",
+  c.exec("DROP TRIGGER IF EXISTS svx_relation_sums_insert; DROP TRIGGER IF EXISTS svx_relation_sums_delete; "
+         "DROP TRIGGER IF EXISTS svx_relation_sums_update");
+  EmptyOnChange(c, "svx_relation_sums", "Transactieregels", "svx_relation_sums_exact",
                 "custSupID, companyIdent, fiscalYear, amnt, amntTp");
   tx.commit();
 }
@@ -381,7 +386,9 @@ bool LineSumsCurrent(db::Connection& c) {
   if (!c.tableExists(kLineSumsTable)) return false;
   // A table of lines built anew (copied, dropped and renamed) has lost the
   // triggers that would have emptied the sums.
-  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums")) return false;
+  // Sums stored by an earlier version, added in binary, carry its trigger
+  // names: they are built again.
+  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums_exact")) return false;
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
@@ -400,7 +407,7 @@ bool RiskLinesCurrent(db::Connection& c) {
 }
 
 bool RelationSumsCurrent(db::Connection& c) {
-  if (!c.tableExists("svx_relation_sums") || !TriggersPresent(c, "Transactieregels", "svx_relation_sums"))
+  if (!c.tableExists("svx_relation_sums") || !TriggersPresent(c, "Transactieregels", "svx_relation_sums_exact"))
     return false;
   // Emptied by a change; empty and current only without a line of a relation.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_relation_sums)") != 0) return true;
