@@ -34,6 +34,9 @@ class ADFanalyse {
   std::string custSupID;
   std::string dayofweek;  // a date restriction made by WeekdaySelector or DateSelector
   std::string period;
+  // Number 5: the lines without a period (NULL or empty), as the column "P"
+  // of the period balance holds them; an empty `period` alone restricts nothing.
+  bool withoutPeriod = false;
   std::string jrnID;
   std::string FiscalYear;
   // With FiscalYear: the administration of a payroll or point-of-sale row

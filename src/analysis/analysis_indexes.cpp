@@ -118,15 +118,15 @@ void BuildLineSums(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_line_sums");
   c.exec(std::string("CREATE TABLE svx_line_sums AS SELECT ") + kSumsColumns +
-         ", COUNT(amnt) AS n, SUM(CASE WHEN amntTp='D' THEN amnt ELSE 0 END) AS d, "
-         "SUM(CASE WHEN amntTp='C' THEN amnt ELSE 0 END) AS c, "
-         "SUM(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS s, "
-         "SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb, "
+         ", COUNT(amnt) AS n, exact_sum(CASE WHEN amntTp='D' THEN amnt ELSE 0 END) AS d, "
+         "exact_sum(CASE WHEN amntTp='C' THEN amnt ELSE 0 END) AS c, "
+         "exact_sum(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS s, "
+         "exact_sum(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb, "
          // The line statistics.
          "COUNT(CASE WHEN amntTp='D' THEN 1 END) AS dn, COUNT(CASE WHEN amntTp='C' THEN 1 END) AS cn, "
          "MIN(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mn, "
          "MAX(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mx, "
-         "SUM(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
+         "exact_sum(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
          "COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc "
          "FROM Transactieregels GROUP BY " + kSumsColumns);
   // Both cover the sums: per account (and period), and per account and journal.
@@ -137,7 +137,10 @@ void BuildLineSums(db::Connection& c) {
   // Any change of the lines that can move a sum empties the table.
   const char* events[] = {"INSERT", "DELETE",
                           "UPDATE OF accID, companyIdent, fiscalYear, periodNumber, jrnID, amnt, amntTp, custSupID, vatID"};
-  const char* names[] = {"svx_line_sums_insert", "svx_line_sums_delete", "svx_line_sums_update"};
+  const char* names[] = {"svx_line_sums_exact_insert", "svx_line_sums_exact_delete", "svx_line_sums_exact_update"};
+  // The triggers of sums added in binary; their names told such sums current.
+  c.exec("DROP TRIGGER IF EXISTS svx_line_sums_insert; DROP TRIGGER IF EXISTS svx_line_sums_delete; "
+         "DROP TRIGGER IF EXISTS svx_line_sums_update");
   for (int i = 0; i < 3; ++i)
     c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
            " ON Transactieregels BEGIN DELETE FROM svx_line_sums; END");
@@ -220,7 +223,9 @@ void BuildRelationSums(db::Connection& c) {
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_relation_sums");
   c.exec("CREATE TABLE svx_relation_sums AS " + RelationLineSums(""));
-  EmptyOnChange(c, "svx_relation_sums", "Transactieregels", "svx_relation_sums",
+  c.exec("DROP TRIGGER IF EXISTS svx_relation_sums_insert; DROP TRIGGER IF EXISTS svx_relation_sums_delete; "
+         "DROP TRIGGER IF EXISTS svx_relation_sums_update");
+  EmptyOnChange(c, "svx_relation_sums", "Transactieregels", "svx_relation_sums_exact",
                 "custSupID, companyIdent, fiscalYear, amnt, amntTp");
   tx.commit();
 }
@@ -390,7 +395,9 @@ bool LineSumsCurrent(db::Connection& c) {
   if (!c.tableExists(kLineSumsTable)) return false;
   // A table of lines built anew (copied, dropped and renamed) has lost the
   // triggers that would have emptied the sums.
-  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums")) return false;
+  // Sums stored by an earlier version, added in binary, carry its trigger
+  // names: they are built again.
+  if (!TriggersPresent(c, "Transactieregels", "svx_line_sums_exact")) return false;
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
@@ -409,7 +416,7 @@ bool RiskLinesCurrent(db::Connection& c) {
 }
 
 bool RelationSumsCurrent(db::Connection& c) {
-  if (!c.tableExists("svx_relation_sums") || !TriggersPresent(c, "Transactieregels", "svx_relation_sums"))
+  if (!c.tableExists("svx_relation_sums") || !TriggersPresent(c, "Transactieregels", "svx_relation_sums_exact"))
     return false;
   // Emptied by a change; empty and current only without a line of a relation.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_relation_sums)") != 0) return true;

@@ -73,7 +73,8 @@ Dataset RunNumbered(const std::filesystem::path& file,
 std::vector<std::string> PeriodList(db::Connection& c) {
   std::vector<std::string> values;
   // The stored sums hold every period of the lines, in the account index's order.
-  db::Statement st = c.prepare(std::string("SELECT DISTINCT periodNumber FROM ") +
+  // A line without a period and one with an empty period share one column.
+  db::Statement st = c.prepare(std::string("SELECT DISTINCT IFNULL(periodNumber, '') FROM ") +
                                (UsingStoredLineSums() ? "svx_line_sums" : "Transactieregels"));
   size_t longest = 0;
   while (st.step()) {

@@ -30,7 +30,7 @@ Built Course(Context& cx, const char* rgsPrefix) {
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc";
   for (size_t i = 0; i < cx.periods.size(); ++i) {
     // The period's value is bound once and read as the lines' periods are.
-    q << ", SUM(CASE WHEN a.per <= (SELECT " << PeriodAsNumber("p") << " FROM (SELECT ";
+    q << ", exact_sum(CASE WHEN a.per <= (SELECT " << PeriodAsNumber("p") << " FROM (SELECT ";
     q.bind(cx.periods[i]);
     q << " AS p)) THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
     q.letters += 'R';
@@ -38,7 +38,7 @@ Built Course(Context& cx, const char* rgsPrefix) {
   }
   // Only the lines of the accounts under the code are summed; they are found
   // through the account index.
-  q << " FROM (SELECT accID, companyIdent, fiscalYear, " << PeriodAsNumber("periodNumber") << " AS per, SUM(s) AS s "
+  q << " FROM (SELECT accID, companyIdent, fiscalYear, " << PeriodAsNumber("periodNumber") << " AS per, exact_sum(s) AS s "
        "FROM "
     << LineSums(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB '" +
                     std::string(rgsPrefix) + "*')" + MainFilter(kT, FilterForm::And),
@@ -115,8 +115,8 @@ Built SubledgerSaldo(Context&) {
   DeclaratiesADF::sVALUE = DeclaratiesADF::sSHARE.get();
   Query q;
   q << "SELECT s.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
-       "COUNT(s.amnt) AS LinesCount, SUM("
-    << DebitExpr("s") << ") AS Debet, SUM(" << CreditExpr("s") << ") AS Credit, SUM(" << SignedExpr("s")
+       "COUNT(s.amnt) AS LinesCount, exact_sum("
+    << DebitExpr("s") << ") AS Debet, exact_sum(" << CreditExpr("s") << ") AS Credit, exact_sum(" << SignedExpr("s")
     << ") AS Saldo FROM Subadmregel s INNER JOIN Relaties r ON "
     << SameAdministration("r", "s", "custSupID", "custSupID");
   AppendSubledgerSelection(q, choice);

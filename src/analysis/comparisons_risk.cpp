@@ -130,7 +130,7 @@ Built MappingByJournal(Context& cx) {
   std::vector<std::string> heads;
   for (const auto& j : journals) heads.push_back(JournalHead(j.value_or("")));
   AppendPivotColumns(q, "jrnID", journals, heads);
-  q << ", SUM(a.s) AS Saldo FROM " << lines;
+  q << ", exact_sum(a.s) AS Saldo FROM " << lines;
   q.params.emplace_back(pattern);
   q << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " INNER JOIN Kolommenbalans k ON "
@@ -147,8 +147,8 @@ Built MappingByJournal(Context& cx) {
 Built RiskScoreSummary(Context&) {
   Query q;
   // Counted per stored score in the order of the score index, then merged.
-  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, SUM(n) AS LinesCount, SUM(total) AS TotalABSamnt FROM "
-       "(SELECT RiskScore, COUNT(*) AS n, SUM(COALESCE(amnt,0)) AS total FROM RisicoclassificatieTR "
+  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, exact_sum(n) AS LinesCount, exact_sum(total) AS TotalABSamnt FROM "
+       "(SELECT RiskScore, COUNT(*) AS n, exact_sum(COALESCE(amnt,0)) AS total FROM RisicoclassificatieTR "
        "GROUP BY RiskScore) GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
   q.letters = "CIR";
   return q;
@@ -160,7 +160,7 @@ std::string RiskFlagSums() {
   for (size_t i = 0; i < flags.size(); ++i) {
     const std::string col(flags[i].column), n = std::to_string(i);
     if (!sums.empty()) sums += ", ";
-    sums += "SUM(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", SUM(CASE WHEN " + col +
+    sums += "exact_sum(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", exact_sum(CASE WHEN " + col +
             " = 1 THEN COALESCE(amnt,0) END) AS a" + n;
   }
   return "SELECT " + sums + " FROM RisicoclassificatieTR";

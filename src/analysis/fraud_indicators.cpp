@@ -43,7 +43,7 @@ std::optional<db::Connection> Open(const std::filesystem::path& file) {
 std::string DigitCounts(const std::string& keep, const std::string& from) {
   std::string sql = "COUNT(amnt) AS T";
   for (int d = 1; d <= 9; ++d)
-    sql += ", SUM(CASE WHEN d = '" + std::to_string(d) + "' THEN 1 ELSE 0 END) AS N" + std::to_string(d);
+    sql += ", exact_sum(CASE WHEN d = '" + std::to_string(d) + "' THEN 1 ELSE 0 END) AS N" + std::to_string(d);
   return sql + " FROM (SELECT " + keep + "amnt, substr(cast(abs(amnt * 100) as text),1,1) AS d FROM Transactieregels" +
          from + ")";
 }
@@ -189,7 +189,7 @@ Dataset ADFanalyse::DSdayoftheweek() {
     std::string sql = "Select ";
     for (int n = 0; n < 7; ++n) {
       if (n) sql += ", ";
-      sql += "SUM(case WHEN w = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" + std::to_string(n + 1);
+      sql += "exact_sum(case WHEN w = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" + std::to_string(n + 1);
     }
     return sql + " from (SELECT strftime('%w', " + sorvex::database::StoredDaySql(column) + ") AS w FROM Transactieregels" +
            MainFilter(kT, FilterForm::Where) + ")";

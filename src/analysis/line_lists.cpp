@@ -132,7 +132,7 @@ Built ExtendedTrialBalance(Context&) {
        "CASE WHEN g.accTp='B' THEN a.c ELSE 0 END AS BALcredit, "
        "CASE WHEN g.accTp='B' THEN a.s ELSE 0 END AS BALsaldo "
        "FROM (SELECT accID, companyIdent, fiscalYear, CAST(periodNumber AS INTEGER) AS per, "
-       "SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s FROM "
+       "exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
     << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID");

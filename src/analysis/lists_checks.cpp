@@ -65,19 +65,19 @@ Built LineStatistics(Context&) {
   const std::string stat = "CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END";
   Query q;
   q << "SELECT a.companyIdent AS companyIdent, a.accID AS accID, g.accDesc AS accDesc, "
-       "SUM(a.n) AS LinesCount, SUM(a.dn) AS DebetCount, SUM(a.cn) AS CreditCount, MIN(a.mn) AS MINamt, "
-       "MAX(a.mx) AS MAXamt, SUM(a.st) / SUM(a.sn) AS AVGamt, SUM(a.cs) AS custSupIDCount, "
-       "SUM(a.vc) AS vatIDCount FROM ";
+       "exact_sum(a.n) AS LinesCount, exact_sum(a.dn) AS DebetCount, exact_sum(a.cn) AS CreditCount, MIN(a.mn) AS MINamt, "
+       "MAX(a.mx) AS MAXamt, exact_sum(a.st) / exact_sum(a.sn) AS AVGamt, exact_sum(a.cs) AS custSupIDCount, "
+       "exact_sum(a.vc) AS vatIDCount FROM ";
   if (UsingStoredLineSums()) {
     // The same counts and sums, stored per period and journal.
-    q << "(SELECT accID, companyIdent, fiscalYear, SUM(n) AS n, SUM(dn) AS dn, SUM(cn) AS cn, MIN(mn) AS mn, "
-         "MAX(mx) AS mx, SUM(st) AS st, SUM(n) AS sn, SUM(cs) AS cs, SUM(vc) AS vc FROM svx_line_sums AS "
+    q << "(SELECT accID, companyIdent, fiscalYear, exact_sum(n) AS n, exact_sum(dn) AS dn, exact_sum(cn) AS cn, MIN(mn) AS mn, "
+         "MAX(mx) AS mx, exact_sum(st) AS st, exact_sum(n) AS sn, exact_sum(cs) AS cs, exact_sum(vc) AS vc FROM svx_line_sums AS "
          "Transactieregels"
       << MainFilter(kT, FilterForm::Where) << " GROUP BY accID, companyIdent, fiscalYear)";
   } else {
     q << "(SELECT accID, companyIdent, fiscalYear, COUNT(amnt) AS n, "
        "COUNT(CASE WHEN amntTp='D' THEN 1 END) AS dn, COUNT(CASE WHEN amntTp='C' THEN 1 END) AS cn, MIN("
-    << stat << ") AS mn, MAX(" << stat << ") AS mx, SUM(" << stat << ") AS st, COUNT(" << stat
+    << stat << ") AS mn, MAX(" << stat << ") AS mx, exact_sum(" << stat << ") AS st, COUNT(" << stat
     << ") AS sn, COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, "
        "COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc FROM Transactieregels"
       << MainFilter(kT, FilterForm::Where) << " GROUP BY accID, companyIdent, fiscalYear)";
@@ -89,9 +89,9 @@ Built LineStatistics(Context&) {
 }
 
 std::string UnbalancedEntrySums(std::string_view where) {
-  return "SELECT companyIdent, fiscalYear, jrnID, Trnr, ROUND(SUM(" + SignedExpr(kT) +
+  return "SELECT companyIdent, fiscalYear, jrnID, Trnr, ROUND(exact_sum(" + SignedExpr(kT) +
          "), 2) AS Saldo FROM Transactieregels" + std::string(where) +
-         " GROUP BY companyIdent, fiscalYear, jrnID, Trnr HAVING ROUND(SUM(" + SignedExpr(kT) +
+         " GROUP BY companyIdent, fiscalYear, jrnID, Trnr HAVING ROUND(exact_sum(" + SignedExpr(kT) +
          "), 2) <> 0 ORDER BY Trnr, jrnID, companyIdent, fiscalYear";
 }
 

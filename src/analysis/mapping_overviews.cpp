@@ -40,7 +40,7 @@ Query Overall(std::int64_t level) {
   q << "WITH MapList AS (SELECT DISTINCT " << MapLevelSql(level) << " AS mapLevel FROM Kolommenbalans k"
     << MainFilter("k", FilterForm::Where) << "), Agg AS ("
     << LinesOnLevels(level,
-                     "SUM(a.n) AS LinesCount, ROUND(SUM(a.d), 2) AS Debet, ROUND(SUM(a.c), 2) AS Credit", "",
+                     "exact_sum(a.n) AS LinesCount, ROUND(exact_sum(a.d), 2) AS Debet, ROUND(exact_sum(a.c), 2) AS Credit", "",
                      LineDetail::Account)
     << ") SELECT ml.mapLevel AS Mapping, " << MappingName("ml.mapLevel")
     << " AS MappingNaam, COALESCE(a.LinesCount, 0) AS LinesCount, COALESCE(a.Debet, 0) AS Debet, "
@@ -82,11 +82,11 @@ Query Spread(sorvex::db::Connection& c, std::int64_t level, bool perJournal) {
   q.letters = "CS";
   q.heads = {std::nullopt, std::nullopt};
   q << "WITH Base AS ("
-    << LinesOnLevels(level, "a." + field + " AS grp, SUM(COALESCE(a.d,0) - COALESCE(a.c,0)) AS Saldo",
+    << LinesOnLevels(level, "a." + field + " AS grp, exact_sum(COALESCE(a.d,0) - COALESCE(a.c,0)) AS Saldo",
                      ", a." + field, perJournal ? LineDetail::Journal : LineDetail::Account)
     << ") SELECT b.mapLevel AS Mapping, " << MappingName("b.mapLevel") << " AS MappingNaam";
   for (size_t i = 0; i < values.size(); ++i) {
-    q << ", ROUND(SUM(CASE WHEN b.grp = ";
+    q << ", ROUND(exact_sum(CASE WHEN b.grp = ";
     q.bind(values[i]);
     q << " THEN b.Saldo ELSE 0 END), 2) AS c" << std::to_string(i + 1);
     q.letters += 'R';
@@ -97,7 +97,7 @@ Query Spread(sorvex::db::Connection& c, std::int64_t level, bool perJournal) {
     q.letters += 'R';
     q.heads.emplace_back(std::nullopt);
   }
-  q << ", ROUND(SUM(b.Saldo), 2) AS Saldo FROM Base b GROUP BY b.mapLevel" << MappingOrder("b.mapLevel");
+  q << ", ROUND(exact_sum(b.Saldo), 2) AS Saldo FROM Base b GROUP BY b.mapLevel" << MappingOrder("b.mapLevel");
   q.letters += 'R';
   return q;
 }

@@ -58,8 +58,8 @@ StoredLineSums::~StoredLineSums() { useStoredSums = before_; }
 std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanceAmount) {
   if (useStoredSums) {
     // The stored rows are named as the lines, so `where` applies unchanged.
-    const std::string sums = std::string("SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s") +
-                             (trialBalanceAmount ? ", SUM(tb) AS tb" : "");
+    const std::string sums = std::string("exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s") +
+                             (trialBalanceAmount ? ", exact_sum(tb) AS tb" : "");
     std::string keys = "accID, companyIdent, fiscalYear";
     if (detail == LineDetail::Period) keys += ", periodNumber";
     if (detail == LineDetail::Journal) keys += ", jrnID";
@@ -67,10 +67,10 @@ std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanc
            " GROUP BY " + keys + ")";
   }
   const std::string t = "Transactieregels";
-  std::string sums = "COUNT(amnt) AS n, SUM(" + DebitExpr(t) + ") AS d, SUM(" + CreditExpr(t) + ") AS c, SUM(" +
+  std::string sums = "COUNT(amnt) AS n, exact_sum(" + DebitExpr(t) + ") AS d, exact_sum(" + CreditExpr(t) + ") AS c, exact_sum(" +
                      SignedExpr(t) + ") AS s";
   if (trialBalanceAmount)
-    sums += ", SUM(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb";
+    sums += ", exact_sum(CASE WHEN amntTp='C' THEN -COALESCE(amnt,0) ELSE COALESCE(amnt,0) END) AS tb";
   const std::string keys = "accID, companyIdent, fiscalYear";
   switch (detail) {
     case LineDetail::Account:
@@ -83,8 +83,8 @@ std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanc
     default:
       // Grouped in the order of the account index first (the period comes
       // before the journal there), then per journal over the few sums.
-      return "(SELECT " + keys + ", jrnID, SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s" +
-             std::string(trialBalanceAmount ? ", SUM(tb) AS tb" : "") + " FROM (SELECT " + keys +
+      return "(SELECT " + keys + ", jrnID, exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s" +
+             std::string(trialBalanceAmount ? ", exact_sum(tb) AS tb" : "") + " FROM (SELECT " + keys +
              ", periodNumber, jrnID, " + sums + " FROM Transactieregels" + std::string(where) + " GROUP BY " + keys +
              ", periodNumber, jrnID) GROUP BY " + keys + ", jrnID)";
   }
@@ -93,12 +93,15 @@ std::string LineSums(std::string_view where, LineDetail detail, bool trialBalanc
 void AppendPivotColumns(Query& q, std::string_view key, const std::vector<std::optional<std::string>>& values,
                         const std::vector<std::string>& heads) {
   for (size_t i = 0; i < values.size(); ++i) {
-    // IS, so a column of lines without a value (NULL) sums them too.
-    q << ", SUM(CASE WHEN a." << key << " IS ";
-    if (values[i])
+    // The column of an empty value or of none takes the lines without a
+    // value (NULL) and those with an empty one.
+    q << ", exact_sum(CASE WHEN ";
+    if (values[i] && !values[i]->empty()) {
+      q << "a." << key << " = ";
       q.bind(*values[i]);
-    else
-      q.bind(db::null);
+    } else {
+      q << "IFNULL(a." << key << ", '') = ''";
+    }
     q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
     q.letters += 'R';
     q.heads.push_back(heads[i]);
@@ -118,7 +121,7 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
   q.heads = {std::nullopt, std::nullopt, std::nullopt};
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
   AppendPivotColumns(q, key, values, heads);
-  q << ", SUM(a.s) AS Saldo FROM " << LineSums(where, DetailFor(key)) << " a INNER JOIN Grootboek g ON "
+  q << ", exact_sum(a.s) AS Saldo FROM " << LineSums(where, DetailFor(key)) << " a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters += 'R';
   q.heads.push_back(std::nullopt);

@@ -13,9 +13,9 @@ const std::string kT = "Transactieregels";
 Built JournalOverview(Context&) {
   Query q;
   q << "SELECT IFNULL(a.jrnID,'[LEEG]') AS jrnID, IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
-       "IFNULL(j.jrnTp,'') AS jrnTp, SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, "
-       "SUM(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
-    << "(SELECT jrnID, companyIdent, fiscalYear, SUM(n) AS n, SUM(d) AS d, SUM(c) AS c, SUM(s) AS s FROM "
+       "IFNULL(j.jrnTp,'') AS jrnTp, exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, "
+       "exact_sum(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
+    << "(SELECT jrnID, companyIdent, fiscalYear, exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
     << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Journal)
     << " GROUP BY jrnID, companyIdent, fiscalYear) a LEFT JOIN Dagboek j ON "
     << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY a.jrnID";
@@ -24,8 +24,8 @@ Built JournalOverview(Context&) {
 }
 
 std::string RelationLineSums(std::string_view where) {
-  return "SELECT custSupID, companyIdent, fiscalYear, COUNT(amnt) AS n, SUM(" + DebitExpr(kT) + ") AS d, SUM(" +
-         CreditExpr(kT) + ") AS c, SUM(" + SignedExpr(kT) +
+  return "SELECT custSupID, companyIdent, fiscalYear, COUNT(amnt) AS n, exact_sum(" + DebitExpr(kT) + ") AS d, exact_sum(" +
+         CreditExpr(kT) + ") AS c, exact_sum(" + SignedExpr(kT) +
          ") AS s FROM Transactieregels WHERE custSupID IS NOT NULL" + std::string(where) +
          " GROUP BY custSupID, companyIdent, fiscalYear";
 }
@@ -36,7 +36,7 @@ std::string RelationLineSums(std::string_view where) {
 Built RelationOverview(Context& cx) {
   Query q;
   q << "SELECT a.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
-       "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM ";
+       "exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, exact_sum(a.s) AS Saldo FROM ";
   // The sums first, in the order they were added up, as over the lines.
   if (UsingStoredLineSums() && RelationSumsCurrent(cx.db))
     q << "(SELECT * FROM svx_relation_sums AS Transactieregels" << MainFilter(kT, FilterForm::Where)
@@ -72,6 +72,8 @@ Built LedgerCard(Context& cx) {
   if (!cx.in.period.empty()) {
     q << " AND periodNumber = ";
     q.bind(cx.in.period);
+  } else if (cx.in.withoutPeriod) {
+    q << " AND IFNULL(periodNumber, '') = ''";
   }
   if (!cx.in.jrnID.empty()) {
     q << " AND jrnID = ";

@@ -89,7 +89,7 @@ Built PayrollSheet(sorvex::db::Connection& c) {
   q.letters = "CCC";
   q.heads.assign(3, std::nullopt);
   for (size_t i = 0; i < codes.size(); ++i) {
-    q << ", SUM(CASE WHEN looncomponent.LncmpCd = ";
+    q << ", exact_sum(CASE WHEN looncomponent.LncmpCd = ";
     q.bind(codes[i]);
     q << " THEN wknrLooncomponent.Bdr ELSE 0 END) AS c" << std::to_string(i + 1);
     q.letters += 'R';
@@ -98,7 +98,7 @@ Built PayrollSheet(sorvex::db::Connection& c) {
   q << kAdministrationColumns;
   q.letters += "CC";
   q.heads.insert(q.heads.end(), 2, std::nullopt);
-  q << " FROM (SELECT Persnr, administratie, IdLncmp, SUM(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
+  q << " FROM (SELECT Persnr, administratie, IdLncmp, exact_sum(Bdr) AS Bdr FROM wknrLooncomponent GROUP BY Persnr, "
        "administratie, IdLncmp) wknrLooncomponent INNER JOIN looncomponent ON looncomponent.IdLncmp = "
        "wknrLooncomponent.IdLncmp AND looncomponent.administratie IS wknrLooncomponent.administratie"
     << kEmployeeJoin << AdministrationOf("wknrLooncomponent")
@@ -109,7 +109,7 @@ Built PayrollSheet(sorvex::db::Connection& c) {
 Built NetPayPerPeriod() {
   Query q;
   q << "SELECT wknrLooncomponent.Prdnr, loontijdvak.Ingdat, loontijdvak.Enddat, "
-       "SUM(wknrLooncomponent.Bdr) AS Nettoloon"
+       "exact_sum(wknrLooncomponent.Bdr) AS Nettoloon"
     << kAdministrationColumns << kComponentJoin << kPeriodJoin << AdministrationOf("wknrLooncomponent")
     << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));
@@ -147,7 +147,7 @@ Built ComponentSummary() {
     return q;
   }
   q << "SELECT wknrLooncomponent.IdLncmp, looncomponent.OmsLncmp, COUNT(wknrLooncomponent.Bdr) AS LinesCount, "
-       "SUM(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
+       "exact_sum(wknrLooncomponent.Bdr) AS Saldo, looncomponent.WzBlCd, looncomponent.BrutoNetto, "
        "looncomponent.LncmpTypeCd"
     << kAdministrationColumns << WageLines()
     << " GROUP BY wknrLooncomponent.IdLncmp, wknrLooncomponent.administratie";
@@ -185,7 +185,7 @@ Built EmployeesWithRelations() {
 
 Built InsuranceDays() {
   Query q;
-  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, SUM(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen"
+  q << "SELECT loontijdvak.Persnr, werknemer.SignNm, exact_sum(CAST(loontijdvak.AantSV AS INTEGER)) AS SVdagen"
     << kAdministrationColumns
     << " FROM loontijdvak INNER JOIN werknemer ON werknemer.Persnr = loontijdvak.Persnr "
        "AND werknemer.administratie IS loontijdvak.administratie"
@@ -213,7 +213,7 @@ Built CompanyCars() {
 
 Built NetPayPerEmployee() {
   Query q;
-  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, SUM(wknrLooncomponent.Bdr) AS Nettoloon, "
+  q << "SELECT wknrLooncomponent.Persnr, werknemer.SignNm, exact_sum(wknrLooncomponent.Bdr) AS Nettoloon, "
        "wknrLooncomponent.IbanRknr"
     << kAdministrationColumns << WageLines() << " WHERE looncomponent.LncmpCd = ";
   q.bind(std::string(kNetPayCode));

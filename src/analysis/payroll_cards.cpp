@@ -112,7 +112,7 @@ Dataset ADFanalyse::DSxasPremies() {
   try {
     auto st = c.prepare(
         "SELECT p.Element, p.Saldo, adm.companyIdent, adm.fiscalYear FROM (SELECT Element, administratie, "
-        "SUM(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' GROUP BY Element, administratie) p "
+        "exact_sum(Waarde) AS Saldo FROM VariabelDetailElement WHERE Element LIKE 'Pr%' GROUP BY Element, administratie) p "
         "LEFT JOIN " + PayrollAdministrations() + " adm ON adm.administratie IS p.administratie "
         "ORDER BY p.Element, adm.companyIdent, adm.fiscalYear, p.administratie");
     for (std::int64_t row = 1; st.step(); ++row) {

@@ -47,10 +47,10 @@ std::string Returned(std::string_view k) {
   return "CASE WHEN " + Reduces(k) + " AND " + Amount(k) + " <> 0 THEN ABS(" + std::string(k) + ".qnt) ELSE 0 END";
 }
 
-const std::string kItems = "COALESCE(SUM(" + SignedQuantity("K") + "), 0) AS aantalItems";
-const std::string kTurnoverEx = "COALESCE(SUM(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
-const std::string kIn = "COALESCE(SUM(" + Sold("K") + "), 0)";
-const std::string kOut = "COALESCE(SUM(" + Returned("K") + "), 0)";
+const std::string kItems = "COALESCE(exact_sum(" + SignedQuantity("K") + "), 0) AS aantalItems";
+const std::string kTurnoverEx = "COALESCE(exact_sum(" + Signed("K", "lineAmntEx") + "), 0) AS omzetExclBTW";
+const std::string kIn = "COALESCE(exact_sum(" + Sold("K") + "), 0)";
+const std::string kOut = "COALESCE(exact_sum(" + Returned("K") + "), 0)";
 
 // A master row meets the lines of its own administration only (and of its
 // company and year), so two loaded administrations that share a code are
@@ -80,10 +80,10 @@ Totals TotalsOf(std::string_view m, char kind, std::string_view key, std::string
   if (!useStoredSums) {
     std::string on = nocase ? a + "." + k + " = K." + c + " COLLATE NOCASE" : "K." + c + " = " + a + "." + k;
     if (!place.empty()) on += " AND K.locationName IS " + a + "." + std::string(place) + " COLLATE NOCASE";
-    return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(SUM(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
+    return {kItems, kTurnoverEx, kIn, kOut, "COALESCE(exact_sum(" + Signed("K", "lineAmntIn") + "), 0)", LinesOf(m, on)};
   }
-  return {"COALESCE(SUM(S.items), 0) AS aantalItems", "COALESCE(SUM(S.ex), 0) AS omzetExclBTW",
-          "COALESCE(SUM(S.bij), 0)", "COALESCE(SUM(S.af), 0)", "COALESCE(SUM(S.incl), 0)",
+  return {"COALESCE(exact_sum(S.items), 0) AS aantalItems", "COALESCE(exact_sum(S.ex), 0) AS omzetExclBTW",
+          "COALESCE(exact_sum(S.bij), 0)", "COALESCE(exact_sum(S.af), 0)", "COALESCE(exact_sum(S.incl), 0)",
           " LEFT JOIN svx_pos_sums S ON S.kind = '" + std::string(1, kind) + "' AND " + a + "." + k + " = S.key" +
               (nocase ? " COLLATE NOCASE" : "") +
               (place.empty() ? std::string() : " AND S.place IS " + a + "." + std::string(place) + " COLLATE NOCASE") +
@@ -187,7 +187,7 @@ Built SalesLines(const ADFanalyse& in) {
 // One row per hour and administration; stored with the administration's
 // number, which orders rows of one company and year read twice.
 std::string HoursOf(bool withNumber) {
-  return "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, SUM(" +
+  return "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, exact_sum(" +
          Signed("Kassatransactieregels", "lineAmntEx") + ") AS omzetExclBTW, companyIdent, fiscalYear" +
          (withNumber ? ", administratie" : "") +
          " FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2), administratie, companyIdent, fiscalYear "
@@ -226,8 +226,8 @@ std::string PointOfSaleSums() {
     const bool placed = kind == 'R';
     return std::string("SELECT '") + kind + "' AS kind, " + key + " AS key, " +
            (placed ? "locationName" : "NULL") + " AS place, administratie, companyIdent, fiscalYear, " +
-           "SUM(" + SignedQuantity("K") + ") AS items, SUM(" + Signed("K", "lineAmntEx") + ") AS ex, " +
-           "SUM(" + Sold("K") + ") AS bij, SUM(" + Returned("K") + ") AS af, SUM(" + Signed("K", "lineAmntIn") +
+           "exact_sum(" + SignedQuantity("K") + ") AS items, exact_sum(" + Signed("K", "lineAmntEx") + ") AS ex, " +
+           "exact_sum(" + Sold("K") + ") AS bij, exact_sum(" + Returned("K") + ") AS af, exact_sum(" + Signed("K", "lineAmntIn") +
            ") AS incl FROM Kassatransactieregels K" + where + " GROUP BY " + key +
            (placed ? ", locationName COLLATE NOCASE" : "") + ", administratie, companyIdent, fiscalYear";
   };

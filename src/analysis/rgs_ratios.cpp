@@ -151,7 +151,7 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
   {
     const std::string lineFilter = MainFilter("Transactieregels", FilterForm::And);
     db::Statement st = c.prepare(
-        "SELECT l.fiscalYear, l.periodNumber, g.leadReference, SUM(l.s) FROM " +
+        "SELECT l.fiscalYear, l.periodNumber, g.leadReference, exact_sum(l.s) FROM " +
         LineSums(" WHERE accID IN (SELECT accID FROM Grootboek WHERE leadReference GLOB 'B*' OR "
                  "leadReference GLOB 'W*')" +
                      lineFilter,
@@ -197,7 +197,7 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
   PeriodOrder order(c);
   std::set<size_t> undefinedRows;
   for (size_t i = 0; i < columns.size(); ++i) {
-    std::array<CompensatedSum, kCodes> total{};
+    std::array<ExactSum, kCodes> total{};
     for (const auto& s : sums) {
       if (s.year != columns[i].year || !s.period || !order.Counts(*s.period, columns[i].period)) continue;
       for (int k : s.codes) total[static_cast<size_t>(k)].Add(s.sum);

@@ -146,10 +146,10 @@ Dataset ADFanalyse::DSrgsFS() {
     c.exec("DROP TABLE IF EXISTS temp.tmp_accsaldo");
     // One balance per code before any prefix matching; codes that balance
     // within half a cent are left out.
-    c.exec("CREATE TEMP TABLE tmp_accsaldo AS SELECT gb.leadReference AS leadReference, SUM(tr.s) AS saldo FROM " +
+    c.exec("CREATE TEMP TABLE tmp_accsaldo AS SELECT gb.leadReference AS leadReference, exact_sum(tr.s) AS saldo FROM " +
            LineSums(MainFilter("Transactieregels", FilterForm::Where)) + " tr INNER JOIN Grootboek gb ON " +
            SameAdministration("tr", "gb", "accID", "accID") +
-           " GROUP BY gb.leadReference HAVING ABS(SUM(tr.s)) > 0.005");
+           " GROUP BY gb.leadReference HAVING ABS(exact_sum(tr.s)) > 0.005");
     c.exec("CREATE INDEX IF NOT EXISTS temp.idx_tmp_accsaldo_leadReference ON tmp_accsaldo(leadReference)");
     {
       db::Statement st = c.prepare(StatementSql());

@@ -10,7 +10,7 @@ namespace sorvex::analysis {
 Built TrialBalance(Context&) {
   Query q;
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp, g.leadReference AS RGScode, "
-       "SUM(a.n) AS LinesCount, SUM(a.d) AS Debet, SUM(a.c) AS Credit, SUM(a.s) AS Saldo FROM "
+       "exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, exact_sum(a.s) AS Saldo FROM "
     << LineSums(MainFilter("Transactieregels", FilterForm::Where)) << " a LEFT JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters = "CSCCIRRR";

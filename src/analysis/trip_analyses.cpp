@@ -14,10 +14,10 @@ using namespace sorvex::analysis;
 namespace {
 
 const std::string kTripTotals =
-    "COUNT(T.tripID) AS AantalRitten, SUM(T.tripDistance) AS TotaalKilometers, "
-    "SUM(T.privateDistance) AS \"TotaalPriv\xC3\xA9\", SUM(T.businessDistance) AS TotaalZakelijk, "
-    "SUM(T.commuteDistance) AS TotaalWoonWerk, "
-    "SUM(CASE WHEN T.deviantIndicator = 1 THEN T.deviantDistance ELSE 0 END) AS TotaalAfwijkend";
+    "COUNT(T.tripID) AS AantalRitten, exact_sum(T.tripDistance) AS TotaalKilometers, "
+    "exact_sum(T.privateDistance) AS \"TotaalPriv\xC3\xA9\", exact_sum(T.businessDistance) AS TotaalZakelijk, "
+    "exact_sum(T.commuteDistance) AS TotaalWoonWerk, "
+    "exact_sum(CASE WHEN T.deviantIndicator = 1 THEN T.deviantDistance ELSE 0 END) AS TotaalAfwijkend";
 
 // One row per administration; parts of one set each bring a header row and
 // the first one read names it.

@@ -57,8 +57,8 @@ std::string Refusal(db::Connection& c, CorrectionGuard guard) {
 
 void RewriteTotals(db::Connection& c) {
   auto st = c.prepare(
-      "SELECT COUNT(amnt), SUM(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END), "
-      "SUM(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END) FROM Transactieregels");
+      "SELECT COUNT(amnt), exact_sum(CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END), "
+      "exact_sum(CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END) FROM Transactieregels");
   if (!st.step()) return;
   const double debit = st.isNull(1) ? 0.0 : st.getDouble(1);
   const double credit = st.isNull(2) ? 0.0 : st.getDouble(2);

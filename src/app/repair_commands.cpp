@@ -63,10 +63,16 @@ CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserN
   };
   const auto before = accounts();
   database::TaskControl control;
-  const CorrectionOutcome told = Told(database::DeleteZeroBalanceAccounts(data, answer == "2", control), user);
+  const database::TaskOutcome out = database::DeleteZeroBalanceAccounts(data, answer == "2", control);
+  const CorrectionOutcome told = Told(out, user);
   if (told != CorrectionOutcome::Done) return told;
+  if (out.count == 0) {
+    user.Message("Er zijn geen grootboekrekeningen zonder transacties gevonden; er is niets verwijderd.");
+    return told;
+  }
   const auto after = accounts();
-  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd" +
+  user.Message("Succesvol overbodige grootboekrekeningnummers verwijderd: " + std::to_string(out.count) +
+               (out.count == 1 ? " rekening." : " rekeningen.") +
                ChangedNote(loaded, before && after ? std::optional(Difference(*before, *after)) : std::nullopt));
   DatasetCACHE::DatasetCacheDelete();
   return told;

@@ -1,17 +1,69 @@
 #include "core/db.h"
 
 #include "core/background_writes.h"
+#include "core/number_text.h"
 #include "core/sqlite_row_values.h"
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace sorvex::db {
 
 namespace {
+
+// exact_sum(x): SUM as SQLite defines it (NULLs skipped, NULL without
+// values, a whole number when every value is one), but added as the decimals
+// the values are stored as, so sums of amounts carry no binary tail.
+// The aggregate's memory is aligned for 8 bytes only, too little for the
+// 128-bit total: it holds a pointer to the state, freed when SQLite
+// finalises the aggregate (also when a statement stops early).
+struct ExactSumState {
+  ExactSum sum;
+  bool real = false;
+};
+
+void ExactSumStep(sqlite3_context* cx, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, sizeof(ExactSumState*)));
+  if (!slot) {
+    sqlite3_result_error_nomem(cx);
+    return;
+  }
+  if (!*slot) *slot = new ExactSumState();
+  ExactSumState* st = *slot;
+  if (type == SQLITE_INTEGER) {
+    st->sum.Add(static_cast<std::int64_t>(sqlite3_value_int64(argv[0])));
+  } else {
+    st->real = true;
+    st->sum.Add(sqlite3_value_double(argv[0]));
+  }
+}
+
+void ExactSumFinal(sqlite3_context* cx) {
+  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
+  if (!slot || !*slot) {
+    sqlite3_result_null(cx);
+    return;
+  }
+  const std::unique_ptr<ExactSumState> st(*slot);
+  *slot = nullptr;
+  if (!st->real) {
+    const std::string text = st->sum.Text();
+    std::int64_t whole = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+      sqlite3_result_int64(cx, whole);
+      return;
+    }
+  }
+  sqlite3_result_double(cx, st->sum.Value());
+}
 
 [[noreturn]] void throwError(sqlite3* db, int rc) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -353,6 +405,8 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
   }
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_timeout(db_, 5000);
+  sqlite3_create_function_v2(db_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                             ExactSumStep, ExactSumFinal, nullptr);
 }
 
 Connection Connection::openEncrypted(const std::filesystem::path& file, std::string_view passphrase,

@@ -127,14 +127,85 @@ std::string PlainNumber(double value) {
   return ShortestFixed(value);
 }
 
-void CompensatedSum::Add(double x) {
-  const double t = sum_ + x;
-  if (std::fabs(sum_) >= std::fabs(x)) {
-    comp_ += (sum_ - t) + x;
-  } else {
-    comp_ += (x - t) + sum_;
+namespace {
+
+constexpr int kSumDecimals = 15;
+constexpr __int128 kSumScale = 1000000000000000;
+// A value below 10^22 is below 10^37 units, and so is the total as long as
+// it stays there: two such add up within the 1.7 * 10^38 of the type.
+constexpr double kSumLimit = 1e22;
+constexpr __int128 kUnitsLimit = static_cast<__int128>(10000000000000000000ULL) * 1000000000000000000ULL;
+
+// The value in units of 10^-15 from its shortest fixed form, rounded half
+// away from zero at the fifteenth decimal.
+__int128 UnitsOf(double x) {
+  if (const auto cents = WholeUnits(x, 2)) return static_cast<__int128>(*cents) * (kSumScale / 100);
+  const std::string s = ShortestFixed(x);
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  __int128 v = 0;
+  for (; i < s.size() && s[i] != '.'; ++i) v = v * 10 + (s[i] - '0');
+  int decimals = 0;
+  bool up = false;
+  if (i < s.size()) {
+    for (++i; i < s.size(); ++i) {
+      if (decimals == kSumDecimals) {
+        up = s[i] >= '5';
+        break;
+      }
+      v = v * 10 + (s[i] - '0');
+      ++decimals;
+    }
   }
-  sum_ = t;
+  for (; decimals < kSumDecimals; ++decimals) v *= 10;
+  if (up) ++v;
+  return negative ? -v : v;
+}
+
+}  // namespace
+
+void ExactSum::Add(double x) {
+  fallback_ += x;
+  if (plain_) return;
+  if (!(std::fabs(x) < kSumLimit)) {
+    plain_ = true;
+    return;
+  }
+  units_ += UnitsOf(x);
+  if (units_ > kUnitsLimit || units_ < -kUnitsLimit) plain_ = true;
+}
+
+void ExactSum::Add(std::int64_t x) {
+  fallback_ += static_cast<double>(x);
+  if (plain_) return;
+  units_ += static_cast<__int128>(x) * kSumScale;
+  if (units_ > kUnitsLimit || units_ < -kUnitsLimit) plain_ = true;
+}
+
+std::string ExactSum::Text() const {
+  if (plain_) return PlainNumber(fallback_);
+  const bool negative = units_ < 0;
+  unsigned __int128 u = negative ? static_cast<unsigned __int128>(-units_) : static_cast<unsigned __int128>(units_);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+    u /= 10;
+  } while (u != 0);
+  if (digits.size() <= kSumDecimals) digits.insert(0, kSumDecimals + 1 - digits.size(), '0');
+  std::string whole = digits.substr(0, digits.size() - kSumDecimals);
+  std::string frac = digits.substr(digits.size() - kSumDecimals);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (whole == "0" && frac.empty()) return "0";
+  return (negative ? "-" : "") + whole + (frac.empty() ? "" : "." + frac);
+}
+
+double ExactSum::Value() const {
+  if (plain_) return fallback_;
+  const std::string text = Text();
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
 }
 
 }  // namespace sorvex

@@ -44,16 +44,26 @@ std::optional<std::int64_t> WholeUnits(double value, int decimals);
 // (no grouping, no exponent, no trailing zeros): the stored form of a number.
 std::string PlainNumber(double value);
 
-// Adds doubles with a running compensation (Neumaier), so long columns of
-// amounts keep their cents.
-class CompensatedSum {
+// Adds amounts exactly as the decimals they are stored as: each value is
+// taken at its shortest decimal form (rounded half away from zero at the
+// fifteenth decimal) and summed in whole units of 10^-15, so 0.1 + 0.2 - 0.3
+// is 0 and a column of cents never grows a binary tail. Value() is the
+// double nearest to the exact total. Values of 10^22 and more, totals of
+// 10^22 and more, or values that are not finite make the total a plain
+// double sum.
+class ExactSum {
  public:
   void Add(double x);
-  double Value() const { return sum_ + comp_; }
+  void Add(std::int64_t x);
+  double Value() const;
+  // The exact total as a plain decimal text ("-12.5", "0"), as PlainNumber
+  // writes it.
+  std::string Text() const;
 
  private:
-  double sum_ = 0;
-  double comp_ = 0;
+  __int128 units_ = 0;  // of 10^-15
+  bool plain_ = false;  // the total left the exact range
+  double fallback_ = 0;
 };
 
 }  // namespace sorvex

@@ -11,10 +11,15 @@ TaskOutcome DeleteZeroBalanceAccounts(const std::filesystem::path& file, bool op
     db::Transaction tx(conn);
     conn.exec("DROP TABLE IF EXISTS temp.zero_accounts");
     // A plain sum: amounts are stored positive, so only accounts whose lines
-    // are all zero qualify; a group of NULL amounts has no sum.
+    // are all zero qualify; a group of NULL amounts has no sum. Ledger
+    // accounts without any line qualify too: they are the accounts "without
+    // transactions" the command is named after.
     conn.exec(
         "CREATE TEMP TABLE zero_accounts AS SELECT accID, fiscalYear, companyIdent FROM Transactieregels "
-        "GROUP BY fiscalYear, companyIdent, accID HAVING sum(amnt) = 0");
+        "GROUP BY fiscalYear, companyIdent, accID HAVING exact_sum(amnt) = 0 "
+        "UNION SELECT accID, fiscalYear, companyIdent FROM Grootboek g WHERE NOT EXISTS (SELECT 1 FROM "
+        "Transactieregels t WHERE t.accID IS g.accID AND t.fiscalYear IS g.fiscalYear AND "
+        "t.companyIdent IS g.companyIdent)");
     const auto accounts = conn.queryInt("SELECT count(*) FROM temp.zero_accounts");
     control.iUITVtotaal = accounts;
     const char* inZero = "(accID, fiscalYear, companyIdent) IN (SELECT accID, fiscalYear, companyIdent FROM temp.zero_accounts)";

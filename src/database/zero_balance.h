@@ -1,6 +1,6 @@
 #pragma once
 // Removal of ledger accounts whose lines add up to exactly zero within a
-// company and fiscal year.
+// company and fiscal year, and of ledger accounts without any line.
 #include <filesystem>
 
 #include "database/task_control.h"

@@ -43,8 +43,8 @@ constexpr std::uint16_t kColE = 4, kColF = 5, kColP = 15, kColQ = 16;
 // balance rounds to zero are left out.
 constexpr const char* kBalanceSql = R"(
 SELECT t.accID, g.accDesc,
-       SUM(CASE WHEN t.amntTp = 'D' THEN t.amnt ELSE 0 END)
-     - SUM(CASE WHEN t.amntTp = 'D' THEN 0 ELSE t.amnt END) AS saldo
+       exact_sum(CASE WHEN t.amntTp = 'D' THEN t.amnt ELSE 0 END)
+     - exact_sum(CASE WHEN t.amntTp = 'D' THEN 0 ELSE t.amnt END) AS saldo
 FROM Transactieregels t
 JOIN Grootboek g ON g.accID = t.accID AND g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear
 WHERE g.accTp = ?1 AND t.companyIdent = ?2 AND t.fiscalYear = ?3

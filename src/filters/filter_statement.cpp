@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/amount_text.h"
+#include "core/stored_date.h"
 #include "core/text.h"
 #include "filters/filter_text.h"
 
@@ -20,6 +22,24 @@ bool IsAmountField(std::string_view f) {
 }
 
 bool IsDateField(std::string_view f) { return EqualsNoCase(f, "effDate") || EqualsNoCase(f, "trDt"); }
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && EqualsNoCase(s.substr(s.size() - end.size()), end);
+}
+
+// Fields whose conditions compare dates: the stored "yyyy-mm-dd" texts.
+bool HoldsDates(std::string_view f) {
+  return IsDateField(f) || EndsWithNoCase(f, "Dt") || EndsWithNoCase(f, "date") || EndsWithNoCase(f, "datum");
+}
+
+// Fields whose conditions compare numbers: the amounts and every column
+// declared with a numeric type.
+bool HoldsNumbers(std::string_view f, std::string_view declared) {
+  if (IsAmountField(f)) return true;
+  for (std::string_view t : {"INT", "REAL", "FLOA", "DOUB", "NUM", "DEC"})
+    if (FindNoCase(declared, t) != std::string_view::npos) return true;
+  return false;
+}
 
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
@@ -133,8 +153,14 @@ class Builder {
     std::vector<ColumnValue> values;
     db::Statement st = conn_.prepare("SELECT DISTINCT " + colExpr + " FROM " + T_);
     std::int64_t longest = 0;
+    bool emptySeen = false;
     while (values.size() < kPivotColumnLimit && st.step()) {
       Poll(control_);
+      // NULL and the empty text make one column.
+      if (st.isNull(0) || st.getTextView(0).empty()) {
+        if (emptySeen) continue;
+        emptySeen = true;
+      }
       ColumnValue v;
       switch (st.columnType(0)) {
         case SQLITE_INTEGER:
@@ -171,8 +197,9 @@ class Builder {
     const std::string op = AsciiLower(def_.operation);
     std::string aggregate, otherwise = "NULL";
     char letter = 'R';
+    // Sums add the decimals as stored, without a binary tail.
     if (op == "som") {
-      aggregate = "SUM";
+      aggregate = "exact_sum";
       otherwise = "0";
     } else if (op == "gemiddeld") {
       aggregate = "AVG";
@@ -181,7 +208,7 @@ class Builder {
     } else if (op == "laagste") {
       aggregate = "MIN";
     } else if (op == "aantal") {
-      aggregate = "SUM";
+      aggregate = "exact_sum";
       otherwise = "0";
       letter = 'I';
     }
@@ -190,7 +217,8 @@ class Builder {
       if (def_.valueField.empty()) throw FilterRefused("Kies voor de draaitabel een waardeveld.");
       valueExpr = PivotExpr(Column(def_.valueField));
     }
-    rowExpr_ = PivotExpr(rowCol);
+    // Rows without a value and rows with an empty one form one row.
+    rowExpr_ = "IFNULL(" + PivotExpr(rowCol) + ", '')";
     const std::string colExpr = PivotExpr(colCol);
     std::vector<ColumnValue> values = PivotColumnValues(colExpr);
 
@@ -216,9 +244,15 @@ class Builder {
       if (alias.empty()) alias = "LEEG";
       // Rows of other column values count as 0 in a sum or a count and are
       // left out of an average, a lowest and a highest value.
-      out_.sql += ", " + aggregate + "(CASE WHEN " + colExpr + " = ? THEN " + valueExpr + " ELSE " + otherwise +
-                  " END) AS " + quoteIdent(alias);
-      out_.params.push_back(std::move(v.value));
+      // The column of an empty value takes the rows without one (NULL) too.
+      if (v.value.text.empty()) {
+        out_.sql += ", " + aggregate + "(CASE WHEN IFNULL(" + colExpr + ", '') = '' THEN " + valueExpr + " ELSE " +
+                    otherwise + " END) AS " + quoteIdent(alias);
+      } else {
+        out_.sql += ", " + aggregate + "(CASE WHEN " + colExpr + " = ? THEN " + valueExpr + " ELSE " + otherwise +
+                    " END) AS " + quoteIdent(alias);
+        out_.params.push_back(std::move(v.value));
+      }
       out_.letters += letter;
     }
   }
@@ -236,6 +270,39 @@ class Builder {
     return st.step() && st.getInt(0) != 0;
   }
 
+  enum class ValueKind { Text, Number, Date };
+
+  ValueKind KindOf(const std::string& column) const {
+    if (HoldsDates(column)) return ValueKind::Date;
+    for (const db::ColumnInfo& c : conn_.columns(table_))
+      if (EqualsNoCase(c.name, column)) return HoldsNumbers(column, c.type) ? ValueKind::Number : ValueKind::Text;
+    return ValueKind::Text;
+  }
+
+  // A condition's value as the user wrote it, bound as the field compares:
+  // a number read with a decimal point or comma ("1000,50"), a date written
+  // day first or year first ("15-02-2017") as its stored text.
+  BoundValue Typed(const std::string& value, ValueKind kind, const std::string& field) const {
+    if (kind == ValueKind::Number) {
+      AmountReading r = ReadAmount(value);
+      if (r.kind == AmountReading::Kind::Refused) r = ReadUserAmount(value);
+      if (r.kind != AmountReading::Kind::Number && r.kind != AmountReading::Kind::Repaired)
+        throw FilterRefused("De waarde \"" + value + "\" bij veld \"" + field +
+                            "\" is geen getal. Schrijf bijvoorbeeld 1000,50.");
+      BoundValue b{BoundValue::Kind::Real, r.text};
+      b.real = std::stod(r.text);
+      return b;
+    }
+    if (kind == ValueKind::Date) {
+      const std::optional<CalendarDate> d = ReadUserDate(Trim(value));
+      if (!d)
+        throw FilterRefused("De waarde \"" + value + "\" bij veld \"" + field +
+                            "\" is geen datum. Schrijf bijvoorbeeld 15-02-2017.");
+      return {BoundValue::Kind::Text, IsoDateText(*d)};
+    }
+    return {BoundValue::Kind::Text, value};
+  }
+
   void Conditions() {
     auto [where, params] = ConditionText();
     out_.sql += where;
@@ -249,23 +316,48 @@ class Builder {
     bool first = true;
     for (const FilterCondition& c : def_.conditions) {
       Poll(control_);
-      const std::string field = Q(Column(c.field));
+      const std::string column = Column(c.field);
+      const ValueKind kind = KindOf(column);
+      const std::string stored = Q(column);
+      // A stored date may carry a time after its day.
+      const std::string field = kind == ValueKind::Date ? "SUBSTR(" + stored + ", 1, 10)" : stored;
+      // No value: NULL, or an empty text.
+      const std::string missing = "(" + stored + " IS NULL OR " + stored + " = '')";
       const std::string op = AsciiLower(c.op);
       std::string test;
       if (op == "gelijk aan" || op == "ongelijk aan") {
-        const std::vector<std::string> pieces = splitwaarde(c.value);
-        test = field + (op == "gelijk aan" ? " IN (" : " NOT IN (");
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-          test += i ? ", ?" : "?";
-          params.push_back({BoundValue::Kind::Text, pieces[i]});
+        const bool equal = op == "gelijk aan";
+        // An empty value (the picker's entry for lines without one) stands
+        // for a missing value, NULL or empty.
+        bool empty = false;
+        std::vector<BoundValue> values;
+        for (const std::string& piece : splitwaarde(c.value)) {
+          if (piece.empty() || (kind != ValueKind::Text && Trim(piece).empty()))
+            empty = true;
+          else
+            values.push_back(Typed(piece, kind, c.field));
         }
-        test += ")";
+        std::string list;
+        if (!values.empty()) {
+          list = field + (equal ? " IN (" : " NOT IN (");
+          for (std::size_t i = 0; i < values.size(); ++i) {
+            list += i ? ", ?" : "?";
+            params.push_back(std::move(values[i]));
+          }
+          list += ")";
+        }
+        if (list.empty())
+          test = equal ? missing : "NOT " + missing;
+        else if (equal)
+          test = empty ? "(" + list + " OR " + missing + ")" : list;
+        else
+          test = empty ? "(" + list + " AND NOT " + missing + ")" : "(" + list + " OR " + missing + ")";
       } else if (op == "bevat" || op == "bevat niet") {
-        test = field + (op == "bevat" ? " LIKE ?" : " NOT LIKE ?");
+        test = "IFNULL(" + stored + ", '')" + (op == "bevat" ? " LIKE ?" : " NOT LIKE ?");
         params.push_back({BoundValue::Kind::Text, "%" + c.value + "%"});
       } else if (op == "groter dan" || op == "kleiner dan") {
         test = field + (op == "groter dan" ? " > ?" : " < ?");
-        params.push_back({BoundValue::Kind::Text, c.value});
+        params.push_back(Typed(c.value, kind, c.field));
       } else {
         throw FilterRefused("De conditie \"" + c.op + "\" bij veld \"" + c.field + "\" is onbekend.");
       }

@@ -23,7 +23,13 @@ std::vector<std::string> DistinctValues(const std::filesystem::path& dataFile, s
     db::Statement st = c.prepare("SELECT DISTINCT " + id + " FROM " + db::quoteIdent(*known) + " ORDER BY " + id +
                                  " LIMIT ?");
     st.bind(1, limit);
-    while (st.step()) values.push_back(st.isNull(0) ? std::string() : st.getText(0));
+    // NULL comes first and the empty text right after it: one entry, which
+    // a condition takes for both.
+    while (st.step()) {
+      std::string v = st.isNull(0) ? std::string() : st.getText(0);
+      if (v.empty() && !values.empty() && values.back().empty()) continue;
+      values.push_back(std::move(v));
+    }
   } catch (const db::Error&) {
     // What was read stays listed; the picker opens in any case.
   }

@@ -12,7 +12,7 @@ namespace sorvex::filters {
 inline constexpr std::int64_t kPickerValueLimit = 30000;
 
 // The distinct values of the column, ascending in the database's order
-// (NULL first, shown as an empty text), at most `limit`. Nothing when the
+// (NULL and the empty text first, as one empty entry), at most `limit`. Nothing when the
 // file is missing, the table or column is not there, or the read fails:
 // the table must be one the kind offers and the column one of its columns.
 std::vector<std::string> DistinctValues(const std::filesystem::path& dataFile, std::string_view mainType,

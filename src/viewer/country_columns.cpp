@@ -168,7 +168,8 @@ std::optional<Dataset> CountryNameColumn(const Dataset& shown, std::int64_t posi
                                          const std::filesystem::path& countryDb) {
   const std::int64_t col = FirstColumn(shown, "Country");
   if (col < 0) return std::nullopt;
-  auto values = CodeMap(countryDb, "SELECT ISO, countryname FROM \"ISO landen\"", std::nullopt);
+  // The shipped list holds the code in `iso` and the Dutch name in `land`.
+  auto values = CodeMap(countryDb, "SELECT iso, land FROM \"ISO landen\"", std::nullopt);
   if (!values) return std::nullopt;
   return Widened(shown, position, "countryname", kTypeCode, *values,
                  [&](std::int64_t r) { return ToUpperUtf8(TrimView(CellOf(shown, r, col))); });

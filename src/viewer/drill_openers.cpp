@@ -100,6 +100,8 @@ void ShowLedger(const std::string& accID, const std::string& mode, const std::st
   std::string title = "Grootboekkaart(en) #" + accID;
   if (EqualsNoCase(mode, "P")) {
     a->period = part;
+    // The column "P" of the period balance: the lines without a period.
+    a->withoutPeriod = part.empty();
     title += " - periode " + part;
   } else if (EqualsNoCase(mode, "D")) {
     a->jrnID = part;

@@ -44,7 +44,7 @@ std::vector<DaySum> LedgerDaySums(db::Connection& c, const std::string& account,
   // The column name comes from the fixed pair; the account is bound.
   if (dateColumn != "trDt" && dateColumn != "effDate") throw db::Error(1, "unknown date column " + dateColumn);
   const std::string col = "Transactieregels." + dateColumn;
-  auto st = c.prepare("SELECT " + col + ", SUM(" + analysis::SignedExpr("Transactieregels") +
+  auto st = c.prepare("SELECT " + col + ", exact_sum(" + analysis::SignedExpr("Transactieregels") +
                       ") FROM Transactieregels WHERE Transactieregels.accID = ?" +
                       analysis::MainFilter("Transactieregels", analysis::FilterForm::And) +
                       (company.empty() ? "" : " AND Transactieregels.companyIdent = ?") + " GROUP BY " + col +
@@ -63,13 +63,13 @@ Dataset BuildLedgerChart(const std::vector<DaySum>& sums, const ChartOptions& op
   const double sign = options.changeSign ? -1 : 1;
   // A date with a time is its day: the sums of one day, stored with
   // different times or none, are one point. Days as ISO text sort by date.
-  std::map<std::string, CompensatedSum> days;
+  std::map<std::string, ExactSum> days;
   for (const auto& day : sums) {
     const auto date = day.date ? ReadStoredDate(*day.date) : std::nullopt;
     if (!date) throw ChartDataError("date");
     days[IsoDateText(*date)].Add(day.sum * sign);
   }
-  CompensatedSum balance;
+  ExactSum balance;
   for (const auto& [day, sum] : days) {
     const double value = sum.Value();
     balance.Add(value);
@@ -87,7 +87,7 @@ Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options) 
   const std::int64_t amountCol = shown.SearchCol("Saldo");
   const double sign = options.changeSign ? -1 : 1;
   std::vector<std::string> dates;
-  std::vector<CompensatedSum> sums;
+  std::vector<ExactSum> sums;
   std::unordered_map<std::string, std::size_t> index;  // by the date in lower case
   for (std::int64_t r = 1; r <= shown.rowcount; ++r) {
     // A missing column reads as empty cells.
@@ -109,7 +109,7 @@ Dataset ChartInputFromResult(const Dataset& shown, const ChartOptions& options) 
   Dataset table;
   table.AddHead("Date", kTypeDate);
   table.AddHead("Data", kTypeAmount);
-  CompensatedSum running;
+  ExactSum running;
   for (std::size_t i : order) {
     running.Add(sums[i].Value());
     table.AddRow({dates[i], ChartNumber(options.cumulative ? running.Value() : sums[i].Value())});

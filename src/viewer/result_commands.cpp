@@ -47,7 +47,7 @@ Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types)
   for (std::int64_t j = 0; j < n; ++j) {
     const std::int64_t type = types[static_cast<std::size_t>(j)];
     if (type != 2 && type != 5) continue;
-    CompensatedSum sum;
+    ExactSum sum;
     for (std::int64_t k = 0; k < shown.rowcount; ++k) sum.Add(ReadNumber(CellAt(shown, k * n + j)));
     ++r;
     out.AddCell(shown.GetHead(j + 1), r, 1);

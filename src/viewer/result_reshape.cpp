@@ -148,7 +148,7 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
     if ((shown.GetType(c) == 2 || shown.GetType(c) == 5) && !isApart(c - 1)) values.push_back(c - 1);
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::vector<std::string>> keys;
-  std::vector<std::vector<CompensatedSum>> totals;
+  std::vector<std::vector<ExactSum>> totals;
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
     std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
     std::string joined = key.front();
@@ -170,7 +170,7 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
   for (std::int64_t c : values) d.AddHead(shown.GetHead(c + 1), shown.GetType(c + 1));
   for (std::size_t g = 0; g < keys.size(); ++g) {
     std::vector<std::string> row = keys[g];
-    for (const CompensatedSum& v : totals[g]) row.push_back(TotalCell(v.Value()));
+    for (const ExactSum& v : totals[g]) row.push_back(TotalCell(v.Value()));
     d.AddRow(std::move(row));
   }
   return d;

@@ -16,7 +16,7 @@ bool SelectionSum::Recount(std::int64_t col, const std::vector<std::int64_t>& ty
   if (!IsNumericType(type)) return false;
   std::sort(selectedRows.begin(), selectedRows.end());
   selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
-  CompensatedSum sum;
+  ExactSum sum;
   for (auto r : selectedRows) sum.Add(ShownValue(type, storedCell(r)));
   columns_[col] = Counted{SumText(sum.Value()), std::move(selectedRows)};
   return true;

@@ -117,3 +117,34 @@ TEST(LineSums, AChangeOfTheLinesIsNeverAnsweredFromStaleSums) {
     EXPECT_EQ(saldo(), ch.expected);
   }
 }
+
+TEST(LineSums, SumsStoredInBinaryByAnEarlierVersionAreAddedAgain) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
+  const Dataset exact = f.Analyse().DSanalyse(1);
+  const Dataset relations = f.Analyse().DSanalyse(3);
+  {
+    // What an earlier version left: a binary tail on every stored sum, and
+    // its own trigger names.
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    ASSERT_TRUE(analysis::LineSumsCurrent(c));
+    for (const char* table : {"svx_line_sums", "svx_relation_sums"}) {
+      for (const char* event : {"insert", "delete", "update"})
+        c.exec(std::string("DROP TRIGGER IF EXISTS ") + table + "_exact_" + event);
+      c.exec(std::string("UPDATE ") + table + " SET s = s + 4.2632564145606e-14, d = d - 1.1e-11");
+      for (const char* event : {"insert", "delete", "update"})
+        c.exec(std::string("CREATE TRIGGER ") + table + "_" + event + " AFTER " + event +
+               " ON Transactieregels BEGIN DELETE FROM " + table + "; END");
+    }
+    EXPECT_FALSE(analysis::LineSumsCurrent(c));
+    EXPECT_FALSE(analysis::RelationSumsCurrent(c));
+  }
+  EXPECT_EQ(Cells(f.Analyse().DSanalyse(1)), Cells(exact));
+  EXPECT_EQ(Cells(f.Analyse().DSanalyse(3)), Cells(relations));
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  EXPECT_TRUE(analysis::LineSumsCurrent(c));
+  EXPECT_TRUE(analysis::RelationSumsCurrent(c));
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'svx_line_sums_%' "
+                       "AND name NOT LIKE 'svx_line_sums_exact_%'"),
+            0);
+}

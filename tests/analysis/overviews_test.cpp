@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -199,6 +200,43 @@ TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
       for (std::size_t c = 3; c < ds.sHead.size(); ++c)
         EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6);
   }
+}
+
+TEST(Overviews, LinesWithoutAPeriodShareTheColumnPAndItsLedgerCard) {
+  // As a manual import without a period column stores them: NULL, and
+  // beside them a few with an empty period.
+  LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
+  {
+    auto c = f.Open();
+    c.exec("UPDATE Transactieregels SET periodNumber = CASE WHEN rowid % 3 = 0 THEN '' ELSE NULL END");
+  }
+  const Dataset ds = f.Analyse().DSanalyse(7);
+  ASSERT_EQ(ds.sHead, (std::vector<std::string>{"accID", "accDesc", "accTp", "P", "Saldo"}));
+  std::map<std::string, std::int64_t> cents;  // per account, the test's own sum
+  for (const auto& l : f.lines)
+    if (l.acc && f.ledger.count({*l.acc, l.company, l.year}))
+      cents[*l.acc] += static_cast<std::int64_t>(std::llround(l.Signed() * 100));
+  ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(cents.size()));
+  for (const auto& row : Rows(ds)) {
+    SCOPED_TRACE(row.at("accID"));
+    EXPECT_EQ(std::llround(Num(row.at("P")) * 100), cents[row.at("accID")]);
+    EXPECT_EQ(row.at("P"), row.at("Saldo"));
+  }
+  // Its drill-down: the account's lines without a period, not all of them.
+  {
+    auto c = f.Open();
+    c.exec("UPDATE Transactieregels SET periodNumber = '7' WHERE rowid % 5 = 0");
+  }
+  ADFanalyse a = f.Analyse();
+  a.accID = "1000";
+  a.withoutPeriod = true;
+  const Dataset card = a.DSanalyse(5);
+  std::set<std::string> expected;
+  for (const auto& l : f.lines)
+    if (l.acc == "1000" && l.rowid % 5 != 0) expected.insert(std::to_string(l.rowid));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(std::set<std::string>(card.sRowtag.begin(), card.sRowtag.end()), expected);
 }
 
 TEST(Overviews, AmountsByFirstDigitOfTheAmountTimesHundred) {

@@ -49,7 +49,8 @@ class CorrectionScope : public ::testing::Test {
       c.exec(std::string("INSERT INTO Grootboek VALUES ('01000', ") + admin + ")");
       c.exec(std::string("INSERT INTO Grootboek VALUES ('9000', ") + admin + ")");
     }
-    // Zero-total accounts: one in A 2023, two in B 2023, none in A 2024.
+    // Zero-total accounts: one in A 2023, two in B 2023, none in A 2024;
+    // 9000 has no lines in any of them.
     c.exec("INSERT INTO Grootboek VALUES ('7000', 'A', '2023'), ('7100', 'B', '2023'), ('7200', 'B', '2023')");
     c.exec("INSERT INTO Transactieregels VALUES ('7000', 0, 'D', 'MEM', '2023-01-06', '2023-01-06', '1', 'A', "
            "'2023'), ('7100', 0, 'D', 'MEM', '2023-01-06', '2023-01-06', '1', 'B', '2023'), ('7200', 0, 'D', "
@@ -96,9 +97,9 @@ TEST_F(CorrectionScope, EveryCorrectionNamesTheAdministrationsItChanges) {
   EXPECT_NE(questions[0].find(kAll), std::string::npos) << questions[0];
   // The count each administration lost, by the test's own reading.
   EXPECT_EQ(Query("SELECT companyIdent, fiscalYear, COUNT(*) FROM Grootboek GROUP BY 1, 2 ORDER BY 1, 2"),
-            (Rows{{"A", "2023", "2"}, {"A", "2024", "2"}, {"B", "2023", "2"}}));
-  EXPECT_EQ(zero, V{"Succesvol overbodige grootboekrekeningnummers verwijderd\nGewijzigd in: A \"Alfa\" 2023 (1) "
-                    "en B \"Beta\" 2023 (2)."});
+            (Rows{{"A", "2023", "1"}, {"A", "2024", "1"}, {"B", "2023", "1"}}));
+  EXPECT_EQ(zero, V{"Succesvol overbodige grootboekrekeningnummers verwijderd: 6 rekeningen.\nGewijzigd in: A "
+                    "\"Alfa\" 2023 (2), B \"Beta\" 2023 (3) en A \"Alfa\" 2024 (1)."});
 
   test::NotifierRecorder said;
   EXPECT_EQ(RunCountryCodes(file(), database::CountryAliasFile(), said.recorder()), CorrectionOutcome::Done);

@@ -248,7 +248,7 @@ TEST_F(Repairs, NoToTheQuestionOrNoDatabaseChangesNothing) {
 }
 
 TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
-  const std::string success = "Succesvol overbodige grootboekrekeningnummers verwijderd";
+  const std::string success = "Succesvol overbodige grootboekrekeningnummers verwijderd: 3 rekeningen.";
   struct Case {
     std::string answer;
     std::vector<std::string> said;
@@ -257,13 +257,13 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
   const Rows allLines = Query(file(), kLines);
   const Rows allLedger = Query(file(), kLedger);
   const std::vector<Case> cases = {
-      // Everything of the accounts whose lines add up to 0 (2000 and 3000);
-      // 4000 has no lines and stays.
+      // Everything of the accounts whose lines add up to 0 (2000 and 3000)
+      // and the account without lines (4000).
       {"1",
        {success},
        {{"1000", "100.0", "*BB*", "2023-01-01", "2023-01-05", "12"},
         {"1000", "0.0", "MEM", "2023-12-31", "<null>", "56"}},
-       {{"1000", "A", "2023"}, {"4000", "A", "2023"}}},
+       {{"1000", "A", "2023"}}},
       // Only their opening-balance lines; 2000 keeps a line, so it keeps its
       // account as well.
       {"2",
@@ -271,7 +271,7 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
        {{"1000", "100.0", "*BB*", "2023-01-01", "2023-01-05", "12"},
         {"1000", "0.0", "MEM", "2023-12-31", "<null>", "56"},
         {"2000", "0.0", "MEM", "", "2023-03-03", "12"}},
-       {{"1000", "A", "2023"}, {"2000", "A", "2023"}, {"4000", "A", "2023"}}},
+       {{"1000", "A", "2023"}, {"2000", "A", "2023"}}},
       {"", {}, allLines, allLedger},
   };
   for (const auto& c : cases) {
@@ -295,7 +295,19 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
     EXPECT_EQ(DatasetCACHE::DatasetCacheJSONExists("PSB"), c.said.empty());
   }
 
+  // A second run finds nothing to remove and says so, not "Succesvol".
+  std::filesystem::remove(file());
+  SetUp();
+  EXPECT_EQ(Run("MIverwijderNulAccID", "1"), std::vector<std::string>{success});
+  const Rows cleaned = All();
+  EXPECT_EQ(Run("MIverwijderNulAccID", "1"),
+            std::vector<std::string>{
+                "Er zijn geen grootboekrekeningen zonder transacties gevonden; er is niets verwijderd."});
+  EXPECT_EQ(All(), cleaned);
+
   // A failed removal says so and claims no success.
+  std::filesystem::remove(file());
+  SetUp();
   Exec("CREATE TRIGGER weiger BEFORE DELETE ON Grootboek BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
   const Rows before = All();
   const auto said = Run("MIverwijderNulAccID", "1");

@@ -246,3 +246,29 @@ TEST(Db, ServedCopiesReadAsTheOriginalRow) {
   ASSERT_TRUE(copied.step());
   EXPECT_TRUE(copied.isNull(0));
 }
+
+TEST(Db, ExactSumAddsTheStoredDecimalsAsSumDoes) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (g TEXT, v REAL, n INTEGER, x TEXT)");
+  c.exec("INSERT INTO t VALUES ('a', 0.1, 1, '0.1'), ('a', 0.2, 2, '0.2'), ('a', -0.3, 3, 'abc'), "
+         "('b', 17.56, NULL, NULL), ('b', 17.56, NULL, NULL), ('b', 17.56, NULL, NULL), ('c', NULL, NULL, NULL)");
+  struct Row {
+    std::string g, v, typeV, n, typeN, x;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows;
+  auto st = c.prepare("SELECT g, exact_sum(v), typeof(exact_sum(v)), exact_sum(n), typeof(exact_sum(n)), "
+                      "exact_sum(x) FROM t GROUP BY g ORDER BY g");
+  while (st.step())
+    rows.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5)});
+  // As SUM: NULLs skipped, NULL without values, a whole number over whole
+  // numbers, a text that is no number counts 0.
+  EXPECT_EQ(rows, (std::vector<Row>{{"a", "0.0", "real", "6", "integer", "0.3"},
+                                    {"b", "52.68", "real", "", "null", ""},
+                                    {"c", "", "null", "", "null", ""}}));
+  EXPECT_EQ(c.queryInt("SELECT typeof(exact_sum(v)) = 'null' FROM t WHERE 0"), 1);
+  // A statement stopped while the sums are open leaves nothing behind.
+  auto stopped = c.prepare("SELECT g, exact_sum(v) FROM t GROUP BY g");
+  ASSERT_TRUE(stopped.step());
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,8 +57,8 @@ TEST(NumberText, RoundingAndPlainForm) {
   EXPECT_DOUBLE_EQ(ReadNumber(PlainNumber(0.1 + 0.2)), 0.1 + 0.2);
 }
 
-TEST(NumberText, CompensatedSumKeepsTheCents) {
-  CompensatedSum s;
+TEST(NumberText, ExactSumKeepsTheCents) {
+  ExactSum s;
   double naive = 0;
   s.Add(1e15);
   naive += 1e15;
@@ -67,6 +70,55 @@ TEST(NumberText, CompensatedSumKeepsTheCents) {
   naive += -1e15;
   EXPECT_EQ(FormatDutch(s.Value(), 2), "10,00");
   EXPECT_NE(FormatDutch(naive, 2), "10,00") << "the plain sum loses cents here";
+}
+
+TEST(NumberText, ExactSumIsTheDecimalTotal) {
+  struct Case {
+    std::vector<double> values;
+    std::string text;  // the exact total
+  };
+  const std::vector<Case> cases = {
+      {{0.1, 0.2, -0.3}, "0"},
+      {{17.56, 17.56, 17.56}, "52.68"},
+      {{4006.03, -1234.56, -2771.47}, "0"},
+      {{0.125, 0.880}, "1.005"},
+      {{1.0005, 2.0005}, "3.001"},
+      {{-0.01}, "-0.01"},
+      {{100.0 / 3, 100.0 / 3, 100.0 / 3}, "100.000000000000008"},
+      {{1e-16}, "0"},                  // below the fifteenth decimal
+      {{5e-16}, "0.000000000000001"},  // half away from zero at the fifteenth
+      {{123456789012.34, 0.01}, "123456789012.35"},
+      {{}, "0"},
+  };
+  for (const Case& c : cases) {
+    ExactSum s;
+    for (double v : c.values) s.Add(v);
+    EXPECT_EQ(s.Text(), c.text);
+    double expected = 0;
+    std::from_chars(c.text.data(), c.text.data() + c.text.size(), expected);
+    EXPECT_EQ(s.Value(), expected) << c.text;
+  }
+  // Lines of cents in every order: the total is the cents added as whole numbers.
+  std::vector<std::int64_t> cents;
+  for (std::int64_t i = 0; i < 2000; ++i) cents.push_back(((i * 7919) % 200001) - 100000);
+  for (int round = 0; round < 3; ++round) {
+    ExactSum s;
+    std::int64_t whole = 0;
+    for (std::int64_t c : cents) {
+      s.Add(static_cast<double>(c) / 100.0);
+      whole += c;
+    }
+    EXPECT_EQ(s.Value(), static_cast<double>(whole) / 100.0);
+    std::rotate(cents.begin(), cents.begin() + 613, cents.end());
+  }
+  ExactSum mixed;
+  mixed.Add(std::int64_t{3});
+  mixed.Add(0.25);
+  EXPECT_EQ(mixed.Text(), "3.25");
+  ExactSum huge;
+  huge.Add(1e300);
+  huge.Add(1.0);
+  EXPECT_EQ(huge.Value(), 1e300);
 }
 
 TEST(NumberText, NormalisedToDecimalPoint) {

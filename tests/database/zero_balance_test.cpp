@@ -43,8 +43,10 @@ const std::vector<Account> kAccounts = {
     {"4'00", "O'Neil", "2023'", {"*BB*:0:D"}, false, false, 0, 0},
     // Amounts all NULL: no sum, stays.
     {"5000", "A", "2023", {"70:-:D"}, true, true, 1, 1},
-    // A row in the ledger without lines stays.
-    {"6000", "A", "2023", {}, true, true, 0, 0},
+    // A row in the ledger without lines goes in both modes.
+    {"6000", "A", "2023", {}, false, false, 0, 0},
+    // Amounts that add up to zero only in decimals, not in binary.
+    {"7000", "A", "2023", {"70:0.1:D", "70:0.2:D", "70:-0.3:D"}, false, true, 0, 3},
 };
 
 std::filesystem::path MakeDatabase(const test::TempDir& dir) {
@@ -80,7 +82,7 @@ TEST(ZeroBalanceTest, AccountsWithZeroBalanceGoInBothModes) {
     TaskControl control;
     const auto outcome = database::DeleteZeroBalanceAccounts(file, openingOnly, control);
     ASSERT_EQ(outcome.end, TaskEnd::Completed) << outcome.error;
-    EXPECT_EQ(outcome.count, 3);
+    EXPECT_EQ(outcome.count, 5);
     db::Connection c(file);
     for (const auto& a : kAccounts) {
       SCOPED_TRACE(std::string(a.accID) + " " + a.company + " " + a.year);
@@ -104,6 +106,8 @@ TEST(ZeroBalanceTest, NothingQualifiesNothingChanges) {
   {
     db::Connection c(file);
     c.exec("UPDATE Transactieregels SET amnt = 1");
+    c.exec("INSERT INTO Transactieregels (accID, companyIdent, fiscalYear, amnt, amntTp) VALUES "
+           "('6000', 'A', '2023', 1, 'D')");
   }
   const auto before = test::Dump(file);
   TaskControl control;

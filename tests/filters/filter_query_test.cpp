@@ -151,8 +151,27 @@ TEST_F(FilterQueryTest, ConditionsSelectTheLinesAHandCountGives) {
       {{{"accID", "gelijk aan", "1000|1100"}}, {"1", "2", "3", "4", "6"}},
       {{{"ACCID", "Gelijk Aan", "1000| 1100"}}, {"1", "2", "6"}},  // a space stays part of the value
       {{{"accID", "ongelijk aan", "1000"}}, {"3", "4", "5"}},
-      {{{"custSupID", "gelijk aan", ""}}, {"5"}},
-      {{{"custSupID", "gelijk aan", "|R2"}}, {"2", "5"}},
+      // An empty value matches a missing one (NULL, line 4) and an empty one (line 5).
+      {{{"custSupID", "gelijk aan", ""}}, {"4", "5"}},
+      {{{"custSupID", "gelijk aan", "|R2"}}, {"2", "4", "5"}},
+      {{{"custSupID", "ongelijk aan", "R1"}}, {"2", "4", "5"}},
+      {{{"custSupID", "ongelijk aan", "|R1"}}, {"2"}},
+      {{{"periodNumber", "gelijk aan", ""}}, {"6"}},
+      {{{"vatAmnt", "gelijk aan", ""}}, {"2", "4", "5", "6"}},
+      {{{"vatAmnt", "ongelijk aan", ""}}, {"1", "3"}},
+      // Numbers as the user writes them: a decimal comma, grouping, a point.
+      {{{"amnt", "groter dan", "100,00"}}, {"3"}},
+      {{{"amnt", "groter dan", "40,5"}}, {"1", "3"}},
+      {{{"amnt", "kleiner dan", "1.000,50"}}, {"1", "2", "3", "4", "5", "6"}},
+      {{{"amnt", "kleiner dan", " 7,01 "}}, {"5", "6"}},
+      {{{"amnt", "gelijk aan", "250,50|7"}}, {"3", "5"}},
+      {{{"amnt", "gelijk aan", "250.5"}}, {"3"}},
+      {{{"amnt", "ongelijk aan", "250,5|3"}}, {"1", "2", "4", "5"}},
+      // Dates day first or year first, compared as days.
+      {{{"trDt", "groter dan", "05-01-2024"}}, {"2", "3", "4", "5", "6"}},
+      {{{"trDt", "kleiner dan", "2024-02-01"}}, {"1", "3"}},
+      {{{"trDt", "gelijk aan", "9-9-2024|01/02/2024"}}, {"2", "5"}},
+      {{{"trDt", "groter dan", "15-02-2017"}, {"amnt", "kleiner dan", "10,0"}}, {"5", "6"}},
       {{{"desc", "bevat", "huur"}}, {"1", "4"}},
       {{{"desc", "bevat", "auto's"}}, {"2"}},
       {{{"desc", "bevat", "0%"}}, {"3"}},
@@ -167,6 +186,29 @@ TEST_F(FilterQueryTest, ConditionsSelectTheLinesAHandCountGives) {
     FilterDefinition d = Lines({"accID"});
     d.conditions = c.conditions;
     EXPECT_EQ(Tags(d), c.rows) << c.conditions.front().field << " " << c.conditions.front().value;
+  }
+}
+
+TEST_F(FilterQueryTest, AValueThatIsNoNumberOrDateIsRefusedNamingTheField) {
+  struct Case {
+    FilterCondition condition;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"amnt", "kleiner dan", "abc"}, "De waarde \"abc\" bij veld \"amnt\" is geen getal"},
+      {{"amnt", "groter dan", ""}, "bij veld \"amnt\" is geen getal"},
+      {{"amnt", "groter dan", "1,234"}, "bij veld \"amnt\" is geen getal"},
+      {{"vatAmnt", "gelijk aan", "21|twintig"}, "De waarde \"twintig\" bij veld \"vatAmnt\" is geen getal"},
+      {{"trDt", "groter dan", "31-02-2017"}, "De waarde \"31-02-2017\" bij veld \"trDt\" is geen datum"},
+      {{"trDt", "gelijk aan", "morgen"}, "bij veld \"trDt\" is geen datum"},
+  };
+  for (const Case& c : cases) {
+    FilterDefinition d = Lines({"accID"});
+    d.conditions = {c.condition};
+    const FilterQueryOutcome out = Run(d);
+    EXPECT_EQ(out.end, TaskEnd::Failed) << c.condition.value;
+    EXPECT_NE(out.error.find(c.says), std::string::npos) << out.error;
+    EXPECT_EQ(out.table, nullptr);
   }
 }
 
@@ -242,18 +284,18 @@ TEST_F(FilterQueryTest, PivotGivesTheAggregatesAHandCalculationGives) {
   };
   // Columns: the row field, the company (the lines are of A and B), then
   // periodNumber values NULL ("LEEG"), 1, 2, 9 and 10; line 6 (of B) has no
-  // period and falls in no column, but B's account keeps its own row.
+  // period and falls in the column "LEEG" of B's own row.
   const std::vector<Case> cases = {
-      {"Som", 2, {{"1000", "A", "0", "100.0", "40.0", "0", "0"}, {"1000", "B", "0", "0", "0", "0", "0"},
+      {"Som", 2, {{"1000", "A", "0", "100.0", "40.0", "0", "0"}, {"1000", "B", "3.0", "0", "0", "0", "0"},
                   {"1100", "A", "0", "250.5", "0", "0", "10.0"}, {"9999", "A", "0", "0", "0", "7.0", "0"}}},
-      {"aantal", 5, {{"1000", "A", "0", "1", "1", "0", "0"}, {"1000", "B", "0", "0", "0", "0", "0"},
+      {"aantal", 5, {{"1000", "A", "0", "1", "1", "0", "0"}, {"1000", "B", "1", "0", "0", "0", "0"},
                      {"1100", "A", "0", "1", "0", "0", "1"}, {"9999", "A", "0", "0", "0", "1", "0"}}},
       // Lowest, highest and average only over the rows of the column.
-      {"Gemiddeld", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+      {"Gemiddeld", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "3.0", "", "", "", ""},
                         {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
-      {"HOOGSTE", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+      {"HOOGSTE", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "3.0", "", "", "", ""},
                       {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
-      {"laagste", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "", "", "", "", ""},
+      {"laagste", 2, {{"1000", "A", "", "100.0", "40.0", "", ""}, {"1000", "B", "3.0", "", "", "", ""},
                       {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
   };
   for (const Case& c : cases) {
@@ -267,6 +309,24 @@ TEST_F(FilterQueryTest, PivotGivesTheAggregatesAHandCalculationGives) {
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.rows) << c.op;
   }
+}
+
+TEST_F(FilterQueryTest, PivotSumsAreExactAndMissingValuesGroupWithEmptyOnes) {
+  {
+    db::Connection c(fx.data());
+    c.exec("DELETE FROM Transactieregels");
+    // 17.56 three times adds up to 52.679999999999993 in binary.
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, jrnID, custSupID, companyIdent, fiscalYear) VALUES "
+           "('1000', 17.56, 'D', '70', 'R1', 'A', '2024'), ('1000', 17.56, 'D', '70', 'R1', 'A', '2024'), "
+           "('1000', 17.56, 'D', '70', 'R1', 'A', '2024'), ('1000', 0.1, 'D', NULL, NULL, 'A', '2024'), "
+           "('1000', 0.2, 'D', '', '', 'A', '2024'), ('1000', 0.3, 'C', '80', NULL, 'A', '2024')");
+  }
+  FilterDefinition d = Pivot("custSupID", "jrnID", "amnt", "Som");
+  d.amt2saldo = true;
+  const FilterQueryOutcome out = Run(d);
+  ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
+  EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"custSupID", "LEEG", "70", "80"}));
+  EXPECT_EQ(Sorted(RowsOf(*out.table)), (Rows{{"", "0.3", "0", "-0.3"}, {"R1", "0", "52.68", "0"}}));
 }
 
 TEST_F(FilterQueryTest, PivotWithSignedAmountsAndConditions) {
@@ -356,7 +416,7 @@ TEST_F(FilterQueryTest, PivotsKeepAdministrationsApart) {
       {"accID", "periodNumber", {"accID", "companyIdent", "fiscalYear", "LEEG", "1", "2", "9", "10"},
        {{"1000", "A", "2024", "0", "100.0", "40.0", "0", "0"},
         {"1000", "A", "2025", "0", "5.0", "0", "0", "0"},
-        {"1000", "B", "2024", "0", "2.0", "0", "0", "0"},
+        {"1000", "B", "2024", "3.0", "2.0", "0", "0", "0"},
         {"1100", "A", "2024", "0", "250.5", "0", "0", "10.0"},
         {"9999", "A", "2024", "0", "0", "0", "7.0", "0"}}},
       // A column per company: its two years in two rows.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/db.h"
+#include "database/task_control.h"
+#include "filters/filter_query.h"
 #include "support/filter_fixture.h"
 
 using namespace sorvex;
@@ -11,13 +13,42 @@ using V = std::vector<std::string>;
 
 namespace {
 
-TEST(ValuePicker, DistinctValuesSortedWithNullAndEmptyApart) {
+TEST(ValuePicker, DistinctValuesSortedWithNullAndEmptyAsOne) {
   test::FilterFixture fx;
-  EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "custSupID"), (V{"", "", "R1", "R2"}));
+  EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "custSupID"), (V{"", "R1", "R2"}));
   EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Mutaties", "ACCID"), (V{"1000", "1100", "9999"}));
   EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "accID", 2), (V{"1000", "1100"}));
   EXPECT_EQ(DistinctValues(fx.data(), "fin", "Transactieregels", "amnt"),
             (V{"3.0", "7.0", "10.0", "40.0", "100.0", "250.5"}));
+}
+
+TEST(ValuePicker, EveryPickedEntryFindsItsLines) {
+  // Picked alone, each entry finds the lines the test counts for it: the
+  // empty one those without a value (NULL) and those with an empty one.
+  test::FilterFixture fx;
+  for (const char* column : {"custSupID", "periodNumber", "vatAmnt", "trDt"}) {
+    SCOPED_TRACE(column);
+    std::int64_t found = 0;
+    for (const std::string& v : DistinctValues(fx.data(), "FIN", "Transactieregels", column)) {
+      FilterDefinition d;
+      d.table = "Transactieregels";
+      d.mainType = "FIN";
+      d.fields = {"accID"};
+      d.conditions = {{column, "gelijk aan", PickerAnswer({v}, {})}};
+      database::TaskControl control;
+      const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control);
+      ASSERT_EQ(out.end, database::TaskEnd::Completed) << v << ": " << out.error;
+      db::Connection c(fx.data());
+      const std::string own = std::string("SELECT count(*) FROM Transactieregels WHERE ") +
+                              (v.empty() ? std::string("IFNULL(") + column + ", '') = ''"
+                                         : std::string("CAST(") + column + " AS TEXT) = ?");
+      const std::int64_t expected = v.empty() ? c.queryInt(own) : c.queryInt(own, v);
+      EXPECT_EQ(out.table->rowcount, expected) << "[" << v << "]";
+      EXPECT_GT(out.table->rowcount, 0) << "[" << v << "]";
+      found += out.table->rowcount;
+    }
+    EXPECT_EQ(found, 6) << "every line under one entry";
+  }
 }
 
 TEST(ValuePicker, NothingForWhatIsNotThere) {

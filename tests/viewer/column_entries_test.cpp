@@ -31,12 +31,9 @@ class ColumnEntriesTest : public ::testing::Test {
   void SetUp() override {
     savedFolder_ = DECLenFUNCTIES::fappDATA;
     DECLenFUNCTIES::fappDATA = db_.data().parent_path();
+    // The country list as the program ships it.
+    std::filesystem::copy_file(sorvex::ResourceFolder() / "countryiso.db", resources_ / "countryiso.db");
     sorvex::SetResourceFolder(resources_.path());
-    {
-      sorvex::db::Connection c(resources_ / "countryiso.db");
-      c.exec("CREATE TABLE \"ISO landen\" (ISO TEXT, countryname TEXT)");
-      c.exec("INSERT INTO \"ISO landen\" VALUES ('NL', 'Nederland'), ('BE', 'België')");
-    }
     {
       sorvex::db::Connection c(resources_ / "cpiindex.db");
       c.exec("CREATE TABLE CPIindex (ISO2 TEXT, CPIscore INTEGER, YEAR INTEGER)");

@@ -123,9 +123,11 @@ TEST(CountryColumns, ARelationNumberOfThreeAdministrations) {
 TEST(CountryColumns, CountryNamesAndCorruptionScores) {
   TempDir dir;
   {
+    // The shipped list, with one code given twice more and a row without a
+    // code: the later name wins, the empty code matches nothing.
+    std::filesystem::copy_file(sorvex::ResourceFolder() / "countryiso.db", dir / "countryiso.db");
     sorvex::db::Connection c(dir / "countryiso.db");
-    c.exec("CREATE TABLE \"ISO landen\" (ISO TEXT, countryname TEXT)");
-    c.exec("INSERT INTO \"ISO landen\" VALUES ('NL', 'Nederland'), ('BE', 'Belgie'), ('BE', 'België'), ('', 'Leeg')");
+    c.exec("INSERT INTO \"ISO landen\" (land, iso) VALUES ('Belgie', 'BE'), ('België', 'BE'), ('Leeg', '')");
   }
   {
     sorvex::db::Connection c(dir / "cpiindex.db");
@@ -139,7 +141,7 @@ TEST(CountryColumns, CountryNamesAndCorruptionScores) {
   EXPECT_EQ(HeadsAndRows(*names), (Table{{"Country", "countryname", "n"},
                                   {" nl ", "Nederland", "1"},
                                   {"BE", "België", "2"},
-                                  {"FR", "", "3"},
+                                  {"FR", "Frankrijk", "3"},
                                   {"", "", "4"}}));
   const auto cpi = CpiIndexColumn(shown, 2023, 2, dir / "cpiindex.db");
   ASSERT_TRUE(cpi);
@@ -205,6 +207,21 @@ TEST(CountryUpdate, FillsFromTheChosenAddressFirst) {
   EXPECT_EQ(streetFirst.written, 4);
   EXPECT_EQ(countries(), (std::map<std::string, std::string>{{"BOTH", "NL"}, {"POSTAL", "be"}, {"SET", "LU"},
                                                               {"OLD", ""}, {"NAME", "DE"}, {"ODD", "<null>"}}));
+}
+
+TEST(CountryColumns, ShippedCountryNames) {
+  const auto file = sorvex::ResourceFolder() / "countryiso.db";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  Dataset shown = Table3({"Country"}, {{"NL"}, {" de "}, {"ci"}, {"BE"}, {"XX"}, {""}});
+  const auto names = CountryNameColumn(shown, 1, file);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(HeadsAndRows(*names), (Table{{"Country", "countryname"},
+                                         {"NL", "Nederland"},
+                                         {" de ", "Duitsland"},
+                                         {"ci", "Ivoorkust"},
+                                         {"BE", "België"},
+                                         {"XX", ""},
+                                         {"", ""}}));
 }
 
 TEST(CountryColumns, ShippedCorruptionScores) {

@@ -337,7 +337,7 @@ struct HeaderTotals {
     std::int64_t relationsStored = 0;
   };
   std::vector<File> files;
-  CompensatedSum wage;
+  ExactSum wage;
   // Relations of employees without a key; those with one are counted once
   // per employee and ordinal over the whole read.
   std::int64_t keylessRelations = 0;
@@ -388,7 +388,7 @@ class XMLxas : public xmlimport::RecordReader {
   // What the header says and what the stored rows add up to.
   std::optional<double> headerWage_, headerRelations_;
   std::string headerWageText_, headerRelationsText_;
-  CompensatedSum wage_;
+  ExactSum wage_;
   std::int64_t relationsStored_ = 0;
   std::int64_t keylessRelations_ = 0;  // of employees without a key, each its own
   // Wage components the employer declares, and those the period lines use

@@ -651,7 +651,7 @@ void XMLxaa::sumLineVat() {
   // stored in BTWdetails as it stands.
   Record& line = row(Kassatransactieregels);
   const std::string_view side = lineVat_.front().get(BTWdetails::vatAmntTp);
-  CompensatedSum sum;
+  ExactSum sum;
   int decimals = 0;
   bool sides = false;
   std::string parts;

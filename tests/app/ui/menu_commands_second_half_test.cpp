@@ -188,7 +188,8 @@ TEST_F(SecondHalfMenu, ZeroAccountsWithTheChoiceDialog) {
   bar.Item("MIverwijderNulAccID")->trigger();
   EXPECT_EQ(title, "Verwijderen overbodige grootboekrekeningnummers");
   EXPECT_EQ(second, "Alleen beginbalans");
-  EXPECT_EQ(said.messages(), std::vector<std::string>{"Succesvol overbodige grootboekrekeningnummers verwijderd"});
+  EXPECT_EQ(said.messages(),
+            std::vector<std::string>{"Succesvol overbodige grootboekrekeningnummers verwijderd: 2 rekeningen."});
   db::Connection c(data);
   std::vector<std::string> ledger, lines;
   for (auto st = c.prepare("SELECT accID FROM Grootboek ORDER BY rowid"); st.step();) ledger.push_back(st.getText(0));

@@ -367,28 +367,30 @@ TEST_F(FilterDialogTest, ValuePickerAnswersIntoTheValueField) {
   test::WhenModal<WindowFilterSelWaarde>([&d](WindowFilterSelWaarde* p) {
     EXPECT_EQ(p->windowTitle(), "Selecteer waarden");
     EXPECT_EQ(p->pos() - d.pos(), QPoint(185, 27));
-    ASSERT_EQ(p->LBuniekwaarde->topLevelItemCount(), 4);
+    // One empty entry for the lines without a relation and those with an
+    // empty one, then R1 and R2.
+    EXPECT_EQ(p->LBuniekwaarde->topLevelItemCount(), 3);
     EXPECT_EQ(p->LBuniekwaarde->headerItem()->text(0), "Veld");
-    p->LBuniekwaarde->topLevelItem(3)->setSelected(true);  // R2
-    p->LBuniekwaarde->topLevelItem(1)->setSelected(true);  // the empty text
+    p->LBuniekwaarde->topLevelItem(2)->setSelected(true);  // R2
+    p->LBuniekwaarde->topLevelItem(0)->setSelected(true);  // the empty entry
     QTest::mouseClick(p->PBremoveField, Qt::LeftButton);
-    EXPECT_EQ(p->LBuniekwaarde->topLevelItemCount(), 2);
-    p->LBuniekwaarde->topLevelItem(1)->setSelected(true);  // R1, not moved
+    EXPECT_EQ(p->LBuniekwaarde->topLevelItemCount(), 1);
+    p->LBuniekwaarde->topLevelItem(0)->setSelected(true);  // R1, not moved
     QTest::mouseClick(p->PBok, Qt::LeftButton);
   });
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);
   EXPECT_EQ(d.TFfilterwaarde->text(), "|R2");
 
   test::WhenModal<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
+    p->LBuniekwaarde->topLevelItem(1)->setSelected(true);
     p->LBuniekwaarde->topLevelItem(2)->setSelected(true);
-    p->LBuniekwaarde->topLevelItem(3)->setSelected(true);
     QTest::mouseClick(p->PBok, Qt::LeftButton);
   });
   QTest::mouseClick(d.PBselWaarde, Qt::LeftButton);
   EXPECT_EQ(d.TFfilterwaarde->text(), "R1");
 
   test::WhenModal<WindowFilterSelWaarde>([](WindowFilterSelWaarde* p) {
-    p->LBuniekwaarde->topLevelItem(2)->setSelected(true);
+    p->LBuniekwaarde->topLevelItem(1)->setSelected(true);
     QTest::mouseClick(p->PBremoveField, Qt::LeftButton);
     QTest::mouseClick(p->PBannuleren, Qt::LeftButton);
   });
