@@ -49,8 +49,10 @@ Built Vehicles() {
 Built Trips() {
   Query q;
   q << "SELECT tripID, driverID, vehicleID, tripType, " << Address("start") << " AS beginpunt, " << Address("end")
-    << " AS eindpunt, tripDescription, vehicleOdoMeterCountStart AS OdoMtrStart, vehicleOdoMeterCountEnd AS "
-       "OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance FROM Ritten";
+    // A trip without a start reading of its own point shows the reading it
+    // gives for the whole trip.
+    << " AS eindpunt, tripDescription, ifnull(vehicleOdoMeterCountStart, vehicleOdoMeterCount) AS OdoMtrStart, "
+       "vehicleOdoMeterCountEnd AS OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance FROM Ritten";
   q.letters = "CCCCSSSIIIIII";
   return q;
 }

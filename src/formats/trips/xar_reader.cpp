@@ -136,7 +136,8 @@ const FieldTable kTripFields({SVX_FIELD(Ritten, tripID, Take::AsColumn, TripId),
                               SVX_FIELD(Ritten, tripDescription), SVX_FIELD(Ritten, tripDistance),
                               SVX_FIELD(Ritten, tripStartDateTime), SVX_FIELD(Ritten, tripEndDateTime),
                               SVX_FIELD(Ritten, vehicleOdoMeterCountStart), SVX_FIELD(Ritten, vehicleOdoMeterCountEnd),
-                              SVX_FIELD(Ritten, vehicleOdoMeterCountEndDateTime), SVX_FIELD(Ritten, privateDistance),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCountEndDateTime),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCount), SVX_FIELD(Ritten, privateDistance),
                               SVX_FIELD(Ritten, businessDistance), SVX_FIELD(Ritten, commuteDistance),
                               SVX_FIELD(Ritten, deviantIndicator), SVX_FIELD(Ritten, deviantDistance),
                               SVX_FIELD(Ritten, deviantDescription), SVX_FIELD(Ritten, changeByUserName),
@@ -162,7 +163,9 @@ const NameTable<LocationColumns> kLocationFields(
      {"sat", {Ritten::startSat, Ritten::endSat}},
      {"fix", {Ritten::startFix, Ritten::endFix}},
      {"dop", {Ritten::startDop, Ritten::endDop}},
-     {"poiID", {Ritten::startPoiID, Ritten::endPoiID}}},
+     {"poiID", {Ritten::startPoiID, Ritten::endPoiID}},
+     // The odometer as the start and end points read it.
+     {"odo", {Ritten::vehicleOdoMeterCountStart, Ritten::vehicleOdoMeterCountEnd}}},
     {});
 
 const FieldTable kPointFields({SVX_FIELD(Ritdetailpunten, pointDateTime, Take::Own), SVX_FIELD(Ritdetailpunten, lat),
@@ -272,8 +275,8 @@ class XMLxar : public xmlimport::RecordReader {
 };
 
 constexpr std::string_view kEndsBeforeStart =
-    "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime): opgeslagen zoals het bestand "
-    "ze geeft.";
+    "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime, of waar de rit die niet geeft "
+    "de pointDateTime van end vóór die van start): opgeslagen zoals het bestand ze geeft.";
 constexpr std::string_view kUnknownDriver =
     "Ritten van een bestuurder die het bestand niet bevat (geen driver met die driverID): opgeslagen zoals het bestand "
     "ze geeft; de gegevens van de bestuurder ontbreken bij deze ritten.";
@@ -417,9 +420,17 @@ bool XMLxar::closing(const Kind& kind) {
 void XMLxar::checkTrip() {
   const Record& t = row(Ritten);
   const std::string trip = where() + ": rit \"" + std::string(t.get(Ritten::tripID)) + "\"";
-  if (EndsBeforeStart(t.get(Ritten::tripStartDateTime), t.get(Ritten::tripEndDateTime)))
-    file_.run.notes.named(kEndsBeforeStart, trip + " begint " + std::string(t.get(Ritten::tripStartDateTime)) +
-                                                " en eindigt " + std::string(t.get(Ritten::tripEndDateTime)));
+  // Most producers write the times only in the trip's start and end points.
+  const auto moment = [&](int own, int point, const char* name) {
+    if (!TrimView(t.get(own)).empty()) return std::string(t.get(own));
+    if (TrimView(t.get(point)).empty()) return std::string();
+    return std::string(t.get(point)) + " (" + name + "/pointDateTime)";
+  };
+  const std::string begins = moment(Ritten::tripStartDateTime, Ritten::startPointDateTime, "start");
+  const std::string ends = moment(Ritten::tripEndDateTime, Ritten::endPointDateTime, "end");
+  const auto time = [](const std::string& shown) { return std::string_view(shown).substr(0, shown.find(' ')); };
+  if (EndsBeforeStart(time(begins), time(ends)))
+    file_.run.notes.named(kEndsBeforeStart, trip + " begint " + begins + " en eindigt " + ends);
   const std::string driver(t.get(Ritten::driverID));
   if (drivers_.count(driver) != 0) return;
   Unknown& u = unknownDrivers_[driver];
