@@ -66,7 +66,9 @@
 #include "core/dataset.h"
 #include "core/error_report.h"
 #include "core/file_size_signal.h"
+#include "database/administration_identity.h"
 #include "database/format_registry.h"
+#include "database/migration.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
@@ -464,6 +466,20 @@ int main(int argc, char** argv) {
     }
     std::cerr << "sorvex-probe: " << problem << '\n';
     return 1;
+  }
+  // A database of the previous version is brought up to date first, as the
+  // window does when it shows it.
+  if (folderHold.held()) {
+    std::string kind;
+    try {
+      sorvex::db::Connection conn(database, sorvex::db::OpenMode::ReadOnly);
+      kind = sorvex::database::KindOfDatabase(conn);
+    } catch (const sorvex::db::Error&) {
+    }
+    if (!kind.empty()) {
+      const auto report = sorvex::database::MigrateWorkingDatabase(database, kind);
+      if (!report.notice.empty()) std::cerr << "sorvex-probe: " << report.notice << '\n';
+    }
   }
   // A result printed or saved, as the operation's window would.
   const auto output = [&](const Dataset& table) {

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "database/import_summary.h"
 #include "database/main_filter_selection.h"
+#include "database/table_sets.h"
 
 namespace sorvex::app {
 
@@ -178,9 +179,9 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool wait
   return out;
 }
 
-bool MigratesOnRefresh(std::string_view mainType) {
-  return EqualsNoCase(mainType, "FIN") || EqualsNoCase(mainType, "SAL");
-}
+// Every kind: a database of the previous version is brought up to date
+// whatever it holds.
+bool MigratesOnRefresh(std::string_view mainType) { return database::TableSetForMainType(mainType).has_value(); }
 
 const std::vector<std::string>& KindBoundControls() {
   static const std::vector<std::string> names{"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32",

@@ -13,6 +13,8 @@
 #include "app/ui/main_menu_hook.h"
 #include "core/platform.h"
 #include "core/update_check.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
 #include "database/migration.h"
 #include "filters/ui/main_filter_window.h"
 #include "filters/ui/window_status_general.h"
@@ -44,7 +46,16 @@ int StartWindows(int argc, char** argv) {
   services.openADF = [](QWidget* w) { DECLenFUNCTIES::OpenADF(w); };
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
-  services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
+  services.migrate = [] {
+    const auto report =
+        database::MigrateWorkingDatabase(database::WorkingDatabaseFile(), DeclaratiesADF::sADFmainType.get());
+    // Said when the database is found to mix administrations, and once in
+    // every run of the program while it does.
+    static bool told = false;
+    if (report.notice.empty() || (told && !report.mixedNow)) return;
+    told = true;
+    Notifier().Message(report.notice);
+  };
   services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
   services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 
