@@ -10,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/adf_analyse.h"
+#include "analysis/index_build.h"
+#include "core/job_control.h"
 #include "core/module_state.h"
+#include "database/ravavide.h"
 #include "formats/payroll/xas_fixture.h"
+#include "jobs/job_worker.h"
+#include "support/dataset_lines.h"
 
 namespace sorvex::test {
 namespace {
@@ -224,6 +230,53 @@ TEST_F(RepeatsAcrossParts, AnEmployeeRepeatedWithAnotherSofiNrIsOne) {
   EXPECT_THAT(ErrorModule::ReportText(),
               HasSubstr("Bestand twee.xml: werknemer met Persnr P001, 2 keer; "));
   EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("de gegevens van de werknemer zelf verschillen"));
+}
+
+// Through the window's job, as "Opgedeelde auditfiles samenvoegen" reads
+// them: parts that overlap give the overviews of the whole file, and a file
+// with its corrected version is read, the period that differs named.
+TEST_F(RepeatsAcrossParts, TheJobReadsOverlappingPartsAsTheWholeFile) {
+  const auto read = [&](std::vector<std::filesystem::path> files) {
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    DeclaratiesADF::sADFactie = std::string("READ");
+    DeclaratiesADF::fADFfile = std::move(files);
+    DeclaratiesADF::bMultipleOpgedeeld = true;
+    DeclaratiesADF::bOPTIONmultiple = DeclaratiesADF::fADFfile.get().size() > 1;
+    DeclaratiesADF::fADFdb = database();
+    RAVavide engine;
+    const auto end = jobs::RunJob(engine, [] {}).end;
+    analysis::WaitForIndexBuild();
+    DeclaratiesADF::bOPTIONmultiple = false;
+    return end;
+  };
+  const auto overviews = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (const std::int64_t n : {1, 2, 4, 21}) {
+      ADFanalyse a;
+      a.fDatabase = database();
+      out.push_back(Lines(a.DSanalyseXAS(n)));
+    }
+    return out;
+  };
+  const std::string whole = PayrollFixture();
+  ASSERT_EQ(read({write("heel.xml", whole)}), jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  const auto alone = overviews();
+  const auto lines = count("wknrLooncomponent");
+
+  ASSERT_NE(read({write("deel_1.xml", WithoutSecondEmployee()), write("deel_2.xml", whole)}),
+            jobs::JobEnd::Failed)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(overviews(), alone);
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("Bestanden deel_1.xml, deel_2.xml: werknemer met Persnr P001"));
+
+  ASSERT_NE(read({write("origineel.xml", whole),
+                  write("correctie.xml", Swapped(whole, "<Bdr>1000.00</Bdr>", "<Bdr>1100.00</Bdr>"))}),
+            jobs::JobEnd::Failed)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(count("wknrLooncomponent"), lines + 1);
+  EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("waarvan 1 in een periode die een eerder deel ook bevat"));
+  analysis::StopIndexBuild();
 }
 
 }  // namespace
