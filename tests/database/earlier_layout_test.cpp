@@ -21,6 +21,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/index_build.h"
+#include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -321,6 +322,10 @@ TEST_F(EarlierLayout, RowsThatCannotBeToldApartStayAndTheUserIsTold) {
   const auto again = database::MigrateWorkingDatabase(working, "RIT");
   EXPECT_FALSE(again.mixedNow);
   EXPECT_EQ(again.notice, report.notice);
+  // The window says it once in a run of the program, not at every refresh.
+  const std::string shown = app::BringShownDatabaseUpToDate(working, "RIT");
+  EXPECT_TRUE(shown.empty() || shown == report.notice);
+  EXPECT_EQ(app::BringShownDatabaseUpToDate(working, "RIT"), "");
   // A payroll database whose identities never recorded where the lines end.
   fs::remove_all(data);
   fs::create_directories(data);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "analysis/index_build.h"
+#include "app/current_file.h"
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
@@ -47,14 +48,9 @@ int StartWindows(int argc, char** argv) {
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
   services.migrate = [] {
-    const auto report =
-        database::MigrateWorkingDatabase(database::WorkingDatabaseFile(), DeclaratiesADF::sADFmainType.get());
-    // Said when the database is found to mix administrations, and once in
-    // every run of the program while it does.
-    static bool told = false;
-    if (report.notice.empty() || (told && !report.mixedNow)) return;
-    told = true;
-    Notifier().Message(report.notice);
+    const std::string notice =
+        app::BringShownDatabaseUpToDate(database::WorkingDatabaseFile(), DeclaratiesADF::sADFmainType.get());
+    if (!notice.empty()) Notifier().Message(notice);
   };
   services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
   services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "analysis/adf_analyse.h"
 #include "database/format_recognition.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
@@ -303,6 +304,21 @@ TEST_F(XarReaderTest, TimesAndReadingsOfTheStartAndEndPoints) {
       EXPECT_THAT(report, HasSubstr(c.named));
     }
   }
+  // The trip list shows the readings; the trip's own stands for a start
+  // point without one.
+  ADFanalyse a;
+  a.fDatabase = database();
+  const Dataset list = a.DSanalyseXAR(3);
+  ASSERT_EQ(list.rowcount, 1);
+  std::int64_t start = 0, end = 0;
+  for (std::int64_t col = 1; col <= list.colcount; ++col) {
+    if (list.GetHead(col) == "OdoMtrStart") start = col;
+    if (list.GetHead(col) == "OdoMtrEnd") end = col;
+  }
+  ASSERT_GT(start, 0);
+  ASSERT_GT(end, 0);
+  EXPECT_EQ(list.GetCell(1, start), "2028.0");
+  EXPECT_EQ(list.GetCell(1, end), "2040.0");
 }
 
 }  // namespace
