@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -437,9 +438,15 @@ std::string MixedAdministrationsNotice(std::string_view tables) {
          ": die staan alle bij de eerste administratie." + end;
 }
 
-SplitOutcome NumberOldAdministrations(db::Connection& conn, TableSetKind kind) {
+namespace {
+
+const char* KindCode(TableSetKind kind) {
+  return kind == TableSetKind::Payroll ? "SAL" : kind == TableSetKind::PointOfSale ? "POS" : "RIT";
+}
+
+SplitOutcome Split(db::Connection& conn, TableSetKind kind) {
   SplitOutcome out;
-  const char* kindCode = kind == TableSetKind::Payroll ? "SAL" : kind == TableSetKind::PointOfSale ? "POS" : "RIT";
+  const char* kindCode = KindCode(kind);
   std::vector<Recorded> admins = RecordedAdministrations(conn, kindCode);
   if (admins.empty() && conn.tableExists("Algemeen")) {
     // Before identities were kept: a point-of-sale header names its company
@@ -509,6 +516,36 @@ SplitOutcome NumberOldAdministrations(db::Connection& conn, TableSetKind kind) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+SplitOutcome NumberOldAdministrations(db::Connection& conn, TableSetKind kind) {
+  SplitOutcome out = Split(conn, kind);
+  // Decided once: the identity rows say which number their rows carry, the
+  // first's where they could not be told apart.
+  if (conn.tableExists(kIdentityTable)) {
+    if (!conn.columnExists(kIdentityTable, kColumn))
+      conn.exec(std::string("ALTER TABLE ") + kIdentityTable + " ADD COLUMN " + kColumn + " INTEGER");
+    conn.execute(std::string("UPDATE ") + kIdentityTable + " SET " + kColumn +
+                     " = 1 WHERE administratie IS NULL AND (ifnull(kind, '') = '' OR upper(kind) = ?1)",
+                 std::string(KindCode(kind)));
+  }
+  return out;
+}
+
+bool NumberedAsOne(db::Connection& conn, TableSetKind kind) {
+  if (kind == TableSetKind::Financial || !conn.tableExists(kIdentityTable) || !conn.tableExists("Algemeen") ||
+      !conn.columnExists("Algemeen", kColumn))
+    return false;
+  const std::string code = KindCode(kind);
+  const std::string mine = " WHERE (ifnull(kind, '') = '' OR upper(kind) = ?1)";
+  if (conn.queryInt(std::string("SELECT count(*) FROM ") + kIdentityTable + mine, code) < 2) return false;
+  if (conn.columnExists(kIdentityTable, kColumn) &&
+      conn.queryInt(std::string("SELECT count(*) FROM ") + kIdentityTable + mine + " AND administratie IS NOT NULL",
+                    code) > 0)
+    return false;
+  return conn.queryInt("SELECT count(*) FROM Algemeen WHERE administratie IS NOT 1") == 0;
 }
 
 }  // namespace sorvex::database

@@ -32,6 +32,11 @@ struct SplitOutcome {
 // could not stay of the first.
 SplitOutcome NumberOldAdministrations(db::Connection& conn, TableSetKind kind);
 
+// A database that an earlier upgrade gave the column administratie with
+// every row of the first, though its identity table records several
+// administrations and no number for any: its rows are to be numbered again.
+bool NumberedAsOne(db::Connection& conn, TableSetKind kind);
+
 // The key in Generiek under which a database remembers that its rows could
 // not be told apart, and what the user is told while it does.
 inline constexpr const char* kMixedAdministrationsKey = "AdministratiesNietGescheiden";

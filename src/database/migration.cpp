@@ -165,6 +165,16 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
     }
+    // What the numbering found; the database remembers rows it could not
+    // give back.
+    const auto record = [&](const SplitOutcome& split) {
+      report.administrations = split.administrations;
+      if (split.apart) return;
+      std::string tables;
+      for (const auto& t : split.unsure) tables += (tables.empty() ? "" : ", ") + t;
+      SetGeneriek(conn, kMixedAdministrationsKey, tables);
+      report.mixedNow = true;
+    };
     // Every table of the other kinds tells the administration of its rows.
     // Rows read before without it are given back to the administration the
     // identity table says they were read into; where that cannot be told
@@ -177,14 +187,21 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
         const SplitOutcome split = NumberOldAdministrations(conn, *set);
         // Results stored before were made of the rows as they stood.
         conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
-        report.administrations = split.administrations;
-        if (!split.apart) {
-          std::string tables;
-          for (const auto& t : split.unsure) tables += (tables.empty() ? "" : ", ") + t;
-          SetGeneriek(conn, kMixedAdministrationsKey, tables);
-          report.mixedNow = true;
-        }
+        record(split);
       });
+    }
+    // The previous version's upgrade added the column with every row of the
+    // first administration: numbered now as if it had not.
+    if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
+      ThrowIfCancelled(control);
+      if (NumberedAsOne(conn, *set)) {
+        report.stepsRun.push_back(12);
+        db::Transaction tx(conn, false);
+        const SplitOutcome split = NumberOldAdministrations(conn, *set);
+        conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
+        record(split);
+        tx.commit();
+      }
     }
     if (EqualsNoCase(mainType, "RIT"))
       RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true,

@@ -27,8 +27,9 @@ struct MigrationReport {
 
 // Creates the missing financial tables, then runs the steps of the main kind
 // ("FIN": 1 to 8, "SAL": 9, any case; payroll, point of sale and trips then
-// get the number of their administration on every row, 10, and trips the
-// odometer reading of the whole trip, 11). Statements that fail inside a step
+// get the number of their administration on every row, 10, or again where
+// the previous version's upgrade gave every row the first, 12; trips get
+// the odometer reading of the whole trip, 11). Statements that fail inside a step
 // (a column that is there already) are passed over; anything else ends the
 // migration quietly, keeping the steps done before. Only the table creation
 // may throw (a file that is not a database). Progress: iUITVcount counts

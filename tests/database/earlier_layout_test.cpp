@@ -340,6 +340,31 @@ TEST_F(EarlierLayout, RowsThatCannotBeToldApartStayAndTheUserIsTold) {
   EXPECT_GT(Count("SELECT count(*) FROM wknrLooncomponent"), 0);
 }
 
+// A database that the previous version's upgrade gave every row of the
+// first administration (the column added, the identities left without their
+// numbers) is numbered again on opening, as if it had come unnumbered.
+TEST_F(EarlierLayout, ADatabaseThePreviousUpgradeMergedIsNumberedAgain) {
+  Read({Write("a.xml", Payroll()), Write("b.xml", OtherEmployer())});
+  const Table fresh = Rows("unnumbered_sal");
+  const auto overviews = Overviews(working, "SAL");
+  Age("unnumbered_sal", true);
+  {
+    // As that upgrade left it.
+    db::Connection c(working, db::OpenMode::ReadWrite);
+    for (const auto& [name, ddl] : Layout("unnumbered_sal"))
+      if (name != "Generiek" && c.tableExists(name))
+        c.exec("ALTER TABLE " + db::quoteIdent(name) + " ADD COLUMN administratie INTEGER DEFAULT 1");
+  }
+  ASSERT_NE(Overviews(working, "SAL"), overviews);
+  const auto report = database::MigrateWorkingDatabase(working, "SAL");
+  EXPECT_THAT(report.stepsRun, ::testing::ElementsAre(12));
+  EXPECT_EQ(report.notice, "");
+  const Table upgraded = Rows("unnumbered_sal");
+  for (const auto& [table, rows] : fresh) EXPECT_EQ(upgraded.at(table), rows) << table;
+  EXPECT_EQ(Overviews(working, "SAL"), overviews);
+  EXPECT_TRUE(database::MigrateWorkingDatabase(working, "SAL").stepsRun.empty());
+}
+
 // A trip database of the version before the trip's own odometer reading was
 // kept gets the column, its rows and numbers as they were.
 TEST_F(EarlierLayout, TripsOfThePreviousVersionGetTheTripReading) {
