@@ -68,7 +68,7 @@ class RecordReader : public XmlAuditReader {
   // repeated element that an earlier copy holds (or held until its key is
   // known).
   bool store(RecordTable& table, const Record& row) {
-    if (!repeats_.admit(table, row, groupOf(table, row))) return false;
+    if (!repeats_.admit(table, row, repeats_.isOpen() ? groupOf(table, row) : std::string())) return false;
     insert(table.rows, row);
     inserted(table, row);
     return true;
