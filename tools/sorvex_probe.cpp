@@ -37,6 +37,9 @@
 // written with warnings (the error report on stderr), 1 failed.
 // Like the program's own jobs, the probe holds the database's folder while
 // it runs: a window or job that owns the folder makes it stop (status 1).
+// A working database of an earlier version is brought up to date first, as
+// the window does when it shows it; what could not be told apart per
+// administration is named on stderr.
 // --save FILE writes an operation's result table to FILE instead of printing
 // it: ODS when the name ends in .ods, else XLSX.
 //
@@ -67,8 +70,10 @@
 #include "core/dataset.h"
 #include "core/error_report.h"
 #include "core/file_size_signal.h"
+#include "database/administration_identity.h"
 #include "database/format_registry.h"
 #include "database/administration_identity.h"
+#include "database/migration.h"
 #include "database/main_filter_selection.h"
 #include "database/ravavide.h"
 #include "export/dataset_spreadsheet.h"
@@ -512,6 +517,33 @@ int main(int argc, char** argv) {
     }
     std::cerr << "sorvex-probe: " << problem << '\n';
     return 1;
+  }
+  // A database of the previous version is brought up to date first, as the
+  // window does when it shows it.
+  if (folderHold.held()) {
+    std::string kind;
+    try {
+      sorvex::db::Connection conn(database, sorvex::db::OpenMode::ReadOnly);
+      kind = sorvex::database::KindOfDatabase(conn);
+    } catch (const sorvex::db::Error&) {
+    }
+    if (!kind.empty()) {
+      const auto report = sorvex::database::MigrateWorkingDatabase(database, kind);
+      if (!report.notice.empty()) std::cerr << "sorvex-probe: " << report.notice << '\n';
+    }
+  } else {
+    // Read where nothing can be written: an earlier layout stays as it is,
+    // and its overviews would miss what it lacks.
+    try {
+      sorvex::db::Connection conn(database, sorvex::db::OpenMode::ReadOnly);
+      const std::string kind = sorvex::database::KindOfDatabase(conn);
+      if (!kind.empty() && kind != "FIN" && conn.tableExists("Algemeen") &&
+          !conn.columnExists("Algemeen", "administratie"))
+        std::cerr << "sorvex-probe: De werkdatabase is gemaakt met een eerdere versie van Sorvex en kan in deze map "
+                     "niet worden bijgewerkt; de overzichten ervan zijn onvolledig. Werk met een kopie in een map "
+                     "waarin geschreven kan worden, of lees de auditfiles opnieuw in.\n";
+    } catch (const sorvex::db::Error&) {
+    }
   }
   // A result printed or saved, as the operation's window would.
   const auto output = [&](const Dataset& table) {

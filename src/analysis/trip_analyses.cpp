@@ -71,8 +71,10 @@ Built Vehicles() {
 Built Trips() {
   Query q;
   q << "SELECT tripID, driverID, vehicleID, tripType, " << Address("start") << " AS beginpunt, " << Address("end")
-    << " AS eindpunt, tripDescription, vehicleOdoMeterCountStart AS OdoMtrStart, vehicleOdoMeterCountEnd AS "
-       "OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance"
+    // A trip without a start reading of its own point shows the reading it
+    // gives for the whole trip.
+    << " AS eindpunt, tripDescription, ifnull(vehicleOdoMeterCountStart, vehicleOdoMeterCount) AS OdoMtrStart, "
+       "vehicleOdoMeterCountEnd AS OdoMtrEnd, tripDistance, privateDistance, businessDistance, commuteDistance"
     << kAdministrationColumns << " FROM Ritten" << AdministrationOf("Ritten");
   q.letters = "CCCCSSSIIIIIICC";
   return q;

@@ -1,6 +1,7 @@
 #include "app/current_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 
@@ -10,6 +11,8 @@
 #include "core/text.h"
 #include "database/import_summary.h"
 #include "database/main_filter_selection.h"
+#include "database/migration.h"
+#include "database/table_sets.h"
 
 namespace sorvex::app {
 
@@ -215,9 +218,16 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool wait
   return out;
 }
 
-bool MigratesOnRefresh(std::string_view mainType) {
-  return EqualsNoCase(mainType, "FIN") || EqualsNoCase(mainType, "SAL");
+std::string BringShownDatabaseUpToDate(const std::filesystem::path& dataFile, std::string_view mainType) {
+  const auto report = database::MigrateWorkingDatabase(dataFile, mainType);
+  static std::atomic<bool> told{false};
+  if (report.notice.empty() || (told.exchange(true) && !report.mixedNow)) return {};
+  return report.notice;
 }
+
+// Every kind: a database of the previous version is brought up to date
+// whatever it holds.
+bool MigratesOnRefresh(std::string_view mainType) { return database::TableSetForMainType(mainType).has_value(); }
 
 const std::vector<std::string>& KindBoundControls() {
   static const std::vector<std::string> names{"RB1adf", "RBxaf2", "RBxaf31", "RBxaf32",

@@ -14,6 +14,8 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/administration_identity.h"
+#include "database/administration_split.h"
+#include "database/import_summary.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
 
@@ -154,6 +156,7 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   control.iUITVcount = 0;
   control.iUITVtotaal = EqualsNoCase(mainType, "FIN")   ? 8
                         : EqualsNoCase(mainType, "SAL") ? 2
+                        : EqualsNoCase(mainType, "RIT") ? 2
                         : TableSetForMainType(mainType) ? 1
                                                         : 0;
   CreateTableSet(file, TableSetKind::Financial, false);
@@ -173,15 +176,49 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
     }
-    // Every table of the other kinds tells the administration of its rows;
-    // rows read before without it are all of the first.
+    // What the numbering found; the database remembers rows it could not
+    // give back.
+    const auto record = [&](const SplitOutcome& split) {
+      report.administrations = split.administrations;
+      if (split.apart) return;
+      std::string tables;
+      for (const auto& t : split.unsure) tables += (tables.empty() ? "" : ", ") + t;
+      SetGeneriek(conn, kMixedAdministrationsKey, tables);
+      report.mixedNow = true;
+    };
+    // Every table of the other kinds tells the administration of its rows.
+    // Rows read before without it are given back to the administration the
+    // identity table says they were read into; where that cannot be told
+    // for every table, all stay of the first and the database says so.
     if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
       RunStep(conn, control, report, 10, "Algemeen", "administratie", true, [&] {
         for (const TableDef& t : TableSet(*set))
           if (!EqualsNoCase(t.name, "Generiek") && conn.tableExists(t.name))
             Add(conn, std::string(t.name).c_str(), "administratie INTEGER DEFAULT 1");
+        const SplitOutcome split = NumberOldAdministrations(conn, *set);
+        // Results stored before were made of the rows as they stood.
+        conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
+        record(split);
       });
     }
+    // The previous version's upgrade added the column with every row of the
+    // first administration: numbered now as if it had not.
+    if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
+      ThrowIfCancelled(control);
+      if (NumberedAsOne(conn, *set)) {
+        report.stepsRun.push_back(12);
+        db::Transaction tx(conn, false);
+        const SplitOutcome split = NumberOldAdministrations(conn, *set);
+        conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
+        record(split);
+        tx.commit();
+      }
+    }
+    if (EqualsNoCase(mainType, "RIT"))
+      RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true,
+              [&] { Add(conn, "Ritten", "vehicleOdoMeterCount REAL"); });
+    if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty())
+      report.notice = MixedAdministrationsNotice(mixed);
     // A database read before identities were kept gets them from its rows.
     if (!conn.tableExists(kIdentityTable) && conn.tableExists("Algemeen") &&
         conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen)")) {

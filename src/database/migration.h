@@ -17,10 +17,20 @@ struct MigrationReport {
   bool opened = false;
   std::vector<int> stepsRun;  // numbers of the steps whose guard column was missing
   bool cancelled = false;     // stopped on request: the steps done stay, the one under way was undone
+  // Payroll, point of sale and trips read before their rows kept their
+  // administration: how many the database holds, whether this run found
+  // that they cannot be told apart, and while the database remembers so,
+  // what the user is to be told.
+  std::int64_t administrations = 0;
+  bool mixedNow = false;
+  std::string notice;
 };
 
 // Creates the missing financial tables, then runs the steps of the main kind
-// ("FIN": 1 to 8, "SAL": 9, any case). Statements that fail inside a step
+// ("FIN": 1 to 8, "SAL": 9, any case; payroll, point of sale and trips then
+// get the number of their administration on every row, 10, or again where
+// the previous version's upgrade gave every row the first, 12; trips get
+// the odometer reading of the whole trip, 11). Statements that fail inside a step
 // (a column that is there already) are passed over; anything else ends the
 // migration quietly, keeping the steps done before. Only the table creation
 // may throw (a file that is not a database). Progress: iUITVcount counts

@@ -308,7 +308,13 @@ TEST_F(PayrollAdministrations, RepeatWithOtherValuesIsNamedAndTheFirstKept) {
   const std::string report = ErrorModule::ReportText();
   EXPECT_NE(report.find("looncomponent: 1 rij(en) genegeerd; sleutel (IdLncmp):\n    L001"), std::string::npos)
       << report;
-  EXPECT_NE(report.find("werknemer: 1 rij(en) genegeerd; sleutel (Persnr):\n    P001"), std::string::npos) << report;
+  // The employee of both parts is one, with the values of the first.
+  EXPECT_NE(report.find("Bestanden deel_1.xml, deel_2.xml: werknemer met Persnr P001, 2 keer; "), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("; de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn "
+                        "opgeslagen"),
+            std::string::npos)
+      << report;
   EXPECT_TRUE(ErrorModule::bIsError.load());
   const std::vector<Dataset> split = Results();
   const auto results = PayrollResults();

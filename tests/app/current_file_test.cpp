@@ -195,6 +195,9 @@ TEST(ExportChoices, ByMainKind) {
   }
   EXPECT_TRUE(app::MigratesOnRefresh("sal"));
   EXPECT_TRUE(app::MigratesOnRefresh("FIN"));
-  EXPECT_FALSE(app::MigratesOnRefresh("POS"));
-  EXPECT_FALSE(app::MigratesOnRefresh("RIT"));
+  // Every kind is brought up to date: the earlier versions left point-of-sale
+  // and trip databases too.
+  EXPECT_TRUE(app::MigratesOnRefresh("POS"));
+  EXPECT_TRUE(app::MigratesOnRefresh("rit"));
+  EXPECT_FALSE(app::MigratesOnRefresh(""));
 }

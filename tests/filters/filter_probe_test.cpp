@@ -92,10 +92,12 @@ TEST_F(FilterProbe, ColumnStepsAndBenfordOnTheResult) {
   EXPECT_EQ(out.rfind("Getal:4\tFreq. IST:5\t", 0), 0u) << out;
   EXPECT_EQ(counts, (std::vector<std::string>{"2", "1", "1", "1", "0", "0", "1", "0", "0"})) << out;
   EXPECT_NE(out.find("#extra\tChi-kwadraat"), std::string::npos) << out;
-  // A lookup the database cannot answer ends the run with its reason.
+  // A lookup the database cannot answer ends the run with its reason (a
+  // ledger without names: a missing table the probe's upgrade would make).
   {
     db::Connection c(fx.data());
     c.exec("DROP TABLE Grootboek");
+    c.exec("CREATE TABLE Grootboek (accID TEXT, CUSTOMmap1 TEXT)");
   }
   EXPECT_EQ(Run("--reshape grootboeknaam:0 filter Mutaties field=accID"), 1);
   EXPECT_EQ(out, "");

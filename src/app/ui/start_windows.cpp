@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "analysis/index_build.h"
+#include "app/current_file.h"
 #include "app/startup.h"
 #include "app/ui/app.h"
 #include "app/ui/dialog_notifier.h"
@@ -13,6 +14,8 @@
 #include "app/ui/main_menu_hook.h"
 #include "core/platform.h"
 #include "core/update_check.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
 #include "database/migration.h"
 #include "filters/ui/main_filter_window.h"
 #include "filters/ui/window_status_general.h"
@@ -44,7 +47,11 @@ int StartWindows(int argc, char** argv) {
   services.openADF = [](QWidget* w) { DECLenFUNCTIES::OpenADF(w); };
   services.saveADF = [](QWidget* w) { DECLenFUNCTIES::SaveADF(w); };
   services.uptodate = [] { return DECLenFUNCTIES::Uptodate(); };
-  services.migrate = [] { DeclaratiesADF::UPDATEadfDB(); };
+  services.migrate = [] {
+    const std::string notice =
+        app::BringShownDatabaseUpToDate(database::WorkingDatabaseFile(), DeclaratiesADF::sADFmainType.get());
+    if (!notice.empty()) Notifier().Message(notice);
+  };
   services.mainFilterWindow = [](QWidget* w) { sorvex::filters::ui::WindowMultipleFilter::ShowModal(w); };
   services.swapWindow = [](QWidget* w) { tools::ui::SWAPwindow::ShowModal(w); };
 

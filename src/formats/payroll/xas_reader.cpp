@@ -192,6 +192,36 @@ constexpr std::string_view kRepeatedEmployees =
     "Werknemers die één bestand meer dan eens bevat (met hetzelfde Persnr, of zonder Persnr hetzelfde SofiNr): de "
     "werknemer is één keer opgeslagen; regels die gelijk zijn aan die van een eerder exemplaar zijn niet nog eens "
     "opgeslagen, andere regels wel.";
+constexpr std::string_view kRepeatedEmployeesInParts =
+    "Werknemers die meer dan één deel van de set bevat met dezelfde perioden of met andere eigen gegevens (zelfde "
+    "Persnr, of zonder Persnr hetzelfde SofiNr): de werknemer is één keer opgeslagen, met de gegevens van het eerste "
+    "deel; regels die gelijk zijn aan die van een eerder deel zijn niet nog eens opgeslagen, andere regels wel (ook "
+    "in een periode die een eerder deel al bevat: die periode telt dan beide).";
+const xmlimport::RepeatedElements::Words kEmployeeWords{
+    .inOneFile = kRepeatedEmployees,
+    .inParts = kRepeatedEmployeesInParts,
+    .element = "werknemer met",
+    .row = "regel",
+    .rows = "regels",
+    .otherRow = "andere regel",
+    .otherRows = "andere regels",
+    .inGroup = " in een periode die een eerder deel ook bevat",
+    .ownDiffers = "; de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen"};
+
+// Per employee key, over every part of a read: the SofiNr of its first
+// copy, which its later copies' rows carry too, so that they join the one
+// employee stored.
+struct FirstSofiNr {
+  explicit FirstSofiNr(db::Connection&) {}
+  std::unordered_map<std::string, std::string> byEmployee;
+};
+
+// The repeats of a read are named once, after its last part.
+struct RepeatsNamed {
+  explicit RepeatsNamed(db::Connection&) {}
+  bool registered = false;
+};
+
 constexpr std::string_view kHeaderTotals =
     "Totalen in de kop (BrAlg) die niet overeenkomen met de opgeslagen regels van het bestand (een werknemer die het "
     "bestand meer dan eens bevat telt één keer): opgeslagen zoals de kop ze geeft.";
@@ -367,7 +397,10 @@ class XMLxas : public xmlimport::RecordReader {
   void flushPeriodRows();
   void storeEmployee();
   void inserted(const xmlimport::RecordTable& table, const Record& row) override;
+  std::string groupOf(const xmlimport::RecordTable& table, const Record& row) const override;
   void rootEnded() override;
+  // The employee's key is known: a later copy's rows take the first copy's SofiNr.
+  void keyEmployee();
   // The key an employee is known by in its file: its Persnr, else its SofiNr;
   // empty without either.
   std::string employeeKey() const;
@@ -449,8 +482,7 @@ void XMLxas::opening(const Kind& kind, int tag) {
   }
   // The numbers of an employee stand before its groups.
   if (kind.parent == 4 && !repeatableKeyed()) {
-    employee_ = employeeKey();
-    keyRepeatable(employee_);
+    keyEmployee();
     relationsBefore_ = employee_.empty() ? 0 : relations_[employee_].size();
   }
   switch (kind.row) {
@@ -573,13 +605,33 @@ void XMLxas::storeEmployee() {
   // employee's number: an employee that comes back in the file is kept
   // once, with the rows of its first copy and those of a later one that
   // differ (named at the end of the file).
-  if (!repeatableKeyed()) {
-    employee_ = employeeKey();
-    keyRepeatable(employee_);
-  }
+  if (!repeatableKeyed()) keyEmployee();
   const bool repeat = inRepeat();
   closeRepeatable(ValuesOf(row(werknemer)));
   if (!repeat) store(table(werknemer), row(werknemer));
+}
+
+void XMLxas::keyEmployee() {
+  employee_ = employeeKey();
+  keyRepeatable(employee_);
+  if (employee_.empty()) return;
+  auto& first = file_.run.shared<FirstSofiNr>().byEmployee;
+  const auto [it, added] = first.try_emplace(employee_, carried(SofiNr));
+  if (!added && it->second != carried(SofiNr)) carry(SofiNr, it->second);
+}
+
+std::string XMLxas::groupOf(const xmlimport::RecordTable& t, const Record& r) const {
+  // The rows of a pay period: its number and its income relation.
+  const auto period = [&](int prdnr, int inkVnr) {
+    return std::string(r.get(prdnr)) + "\x1f" + std::string(r.get(inkVnr));
+  };
+  if (&t == &table(loontijdvak)) return period(loontijdvak::Prdnr, loontijdvak::inkVnr);
+  if (&t == &table(urenregistratie)) return period(urenregistratie::Prdnr, urenregistratie::inkVnr);
+  if (&t == &table(VariabelDetailElement)) return period(VariabelDetailElement::Prdnr, VariabelDetailElement::inkVnr);
+  if (&t == &table(wknrLooncomponent)) return period(wknrLooncomponent::Prdnr, wknrLooncomponent::inkVnr);
+  if (&t == &table(wknrGrondslagPremieloon))
+    return period(wknrGrondslagPremieloon::Prdnr, wknrGrondslagPremieloon::inkVnr);
+  return {};
 }
 
 void XMLxas::numberRelation(std::string_view numIV) {
@@ -635,14 +687,12 @@ void XMLxas::rootEnded() {
 }
 
 void XMLxas::reportRepeatedEmployees() const {
-  for (const auto& r : repeatedElements().repeats()) {
-    std::string entry = "Bestand " + file_.fFileInfo.filename().string() + ": werknemer met " + r.key + ", " +
-                        std::to_string(r.count) + " keer; " + xmlimport::CountOf(r.leftOut, "regel", "regels") +
-                        " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
-    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere regel", "andere regels") + " wel";
-    if (r.otherValues) entry += "; de gegevens van de werknemer zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
-    file_.run.notes.named(kRepeatedEmployees, std::move(entry));
-  }
+  auto& once = file_.run.shared<RepeatsNamed>();
+  if (once.registered) return;
+  once.registered = true;
+  const xmlimport::RepeatedElements* repeats = &repeatedElements();
+  xmlimport::ImportNotes* notes = &file_.run.notes;
+  file_.run.atEnd.push_back([repeats, notes] { repeats->name(*notes, kEmployeeWords); });
 }
 
 void XMLxas::reportTotals() const {

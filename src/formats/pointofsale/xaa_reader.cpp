@@ -409,26 +409,54 @@ constexpr std::string_view kRepeatedLocations =
 constexpr std::string_view kRepeatedArticles =
     "Artikelen die één bestand meer dan eens bevat (zelfde artID): één keer opgeslagen, zoals het eerste exemplaar.";
 
-// Rows of a file kept once per key, the analyses joining on it: each key's
-// values, copies and whether a later copy differs, in the order first met.
+constexpr std::string_view kRepeatedRegistersInParts =
+    "Kassaregisters die meer dan één deel van de set bevat met dezelfde transacties of met andere eigen gegevens "
+    "(zelfde registerID in dezelfde locatie): het register is één keer opgeslagen; gebeurtenissen, transacties en "
+    "regels die gelijk zijn aan die van een eerder deel zijn niet nog eens opgeslagen, andere wel (ook in een "
+    "transactie die een eerder deel al bevat: die transactie telt dan beide).";
+constexpr std::string_view kRepeatedCashiers =
+    "Medewerkers die één bestand meer dan eens bevat (zelfde empID): één keer opgeslagen, zoals het eerste exemplaar.";
+constexpr std::string_view kOtherInParts =
+    "Locaties, artikelen en medewerkers die meer dan één deel van de set met andere gegevens bevat (zelfde naam, artID "
+    "of empID): één keer opgeslagen, zoals het eerste deel ze geeft.";
+const xmlimport::RepeatedElements::Words kRegisterWords{
+    .inOneFile = kRepeatedRegisters,
+    .inParts = kRepeatedRegistersInParts,
+    .element = "kassaregister met",
+    .row = "rij",
+    .rows = "rijen",
+    .otherRow = "andere rij",
+    .otherRows = "andere rijen",
+    .inGroup = " in een transactie die een eerder deel ook bevat",
+    .ownDiffers = "; de gegevens van het register zelf verschillen: die van het eerste exemplaar zijn opgeslagen"};
+
+// Rows of a read kept once per key, the analyses joining on it: each key's
+// values, copies, the files that hold them and whether a later copy
+// differs, in the order first met. The parts of a set each repeat them.
 class KeptOnce {
  public:
   struct Entry {
     std::string key, values;
     std::int64_t copies = 1;
     bool otherValues = false;
+    std::vector<std::string> files;
+    bool inOneFile = false;
   };
   // True for the first row of its key (and for a row without one).
-  bool keep(const std::string& key, std::string values) {
+  bool keep(const std::string& key, std::string values, const std::string& file) {
     if (key.empty()) return true;
     const auto [it, added] = index_.try_emplace(key, entries_.size());
     if (added) {
-      entries_.push_back({key, std::move(values)});
+      entries_.push_back({key, std::move(values), 1, false, {file}, false});
       return true;
     }
     Entry& e = entries_[it->second];
     ++e.copies;
     if (e.values != values) e.otherValues = true;
+    if (std::find(e.files.begin(), e.files.end(), file) == e.files.end())
+      e.files.push_back(file);
+    else
+      e.inOneFile = true;
     return false;
   }
   const std::vector<Entry>& entries() const { return entries_; }
@@ -438,9 +466,16 @@ class KeptOnce {
   std::vector<Entry> entries_;
 };
 
+// What a read keeps once, over all its parts, and whether it was named.
+struct ReadKeptOnce {
+  explicit ReadKeptOnce(db::Connection&) {}
+  KeptOnce locations, articles, cashiers;
+  bool registered = false;
+};
+
 class XMLxaa : public xmlimport::RecordReader {
  public:
-  XMLxaa(FileState& file, Tables& tables) : RecordReader(file) {
+  XMLxaa(FileState& file, Tables& tables) : RecordReader(file), once_(file.run.shared<ReadKeptOnce>()) {
     declareKinds([](std::string_view name) -> int { return kTagNames.findLocal(name); }, {auditfile}, kKinds,
                  tables.tables);
     for (const int value : {CompanyId, FiscalYear, LocationName, RegisterId}) carry(value, "");
@@ -477,8 +512,10 @@ class XMLxaa : public xmlimport::RecordReader {
   long openingLines_ = 0;                  // its lines, which no table of the set holds
   std::string registerWhere_;              // where the open register starts
   std::int64_t registerTransactions_ = 0, registerLines_ = 0;  // stored in the open register
-  // Locations by name and articles by artID: a later copy is not stored.
-  KeptOnce locations_, articles_;
+  std::string groupOf(const xmlimport::RecordTable& table, const Record& row) const override;
+  // Locations by name, articles by artID, cashiers by empID: a later copy
+  // is not stored.
+  ReadKeptOnce& once_;
 };
 
 }  // namespace
@@ -617,8 +654,13 @@ bool XMLxaa::closing(const Kind& kind) {
     case Kassatransactieregels:
       if (kind.phase == kLinePhase && lineVat_.size() > 1) sumLineVat();
       return true;
-    case Artikelen: return articles_.keep(std::string(row(Artikelen).get(Artikelen::artID)), ValuesOf(row(Artikelen)));
-    case Locaties: return locations_.keep(std::string(row(Locaties).get(Locaties::name)), ValuesOf(row(Locaties)));
+    case Artikelen:
+      return once_.articles.keep(std::string(row(Artikelen).get(Artikelen::artID)), ValuesOf(row(Artikelen)), fileName());
+    case Locaties:
+      return once_.locations.keep(std::string(row(Locaties).get(Locaties::name)), ValuesOf(row(Locaties)), fileName());
+    case Medewerkers:
+      return once_.cashiers.keep(std::string(row(Medewerkers).get(Medewerkers::empID)), ValuesOf(row(Medewerkers)),
+                                 fileName());
     default: return true;
   }
 }
@@ -685,24 +727,41 @@ void XMLxaa::inserted(const xmlimport::RecordTable& t, const Record&) {
   if (&t == &table(Kassatransactieregels)) ++registerLines_;
 }
 
+std::string XMLxaa::groupOf(const xmlimport::RecordTable& t, const Record& r) const {
+  // The rows of one transaction, or one event.
+  if (&t == &table(Kassatransacties))
+    return std::string(r.get(Kassatransacties::nr)) + "\x1f" + std::string(r.get(Kassatransacties::transID));
+  if (&t == &table(Kassatransactieregels)) return std::string(r.get(L::Trnr)) + "\x1f" + std::string(r.get(L::transID));
+  if (&t == &table(BTWdetails)) return std::string(r.get(BTWdetails::Trnr)) + "\x1f";
+  if (&t == &table(Events)) return "event\x1f" + std::string(r.get(Events::eventID));
+  return {};
+}
+
 void XMLxaa::rootEnded() {
-  const std::string file = "Bestand " + file_.fFileInfo.filename().string() + ": ";
-  for (const auto& r : repeatedElements().repeats()) {
-    std::string entry = file + "kassaregister met " + r.key + ", " + std::to_string(r.count) + " keer; " +
-                        xmlimport::CountOf(r.leftOut, "rij", "rijen") + " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
-    if (r.storedExtra > 0) entry += ", " + xmlimport::CountOf(r.storedExtra, "andere rij", "andere rijen") + " wel";
-    if (r.otherValues) entry += "; de gegevens van het register zelf verschillen: die van het eerste exemplaar zijn opgeslagen";
-    file_.run.notes.named(kRepeatedRegisters, std::move(entry));
-  }
-  const auto name = [&](const KeptOnce& kept, std::string_view heading, std::string_view what) {
-    for (const KeptOnce::Entry& e : kept.entries())
-      if (e.copies > 1)
-        file_.run.notes.named(heading, file + std::string(what) + " \"" + e.key + "\", " + std::to_string(e.copies) +
-                                           " keer" +
-                                           (e.otherValues ? "; met andere gegevens: die van het eerste zijn opgeslagen" : ""));
-  };
-  name(locations_, kRepeatedLocations, "locatie met naam");
-  name(articles_, kRepeatedArticles, "artikel met artID");
+  // Named once, after the last part of the read.
+  if (once_.registered) return;
+  once_.registered = true;
+  const xmlimport::RepeatedElements* repeats = &repeatedElements();
+  xmlimport::ImportNotes* notes = &file_.run.notes;
+  ReadKeptOnce* once = &once_;
+  file_.run.atEnd.push_back([repeats, notes, once] {
+    repeats->name(*notes, kRegisterWords);
+    const auto name = [&](const KeptOnce& kept, std::string_view heading, std::string_view what) {
+      for (const KeptOnce::Entry& e : kept.entries()) {
+        if (e.copies < 2 || (e.files.size() > 1 && !e.inOneFile && !e.otherValues)) continue;
+        std::string files;
+        for (const auto& f : e.files) files += (files.empty() ? "" : ", ") + f;
+        const bool parts = e.files.size() > 1;
+        notes->named(parts && !e.inOneFile ? kOtherInParts : heading,
+                     std::string(parts ? "Bestanden " : "Bestand ") + files + ": " + std::string(what) + " \"" + e.key +
+                         "\", " + std::to_string(e.copies) + " keer" +
+                         (e.otherValues ? "; met andere gegevens: die van het eerste zijn opgeslagen" : ""));
+      }
+    };
+    name(once->locations, kRepeatedLocations, "locatie met naam");
+    name(once->articles, kRepeatedArticles, "artikel met artID");
+    name(once->cashiers, kRepeatedCashiers, "medewerker met empID");
+  });
 }
 
 

@@ -41,7 +41,7 @@ using xmlimport::RecordTable;
   X(deviantDistance, 1) X(deviantDescription, 0) X(startPointDateTime, 0) X(startLat, 0) X(startLon, 0) \
   X(startSat, 0) X(startFix, 0) X(startDop, 0) X(startPoiID, 0) X(endPointDateTime, 0) X(endLat, 0)     \
   X(endLon, 0) X(endSat, 0) X(endFix, 0) X(endDop, 0) X(endPoiID, 0) X(changeByUserName, 0)             \
-  X(changeDateTime, 0) X(changeDescription, 0)
+  X(changeDateTime, 0) X(changeDescription, 0) X(vehicleOdoMeterCount, 1)
 #define SVX_TRIP_Ritdetailpunten(X) \
   X(tripID, 0) X(pointDateTime, 0) X(lat, 0) X(lon, 0) X(sat, 0) X(fix, 0) X(dop, 0) X(poiID, 0) X(odo, 1)
 #define SVX_TRIP_Pois(X)                                                                             \

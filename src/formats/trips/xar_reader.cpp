@@ -136,7 +136,8 @@ const FieldTable kTripFields({SVX_FIELD(Ritten, tripID, Take::AsColumn, TripId),
                               SVX_FIELD(Ritten, tripDescription), SVX_FIELD(Ritten, tripDistance),
                               SVX_FIELD(Ritten, tripStartDateTime), SVX_FIELD(Ritten, tripEndDateTime),
                               SVX_FIELD(Ritten, vehicleOdoMeterCountStart), SVX_FIELD(Ritten, vehicleOdoMeterCountEnd),
-                              SVX_FIELD(Ritten, vehicleOdoMeterCountEndDateTime), SVX_FIELD(Ritten, privateDistance),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCountEndDateTime),
+                              SVX_FIELD(Ritten, vehicleOdoMeterCount), SVX_FIELD(Ritten, privateDistance),
                               SVX_FIELD(Ritten, businessDistance), SVX_FIELD(Ritten, commuteDistance),
                               SVX_FIELD(Ritten, deviantIndicator), SVX_FIELD(Ritten, deviantDistance),
                               SVX_FIELD(Ritten, deviantDescription), SVX_FIELD(Ritten, changeByUserName),
@@ -162,7 +163,9 @@ const NameTable<LocationColumns> kLocationFields(
      {"sat", {Ritten::startSat, Ritten::endSat}},
      {"fix", {Ritten::startFix, Ritten::endFix}},
      {"dop", {Ritten::startDop, Ritten::endDop}},
-     {"poiID", {Ritten::startPoiID, Ritten::endPoiID}}},
+     {"poiID", {Ritten::startPoiID, Ritten::endPoiID}},
+     // The odometer as the start and end points read it.
+     {"odo", {Ritten::vehicleOdoMeterCountStart, Ritten::vehicleOdoMeterCountEnd}}},
     {});
 
 const FieldTable kPointFields({SVX_FIELD(Ritdetailpunten, pointDateTime, Take::Own), SVX_FIELD(Ritdetailpunten, lat),
@@ -253,6 +256,9 @@ class XMLxar : public xmlimport::RecordReader {
   void rootEnded() override;
   void inserted(const xmlimport::RecordTable& table, const Record& row) override;
   void checkTrip();
+  // What a trip is known by in the read; empty without its tripID.
+  std::string TripKey() const;
+  std::string groupOf(const xmlimport::RecordTable& table, const Record& row) const override;
   // The general row is stored once, before the first list of the file.
   void storeGeneral();
   void flushPoints();
@@ -272,8 +278,32 @@ class XMLxar : public xmlimport::RecordReader {
 };
 
 constexpr std::string_view kEndsBeforeStart =
-    "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime): opgeslagen zoals het bestand "
-    "ze geeft.";
+    "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime, of waar de rit die niet geeft "
+    "de pointDateTime van end vóór die van start): opgeslagen zoals het bestand ze geeft.";
+constexpr std::string_view kRepeatedTrips =
+    "Ritten die één bestand meer dan eens bevat (zelfde tripID): de rit is één keer opgeslagen, zoals het eerste "
+    "exemplaar; punten die gelijk zijn aan die van een eerder exemplaar zijn niet nog eens opgeslagen, andere wel.";
+constexpr std::string_view kRepeatedTripsInParts =
+    "Ritten die meer dan één deel van de set bevat (zelfde tripID): de rit is één keer opgeslagen, zoals het eerste "
+    "deel hem geeft; punten die gelijk zijn aan die van een eerder deel zijn niet nog eens opgeslagen, andere wel.";
+const xmlimport::RepeatedElements::Words kTripWords{
+    .inOneFile = kRepeatedTrips,
+    .inParts = kRepeatedTripsInParts,
+    .element = "rit met",
+    .row = "punt",
+    .rows = "punten",
+    .otherRow = "ander punt",
+    .otherRows = "andere punten",
+    .inGroup = " bij een rit die een eerder deel ook bevat",
+    .ownDiffers = "; de gegevens van de rit zelf verschillen: die van het eerste exemplaar zijn opgeslagen",
+    .partsAlways = true};
+
+// The repeats of a read are named once, after its last part.
+struct TripRepeatsNamed {
+  explicit TripRepeatsNamed(db::Connection&) {}
+  bool registered = false;
+};
+
 constexpr std::string_view kUnknownDriver =
     "Ritten van een bestuurder die het bestand niet bevat (geen driver met die driverID): opgeslagen zoals het bestand "
     "ze geeft; de gegevens van de bestuurder ontbreken bij deze ritten.";
@@ -359,9 +389,11 @@ void XMLxar::opening(const Kind& kind, int tag) {
       }
       return;
     case Ritten:
-      // Nothing of the trip before carries over.
+      // Nothing of the trip before carries over. A trip that the read holds
+      // twice is one: its points are kept once.
       forget(TripId);
       sStartEnd = 0;
+      openRepeatable();
       return;
     default: return;
   }
@@ -388,6 +420,7 @@ void XMLxar::filled(const Kind& kind, const xmlimport::Field& field, std::string
   }
   if (kind.row != Ritten) return;
   if (field.carry == TripId) {
+    keyRepeatable(TripKey());
     flushPoints();
   } else if (field.column < 0 && sStartEnd != 0) {
     // Only inside start or end does a location field have a column.
@@ -403,8 +436,10 @@ bool XMLxar::closing(const Kind& kind) {
       return true;
     case Ritten:
       // Points of a trip without an identifier keep none.
+      if (!repeatableKeyed()) keyRepeatable(TripKey());
       flushPoints();
       checkTrip();
+      closeRepeatable(ValuesOf(row(Ritten)));
       return true;
     case Ritdetailpunten:
       if (known(TripId)) return true;
@@ -417,9 +452,17 @@ bool XMLxar::closing(const Kind& kind) {
 void XMLxar::checkTrip() {
   const Record& t = row(Ritten);
   const std::string trip = where() + ": rit \"" + std::string(t.get(Ritten::tripID)) + "\"";
-  if (EndsBeforeStart(t.get(Ritten::tripStartDateTime), t.get(Ritten::tripEndDateTime)))
-    file_.run.notes.named(kEndsBeforeStart, trip + " begint " + std::string(t.get(Ritten::tripStartDateTime)) +
-                                                " en eindigt " + std::string(t.get(Ritten::tripEndDateTime)));
+  // Most producers write the times only in the trip's start and end points.
+  const auto moment = [&](int own, int point, const char* name) {
+    if (!TrimView(t.get(own)).empty()) return std::string(t.get(own));
+    if (TrimView(t.get(point)).empty()) return std::string();
+    return std::string(t.get(point)) + " (" + name + "/pointDateTime)";
+  };
+  const std::string begins = moment(Ritten::tripStartDateTime, Ritten::startPointDateTime, "start");
+  const std::string ends = moment(Ritten::tripEndDateTime, Ritten::endPointDateTime, "end");
+  const auto time = [](const std::string& shown) { return std::string_view(shown).substr(0, shown.find(' ')); };
+  if (EndsBeforeStart(time(begins), time(ends)))
+    file_.run.notes.named(kEndsBeforeStart, trip + " begint " + begins + " en eindigt " + ends);
   const std::string driver(t.get(Ritten::driverID));
   if (drivers_.count(driver) != 0) return;
   Unknown& u = unknownDrivers_[driver];
@@ -430,8 +473,22 @@ void XMLxar::inserted(const xmlimport::RecordTable& t, const Record& r) {
   if (&t == &table(Bestuurders)) drivers_.emplace(r.get(Bestuurders::driverID));
 }
 
+std::string XMLxar::TripKey() const {
+  return known(TripId) && !carried(TripId).empty() ? "tripID \"" + carried(TripId) + "\"" : std::string();
+}
+
+std::string XMLxar::groupOf(const xmlimport::RecordTable& t, const Record& r) const {
+  return &t == &table(Ritdetailpunten) ? std::string(r.get(Ritdetailpunten::tripID)) : std::string();
+}
+
 void XMLxar::rootEnded() {
   storeGeneral();
+  if (auto& once = file_.run.shared<TripRepeatsNamed>(); !once.registered) {
+    once.registered = true;
+    const xmlimport::RepeatedElements* repeats = &repeatedElements();
+    xmlimport::ImportNotes* notes = &file_.run.notes;
+    file_.run.atEnd.push_back([repeats, notes] { repeats->name(*notes, kTripWords); });
+  }
   // A driver listed after its trips is no unknown one.
   for (const auto& [driver, u] : unknownDrivers_) {
     if (drivers_.count(driver) != 0) continue;

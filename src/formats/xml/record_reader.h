@@ -36,7 +36,8 @@ class RecordReader : public XmlAuditReader {
  protected:
   // The tag of an element name, 0 for names the reader does not follow.
   using TagLookup = int (*)(std::string_view name);
-  explicit RecordReader(FileState& file) : XmlAuditReader(file) {}
+  // The repeats are those of the whole read: the parts of a set are one.
+  explicit RecordReader(FileState& file) : XmlAuditReader(file), repeats_(file.run.shared<RepeatedElements>()) {}
 
   // Makes the element the pending field and starts its text afresh.
   void pend(std::string_view name) {
@@ -67,7 +68,7 @@ class RecordReader : public XmlAuditReader {
   // repeated element that an earlier copy holds (or held until its key is
   // known).
   bool store(RecordTable& table, const Record& row) {
-    if (!repeats_.admit(table, row)) return false;
+    if (!repeats_.admit(table, row, repeats_.isOpen() ? groupOf(table, row) : std::string())) return false;
     insert(table.rows, row);
     inserted(table, row);
     return true;
@@ -75,7 +76,9 @@ class RecordReader : public XmlAuditReader {
   // An element whose copies under one key count once (RepeatedElements):
   // opened, keyed once its key is known (rows before it are held), closed
   // with its own values before its own row is stored.
-  void openRepeatable() { repeats_.open(); }
+  void openRepeatable() { repeats_.open(fileName()); }
+  // The name of the file being read, as the notes name it.
+  std::string fileName() const { return file_.fFileInfo.filename().string(); }
   void keyRepeatable(std::string_view key);
   void closeRepeatable(std::string_view ownValues);
   bool repeatableKeyed() const { return repeats_.isOpen() && repeats_.keyKnown(); }
@@ -113,6 +116,7 @@ class RecordReader : public XmlAuditReader {
   Record& row(int r) { return slots_[static_cast<std::size_t>(r)].record; }
   const Record& row(int r) const { return slots_[static_cast<std::size_t>(r)].record; }
   RecordTable& table(int r) { return *slots_[static_cast<std::size_t>(r)].table; }
+  const RecordTable& table(int r) const { return *slots_[static_cast<std::size_t>(r)].table; }
   // Sets `column` of row `r` from a field's text as its table takes it.
   bool fillColumn(int r, int column, std::string_view field, std::string_view text) {
     return setField(row(r), table(r), column, field, text);
@@ -160,6 +164,9 @@ class RecordReader : public XmlAuditReader {
   virtual void closed(const RecordKind& /*kind*/) {}
   // Every row handed on to be stored, after it was.
   virtual void inserted(const RecordTable& /*table*/, const Record& /*row*/) {}
+  // The group of a row inside a repeatable element (RepeatedElements): its
+  // pay period, its transaction; empty for what every copy repeats.
+  virtual std::string groupOf(const RecordTable& /*table*/, const Record& /*row*/) const { return {}; }
 
   std::string sXMLtag;  // the pending field, as written; empty once taken
   std::string sHulp;    // the root's namespace
@@ -174,7 +181,7 @@ class RecordReader : public XmlAuditReader {
   bool isRoot(int tag) const { return tag != 0 && (tag == roots_[0] || tag == roots_[1]); }
 
   int depth_ = 0;
-  RepeatedElements repeats_;
+  RepeatedElements& repeats_;
   EnvelopeNamespaces envelope_;  // the declarations of the element around the root
   int skipDepth_ = 0;  // depth of the block passed over, 0 when none
   std::string rootName_;

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <functional>
 
+#include "formats/xml/import_notes.h"
 #include "formats/xml/record_table.h"
 
 namespace sorvex::xmlimport {
 
-void RepeatedElements::open() {
+void RepeatedElements::open(std::string_view file) {
   open_ = true;
   keyed_ = false;
   current_ = nullptr;
+  file_.assign(file);
   earlier_.clear();
   added_.clear();
+  addedGroups_.clear();
   held_.clear();
 }
 
@@ -25,10 +28,15 @@ bool RepeatedElements::key(std::string_view key) {
   if (added) s.order = order_++;
   ++s.copies;
   current_ = &s;
+  if (std::find(s.files.begin(), s.files.end(), file_) == s.files.end())
+    s.files.push_back(file_);
+  else if (s.copies > 1)
+    s.inOneFile = true;
   if (s.copies == 1) return false;
   earlier_.clear();
   for (const std::uint64_t h : s.rows) ++earlier_[h];
   added_.clear();
+  addedGroups_.clear();
   return true;
 }
 
@@ -46,36 +54,42 @@ std::uint64_t RepeatedElements::hashOf(const RecordTable& table, const Record& r
   return std::hash<std::string_view>{}(scratch_);
 }
 
-bool RepeatedElements::decide(std::uint64_t hash) {
+bool RepeatedElements::decide(std::uint64_t hash, std::string_view group) {
   if (current_ == nullptr) return true;
   if (current_->copies == 1) {
     current_->rows.push_back(hash);
+    if (!group.empty()) current_->groups.emplace(group);
     return true;
   }
   // A row of a later copy that an earlier copy holds as often is left out.
   if (const auto it = earlier_.find(hash); it != earlier_.end() && it->second > 0) {
     --it->second;
     ++current_->leftOut;
+    if (!group.empty()) ++current_->repeatedInGroups;
     return false;
   }
   added_.push_back(hash);
   ++current_->storedExtra;
+  if (!group.empty()) {
+    if (current_->groups.count(std::string(group)) != 0) ++current_->otherInGroups;
+    addedGroups_.emplace_back(group);
+  }
   return true;
 }
 
-bool RepeatedElements::admit(RecordTable& table, const Record& row) {
+bool RepeatedElements::admit(RecordTable& table, const Record& row, std::string_view group) {
   if (!open_) return true;
   if (!keyed_) {
-    held_.emplace_back(&table, row);
+    held_.push_back({&table, row, std::string(group)});
     return false;
   }
-  return decide(hashOf(table, row));
+  return decide(hashOf(table, row), group);
 }
 
 std::vector<std::pair<RecordTable*, Record>> RepeatedElements::takeHeld() {
   std::vector<std::pair<RecordTable*, Record>> out;
-  for (auto& [table, row] : held_)
-    if (decide(hashOf(*table, row))) out.emplace_back(table, std::move(row));
+  for (Held& h : held_)
+    if (decide(hashOf(*h.table, h.row), h.group)) out.emplace_back(h.table, std::move(h.row));
   held_.clear();
   return out;
 }
@@ -87,22 +101,46 @@ void RepeatedElements::close(std::string_view ownValues) {
     } else {
       if (current_->ownValues != ownValues) current_->otherValues = true;
       current_->rows.insert(current_->rows.end(), added_.begin(), added_.end());
+      current_->groups.insert(addedGroups_.begin(), addedGroups_.end());
     }
   }
   open_ = keyed_ = false;
   current_ = nullptr;
   earlier_.clear();
   added_.clear();
+  addedGroups_.clear();
 }
 
 std::vector<RepeatedElements::Repeat> RepeatedElements::repeats() const {
   std::vector<std::pair<std::int64_t, Repeat>> found;
   for (const auto& [key, s] : seen_)
-    if (s.copies > 1) found.push_back({s.order, Repeat{key, s.copies, s.leftOut, s.storedExtra, s.otherValues}});
+    if (s.copies > 1)
+      found.push_back({s.order, Repeat{key, s.copies, s.leftOut, s.storedExtra, s.otherValues, s.files, s.inOneFile,
+                                       s.repeatedInGroups, s.otherInGroups}});
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Repeat> out;
   for (auto& [order, r] : found) out.push_back(std::move(r));
   return out;
+}
+
+void RepeatedElements::name(ImportNotes& notes, const Words& w) const {
+  for (const Repeat& r : repeats()) {
+    const bool parts = r.files.size() > 1;
+    if (parts && !w.partsAlways && !r.inOneFile && r.repeatedInGroups == 0 && r.otherInGroups == 0 && !r.otherValues)
+      continue;  // parts of a set that each hold other periods of it
+    std::string files;
+    for (const auto& f : r.files) files += (files.empty() ? "" : ", ") + f;
+    std::string entry = std::string(parts ? "Bestanden " : "Bestand ") + files + ": " + std::string(w.element) + " " +
+                        r.key + ", " + std::to_string(r.count) + " keer; " +
+                        CountOf(r.leftOut, std::string(w.row), std::string(w.rows)) +
+                        " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
+    if (r.storedExtra > 0) {
+      entry += ", " + CountOf(r.storedExtra, std::string(w.otherRow), std::string(w.otherRows)) + " wel";
+      if (parts && r.otherInGroups > 0) entry += ", waarvan " + std::to_string(r.otherInGroups) + std::string(w.inGroup);
+    }
+    if (r.otherValues) entry += std::string(w.ownDiffers);
+    notes.named(parts ? w.inParts : w.inOneFile, std::move(entry));
+  }
 }
 
 }  // namespace sorvex::xmlimport

@@ -1,16 +1,22 @@
 #pragma once
-// An element that one file holds more than once under the same key (an
-// employee by its number, a cash register by its location and id). The
-// analyses join on that key, so every copy of its rows would count again:
-// the rows inside a repeat that equal rows of an earlier copy are left out,
-// the others are stored (they are the file's too). Every key that came more
-// than once is named with its count at the end of the file.
+// An element that one read holds more than once under the same key (an
+// employee by its number, a cash register by its location and id, a trip by
+// its id), in one file or in several parts of a split set. The analyses
+// join on that key, so every copy of its rows would count again: the rows
+// inside a repeat that equal rows of an earlier copy are left out, the
+// others are stored (they are the file's too). A row may name the group it
+// belongs to (its pay period, its transaction): a row left out of a group
+// is a repeat of what an earlier copy holds, a stored row of a group that an
+// earlier copy held is one with other values. Each key that came more than
+// once is kept with its counts and files, for the reader to name.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "core/db.h"
 #include "formats/xml/row_inserter.h"
 
 namespace sorvex::xmlimport {
@@ -26,10 +32,19 @@ class RepeatedElements {
     std::int64_t leftOut = 0;       // rows of later copies equal to rows of an earlier one
     std::int64_t storedExtra = 0;   // rows of later copies stored, as they differ
     bool otherValues = false;       // a later copy's own values differ from the first's
+    std::vector<std::string> files;  // the files that hold a copy, in the order read
+    bool inOneFile = false;          // one file holds more than one copy
+    std::int64_t repeatedInGroups = 0;  // rows of a group left out as an earlier copy holds them
+    std::int64_t otherInGroups = 0;     // rows stored in a group that an earlier copy held
   };
 
-  // The element opens; its key is not known yet, so its rows are held.
-  void open();
+  RepeatedElements() = default;
+  // One per run of a read (RunState::shared): the parts of a set are one.
+  explicit RepeatedElements(db::Connection&) {}
+
+  // The element opens in `file`; its key is not known yet, so its rows are
+  // held.
+  void open(std::string_view file = {});
   bool isOpen() const { return open_; }
   bool keyKnown() const { return keyed_; }
   // The key of the open element (empty: it has none, and is never a repeat).
@@ -39,7 +54,7 @@ class RepeatedElements {
   bool repeated() const { return current_ != nullptr && current_->copies > 1; }
   // A row inside the open element. With its key known: true when the row is
   // to be stored now. Before: the row is held, and false.
-  bool admit(RecordTable& table, const Record& row);
+  bool admit(RecordTable& table, const Record& row, std::string_view group = {});
   // The rows held until the key was known, each with its verdict applied:
   // the ones to store. Emptied by the call.
   std::vector<std::pair<RecordTable*, Record>> takeHeld();
@@ -50,6 +65,21 @@ class RepeatedElements {
   // The keys that came more than once, in the order first met.
   std::vector<Repeat> repeats() const;
 
+  // How a reader names its repeats (RepeatedElements::name).
+  struct Words {
+    std::string_view inOneFile;  // heading: one file holds the element more than once
+    std::string_view inParts;    // heading: more than one part of the set holds it
+    std::string_view element;    // "werknemer met"
+    std::string_view row, rows, otherRow, otherRows;
+    std::string_view inGroup;    // ", waarvan ... in een periode die een eerder deel ook bevat"
+    std::string_view ownDiffers;
+    bool partsAlways = false;    // a copy in another part is a repeat in itself (a trip)
+  };
+  // Names every repeat once, when the read has ended: one that one file
+  // holds more than once always; one that several parts hold where they
+  // share rows of a group or differ in it, or in the element's own values.
+  void name(ImportNotes& notes, const Words& words) const;
+
  private:
   struct Seen {
     std::int64_t copies = 0;
@@ -58,9 +88,13 @@ class RepeatedElements {
     std::int64_t leftOut = 0, storedExtra = 0;
     bool otherValues = false;
     std::int64_t order = 0;
+    std::vector<std::string> files;
+    bool inOneFile = false;
+    std::unordered_set<std::string> groups;  // of the rows of the copies closed
+    std::int64_t repeatedInGroups = 0, otherInGroups = 0;
   };
   std::uint64_t hashOf(const RecordTable& table, const Record& row);
-  bool decide(std::uint64_t hash);
+  bool decide(std::uint64_t hash, std::string_view group);
 
   std::unordered_map<std::string, Seen> seen_;
   std::int64_t order_ = 0;
@@ -70,7 +104,14 @@ class RepeatedElements {
   // are still to be matched; and the hashes this copy adds.
   std::unordered_map<std::uint64_t, std::int64_t> earlier_;
   std::vector<std::uint64_t> added_;
-  std::vector<std::pair<RecordTable*, Record>> held_;
+  std::vector<std::string> addedGroups_;  // of the open copy's stored rows
+  std::string file_;                      // of the open element
+  struct Held {
+    RecordTable* table;
+    Record row;
+    std::string group;
+  };
+  std::vector<Held> held_;
   std::string scratch_;
 };
 

@@ -468,14 +468,15 @@ TEST_F(StartTest, PanelFollowsTheWorkingDatabase) {
                         "BevelBfilter", "PBexport"})
     EXPECT_TRUE(Control(c)->isEnabled()) << c;
 
-  // Point-of-sale data: only the copy of the database, selected; no migration.
+  // Point-of-sale data: only the copy of the database, selected; brought up
+  // to date as every kind.
   WorkingDatabase(database::TableSetKind::PointOfSale,
                   "INSERT INTO Generiek VALUES ('Type','P');"
                   "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2020','K1','Kassa');");
   w->updateFileOpen();
   EXPECT_EQ(w->LBcurrentSoort->text(), "Auditfile Afrekensystemen :");
   EXPECT_EQ(w->LBcurrentFile->text(), "Ingelezen: Kassa (K1)  2020");
-  EXPECT_EQ(migrations_, 1);
+  EXPECT_EQ(migrations_, 2);
   EXPECT_EQ(w->SelectedExportRadio(), "RBdatabase");
   EXPECT_TRUE(Control("RBdatabase")->isEnabled());
   EXPECT_TRUE(Control("PBexport")->isEnabled());
@@ -487,7 +488,7 @@ TEST_F(StartTest, PanelFollowsTheWorkingDatabase) {
   w->updateFileOpen();
   EXPECT_EQ(w->SelectedExportRadio(), "RBdatabase");
   EXPECT_TRUE(Control("RBxaf40")->isEnabled());
-  EXPECT_EQ(migrations_, 2);
+  EXPECT_EQ(migrations_, 3);
 }
 
 TEST_F(StartTest, DeletingTheWorkingDatabase) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "analysis/adf_analyse.h"
 #include "database/format_recognition.h"
 #include "formats/payroll/xas_fixture.h"
 #include "support/test_data.h"
@@ -47,7 +48,8 @@ TEST_F(XarReaderTest, PublishedExampleFillsEveryTable) {
   const std::string point = t + "|0.0|0.0|0|0|0.0|String";
   EXPECT_THAT(storedRows("SELECT * FROM Ritten"),
               ElementsAre("String|~|String|String|0|1|0|0|String|0.0|~|~|" + location + "|" + location +
-                          "|~|~|~|0.0|0.0|0.0|0|0.0|String|" + point + "|" + point + "|String|" + t + "|String"));
+                          "|0.0|0.0|~|0.0|0.0|0.0|0|0.0|String|" + point + "|" + point + "|String|" + t +
+                          "|String|0.0"));
   EXPECT_THAT(storedRows("SELECT * FROM Ritdetailpunten"), ElementsAre("1|String|" + t + "|0.0|0.0|0|0|0.0|~|0.0"));
   EXPECT_THAT(storedRows("SELECT * FROM Pois"),
               ElementsAre("String|String|1|" + t + "|" + t + "|0.0|0.0|String|String|String|String|String|String|String|AD"));
@@ -196,7 +198,7 @@ TEST_F(XarReaderTest, TripsTheFileContradictsAreNamed) {
   };
   const std::string drivers = "<drivers><driver><driverID>D</driverID></driver></drivers>";
   const std::string day = "2024-01-05T";
-  const std::string endsEarly = "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime)";
+  const std::string endsEarly = "Ritten die eindigen voordat ze beginnen (tripEndDateTime vóór tripStartDateTime";
   const std::vector<NamedCase> cases = {
       {"a trip in order", Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00", day + "11:00:00") + "</trips>"), {}},
       {"a trip that ends as it starts", Xar(drivers + "<trips>" + Trip("R1", "D", day + "10:00:00", day + "10:00:00") + "</trips>"), {}},
@@ -239,6 +241,84 @@ TEST_F(XarReaderTest, TripsTheFileContradictsAreNamed) {
     EXPECT_TRUE(ErrorModule::bIsError.load());
     for (const std::string& n : c.named) EXPECT_THAT(report, HasSubstr(n));
   }
+}
+
+// A trip as trip software writes it: its times and odometer readings only in
+// its start and end points, a reading of its own for the whole trip.
+std::string PointTrip(const std::string& id, const std::string& start, const std::string& end,
+                      const std::string& odoStart, const std::string& odoEnd, const std::string& own = "") {
+  const auto point = [](const char* tag, const std::string& time, const std::string& odo) {
+    std::string p = std::string("<") + tag + ">";
+    if (!time.empty()) p += "<pointDateTime>" + time + "</pointDateTime>";
+    p += "<lat>52.1</lat><lon>5.1</lon>";
+    if (!odo.empty()) p += "<odo>" + odo + "</odo>";
+    return p + "<address><city>Utrecht</city></address></" + tag + ">";
+  };
+  return "<trip><tripID>" + id + "</tripID><vehicleID>V</vehicleID>" +
+         (own.empty() ? "" : "<vehicleOdoMeterCount>" + own + "</vehicleOdoMeterCount>") +
+         "<driverID>D</driverID><tripDistance>12.5</tripDistance>" + point("start", start, odoStart) +
+         point("end", end, odoEnd) + "<point><pointDateTime>" + start +
+         "</pointDateTime><lat>52.1</lat><lon>5.1</lon><odo>" + odoStart + "</odo></point></trip>";
+}
+
+TEST_F(XarReaderTest, TimesAndReadingsOfTheStartAndEndPoints) {
+  const std::string drivers = "<drivers><driver><driverID>D</driverID></driver></drivers>";
+  const std::string heading = "Ritten die eindigen voordat ze beginnen";
+  struct PointCase {
+    const char* name;
+    std::string trips;
+    std::vector<std::string> stored;  // tripID, the odometer columns, the trip's own reading
+    std::string named;                // "": read without a word
+  };
+  const std::vector<PointCase> cases = {
+      {"in order", PointTrip("R1", "2024-03-01T08:00:00", "2024-03-01T09:00:00", "1000", "1012.5"),
+       {"R1|1000.0|1012.5|~"}, ""},
+      {"ends before it starts, the times only in its points",
+       PointTrip("R1", "2024-03-01T08:00:00+01:00", "2024-03-01T07:30:00+01:00", "1000", "1012"),
+       {"R1|1000.0|1012.0|~"},
+       "rit \"R1\" begint 2024-03-01T08:00:00+01:00 (start/pointDateTime) en eindigt 2024-03-01T07:30:00+01:00 "
+       "(end/pointDateTime)"},
+      {"the trip's own times come first",
+       "<trip><tripID>R1</tripID><vehicleID>V</vehicleID><driverID>D</driverID>"
+       "<tripStartDateTime>2024-03-01T06:00:00</tripStartDateTime><tripEndDateTime>2024-03-01T10:00:00"
+       "</tripEndDateTime><start><pointDateTime>2024-03-01T08:00:00</pointDateTime></start><end><pointDateTime>"
+       "2024-03-01T07:00:00</pointDateTime></end></trip>",
+       {"R1|~|~|~"}, ""},
+      {"a reading for the whole trip is kept beside those of its points",
+       PointTrip("R1", "2024-03-01T08:00:00", "2024-03-01T09:00:00", "", "2040", "2028"), {"R1|~|2040.0|2028.0"}, ""},
+  };
+  for (const PointCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(importXar(Xar(drivers + "<trips>" + c.trips + "</trips>")).outcome, xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_THAT(rows("SELECT tripID, vehicleOdoMeterCountStart, vehicleOdoMeterCountEnd, vehicleOdoMeterCount "
+                     "FROM Ritten ORDER BY tripID"),
+                ElementsAreArray(c.stored));
+    const std::string report = ErrorModule::ReportText();
+    if (c.named.empty()) {
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
+    } else {
+      EXPECT_THAT(report, HasSubstr(heading));
+      EXPECT_THAT(report, HasSubstr(c.named));
+    }
+  }
+  // The trip list shows the readings; the trip's own stands for a start
+  // point without one.
+  ADFanalyse a;
+  a.fDatabase = database();
+  const Dataset list = a.DSanalyseXAR(3);
+  ASSERT_EQ(list.rowcount, 1);
+  std::int64_t start = 0, end = 0;
+  for (std::int64_t col = 1; col <= list.colcount; ++col) {
+    if (list.GetHead(col) == "OdoMtrStart") start = col;
+    if (list.GetHead(col) == "OdoMtrEnd") end = col;
+  }
+  ASSERT_GT(start, 0);
+  ASSERT_GT(end, 0);
+  EXPECT_EQ(list.GetCell(1, start), "2028.0");
+  EXPECT_EQ(list.GetCell(1, end), "2040.0");
 }
 
 }  // namespace
