@@ -11,11 +11,13 @@ namespace {
 const std::string kT = "Transactieregels";
 
 // A period text as the course counts it: a whole number ("3", "012"), or
-// the month of a year-month period ("23-01", "2023-01"), so the months of
-// such a file each get their own saldo.
+// a year-month period ("23-01", "2023-01") as year and month, so the months
+// of such a file each get their own saldo, also where its year runs from
+// one calendar year into the next.
 std::string PeriodAsNumber(const std::string& x) {
-  return "(CASE WHEN " + x + " GLOB '[0-9]*-[0-9]*' THEN CAST(substr(" + x + ", instr(" + x + ", '-') + 1) AS INTEGER)" +
-         " ELSE CAST(" + x + " AS INTEGER) END)";
+  return "(CASE WHEN " + x + " GLOB '[0-9]*-[0-9]*' THEN CAST(substr(" + x + ", 1, instr(" + x + ", '-') - 1) AS " +
+         "INTEGER) * 100 + CAST(substr(" + x + ", instr(" + x + ", '-') + 1) AS INTEGER) ELSE CAST(" + x +
+         " AS INTEGER) END)";
 }
 
 // The course of the accounts under an RGS code: per period the saldo of all

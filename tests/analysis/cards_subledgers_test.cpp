@@ -104,6 +104,35 @@ TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
   }
 }
 
+// A year from July to June: "24-01" follows "23-12" and holds the saldo of
+// the months of 2023 as well.
+TEST(CardsSubledgers, CourseOfAYearAcrossTwoCalendarYearsKeepsItsOrder) {
+  LedgerFixture f;
+  const auto key = [](int month) { return (month >= 7 ? 2300 : 2400) + month; };
+  {
+    auto c = f.Open();
+    c.exec("UPDATE Transactieregels SET periodNumber = CASE WHEN CAST(periodNumber AS INTEGER) >= 7 THEN '23-' ELSE "
+           "'24-' END || printf('%02d', CAST(periodNumber AS INTEGER))");
+  }
+  for (std::int64_t n : {30, 31}) {
+    const Dataset ds = f.Analyse().DSanalyse(n);
+    const std::string account = n == 30 ? "1000" : "1100";
+    const auto rows = Rows(ds);
+    ASSERT_EQ(rows.size(), 1u);
+    int before = 0;
+    for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
+      const int upTo = std::stoi(ds.sHead[c].substr(1, 2)) * 100 + std::stoi(ds.sHead[c].substr(4));
+      ASSERT_GT(upTo, before) << "columns in the year's order";
+      before = upTo;
+      double expected = 0;
+      for (const auto& l : f.lines)
+        if (l.acc == account && f.ledger.count({account, l.company, l.year}) && key(std::stoi(l.period)) <= upTo)
+          expected += l.Signed();
+      EXPECT_NEAR(Num(rows[0].at(ds.sHead[c])), expected, 1e-6) << ds.sHead[c];
+    }
+  }
+}
+
 TEST(CardsSubledgers, CourseWithCompleteCodesLeavesTheBannerAlone) {
   LedgerFixture f;
   {

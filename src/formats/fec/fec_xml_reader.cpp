@@ -21,6 +21,7 @@ using namespace xmlimport;
 namespace {
 
 constexpr std::string_view kCompany = "FEC01";
+constexpr std::string_view kNoAmountElement = "Regels met geen Debit en geen Credit: opgeslagen zonder bedrag.";
 
 // Through the one amount reading, so "0,75" is 0.75 and not the 0 that a
 // reading up to the comma gives; a text that is no number is not zero (it
@@ -187,8 +188,10 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     DBrecLINE.set(L::docRef, sStore4);
     hasLedger_ = hasCS_ = false;
     lineAmountField_ = {};
+    lineHasAmountElement_ = false;
     iXMLfase = 5;
   } else {
+    if (iXMLfase == 5 && (t == Tag::Debit || t == Tag::Credit)) lineHasAmountElement_ = true;
     sDataIN.clear();
     sXMLtag = t;
   }
@@ -230,6 +233,9 @@ void XMLfecXML::EndElement(std::string_view name) {
   } else if (iXMLfase == 5 && t == Tag::ligne) {
     namespace L = Transactieregels;
     MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
+    // Its amount, if any, stands where this reader does not look.
+    if (!lineHasAmountElement_)
+      file_.run.notes.named(kNoAmountElement, where() + ", CompteNum " + std::string(DBrecLINE.get(L::accID)));
     companyAndYear(DBrecLINE, L::companyIdent, L::fiscalYear);
     insert(rows_.transactieregels, DBrecLINE);
     balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),

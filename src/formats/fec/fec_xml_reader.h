@@ -51,6 +51,8 @@ class XMLfecXML : public xmlimport::XmlAuditReader {
   // one that replaces it is reported (field empty: none yet).
   std::string_view lineAmountField_;
   std::string lineAmount_;
+  // A Debit or Credit element met in the open line.
+  bool lineHasAmountElement_ = false;
   // Debit less credit of the open entry.
   xmlimport::TransactionBalance balance_;
   Tag sXMLtag = Tag::None;

@@ -23,6 +23,9 @@ std::unique_ptr<XmlAuditReader> MakeSaftReader(FileState& file) {
 
 namespace {
 
+constexpr std::string_view kNoAmountElement =
+    "Regels met geen DebitAmount en geen CreditAmount: opgeslagen zonder bedrag.";
+
 // Why a root element cannot start a financial SAF-T file; empty when it can.
 std::string RefusedRoot(std::string_view name, std::string_view localName, const char* ns) {
   // A cash-register SAF-T file has none of the financial parts: read as one,
@@ -171,6 +174,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         lineTax_.clear();
         besideAmount_.clear();
         amountBlock_ = Tag::None;
+        lineHasAmountElement_ = false;
         iXMLfase = 15;
       } else {
         recordTag(t);
@@ -194,6 +198,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           }
           DBrecLINE.set(L::amntTp, t == Tag::DebitAmount ? "D" : "C");
           amountBlock_ = t;
+          lineHasAmountElement_ = true;
           recordTag(t);
           return;
         }
@@ -503,6 +508,10 @@ void XMLsaft::endLine() {
     CopyColumn(last, V::vatAmnt, DBrecLINE, L::vatAmnt);
     CopyColumn(last, V::vatAmntTp, DBrecLINE, L::vatAmntTp);
   }
+  // Its amount, if any, stands where no line amount belongs: its transaction
+  // would balance by the missing amount without a word.
+  if (!lineHasAmountElement_)
+    file_.run.notes.named(kNoAmountElement, where() + ", AccountID " + std::string(DBrecLINE.get(L::accID)));
   store(Rec::Line);
   balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
                DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));

@@ -80,6 +80,8 @@ class XMLsaft : public xmlimport::FinancialReader {
   // The DebitAmount or CreditAmount open in the line (None outside them):
   // only an Amount inside one is the line's amount.
   Tag amountBlock_ = Tag::None;
+  // A DebitAmount or CreditAmount met in the open line.
+  bool lineHasAmountElement_ = false;
   // Debit less credit of the open transaction.
   xmlimport::TransactionBalance balance_;
 

@@ -33,6 +33,8 @@ Tag LookupTag(std::string_view reducedName) {
           SVX_SAFT_NAME(Transaction)
           SVX_SAFT_NAME(subledger)
           SVX_SAFT_NAME(Line)
+          // The Romanian file (and SAF-T 2.0 after it) names the line so.
+          {"TransactionLine", Tag::Line},
           SVX_SAFT_NAME(currency)
           SVX_SAFT_NAME(DebitAmount)
           SVX_SAFT_NAME(CreditAmount)

@@ -20,6 +20,10 @@ using namespace xmlimport;
 
 namespace {
 
+constexpr std::string_view kContradictingCredit =
+    "Creditbedragen met een ander teken dan de meeste creditbedragen van het bestand; ook voor deze regels geldt "
+    "de tekenregel van het hele bestand.";
+
 // VAT codes stored in this run, by code, company and year: each is stored
 // once however many lines name it.
 struct VatCodesWritten {
@@ -351,15 +355,19 @@ void XMLxaf2::endJournal() {
 // the file's rule, and named.
 void XMLxaf2::noteContradictingLine() {
   const CreditSignVote v = lineCreditWritten_ ? VoteOfLine(lineDebitWritten_, lineCredit_) : CreditSignVote::None;
+  // Under a heading of their own: the notes on dates and amounts in other
+  // forms, of which the report shows only the first, must not hide them.
+  const auto name = [&](std::string_view how) {
+    file_.run.notes.named(kContradictingCredit,
+                          where() + ", creditAmount: \"" + std::string(TrimView(lineCredit_)) + "\" " + std::string(how));
+  };
   if (creditsNegative_ && v == CreditSignVote::Ordinary) {
-    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
-                              "(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
-                              "gelezen volgens de regel van het bestand, als credit");
+    name("(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
+         "gelezen volgens de regel van het bestand, als credit");
   } else if (!creditsNegative_ && v == CreditSignVote::Negative) {
-    file_.run.notes.otherForm(where(), "creditAmount", TrimView(lineCredit_),
-                              "(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
-                              "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
-                              "keert de zijde om");
+    name("(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
+         "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
+         "keert de zijde om");
   }
 }
 

@@ -302,5 +302,28 @@ TEST_F(FecXmlReaderTest, AZeroNeverReplacesAnAmountAndEveryUnbalancedEntryIsName
   ErrorModule::ResetERROR();
 }
 
+// A line that has neither a Debit nor a Credit element (an amount written in
+// elements this reader does not take) is stored without an amount and named,
+// since its entry then balances by its absence only.
+TEST_F(FecXmlReaderTest, ALineWithoutDebitOrCreditIsNamed) {
+  ASSERT_EQ(read(Fec("<journal><JournalCode>VT</JournalCode><ecriture><EcritureNum>1</EcritureNum>" +
+                     Ligne("<CompteNum>401</CompteNum><Montant>100.00</Montant><Sens>C</Sens>") +
+                     Ligne("<CompteNum>606</CompteNum><Debit>0.00</Debit><Credit>0.00</Credit>") +
+                     Ligne("<CompteNum>607</CompteNum><Debit/>") + "</ecriture></journal>"))
+                .outcome,
+            xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  EXPECT_EQ(rows("SELECT accID FROM Transactieregels WHERE amnt IS NULL ORDER BY rowid"),
+            (std::vector<std::string>{"401", "606", "607"}));
+  std::vector<std::string> named;
+  for (const auto& r : reportRows())
+    if (r.find("geen Debit en geen Credit") != std::string::npos || r.rfind("  Bestand fec.xml", 0) == 0)
+      named.push_back(r);
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Regels met geen Debit en geen Credit: opgeslagen zonder bedrag. Aantal: 1",
+                       "  Bestand fec.xml, regel 2, CompteNum 401"}))
+      << ErrorModule::ReportText();
+}
+
 }  // namespace
 }  // namespace sorvex::test

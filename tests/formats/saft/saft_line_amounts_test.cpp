@@ -132,6 +132,26 @@ TEST_F(SaftLineAmountsTest, AnAmountOutsideTheDebitAndCreditIsNamedNotTaken) {
       << ErrorModule::ReportText();
 }
 
+// A line with neither a DebitAmount nor a CreditAmount is stored without an
+// amount and named, also where its transaction balances without it.
+TEST_F(SaftLineAmountsTest, ALineWithoutDebitOrCreditAmountIsNamed) {
+  const auto file = write(
+      "saft.xml",
+      SaftFile("<Transaction><TransactionID>T1</TransactionID>\n<Line><RecordID>1</RecordID><AccountID>3000"
+               "</AccountID><Amount>10.00</Amount></Line>\n<Line><RecordID>2</RecordID><AccountID>1920</AccountID>"
+               "<DebitAmount><Amount>0.00</Amount></DebitAmount></Line><Line><RecordID>3</RecordID><AccountID>1920"
+               "</AccountID><Description>Amount</Description></Line></Transaction>\n"));
+  ASSERT_EQ(read(file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  std::vector<std::string> named;
+  for (const auto& r : reportRows())
+    if (r.find("geen DebitAmount en geen CreditAmount") != std::string::npos || r.find("AccountID") != std::string::npos)
+      named.push_back(r);
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       "Regels met geen DebitAmount en geen CreditAmount: opgeslagen zonder bedrag. Aantal: 2",
+                       "  Bestand saft.xml, regel 4, AccountID 3000", "  Bestand saft.xml, regel 5, AccountID 1920"}))
+      << ErrorModule::ReportText();
+}
+
 // Debit and credit per account as the file holds them, from the file's
 // text alone: every Amount directly inside a line's DebitAmount or
 // CreditAmount.

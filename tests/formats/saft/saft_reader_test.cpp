@@ -119,6 +119,21 @@ TEST_F(SaftReaderTest, PrefixedNamesReadLikePlainOnes) {
   EXPECT_GT(plain.size(), 15u);
 }
 
+// A file that names its lines TransactionLine, as the Romanian one does, in
+// that file's namespace: every line read as under Line, none lost.
+TEST_F(SaftReaderTest, TransactionLinesReadAsLines) {
+  read(Saft(kMaster, Entries(kTransactions)));
+  const auto asLine = dump();
+  std::string ro = std::regex_replace(Saft(kMaster, Entries(kTransactions)), std::regex("<(/?)Line>"), "<$1TransactionLine>");
+  ro = std::regex_replace(ro, std::regex("urn:StandardAuditFile-Taxation-Financial:NO"), "mfp:anaf:dgti:d406:declaratie:v1");
+  ASSERT_NE(ro.find("<TransactionLine>"), std::string::npos);
+  newDatabase();
+  ErrorModule::ResetERROR();
+  read(ro);
+  EXPECT_EQ(rows("SELECT count(*) FROM Transactieregels"), std::vector<std::string>{"4"});
+  EXPECT_EQ(dump(), asLine);
+}
+
 TEST_F(SaftReaderTest, CompanyIdentOfTheHeader) {
   struct Case {
     const char* header;

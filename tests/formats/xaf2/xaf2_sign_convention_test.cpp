@@ -125,6 +125,27 @@ TEST_F(Xaf2SignConventionTest, TheLinesOfTheWholeFileDecideAndAContradictingLine
   }
 }
 
+// The contradicting line stays in sight when the file has more notes of other
+// forms (day-first dates) than the report lists under one heading.
+TEST_F(Xaf2SignConventionTest, AContradictingLineIsNotHiddenByNotesOnDates) {
+  Intended f = SignFile(true, false, Variant::OneContradicting);
+  std::string dated;
+  for (int k = 1; k <= 12; ++k)
+    dated += "<transaction><transactionID>" + std::to_string(100 + k) + "</transactionID><transactionDate>0" +
+             std::to_string(1 + k % 9) + "-01-2023</transactionDate><line><recordID>" + std::to_string(100 + k) +
+             "</recordID><accountID>1000</accountID><debitAmount>0.00</debitAmount><creditAmount>0.00"
+             "</creditAmount></line></transaction>";
+  // Before the contradicting line, on the text line of the first transaction.
+  f.file.insert(f.file.find("<transaction>"), dated);
+  ASSERT_EQ(read(f.file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  int named = 0;
+  for (const auto& r : reportRows())
+    if (r.rfind("  Bestand audit.xml, regel " + std::to_string(f.contradictingLine) + ", creditAmount: \"30.25\" (", 0) ==
+        0)
+      ++named;
+  EXPECT_EQ(named, 1) << ErrorModule::ReportText();
+}
+
 // Every mix of lines that show each convention, and of lines that show
 // neither (a credit with a minus and no debit column): the larger number
 // decides, a tie keeps the ordinary rule, and each line of the smaller
