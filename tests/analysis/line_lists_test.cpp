@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -201,6 +202,32 @@ TEST(LineLists, ExtendedTrialBalanceSplitsBalanceAndProfitAndLoss) {
       EXPECT_NEAR(Num(row.at("BALcredit")), tp == "B" ? t[2] : 0, 1e-6);
       EXPECT_NEAR(Num(row.at("BALsaldo")), tp == "B" ? t[3] : 0, 1e-6);
     }
+  }
+}
+
+// Periods written as year and month ("23-01", as French files give them)
+// keep each month its own row, not one row for the year.
+TEST(LineLists, ExtendedTrialBalanceKeepsYearMonthPeriodsApart) {
+  LedgerFixture f;
+  {
+    auto c = f.Open();
+    c.exec("UPDATE Transactieregels SET periodNumber = '23-' || printf('%02d', CAST(periodNumber AS INTEGER))");
+  }
+  LedgerFixture::SetFilter({}, {});
+  std::map<std::string, double> expected;  // saldo per company, account, year and period text
+  for (const auto& l : f.lines) {
+    if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year})) continue;
+    char period[8];
+    std::snprintf(period, sizeof period, "23-%02d", std::stoi(l.period));
+    expected[l.company + "|" + *l.acc + "|" + l.year + "|" + period] += l.Signed();
+  }
+  const Dataset ds = f.Analyse().DSanalyse(12);
+  ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
+  for (const auto& row : Rows(ds)) {
+    const std::string key =
+        row.at("companyIdent") + "|" + row.at("accID") + "|" + row.at("fiscalYear") + "|" + row.at("Period");
+    ASSERT_TRUE(expected.count(key)) << key;
+    EXPECT_NEAR(Num(row.at("Saldo")), expected.at(key), 1e-6) << key;
   }
 }
 
