@@ -104,6 +104,8 @@ constexpr IndexDef kIndexes[] = {
     // article group, article or hour in the order they are listed (the
     // overviews read the stored sums, svx_pos_sums).
     {"Kassatransactieregels", "ix_analysis_pos_transaction", "Trnr, lineDate, lineTime"},
+    // All lines in the order they are listed, read without a sort.
+    {"Kassatransactieregels", "ix_analysis_pos_lines", "lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_employee", "empID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_register", "registerID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
