@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "analysis/adf_analyse.h"
-#include "analysis/analysis_indexes.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
@@ -157,9 +156,6 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
     // One transaction: the old rows stay until the new ones are complete.
     db::Transaction tx(c);
     c.exec("DELETE FROM RisicoclassificatieTR");
-    // The lines-per-score index is built once over the new rows (below)
-    // rather than kept up to date row by row.
-    c.exec("DROP INDEX IF EXISTS ix_analysis_risk_lines");
     c.exec("DROP TABLE IF EXISTS temp.AccStats");
     c.exec(
         "CREATE TEMP TABLE AccStats AS SELECT accID, companyIdent, fiscalYear, COUNT(*) AS n, AVG(ABS(amnt)) AS "
@@ -229,11 +225,6 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
     }
     sorvex::database::ThrowIfCancelled(control);
     tx.commit();
-    // The index and the stored sums and lines of the classification, made
-    // here while the progress shows, so the first summary does not wait for
-    // them. One that cannot be made now is made (or reported) by the next
-    // analysis, which makes sure of them.
-    sorvex::analysis::TryCreateAnalysisIndexes(c);
     return {TaskEnd::Completed, {}, count};
   });
   if (out.ok()) DatasetCACHE::DatasetCacheDelete();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "analysis/analysis_indexes.h"
 #include "analysis/risk_classification.h"
 #include "core/module_state.h"
 #include "support/fraud_fixture.h"
@@ -215,41 +214,4 @@ TEST(RiskClassification, CancelOrFailureKeepsThePreviousRows) {
   EXPECT_EQ(risk.BuildRiskClassification(false, control, db.data().parent_path() / "missing.sqlite").end,
             sorvex::database::TaskEnd::NotOpened);
   EXPECT_EQ(told.messages(), (std::vector<std::string>{"Database connectie mislukt."}));
-}
-
-// The classification leaves its index and stored results made, so the first
-// summary after it reads them at once; a cancelled run leaves them as they were.
-TEST(RiskClassification, LeavesItsIndexAndStoredResultsCurrent) {
-  SettingsFixture settings;
-  FraudDb db;
-  {
-    auto c = db.Open();
-    sorvex::db::Transaction tx(c);
-    for (int i = 0; i < 3000; ++i)
-      c.execute("INSERT INTO Transactieregels (accID, amnt, trDt, companyIdent, fiscalYear) VALUES ('1000', ?, "
-                "'2024-01-06', 'C1', '2024')",
-                10.0 * (i % 11));
-    tx.commit();
-  }
-  {
-    auto c = db.Open();
-    CreateAnalysisIndexes(c);
-    ASSERT_FALSE(AnalysisIndexesMissing(c));
-  }
-  ShareScope share(kAllOn);
-  ADFfinRiskclassification risk;
-  sorvex::database::TaskControl control;
-  ASSERT_TRUE(risk.BuildRiskClassification(false, control, db.data()).ok());
-  const auto indexed = [&db] {
-    auto c = db.Open();
-    return c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_analysis_risk_lines'") == 1 &&
-           RiskSumsCurrent(c) && RiskLinesCurrent(c) && !AnalysisIndexesMissing(c);
-  };
-  EXPECT_TRUE(indexed());
-  const auto rows = RiskRows(db);
-  sorvex::database::TaskControl cancelled;
-  cancelled.RequestCancel();
-  EXPECT_EQ(risk.BuildRiskClassification(false, cancelled, db.data()).end, sorvex::database::TaskEnd::Cancelled);
-  EXPECT_TRUE(indexed());
-  EXPECT_EQ(RiskRows(db), rows);
 }
