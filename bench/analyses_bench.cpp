@@ -2,8 +2,12 @@
 // transaction lines (two companies, two years, 300 accounts, 10 journals,
 // 13 periods, 2,000 relations), 100,000 subledger lines and a risk
 // classification of every line, generated here once per run; also the
-// ratios and the statement by RGS code. The index
-// build the import does after its bulk load is measured on its own.
+// ratios and the statement by RGS code, the fraud indicators (first digit,
+// weekdays, holidays, round amounts, search terms) and the filter and pivots
+// of the filter window. The index build the import does after its bulk load
+// is measured on its own. Each analysis also reports its peak resident set
+// (peak_MB, the process's high-water mark reset before it) and what it grew
+// by (growth_MB); so a slow or greedy one shows in one run of this program.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +24,9 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
+#include "database/task_control.h"
+#include "filters/filter_definition.h"
+#include "filters/filter_query.h"
 
 namespace {
 
@@ -203,11 +210,26 @@ void Dump(const std::string& name, const Dataset& ds) {
   out << DeclaratiesADF::sExtraInfo.get() << '\n';
 }
 
+// The resident set now and its high-water mark, in MB (Linux).
+double StatusMB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string want = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(want, 0) == 0) return std::strtod(line.c_str() + want.size(), nullptr) / 1024.0;
+  return 0;
+}
+
+// Resets the high-water mark to the present resident set.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void Run(benchmark::State& state, const std::string& name, const std::function<void(ADFanalyse&)>& set,
          const std::function<Dataset(ADFanalyse&)>& call) {
   PrepareSettings();
   std::int64_t rows = 0;
   Dataset last;
+  ResetPeak();
+  const double before = StatusMB("VmRSS");
   for (auto _ : state) {
     ADFanalyse a;
     a.fDatabase = Database();
@@ -224,7 +246,10 @@ void Run(benchmark::State& state, const std::string& name, const std::function<v
       state.ResumeTiming();
     }
   }
+  const double peak = StatusMB("VmHWM");
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_MB"] = peak;
+  state.counters["growth_MB"] = peak - before;
   Dump(name, last);
 }
 
@@ -297,6 +322,58 @@ void RegisterAll() {
   }, [](ADFanalyse& a) { return a.DSrgsRATIO(); });
   Other("rgs_statement", [](ADFanalyse&) { DeclaratiesADF::sRGSversie = "37"; },
         [](ADFanalyse& a) { return a.DSrgsFS(); });
+
+  // The fraud indicators.
+  Other("benford_basic", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSbenfordLaw(false, false); });
+  Other("benford_per_journal", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSbenfordLaw(true, false); });
+  Other("benford_basic_filtered", [](ADFanalyse&) {
+    DeclaratiesADF::sFILTERentity = DeclaratiesADF::BuildInCondition("companyIdent", {"B2"});
+  }, [](ADFanalyse& a) { return a.DSbenfordLaw(false, false); });
+  Other("weekdays", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSdayoftheweek(); });
+  Other("weekdays_filtered", [](ADFanalyse&) {
+    DeclaratiesADF::sFILTERyear = DeclaratiesADF::BuildInCondition("fiscalYear", {"2024"});
+  }, [](ADFanalyse& a) { return a.DSdayoftheweek(); });
+  Other("holidays", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSfeestdagen(); });
+  Other("holidays_filtered", [](ADFanalyse&) {
+    DeclaratiesADF::sFILTERentity = DeclaratiesADF::BuildInCondition("companyIdent", {"A1"});
+  }, [](ADFanalyse& a) { return a.DSfeestdagen(); });
+  Numbered("09_holiday_date_trDt", 9, [](ADFanalyse& a) { a.dayofweek = ADFanalyse::DateSelector("trDt", "2023-12-25"); });
+  Other("round_amounts_1000", [](ADFanalyse&) {}, [](ADFanalyse& a) { return a.DSrondeBedragen(1000); });
+  // Free text: three terms, one of which the descriptions hold now and then.
+  Other("search_terms_summary", [](ADFanalyse& a) { a.sZoektermen = {"huur", "kas", "gift"}; },
+        [](ADFanalyse& a) { return a.DSzoektermenFIN().value_or(Dataset{}); });
+  Other("search_terms_details", [](ADFanalyse& a) { a.sZoektermen = {"huur", "kas", "gift"}; },
+        [](ADFanalyse& a) { return a.DSzoektermdetailsFIN().value_or(Dataset{}); });
+
+  // The filter window: all lines, a text condition, and pivots.
+  const auto filter = [](std::string name, std::function<void(sorvex::filters::FilterDefinition&)> set) {
+    Other("filter_" + name, [](ADFanalyse&) {}, [set](ADFanalyse& a) {
+      sorvex::filters::FilterDefinition d;
+      d.mainType = "FIN";
+      d.table = "Transactieregels";
+      d.fields = {"jrnID", "Trnr", "trDt", "accID", "desc", "amnt", "amntTp", "companyIdent", "fiscalYear"};
+      set(d);
+      sorvex::database::TaskControl control;
+      const auto out = sorvex::filters::RunFilterQuery(a.fDatabase, d, control);
+      return out.ok() ? *out.table : Dataset{};
+    });
+  };
+  filter("all_lines", [](sorvex::filters::FilterDefinition&) {});
+  filter("contains", [](sorvex::filters::FilterDefinition& d) { d.conditions.push_back({"Trdesc", "bevat", "huur"}); });
+  filter("pivot_account_period", [](sorvex::filters::FilterDefinition& d) {
+    d.pivot = true;
+    d.rowField = "accID";
+    d.colField = "periodNumber";
+    d.valueField = "amnt";
+    d.operation = "Som";
+  });
+  filter("pivot_journal_year_count", [](sorvex::filters::FilterDefinition& d) {
+    d.pivot = true;
+    d.rowField = "jrnID";
+    d.colField = "fiscalYear";
+    d.valueField = "amnt";
+    d.operation = "Aantal";
+  });
 }
 
 }  // namespace

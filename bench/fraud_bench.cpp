@@ -1,6 +1,7 @@
 // Fraud indicators and the risk classification on a working database of one
 // million transaction lines over two years, with descriptions that now and
-// then hold a built-in search term; generated once per run.
+// then hold a built-in search term; generated once per run, with the
+// analysis indexes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "analysis/risk_classification.h"
 #include "app/settings_database.h"
 #include "core/db.h"
@@ -73,6 +75,10 @@ const fs::path& Database() {
       ins.run();
     }
     tx.commit();
+    // The indexes and stored results a read builds after its bulk load, so
+    // the indicators run as they do after a read, and the classification's
+    // time includes building its own index and sums again.
+    sorvex::analysis::CreateAnalysisIndexes(c);
     // The settings with the built-in search terms.
     DECLenFUNCTIES::DBfolderALG = Folder() / "main.sqlite";
     DECLenFUNCTIES::sALGkey = kKey;

@@ -53,9 +53,19 @@ constexpr IndexDef kIndexes[] = {
     // one analysis 8 tests, written the same so that the index serves it.
     // Partial on that expression, so only a query that tests the digit can
     // use it: the lines of one amount keep the index they were found by.
-    {"Transactieregels", "ix_analysis_tr_first_digit",
-     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1), amnt, companyIdent, fiscalYear",
+    // The journal last, so the digit counts per journal read the index alone.
+    {"Transactieregels", "ix_analysis_tr_first_digit_journal",
+     "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1), amnt, companyIdent, fiscalYear, jrnID",
      "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1) IS NOT NULL"},
+    // The lines of one day of either date (holidays, the lines of a date)
+    // and the counts per day that the weekdays are summed from, with the
+    // main filter's columns so a filtered count reads the index alone. The
+    // expression is StoredDaySql's, written the same so that it serves.
+    {"Transactieregels", "ix_analysis_tr_day",
+     "(CASE WHEN substr(trDt, 11, 1) IN ('', 'T', ' ') THEN substr(trDt, 1, 10) END), companyIdent, fiscalYear"},
+    {"Transactieregels", "ix_analysis_tr_effdate_day",
+     "(CASE WHEN substr(effDate, 11, 1) IN ('', 'T', ' ') THEN substr(effDate, 1, 10) END), companyIdent, "
+     "fiscalYear"},
     // The lines of one weekday of either date (the drill-down of the lines
     // per weekday): a seventh of the lines, found without reading them all,
     // still in the order of the lines.
@@ -96,6 +106,8 @@ constexpr IndexDef kIndexes[] = {
     // article group, article or hour in the order they are listed (the
     // overviews read the stored sums, svx_pos_sums).
     {"Kassatransactieregels", "ix_analysis_pos_transaction", "Trnr, lineDate, lineTime"},
+    // All lines in the order they are listed, read without a sort.
+    {"Kassatransactieregels", "ix_analysis_pos_lines", "lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_employee", "empID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_register", "registerID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
@@ -108,7 +120,7 @@ constexpr IndexDef kIndexes[] = {
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums"};
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums", "ix_analysis_tr_first_digit"};
 
 // The sums in the order of the account index, so the analyses group them
 // without a sort; the same expressions as the analyses over the lines.

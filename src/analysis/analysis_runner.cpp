@@ -170,7 +170,10 @@ std::string SameAdministration(std::string_view a, std::string_view b, std::stri
 }
 
 bool AccountsSpanAdministrations(db::Connection& c) {
-  auto st = c.prepare("SELECT 1 FROM Transactieregels" + MainFilter("Transactieregels", FilterForm::Where) +
+  // The stored sums hold one row per account, company, year, period and
+  // journal of the lines: the same answer without reading every line.
+  const std::string table = LineSumsCurrent(c) ? kLineSumsTable : "Transactieregels";
+  auto st = c.prepare("SELECT 1 FROM " + table + MainFilter(table, FilterForm::Where) +
                       " GROUP BY accID HAVING COUNT(DISTINCT IFNULL(companyIdent, '') || char(1) || "
                       "IFNULL(fiscalYear, '')) > 1 LIMIT 1");
   return st.step();

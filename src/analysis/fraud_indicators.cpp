@@ -37,16 +37,9 @@ std::optional<db::Connection> Open(const std::filesystem::path& file) {
   }
 }
 
-// The line count and the nine digit counts over the lines of `from` (a
-// condition on Transactieregels); the leading digit is worked out once per
-// line, in a sub-select that keeps `keep` as well.
-std::string DigitCounts(const std::string& keep, const std::string& from) {
-  std::string sql = "COUNT(amnt) AS T";
-  for (int d = 1; d <= 9; ++d)
-    sql += ", exact_sum(CASE WHEN d = '" + std::to_string(d) + "' THEN 1 ELSE 0 END) AS N" + std::to_string(d);
-  return sql + " FROM (SELECT " + keep + "amnt, substr(cast(abs(amnt * 100) as text),1,1) AS d FROM Transactieregels" +
-         from + ")";
-}
+// The leading digit of a line's amount, written as the first-digit index
+// holds it (analysis_indexes.cpp), so that the counts read the index alone.
+constexpr const char* kFirstDigit = "substr(CAST(abs(amnt) * 100 AS TEXT), 1, 1)";
 
 double BenfordShare(int d) { return std::log(1.0 + 1.0 / d) / std::log(10.0); }
 
@@ -106,27 +99,44 @@ Dataset ADFanalyse::DSbenfordLaw(bool perJournal, bool fromDataset) {
     const std::string filter = MainFilter(kT, FilterForm::And);
     try {
       if (perJournal) {
-        db::Statement st = c.prepare("SELECT DISTINCT jrnID FROM Transactieregels");
+        // In code order, as the journal index gives them, also without it.
+        db::Statement st = c.prepare("SELECT DISTINCT jrnID FROM Transactieregels ORDER BY jrnID");
         while (st.step()) {
           journals.push_back(st.getText(0));
           ds.AddHead("%DB " + journals.back(), kTypeAmount);
         }
       }
+      // Grouped on the digit: the lines with an amount, an amount of 0 under
+      // the digit 0 and so under none of the nine.
+      const std::string digits = std::string(" FROM Transactieregels WHERE ") + kFirstDigit + " IS NOT NULL" + filter;
+      const auto digitOf = [](std::string_view d) { return d.size() == 1 && d[0] >= '0' && d[0] <= '9' ? d[0] - '0' : -1; };
       if (!perJournal) {
-        db::Statement st = c.prepare("SELECT " + DigitCounts("", " WHERE amnt <> 0" + filter));
-        if (st.step())
-          for (int d = 1; d <= 9; ++d) counts[d] = st.getInt(d);
+        db::Statement st = c.prepare(std::string("SELECT ") + kFirstDigit + ", COUNT(*)" + digits + " GROUP BY 1");
+        while (st.step())
+          if (const int d = digitOf(st.getTextView(0)); d >= 1) counts[d] = st.getInt(1);
       } else {
-        // One grouped pass gives the journals and, summed, the whole: an
-        // amount of 0 has the leading digit 0 and counts under no digit.
-        db::Statement j = c.prepare("SELECT jrnID, " + DigitCounts("jrnID, ", " WHERE 1 = 1" + filter) +
-                                    " GROUP BY jrnID");
+        // Per journal its line count (the lines with an amount) and digit
+        // counts, summed for the whole; a NULL journal matches no journal
+        // code. Counted here from one pass over the index: a grouping on
+        // journal and digit would sort every line.
+        db::Statement j = c.prepare(std::string("SELECT ") + kFirstDigit + ", jrnID" + digits);
+        std::vector<std::int64_t>* last = nullptr;
+        std::string lastJournal;
+        bool lastNull = true;
         while (j.step()) {
-          std::vector<std::int64_t> v(10);
-          for (int k = 0; k < 10; ++k) v[k] = j.getInt(k + 1);
-          for (int d = 1; d <= 9; ++d) counts[d] += v[d];
-          // A NULL journal matches no journal code.
-          if (!j.isNull(0)) journalCounts[j.getText(0)] = std::move(v);
+          const int d = digitOf(j.getTextView(0));
+          if (d >= 1) ++counts[d];
+          if (j.isNull(1)) continue;
+          const std::string_view journal = j.getTextView(1);
+          if (!last || lastNull || journal != lastJournal) {
+            lastJournal.assign(journal);
+            lastNull = false;
+            auto [it, added] = journalCounts.try_emplace(lastJournal);
+            if (added) it->second.assign(10, 0);
+            last = &it->second;
+          }
+          ++(*last)[0];
+          if (d >= 1) ++(*last)[d];
         }
       }
       for (int d = 1; d <= 9; ++d) total += counts[d];
@@ -184,22 +194,27 @@ Dataset ADFanalyse::DSdayoftheweek() {
   ds.AddHead("effDate", kTypeWhole);
   static constexpr const char* kLabels[] = {"0 Zondag",    "1 Maandag", "2 Dinsdag", "3 Woensdag",
                                             "4 Donderdag", "5 Vrijdag", "6 Zaterdag"};
-  // The weekday is worked out once per line.
-  const auto statement = [](const std::string& column) {
-    std::string sql = "Select ";
-    for (int n = 0; n < 7; ++n) {
-      if (n) sql += ", ";
-      sql += "exact_sum(case WHEN w = '" + std::to_string(n) + "' THEN 1 ELSE 0 END) AS DAY0" + std::to_string(n + 1);
+  // The lines counted per day through the day index (its order, no sort),
+  // the weekday worked out once per day; a line without a day has none.
+  const auto count = [&c](const std::string& column, std::int64_t (&out)[7]) {
+    const std::string day = sorvex::database::StoredDaySql(column);
+    db::Statement st = c.prepare("SELECT strftime('%w', d), n FROM (SELECT " + day + " AS d, COUNT(*) AS n FROM "
+                                 "Transactieregels WHERE " + day + " IS NOT NULL" + MainFilter(kT, FilterForm::And) +
+                                 " GROUP BY 1)");
+    while (st.step()) {
+      const std::string_view w = st.getTextView(0);
+      if (w.size() == 1 && w[0] >= '0' && w[0] <= '6') out[w[0] - '0'] += st.getInt(1);
     }
-    return sql + " from (SELECT strftime('%w', " + sorvex::database::StoredDaySql(column) + ") AS w FROM Transactieregels" +
-           MainFilter(kT, FilterForm::Where) + ")";
   };
   try {
-    db::Statement tr = c.prepare(statement("trDt"));
-    db::Statement eff = c.prepare(statement("effDate"));
-    const bool a = tr.step(), b = eff.step();
-    for (int r = 0; r < 7; ++r)
-      ds.AddRow({kLabels[r], a ? tr.getText(r) : std::string(), b ? eff.getText(r) : std::string()});
+    std::int64_t tr[7] = {}, eff[7] = {};
+    count("trDt", tr);
+    count("effDate", eff);
+    // Without any line under the filter the sums are empty, not 0.
+    const bool any = c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels" + MainFilter(kT, FilterForm::Where) +
+                                ")") != 0;
+    const auto cell = [any](std::int64_t n) { return any ? std::to_string(n) : std::string(); };
+    for (int r = 0; r < 7; ++r) ds.AddRow({kLabels[r], cell(tr[r]), cell(eff[r])});
   } catch (const db::Error& e) {
     return Failed(std::move(ds), e);
   }
@@ -215,13 +230,21 @@ Dataset ADFanalyse::DSfeestdagen() {
   try {
     db::Connection c = OpenWorkingDatabase(fDatabase);
     const std::string filter = MainFilter(kT, FilterForm::And);
+    // The years of the stored days of trDt that are dates, each found by a
+    // seek in the day index rather than a pass over the lines: only the
+    // years 2000 to 2039 match.
     std::vector<std::int64_t> years;
     {
-      db::Statement st = c.prepare(
-          "SELECT DISTINCT strftime('%Y', " + sorvex::database::StoredDaySql("trDt") + ") AS Jaar FROM Transactieregels WHERE " +
-          sorvex::database::StoredDaySql("trDt") + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]'" + filter + " ORDER BY Jaar");
-      while (st.step())
-        if (!st.isNull(0)) years.push_back(std::stoll(st.getText(0)));
+      const std::string day = sorvex::database::StoredDaySql("trDt");
+      db::Statement st = c.prepare("SELECT EXISTS (SELECT 1 FROM Transactieregels WHERE " + day + " >= ?1 AND " +
+                                   day + " < ?2 AND " + day + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' AND strftime('%Y', " +
+                                   day + ") IS NOT NULL" + filter + ")");
+      for (std::int64_t y = 2000; y <= 2039; ++y) {
+        st.reset();
+        st.bind(1, std::to_string(y) + "-");
+        st.bind(2, std::to_string(y) + ".");
+        if (st.step() && st.getInt(0) != 0) years.push_back(y);
+      }
     }
     std::vector<Feestdag> days;
     for (std::int64_t y : years)

@@ -75,11 +75,11 @@ std::optional<Dataset> ADFanalyse::DSzoektermenFIN(const sorvex::database::TaskC
   if (!c) return std::nullopt;
   std::optional<sorvex::database::CancelScope> scope;
   if (control) scope.emplace(*c, *control);
-  // Each count scans every line: a pattern that starts with a wildcard has
-  // no index to use.
+  // Each term scans every line: a pattern that starts with a wildcard has
+  // no index to use. Both columns are counted in the one pass.
   db::Statement st = c->prepare(
-      "SELECT (SELECT COUNT(*) FROM Transactieregels WHERE Trdesc LIKE ?1) AS CountInTrdesc, "
-      "(SELECT COUNT(*) FROM Transactieregels WHERE desc LIKE ?1) AS CountInDesc");
+      "SELECT COUNT(CASE WHEN Trdesc LIKE ?1 THEN 1 END) AS CountInTrdesc, "
+      "COUNT(CASE WHEN desc LIKE ?1 THEN 1 END) AS CountInDesc FROM Transactieregels");
   for (const std::string& term : sZoektermen) {
     Poll(control);
     ++ADF::iADFcurrent;

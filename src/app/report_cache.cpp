@@ -84,10 +84,11 @@ std::optional<Dataset> CurrentReportResult(const std::filesystem::path& database
 void KeepReportResult(const std::filesystem::path& database, std::string_view report, const std::string& inputs,
                       const Dataset& result) {
   // A table without columns is what a failed analysis leaves; of the RGS
-  // statement and the search terms, a failed or cancelled run leaves one
-  // without rows, and an empty one is cheap to compute again.
+  // statement, a failed run leaves one without rows. The search terms come
+  // here only from a finished run (a cancelled or failed one gives no table),
+  // and a summary without hits took a scan of every line per term: kept too.
   if (!NoMainFilter() || !IsCachedReport(report) || result.colcount <= 0) return;
-  if ((report == "RGSFS" || report == "ZOEKT") && result.rowcount <= 0) return;
+  if (report == "RGSFS" && result.rowcount <= 0) return;
   DatasetCACHE::SaveCurrentDataset(database, &result, std::string(report), inputs, ADF::sExtraInfo.get());
 }
 

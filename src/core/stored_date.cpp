@@ -200,6 +200,20 @@ std::optional<std::string_view> SchemaDateText(std::string_view text) {
 }
 
 std::string IsoDateText(const CalendarDate& date) {
+  // Writers call it per line: the usual dates without printf.
+  if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
+      date.day <= 99) {
+    std::string text(10, '-');
+    const auto two = [&text](std::size_t at, int n) {
+      text[at] = static_cast<char>('0' + n / 10);
+      text[at + 1] = static_cast<char>('0' + n % 10);
+    };
+    two(0, date.year / 100);
+    two(2, date.year % 100);
+    two(5, date.month);
+    two(8, date.day);
+    return text;
+  }
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
   return buf;

@@ -1,5 +1,7 @@
 #include "database/query_indexes.h"
 
+#include <string>
+
 #include "core/db.h"
 #include "database/temp_storage.h"
 
@@ -13,10 +15,15 @@ struct QueryIndex {
 };
 
 constexpr QueryIndex kIndexes[] = {
-    // The lines of one journal in transaction and line order (XML writers).
+    // The lines of one journal in the order the XML writers walk them: by
+    // number, booking day and period, then line.
     {"Transactieregels",
-     "CREATE INDEX IF NOT EXISTS svx_Transactieregels_journal ON Transactieregels (jrnID, Trnr, nr)"},
+     "CREATE INDEX IF NOT EXISTS svx_Transactieregels_journal_part ON Transactieregels (jrnID, Trnr, "
+     SVX_LINE_BOOKING_DAY ", periodNumber, nr)"},
 };
+
+// Indexes of earlier versions that one above replaces.
+constexpr const char* kReplaced[] = {"svx_Transactieregels_journal"};
 
 }  // namespace
 
@@ -27,6 +34,7 @@ void CreateQueryIndexes(db::Connection& conn) {
     // The columns must all exist, or the statement fails.
     if (conn.tableExists(index.table)) conn.exec(index.ddl);
   }
+  for (const char* name : kReplaced) conn.exec(std::string("DROP INDEX IF EXISTS ") + name);
 }
 
 }  // namespace sorvex::database

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/analysis_indexes.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
 #include "support/ledger_fixture.h"
@@ -138,5 +139,42 @@ TEST(AnalysisRunner, MainFilterOnLinesIsTheTextFilterUpdateLeaves) {
   LedgerFixture::SetFilter({"A"}, {"2024"});
   EXPECT_EQ(analysis::MainFilter("k", FilterForm::Where),
             " WHERE k.companyIdent IN ('A') AND k.fiscalYear IN ('2024')");
+  LedgerFixture::SetFilter({}, {});
+}
+
+// Whether accounts span administrations: the same answer from the stored
+// sums as from the lines, under every filter, and from the lines again once
+// a change of them has emptied the sums.
+TEST(AnalysisRunner, AccountsSpanAdministrationsFromTheSumsAsFromTheLines) {
+  LedgerFixture f;
+  db::Connection c(f.data(), db::OpenMode::ReadWrite);
+  const struct {
+    std::vector<std::string> entities, years;
+    bool spans;
+  } cases[] = {
+      {{}, {}, true}, {{"B'2"}, {}, true}, {{}, {"2024"}, true}, {{"A1"}, {"2023"}, false}, {{"ZZ"}, {}, false},
+  };
+  const auto answers = [&] {
+    std::vector<bool> out;
+    for (const auto& k : cases) {
+      LedgerFixture::SetFilter(k.entities, k.years);
+      out.push_back(analysis::AccountsSpanAdministrations(c));
+    }
+    LedgerFixture::SetFilter({}, {});
+    return out;
+  };
+  std::vector<bool> want;
+  for (const auto& k : cases) want.push_back(k.spans);
+  ASSERT_FALSE(analysis::LineSumsCurrent(c));
+  EXPECT_EQ(answers(), want) << "over the lines";
+  analysis::CreateAnalysisIndexes(c);
+  ASSERT_TRUE(analysis::LineSumsCurrent(c));
+  EXPECT_EQ(answers(), want) << "over the sums";
+  // One company's lines moved to the other: no account spans two companies
+  // of 2023 any more, and the emptied sums are not read.
+  c.exec("UPDATE Transactieregels SET companyIdent = 'A1' WHERE fiscalYear = '2023'");
+  ASSERT_FALSE(analysis::LineSumsCurrent(c));
+  LedgerFixture::SetFilter({}, {"2023"});
+  EXPECT_FALSE(analysis::AccountsSpanAdministrations(c));
   LedgerFixture::SetFilter({}, {});
 }

@@ -33,7 +33,7 @@ TEST(ImportIndexes, ReadJobIndexesTheLinesForTheAnalyses) {
   analysis::WaitForIndexBuild();
 
   db::Connection c(dir / "data.sqlite");
-  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix_analysis_%'"), 9);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix_analysis_%'"), 11);
   EXPECT_TRUE(c.tableExists("sqlite_stat1"));
 
   LedgerFixture::SetFilter({}, {});

@@ -108,7 +108,7 @@ TEST(IndexBuild, DataIsHandedOverBeforeTheIndexesExist) {
   analysis::WaitForIndexBuild();
   EXPECT_FALSE(analysis::IndexBuildRunning());
   db::Connection c(dir / "data.sqlite", db::OpenMode::ReadOnly);
-  EXPECT_EQ(AnalysisIndexes(c), 9);
+  EXPECT_EQ(AnalysisIndexes(c), 11);
   EXPECT_TRUE(analysis::LineSumsCurrent(c));
   EXPECT_TRUE(c.tableExists("sqlite_stat1"));
   EXPECT_FALSE(ReportNamesIndexes());
@@ -148,7 +148,7 @@ TEST(IndexBuild, AnalysisRightAfterAnImportWaitsAndGivesTheSameRows) {
   EXPECT_FALSE(analysis::IndexBuildRunning());
   {
     db::Connection c(after / "data.sqlite", db::OpenMode::ReadOnly);
-    EXPECT_EQ(AnalysisIndexes(c), 9);
+    EXPECT_EQ(AnalysisIndexes(c), 11);
   }
   ASSERT_GT(first.rowcount, 0);
   EXPECT_EQ(DatasetCells(first), expected.front());
@@ -192,7 +192,7 @@ TEST(IndexBuild, StopLeavesNoHalfIndexAndTheNextAnalysisBuildsThem) {
   }
   db::Connection c(file);
   EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
-  EXPECT_EQ(AnalysisIndexes(c), 9);
+  EXPECT_EQ(AnalysisIndexes(c), 11);
   EXPECT_EQ(c.queryText("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(c.queryInt("SELECT SUM(n) FROM svx_line_sums"), 10000);
 }
@@ -212,7 +212,7 @@ TEST(IndexBuild, NewImportWhileBuildingStopsTheOldBuild) {
   analysis::WaitForIndexBuild();
   db::Connection c(dir / "data.sqlite", db::OpenMode::ReadOnly);
   EXPECT_EQ(QueryRows(c, "SELECT companyName FROM Algemeen"), (Rows{{"Tweede BV"}}));
-  EXPECT_EQ(AnalysisIndexes(c), 9);
+  EXPECT_EQ(AnalysisIndexes(c), 11);
   EXPECT_TRUE(analysis::LineSumsCurrent(c));
   EXPECT_FALSE(ReportNamesIndexes());
 }
@@ -241,7 +241,7 @@ TEST(IndexBuild, AChangeWhileBuildingWaitsForTheBuildAndLands) {
   EXPECT_EQ(problem, std::nullopt);
   db::Connection c(dir / "data.sqlite", db::OpenMode::ReadOnly);
   EXPECT_EQ(QueryRows(c, "SELECT jrnID, desc FROM Dagboek"), (Rows{{"KAS", "Kas hoofdkantoor"}}));
-  EXPECT_EQ(AnalysisIndexes(c), 9);
+  EXPECT_EQ(AnalysisIndexes(c), 11);
 }
 
 // An older database on which an index cannot be made (a column is missing)
@@ -264,7 +264,7 @@ TEST(IndexBuild, ADatabaseThatCannotTakeEveryIndexIsTriedOnce) {
   EXPECT_EQ(waits, 1);
   const std::int64_t made = AnalysisIndexes(c);
   EXPECT_GT(made, 0);
-  EXPECT_LT(made, 9);
+  EXPECT_LT(made, 11);
   EXPECT_TRUE(analysis::AnalysisIndexesMissing(c));
   analysis::EnsureAnalysisIndexes(c);
   EXPECT_EQ(waits, 1);

@@ -334,6 +334,14 @@ TEST_F(ReportCache, TheProbeCountsAfreshAfterARestoreWithOtherTerms) {
   const auto [restored, restoredCached] = probe("ZOEKT");
   EXPECT_FALSE(restoredCached);
   EXPECT_EQ(restored, heads + "contant\t0\t2\nkas\t0\t1\n#extra\t\n");
+  // A summary without hits is kept like any other: the next run reads it.
+  sorvex::test::SetSearchTerms({{"nergens", "Leeg"}}, {{"Leeg", "aan"}});
+  const auto [none, noneCached] = probe("ZOEKT");
+  EXPECT_FALSE(noneCached);
+  EXPECT_EQ(none, heads + "#extra\t\n");
+  const auto [noneAgain, noneAgainCached] = probe("ZOEKT");
+  EXPECT_TRUE(noneAgainCached);
+  EXPECT_EQ(noneAgain, none);
 
   // The trial balance: the data changed by another tool, then a new read.
   const auto [balance, balanceCached] = probe("PSB");

@@ -94,7 +94,7 @@ TEST_F(Program, ConvertsAnXaf3FileToXaf31AndXaf32) {
   }
   // The import left the index the writer's journal queries use.
   sorvex::db::Connection c(data / "data.sqlite", sorvex::db::OpenMode::ReadOnly);
-  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal'"), 1);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal_part'"), 1);
 }
 
 TEST_F(Program, ConvertsAnXaf3FileToXaf20) {

@@ -27,6 +27,18 @@ TEST(StoredDate, ReadsIsoDatesAndRejectsTheRest) {
   EXPECT_EQ(IsoDateText({5, 3, 7}), "0005-03-07");
 }
 
+TEST(StoredDate, IsoDateTextIsTheFourTwoTwoFormAtEveryWidth) {
+  struct Case {
+    sorvex::CalendarDate date;
+    const char* want;
+  } cases[] = {
+      {{2023, 1, 31}, "2023-01-31"}, {{0, 1, 1}, "0000-01-01"},       {{9999, 12, 31}, "9999-12-31"},
+      {{999, 10, 9}, "0999-10-09"},  {{10000, 1, 2}, "10000-01-02"},  {{-1, 1, 1}, "-001-01-01"},
+      {{2024, 100, 7}, "2024-100-07"}, {{1970, 0, 0}, "1970-00-00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateText(c.date), c.want) << c.want;
+}
+
 TEST(StoredDate, ReadsDatesAsPeopleWriteThem) {
   struct Case {
     const char* text;

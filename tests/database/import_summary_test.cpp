@@ -146,7 +146,8 @@ TEST(ImportSummary, QueryIndexThatCannotBeMadeIsReportedButTheSummaryStands) {
     // The lines lack the line number the index needs.
     db::Connection c(e.fDatabase);
     c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
-    c.exec("CREATE TABLE Transactieregels (jrnID TEXT, Trnr TEXT, amnt REAL, amntTp TEXT)");
+    c.exec("CREATE TABLE Transactieregels (jrnID TEXT, Trnr TEXT, trDt TEXT, effDate TEXT, periodNumber TEXT, amnt REAL, "
+           "amntTp TEXT)");
     c.execute("INSERT INTO Transactieregels (amnt, amntTp) VALUES (?, ?)", 5.0, "D");
   }
   JobState job({"/in/a.xaf"}, 0);

@@ -28,6 +28,7 @@
 
 #include "core/db.h"
 #include "core/stored_date.h"
+#include "database/query_indexes.h"
 #include "formats/xaf_write/xaf_fit_notes.h"
 
 namespace sorvex::xafwrite {
@@ -148,10 +149,7 @@ bool JoinsPart(std::string_view part, std::string_view open);
 // else of effDate, then the period), those without either after the dated
 // ones (they join the part before them). The journal
 // walk's queries spell out the same order.
-inline constexpr std::string_view kBookingOrder =
-    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
-    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
-    "periodNumber";
+inline constexpr std::string_view kBookingOrder = SVX_LINE_BOOKING_DAY ", periodNumber";
 // The same in words for the report: "2016-01-05, periode 1".
 std::string BookingPartText(std::string_view part);
 

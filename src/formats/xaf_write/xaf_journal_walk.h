@@ -14,6 +14,7 @@
 
 #include "core/module_state.h"
 #include "core/text.h"
+#include "database/query_indexes.h"
 #include "formats/xaf_write/line_rules.h"
 #include "formats/xaf_write/own_numbers.h"
 #include "formats/xaf_write/xaf_write_context.h"
@@ -23,7 +24,8 @@ namespace sorvex::xafwrite {
 // Lines of one journal of one company and year, so that a journal code
 // shared by several companies or years writes each line once; NULL and
 // empty company or year are the same administration. Ordered by transaction
-// number (the index made at import follows it) or by document reference.
+// number (the journal index made at import follows it, booking part
+// included) or by document reference.
 // Within a number the lines come by booking part (date and period), those
 // without a trDt last, as the line plan orders them (kBookingOrder). Only the columns some
 // XAF writer reads: every further column costs a decode per line.
@@ -35,17 +37,11 @@ namespace sorvex::xafwrite {
 inline constexpr const char* kJournalLinesByNumber =
     SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY Trnr, "
-    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
-    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
-    "periodNumber, nr";
+    "ORDER BY Trnr, " SVX_LINE_BOOKING_DAY ", periodNumber, nr";
 inline constexpr const char* kJournalLinesByDocument =
     SVX_JOURNAL_LINE_COLUMNS
     "FROM Transactieregels WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 "
-    "ORDER BY docRef, "
-    "CASE WHEN trDt GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(trDt, 1, 10) "
-    "WHEN effDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(effDate, 1, 10) ELSE x'ff' END, "
-    "periodNumber, nr";
+    "ORDER BY docRef, " SVX_LINE_BOOKING_DAY ", periodNumber, nr";
 #undef SVX_JOURNAL_LINE_COLUMNS
 
 // jrnID (NULL kept apart from empty), company and year.
@@ -92,6 +88,26 @@ class TransactionKeys {
   bool blank_ = false;
   std::string made_;
   std::string part_;  // of the open run of lines without a key
+};
+
+// BookingPart of consecutive lines: the lines of a transaction mostly carry
+// the same dates and period, whose part is then not worked out again.
+class BookingParts {
+ public:
+  const std::string& Of(std::string_view trDt, std::string_view effDate, std::string_view period) {
+    if (!known_ || trDt != trDt_ || effDate != effDate_ || period != period_) {
+      trDt_.assign(trDt);
+      effDate_.assign(effDate);
+      period_.assign(period);
+      part_ = BookingPart(trDt, effDate, period);
+      known_ = true;
+    }
+    return part_;
+  }
+
+ private:
+  bool known_ = false;
+  std::string trDt_, effDate_, period_, part_;
 };
 
 // Names the lines of a journal written as one transaction because they had
@@ -154,6 +170,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
     }
   } finish{prefetch, lines};
   std::string openKey, openPart, part;
+  BookingParts parts;
   bool open = false;
   bool caseNoted = false;  // the open transaction joined a number of other case
   // Of the open transaction, when its lines have no number.
@@ -175,7 +192,7 @@ void WriteJournalLines(WriteContext& ctx, Format& format, const JournalKey& key)
       ctx.RowDone();
       continue;
     }
-    part = BookingPart(Text(lines, trDtColumn), Text(lines, effDateColumn), Text(lines, periodColumn));
+    part = parts.Of(Text(lines, trDtColumn), Text(lines, effDateColumn), Text(lines, periodColumn));
     std::string trKey = format.Keys().Of(lines, part);
     const bool sameKey = open && EqualsNoCase(trKey, openKey);
     const bool samePart = JoinsPart(part, openPart);

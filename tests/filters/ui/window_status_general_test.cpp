@@ -147,7 +147,7 @@ TEST(WindowStatusGeneralTest, WaitForTheIndexBuildIsShown) {
   EXPECT_FALSE(analysis::IndexBuildRunning());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
-  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 9);
+  EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 11);
   analysis::SetIndexWaitDisplay({});
   analysis::SetIndexBuildStartHook({});
 }
@@ -298,7 +298,7 @@ TEST(WindowStatusGeneralTest, MissingIndexesAfterARestartAreBuiltBehindTheWait) 
   EXPECT_GT(result.rowcount, 0);
   {
     sorvex::db::Connection c(file, sorvex::db::OpenMode::ReadOnly);
-    EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 9);
+    EXPECT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'ix_analysis_%'"), 11);
     EXPECT_TRUE(analysis::LineSumsCurrent(c));
   }
   // All there now: the next analysis neither builds nor waits.

@@ -19,6 +19,7 @@
 #include "core/stored_date.h"
 #include "database/ravavide.h"
 #include "database/table_sets.h"
+#include "formats/xaf_write/xaf_journal_walk.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -648,16 +649,20 @@ TEST_F(Xaf3Writer, TheLineQueryOfAJournalUsesAnIndex) {
        "SELECT 'J' || (i % 50), i / 4, i % 4, 1000 + i % 300, i, 'D' FROM n");
   analysis::EnsureAnalysisIndexes(conn_);
   ASSERT_TRUE(conn_.tableExists("sqlite_stat1"));
+  // The index of an earlier version, which served the lines by number and
+  // line only: the writer replaces it.
+  exec("CREATE INDEX svx_Transactieregels_journal ON Transactieregels (jrnID, Trnr, nr)");
   ASSERT_TRUE(write());
   // A connection of its own: an EXPLAIN on this one would plan with the
   // schema it read before the writer made the index.
   db::Connection fresh(db_);
-  auto plan = fresh.prepare(
-      "EXPLAIN QUERY PLAN SELECT *, CAST(trDt AS INTEGER), CAST(effDate AS INTEGER) FROM Transactieregels "
-      "WHERE jrnID IS ?1 AND ifnull(companyIdent, '') = ?2 AND ifnull(fiscalYear, '') = ?3 ORDER BY Trnr, nr");
+  EXPECT_EQ(fresh.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal'"), 0);
+  // The walk's own query, its booking order within a number included, is
+  // served in index order: no sort of a journal's lines.
+  auto plan = fresh.prepare(std::string("EXPLAIN QUERY PLAN ") + xafwrite::kJournalLinesByNumber);
   std::string details;
   while (plan.step()) details += plan.getText(3) + "\n";
-  EXPECT_NE(details.find("USING INDEX svx_Transactieregels_journal (jrnID=?)"), std::string::npos) << details;
+  EXPECT_NE(details.find("USING INDEX svx_Transactieregels_journal_part (jrnID=?)"), std::string::npos) << details;
   EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
 }
 
