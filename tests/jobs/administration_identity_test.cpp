@@ -754,7 +754,9 @@ TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration)
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "alles.xlsx"), std::nullopt);
   const std::string first = sheet(out / "alles.xlsx");
-  EXPECT_NE(first.find("|Administratiecode|SVX001|"), std::string::npos) << first;
+  // Appel has no identifier of its own: the code its rows carry is the
+  // program's, no administration code to hand on.
+  EXPECT_EQ(first.find("SVX"), std::string::npos) << first;
   EXPECT_NE(first.find("|Administratie naam|Appel BV|2018|"), std::string::npos) << first;
   Choose({CodeOf("Banana BV")}, {});
   for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
@@ -763,13 +765,20 @@ TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration)
     const fs::path file = out / "banana.xlsx";
     EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, file), std::nullopt);
     const std::string all = sheet(file);
-    EXPECT_NE(all.find("|Administratiecode|" + CodeOf("Banana BV") + "|"), std::string::npos) << all;
+    EXPECT_EQ(all.find(CodeOf("Banana BV")), std::string::npos) << all;
     EXPECT_NE(all.find("|Administratie naam|Banana BV|2018|"), std::string::npos) << all;
     EXPECT_NE(all.find("|1000|Kas|222,22|222,22|Balanscontrole|222,22|"), std::string::npos) << all;
     EXPECT_NE(all.find("|8000|Omzet|-222,22|-222,22|"), std::string::npos) << all;
     EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
     EXPECT_EQ(all.find("111"), std::string::npos) << all;
   }
+  // A company's own identifier is its code there.
+  WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
+  ASSERT_EQ(Read({dir / "b_banana.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  Choose({"C9"}, {});
+  EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "citroen.xlsx"), std::nullopt);
+  const std::string citroen = sheet(out / "citroen.xlsx");
+  EXPECT_NE(citroen.find("|Administratiecode|C9|"), std::string::npos) << citroen;
   Choose({CodeOf("Banana BV")}, {"2019"});
   const auto refused = DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "niets.xlsx");
   ASSERT_TRUE(refused.has_value());
