@@ -7,6 +7,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
+#include "database/administration_identity.h"
 #include "database/main_filter_selection.h"
 #include "export/xlsx_writer.h"
 
@@ -120,7 +121,9 @@ std::optional<std::string> WriteVisionPlannerSheet(const std::filesystem::path& 
     sheet.writeString(0, 0, "Visionplanner", fm.label);
     sheet.writeString(0, kColE, "Importsheet financiële cijfers", fm.label);
     sheet.writeString(1, 0, "Administratiecode", fm.label);
-    sheet.writeString(1, 1, company, fm.plain);
+    // A code the program made up for a company without one is no
+    // identifier of the company's own.
+    sheet.writeString(1, 1, sorvex::database::OwnCompanyIdent(con, company, year), fm.plain);
     sheet.writeString(1, kColE, "! Let op: creditwaarden moeten negatief ingevuld worden!", fm.label);
     sheet.writeString(2, 0, "Administratie naam", fm.label);
     sheet.writeString(2, 1, name, fm.plain);

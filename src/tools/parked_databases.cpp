@@ -13,6 +13,7 @@
 #include "jobs/data_folder_lock.h"
 #include "core/settings_store.h"
 #include "core/text.h"
+#include "database/administration_identity.h"
 
 namespace sorvex::tools {
 
@@ -197,17 +198,36 @@ LoadedAdministration DescribeLoaded(const fs::path& data, const std::string& kin
       }
     }
     out.kind = kind;
+    // A code the program made up for a company is no identifier to show.
+    if (!identifier.empty()) identifier = database::OwnCompanyIdent(c, identifier, out.year);
     // Several administrations: the copy is named after all of them (their
     // count beyond a few), so it never looks like a copy of the first alone.
-    if (query && (EqualsNoCase(kind, "FIN") || EqualsNoCase(kind, "POS"))) {
-      auto all = c.prepare(
-          "SELECT ifnull(companyName, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen "
-          "GROUP BY 1, 2, 3 ORDER BY MIN(rowid)");
+    // The recorded administrations tell them for every kind; a database
+    // without them, its financial or point-of-sale headers.
+    if (query) {
+      std::vector<std::pair<std::string, std::string>> rows;  // code and year
       std::vector<std::string> held;
+      const auto take = [&](const std::string& sql) {
+        auto all = c.prepare(sql);
+        while (all.step()) {
+          held.push_back(all.getText(0));
+          rows.emplace_back(all.getText(1), all.getText(2));
+        }
+      };
+      if (c.tableExists(database::kIdentityTable)) {
+        std::string sql = "SELECT ifnull(companyName, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM ";
+        sql += db::quoteIdent(database::kIdentityTable);
+        sql += " ORDER BY rowid";
+        take(sql);
+      }
+      if (held.empty() && (EqualsNoCase(kind, "FIN") || EqualsNoCase(kind, "POS")))
+        take("SELECT ifnull(companyName, ''), ifnull(companyIdent, ''), ifnull(fiscalYear, '') FROM Algemeen "
+             "GROUP BY 1, 2, 3 ORDER BY MIN(rowid)");
       std::set<std::string> years;
-      while (all.step()) {
-        const std::string ident = all.getText(1), year = all.getText(2);
-        held.push_back(all.getText(0) + (ident.empty() ? "" : " (" + ident + ")") + (year.empty() ? "" : " " + year));
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::string ident = database::OwnCompanyIdent(c, rows[k].first, rows[k].second);
+        const std::string& year = rows[k].second;
+        held[k] += (ident.empty() ? "" : " (" + ident + ")") + (year.empty() ? "" : " " + year);
         if (!year.empty()) years.insert(year);
       }
       if (held.size() > 1) {

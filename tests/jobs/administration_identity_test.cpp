@@ -754,7 +754,9 @@ TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration)
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "alles.xlsx"), std::nullopt);
   const std::string first = sheet(out / "alles.xlsx");
-  EXPECT_NE(first.find("|Administratiecode|SVX001|"), std::string::npos) << first;
+  // Appel has no identifier of its own: the code its rows carry is the
+  // program's, no administration code to hand on.
+  EXPECT_EQ(first.find("SVX"), std::string::npos) << first;
   EXPECT_NE(first.find("|Administratie naam|Appel BV|2018|"), std::string::npos) << first;
   Choose({CodeOf("Banana BV")}, {});
   for (const auto& order : {std::vector<fs::path>{dir / "a_appel.xml", dir / "b_banana.xml"},
@@ -763,13 +765,20 @@ TEST_F(AdministrationIdentity, ThePlanningSheetIsAboutTheFilteredAdministration)
     const fs::path file = out / "banana.xlsx";
     EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, file), std::nullopt);
     const std::string all = sheet(file);
-    EXPECT_NE(all.find("|Administratiecode|" + CodeOf("Banana BV") + "|"), std::string::npos) << all;
+    EXPECT_EQ(all.find(CodeOf("Banana BV")), std::string::npos) << all;
     EXPECT_NE(all.find("|Administratie naam|Banana BV|2018|"), std::string::npos) << all;
     EXPECT_NE(all.find("|1000|Kas|222,22|222,22|Balanscontrole|222,22|"), std::string::npos) << all;
     EXPECT_NE(all.find("|8000|Omzet|-222,22|-222,22|"), std::string::npos) << all;
     EXPECT_EQ(all.find("Appel BV"), std::string::npos) << all;
     EXPECT_EQ(all.find("111"), std::string::npos) << all;
   }
+  // A company's own identifier is its code there.
+  WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
+  ASSERT_EQ(Read({dir / "b_banana.xml", dir / "c_citroen.xml"}), JobEnd::Completed) << Report();
+  Choose({"C9"}, {});
+  EXPECT_EQ(DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "citroen.xlsx"), std::nullopt);
+  const std::string citroen = sheet(out / "citroen.xlsx");
+  EXPECT_NE(citroen.find("|Administratiecode|C9|"), std::string::npos) << citroen;
   Choose({CodeOf("Banana BV")}, {"2019"});
   const auto refused = DECLenFUNCTIES::WriteVisionPlannerSheet(working, out / "niets.xlsx");
   ASSERT_TRUE(refused.has_value());
@@ -851,6 +860,65 @@ TEST_F(AdministrationIdentity, AutomatedExportsOfManyClientsKeepTheReportInTheir
   EXPECT_EQ(reports(run(out / "twee"), {"NL0001234512", "NL0001234530"}), all);
   // The user's filter stands as chosen after the run.
   EXPECT_EQ(ADF::sFILTERentity.get(), "companyIdent IN ('NL0001234512' , 'NL0001234530')");
+}
+
+}  // namespace
+
+namespace {
+
+// Two years of one client without a main filter, every report ticked: each
+// year gets a set of its own, named after its code and year, and each
+// spreadsheet holds that year's amounts only (read back from the file);
+// run twice into one folder, the second run replaces the same files.
+TEST_F(AdministrationIdentity, AutomatedExportsOfTwoYearsWithoutAFilterKeepTheYearsApart) {
+  WriteFile(dir / "mvl2016.xml", Company("MVL00003", "Mol BV", "2016", "516.22"));
+  WriteFile(dir / "mvl2017.xml", Company("MVL00003", "Mol BV", "2017", "17.17"));
+  WriteFile(dir / "zonder2016.xml", Company("", "Zonder BV", "2016", "31.31"));
+  ASSERT_EQ(Read({dir / "mvl2016.xml", dir / "mvl2017.xml", dir / "zonder2016.xml"}), JobEnd::Completed)
+      << Report();
+  const std::string zonder = CodeOf("Zonder BV");
+  const std::map<std::string, std::pair<std::string, std::vector<std::string>>> expected = {
+      {"MVL00003_2016_", {"516,22", {"17,17", "31,31"}}},
+      {"MVL00003_2017_", {"17,17", {"516,22", "31,31"}}},
+      {zonder + "_2016_", {"31,31", {"516,22", "17,17"}}},
+  };
+  for (int run = 0; run < 2; ++run) {
+    fs::create_directories(out);
+    sorvex::autoexport::FormADFvullen();
+    sorvex::autoexport::Request request;
+    request.data = working;
+    request.outputFolder = out;
+    request.companyIdent = "MVL00003";
+    request.fiscalYear = "2016";
+    request.options = FormModule::FormData;
+    for (auto& e : request.options)
+      if (e.sFormWaarde == "false") e.sFormWaarde = "true";
+    sorvex::autoexport::Progress progress;
+    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    ASSERT_TRUE(outcome.refused.empty()) << outcome.refused;
+    std::map<std::string, std::vector<std::string>> reportsOf;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      const auto set = std::find_if(expected.begin(), expected.end(),
+                                    [&](const auto& x) { return name.rfind(x.first, 0) == 0; });
+      ASSERT_NE(set, expected.end()) << name;
+      reportsOf[set->first].push_back(name.substr(set->first.size()));
+      if (e.path().extension() != ".xlsx") continue;
+      sorvex::manualimport::SheetCells cells;
+      ASSERT_EQ(sorvex::manualimport::ReadXlsxFirstSheet(e.path(), cells), "") << name;
+      std::string all = "|";
+      for (std::size_t i = 0; i < cells.texts.size(); ++i) all += std::string(cells.texts[i]) + "|";
+      for (const auto& other : set->second.second) EXPECT_EQ(all.find(other), std::string::npos) << name << all;
+      if (name.find("Aansluiting") == std::string::npos)
+        EXPECT_NE(all.find(set->second.first), std::string::npos) << name << all;
+    }
+    ASSERT_EQ(reportsOf.size(), 3u);
+    for (auto& [prefix, list] : reportsOf) std::sort(list.begin(), list.end());
+    EXPECT_EQ(reportsOf["MVL00003_2016_"], reportsOf["MVL00003_2017_"]);
+    EXPECT_EQ(reportsOf["MVL00003_2016_"], reportsOf[zonder + "_2016_"]);
+    EXPECT_GE(reportsOf["MVL00003_2016_"].size(), 6u) << ::testing::PrintToString(reportsOf["MVL00003_2016_"]);
+    if (run == 1) EXPECT_EQ(outcome.replaced.size(), outcome.written.size());
+  }
 }
 
 }  // namespace

@@ -195,6 +195,11 @@ TEST_F(Parking, TheFilterRowNarrowsTheList) {
 }
 
 TEST_F(Parking, TheLoadedAdministrationIsDescribedByItsKind) {
+  const std::string kAdministrations =
+      " CREATE TABLE IF NOT EXISTS Administraties (headerRow INTEGER, kind TEXT, companyIdent TEXT, fiscalYear TEXT, "
+      "companyKey TEXT, companyName TEXT, periodStart TEXT, periodEnd TEXT, fingerprint TEXT, lineRow INTEGER, "
+      "ownIdent TEXT, administratie INTEGER, codeMadeUp INTEGER); INSERT INTO Administraties (kind, companyIdent, "
+      "fiscalYear, companyName, ownIdent, codeMadeUp) VALUES ";
   EXPECT_EQ(DescribeLoaded(data(), "FIN"), (LoadedAdministration{"geen auditfile geopend", "", ""}));
   struct Case {
     database::TableSetKind set;
@@ -221,6 +226,29 @@ TEST_F(Parking, TheLoadedAdministrationIsDescribedByItsKind) {
        "'K2'), ('2017', 'C', 'K3'), ('2018', 'D', 'K4')",
        "FIN", {"A (K1) 2016 + 3 andere administraties", "2016, 2017, 2018", "FIN"}},
       {database::TableSetKind::Payroll, "", "FIN", {"", "", ""}},
+      // The recorded administrations name the copy: a code the program made
+      // up is no identifier, a file's own one is, whatever it looks like;
+      // two payroll years are both named.
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2018', 'Banana.ch SA', 'ONB');" +
+           kAdministrations + "('FIN', 'ONB', '2018', 'Banana.ch SA', '', 1)",
+       "FIN", {"Banana.ch SA", "2018", "FIN"}},
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2018', 'Eigen', 'ONB');" +
+           kAdministrations + "('FIN', 'ONB', '2018', 'Eigen', 'ONB', 0)",
+       "FIN", {"Eigen (ONB)", "2018", "FIN"}},
+      {database::TableSetKind::Financial,
+       "INSERT INTO Algemeen (fiscalYear, companyName, companyIdent) VALUES ('2016', 'Alfa', '1'), ('2016', "
+       "'Beta', 'SVX002');" +
+           kAdministrations + "('FIN', '1', '2016', 'Alfa', '1', 0), ('FIN', 'SVX002', '2016', 'Beta', '1', 1)",
+       "FIN", {"Alfa (1) 2016 + Beta (1) 2016", "2016", "FIN"}},
+      {database::TableSetKind::Payroll,
+       "INSERT INTO Algemeen (Bljr) VALUES ('2023'), ('2024'); INSERT INTO Inhoudingsplichtige (Nm, TwDlNm) VALUES "
+       "('Bouw', 'bedrijf'), ('Bouw', 'bedrijf');" +
+           kAdministrations +
+           "('SAL', '123456789L01', '2023', 'Bouwbedrijf', '', 0), ('SAL', '123456789L01', '2024', 'Bouwbedrijf', "
+           "'', 0)",
+       "SAL", {"Bouwbedrijf (123456789L01) 2023 + Bouwbedrijf (123456789L01) 2024", "2023, 2024", "SAL"}},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(data());
