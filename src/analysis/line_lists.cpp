@@ -150,8 +150,14 @@ Built JournalLines(Context& cx) {
     << ", "
     << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
                       "companyIdent", "fiscalYear"})
-    << " FROM Transactieregels WHERE jrnID = ";
-  q.bind(cx.in.jrnID);
+    << " FROM Transactieregels WHERE ";
+  // The journal overview's row of lines without a journal code.
+  if (cx.in.jrnID == "[LEEG]" || cx.in.jrnID.empty()) {
+    q << "IFNULL(jrnID, '') = ''";
+  } else {
+    q << "jrnID = ";
+    q.bind(cx.in.jrnID);
+  }
   q << MainFilter(kT, FilterForm::And);
   q.letters = "CCDCRRRCSDCCSCCCC";
   q.rowKey = true;

@@ -12,13 +12,15 @@ const std::string kT = "Transactieregels";
 // 2: one row per journal code; lines of journals missing in Dagboek stay in.
 Built JournalOverview(Context&) {
   Query q;
-  q << "SELECT IFNULL(a.jrnID,'[LEEG]') AS jrnID, IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
+  // Lines with an empty journal code and lines without one are one row.
+  q << "SELECT CASE WHEN IFNULL(a.jrnID,'') = '' THEN '[LEEG]' ELSE a.jrnID END AS jrnID, "
+       "IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
        "IFNULL(j.jrnTp,'') AS jrnTp, exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, "
        "exact_sum(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
     << "(SELECT jrnID, companyIdent, fiscalYear, exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
     << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Journal)
     << " GROUP BY jrnID, companyIdent, fiscalYear) a LEFT JOIN Dagboek j ON "
-    << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY a.jrnID";
+    << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY 1";
   q.letters = "CSCIRRRS";
   return q;
 }

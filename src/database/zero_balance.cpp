@@ -20,7 +20,7 @@ TaskOutcome DeleteZeroBalanceAccounts(const std::filesystem::path& file, bool op
         "UNION SELECT accID, fiscalYear, companyIdent FROM Grootboek g WHERE NOT EXISTS (SELECT 1 FROM "
         "Transactieregels t WHERE t.accID IS g.accID AND t.fiscalYear IS g.fiscalYear AND "
         "t.companyIdent IS g.companyIdent)");
-    const auto accounts = conn.queryInt("SELECT count(*) FROM temp.zero_accounts");
+    auto accounts = conn.queryInt("SELECT count(*) FROM temp.zero_accounts");
     control.iUITVtotaal = accounts;
     const char* inZero = "(accID, fiscalYear, companyIdent) IN (SELECT accID, fiscalYear, companyIdent FROM temp.zero_accounts)";
     if (openingBalanceOnly) {
@@ -29,6 +29,8 @@ TaskOutcome DeleteZeroBalanceAccounts(const std::filesystem::path& file, bool op
       conn.exec(
           "DELETE FROM temp.zero_accounts WHERE (accID, fiscalYear, companyIdent) IN "
           "(SELECT accID, fiscalYear, companyIdent FROM Transactieregels)");
+      // Only the accounts that went are told as removed.
+      accounts = conn.queryInt("SELECT count(*) FROM temp.zero_accounts");
     } else {
       conn.exec(std::string("DELETE FROM Transactieregels WHERE ") + inZero);
     }

@@ -366,3 +366,35 @@ TEST(Overviews, RelationsAreWholeRowsFromTheStoredSumsAndOverTheLines) {
   EXPECT_EQ(rows(true), (Table{{"C001", "Leverancier", "S", "1", "5.0", "0", "5.0"},
                                {"D001", "Klant", "C", "2", "100.0", "40.0", "60.0"}}));
 }
+
+// A journal code written empty and one left out are the same "no journal":
+// one row in the journal overview, and opening it lists the lines of both.
+TEST(Overviews, EmptyAndMissingJournalCodesAreOneRowThatOpensTheirLines) {
+  LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
+  {
+    db::Connection c = f.Open();
+    c.exec("UPDATE Transactieregels SET jrnID = '' WHERE rowid IN (SELECT rowid FROM Transactieregels "
+           "WHERE jrnID IS NOT NULL ORDER BY rowid LIMIT 2)");
+    c.exec("UPDATE Transactieregels SET jrnID = NULL WHERE rowid IN (SELECT rowid FROM Transactieregels "
+           "WHERE jrnID IS NOT NULL AND jrnID <> '' ORDER BY rowid LIMIT 2)");
+  }
+  db::Connection c = f.Open();
+  const std::int64_t without = c.queryInt("SELECT count(*) FROM Transactieregels WHERE IFNULL(jrnID, '') = ''");
+  ASSERT_GE(without, 4);
+  const Dataset ds = f.Analyse().DSanalyse(2);
+  std::int64_t emptyRows = 0;
+  for (const auto& row : Rows(ds)) {
+    EXPECT_NE(row.at("jrnID"), "");
+    if (row.at("jrnID") != "[LEEG]") continue;
+    ++emptyRows;
+    EXPECT_EQ(row.at("LinesCount"),
+              std::to_string(c.queryInt("SELECT count(amnt) FROM Transactieregels WHERE IFNULL(jrnID, '') = ''")));
+    EXPECT_EQ(row.at("desc"), "Geen dagboek gekoppeld");
+  }
+  EXPECT_EQ(emptyRows, 1);
+
+  ADFanalyse a = f.Analyse();
+  a.jrnID = "[LEEG]";
+  EXPECT_EQ(a.DSanalyse(13).rowcount, without);
+}

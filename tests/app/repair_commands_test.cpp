@@ -265,9 +265,9 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
         {"1000", "0.0", "MEM", "2023-12-31", "<null>", "56"}},
        {{"1000", "A", "2023"}}},
       // Only their opening-balance lines; 2000 keeps a line, so it keeps its
-      // account as well.
+      // account as well and is not counted as removed.
       {"2",
-       {success},
+       {"Succesvol overbodige grootboekrekeningnummers verwijderd: 2 rekeningen."},
        {{"1000", "100.0", "*BB*", "2023-01-01", "2023-01-05", "12"},
         {"1000", "0.0", "MEM", "2023-12-31", "<null>", "56"},
         {"2000", "0.0", "MEM", "", "2023-03-03", "12"}},

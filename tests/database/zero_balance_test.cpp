@@ -82,7 +82,8 @@ TEST(ZeroBalanceTest, AccountsWithZeroBalanceGoInBothModes) {
     TaskControl control;
     const auto outcome = database::DeleteZeroBalanceAccounts(file, openingOnly, control);
     ASSERT_EQ(outcome.end, TaskEnd::Completed) << outcome.error;
-    EXPECT_EQ(outcome.count, 5);
+    // The count is of the accounts that went, not of those whose opening lines went.
+    EXPECT_EQ(outcome.count, openingOnly ? 3 : 5);
     db::Connection c(file);
     for (const auto& a : kAccounts) {
       SCOPED_TRACE(std::string(a.accID) + " " + a.company + " " + a.year);

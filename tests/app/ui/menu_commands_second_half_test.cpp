@@ -189,7 +189,7 @@ TEST_F(SecondHalfMenu, ZeroAccountsWithTheChoiceDialog) {
   EXPECT_EQ(title, "Verwijderen overbodige grootboekrekeningnummers");
   EXPECT_EQ(second, "Alleen beginbalans");
   EXPECT_EQ(said.messages(),
-            std::vector<std::string>{"Succesvol overbodige grootboekrekeningnummers verwijderd: 2 rekeningen."});
+            std::vector<std::string>{"Succesvol overbodige grootboekrekeningnummers verwijderd: 1 rekening."});
   db::Connection c(data);
   std::vector<std::string> ledger, lines;
   for (auto st = c.prepare("SELECT accID FROM Grootboek ORDER BY rowid"); st.step();) ledger.push_back(st.getText(0));
