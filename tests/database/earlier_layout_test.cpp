@@ -340,6 +340,41 @@ TEST_F(EarlierLayout, RowsThatCannotBeToldApartStayAndTheUserIsTold) {
   EXPECT_GT(Count("SELECT count(*) FROM wknrLooncomponent"), 0);
 }
 
+// The earlier reader stored a period or transaction that two parts of a
+// set both hold once per part. Its lines cannot be told from lines a file
+// holds twice: nothing is removed, and the user is told to read the files
+// again, at every opening until they are.
+TEST_F(EarlierLayout, PartsTheEarlierReaderStoredTwiceAreNamed) {
+  struct Case {
+    const char* kind;
+    std::string layout, file, repeat;
+  };
+  const std::vector<Case> cases = {
+      {"SAL", "unnumbered_sal", Payroll(),
+       "INSERT INTO loontijdvak SELECT * FROM loontijdvak WHERE Prdnr = '1'; INSERT INTO wknrLooncomponent SELECT * "
+       "FROM wknrLooncomponent WHERE Prdnr = '1'"},
+      {"POS", "unnumbered_pos", Shop("K1", "10.00"),
+       "INSERT INTO Kassatransacties SELECT * FROM Kassatransacties; INSERT INTO Kassatransactieregels SELECT * "
+       "FROM Kassatransactieregels"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    Read({Write("a.xml", k.file)});
+    Age(k.layout, true);
+    db::Connection(working, db::OpenMode::ReadWrite).exec(k.repeat);
+    const Table before = Rows(k.layout);
+    const auto report = database::MigrateWorkingDatabase(working, k.kind);
+    EXPECT_THAT(report.notice, ::testing::HasSubstr("twee keer opsloeg"));
+    EXPECT_THAT(report.notice, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
+    // Nothing removed: every row the earlier version stored is there.
+    const Table upgraded = Rows(k.layout);
+    for (const auto& [table, rows] : before) EXPECT_EQ(upgraded.at(table).size(), rows.size()) << table;
+    EXPECT_EQ(database::MigrateWorkingDatabase(working, k.kind).notice, report.notice);
+  }
+}
+
 // A database that the previous version's upgrade gave every row of the
 // first administration (the column added, the identities left without their
 // numbers) is numbered again on opening, as if it had come unnumbered.
