@@ -154,6 +154,7 @@ std::optional<std::string> MigrateFinancial(db::Connection& conn, TaskControl& c
 // cannot be told from lines a file holds twice, so nothing is removed: the
 // tables that show it are named to the user.
 constexpr const char* kRepeatedPartsKey = "DelenDubbelOpgeslagen";
+constexpr const char* kReadingsMissingKey = "KilometerstandenNietOpgeslagen";
 
 std::string RepeatedPartRows(db::Connection& conn, std::string_view mainType) {
   const char* table = EqualsNoCase(mainType, "SAL")   ? "loontijdvak"
@@ -252,8 +253,16 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
       }
     }
     if (EqualsNoCase(mainType, "RIT"))
-      RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true,
-              [&] { Add(conn, "Ritten", "vehicleOdoMeterCount REAL"); });
+      RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true, [&] {
+        Add(conn, "Ritten", "vehicleOdoMeterCount REAL");
+        // The earlier reader kept no reading of any trip: the list's
+        // odometer columns stay empty until the files are read again.
+        if (conn.columnExists("Ritten", "vehicleOdoMeterCountStart") &&
+            conn.columnExists("Ritten", "vehicleOdoMeterCountEnd") &&
+            conn.queryInt("SELECT EXISTS (SELECT 1 FROM Ritten) AND NOT EXISTS (SELECT 1 FROM Ritten WHERE "
+                          "vehicleOdoMeterCountStart IS NOT NULL OR vehicleOdoMeterCountEnd IS NOT NULL)"))
+          SetGeneriek(conn, kReadingsMissingKey, "1");
+      });
     if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty())
       report.notice = MixedAdministrationsNotice(mixed);
     if (earlier) {
@@ -263,6 +272,11 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
         report.mixedNow = true;
       }
     }
+    if (!GetGeneriek(conn, kReadingsMissingKey).empty())
+      report.notice += std::string(report.notice.empty() ? "" : " ") +
+                       "Deze werkdatabase is gemaakt met een eerdere versie van Sorvex, die de kilometerstanden van "
+                       "de ritten niet opsloeg: de kolommen met de kilometerstand blijven leeg. Lees de auditfiles "
+                       "opnieuw in om ze te zien.";
     if (const std::string repeated = GetGeneriek(conn, kRepeatedPartsKey); !repeated.empty())
       report.notice += (report.notice.empty() ? "" : " ") + RepeatedPartsNotice(repeated);
     // A database read before identities were kept gets them from its rows.

@@ -423,6 +423,20 @@ TEST_F(EarlierLayout, TripsOfThePreviousVersionGetTheTripReading) {
                                               ::testing::HasSubstr("|1000.0|"), ::testing::HasSubstr("|10005.0|")));
 }
 
+// The earlier reader kept no odometer reading of any trip: the upgrade
+// cannot give them, and says so at every opening until the files are read
+// again.
+TEST_F(EarlierLayout, TripsWithoutAnyReadingAskToReadTheFilesAgain) {
+  Read({Write("a.xml", Trips("Eerste", "2024", {"P1"}))});
+  Age("numbered_rit", false);
+  db::Connection(working, db::OpenMode::ReadWrite)
+      .exec("UPDATE Ritten SET vehicleOdoMeterCountStart = NULL, vehicleOdoMeterCountEnd = NULL");
+  const auto report = database::MigrateWorkingDatabase(working, "RIT");
+  EXPECT_THAT(report.notice, ::testing::HasSubstr("kilometerstanden van de ritten niet opsloeg"));
+  EXPECT_THAT(report.notice, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
+  EXPECT_EQ(database::MigrateWorkingDatabase(working, "RIT").notice, report.notice);
+}
+
 // The probe, as a process of its own, brings the database up to date before
 // it shows an overview: the overview of an upgraded database is that of the
 // fresh read.
