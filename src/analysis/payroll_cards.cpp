@@ -1,5 +1,6 @@
 // The employer card and the premium burden: label, value and explanation
 // rows built from the payroll tables.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +63,30 @@ Dataset ADFanalyse::DSxasInhoudingsplichtige() {
     for (size_t i = 0; i < std::size(kEmployerColumns); ++i) sql += std::string(i ? ", " : " ") + kEmployerColumns[i];
     auto employer = c.prepare(sql + " FROM Inhoudingsplichtige" + mine + " ORDER BY rowid");
     auto levies = c.prepare("SELECT SoortHeffing, InhAmt FROM InhoudingsplichtigeHeffing" + mine + " ORDER BY rowid");
+    // Each one named when more than one is loaded (two years of one
+    // employer read alike).
+    std::map<std::optional<std::int64_t>, std::string> names;
+    if (kept && administrations.size() > 1) {
+      try {
+        auto st = c.prepare("SELECT administratie, IFNULL(companyIdent, ''), IFNULL(fiscalYear, '') FROM " +
+                            PayrollAdministrations() + " adm");
+        while (st.step()) {
+          const std::string company = st.getText(1), year = st.getText(2);
+          names[st.isNull(0) ? std::nullopt : std::optional<std::int64_t>(st.getInt(0))] =
+              company + (company.empty() || year.empty() ? "" : " ") + year;
+        }
+      } catch (const sorvex::db::Error&) {
+        names.clear();
+      }
+    }
     std::int64_t row = 1;
     for (std::size_t n = 0; n < administrations.size(); ++n) {
       if (n > 0) ++row;
+      if (const auto at = names.find(administrations[n]); at != names.end()) {
+        ds.AddCell("Administratie", row, 1);
+        ds.AddCell(at->second, row, 2);
+        ++row;
+      }
       employer.reset();
       levies.reset();
       if (kept) {

@@ -148,6 +148,35 @@ std::optional<std::string> MigrateFinancial(db::Connection& conn, TaskControl& c
   return madeUp;
 }
 
+// The previous versions stored the periods and transactions that two parts
+// of a set both hold once for each part: the same row twice in one
+// administration, which a read now never stores. Their wage and sales lines
+// cannot be told from lines a file holds twice, so nothing is removed: the
+// tables that show it are named to the user.
+constexpr const char* kRepeatedPartsKey = "DelenDubbelOpgeslagen";
+constexpr const char* kReadingsMissingKey = "KilometerstandenNietOpgeslagen";
+
+std::string RepeatedPartRows(db::Connection& conn, std::string_view mainType) {
+  const char* table = EqualsNoCase(mainType, "SAL")   ? "loontijdvak"
+                      : EqualsNoCase(mainType, "POS") ? "Kassatransacties"
+                                                      : nullptr;
+  if (!table || !conn.tableExists(table)) return {};
+  std::string columns;
+  for (const auto& col : conn.columns(table)) columns += (columns.empty() ? "" : ", ") + db::quoteIdent(col.name);
+  if (columns.empty()) return {};
+  const bool twice = conn.queryInt("SELECT EXISTS (SELECT 1 FROM " + db::quoteIdent(table) + " GROUP BY " + columns +
+                                   " HAVING count(*) > 1)") != 0;
+  return twice ? table : std::string();
+}
+
+std::string RepeatedPartsNotice(std::string_view table) {
+  return "Deze werkdatabase is gemaakt met een eerdere versie van Sorvex, die wat twee delen van een set beide "
+         "bevatten twee keer opsloeg (in " +
+         std::string(table) +
+         "): de overzichten tellen die perioden of transacties dubbel. Lees de auditfiles opnieuw in; er is niets "
+         "van de gegevens verloren gegaan.";
+}
+
 }  // namespace
 
 MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
@@ -165,6 +194,15 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   db::Connection conn;
   if (!OpenForTask(file, conn)) return report;
   report.opened = true;
+  // Written by an earlier version: its rows have no administration, or its
+  // identities lack what this version records.
+  bool earlier = false;
+  try {
+    earlier = conn.tableExists("Algemeen") &&
+              (!conn.columnExists("Algemeen", "administratie") || !conn.tableExists(kIdentityTable) ||
+               !conn.columnExists(kIdentityTable, "codeMadeUp"));
+  } catch (const db::Error&) {
+  }
   // A failure outside the passed-over statements ends the migration quietly:
   // the steps done stay, the step under way is rolled back.
   try {
@@ -215,10 +253,32 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
       }
     }
     if (EqualsNoCase(mainType, "RIT"))
-      RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true,
-              [&] { Add(conn, "Ritten", "vehicleOdoMeterCount REAL"); });
+      RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true, [&] {
+        Add(conn, "Ritten", "vehicleOdoMeterCount REAL");
+        // The earlier reader kept no reading of any trip: the list's
+        // odometer columns stay empty until the files are read again.
+        if (conn.columnExists("Ritten", "vehicleOdoMeterCountStart") &&
+            conn.columnExists("Ritten", "vehicleOdoMeterCountEnd") &&
+            conn.queryInt("SELECT EXISTS (SELECT 1 FROM Ritten) AND NOT EXISTS (SELECT 1 FROM Ritten WHERE "
+                          "vehicleOdoMeterCountStart IS NOT NULL OR vehicleOdoMeterCountEnd IS NOT NULL)"))
+          SetGeneriek(conn, kReadingsMissingKey, "1");
+      });
     if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty())
       report.notice = MixedAdministrationsNotice(mixed);
+    if (earlier) {
+      ThrowIfCancelled(control);
+      if (const std::string table = RepeatedPartRows(conn, mainType); !table.empty()) {
+        SetGeneriek(conn, kRepeatedPartsKey, table);
+        report.mixedNow = true;
+      }
+    }
+    if (!GetGeneriek(conn, kReadingsMissingKey).empty())
+      report.notice += std::string(report.notice.empty() ? "" : " ") +
+                       "Deze werkdatabase is gemaakt met een eerdere versie van Sorvex, die de kilometerstanden van "
+                       "de ritten niet opsloeg: de kolommen met de kilometerstand blijven leeg. Lees de auditfiles "
+                       "opnieuw in om ze te zien.";
+    if (const std::string repeated = GetGeneriek(conn, kRepeatedPartsKey); !repeated.empty())
+      report.notice += (report.notice.empty() ? "" : " ") + RepeatedPartsNotice(repeated);
     // A database read before identities were kept gets them from its rows.
     if (!conn.tableExists(kIdentityTable) && conn.tableExists("Algemeen") &&
         conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen)")) {

@@ -348,19 +348,31 @@ TEST_F(PayrollAdministrations, SeveralAdministrationsKeepTheirOwnRows) {
 }
 
 // The employer card of several administrations: each one's employer and
-// levies in the order read, an empty row between them.
+// levies in the order read, an empty row between them, each named by its
+// company and year (two years of one employer are otherwise alike).
 TEST_F(PayrollAdministrations, EmployerCardPerAdministration) {
-  const fs::path a = Write("a.xml", Fixture()), b = Write("b.xml", OtherEmployer());
-  const auto card = [](ADFanalyse& x) { return x.DSxasInhoudingsplichtige(); };
-  ASSERT_EQ(Read({a}, false), JobEnd::Completed);
-  const std::vector<std::string> first = Lines(Card(card));
-  ASSERT_EQ(Read({b}, false), JobEnd::Completed);
-  const std::vector<std::string> second = Lines(Card(card));
-  ASSERT_EQ(Read({a, b}, false), JobEnd::Completed) << ErrorModule::ReportText();
-  std::vector<std::string> expected = first;
-  expected.push_back("||");
-  expected.insert(expected.end(), second.begin(), second.end());
-  EXPECT_EQ(Lines(Card(card)), expected);
+  struct Case {
+    std::string what, other, firstName, secondName;
+  };
+  const std::vector<Case> cases = {
+      {"two employers", OtherEmployer(), "001234567L01 2025", "009876543L01 2025"},
+      {"two years of one employer", EarlierYear(), "001234567L01 2025", "001234567L01 2024"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path a = Write("a.xml", Fixture()), b = Write("b.xml", k.other);
+    const auto card = [](ADFanalyse& x) { return x.DSxasInhoudingsplichtige(); };
+    ASSERT_EQ(Read({a}, false), JobEnd::Completed);
+    const std::vector<std::string> first = Lines(Card(card));
+    ASSERT_EQ(Read({b}, false), JobEnd::Completed);
+    const std::vector<std::string> second = Lines(Card(card));
+    ASSERT_EQ(Read({a, b}, false), JobEnd::Completed) << ErrorModule::ReportText();
+    std::vector<std::string> expected = {"Administratie|" + k.firstName + "|"};
+    expected.insert(expected.end(), first.begin(), first.end());
+    expected.push_back("||");
+    expected.push_back("Administratie|" + k.secondName + "|");
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(Lines(Card(card)), expected);
+  }
 }
 
 }  // namespace

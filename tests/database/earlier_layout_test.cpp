@@ -340,6 +340,41 @@ TEST_F(EarlierLayout, RowsThatCannotBeToldApartStayAndTheUserIsTold) {
   EXPECT_GT(Count("SELECT count(*) FROM wknrLooncomponent"), 0);
 }
 
+// The earlier reader stored a period or transaction that two parts of a
+// set both hold once per part. Its lines cannot be told from lines a file
+// holds twice: nothing is removed, and the user is told to read the files
+// again, at every opening until they are.
+TEST_F(EarlierLayout, PartsTheEarlierReaderStoredTwiceAreNamed) {
+  struct Case {
+    const char* kind;
+    std::string layout, file, repeat;
+  };
+  const std::vector<Case> cases = {
+      {"SAL", "unnumbered_sal", Payroll(),
+       "INSERT INTO loontijdvak SELECT * FROM loontijdvak WHERE Prdnr = '1'; INSERT INTO wknrLooncomponent SELECT * "
+       "FROM wknrLooncomponent WHERE Prdnr = '1'"},
+      {"POS", "unnumbered_pos", Shop("K1", "10.00"),
+       "INSERT INTO Kassatransacties SELECT * FROM Kassatransacties; INSERT INTO Kassatransactieregels SELECT * "
+       "FROM Kassatransactieregels"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    Read({Write("a.xml", k.file)});
+    Age(k.layout, true);
+    db::Connection(working, db::OpenMode::ReadWrite).exec(k.repeat);
+    const Table before = Rows(k.layout);
+    const auto report = database::MigrateWorkingDatabase(working, k.kind);
+    EXPECT_THAT(report.notice, ::testing::HasSubstr("twee keer opsloeg"));
+    EXPECT_THAT(report.notice, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
+    // Nothing removed: every row the earlier version stored is there.
+    const Table upgraded = Rows(k.layout);
+    for (const auto& [table, rows] : before) EXPECT_EQ(upgraded.at(table).size(), rows.size()) << table;
+    EXPECT_EQ(database::MigrateWorkingDatabase(working, k.kind).notice, report.notice);
+  }
+}
+
 // A database that the previous version's upgrade gave every row of the
 // first administration (the column added, the identities left without their
 // numbers) is numbered again on opening, as if it had come unnumbered.
@@ -386,6 +421,20 @@ TEST_F(EarlierLayout, TripsOfThePreviousVersionGetTheTripReading) {
   EXPECT_THAT(Lines(a.DSanalyseXAR(3)),
               ::testing::UnorderedElementsAre(::testing::HasSubstr("|1000.0|"), ::testing::HasSubstr("|10005.0|"),
                                               ::testing::HasSubstr("|1000.0|"), ::testing::HasSubstr("|10005.0|")));
+}
+
+// The earlier reader kept no odometer reading of any trip: the upgrade
+// cannot give them, and says so at every opening until the files are read
+// again.
+TEST_F(EarlierLayout, TripsWithoutAnyReadingAskToReadTheFilesAgain) {
+  Read({Write("a.xml", Trips("Eerste", "2024", {"P1"}))});
+  Age("numbered_rit", false);
+  db::Connection(working, db::OpenMode::ReadWrite)
+      .exec("UPDATE Ritten SET vehicleOdoMeterCountStart = NULL, vehicleOdoMeterCountEnd = NULL");
+  const auto report = database::MigrateWorkingDatabase(working, "RIT");
+  EXPECT_THAT(report.notice, ::testing::HasSubstr("kilometerstanden van de ritten niet opsloeg"));
+  EXPECT_THAT(report.notice, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
+  EXPECT_EQ(database::MigrateWorkingDatabase(working, "RIT").notice, report.notice);
 }
 
 // The probe, as a process of its own, brings the database up to date before
