@@ -316,21 +316,22 @@ Measured InChild(const fs::path& database, const Analysis& analysis, bool plain)
 }
 
 void Run(const char* title, const fs::path& plain, const fs::path& indexed, const std::vector<Analysis>& list) {
-  std::printf("\n%s\n%-36s %9s %11s %9s %11s %9s %5s\n", title, "analysis", "rows", "without s", "MB", "with s", "MB",
-              "same");
+  std::printf("\n%s\n%-36s %9s %11s %9s %11s %9s %5s %16s\n", title, "analysis", "rows", "without s", "MB", "with s",
+              "MB", "same", "digest");
   for (const Analysis& a : list) {
     const Measured with = InChild(indexed, a, false);
     if (a.withoutToo) {
       const Measured without = InChild(plain, a, true);
-      std::printf("%-36s %9lld %11.3f %9ld %11.3f %9ld %5s\n", a.name.c_str(), static_cast<long long>(with.rows),
+      std::printf("%-36s %9lld %11.3f %9ld %11.3f %9ld %5s %016llx\n", a.name.c_str(), static_cast<long long>(with.rows),
                   without.seconds, without.peakMb, with.seconds, with.peakMb,
                   without.rows != with.rows             ? "NO"
                   : without.digest == with.digest       ? "yes"
                   : without.rowsDigest == with.rowsDigest ? "rows"
-                                                          : "NO");
+                                                          : "NO",
+                  static_cast<unsigned long long>(with.digest));
     } else {
-      std::printf("%-36s %9lld %11s %9s %11.3f %9ld %5s\n", a.name.c_str(), static_cast<long long>(with.rows), "-",
-                  "-", with.seconds, with.peakMb, "-");
+      std::printf("%-36s %9lld %11s %9s %11.3f %9ld %5s %016llx\n", a.name.c_str(), static_cast<long long>(with.rows),
+                  "-", "-", with.seconds, with.peakMb, "-", static_cast<unsigned long long>(with.digest));
     }
     std::fflush(stdout);
   }

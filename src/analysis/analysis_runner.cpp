@@ -30,12 +30,21 @@ void AttachSettings(db::Connection& c) {
   c.attachEncrypted(DECLenFUNCTIES::DBfolderALG, "alg", DECLenFUNCTIES::sALGkey);
 }
 
-Dataset RunQuery(db::Connection& c, const Query& q) {
-  db::Statement st = c.prepare(q.sql);
+namespace {
+
+db::Statement Bound(db::Connection& c, const std::string& sql, const Query& q) {
+  db::Statement st = c.prepare(sql);
   for (size_t i = 0; i < q.params.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     std::visit([&](const auto& v) { st.bind(index, v); }, q.params[i]);
   }
+  return st;
+}
+
+// rows: the number of rows the statement gives when known (-1 otherwise), so
+// the cell store is sized once instead of growing (and copying) as it fills.
+Dataset Fill(db::Connection& c, const Query& q, std::int64_t rows, const database::TaskControl* control) {
+  db::Statement st = Bound(c, q.sql, q);
   const int first = q.rowKey ? 1 : 0;
   const int columns = st.columnCount();
   Dataset ds;
@@ -46,13 +55,38 @@ Dataset RunQuery(db::Connection& c, const Query& q) {
     const char letter = visible < q.letters.size() ? q.letters[visible] : ' ';
     ds.AddHead(std::move(head), DatasetTypeFromLetter(letter));
   }
+  if (rows > 0) {
+    ds.sData.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns - first));
+    if (q.rowKey) ds.sRowtag.reserve(static_cast<size_t>(rows));
+  }
+  std::int64_t done = 0;
   while (st.step()) {
     if (q.rowKey) ds.sRowtag.push_back(st.getTextView(0));
     for (int col = first; col < columns; ++col) ds.sData.push_back(st.getTextView(col));
+    if (control && (++done & 1023) == 0) {
+      DeclaratiesADF::iADFcurrent = done;
+      database::ThrowIfCancelled(*control);
+    }
   }
+  if (control) DeclaratiesADF::iADFcurrent = done;
   ds.UpdateRowcount();
   ds.bRowtag = q.rowKey;
   return ds;
+}
+
+}  // namespace
+
+Dataset RunQuery(db::Connection& c, const Query& q) { return Fill(c, q, -1, nullptr); }
+
+Dataset RunCountedQuery(db::Connection& c, const Query& q, const database::TaskControl* control) {
+  db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.sql + ")", q);
+  const std::int64_t rows = count.step() ? count.getInt(0) : 0;
+  if (control) {
+    DeclaratiesADF::iADFcurrent = 0;
+    DeclaratiesADF::iADFtotal = rows;
+    database::ThrowIfCancelled(*control);
+  }
+  return Fill(c, q, rows, control);
 }
 
 Dataset RunNumbered(const std::filesystem::path& file,

@@ -13,6 +13,7 @@
 
 #include "core/dataset.h"
 #include "core/db.h"
+#include "database/task_control.h"
 
 namespace sorvex::analysis {
 
@@ -62,6 +63,10 @@ void AttachSettings(db::Connection& c);
 // query's own heads), types from the letters, cells as the database's text.
 // Throws db::Error when the statement fails.
 Dataset RunQuery(db::Connection& c, const Query& q);
+// The same table, with the rows counted first: the store is sized once, and
+// with a control the count goes to iADFtotal, the rows read so far to
+// iADFcurrent, and a cancel throws TaskCancelled between rows.
+Dataset RunCountedQuery(db::Connection& c, const Query& q, const database::TaskControl* control);
 
 // The frame of the payroll, point-of-sale and trip analyses: opens the
 // working database, lets build choose the statement on that connection and

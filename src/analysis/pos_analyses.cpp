@@ -6,6 +6,8 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
+#include "analysis/pos_lines_task.h"
+#include "core/module_state.h"
 
 using namespace sorvex::analysis;
 
@@ -240,9 +242,29 @@ std::string PointOfSaleSums() {
 
 std::string PointOfSaleHours() { return HoursOf(true); }
 
+database::TaskOutcome RunPointOfSaleLinesTask(database::TaskControl& control) {
+  return database::RunOnDatabase(database::WorkingDatabaseFile(), control, [&](db::Connection& c) {
+    EnsureAnalysisIndexes(c);
+    const ADFanalyse every;  // no cashier, article or hour chosen: all lines
+    DeclaratiesADF::Dshare =
+        std::make_shared<Dataset>(RunCountedQuery(c, *PointOfSaleAnalysis(every, 10), &control));
+    return database::TaskOutcome{};
+  });
+}
+
 }  // namespace sorvex::analysis
 
 Dataset ADFanalyse::DSanalyseXAA(std::int64_t number) {
+  if (number == 10) {
+    // Counted first, so the large list is stored without growing twice.
+    try {
+      sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
+      EnsureAnalysisIndexes(c);
+      return RunCountedQuery(c, *PointOfSaleAnalysis(*this, 10), nullptr);
+    } catch (const sorvex::db::Error&) {
+      return Dataset{};
+    }
+  }
   return RunNumbered(fDatabase, [&](sorvex::db::Connection& c) {
     // The stored sums hold the current lines, or the lines are read.
     useStoredSums = false;

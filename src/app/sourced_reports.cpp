@@ -51,7 +51,7 @@ const std::vector<SourcedReportCommand>& SourcedReportCommands() {
       {"MIxasNettoLoonperPeriode", "DSanalyseXAS", 2, "Nettoloon per periode", "", 0, false},
       {"MIxasNettoLoonPerMedewerker", "DSanalyseXAS", 21, "Nettoloon per werknemer", "", 0, false},
       {"MIxasNettoLoonDetails", "DSanalyseXAS", 29, "Nettoloon details", "", 0, false},
-      {"MixaaTranRegels", "DSanalyseXAA", 10, "Transactieregels", "", 0, false},
+      {"MixaaTranRegels", "DSanalyseXAA", 10, "Transactieregels", "", 71, false},
       {"MixaaMedewerkers", "DSanalyseXAA", 1, "POS werknemers", "", 0, false},
       {"MixaaLocaties", "DSanalyseXAA", 3, "Locaties", "", 0, false},
       {"MixaaKassaregisters", "DSanalyseXAA", 2, "Kassaregisters", "", 0, false},

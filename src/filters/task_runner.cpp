@@ -9,6 +9,7 @@
 
 #include "analysis/index_build.h"
 #include "analysis/payroll_details.h"
+#include "analysis/pos_lines_task.h"
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/period_update.h"
@@ -35,6 +36,7 @@ constexpr TaskEntry kTasks[] = {
     {kMergeTask, "Samenvoegen auditfiles", 1, ProgressSource::Window},
     {60, "Risicoclassificatie berekenen", 1, ProgressSource::Job},
     {70, "Opbouwen details per werknemer en periode", 1, ProgressSource::Job},
+    {71, "Ophalen transactieregels", 1, ProgressSource::Job},
     {80, "Importeren regels Excel", 1, ProgressSource::JobWithFile},
     {81, "Importeren regels CSV", 1, ProgressSource::JobWithFile},
     {82, "Importeren en converteren naar database", 1, ProgressSource::Job},
@@ -96,6 +98,7 @@ std::map<std::int64_t, TaskBody>& Bodies() {
       {52, [](TaskState& s) { return ADF::FunctiePERIODENupdate(s.control); }},
       {60, RunRiskClassificationTask},
       {70, [](TaskState& s) { return analysis::RunPayrollDetailsTask(s.control); }},
+      {71, [](TaskState& s) { return analysis::RunPointOfSaleLinesTask(s.control); }},
       {90, RunSearchTermSummaryTask},
       {91, RunSearchTermDetailsTask},
       {92, RunRelationColumn},

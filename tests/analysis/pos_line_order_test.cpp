@@ -8,6 +8,9 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
+#include "analysis/analysis_runner.h"
+#include "analysis/pos_lines_task.h"
+#include "core/module_state.h"
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "support/fraud_fixture.h"
@@ -56,6 +59,40 @@ TEST(PosLineOrder, SalesLinesAreTheSameTableWithAndWithoutTheIndexes) {
     ASSERT_EQ(c.queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ix_analysis_pos_lines'"), 1);
   }
   EXPECT_EQ(tables(), plain);
+
+  // The menu's task and the list read without counting give the same table,
+  // and the task counts every line.
+  const auto old = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = dir.path();
+  DeclaratiesADF::Dshare = DeclaratiesADF::DatasetPtr{};
+  database::TaskControl control;
+  const database::TaskOutcome out = analysis::RunPointOfSaleLinesTask(control);
+  DECLenFUNCTIES::fappDATA = old;
+  ASSERT_TRUE(out.ok()) << out.error;
+  ASSERT_TRUE(DeclaratiesADF::Dshare.get());
+  const auto shared = DeclaratiesADF::Dshare.get();
+  EXPECT_EQ(HeadsAndRows(*shared), plain[0]);
+  EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 240);
+  EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 240);
+  db::Connection c(file, db::OpenMode::ReadWrite);
+  ADFanalyse every;
+  every.fDatabase = file;
+  const Dataset counted = every.DSanalyseXAA(10);
+  analysis::Query q;
+  q.sql = "SELECT * FROM Kassatransactieregels";
+  const Dataset uncounted = analysis::RunQuery(c, q);
+  EXPECT_EQ(counted.stype, shared->stype);
+  EXPECT_EQ(uncounted.rowcount, 240);
+  EXPECT_EQ(HeadsAndRows(analysis::RunCountedQuery(c, q, nullptr)), HeadsAndRows(uncounted));
+
+  // A cancel before the first row leaves nothing behind.
+  DECLenFUNCTIES::fappDATA = dir.path();
+  DeclaratiesADF::Dshare = DeclaratiesADF::DatasetPtr{};
+  database::TaskControl cancelled;
+  cancelled.RequestCancel();
+  EXPECT_EQ(analysis::RunPointOfSaleLinesTask(cancelled).end, database::TaskEnd::Cancelled);
+  DECLenFUNCTIES::fappDATA = old;
+  EXPECT_FALSE(DeclaratiesADF::Dshare.get());
 }
 
 }  // namespace

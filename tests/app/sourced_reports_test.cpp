@@ -82,7 +82,6 @@ TEST_F(SourcedReports, EachItemRunsItsAnalysisAndShowsItUnderItsTitle) {
       {"MIxasNettoLoonperPeriode", {"DSanalyseXAS", 2, "Nettoloon per periode", false}},
       {"MIxasNettoLoonPerMedewerker", {"DSanalyseXAS", 21, "Nettoloon per werknemer", false}},
       {"MIxasNettoLoonDetails", {"DSanalyseXAS", 29, "Nettoloon details", false}},
-      {"MixaaTranRegels", {"DSanalyseXAA", 10, "Transactieregels", false}},
       {"MixaaMedewerkers", {"DSanalyseXAA", 1, "POS werknemers", false}},
       {"MixaaLocaties", {"DSanalyseXAA", 3, "Locaties", false}},
       {"MixaaKassaregisters", {"DSanalyseXAA", 2, "Kassaregisters", false}},
@@ -118,15 +117,15 @@ TEST_F(SourcedReports, EachItemRunsItsAnalysisAndShowsItUnderItsTitle) {
               Table(test::MarkedResult(e.operation + " " + std::to_string(e.argument))));
   }
   EXPECT_TRUE(said.messages().empty());
-  // Everything but the two search-term tasks has been covered.
-  EXPECT_EQ(expected.size() + 3, SourcedReportCommands().size());
+  // Everything but the four tasks has been covered.
+  EXPECT_EQ(expected.size() + 4, SourcedReportCommands().size());
 }
 
 TEST_F(SourcedReports, WithoutItsAnalysisAReportSaysItIsNotThereYet) {
   test::DrillRecorders rec;
   test::NotifierRecorder said;
   Sources none(nullptr, true);
-  TaskBodyScope none70(70, nullptr), none90(90, nullptr), none91(91, nullptr);
+  TaskBodyScope none70(70, nullptr), none71(71, nullptr), none90(90, nullptr), none91(91, nullptr);
   ADF::sWindowName = "vorige";
   MenuCommands commands = Commands();
   for (const auto& r : SourcedReportCommands()) {
@@ -192,7 +191,7 @@ TEST_F(SourcedReports, TaskReportsShowWhatTheTaskLeftAndKeepOnlyAWholeSummary) {
       return database::TaskOutcome{};
     };
   };
-  TaskBodyScope t70(70, body("loon")), t90(90, body("samenvatting")), t91(91, body("details"));
+  TaskBodyScope t70(70, body("loon")), t71(71, body("kassa")), t90(90, body("samenvatting")), t91(91, body("details"));
   std::vector<std::int64_t> codes;
   bool cancel = false;
   MenuCommands commands = Commands([&] {
@@ -211,6 +210,7 @@ TEST_F(SourcedReports, TaskReportsShowWhatTheTaskLeftAndKeepOnlyAWholeSummary) {
       {"MIzoektermen", 0, "Zoekterm analyse samenvatting", "samenvatting 2"},  // the stored copy
       {"MIzoektermenDETAILS", 91, "Zoekterm details", "details 3"},
       {"MIzoektermenDETAILS", 91, "Zoekterm details", "details 4"},
+      {"MixaaTranRegels", 71, "Transactieregels", "kassa 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);

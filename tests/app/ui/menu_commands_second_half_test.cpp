@@ -116,7 +116,7 @@ TEST_F(SecondHalfMenu, ReportsOfEachKindOpenTheirViewer) {
       return database::TaskOutcome{};
     };
   };
-  filters::TaskBodyScope t70(70, task("details")), t90(90, task("samenvatting")), t91(91, task("regels"));
+  filters::TaskBodyScope t70(70, task("details")), t71(71, task("kassa")), t90(90, task("samenvatting")), t91(91, task("regels"));
   test::NotifierRecorder said;
   QtMainMenuBar bar;
   QMainWindow main;
@@ -139,6 +139,7 @@ TEST_F(SecondHalfMenu, ReportsOfEachKindOpenTheirViewer) {
     EXPECT_EQ(viewers.seen[0].title, "Details - " + std::string(r.title));
     Cells want;
     if (r.taskCode == 70) want = {{"taak"}, {"details"}};
+    else if (r.taskCode == 71) want = {{"taak"}, {"kassa"}};
     else if (r.taskCode == 90) want = {{"taak"}, {"samenvatting"}};
     else if (r.taskCode == 91) want = {{"taak"}, {"regels"}};
     else want = {{"analyse", "nummer"}, {std::string(r.source), std::to_string(r.argument)}};
