@@ -20,9 +20,12 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
     Dataset result = RunQuery(c, *q);
-    if (q->sumsOverAdministrations && AccountsSpanAdministrations(c)) {
+    if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
       const std::string before = DeclaratiesADF::sExtraInfo.get();
-      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + kMergedAdministrationsNote;
+      const char* note = q->mergedKey == "jrnID"       ? kMergedJournalsNote
+                         : q->mergedKey == "custSupID" ? kMergedRelationsNote
+                                                       : kMergedAdministrationsNote;
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
     }
     return result;
   } catch (const std::exception&) {

@@ -213,4 +213,22 @@ bool AccountsSpanAdministrations(db::Connection& c) {
   return st.step();
 }
 
+bool CodesSpanAdministrations(db::Connection& c, std::string_view key) {
+  if (key == "accID") return AccountsSpanAdministrations(c);
+  std::string table = "Transactieregels";
+  if (key == "jrnID" && LineSumsCurrent(c)) table = kLineSumsTable;
+  else if (key == "custSupID" && RelationSumsCurrent(c)) table = "svx_relation_sums";
+  const std::string column = db::quoteIdent(key);
+  // As the overviews group: an empty journal code is one with a missing one,
+  // lines without a relation are in no relation's row.
+  const std::string group = key == "jrnID" ? "IFNULL(" + column + ", '')" : column;
+  const std::string present = key == "jrnID" ? "" : column + " IS NOT NULL AND ";
+  // The filter's conditions name the line table; the sums carry its columns.
+  auto st = c.prepare("SELECT 1 FROM " + table + " AS Transactieregels" +
+                      MainFilter("Transactieregels", FilterForm::Where) + " GROUP BY " + group + " HAVING " +
+                      present + "COUNT(DISTINCT IFNULL(companyIdent, '') || char(1) || "
+                      "IFNULL(fiscalYear, '')) > 1 LIMIT 1");
+  return st.step();
+}
+
 }  // namespace sorvex::analysis

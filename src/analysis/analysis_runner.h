@@ -28,6 +28,9 @@ struct Query {
   // The rows add up the lines of every loaded administration per account
   // number; the result then tells when that merged different accounts.
   bool sumsOverAdministrations = false;
+  // The code the rows are grouped by, for that check: "accID", "jrnID" or
+  // "custSupID".
+  std::string mergedKey = "accID";
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.
@@ -104,10 +107,18 @@ std::string RepeatText(const std::string& text, std::int64_t count);
 // Whether, under the main filter, some account number has lines of more than
 // one administration (company and year).
 bool AccountsSpanAdministrations(db::Connection& c);
+// The same for another grouping code of the lines ("jrnID", "custSupID").
+bool CodesSpanAdministrations(db::Connection& c, std::string_view key);
 // The banner line that says so.
 inline constexpr const char* kMergedAdministrationsNote =
     "Let op: rekeningen met hetzelfde nummer uit meer dan één administratie zijn in deze uitkomst opgeteld. "
     "Gebruik \"Multiple entiteiten balans\" of kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kMergedJournalsNote =
+    "Let op: dagboeken met dezelfde code uit meer dan één administratie zijn in deze uitkomst opgeteld. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kMergedRelationsNote =
+    "Let op: relaties met dezelfde code uit meer dan één administratie zijn in deze uitkomst opgeteld. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
 
 // Amount expressions of one line (or subledger line) under an alias.
 std::string DebitExpr(std::string_view t);

@@ -22,6 +22,8 @@ Built JournalOverview(Context&) {
     << " GROUP BY jrnID, companyIdent, fiscalYear) a LEFT JOIN Dagboek j ON "
     << SameAdministration("j", "a", "jrnID", "jrnID") << " GROUP BY 1";
   q.letters = "CSCIRRRS";
+  q.sumsOverAdministrations = true;
+  q.mergedKey = "jrnID";
   return q;
 }
 
@@ -47,6 +49,8 @@ Built RelationOverview(Context& cx) {
     q << "(" << RelationLineSums(MainFilter(kT, FilterForm::And)) << ") a INNER JOIN";
   q << " Relaties r ON " << SameAdministration("r", "a", "custSupID", "custSupID") << " GROUP BY a.custSupID";
   q.letters = "CSCIRRR";
+  q.sumsOverAdministrations = true;
+  q.mergedKey = "custSupID";
   return q;
 }
 

@@ -178,3 +178,54 @@ TEST(AnalysisRunner, AccountsSpanAdministrationsFromTheSumsAsFromTheLines) {
   EXPECT_FALSE(analysis::AccountsSpanAdministrations(c));
   LedgerFixture::SetFilter({}, {});
 }
+
+// The journal and relation overviews add up one code over every
+// administration the filter keeps; the result says so exactly when a code
+// has lines of more than one company or year there, counted here from the
+// fixture's own lines.
+TEST(AnalysisRunner, JournalAndRelationOverviewsSayWhenTheyAddUpAdministrations) {
+  LedgerFixture f;
+  const auto spans = [&](bool relation) {
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> seen;
+    for (const auto& l : f.lines) {
+      if (!f.Passes(l.company, l.year)) continue;
+      if (relation && !l.cust) continue;
+      seen[relation ? *l.cust : l.jrn.value_or("")].insert({l.company, l.year});
+    }
+    for (const auto& [code, administrations] : seen)
+      if (administrations.size() > 1) return true;
+    return false;
+  };
+  const struct {
+    std::int64_t number;
+    bool relation;
+    const char* note;
+  } overviews[] = {{2, false, analysis::kMergedJournalsNote}, {3, true, analysis::kMergedRelationsNote}};
+  const auto run = [&](const char* stage) {
+    for (const auto& [entities, years] : kFilterCases) {
+      LedgerFixture::SetFilter(entities, years);
+      for (const auto& o : overviews) {
+        DeclaratiesADF::sExtraInfo.set("");
+        ADFanalyse a = f.Analyse();
+        a.DSanalyse(o.number);
+        const bool noted = DeclaratiesADF::sExtraInfo.get().find(o.note) != std::string::npos;
+        EXPECT_EQ(noted, spans(o.relation)) << stage << " overview " << o.number << " filter "
+                                            << entities.size() << "/" << years.size();
+      }
+    }
+    LedgerFixture::SetFilter({}, {});
+  };
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    ASSERT_FALSE(analysis::LineSumsCurrent(c));
+  }
+  run("over the lines");
+  // A fresh read shares its codes: with no filter at least one of them spans.
+  EXPECT_TRUE(spans(false));
+  EXPECT_TRUE(spans(true));
+  {
+    db::Connection c(f.data(), db::OpenMode::ReadWrite);
+    analysis::CreateAnalysisIndexes(c);
+  }
+  run("over the sums");
+}
