@@ -1,10 +1,65 @@
 #include "filters/filter_query.h"
 
+#include <algorithm>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "filters/filter_statement.h"
 
 namespace sorvex::filters {
+
+namespace {
+
+char LetterOf(const FilterStatement& fs, int column) {
+  return static_cast<std::size_t>(column) < fs.letters.size() ? fs.letters[static_cast<std::size_t>(column)] : ' ';
+}
+
+// A pivot's rows are few, and all of its work is done before the first one
+// comes: no count ahead, and the rows are held until it is known which of
+// the company and year columns tell them apart.
+std::shared_ptr<Dataset> ReadPivot(db::Connection& conn, const FilterStatement& fs, database::TaskControl& control,
+                                   std::atomic<std::int64_t>* phase) {
+  db::Statement st = conn.prepare(fs.sql);
+  BindAll(st, fs.params);
+  const int columns = st.columnCount();
+  struct Cell {
+    std::string text;
+    bool null = false;
+  };
+  std::vector<std::vector<Cell>> rows;
+  while (st.step()) {
+    if ((rows.size() & 0x3FF) == 0) database::ThrowIfCancelled(control);
+    std::vector<Cell>& row = rows.emplace_back(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) row[static_cast<std::size_t>(i)] = {st.getText(i), st.isNull(i)};
+  }
+  database::ThrowIfCancelled(control);
+  std::vector<bool> kept(static_cast<std::size_t>(columns), true);
+  for (const int c : fs.shownWhereDiffering) {
+    const auto i = static_cast<std::size_t>(c);
+    const auto differs = [i, &rows](const std::vector<Cell>& row) {
+      return row[i].null != rows.front()[i].null || row[i].text != rows.front()[i].text;
+    };
+    kept[i] = std::any_of(rows.begin(), rows.end(), differs);
+  }
+  auto out = std::make_shared<Dataset>();
+  for (int i = 0; i < columns; ++i) {
+    if (!kept[static_cast<std::size_t>(i)]) continue;
+    const char letter = LetterOf(fs, i);
+    // A pivot's row column is plain text whatever it holds.
+    out->AddHead(st.columnName(i), letter == 'S' ? kTypeText : DatasetTypeFromLetter(letter));
+  }
+  for (const std::vector<Cell>& row : rows)
+    for (std::size_t i = 0; i < row.size(); ++i)
+      if (kept[i]) out->sData.push_back(row[i].text);
+  out->rowcount = static_cast<std::int64_t>(rows.size());
+  control.iUITVtotaal = out->rowcount;
+  control.iUITVcount = out->rowcount;
+  if (phase) phase->store(2);
+  return out;
+}
+
+}  // namespace
 
 FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const FilterDefinition& def,
                                   database::TaskControl& control, std::atomic<std::int64_t>* phase) {
@@ -23,6 +78,10 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
         } catch (const FilterRefused& refused) {
           return {database::TaskEnd::Failed, refused.what(), 0};
         }
+        if (def.pivot) {
+          table = ReadPivot(conn, fs, control, phase);
+          return {database::TaskEnd::Completed, {}, table->rowcount};
+        }
         // The total comes first, so the window can show how far the read is.
         db::Statement count = conn.prepare("SELECT COUNT(*) FROM (" + fs.sql + ")");
         BindAll(count, fs.params);
@@ -36,11 +95,8 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
         auto out = std::make_shared<Dataset>();
         const int columns = st.columnCount();
         const int dataColumns = fs.rowidColumn ? columns - 1 : columns;
-        for (int i = 0; i < dataColumns; ++i) {
-          const char letter = static_cast<std::size_t>(i) < fs.letters.size() ? fs.letters[i] : ' ';
-          // A pivot's row column is plain text whatever it holds.
-          out->AddHead(st.columnName(i), letter == 'S' ? kTypeText : DatasetTypeFromLetter(letter));
-        }
+        for (int i = 0; i < dataColumns; ++i)
+          out->AddHead(st.columnName(i), DatasetTypeFromLetter(LetterOf(fs, i)));
         out->bRowtag = fs.rowidColumn;
         std::int64_t rows = 0;
         while (st.step()) {

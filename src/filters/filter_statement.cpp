@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "analysis/analysis_indexes.h"
 #include "core/amount_text.h"
 #include "core/stored_date.h"
 #include "core/text.h"
@@ -69,17 +71,14 @@ class Builder {
     joinAccounts_ = def_.accIDdetails && fin_ && !EqualsNoCase(table_, "Grootboek") && Has("accID") &&
                     Has("companyIdent") && Has("fiscalYear");
 
+    if (def_.pivot) {
+      Pivot();
+      return std::move(out_);
+    }
     out_.sql = "SELECT ";
-    if (def_.pivot)
-      PivotSelect();
-    else
-      FilterSelect();
-    out_.sql += " FROM " + T_;
-    if (joinAccounts_)
-      out_.sql += " INNER JOIN Grootboek ON (" + Q("accID") + "=Grootboek.accID) AND (" + Q("companyIdent") +
-                  "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
+    FilterSelect();
+    out_.sql += " FROM " + T_ + Join();
     Conditions();
-    if (def_.pivot) out_.sql += " GROUP BY " + rowExpr_ + groupApart_;
     return std::move(out_);
   }
 
@@ -97,6 +96,12 @@ class Builder {
   }
 
   std::string Q(std::string_view column) const { return T_ + "." + quoteIdent(column); }
+
+  std::string Join() const {
+    if (!joinAccounts_) return {};
+    return " INNER JOIN Grootboek ON (" + Q("accID") + "=Grootboek.accID) AND (" + Q("companyIdent") +
+           "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
+  }
 
   // The amount taken signed by its debit/credit marker: as stored for "D",
   // negated otherwise.
@@ -149,12 +154,19 @@ class Builder {
     std::string key;  // padded, lower-cased sort key
   };
 
-  std::vector<ColumnValue> PivotColumnValues(const std::string& colExpr) {
+  // The distinct values of the column over all lines of the table, in the
+  // order shown. With `fromSums` they are read from the stored line sums,
+  // which hold the same values: nothing when more than the pivot takes
+  // would have to be cut off, or when two of them would sort alike, since
+  // then the lines' own order decides.
+  std::optional<std::vector<ColumnValue>> ColumnValues(const std::string& colExpr, bool fromSums) {
     std::vector<ColumnValue> values;
-    db::Statement st = conn_.prepare("SELECT DISTINCT " + colExpr + " FROM " + T_);
+    db::Statement st = conn_.prepare("SELECT DISTINCT " + colExpr + " FROM " +
+                                     (fromSums ? std::string(analysis::kLineSumsTable) + " AS " : std::string()) + T_);
     std::int64_t longest = 0;
     bool emptySeen = false;
-    while (values.size() < kPivotColumnLimit && st.step()) {
+    const std::size_t limit = fromSums ? kPivotColumnLimit + 1 : kPivotColumnLimit;
+    while (values.size() < limit && st.step()) {
       Poll(control_);
       // NULL and the empty text make one column.
       if (st.isNull(0) || st.getTextView(0).empty()) {
@@ -181,15 +193,75 @@ class Builder {
       longest = std::max(longest, CharLength(v.value.text));
       values.push_back(std::move(v));
     }
+    if (fromSums && values.size() > kPivotColumnLimit) return std::nullopt;
     for (ColumnValue& v : values) v.key = AsciiLower(Repeat(" ", longest - CharLength(v.value.text)) + v.value.text);
     // Right-aligned keys: shorter values first, so whole numbers come in
     // order of size; equal keys keep the order the database gave.
     std::stable_sort(values.begin(), values.end(),
                      [](const ColumnValue& a, const ColumnValue& b) { return a.key < b.key; });
+    if (fromSums)
+      for (std::size_t i = 1; i < values.size(); ++i)
+        if (values[i].key == values[i - 1].key) return std::nullopt;
     return values;
   }
 
-  void PivotSelect() {
+  std::vector<ColumnValue> PivotColumnValues(const std::string& colExpr, bool fromSums) {
+    if (fromSums)
+      if (auto values = ColumnValues(colExpr, true)) return std::move(*values);
+    return *ColumnValues(colExpr, false);
+  }
+
+  // The columns the stored line sums are kept by.
+  static bool IsSumsKey(std::string_view column) {
+    for (std::string_view k : {"accID", "companyIdent", "fiscalYear", "periodNumber", "jrnID"})
+      if (EqualsNoCase(column, k)) return true;
+    return false;
+  }
+
+  // Whether the stored sums give what the lines would: a sum of the amount
+  // or a count of lines, by keys of the sums, with conditions on those keys
+  // only (they keep or drop whole stored groups), while they are current.
+  bool StoredSumsServe(const std::string& rowCol, const std::string& colCol, const std::string& op) const {
+    if (!fin_ || !EqualsNoCase(table_, "Transactieregels") || joinAccounts_) return false;
+    if (!IsSumsKey(rowCol) || !IsSumsKey(colCol)) return false;
+    if (op == "som") {
+      if (!EqualsNoCase(def_.valueField, "amnt")) return false;
+    } else if (op != "aantal") {
+      return false;
+    }
+    for (const FilterCondition& c : def_.conditions)
+      if (!IsSumsKey(c.field)) return false;
+    try {
+      return analysis::LineSumsCurrent(conn_);
+    } catch (const db::Error&) {
+      return false;
+    }
+  }
+
+  // The stored sums are grouped in the order of one of their indexes, by
+  // as many of its keys as take in the pivot's; the groups are finer than
+  // the pivot needs where that saves sorting them.
+  std::string StoredGroupKeys(const std::string& rowCol, const std::string& colCol) const {
+    const auto needed = [&](std::string_view key) {
+      if (EqualsNoCase(rowCol, key) || EqualsNoCase(colCol, key)) return true;
+      if (EqualsNoCase(key, "companyIdent") || EqualsNoCase(key, "fiscalYear")) return true;
+      return std::any_of(def_.conditions.begin(), def_.conditions.end(),
+                         [&](const FilterCondition& c) { return EqualsNoCase(c.field, key); });
+    };
+    const bool byPeriod = needed("periodNumber"), byJournal = needed("jrnID");
+    std::vector<std::string_view> keys = {"accID", "companyIdent", "fiscalYear"};
+    if (byJournal && !byPeriod) {
+      keys.push_back("jrnID");
+    } else {
+      if (byPeriod || byJournal) keys.push_back("periodNumber");
+      if (byJournal) keys.push_back("jrnID");
+    }
+    std::string text;
+    for (std::string_view k : keys) text += (text.empty() ? "" : ", ") + Q(k);
+    return text;
+  }
+
+  void Pivot() {
     if (def_.rowField.empty() || def_.colField.empty())
       throw FilterRefused("Kies voor een draaitabel zowel een rijveld als een kolomveld.");
     const std::string rowCol = Column(def_.rowField);
@@ -217,44 +289,143 @@ class Builder {
       if (def_.valueField.empty()) throw FilterRefused("Kies voor de draaitabel een waardeveld.");
       valueExpr = PivotExpr(Column(def_.valueField));
     }
-    // Rows without a value and rows with an empty one form one row.
-    rowExpr_ = "IFNULL(" + PivotExpr(rowCol) + ", '')";
-    const std::string colExpr = PivotExpr(colCol);
-    std::vector<ColumnValue> values = PivotColumnValues(colExpr);
+    // An average adds up floating point in the order it meets the lines, so
+    // it is taken over the lines themselves.
+    if (op == "gemiddeld")
+      PivotOverLines(rowCol, colCol, aggregate, otherwise, letter, valueExpr);
+    else
+      PivotOverGroups(rowCol, colCol, op, aggregate, otherwise, letter, valueExpr);
+  }
 
-    out_.sql += rowExpr_ + " AS " + quoteIdent(rowCol);
+  // The company and year columns a pivot adds to keep administrations
+  // apart: the ones it does not already have as row or column.
+  std::vector<std::string> ApartColumns(const std::string& rowCol, const std::string& colCol) const {
+    std::vector<std::string> apart;
+    if (!Has("companyIdent") || !Has("fiscalYear")) return apart;
+    for (const char* name : {"companyIdent", "fiscalYear"}) {
+      const std::string col = Column(name);
+      if (!EqualsNoCase(col, rowCol) && !EqualsNoCase(col, colCol)) apart.push_back(col);
+    }
+    return apart;
+  }
+
+  // One aggregate per column value over every line of the row.
+  void PivotOverLines(const std::string& rowCol, const std::string& colCol, const std::string& aggregate,
+                      const std::string& otherwise, char letter, const std::string& valueExpr) {
+    // Rows without a value and rows with an empty one form one row.
+    const std::string rowExpr = "IFNULL(" + PivotExpr(rowCol) + ", '')";
+    const std::string colExpr = PivotExpr(colCol);
+    std::vector<ColumnValue> values = PivotColumnValues(colExpr, false);
+
+    out_.sql = "SELECT " + rowExpr + " AS " + quoteIdent(rowCol);
     out_.letters += 'S';
     // Lines of several administrations: a row per company and year as well
     // where the table holds more than one, so that one account or period of
-    // two companies or years is never one total. A dimension the pivot
-    // already has is not repeated.
-    if (Has("companyIdent") && Has("fiscalYear")) {
-      for (const char* name : {"companyIdent", "fiscalYear"}) {
-        const std::string col = Column(name);
-        if (EqualsNoCase(col, rowCol) || EqualsNoCase(col, colCol) || !Varies(col)) continue;
-        out_.sql += ", " + Q(col) + " AS " + quoteIdent(col);
-        out_.letters += 'S';
-        groupApart_ += ", " + Q(col);
-      }
+    // two companies or years is never one total.
+    std::string groupApart;
+    for (const std::string& col : ApartColumns(rowCol, colCol)) {
+      if (!Varies(col)) continue;
+      out_.sql += ", " + Q(col) + " AS " + quoteIdent(col);
+      out_.letters += 'S';
+      groupApart += ", " + Q(col);
     }
-    if (aggregate.empty()) return;  // an unknown operation shows the row field only
     for (ColumnValue& v : values) {
       Poll(control_);
-      std::string alias = sColnaam(v.value.text);
-      if (alias.empty()) alias = "LEEG";
-      // Rows of other column values count as 0 in a sum or a count and are
-      // left out of an average, a lowest and a highest value.
+      // Rows of other column values are left out of an average.
       // The column of an empty value takes the rows without one (NULL) too.
       if (v.value.text.empty()) {
         out_.sql += ", " + aggregate + "(CASE WHEN IFNULL(" + colExpr + ", '') = '' THEN " + valueExpr + " ELSE " +
-                    otherwise + " END) AS " + quoteIdent(alias);
+                    otherwise + " END) AS " + quoteIdent(Alias(v));
       } else {
         out_.sql += ", " + aggregate + "(CASE WHEN " + colExpr + " = ? THEN " + valueExpr + " ELSE " + otherwise +
-                    " END) AS " + quoteIdent(alias);
+                    " END) AS " + quoteIdent(Alias(v));
         out_.params.push_back(std::move(v.value));
       }
       out_.letters += letter;
     }
+    out_.sql += " FROM " + T_ + Join();
+    Conditions();
+    out_.sql += " GROUP BY " + rowExpr + groupApart;
+  }
+
+  static std::string Alias(const ColumnValue& v) {
+    std::string alias = sColnaam(v.value.text);
+    return alias.empty() ? "LEEG" : alias;
+  }
+
+  // The lines are grouped once by row value, company, year and column value
+  // (in the order of an index where one serves), or taken from the stored
+  // sums kept by those keys; each column of a row is then added up from its
+  // few groups. The groups keep NULL apart from an empty value, as the
+  // stored sums do; the columns join them again.
+  void PivotOverGroups(const std::string& rowCol, const std::string& colCol, const std::string& op,
+                       const std::string& aggregate, const std::string& otherwise, char letter,
+                       const std::string& valueExpr) {
+    const bool stored = StoredSumsServe(rowCol, colCol, op);
+    out_.storedSums = stored;
+    const std::string rowExpr = PivotExpr(rowCol);
+    const std::string colExpr = PivotExpr(colCol);
+    std::vector<ColumnValue> values = PivotColumnValues(colExpr, stored);
+
+    // What one group holds of the value: the stored rows are named as the
+    // lines, so the keys, conditions and signs read them unchanged.
+    std::string groupValue = "NULL", groupCount = "COUNT(*)";
+    if (stored) {
+      if (op == "som") groupValue = "exact_sum(" + Q(SignMarker(Column("amnt")).empty() ? "amount" : "s") + ")";
+      groupCount = "SUM(" + Q("lines") + ")";
+    } else if (op == "som") {
+      groupValue = "exact_sum(" + valueExpr + ")";
+    } else if (op == "hoogste") {
+      groupValue = "MAX(" + valueExpr + ")";
+    } else if (op == "laagste") {
+      groupValue = "MIN(" + valueExpr + ")";
+    }
+
+    out_.sql = "SELECT IFNULL(g.r, '') AS " + quoteIdent(rowCol);
+    out_.letters += 'S';
+    std::string inner = "SELECT " + rowExpr + " AS r", innerKeys = rowExpr, outerKeys = "IFNULL(g.r, '')";
+    int position = 1;
+    int apartNumber = 0;
+    for (const std::string& col : ApartColumns(rowCol, colCol)) {
+      // With the ledger joined, whether the administrations differ is
+      // asked of the lines the conditions take in, joined or not.
+      if (joinAccounts_ && !Varies(col)) continue;
+      const std::string name = "a" + std::to_string(apartNumber++);
+      inner += ", " + Q(col) + " AS " + name;
+      innerKeys += ", " + Q(col);
+      outerKeys += ", g." + name;
+      out_.sql += ", g." + name + " AS " + quoteIdent(col);
+      out_.letters += 'S';
+      if (!joinAccounts_) out_.shownWhereDiffering.push_back(position);
+      ++position;
+    }
+    inner += ", " + colExpr + " AS k, " + groupValue + " AS v, " + groupCount + " AS n FROM " +
+             (stored ? std::string(analysis::kLineSumsTable) + " AS " + T_ : T_ + Join());
+    innerKeys += ", " + colExpr;
+    if (stored) innerKeys = StoredGroupKeys(rowCol, colCol);
+
+    if (!aggregate.empty()) {
+      // A count adds up the groups' line counts, the other operations take
+      // the groups' values; a group of another column value counts as 0 in
+      // a sum or a count and is left out of a lowest and a highest value.
+      const std::string taken = op == "aantal" ? "g.n" : "g.v";
+      for (ColumnValue& v : values) {
+        Poll(control_);
+        // The column of an empty value takes the groups without one (NULL) too.
+        if (v.value.text.empty()) {
+          out_.sql += ", " + aggregate + "(CASE WHEN IFNULL(g.k, '') = '' THEN " + taken + " ELSE " + otherwise +
+                      " END) AS " + quoteIdent(Alias(v));
+        } else {
+          out_.sql += ", " + aggregate + "(CASE WHEN g.k = ? THEN " + taken + " ELSE " + otherwise + " END) AS " +
+                      quoteIdent(Alias(v));
+          out_.params.push_back(std::move(v.value));
+        }
+        out_.letters += letter;
+      }
+    }
+    out_.sql += " FROM (" + inner;
+    Conditions();
+    out_.sql += " GROUP BY " + innerKeys + ") AS g GROUP BY " + outerKeys + " ORDER BY " + outerKeys;
   }
 
   // Whether the lines the conditions take in hold more than one value of
@@ -370,7 +541,7 @@ class Builder {
   db::Connection& conn_;
   const FilterDefinition& def_;
   const database::TaskControl* control_;
-  std::string table_, T_, rowExpr_, groupApart_;
+  std::string table_, T_;
   std::vector<std::string> columns_;
   bool fin_ = false;
   bool joinAccounts_ = false;

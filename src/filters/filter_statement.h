@@ -35,9 +35,18 @@ struct FilterStatement {
   // "I" whole number, "D" date, "C" code, "S" text.
   std::string letters;
   bool rowidColumn = false;  // the last column is the line's rowid
+  // Pivot: result columns (by position) of the company or year that are
+  // shown only where the rows differ in them.
+  std::vector<int> shownWhereDiffering;
+  // Pivot: added up from the stored line sums instead of the lines.
+  bool storedSums = false;
 };
 
-// In pivot mode the column values are read first on the same connection.
+// In pivot mode the column values are read first on the same connection,
+// and the lines are grouped once per row, administration and column value
+// before the columns are taken from those groups; without conditions other
+// than on the keys of the stored line sums, and while those are current, the
+// groups come from the stored sums.
 // Throws FilterRefused for a definition that may not run, db::Error when a
 // query fails, database::TaskCancelled on a cancel.
 FilterStatement BuildFilterStatement(db::Connection& conn, const FilterDefinition& def,

@@ -377,7 +377,10 @@ TEST_F(FilterQueryTest, PivotColumnsAreOrderedRightAlignedAndCapped) {
   d.table = "Logboek";
   db::Connection c2(fx.data());
   const FilterStatement st = BuildFilterStatement(c2, d);
-  EXPECT_EQ(st.letters, "S" + std::string(255, 'I'));
+  // The row, the company and year (shown only where the rows differ in
+  // them), and 255 counts.
+  EXPECT_EQ(st.letters, "SSS" + std::string(255, 'I'));
+  EXPECT_EQ(st.shownWhereDiffering, (std::vector<int>{1, 2}));
   out = Run(d);
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
   EXPECT_EQ(out.table->colcount, 256);
