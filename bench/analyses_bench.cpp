@@ -374,6 +374,30 @@ void RegisterAll() {
     d.valueField = "amnt";
     d.operation = "Aantal";
   });
+  // Pivots the stored sums cannot give: over the lines a condition on the
+  // amount takes in, by a field the sums are not kept by, and an average.
+  filter("pivot_account_period_where", [](sorvex::filters::FilterDefinition& d) {
+    d.pivot = true;
+    d.rowField = "accID";
+    d.colField = "periodNumber";
+    d.valueField = "amnt";
+    d.operation = "Som";
+    d.conditions.push_back({"amnt", "groter dan", "5000"});
+  });
+  filter("pivot_relation_period_highest", [](sorvex::filters::FilterDefinition& d) {
+    d.pivot = true;
+    d.rowField = "custSupID";
+    d.colField = "periodNumber";
+    d.valueField = "amnt";
+    d.operation = "Hoogste";
+  });
+  filter("pivot_account_year_average", [](sorvex::filters::FilterDefinition& d) {
+    d.pivot = true;
+    d.rowField = "accID";
+    d.colField = "fiscalYear";
+    d.valueField = "amnt";
+    d.operation = "Gemiddeld";
+  });
 }
 
 }  // namespace

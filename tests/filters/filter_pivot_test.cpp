@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -263,8 +264,13 @@ TEST_P(FilterPivotTest, WholeTablesAsTheLinesAddUp) {
         EXPECT_EQ(fromSums, GetParam() == Sums::Current && OnSumsKeys(d)) << what;
         stored += fromSums;
         database::TaskControl control;
-        const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control);
+        std::atomic<std::int64_t> phase{1};
+        const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control, &phase);
         ASSERT_EQ(out.end, database::TaskEnd::Completed) << what << out.error;
+        // Working until the whole table is there, then all of it counted.
+        EXPECT_EQ(phase.load(), 2) << what;
+        EXPECT_EQ(control.iUITVcount.load(), out.table->rowcount) << what;
+        EXPECT_EQ(control.iUITVtotaal.load(), out.table->rowcount) << what;
         const Expected e = Compute(c, lines, d, conditions);
         binaryOff += e.binaryOff;
         EXPECT_EQ(out.table->sHead, e.heads) << what;

@@ -207,6 +207,36 @@ TEST(WindowStatusGeneralTest, FilterTaskFromTheWindow) {
   ADF::Dshare = nullptr;
 }
 
+// A filter or pivot does all its work before its first row: until then the
+// bar moves without an end from the moment the window opens, and the window
+// still answers its cancel button.
+TEST(WindowStatusGeneralTest, AFilterStillRunningItsStatementShowsItIsBusy) {
+  test::NotifierRecorder notes;
+  std::atomic<bool> running{false};
+  filters::TaskBodyScope scope(1, [&running](TaskState& s) {
+    running = true;
+    while (!s.control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return TaskOutcome{TaskEnd::Cancelled, {}, 0};
+  });
+  DECLenFUNCTIES::iTaskprogressBar = 1;
+  bool busyAtOnce = false, busyLater = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<WindowSTATUSgeneral*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    busyAtOnce = w->ProgressBaruitv->maximum() == 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.load(); }, 5000));
+    // Several ticks later, still without an end.
+    QTest::qWait(100);
+    busyLater = w->ProgressBaruitv->maximum() == 0;
+    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+  });
+  const TaskResult r = filters::ui::RunTaskWindow(nullptr, kFast);
+  EXPECT_TRUE(busyAtOnce);
+  EXPECT_TRUE(busyLater);
+  EXPECT_EQ(r.end, TaskEnd::Cancelled);
+  EXPECT_TRUE(notes.messages().empty());
+}
+
 TEST(WindowStatusGeneralTest, FillInsRunFromTheWindowAndACancelLeavesTheTable) {
   test::NotifierRecorder notes;
   test::FilterFixture fx;
