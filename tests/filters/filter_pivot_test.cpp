@@ -160,6 +160,15 @@ Expected Compute(db::Connection& c, const std::vector<Line>& lines, const Filter
     for (const Line* l : kept) seen.insert(*Field(*l, name));
     if (seen.size() > 1) apart.push_back(name);
   }
+  // With the ledger's details only the lines of its accounts (the
+  // fixture's 1000 and 1100 of A in 2024) count.
+  if (d.accIDdetails)
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [](const Line* l) {
+                                return !(l->accID == Text("1000") || l->accID == Text("1100")) ||
+                                       l->companyIdent != "A" || l->fiscalYear != "2024";
+                              }),
+               kept.end());
   Expected e;
   e.heads.push_back(d.rowField);
   for (const std::string& a : apart) e.heads.push_back(a);
@@ -221,6 +230,16 @@ FilterDefinition Pivot(const std::string& row, const std::string& col, const std
   return d;
 }
 
+Rows RowsOf(const Dataset& t) {
+  Rows rows;
+  for (std::int64_t r = 1; r <= t.rowcount; ++r) {
+    std::vector<std::string> cells;
+    for (std::int64_t k = 1; k <= t.colcount; ++k) cells.push_back(t.GetCell(r, k));
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
 bool OnSumsKeys(const FilterDefinition& d) {
   const std::set<std::string> keys = {"accID", "companyIdent", "fiscalYear", "periodNumber", "jrnID"};
   if (!keys.count(d.rowField) || !keys.count(d.colField)) return false;
@@ -274,15 +293,21 @@ TEST_P(FilterPivotTest, WholeTablesAsTheLinesAddUp) {
         const Expected e = Compute(c, lines, d, conditions);
         binaryOff += e.binaryOff;
         EXPECT_EQ(out.table->sHead, e.heads) << what;
-        Rows rows;
-        for (std::int64_t r = 1; r <= out.table->rowcount; ++r) {
-          std::vector<std::string> cells;
-          for (std::int64_t k = 1; k <= out.table->colcount; ++k) cells.push_back(out.table->GetCell(r, k));
-          rows.push_back(std::move(cells));
-        }
         // In order: the rows as the row field, company and year sort.
-        EXPECT_EQ(rows, e.rows) << what;
+        EXPECT_EQ(RowsOf(*out.table), e.rows) << what;
       }
+  // Joined with the ledger: over the lines of its accounts, kept apart as the lines are.
+  for (const std::string& op : {"Som", "Aantal"}) {
+    FilterDefinition d = Pivot("periodNumber", "jrnID", op, false, kConditionSets[3]);
+    d.accIDdetails = true;
+    EXPECT_FALSE(BuildFilterStatement(c, d).storedSums);
+    database::TaskControl control;
+    const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control);
+    ASSERT_EQ(out.end, database::TaskEnd::Completed) << out.error;
+    const Expected e = Compute(c, lines, d, kConditionSets[3]);
+    EXPECT_EQ(out.table->sHead, e.heads) << op;
+    EXPECT_EQ(RowsOf(*out.table), e.rows) << op;
+  }
   if (GetParam() == Sums::Current) EXPECT_GT(stored, 0);
   // The amounts are such that exactness shows.
   EXPECT_GT(binaryOff, 0);
