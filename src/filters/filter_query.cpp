@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "database/temp_storage.h"
 #include "filters/filter_statement.h"
 
 namespace sorvex::filters {
@@ -79,6 +80,9 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
           return {database::TaskEnd::Failed, refused.what(), 0};
         }
         if (def.pivot) {
+          // A grouping no index serves sorts every line the conditions take
+          // in: on disk and on worker threads, as an index build does.
+          const database::IndexBuildSettings sorting(conn);
           table = ReadPivot(conn, fs, control, phase);
           return {database::TaskEnd::Completed, {}, table->rowcount};
         }
