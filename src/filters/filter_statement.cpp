@@ -239,15 +239,11 @@ class Builder {
   }
 
   // The stored sums are grouped in the order of one of their indexes, by
-  // as many of its keys as take in the pivot's; the groups are finer than
-  // the pivot needs where that saves sorting them.
+  // as many of its keys as take in the pivot's row and column (and company
+  // and year); the groups are finer than the pivot needs where that saves
+  // sorting them. Conditions select stored rows before they are grouped.
   std::string StoredGroupKeys(const std::string& rowCol, const std::string& colCol) const {
-    const auto needed = [&](std::string_view key) {
-      if (EqualsNoCase(rowCol, key) || EqualsNoCase(colCol, key)) return true;
-      if (EqualsNoCase(key, "companyIdent") || EqualsNoCase(key, "fiscalYear")) return true;
-      return std::any_of(def_.conditions.begin(), def_.conditions.end(),
-                         [&](const FilterCondition& c) { return EqualsNoCase(c.field, key); });
-    };
+    const auto needed = [&](std::string_view key) { return EqualsNoCase(rowCol, key) || EqualsNoCase(colCol, key); };
     const bool byPeriod = needed("periodNumber"), byJournal = needed("jrnID");
     std::vector<std::string_view> keys = {"accID", "companyIdent", "fiscalYear"};
     if (byJournal && !byPeriod) {
