@@ -19,7 +19,9 @@ struct FilterQueryOutcome : database::TaskOutcome {
 };
 
 // Progress: iUITVtotaal the result's rows, iUITVcount the rows read.
-// phase (when given) becomes 2 once the statement has run. A refused
+// phase (when given) becomes 2 once the statement has run; a pivot, whose
+// work is all done before its first row, stays in phase 1 until its whole
+// table is read. A refused
 // definition or a failing query ends Failed with a Dutch text or the
 // database's message in error; a missing or unreadable file ends NotOpened.
 FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const FilterDefinition& def,
