@@ -80,6 +80,8 @@ class Builder {
                   "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
     Conditions();
     if (def_.pivot) out_.sql += " GROUP BY " + rowExpr_ + groupApart_;
+    out_.table = table_;
+    out_.everyRow = !def_.pivot && !joinAccounts_ && def_.conditions.empty();
     return std::move(out_);
   }
 
@@ -132,6 +134,7 @@ class Builder {
         out_.letters += "CCC";
       }
     }
+    out_.rowColumns = out_.sql.substr(std::string("SELECT ").size());
     if (fin_ && EqualsNoCase(table_, "Transactieregels")) {
       out_.sql += ", " + T_ + ".rowid AS \"rowid\"";
       out_.rowidColumn = true;

@@ -35,6 +35,12 @@ struct FilterStatement {
   // "I" whole number, "D" date, "C" code, "S" text.
   std::string letters;
   bool rowidColumn = false;  // the last column is the line's rowid
+  // A plain list of every row of `table` (no condition, join or pivot), in
+  // the order the table stores them: it can be fed by rowid, each row read
+  // by `rowColumns` (the select list without the rowid).
+  bool everyRow = false;
+  std::string table;
+  std::string rowColumns;
 };
 
 // In pivot mode the column values are read first on the same connection.
