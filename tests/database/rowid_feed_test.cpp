@@ -17,7 +17,11 @@
 #include "core/module_state.h"
 #include "database/rowid_feed.h"
 #include "database/table_sets.h"
+#include "analysis/numbered_analyses.h"
 #include "export/dataset_spreadsheet.h"
+#include "filters/filter_query.h"
+#include "filters/filter_statement.h"
+#include "support/fraud_fixture.h"
 #include "support/temp_dir.h"
 #include "viewer/result_commands.h"
 
@@ -216,6 +220,91 @@ TEST(RowFeed, ALineGoneBeforeItsPageIsReadIsEmptyAndTheOthersKeepTheirPlace) {
   for (std::int64_t c = 0; c < before.colcount; ++c) expected.cells[static_cast<std::size_t>(12 * before.colcount + c)].clear();
   EXPECT_EQ(WholeOf(fed), expected);
   EXPECT_EQ(fed.GoneRows(), 1);
+}
+
+// Ledger lines over all weekdays, some without a date, an account missing
+// from the ledger and one known also in another year.
+void AddLedgerLines(FraudDb& db, int lines) {
+  db.AddAccount("1000", "Kas", "C1", "2024");
+  db.AddAccount("2000", "Bank", "C1", "2024");
+  db.AddAccount("2000", "Bank vorig jaar", "C1", "2023");
+  const char* accounts[] = {"1000", "2000", "3000"};
+  for (int i = 0; i < lines; ++i) {
+    FraudLine l;
+    l.trDt = i % 11 == 0 ? std::optional<std::string>() : "2024-01-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1);
+    l.acc = accounts[i % 3];
+    l.amnt = 10.5 * i - 100;
+    l.tp = i % 2 ? "D" : "C";
+    l.trnr = "T" + std::to_string(i / 2);
+    l.desc = i % 5 ? std::optional<std::string>("regel " + std::to_string(i)) : std::nullopt;
+    db.Add(l);
+  }
+}
+
+TEST(RowFeed, TheLinesOfAWeekdayFedEqualTheListFullyLoaded) {
+  SmallPages pages(4);
+  FraudDb db;
+  AddLedgerLines(db, 90);
+  for (const bool indexed : {false, true}) {
+    if (indexed) {
+      db::Connection c = db.Open();
+      analysis::CreateAnalysisIndexes(c);
+    }
+    for (const char* day : {"2", "0"}) {
+      ADFanalyse a = db.Analyse();
+      a.dayofweek = ADFanalyse::WeekdaySelector("trDt", day);
+      const Dataset fed = a.DSanalyse(9);
+      EXPECT_TRUE(fed.Fed()) << indexed << day;
+      db::Connection c = db.Open();
+      analysis::Context cx{a, c, {}};
+      const analysis::Built q = analysis::FindAnalysis(9)(cx);
+      ASSERT_TRUE(q);
+      const Dataset loaded = analysis::RunQuery(c, *q);
+      EXPECT_GT(loaded.rowcount, 8);  // three pages at least
+      EXPECT_EQ(WholeOf(fed), WholeOf(loaded)) << indexed << day;
+    }
+  }
+}
+
+TEST(RowFeed, TheFilterWindowsListOfAllLinesFedEqualsTheListFullyLoaded) {
+  SmallPages pages(8);
+  FraudDb db;
+  AddLedgerLines(db, 70);
+  filters::FilterDefinition d;
+  d.mainType = "FIN";
+  d.table = "Transactieregels";
+  d.fields = {"jrnID", "Trnr", "trDt", "accID", "desc", "amnt", "amntTp", "companyIdent", "fiscalYear"};
+  for (const bool signedAmounts : {false, true}) {
+    d.amt2saldo = signedAmounts;
+    database::TaskControl control;
+    const auto out = filters::RunFilterQuery(db.data(), d, control);
+    ASSERT_TRUE(out.ok()) << out.error;
+    EXPECT_TRUE(out.table->Fed());
+    EXPECT_EQ(control.iUITVcount.load(), 70);
+    // The same statement read row by row, its rowid as the tag.
+    db::Connection c = db.Open();
+    const filters::FilterStatement fs = filters::BuildFilterStatement(c, d);
+    db::Statement st = c.prepare(fs.sql);
+    filters::BindAll(st, fs.params);
+    Dataset loaded;
+    for (int i = 0; i + 1 < st.columnCount(); ++i) loaded.AddHead(st.columnName(i), out.table->stype[static_cast<std::size_t>(i)]);
+    while (st.step()) {
+      for (int i = 0; i + 1 < st.columnCount(); ++i) loaded.sData.push_back(st.getTextView(i));
+      loaded.sRowtag.push_back(st.getTextView(st.columnCount() - 1));
+    }
+    loaded.UpdateRowcount();
+    loaded.bRowtag = true;
+    EXPECT_EQ(WholeOf(*out.table), WholeOf(loaded)) << signedAmounts;
+    EXPECT_EQ(loaded.Cell(70, 2), "T34");
+    EXPECT_EQ(out.table->stype[2], kTypeDate);
+  }
+  // A condition keeps the list as it was filled.
+  d.conditions.push_back({"accID", "gelijk aan", "1000"});
+  database::TaskControl control;
+  const auto some = filters::RunFilterQuery(db.data(), d, control);
+  ASSERT_TRUE(some.ok());
+  EXPECT_FALSE(some.table->Fed());
+  EXPECT_EQ(some.table->rowcount, 24);
 }
 
 }  // namespace
