@@ -114,8 +114,8 @@ Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const
   });
   std::vector<std::int64_t> types;
   for (const char letter : q.letters) types.push_back(DatasetTypeFromLetter(letter));
-  auto feed = std::make_shared<database::RowidFeed>(file, q.rowSql, q.keysPerRow, std::move(keys));
-  return database::FedTable(c, std::move(feed), types, q.rowKey);
+  auto feed = std::make_shared<database::RowidFeed>(c, file, q.rowSql, q.keysPerRow, std::move(keys));
+  return database::FedTable(std::move(feed), types, q.rowKey);
 }
 
 Dataset RunNumbered(const std::filesystem::path& file,

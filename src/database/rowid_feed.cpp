@@ -1,21 +1,59 @@
 #include "database/rowid_feed.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace sorvex::database {
 
-RowidFeed::RowidFeed(std::filesystem::path file, std::string rowSql, int keysPerRow, std::vector<std::int64_t> keys)
-    : file_(std::move(file)), rowSql_(std::move(rowSql)), keysPerRow_(std::max(1, keysPerRow)), keys_(std::move(keys)) {}
+RowidFeed::RowidFeed(db::Connection& c, std::filesystem::path file, std::string rowSql, int keysPerRow,
+                     std::vector<std::int64_t> keys)
+    : file_(std::move(file)),
+      stamp_(StampOf(file_)),
+      rowSql_(std::move(rowSql)),
+      keysPerRow_(std::max(1, keysPerRow)),
+      keys_(std::move(keys)) {
+  db::Statement shape = c.prepare(rowSql_);
+  for (int col = 0; col < shape.columnCount(); ++col) heads_.push_back(shape.columnName(col));
+}
+
+RowidFeed::FileStamp RowidFeed::StampOf(const std::filesystem::path& file) {
+  FileStamp s;
+  struct statx x {};
+  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &x) != 0) return s;
+  s.device = (static_cast<std::uint64_t>(x.stx_dev_major) << 32) | x.stx_dev_minor;
+  s.inode = x.stx_ino;
+  if (x.stx_mask & STATX_BTIME) {
+    s.born = x.stx_btime.tv_sec;
+    s.bornNs = x.stx_btime.tv_nsec;
+  }
+  return s;
+}
 
 std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& cells) const {
-  db::Connection c(file_, db::OpenMode::ReadOnlyOneThread);
-  db::Statement st = c.prepare(rowSql_);
-  const int width = st.columnCount();
+  const std::int64_t end = std::min(first + count, Rows());
+  db::Connection c;
+  db::Statement st;
+  bool open = false;
+  try {
+    c = db::Connection(file_, db::OpenMode::ReadOnlyOneThread);
+    st = c.prepare(rowSql_);
+    open = true;
+  } catch (const db::Error&) {
+  }
+  const int width = static_cast<int>(heads_.size());
+  if (!open || st.columnCount() != width || !(StampOf(file_) == stamp_)) {
+    // The database is gone or another one now (a new import): none of the
+    // list's rows is there any more.
+    for (std::int64_t r = first; r < end; ++r)
+      for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
+    return end - first;
+  }
   std::int64_t gone = 0;
   // One read transaction for the page: its rows are of one moment.
   c.exec("BEGIN");
-  const std::int64_t end = std::min(first + count, Rows());
   for (std::int64_t r = first; r < end; ++r) {
     for (int k = 0; k < keysPerRow_; ++k) {
       const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];
@@ -36,14 +74,10 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
   return gone;
 }
 
-Dataset FedTable(db::Connection& c, std::shared_ptr<const RowidFeed> feed, const std::vector<std::int64_t>& types,
-                 bool tags) {
+Dataset FedTable(std::shared_ptr<const RowidFeed> feed, const std::vector<std::int64_t>& types, bool tags) {
   Dataset ds;
-  db::Statement shape = c.prepare(feed->RowSql());
-  for (int col = 0; col < shape.columnCount(); ++col) {
-    const auto i = static_cast<std::size_t>(col);
-    ds.AddHead(shape.columnName(col), i < types.size() ? types[i] : kTypeText);
-  }
+  for (std::size_t col = 0; col < feed->Heads().size(); ++col)
+    ds.AddHead(feed->Heads()[col], col < types.size() ? types[col] : kTypeText);
   const std::int64_t rows = feed->Rows();
   if (tags) {
     ds.sRowtag.reserve(static_cast<std::size_t>(rows));

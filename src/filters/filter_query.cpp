@@ -57,10 +57,10 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
           std::vector<std::int64_t> types;
           for (const char letter : fs.letters) types.push_back(DatasetTypeFromLetter(letter));
           auto feed = std::make_shared<database::RowidFeed>(
-              file, "SELECT " + fs.rowColumns + " FROM " + db::quoteIdent(fs.table) + " WHERE rowid = ?1", 1,
+              conn, file, "SELECT " + fs.rowColumns + " FROM " + db::quoteIdent(fs.table) + " WHERE rowid = ?1", 1,
               std::move(rowids));
           const std::int64_t rows = feed->Rows();
-          table = std::make_shared<Dataset>(database::FedTable(conn, std::move(feed), types, fs.rowidColumn));
+          table = std::make_shared<Dataset>(database::FedTable(std::move(feed), types, fs.rowidColumn));
           return {database::TaskEnd::Completed, {}, rows};
         }
         // The total comes first, so the window can show how far the read is.

@@ -220,6 +220,21 @@ TEST(RowFeed, ALineGoneBeforeItsPageIsReadIsEmptyAndTheOthersKeepTheirPlace) {
   for (std::int64_t c = 0; c < before.colcount; ++c) expected.cells[static_cast<std::size_t>(12 * before.colcount + c)].clear();
   EXPECT_EQ(WholeOf(fed), expected);
   EXPECT_EQ(fed.GoneRows(), 1);
+
+  // A new import replaces the database: the rows not yet read are not the
+  // new file's rows of the same rowid, and a missing file is no error.
+  const Dataset again = all.DSanalyseXAA(10);
+  EXPECT_EQ(again.Cell(1, 1), before.Cell(1, 1));
+  std::filesystem::remove(file);
+  const Dataset missing = all.DSanalyseXAA(10);
+  EXPECT_EQ(missing.rowcount, 0);
+  EXPECT_EQ(again.Cell(12, 6), "");
+  EXPECT_EQ(again.GoneRows(), 5);
+  PosDatabase(dir, 40);
+  for (std::int64_t r = 16; r <= again.rowcount; ++r) EXPECT_EQ(again.Cell(r, 6), "") << r;
+  EXPECT_EQ(again.rowcount, 21);
+  EXPECT_EQ(again.GoneRows(), 5 + 5 + 1);
+  EXPECT_EQ(again.Cell(1, 6), before.Cell(1, 6)) << "a page read stays";
 }
 
 // Ledger lines over all weekdays, some without a date, an account missing
