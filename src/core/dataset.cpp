@@ -27,6 +27,7 @@ void Dataset::clear() {
 }
 
 void Dataset::AddHead(std::string name, std::int64_t type) {
+  FetchAll();  // the pages hold rows of the present width
   sHead.push_back(std::move(name));
   stype.push_back(type);
   ++colcount;

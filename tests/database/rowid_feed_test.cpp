@@ -112,6 +112,11 @@ TEST(RowFeed, PagesAreReadOnceWhenFirstAskedAndEveryAccessorSeesThem) {
   EXPECT_FALSE(grown.Fed());
   loaded.AddRow({"x", "1", "y"});
   EXPECT_EQ(WholeOf(grown), WholeOf(loaded));
+  Dataset wide = fed;
+  wide.AddHead("d", kTypeText);
+  EXPECT_FALSE(wide.Fed());
+  EXPECT_EQ(wide.sData.size(), 30u);
+  EXPECT_EQ(wide.sData[29], loaded.Cell(10, 3));
   Dataset all = fed;
   all.FetchAll();
   EXPECT_EQ(all.sData.size(), 30u);
