@@ -3,6 +3,7 @@
 // across several pages.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -270,17 +271,29 @@ TEST(RowFeed, TheLinesOfAWeekdayFedEqualTheListFullyLoaded) {
       db::Connection c = db.Open();
       analysis::CreateAnalysisIndexes(c);
     }
-    for (const char* day : {"2", "0"}) {
+    // The other selections of the same list read the same way.
+    const std::vector<std::function<void(ADFanalyse&)>> selections = {
+        [](ADFanalyse& a) { a.dayofweek = ADFanalyse::WeekdaySelector("trDt", "2"); },
+        [](ADFanalyse& a) { a.dayofweek = ADFanalyse::WeekdaySelector("trDt", "0"); },
+        [](ADFanalyse& a) { a.dayofweek = ADFanalyse::WeekdaySelector("effDate", "2"); },
+        [](ADFanalyse& a) { a.dayofweek = ADFanalyse::DateSelector("trDt", "2024-01-03"); },
+        [](ADFanalyse& a) { a.amnt = "5"; },
+        [](ADFanalyse& a) { a.rgsCode = "E"; },
+    };
+    for (std::size_t day = 0; day < selections.size(); ++day) {
       ADFanalyse a = db.Analyse();
-      a.dayofweek = ADFanalyse::WeekdaySelector("trDt", day);
+      selections[day](a);
       const Dataset fed = a.DSanalyse(9);
-      EXPECT_TRUE(fed.Fed()) << indexed << day;
       db::Connection c = db.Open();
       analysis::Context cx{a, c, {}};
       const analysis::Built q = analysis::FindAnalysis(9)(cx);
       ASSERT_TRUE(q);
       const Dataset loaded = analysis::RunQuery(c, *q);
-      EXPECT_GT(loaded.rowcount, 8);  // three pages at least
+      if (day < 2) {
+        EXPECT_TRUE(fed.Fed()) << indexed << day;
+        EXPECT_GT(loaded.rowcount, 8);  // three pages at least
+      }
+      EXPECT_GT(loaded.rowcount, 0) << day;
       EXPECT_EQ(WholeOf(fed), WholeOf(loaded)) << indexed << day;
     }
   }

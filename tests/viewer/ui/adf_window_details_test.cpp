@@ -28,6 +28,7 @@
 #include "viewer/code_tooltips.h"
 #include "viewer/drill_test_support.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/list_sort_proxy.h"
 #include "viewer/ui/drill_down_wiring.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer_test_support.h"
@@ -959,4 +960,64 @@ TEST_F(ViewerTest, ARowGoneFromTheDatabaseIsShownEmptyAndNamedOnce) {
       << notifier->messages[0];
   Dataset::feedPageRows = old;
   sorvex::SetNotifier(nullptr);
+}
+
+namespace {
+
+// Rows of text, amount and yes/no, the same whether fed or held.
+std::vector<std::string> MixedRow(std::int64_t r) {
+  return {"regel " + std::to_string((r * 7) % 12), std::to_string((r * 5) % 9 - 4) + ".5", r % 3 ? "true" : "false"};
+}
+
+class MixedFeed : public sorvex::RowFeed {
+ public:
+  std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+    for (std::int64_t r = first; r < first + count; ++r)
+      for (const auto& v : MixedRow(r)) cells.push_back(v);
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, AFedListSortsAndIsSavedAsShownAsAListFullyLoaded) {
+  const auto old = Dataset::feedPageRows;
+  Dataset::feedPageRows = 5;
+  const auto make = [](bool fed) {
+    auto d = std::make_shared<Dataset>();
+    d->AddHead("desc", 1);
+    d->AddHead("amnt", 2);
+    d->AddHead("ok", 7);
+    if (fed) {
+      d->SetFeed(std::make_shared<MixedFeed>(), 12);
+    } else {
+      for (std::int64_t r = 0; r < 12; ++r) d->AddRow(MixedRow(r));
+    }
+    return d;
+  };
+  DatasetModel fedModel, heldModel;
+  fedModel.Show(make(true), "Lijst");
+  heldModel.Show(make(false), "Lijst");
+  sorvex::ui::ListSortProxy fedSorted(&fedModel), heldSorted(&heldModel);
+  const auto shown = [](QAbstractItemModel& m) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+      for (int c = 0; c < m.columnCount(); ++c)
+        out << m.index(r, c).data().toString() + "/" + m.index(r, c).data(Qt::CheckStateRole).toString();
+    return out;
+  };
+  for (int column = 0; column < 3; ++column) {
+    fedSorted.sort(column, Qt::AscendingOrder);
+    heldSorted.sort(column, Qt::AscendingOrder);
+    EXPECT_EQ(shown(fedSorted), shown(heldSorted)) << column;
+  }
+  // A tick changed in the list goes into the saved copy with every row.
+  for (DatasetModel* m : {&fedModel, &heldModel}) m->setData(m->index(9, 2), Qt::Checked, Qt::CheckStateRole);
+  const auto fedCopy = fedModel.AsShown(), heldCopy = heldModel.AsShown();
+  ASSERT_EQ(fedCopy->rowcount, 12);
+  for (std::int64_t r = 1; r <= 12; ++r)
+    for (std::int64_t c = 1; c <= 3; ++c) EXPECT_EQ(fedCopy->Cell(r, c), heldCopy->Cell(r, c)) << r << "," << c;
+  EXPECT_EQ(fedCopy->Cell(10, 3), "true");
+  EXPECT_EQ(fedCopy->Cell(7, 3), "false");
+  Dataset::feedPageRows = old;
 }
