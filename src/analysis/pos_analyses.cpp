@@ -259,7 +259,10 @@ database::TaskOutcome RunPointOfSaleLinesTask(database::TaskControl& control) {
   return database::RunOnDatabase(file, control, [&](db::Connection& c) {
     EnsureAnalysisIndexes(c);
     const ADFanalyse every;  // no cashier, article or hour chosen: all lines
-    DeclaratiesADF::Dshare = std::make_shared<Dataset>(PointOfSaleLines(c, file, every, &control));
+    auto lines = std::make_shared<Dataset>(PointOfSaleLines(c, file, every, &control));
+    // The first page is read here, beside the window, rather than at its first paint.
+    if (lines->rowcount > 0 && lines->colcount > 0) (void)lines->Cell(1, 1);
+    DeclaratiesADF::Dshare = std::move(lines);
     return database::TaskOutcome{};
   });
 }

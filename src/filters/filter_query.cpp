@@ -61,6 +61,8 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
               std::move(rowids));
           const std::int64_t rows = feed->Rows();
           table = std::make_shared<Dataset>(database::FedTable(std::move(feed), types, fs.rowidColumn));
+          // The first page is read here, beside the window, rather than at its first paint.
+          if (rows > 0 && table->colcount > 0) (void)table->Cell(1, 1);
           return {database::TaskEnd::Completed, {}, rows};
         }
         // The total comes first, so the window can show how far the read is.
