@@ -98,14 +98,15 @@ Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const
     db::Statement keys = Bound(c, "EXPLAIN QUERY PLAN " + q.keysSql, q);
     if (!database::SamePlan(full, keys)) return control ? RunCountedQuery(c, q, control) : RunQuery(c, q);
   }
-  std::int64_t rows = -1;
+  db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.keysSql + ")", q);
+  const std::int64_t rows = count.step() ? count.getInt(0) : 0;
   if (control) {
-    db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.keysSql + ")", q);
-    rows = count.step() ? count.getInt(0) : 0;
     DeclaratiesADF::iADFcurrent = 0;
     DeclaratiesADF::iADFtotal = rows;
     database::ThrowIfCancelled(*control);
   }
+  // A list of one page is read at once: feeding it would read it twice.
+  if (rows <= Dataset::feedPageRows) return Fill(c, q, rows, control);
   db::Statement st = Bound(c, q.keysSql, q);
   std::vector<std::int64_t> keys = database::ReadKeys(st, q.keysPerRow, rows, [&](std::int64_t done) {
     if (!control) return;

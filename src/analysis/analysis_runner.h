@@ -78,10 +78,11 @@ Dataset RunQuery(db::Connection& c, const Query& q);
 // iADFcurrent, and a cancel throws TaskCancelled between rows.
 Dataset RunCountedQuery(db::Connection& c, const Query& q, const database::TaskControl* control);
 // The list of a query that can be fed as it is shown (keysSql set): when
-// the key statement walks the tables as the full one does, only the keys
-// are read now (counted first for the progress as RunCountedQuery does)
-// and the cells of a page of rows are read from `file` when first asked
-// for; otherwise the table is filled as RunCountedQuery fills it.
+// the key statement walks the tables as the full one does and gives more
+// rows than one page, only the keys are read now (counted first for the
+// progress as RunCountedQuery does) and the cells of a page of rows are
+// read from `file` when first asked for; otherwise the table is filled as
+// RunCountedQuery fills it.
 Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const Query& q,
                      const database::TaskControl* control);
 

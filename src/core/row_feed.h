@@ -10,8 +10,8 @@ namespace sorvex {
 class RowFeed {
  public:
   virtual ~RowFeed() = default;
-  // Appends the cells of `count` rows from row `first` (counted from 0),
-  // every row with its full width. A row that no longer exists gives empty
+  // Appends the cells of `count` rows from row `first` (counted from 0) to
+  // `cells` (empty on the call), every row with its full width. A row that no longer exists gives empty
   // cells, so the rows after it keep their place; answers how many did.
   // Throws when the source cannot be read at all.
   virtual std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const = 0;

@@ -44,33 +44,39 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
   } catch (const db::Error&) {
   }
   const int width = static_cast<int>(heads_.size());
-  if (!open || st.columnCount() != width || !(StampOf(file_) == stamp_)) {
-    // The database is gone or another one now (a new import): none of the
-    // list's rows is there any more.
+  // None of the rows of the call, when the database is gone, another one
+  // now (a new import) or cannot be read.
+  const auto none = [&] {
+    cells.clear();
     for (std::int64_t r = first; r < end; ++r)
       for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
     return end - first;
-  }
+  };
+  if (!open || st.columnCount() != width || !(StampOf(file_) == stamp_)) return none();
   std::int64_t gone = 0;
-  // One read transaction for the page: its rows are of one moment.
-  c.exec("BEGIN");
-  for (std::int64_t r = first; r < end; ++r) {
-    for (int k = 0; k < keysPerRow_; ++k) {
-      const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];
-      if (key == kNoKey)
-        st.bind(k + 1, db::null);
-      else
-        st.bind(k + 1, key);
+  try {
+    // One read transaction for the page: its rows are of one moment.
+    c.exec("BEGIN");
+    for (std::int64_t r = first; r < end; ++r) {
+      for (int k = 0; k < keysPerRow_; ++k) {
+        const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];
+        if (key == kNoKey)
+          st.bind(k + 1, db::null);
+        else
+          st.bind(k + 1, key);
+      }
+      if (st.step()) {
+        for (int col = 0; col < width; ++col) cells.push_back(st.getTextView(col));
+      } else {
+        for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
+        ++gone;
+      }
+      st.reset();
     }
-    if (st.step()) {
-      for (int col = 0; col < width; ++col) cells.push_back(st.getTextView(col));
-    } else {
-      for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
-      ++gone;
-    }
-    st.reset();
+    c.exec("COMMIT");
+  } catch (const db::Error&) {
+    return none();
   }
-  c.exec("COMMIT");
   return gone;
 }
 

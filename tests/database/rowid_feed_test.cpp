@@ -184,6 +184,13 @@ TEST(RowFeed, PointOfSaleLinesFedEqualTheLinesFullyLoaded) {
     ADFanalyse one = all;
     one.empID = "E1";
     EXPECT_EQ(WholeOf(one.DSanalyseXAA(10)), WholeOf(LoadedLines(file, "WHERE empID = 'E1'", fed))) << indexed;
+    // A list of one page is read at once.
+    ADFanalyse few = all;
+    few.Trnr = "T5";
+    const Dataset small = few.DSanalyseXAA(10);
+    EXPECT_FALSE(small.Fed());
+    EXPECT_EQ(small.rowcount, 3);
+    EXPECT_EQ(WholeOf(small), WholeOf(LoadedLines(file, "WHERE Trnr = 'T5'", fed))) << indexed;
   }
 
   // The task gives the same fed table and counts the rowids as it reads them.

@@ -136,9 +136,9 @@ void DatasetModel::NameGoneRows() const {
   if (gone == 0) return;
   goneNamed_ = true;
   const std::string text =
-      std::to_string(gone) + (gone == 1 ? " regel van deze lijst is" : " regels van deze lijst zijn") +
-      " uit de database verwijderd nadat de lijst werd geopend. Die regels blijven leeg; open de lijst opnieuw "
-      "voor de gegevens van nu.";
+      std::to_string(gone) + (gone == 1 ? " regel van deze lijst kon" : " regels van deze lijst konden") +
+      " niet meer uit de database gelezen worden: verwijderd of gewijzigd nadat de lijst werd geopend. "
+      "Die regels blijven leeg; open de lijst opnieuw voor de gegevens van nu.";
   QTimer::singleShot(0, [text] { Notifier().Message(text); });
 }
 

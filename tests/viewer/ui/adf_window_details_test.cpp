@@ -956,7 +956,7 @@ TEST_F(ViewerTest, ARowGoneFromTheDatabaseIsShownEmptyAndNamedOnce) {
   Cell(v, 3, 0);
   QCoreApplication::processEvents();
   ASSERT_EQ(notifier->messages.size(), 1u);
-  EXPECT_NE(notifier->messages[0].find("1 regel van deze lijst is uit de database verwijderd"), std::string::npos)
+  EXPECT_NE(notifier->messages[0].find("1 regel van deze lijst kon niet meer uit de database gelezen worden"), std::string::npos)
       << notifier->messages[0];
   Dataset::feedPageRows = old;
   sorvex::SetNotifier(nullptr);
