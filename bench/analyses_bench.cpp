@@ -238,6 +238,8 @@ void Run(benchmark::State& state, const std::string& name, const std::function<v
     DeclaratiesADF::sExtraInfo = std::string();
     set(a);
     const Dataset ds = call(a);
+    // As a list shows it: a fed list reads its first page here.
+    if (ds.rowcount > 0 && ds.colcount > 0) benchmark::DoNotOptimize(ds.Cell(1, 1));
     if (ds.colcount == 0) state.SkipWithError("empty result");
     rows = ds.rowcount;
     if (std::getenv("SORVEX_BENCH_DUMP")) {

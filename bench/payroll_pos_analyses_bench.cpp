@@ -263,7 +263,7 @@ std::pair<std::uint64_t, std::uint64_t> Digests(const Dataset& ds) {
   for (std::int64_t r = 0; r < ds.rowcount; ++r) {
     std::uint64_t row = 1469598103934665603ULL;
     for (std::int64_t c = 0; c < ds.colcount; ++c) {
-      const std::string_view cell = ds.sData[static_cast<std::size_t>(r * ds.colcount + c)];
+      const std::string_view cell = ds.CellAt(static_cast<std::size_t>(r * ds.colcount + c));
       Add(h, cell);
       Add(row, cell);
     }
@@ -297,8 +297,14 @@ Measured InChild(const fs::path& database, const Analysis& analysis, bool plain)
     a.fDatabase = database;
     const auto t0 = std::chrono::steady_clock::now();
     const Dataset ds = analysis.run(a);
+    // As a list shows it: a fed list reads its first page here.
+    if (ds.rowcount > 0 && ds.colcount > 0) (void)ds.Cell(1, 1);
     Measured m;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The peak until the list is shown; the digest below reads every row.
+    rusage own{};
+    ::getrusage(RUSAGE_SELF, &own);
+    m.peakMb = own.ru_maxrss / 1024;
     m.rows = ds.rowcount;
     std::tie(m.digest, m.rowsDigest) = Digests(ds);
     [[maybe_unused]] const auto n = ::write(fds[1], &m, sizeof m);
@@ -311,7 +317,6 @@ Measured InChild(const fs::path& database, const Analysis& analysis, bool plain)
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  m.peakMb = usage.ru_maxrss / 1024;
   return m;
 }
 

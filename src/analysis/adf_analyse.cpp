@@ -19,7 +19,7 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     const Built q = build(cx);
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
-    Dataset result = RunQuery(c, *q);
+    Dataset result = RunListQuery(c, fDatabase, *q, nullptr);
     if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
       const std::string before = DeclaratiesADF::sExtraInfo.get();
       const char* note = q->mergedKey == "jrnID"       ? kMergedJournalsNote

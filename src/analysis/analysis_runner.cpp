@@ -8,6 +8,7 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
+#include "database/rowid_feed.h"
 
 namespace sorvex::analysis {
 
@@ -87,6 +88,35 @@ Dataset RunCountedQuery(db::Connection& c, const Query& q, const database::TaskC
     database::ThrowIfCancelled(*control);
   }
   return Fill(c, q, rows, control);
+}
+
+Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const Query& q,
+                     const database::TaskControl* control) {
+  if (q.keysSql.empty() || !q.heads.empty()) return control ? RunCountedQuery(c, q, control) : RunQuery(c, q);
+  {
+    db::Statement full = Bound(c, "EXPLAIN QUERY PLAN " + q.sql, q);
+    db::Statement keys = Bound(c, "EXPLAIN QUERY PLAN " + q.keysSql, q);
+    if (!database::SamePlan(full, keys)) return control ? RunCountedQuery(c, q, control) : RunQuery(c, q);
+  }
+  db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.keysSql + ")", q);
+  const std::int64_t rows = count.step() ? count.getInt(0) : 0;
+  if (control) {
+    DeclaratiesADF::iADFcurrent = 0;
+    DeclaratiesADF::iADFtotal = rows;
+    database::ThrowIfCancelled(*control);
+  }
+  // A list of one page is read at once: feeding it would read it twice.
+  if (rows <= Dataset::feedPageRows) return Fill(c, q, rows, control);
+  db::Statement st = Bound(c, q.keysSql, q);
+  std::vector<std::int64_t> keys = database::ReadKeys(st, q.keysPerRow, rows, [&](std::int64_t done) {
+    if (!control) return;
+    DeclaratiesADF::iADFcurrent = done;
+    database::ThrowIfCancelled(*control);
+  });
+  std::vector<std::int64_t> types;
+  for (const char letter : q.letters) types.push_back(DatasetTypeFromLetter(letter));
+  auto feed = std::make_shared<database::RowidFeed>(c, file, q.rowSql, q.keysPerRow, std::move(keys));
+  return database::FedTable(std::move(feed), types, q.rowKey);
 }
 
 Dataset RunNumbered(const std::filesystem::path& file,

@@ -35,6 +35,13 @@ struct Query {
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.
   std::vector<std::optional<std::string>> heads;
+  // A list that can be fed as it is shown: `keysSql` gives, with the same
+  // parameters and in the same order, `keysPerRow` keys per row (a row key
+  // first), by which `rowSql` (?1, ?2, ...) reads the visible cells of one
+  // row.
+  std::string keysSql;
+  std::string rowSql;
+  int keysPerRow = 1;
 
   Query& operator<<(std::string_view text) {
     sql += text;
@@ -70,6 +77,14 @@ Dataset RunQuery(db::Connection& c, const Query& q);
 // with a control the count goes to iADFtotal, the rows read so far to
 // iADFcurrent, and a cancel throws TaskCancelled between rows.
 Dataset RunCountedQuery(db::Connection& c, const Query& q, const database::TaskControl* control);
+// The list of a query that can be fed as it is shown (keysSql set): when
+// the key statement walks the tables as the full one does and gives more
+// rows than one page, only the keys are read now (counted first for the
+// progress as RunCountedQuery does) and the cells of a page of rows are
+// read from `file` when first asked for; otherwise the table is filled as
+// RunCountedQuery fills it.
+Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const Query& q,
+                     const database::TaskControl* control);
 
 // The frame of the payroll, point-of-sale and trip analyses: opens the
 // working database, lets build choose the statement on that connection and

@@ -85,8 +85,8 @@ Dataset ADFanalyse::DSbenfordLaw(bool perJournal, bool fromDataset) {
   if (fromDataset) {
     const DeclaratiesADF::DatasetPtr input = DeclaratiesADF::DsInput.get();
     if (input) {
-      for (std::size_t i = 0; i < input->sData.size(); ++i) {
-        const double v = std::fabs(sorvex::ReadNumber(std::as_const(input->sData)[i])) * 1000.0;
+      for (std::size_t i = 0; i < input->CellCount(); ++i) {
+        const double v = std::fabs(sorvex::ReadNumber(input->CellAt(i))) * 1000.0;
         if (v == 0 || !std::isfinite(v)) continue;
         const std::string text = sorvex::PlainNumber(v);
         const int d = text[0] - '0';

@@ -84,8 +84,7 @@ Built LinesBySelector(Context& cx) {
   Query q;
   // All three keys: a line is listed once whatever is loaded beside it. The
   // RGS form needs the account's code; the others only its name.
-  q << "SELECT Transactieregels.rowid, " << SelectorColumns() << " FROM Transactieregels "
-    << (in.rgsCode.empty() ? "LEFT" : "INNER") << " JOIN Grootboek g ON "
+  q << " FROM Transactieregels " << (in.rgsCode.empty() ? "LEFT" : "INNER") << " JOIN Grootboek g ON "
     << SameAdministration("g", kT, "accID", "accID") << " WHERE 1";
   if (!in.amnt.empty()) {
     q << " AND Transactieregels.amnt = ";
@@ -107,6 +106,14 @@ Built LinesBySelector(Context& cx) {
     q.bind(in.rgsCode + "*");
   }
   q << MainFilter(kT, FilterForm::And);
+  const std::string tail = std::move(q.sql);
+  q.sql = "SELECT Transactieregels.rowid, " + SelectorColumns() + tail;
+  // A large list (all lines of a weekday): the keys of its lines and of
+  // their accounts first, the cells as they are shown.
+  q.keysSql = "SELECT Transactieregels.rowid, g.rowid" + tail;
+  q.rowSql = "SELECT " + SelectorColumns() +
+             " FROM Transactieregels LEFT JOIN Grootboek g ON g.rowid = ?2 WHERE Transactieregels.rowid = ?1";
+  q.keysPerRow = 2;
   q.letters = "CCCDCSRRRCSDCCSCCCC";
   q.rowKey = true;
   return q;

@@ -153,21 +153,23 @@ Built Relations() {
   return q;
 }
 
+const char* const kLineColumns =
+    "Trnr, transID, transType, lineDate, lineTime, nr, lineID, lineType, artGroupID, artID, qnt, "
+    "lineAmntIn, lineAmntEx, totLineDscAmnt, totLineRaiseAmnt, amntTp, ppu, costPrice, costID, costObjID, "
+    "projID, empID, lineAmntInAccID, stockAccID, costPriceAccID, cashTransLineDescr, jrnID, RGSRefExt, "
+    "periodNumber, transDate, transTime, bookDate, bookTime, invoiceID, refID, \"desc\", custSupID, vatID, "
+    "vatPerc, vatAmnt, vatAmntTp, vatBasAmnt, locationName, registerID, companyIdent, fiscalYear";
+
 // 10: the last set input in this order is the one filter.
-Built SalesLines(const ADFanalyse& in) {
+Query SalesLines(const ADFanalyse& in) {
   const std::pair<const std::string*, const char*> filters[] = {
       {&in.Trnr, "Trnr = "},           {&in.empID, "empID = "}, {&in.registerID, "registerID = "},
       {&in.artGroupID, "artGroupID = "}, {&in.artID, "artID = "}, {&in.uur, "SUBSTR(lineTime, 1, 2) = "}};
   const std::pair<const std::string*, const char*>* chosen = nullptr;
   for (const auto& f : filters)
     if (!f.first->empty()) chosen = &f;
-  Query q;
-  q << "SELECT Trnr, transID, transType, lineDate, lineTime, nr, lineID, lineType, artGroupID, artID, qnt, "
-       "lineAmntIn, lineAmntEx, totLineDscAmnt, totLineRaiseAmnt, amntTp, ppu, costPrice, costID, costObjID, "
-       "projID, empID, lineAmntInAccID, stockAccID, costPriceAccID, cashTransLineDescr, jrnID, RGSRefExt, "
-       "periodNumber, transDate, transTime, bookDate, bookTime, invoiceID, refID, \"desc\", custSupID, vatID, "
-       "vatPerc, vatAmnt, vatAmntTp, vatBasAmnt, locationName, registerID, companyIdent, fiscalYear "
-       "FROM Kassatransactieregels";
+  Query q;  // the part after the select list
+  q << " FROM Kassatransactieregels";
   const char* joiner = " WHERE ";
   if (chosen) {
     q << joiner << chosen->second;
@@ -182,6 +184,11 @@ Built SalesLines(const ADFanalyse& in) {
     q.bind(in.FiscalYear);
   }
   q << " ORDER BY lineDate, lineTime";
+  const std::string tail = std::move(q.sql);
+  q.sql = std::string("SELECT ") + kLineColumns + tail;
+  // A large list: its lines' rowids first, their cells as they are shown.
+  q.keysSql = "SELECT rowid" + tail;
+  q.rowSql = std::string("SELECT ") + kLineColumns + " FROM Kassatransactieregels WHERE rowid = ?1";
   q.letters = "CCCDDCCCCCRRRRRCRRCCCCCSCSCCIDDDDCCSSCRRCRCCCC";
   return q;
 }
@@ -242,12 +249,20 @@ std::string PointOfSaleSums() {
 
 std::string PointOfSaleHours() { return HoursOf(true); }
 
+Dataset PointOfSaleLines(db::Connection& c, const std::filesystem::path& file, const ADFanalyse& in,
+                         const database::TaskControl* control) {
+  return RunListQuery(c, file, SalesLines(in), control);
+}
+
 database::TaskOutcome RunPointOfSaleLinesTask(database::TaskControl& control) {
-  return database::RunOnDatabase(database::WorkingDatabaseFile(), control, [&](db::Connection& c) {
+  const std::filesystem::path file = database::WorkingDatabaseFile();
+  return database::RunOnDatabase(file, control, [&](db::Connection& c) {
     EnsureAnalysisIndexes(c);
     const ADFanalyse every;  // no cashier, article or hour chosen: all lines
-    DeclaratiesADF::Dshare =
-        std::make_shared<Dataset>(RunCountedQuery(c, *PointOfSaleAnalysis(every, 10), &control));
+    auto lines = std::make_shared<Dataset>(PointOfSaleLines(c, file, every, &control));
+    // The first page is read here, beside the window, rather than at its first paint.
+    if (lines->rowcount > 0 && lines->colcount > 0) (void)lines->Cell(1, 1);
+    DeclaratiesADF::Dshare = std::move(lines);
     return database::TaskOutcome{};
   });
 }
@@ -256,11 +271,11 @@ database::TaskOutcome RunPointOfSaleLinesTask(database::TaskControl& control) {
 
 Dataset ADFanalyse::DSanalyseXAA(std::int64_t number) {
   if (number == 10) {
-    // Counted first, so the large list is stored without growing twice.
+    // Only the lines' rowids are read here; their cells as they are shown.
     try {
       sorvex::db::Connection c = OpenWorkingDatabase(fDatabase);
       EnsureAnalysisIndexes(c);
-      return RunCountedQuery(c, *PointOfSaleAnalysis(*this, 10), nullptr);
+      return PointOfSaleLines(c, fDatabase, *this, nullptr);
     } catch (const sorvex::db::Error&) {
       return Dataset{};
     }

@@ -1,5 +1,6 @@
 #include "core/dataset.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/text.h"
@@ -22,15 +23,18 @@ void Dataset::clear() {
   stype.clear();
   sRowtag.clear();
   bRowtag = false;
+  feed_.reset();
 }
 
 void Dataset::AddHead(std::string name, std::int64_t type) {
+  FetchAll();  // the pages hold rows of the present width
   sHead.push_back(std::move(name));
   stype.push_back(type);
   ++colcount;
 }
 
 void Dataset::UpdateRowcount() {
+  if (feed_) return;  // the feed's count holds
   if (colcount <= 0) {
     rowcount = 0;
     return;
@@ -44,22 +48,79 @@ void Dataset::AddCell(std::string_view value, std::int64_t row, std::int64_t col
   if (colcount <= 0) throw std::logic_error("Dataset::AddCell on a table without columns");
   const std::int64_t p = (row - 1) * colcount + col - 1;
   if (p < 0) throw std::out_of_range("Dataset::AddCell before the first cell");
+  FetchAll();
   if (p >= static_cast<std::int64_t>(sData.size())) sData.resize(static_cast<size_t>(p) + 1);
   sData.set(static_cast<size_t>(p), value);
   UpdateRowcount();
 }
 
 void Dataset::AddRow(std::vector<std::string> cells) {
+  FetchAll();
   for (const auto& c : cells) sData.push_back(c);
   UpdateRowcount();
 }
 
 std::string_view Dataset::Cell(std::int64_t row, std::int64_t col) const {
   const std::int64_t p = (row - 1) * colcount + col - 1;
-  if (p < 0 || p >= static_cast<std::int64_t>(sData.size()))
+  if (p < 0 || p >= static_cast<std::int64_t>(CellCount()))
     throw std::out_of_range("Dataset::GetCell outside the table");
-  return sData[static_cast<size_t>(p)];
+  return CellAt(static_cast<size_t>(p));
 }
+
+std::size_t Dataset::CellCount() const {
+  if (feed_) return static_cast<std::size_t>(rowcount * colcount);
+  return sData.size();
+}
+
+std::string_view Dataset::CellAt(std::size_t index) const {
+  if (!feed_) return sData[index];
+  const auto width = static_cast<std::size_t>(colcount);
+  const auto page = static_cast<std::size_t>(feed_->pageRows) * width;
+  return Page(static_cast<std::int64_t>(index / page))[index % page];
+}
+
+const sorvex::CellStore& Dataset::Page(std::int64_t page) const {
+  Feed& f = *feed_;
+  auto& slot = *f.pages[static_cast<std::size_t>(page)];
+  if (const sorvex::CellStore* held = slot.load(std::memory_order_acquire)) return *held;
+  std::lock_guard<std::mutex> lock(f.loading);
+  if (const sorvex::CellStore* held = slot.load(std::memory_order_acquire)) return *held;
+  const std::int64_t first = page * f.pageRows;
+  const std::int64_t count = std::min(f.pageRows, rowcount - first);
+  auto cells = std::make_unique<sorvex::CellStore>();
+  cells->reserve(static_cast<std::size_t>(count * colcount));
+  f.gone += f.source->Read(first, count, *cells);
+  if (cells->size() != static_cast<std::size_t>(count * colcount))
+    throw std::logic_error("Dataset: a feed gave a page of another size");
+  const sorvex::CellStore* held = cells.get();
+  f.owned.push_back(std::move(cells));
+  slot.store(held, std::memory_order_release);
+  return *held;
+}
+
+void Dataset::SetFeed(std::shared_ptr<const sorvex::RowFeed> feed, std::int64_t rows) {
+  sData.clear();
+  rowcount = rows < 0 ? 0 : rows;
+  auto f = std::make_shared<Feed>();
+  f->source = std::move(feed);
+  f->pageRows = std::max<std::int64_t>(1, feedPageRows);
+  const std::int64_t pages = (rowcount + f->pageRows - 1) / f->pageRows;
+  for (std::int64_t i = 0; i < pages; ++i)
+    f->pages.push_back(std::make_unique<std::atomic<const sorvex::CellStore*>>(nullptr));
+  feed_ = std::move(f);
+}
+
+void Dataset::FetchAll() {
+  if (!feed_) return;
+  sorvex::CellStore all;
+  all.reserve(CellCount());
+  for (std::size_t p = 0; p < feed_->pages.size(); ++p)
+    for (std::string_view v : Page(static_cast<std::int64_t>(p))) all.push_back(v);
+  sData = std::move(all);
+  feed_.reset();
+}
+
+std::int64_t Dataset::GoneRows() const { return feed_ ? feed_->gone.load() : 0; }
 
 std::string Dataset::GetCell(std::int64_t row, std::int64_t col) const {
   return std::string(Cell(row, col));

@@ -1,12 +1,16 @@
 #pragma once
 // The result table of the program: typed column heads and text cells stored
 // row after row in one flat, compact store. Rows and columns count from 1.
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/cell_store.h"
+#include "core/row_feed.h"
 
 enum DatasetType : std::int64_t {
   kTypeText = 1,
@@ -24,9 +28,15 @@ std::int64_t DatasetTypeFromLetter(char letter);
 
 class Dataset {
  public:
+  // Rows a fed table reads at a time; tests set fewer to cross pages.
+  static inline std::int64_t feedPageRows = 30000;
+
   std::int64_t colcount = 0;
   std::int64_t rowcount = 0;
-  sorvex::CellStore sData;  // row after row; reads give std::string_view
+  // Row after row; reads give std::string_view. Empty while the table is
+  // fed: code that walks it itself calls FetchAll first, or reads through
+  // Cell / CellAt / CellCount.
+  sorvex::CellStore sData;
   std::vector<std::string> sHead;
   std::vector<std::int64_t> stype;
   sorvex::CellStore sRowtag;
@@ -51,4 +61,32 @@ class Dataset {
   void UpdateRowcount();
   // Appends one whole row (producers filling left to right).
   void AddRow(std::vector<std::string> cells);
+
+  // The cell at a flat position (row after row, from 0) and the number of
+  // cells, whether held or fed.
+  std::string_view CellAt(std::size_t index) const;
+  std::size_t CellCount() const;
+
+  // Makes this a fed table of `rows` rows in the present columns: the cells
+  // of a page of rows are read from the feed the first time any accessor asks
+  // for one of them, and then kept. Copies share the pages read.
+  void SetFeed(std::shared_ptr<const sorvex::RowFeed> feed, std::int64_t rows);
+  bool Fed() const { return feed_ != nullptr; }
+  // Reads every row not yet held into sData and drops the feed.
+  void FetchAll();
+  // Rows the feed found gone when their page was read (shown empty).
+  std::int64_t GoneRows() const;
+
+ private:
+  struct Feed {
+    std::shared_ptr<const sorvex::RowFeed> source;
+    std::int64_t pageRows = 0;
+    std::vector<std::unique_ptr<std::atomic<const sorvex::CellStore*>>> pages;
+    std::vector<std::unique_ptr<const sorvex::CellStore>> owned;
+    std::mutex loading;
+    std::atomic<std::int64_t> gone{0};
+  };
+  const sorvex::CellStore& Page(std::int64_t page) const;
+
+  std::shared_ptr<Feed> feed_;
 };

@@ -120,7 +120,7 @@ bool asWhole(const nlohmann::json& v, std::int64_t& out) {
 
 std::string DatasetToJSON(const Dataset& t) {
   const auto cells = static_cast<std::size_t>(t.rowcount * t.colcount);
-  if (t.rowcount < 0 || t.colcount < 0 || t.sData.size() < cells)
+  if (t.rowcount < 0 || t.colcount < 0 || t.CellCount() < cells)
     throw std::out_of_range("the last row of the table is incomplete");
   nlohmann::ordered_json j;
   j["rowcount"] = t.rowcount;
@@ -133,7 +133,7 @@ std::string DatasetToJSON(const Dataset& t) {
   for (std::int64_t r = 0; r < t.rowcount; ++r) {
     auto row = nlohmann::ordered_json::array();
     for (std::int64_t c = 0; c < t.colcount; ++c)
-      row.push_back(std::string(t.sData[static_cast<std::size_t>(r * t.colcount + c)]));
+      row.push_back(std::string(t.CellAt(static_cast<std::size_t>(r * t.colcount + c))));
     data.push_back(std::move(row));
   }
   auto& tags = j["rowtags"] = nlohmann::ordered_json::array();

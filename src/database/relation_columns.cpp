@@ -157,7 +157,7 @@ RelationColumnOutcome AddRelationColumn(const std::filesystem::path& file, const
     table->AddHead(in.GetHead(c), in.GetType(c));
     if (c == position) table->AddHead(head, kTypeText);
   }
-  const auto cells = static_cast<std::int64_t>(in.sData.size());
+  const auto cells = static_cast<std::int64_t>(in.CellCount());
   const auto tags = static_cast<std::int64_t>(in.sRowtag.size());
   table->sData.reserve(static_cast<size_t>(in.rowcount * table->colcount));
   for (std::int64_t r = 0; r < in.rowcount; ++r) {
@@ -169,7 +169,7 @@ RelationColumnOutcome AddRelationColumn(const std::filesystem::path& file, const
     }
     for (std::int64_t c = 1; c <= in.colcount; ++c) {
       const auto p = r * in.colcount + c - 1;
-      table->sData.push_back(p < cells ? in.sData[static_cast<size_t>(p)] : std::string_view());
+      table->sData.push_back(p < cells ? in.CellAt(static_cast<size_t>(p)) : std::string_view());
       if (c == position) table->sData.push_back(value);
     }
     if (r % 4096 == 0) {

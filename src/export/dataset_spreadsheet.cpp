@@ -86,7 +86,7 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
   checkColumns(ds);
   ContentWriter w(sink);
   const std::int64_t cols = ds.colcount;
-  const auto cells = static_cast<std::int64_t>(ds.sData.size());
+  const auto cells = static_cast<std::int64_t>(ds.CellCount());
   std::vector<std::int64_t> types(static_cast<std::size_t>(cols));
   for (std::int64_t c = 1; c <= cols; ++c) types[static_cast<std::size_t>(c - 1)] = ds.GetType(c);
 
@@ -104,7 +104,7 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
       ADF::iADFcurrent.store(++rows);
       std::int64_t c = 0;
       for (; c < cols && k < cells; ++c, ++k) {
-        const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.sData[static_cast<std::size_t>(k)]);
+        const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.CellAt(static_cast<std::size_t>(k)));
         switch (cell.kind) {
           case TypedCell::Empty: w.EmptyCell(); break;
           case TypedCell::Text: w.TextCell(cell.text); break;
@@ -170,7 +170,7 @@ void ODSwrite::maakODSbestand() {
     return;
   }
   if (!datasetIN) throw PackageError(0, "geen tabel om te schrijven");
-  if (static_cast<std::int64_t>(datasetIN->sData.size()) <= kInMemoryCells) {
+  if (static_cast<std::int64_t>(datasetIN->CellCount()) <= kInMemoryCells) {
     const std::string content = ODSmaakContent();
     WritePackage(fODSfileOUT, std::string_view(content));
     return;
@@ -185,7 +185,7 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
   const Dataset& ds = *datasetIN;
   checkColumns(ds);
   const std::int64_t cols = ds.colcount;
-  const auto cells = static_cast<std::int64_t>(ds.sData.size());
+  const auto cells = static_cast<std::int64_t>(ds.CellCount());
   const std::int64_t perPart = rowsPerPart <= 0 ? kMaxSheetRows : std::min(rowsPerPart, kMaxSheetRows);
   const std::int64_t rowsInAll = cols > 0 ? (cells + cols - 1) / cols : 0;
   const bool split = rowsInAll > perPart;
@@ -240,7 +240,7 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
       ADF::iADFcurrent.store(++rows);
       if (rows % kPollRows == 0) pollCancel(control);
     }
-    const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.sData[static_cast<std::size_t>(k)]);
+    const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.CellAt(static_cast<std::size_t>(k)));
     const auto r = static_cast<std::uint32_t>(inPart);
     const auto col = static_cast<std::uint16_t>(c);
     bool ok = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/temp_storage.h"
+#include "database/rowid_feed.h"
 #include "filters/filter_statement.h"
 
 namespace sorvex::filters {
@@ -60,6 +61,21 @@ std::shared_ptr<Dataset> ReadPivot(db::Connection& conn, const FilterStatement& 
   return out;
 }
 
+// The plain list comes in the table's own order unless the database reads
+// it from a covering index: only then is it the order of the rowids.
+bool ScansInRowidOrder(db::Connection& conn, const FilterStatement& fs) {
+  db::Statement plan = conn.prepare("EXPLAIN QUERY PLAN " + fs.sql);
+  BindAll(plan, fs.params);
+  int steps = 0;
+  bool plain = false;
+  while (plan.step()) {
+    const std::string detail = plan.getText(3);
+    plain = detail.rfind("SCAN ", 0) == 0 && detail.find("INDEX") == std::string::npos;
+    ++steps;
+  }
+  return steps == 1 && plain;
+}
+
 }  // namespace
 
 FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const FilterDefinition& def,
@@ -85,6 +101,28 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
           const database::IndexBuildSettings sorting(conn);
           table = ReadPivot(conn, fs, control, phase);
           return {database::TaskEnd::Completed, {}, table->rowcount};
+        }
+        if (fs.everyRow && ScansInRowidOrder(conn, fs)) {
+          // Only the rowids now; the rows' cells as the list shows them.
+          const std::int64_t total = conn.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(fs.table));
+          if (phase) phase->store(2);
+          control.iUITVtotaal = total;
+          control.iUITVcount = 0;
+          db::Statement ids = conn.prepare("SELECT rowid FROM " + db::quoteIdent(fs.table) + " ORDER BY rowid");
+          std::vector<std::int64_t> rowids = database::ReadKeys(ids, 1, total, [&](std::int64_t done) {
+            database::ThrowIfCancelled(control);
+            control.iUITVcount = done;
+          });
+          std::vector<std::int64_t> types;
+          for (const char letter : fs.letters) types.push_back(DatasetTypeFromLetter(letter));
+          auto feed = std::make_shared<database::RowidFeed>(
+              conn, file, "SELECT " + fs.rowColumns + " FROM " + db::quoteIdent(fs.table) + " WHERE rowid = ?1", 1,
+              std::move(rowids));
+          const std::int64_t rows = feed->Rows();
+          table = std::make_shared<Dataset>(database::FedTable(std::move(feed), types, fs.rowidColumn));
+          // The first page is read here, beside the window, rather than at its first paint.
+          if (rows > 0 && table->colcount > 0) (void)table->Cell(1, 1);
+          return {database::TaskEnd::Completed, {}, rows};
         }
         // The total comes first, so the window can show how far the read is.
         db::Statement count = conn.prepare("SELECT COUNT(*) FROM (" + fs.sql + ")");

@@ -79,6 +79,8 @@ class Builder {
     FilterSelect();
     out_.sql += " FROM " + T_ + Join();
     Conditions();
+    out_.table = table_;
+    out_.everyRow = !joinAccounts_ && def_.conditions.empty();
     return std::move(out_);
   }
 
@@ -137,6 +139,7 @@ class Builder {
         out_.letters += "CCC";
       }
     }
+    out_.rowColumns = out_.sql.substr(std::string("SELECT ").size());
     if (fin_ && EqualsNoCase(table_, "Transactieregels")) {
       out_.sql += ", " + T_ + ".rowid AS \"rowid\"";
       out_.rowidColumn = true;

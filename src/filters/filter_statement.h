@@ -40,6 +40,12 @@ struct FilterStatement {
   std::vector<int> shownWhereDiffering;
   // Pivot: added up from the stored line sums instead of the lines.
   bool storedSums = false;
+  // A plain list of every row of `table` (no condition, join or pivot), in
+  // the order the table stores them: it can be fed by rowid, each row read
+  // by `rowColumns` (the select list without the rowid).
+  bool everyRow = false;
+  std::string table;
+  std::string rowColumns;
 };
 
 // In pivot mode the column values are read first on the same connection,

@@ -58,11 +58,10 @@ ChartDrawing LineChart(const Dataset& table, double W, double H, bool trend, boo
   if (!title.empty()) out.title = {0.05 * W + 100, std::max(12.0, 0.05 * H - 4), title};
 
   std::vector<Point> rows;
-  const auto& cells = table.sData;
-  for (std::size_t k = 0; k + 1 < cells.size(); k += 2) {
-    const auto date = ReadStoredDate(cells[k]);
+  for (std::size_t k = 0; k + 1 < table.CellCount(); k += 2) {
+    const auto date = ReadStoredDate(table.CellAt(k));
     if (!date) continue;
-    rows.push_back({static_cast<double>(DaysFromCivil(*date)) * kDay, ReadNumber(cells[k + 1])});
+    rows.push_back({static_cast<double>(DaysFromCivil(*date)) * kDay, ReadNumber(table.CellAt(k + 1))});
   }
   const double x0 = 0.05 * W + 100;
   out.lines.push_back({x0, 0.05 * H, x0, 0.95 * H - 50, ChartColour::Black});

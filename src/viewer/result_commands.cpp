@@ -10,8 +10,8 @@ namespace sorvex::viewer {
 namespace {
 
 std::string_view CellAt(const Dataset& d, std::int64_t index) {
-  return index < static_cast<std::int64_t>(d.sData.size()) ? d.sData[static_cast<std::size_t>(index)]
-                                                            : std::string_view();
+  return index < static_cast<std::int64_t>(d.CellCount()) ? d.CellAt(static_cast<std::size_t>(index))
+                                                           : std::string_view();
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types)
 Dataset SearchRows(const Dataset& shown, std::string_view term) {
   Dataset out = SameHeads(shown);
   if (shown.colcount <= 0) return out;
-  const auto rows = static_cast<std::int64_t>(shown.sData.size()) / shown.colcount;
+  const auto rows = static_cast<std::int64_t>(shown.CellCount()) / shown.colcount;
   for (std::int64_t r = 0; r < rows; ++r) {
     const std::int64_t first = r * shown.colcount;
     for (std::int64_t c = 0; c < shown.colcount; ++c) {
-      if (ContainsNoCase(shown.sData[static_cast<std::size_t>(first + c)], term)) {
+      if (ContainsNoCase(shown.CellAt(static_cast<std::size_t>(first + c)), term)) {
         TakeRow(shown, r, out);
         break;
       }

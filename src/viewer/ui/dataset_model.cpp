@@ -1,6 +1,9 @@
 #include "viewer/ui/dataset_model.h"
 
+#include <QTimer>
+
 #include "core/module_state.h"
+#include "core/user_notifier.h"
 #include "core/platform.h"
 #include "viewer/drill_down_cells.h"
 #include "viewer/list_display.h"
@@ -26,6 +29,7 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
   headings_.clear();
   qHeadings_.clear();
   flipped_.clear();
+  goneNamed_ = false;
   drillKind_.clear();
   drillColumns_.clear();
   pager_ = viewer::ListPager();
@@ -35,7 +39,7 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
       types_.push_back(c <= static_cast<std::int64_t>(data_->stype.size()) ? data_->GetType(c) : 1);
       qHeadings_.push_back(ToQ(headings_.back()));
     }
-    pager_.Start(static_cast<std::int64_t>(data_->sData.size()), data_->colcount, data_->rowcount);
+    pager_.Start(static_cast<std::int64_t>(data_->CellCount()), data_->colcount, data_->rowcount);
   }
   endResetModel();
 }
@@ -84,8 +88,8 @@ std::int64_t DatasetModel::ScrollCheck(std::int64_t topRow) {
 std::string_view DatasetModel::Stored(std::int64_t row, std::int64_t col) const {
   if (!data_ || row < 0 || col < 0 || col >= data_->colcount) return {};
   const std::int64_t i = row * data_->colcount + col;
-  if (i >= static_cast<std::int64_t>(data_->sData.size())) return {};
-  return data_->sData[static_cast<std::size_t>(i)];
+  if (i >= static_cast<std::int64_t>(data_->CellCount())) return {};
+  return data_->CellAt(static_cast<std::size_t>(i));
 }
 
 const std::vector<bool>& DatasetModel::DrillColumns() const {
@@ -117,12 +121,25 @@ std::shared_ptr<const Dataset> DatasetModel::AsShown() const {
     if (types_[c] == 7) boxes.push_back(c);
   if (boxes.empty()) return data_;
   auto copy = std::make_shared<Dataset>(*data_);
+  copy->FetchAll();  // its cells are written below
   const auto width = static_cast<std::size_t>(data_->colcount);
   const std::size_t rows = width ? copy->sData.size() / width : 0;
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c : boxes)
       copy->sData[r * width + c] = Ticked(static_cast<int>(r), static_cast<int>(c)) ? "true" : "false";
   return copy;
+}
+
+void DatasetModel::NameGoneRows() const {
+  if (goneNamed_ || !data_) return;
+  const std::int64_t gone = data_->GoneRows();
+  if (gone == 0) return;
+  goneNamed_ = true;
+  const std::string text =
+      std::to_string(gone) + (gone == 1 ? " regel van deze lijst kon" : " regels van deze lijst konden") +
+      " niet meer uit de database gelezen worden: verwijderd of gewijzigd nadat de lijst werd geopend. "
+      "Die regels blijven leeg; open de lijst opnieuw voor de gegevens van nu.";
+  QTimer::singleShot(0, [text] { Notifier().Message(text); });
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const {
@@ -139,8 +156,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   const int col = index.column();
   const std::int64_t type = types_[static_cast<std::size_t>(col)];
   switch (role) {
-    case Qt::DisplayRole:
-      return ToQ(viewer::DisplayText(type, Stored(row, col)));
+    case Qt::DisplayRole: {
+      const QString text = ToQ(viewer::DisplayText(type, Stored(row, col)));
+      NameGoneRows();
+      return text;
+    }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(
           (viewer::LookOfType(type).align == viewer::Align::Right ? Qt::AlignRight : Qt::AlignLeft) |

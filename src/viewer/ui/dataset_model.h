@@ -63,6 +63,9 @@ class DatasetModel : public QAbstractTableModel {
     return static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(types_.size()) + static_cast<std::uint64_t>(col);
   }
   const std::vector<bool>& DrillColumns() const;
+  // Names once, after the paint, the rows of a fed list that had gone from
+  // the database when their page was read.
+  void NameGoneRows() const;
 
   std::shared_ptr<const Dataset> data_;
   std::string title_;
@@ -71,6 +74,7 @@ class DatasetModel : public QAbstractTableModel {
   std::vector<QString> qHeadings_;
   viewer::ListPager pager_;
   std::unordered_set<std::uint64_t> flipped_;  // check boxes the user toggled
+  mutable bool goneNamed_ = false;  // rows of a fed list found gone were named
   mutable std::string drillKind_;
   mutable std::vector<bool> drillColumns_;
 };

@@ -22,11 +22,13 @@
 #include "core/module_state.h"
 #include "core/platform.h"
 #include "core/settings_store.h"
+#include "core/user_notifier.h"
 #include "core/ui/text_input_window.h"
 #include "support/settings_fixture.h"
 #include "viewer/code_tooltips.h"
 #include "viewer/drill_test_support.h"
 #include "viewer/ui/dataset_model.h"
+#include "viewer/ui/list_sort_proxy.h"
 #include "viewer/ui/drill_down_wiring.h"
 #include "viewer/ui/rounded_box.h"
 #include "viewer_test_support.h"
@@ -855,4 +857,167 @@ TEST_F(ViewerTest, InstructionWithoutAResultStaysUsable) {
   v.SearchINdataSet("x");
   QTest::mouseClick(v.PBok(), Qt::LeftButton);
   EXPECT_FALSE(v.isVisible());
+}
+
+namespace {
+
+// Rows made up as they are asked for, as a list fed from the database
+// gives them; `gone` rows have left the database.
+class MadeUpFeed : public sorvex::RowFeed {
+ public:
+  explicit MadeUpFeed(std::int64_t gone = -1) : gone_(gone) {}
+  std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+    ++reads;
+    std::int64_t missing = 0;
+    for (std::int64_t r = first; r < first + count; ++r) {
+      const bool gone = r == gone_;
+      missing += gone;
+      cells.push_back(gone ? "" : std::to_string(r));
+      cells.push_back(gone ? "" : "1");
+      cells.push_back(gone ? "" : "1");
+    }
+    return missing;
+  }
+  mutable int reads = 0;
+
+ private:
+  std::int64_t gone_;
+};
+
+std::shared_ptr<Dataset> FedRows(int n, std::shared_ptr<const sorvex::RowFeed> feed) {
+  auto d = std::make_shared<Dataset>();
+  d->AddHead("accID", 1);
+  d->AddHead("Saldo1", 2);
+  d->AddHead("Saldo2", 2);
+  d->SetFeed(std::move(feed), n);
+  for (int r = 0; r < n; ++r) d->sRowtag.push_back(std::to_string(r));
+  d->bRowtag = true;
+  return d;
+}
+
+}  // namespace
+
+TEST_F(ViewerTest, AFedListPagesScrollsSumsAndSearchesAsAListFullyLoaded) {
+  const auto old = Dataset::feedPageRows;
+  Dataset::feedPageRows = 7000;
+  auto feed = std::make_shared<MadeUpFeed>();
+  HandOver(FedRows(65000, feed), "Transactieregels");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  EXPECT_EQ(v.LBnrShows()->text(), "30000 / 65000");
+  EXPECT_LE(feed->reads, 2) << "only the pages the list shows are read";
+  auto* list = v.LBdetails();
+  list->scrollTo(list->model()->index(29999, 0), QAbstractItemView::PositionAtTop);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  list->scrollTo(list->model()->index(50000, 0), QAbstractItemView::PositionAtTop);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(v.LBnrShows()->text(), "65000 / 65000");
+  EXPECT_EQ(Cell(v, 64999, 0), "64999");
+  EXPECT_EQ(Cell(v, 45000, 1), "1,00");
+  EXPECT_EQ(v.RowTag(45000), "45000");
+
+  // The sums and the search read every row, the same as a list fully loaded.
+  HandOver(FedRows(65000, std::make_shared<MadeUpFeed>()), "Lijst");
+  ADFWindowDetails fresh;
+  ASSERT_EQ(fresh.iRowShowCount(), 30000);
+  bool seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& sums) {
+    seen = true;
+    ASSERT_TRUE(sums.DataSetAdd);
+    EXPECT_EQ(sums.DataSetAdd->GetCell(1, 2), "65000");
+    EXPECT_EQ(sums.DataSetAdd->GetCell(2, 2), "65000");
+  });
+  fresh.sumCols();
+  EXPECT_TRUE(seen);
+  seen = false;
+  WhenViewerOpens([&](ADFWindowDetails& found) {
+    seen = true;
+    ASSERT_EQ(found.DataSetAdd->rowcount, 1);
+    EXPECT_EQ(found.DataSetAdd->GetCell(1, 1), "64321");
+    EXPECT_EQ(found.RowTag(0), "64321");
+  });
+  fresh.SearchINdataSet("64321");
+  EXPECT_TRUE(seen);
+  Dataset::feedPageRows = old;
+}
+
+TEST_F(ViewerTest, ARowGoneFromTheDatabaseIsShownEmptyAndNamedOnce) {
+  auto notifier = std::make_shared<sorvex::RecordingNotifier>();
+  sorvex::SetNotifier(notifier);
+  const auto old = Dataset::feedPageRows;
+  Dataset::feedPageRows = 100;
+  HandOver(FedRows(500, std::make_shared<MadeUpFeed>(3)), "Transactieregels");
+  ADFWindowDetails v;
+  ShowAndSettle(v);
+  EXPECT_EQ(Cell(v, 3, 0), "");
+  EXPECT_EQ(Cell(v, 4, 0), "4") << "the rows after it keep their place";
+  EXPECT_EQ(Cell(v, 2, 0), "2");
+  QCoreApplication::processEvents();
+  Cell(v, 3, 0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(notifier->messages.size(), 1u);
+  EXPECT_NE(notifier->messages[0].find("1 regel van deze lijst kon niet meer uit de database gelezen worden"), std::string::npos)
+      << notifier->messages[0];
+  Dataset::feedPageRows = old;
+  sorvex::SetNotifier(nullptr);
+}
+
+namespace {
+
+// Rows of text, amount and yes/no, the same whether fed or held.
+std::vector<std::string> MixedRow(std::int64_t r) {
+  return {"regel " + std::to_string((r * 7) % 12), std::to_string((r * 5) % 9 - 4) + ".5", r % 3 ? "true" : "false"};
+}
+
+class MixedFeed : public sorvex::RowFeed {
+ public:
+  std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+    for (std::int64_t r = first; r < first + count; ++r)
+      for (const auto& v : MixedRow(r)) cells.push_back(v);
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, AFedListSortsAndIsSavedAsShownAsAListFullyLoaded) {
+  const auto old = Dataset::feedPageRows;
+  Dataset::feedPageRows = 5;
+  const auto make = [](bool fed) {
+    auto d = std::make_shared<Dataset>();
+    d->AddHead("desc", 1);
+    d->AddHead("amnt", 2);
+    d->AddHead("ok", 7);
+    if (fed) {
+      d->SetFeed(std::make_shared<MixedFeed>(), 12);
+    } else {
+      for (std::int64_t r = 0; r < 12; ++r) d->AddRow(MixedRow(r));
+    }
+    return d;
+  };
+  DatasetModel fedModel, heldModel;
+  fedModel.Show(make(true), "Lijst");
+  heldModel.Show(make(false), "Lijst");
+  sorvex::ui::ListSortProxy fedSorted(&fedModel), heldSorted(&heldModel);
+  const auto shown = [](QAbstractItemModel& m) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+      for (int c = 0; c < m.columnCount(); ++c)
+        out << m.index(r, c).data().toString() + "/" + m.index(r, c).data(Qt::CheckStateRole).toString();
+    return out;
+  };
+  for (int column = 0; column < 3; ++column) {
+    fedSorted.sort(column, Qt::AscendingOrder);
+    heldSorted.sort(column, Qt::AscendingOrder);
+    EXPECT_EQ(shown(fedSorted), shown(heldSorted)) << column;
+  }
+  // A tick changed in the list goes into the saved copy with every row.
+  for (DatasetModel* m : {&fedModel, &heldModel}) m->setData(m->index(9, 2), Qt::Checked, Qt::CheckStateRole);
+  const auto fedCopy = fedModel.AsShown(), heldCopy = heldModel.AsShown();
+  ASSERT_EQ(fedCopy->rowcount, 12);
+  for (std::int64_t r = 1; r <= 12; ++r)
+    for (std::int64_t c = 1; c <= 3; ++c) EXPECT_EQ(fedCopy->Cell(r, c), heldCopy->Cell(r, c)) << r << "," << c;
+  EXPECT_EQ(fedCopy->Cell(10, 3), "true");
+  EXPECT_EQ(fedCopy->Cell(7, 3), "false");
+  Dataset::feedPageRows = old;
 }
