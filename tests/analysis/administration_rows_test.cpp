@@ -17,12 +17,11 @@
 #include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -186,16 +185,7 @@ class AdministrationRows : public ::testing::Test {
       WriteFile(dir / name, text);
       paths.push_back(dir / name);
     }
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = paths;
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, JobEnd::Completed) << ErrorModule::ReportText();
-    analysis::WaitForIndexBuild();
+    ASSERT_EQ(ReadAsTheWindow(paths, working, false, true), JobEnd::Completed) << ErrorModule::ReportText();
   }
 
   // The probe's table: heads as name:type, then every row with amounts in
@@ -205,11 +195,9 @@ class AdministrationRows : public ::testing::Test {
     std::vector<std::string> rows;
   };
   Table Probe(const std::string& args) {
-    const std::string cmd = "env HOME=" + ShellQuote(dir.path()) + " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") +
-                            " " + ShellQuote(SORVEX_PROBE) + " --db " + ShellQuote(working) + " " + args + " >" +
-                            ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args << ": " << ReadFile(dir / "err.txt");
+    const int status = RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + args,
+                                ">" + ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt"));
+    EXPECT_EQ(status, 0) << args << ": " << ReadFile(dir / "err.txt");
     std::istringstream in(ReadFile(dir / "out.txt"));
     Table t;
     std::string line;

@@ -15,12 +15,11 @@
 #include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -156,17 +155,7 @@ class FiguresBeside : public ::testing::Test {
       files.push_back(dir / ("bestand_" + std::to_string(i + 1) + ".xml"));
       WriteFile(files.back(), texts[i]);
     }
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = files;
-    ADF::bMultipleOpgedeeld = parts;
-    ADF::bOPTIONmultiple = texts.size() > 1;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-    return end;
+    return ReadAsTheWindow(files, working, parts, texts.size() > 1);
   }
   Dataset Payroll(std::int64_t number) const {
     ADFanalyse a;

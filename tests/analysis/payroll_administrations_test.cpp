@@ -18,12 +18,11 @@
 #include "core/db.h"
 #include "analysis/index_build.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -173,17 +172,7 @@ class PayrollAdministrations : public ::testing::Test {
   }
   // As the window's job: parts of one administration, or separate ones.
   JobEnd Read(std::vector<fs::path> files, bool parts) {
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = parts;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-    return end;
+    return ReadAsTheWindow(std::move(files), working, parts, true);
   }
   std::vector<Dataset> Results() const { return ResultsOf(working); }
   static std::vector<Dataset> ResultsOf(const fs::path& database) {

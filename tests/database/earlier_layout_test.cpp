@@ -9,8 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -24,16 +22,16 @@
 #include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/administration_split.h"
 #include "database/import_summary.h"
 #include "database/migration.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -141,16 +139,8 @@ class EarlierLayout : public ::testing::Test {
   }
   // Separate administrations, as the window's job reads them.
   void Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, JobEnd::Completed) << ErrorModule::ReportText();
-    analysis::WaitForIndexBuild();
+    ASSERT_EQ(ReadAsTheWindow(std::move(files), working, false, true), JobEnd::Completed)
+        << ErrorModule::ReportText();
   }
   // Every row of every table of the set: its rowid, its administration and
   // its values.
@@ -447,12 +437,9 @@ TEST_F(EarlierLayout, TheProbeBringsTheDatabaseUpToDate) {
   fs::copy_file(working, freshFolder / "data.sqlite");
   Age("unnumbered_sal", true);
   const auto probe = [&](const fs::path& database, const std::string& name) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + database.string() +
-                            "' DSanalyseXAS 21 >'" + (dir / (name + ".out")).string() + "' 2>'" +
-                            (dir / (name + ".err")).string() + "'";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / (name + ".err"));
+    const int status = RunProbe(dir.path(), "--db " + ShellQuote(database) + " DSanalyseXAS 21",
+                                ">" + ShellQuote(dir / (name + ".out")) + " 2>" + ShellQuote(dir / (name + ".err")));
+    EXPECT_EQ(status, 0) << ReadFile(dir / (name + ".err"));
     return ReadFile(dir / (name + ".out"));
   };
   const std::string fresh = probe(freshFolder / "data.sqlite", "fresh");

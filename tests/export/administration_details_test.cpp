@@ -3,8 +3,6 @@
 // details (company, year, period, address) and none of the other year's.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -16,14 +14,15 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "export/journal_line_table.h"
 #include "export/planning_sheet.h"
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
+#include "support/program_run.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "support/xlsx_cells.h"
 #include "viewer/file_information.h"
 
@@ -32,11 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
+using sorvex::test::ShellQuote;
+using sorvex::test::Swap;
 
 struct Year {
   std::string year, street, city, amount;
@@ -80,17 +76,7 @@ class AdministrationDetails : public ::testing::Test {
 
   // As the window's job, "Meerdere entiteiten".
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }
   void ChooseYear(const std::string& year) {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
@@ -99,12 +85,9 @@ class AdministrationDetails : public ::testing::Test {
   }
   // The probe's writer in a process of its own, under a year filter.
   int Probe(const std::string& year, const std::string& type, const fs::path& target) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' --year " + year +
-                            " write " + type + " '" + target.string() + "' >/dev/null 2>'" +
-                            (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProbe(
+        dir.path(), "--db " + ShellQuote(working) + " --year " + year + " write " + type + " " + ShellQuote(target),
+        ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   }
 };
 

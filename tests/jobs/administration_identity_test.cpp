@@ -6,8 +6,6 @@
 
 #include <map>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -36,6 +34,7 @@
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace {
 
@@ -43,14 +42,11 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
+using sorvex::test::ShellQuote;
+using sorvex::test::Swap;
 using sorvex::test::WriteFile;
 
 constexpr const char* kCleared = "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 // The small file of a company without an identifier (ident ""), by name,
 // with an amount of its own so its lines can be told apart.
@@ -95,17 +91,8 @@ class AdministrationIdentity : public ::testing::Test {
 
   // As the window's job; several files as "Meerdere entiteiten".
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
     const bool several = files.size() > 1;
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = several;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
+    const JobEnd end = sorvex::test::ReadAsTheWindow(std::move(files), working, false, several);
     // The window refreshes after every load.
     sorvex::app::ReadCurrentFile(working);
     return end;
@@ -435,12 +422,9 @@ TEST_F(AdministrationIdentity, AChoiceThatSelectsNothingStaysUntilAnotherLoad) {
 TEST_F(AdministrationIdentity, TheProbeNamesACompanyByCodeOrByIdentity) {
   // XAF 3.2 for one company, the CSV journal lines for more.
   const auto probe = [&](const std::string& filter, const fs::path& target) {
-    const std::string type = target.extension() == ".csv" ? " write CSV '" : " write XAF32 '";
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
-                            type + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string type = target.extension() == ".csv" ? " write CSV " : " write XAF32 ";
+    return sorvex::test::RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + filter + type + ShellQuote(target),
+                                  ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   };
   // Whose lines a file holds, by each company's own amount.
   const auto holds = [](const fs::path& file) {
@@ -496,12 +480,11 @@ TEST_F(AdministrationIdentity, AFolderConvertedOnTheCommandLineKnowsWhoEachClien
   Rows ids = sorvex::test::QueryRows(c, "SELECT companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties");
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (Rows{{"id:c9", "2019", "1"}, {"naam:appel bv", "2018", "1"}, {"naam:banana bv", "2018", "1"}}));
-  const std::string cmd = "env HOME='" + run.string() + "' XDG_CONFIG_HOME='" + (run / "config").string() + "' '" +
-                          std::string(SORVEX_PROBE) + "' --db '" + database.string() +
-                          "' --entity 'Banana BV' write XAF32 '" + (run / "banana.xml").string() + "' 2>'" +
-                          (run / "probe.txt").string() + "'";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sorvex::test::ReadFile(run / "probe.txt");
+  const int status =
+      sorvex::test::RunProbe(run, "--db " + ShellQuote(database) + " --entity 'Banana BV' write XAF32 " +
+                                      ShellQuote(run / "banana.xml"),
+                             "2>" + ShellQuote(run / "probe.txt"));
+  ASSERT_EQ(status, 0) << sorvex::test::ReadFile(run / "probe.txt");
   const std::string written = sorvex::test::ReadFile(run / "banana.xml");
   EXPECT_NE(written.find("222.22"), std::string::npos);
   EXPECT_EQ(written.find("111.11"), std::string::npos);
@@ -723,12 +706,12 @@ TEST_F(AdministrationIdentity, GdpduUnderAFilterNamesEveryAdministrationInIt) {
 TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   const auto probe = [&](const std::string& filter, const fs::path& target, std::string& err) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
-                            " write GDPDU '" + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
+    const int status =
+        sorvex::test::RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + filter + " write GDPDU " +
+                                               ShellQuote(target),
+                               ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
     err = sorvex::test::ReadFile(dir / "err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   };
   std::string err;
   EXPECT_EQ(probe("", out / "alles.zip", err), 3) << err;

@@ -21,6 +21,7 @@
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -80,17 +81,7 @@ class MultiFileRead : public ::testing::Test {
   // As the window's job: the files chosen, with the multiple-files option
   // for several, as parts of one administration or as separate ones.
   JobEnd Read(std::vector<fs::path> files, bool oneAdministration, bool multiple) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = oneAdministration;
-    ADF::bOPTIONmultiple = multiple;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, oneAdministration, multiple);
   }
   static std::string Report() { return ErrorModule::ReportText(); }
   Rows Query(const std::string& sql) {

@@ -15,12 +15,12 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "tools/privacy/anonymise.h"
 
 namespace {
@@ -117,17 +117,7 @@ class AnonymisedAdministrations : public ::testing::Test {
       sorvex::test::WriteFile(dir / name, text);
       files.push_back(dir / name);
     }
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = files;
-    ADF::bMultipleOpgedeeld = c.parts;
-    ADF::bOPTIONmultiple = files.size() > 1;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(files, working, c.parts, files.size() > 1);
   }
   Rows Query(const std::string& sql) {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
