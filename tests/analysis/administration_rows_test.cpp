@@ -14,7 +14,6 @@
 #include <tuple>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -165,19 +164,8 @@ const Shop kWest{"K2", "Bakkerij West", "2025",
                   {"2", "1", "E2", "A2", "09", 1, 250, 303, 'C'},
                   {"3", "2", "E1", "A1", "10", 1, 500, 605, 'D'}}};
 
-class AdministrationRows : public ::testing::Test {
+class AdministrationRows : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
-  void SetUp() override {
-    fs::create_directories(data);
-    ADF::bUniekeCompanyID = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-  }
-  void TearDown() override { analysis::StopIndexBuild(); }
-
   // As the window reads several files, each its own administration.
   void Read(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<fs::path> paths;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -133,21 +132,14 @@ std::string Cents(const std::string& cell) {
   return out;
 }
 
-class FiguresBeside : public ::testing::Test {
+class FiguresBeside : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   JobEnd Read(const std::vector<std::string>& texts, bool parts) {
     std::vector<fs::path> files;

@@ -150,21 +150,14 @@ void ExpectRowsOfEach(const Dataset& actual, const std::vector<Dataset>& each, c
     EXPECT_TRUE(seen.insert(Key(actual, r, shape)).second) << name << ": row " << r << " twice";
 }
 
-class PayrollAdministrations : public ::testing::Test {
+class PayrollAdministrations : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   fs::path Write(const std::string& name, const std::string& text) {
     WriteFile(dir / name, text);

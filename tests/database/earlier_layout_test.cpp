@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -119,19 +118,12 @@ std::string Trips(const std::string& employer, const std::string& year, const st
 
 using Table = std::map<std::string, std::vector<std::string>>;
 
-class EarlierLayout : public ::testing::Test {
+class EarlierLayout : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
-    ADF::bUniekeCompanyID = false;
+    WindowReadTest::SetUp();
     ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   fs::path Write(const std::string& name, const std::string& text) {
     WriteFile(dir / name, text);

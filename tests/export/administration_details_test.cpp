@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -52,24 +51,18 @@ std::string YearFile(const Year& y) {
   return text;
 }
 
-class AdministrationDetails : public ::testing::Test {
+class AdministrationDetails : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
     for (const auto& y : kYears) sorvex::test::WriteFile(dir / ("jaar" + y.year + ".xaf"), YearFile(y));
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     sorvex::job::BeginJob();
   }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -120,27 +119,22 @@ std::vector<std::string> MarkersIn(const std::string& text, const Admin& a) {
 // Every entry of a ZIP package (XLSX, ODS, GDPdU) as one text.
 std::string ZipText(const fs::path& file) { return sorvex::test::ZipEntriesText(file).value_or(""); }
 
-class DetailsPerAdministration : public ::testing::Test {
+class DetailsPerAdministration : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path inputs = dir / "in";
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     fs::create_directories(inputs);
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
     for (std::size_t i = 0; i < std::size(kAdmins); ++i)
       sorvex::test::WriteFile(File(i), AuditFile(kAdmins[i]));
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     sorvex::job::BeginJob();
   }

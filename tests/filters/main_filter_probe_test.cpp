@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
@@ -41,23 +40,17 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class MainFilterProbe : public ::testing::Test {
+class MainFilterProbe : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::job::BeginJob();
   }
   JobEnd Read(std::vector<fs::path> files) {

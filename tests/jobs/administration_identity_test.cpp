@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "app/main_window_actions.h"
 #include "core/db.h"
@@ -60,21 +59,16 @@ std::string Company(const std::string& ident, const std::string& name, const std
   return text;
 }
 
-class AdministrationIdentity : public ::testing::Test {
+class AdministrationIdentity : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path out = dir / "uit";
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     fs::create_directories(out);
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
     ADF::sFILTERnotice = std::string();
@@ -83,7 +77,7 @@ class AdministrationIdentity : public ::testing::Test {
     WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     ADF::sFILTERnotice = std::string();
     sorvex::job::BeginJob();

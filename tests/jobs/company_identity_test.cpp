@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/audit_file_merge.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -81,28 +80,23 @@ std::string WithIdent(std::string text, const std::string& ident) {
 // Exit status 0, or 3: written with warnings.
 bool Written(int status) { return status == 0 || status == 3; }
 
-class CompanyIdentity : public ::testing::Test {
+class CompanyIdentity : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path run = dir / "run";
   fs::path banana = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   fs::path exact = TestData("xaf32/rxaf_ExactOnline.xaf");
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     fs::create_directories(run);
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     sorvex::job::BeginJob();
   }

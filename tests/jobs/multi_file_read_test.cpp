@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -57,26 +56,20 @@ std::string Utf16(const std::string& ascii) {
   return wide;
 }
 
-class MultiFileRead : public ::testing::Test {
+class MultiFileRead : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   std::string before;
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     // An administration is loaded; every failing read must leave it as it is.
     WriteFile(dir / "loaded.xaf", Xaf("OUD", "2020"));
     ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed) << Report();
     before = sorvex::test::FileChecksum(working);
   }
-  void TearDown() override { sorvex::analysis::StopIndexBuild(); }
 
   // As the window's job: the files chosen, with the multiple-files option
   // for several, as parts of one administration or as separate ones.

@@ -2,10 +2,15 @@
 // Reads audit files into a working database as the window's job reads them,
 // and waits for the index build that follows, so that a test looks at the
 // database as the analyses find it.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <vector>
 
+#include "analysis/index_build.h"
+#include "core/module_state.h"
 #include "jobs/job_worker.h"
+#include "support/temp_dir.h"
 
 namespace sorvex::test {
 
@@ -14,5 +19,22 @@ namespace sorvex::test {
 // several files ("Meerdere entiteiten"). The report starts empty.
 jobs::JobEnd ReadAsTheWindow(std::vector<std::filesystem::path> files, const std::filesystem::path& working,
                              bool parts, bool multiple);
+
+// A test whose working database is data/data.sqlite in a folder of its own,
+// the files read in the order given, a company whose identifier an earlier
+// file gives to another with a code of its own; no index build outlives it.
+class WindowReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(data);
+    DeclaratiesADF::bUniekeCompanyID = false;
+    DECLenFUNCTIES::bSortADFfiles = false;
+  }
+  void TearDown() override { analysis::StopIndexBuild(); }
+
+  TempDir dir;
+  std::filesystem::path data = dir / "data";
+  std::filesystem::path working = data / "data.sqlite";
+};
 
 }  // namespace sorvex::test

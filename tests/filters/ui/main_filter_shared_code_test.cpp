@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -68,24 +67,18 @@ int Count(const std::string& text, const Admin& a) {
   return n;
 }
 
-class MainFilterSharedCode : public ::testing::Test {
+class MainFilterSharedCode : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
-    F::bSortADFfiles = false;
     saved_ = F::fappDATA;
     F::fappDATA = data;
     sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     sorvex::job::BeginJob();
     F::fappDATA = saved_;

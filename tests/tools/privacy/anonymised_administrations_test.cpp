@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -88,25 +87,20 @@ std::vector<Case> Cases() {
   };
 }
 
-class AnonymisedAdministrations : public ::testing::Test {
+class AnonymisedAdministrations : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path oldData = DECLenFUNCTIES::fappDATA;
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     DECLenFUNCTIES::fappDATA = data;
     sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
+    WindowReadTest::TearDown();
     sorvex::database::ClearMainFilter();
     sorvex::job::BeginJob();
     DECLenFUNCTIES::fappDATA = oldData;
