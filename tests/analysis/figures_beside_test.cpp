@@ -18,6 +18,7 @@
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/text_swaps.h"
 #include "support/window_read.h"
 
 namespace sorvex::test {
@@ -28,13 +29,6 @@ namespace ADF = DeclaratiesADF;
 using jobs::JobEnd;
 
 std::string Fixture() { return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml"); }
-
-std::string Swapped(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps)
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  return text;
-}
 
 std::vector<std::string> All(const std::string& text, const std::string& pattern) {
   std::vector<std::string> out;

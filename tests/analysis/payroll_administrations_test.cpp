@@ -22,6 +22,7 @@
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/text_swaps.h"
 #include "support/window_read.h"
 
 namespace sorvex::test {
@@ -33,15 +34,6 @@ using jobs::JobEnd;
 
 std::string Fixture() {
   return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
-}
-
-std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps) {
-    std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 // The fixture's payroll of another employer in the same year, with other amounts.

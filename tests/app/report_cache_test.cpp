@@ -26,6 +26,7 @@
 #include "support/program_run.h"
 #include "support/settings_fixture.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/window_read.h"

@@ -30,6 +30,7 @@
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/text_swaps.h"
 #include "support/window_read.h"
 
 namespace sorvex::test {
@@ -38,15 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using jobs::JobEnd;
-
-std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps) {
-    std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string Payroll() { return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml"); }
 

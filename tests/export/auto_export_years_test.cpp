@@ -20,6 +20,7 @@
 #include "jobs/job_worker.h"
 #include "support/settings_fixture.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/window_read.h"
 #include "support/xlsx_cells.h"

@@ -14,6 +14,7 @@
 #include "jobs/job_worker.h"
 #include "support/program_run.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/window_read.h"
 

@@ -1,6 +1,5 @@
 #pragma once
-// Small XAF 3.2 audit files for tests that read through the real readers,
-// and the replacing by which a test makes them its own.
+// Small XAF 3.2 audit files for tests that read through the real readers.
 #include <string>
 
 namespace sorvex::test {
@@ -65,12 +64,6 @@ inline std::string HoldingXaf32(const std::string& ident, const std::string& nam
  </company>
 </auditfile>
 )";
-}
-
-// Every `from` in the text replaced by `to`, left to right.
-inline void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
 }
 
 }  // namespace sorvex::test

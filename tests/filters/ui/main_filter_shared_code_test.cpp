@@ -25,6 +25,7 @@
 #include "jobs/job_worker.h"
 #include "support/notifier_scope.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/window_read.h"
 #include "support/zip_check.h"

@@ -19,6 +19,7 @@
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/text_swaps.h"
 #include "support/window_read.h"
 #include "tools/privacy/anonymise.h"
 
@@ -28,13 +29,7 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
-
-std::string Swapped(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps)
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  return text;
-}
+using sorvex::test::Swapped;
 
 std::string Client(const std::string& ident, const std::string& name, const std::string& amount) {
   return Swapped(sorvex::test::SmallXaf32(name),
