@@ -107,10 +107,6 @@ class AdministrationIdentity : public sorvex::test::WindowReadTest {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
     sorvex::database::ChooseMainFilter(c, codes, years);
   }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   std::string CodeOf(const std::string& name) {
     const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
     return r.empty() ? std::string() : r[0][0];

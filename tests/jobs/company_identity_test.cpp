@@ -108,10 +108,6 @@ class CompanyIdentity : public sorvex::test::WindowReadTest {
     const bool several = files.size() > 1;
     return sorvex::test::ReadAsTheWindow(std::move(files), working, parts, several);
   }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   std::string CodeOf(const std::string& name) {
     const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
     return r.empty() ? std::string() : r[0][0];

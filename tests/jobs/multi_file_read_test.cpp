@@ -77,10 +77,6 @@ class MultiFileRead : public sorvex::test::WindowReadTest {
     return sorvex::test::ReadAsTheWindow(std::move(files), working, oneAdministration, multiple);
   }
   static std::string Report() { return ErrorModule::ReportText(); }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   static constexpr const char* kLines =
       "SELECT companyIdent, fiscalYear, accID, amnt, amntTp FROM Transactieregels ORDER BY rowid";
   static constexpr const char* kFiles =

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "analysis/index_build.h"
 #include "core/module_state.h"
 #include "jobs/job_worker.h"
+#include "support/query_rows.h"
 #include "support/temp_dir.h"
 
 namespace sorvex::test {
@@ -31,6 +33,11 @@ class WindowReadTest : public ::testing::Test {
     DECLenFUNCTIES::bSortADFfiles = false;
   }
   void TearDown() override { analysis::StopIndexBuild(); }
+  // Every row of a query on the working database, opened read-only.
+  Rows Query(const std::string& sql) const {
+    db::Connection c(working, db::OpenMode::ReadOnly);
+    return QueryRows(c, sql);
+  }
 
   TempDir dir;
   std::filesystem::path data = dir / "data";

@@ -108,10 +108,6 @@ class AnonymisedAdministrations : public sorvex::test::WindowReadTest {
     }
     return sorvex::test::ReadAsTheWindow(files, working, c.parts, files.size() > 1);
   }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   // Which identity rows count as one administration: the same kind, key and
   // name (the name in small letters), as sets of rows.
   std::set<std::set<std::string>> Administrations() {
