@@ -52,20 +52,11 @@ std::string YearFile(const Year& y) {
   return text;
 }
 
-class AdministrationDetails : public sorvex::test::WindowReadTest {
+class AdministrationDetails : public sorvex::test::DataFolderReadTest {
  protected:
   void SetUp() override {
-    WindowReadTest::SetUp();
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::SetUp();
     for (const auto& y : kYears) sorvex::test::WriteFile(dir / ("jaar" + y.year + ".xaf"), YearFile(y));
-  }
-  void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job, "Meerdere entiteiten".

@@ -119,24 +119,15 @@ std::vector<std::string> MarkersIn(const std::string& text, const Admin& a) {
 // Every entry of a ZIP package (XLSX, ODS, GDPdU) as one text.
 std::string ZipText(const fs::path& file) { return sorvex::test::ZipEntriesText(file).value_or(""); }
 
-class DetailsPerAdministration : public sorvex::test::WindowReadTest {
+class DetailsPerAdministration : public sorvex::test::DataFolderReadTest {
  protected:
   fs::path inputs = dir / "in";
 
   void SetUp() override {
-    WindowReadTest::SetUp();
+    DataFolderReadTest::SetUp();
     fs::create_directories(inputs);
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
     for (std::size_t i = 0; i < std::size(kAdmins); ++i)
       sorvex::test::WriteFile(File(i), AuditFile(kAdmins[i]));
-  }
-  void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
   fs::path File(std::size_t i) const { return inputs / ("adm" + std::to_string(i + 1) + ".xaf"); }
 

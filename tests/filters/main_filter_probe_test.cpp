@@ -41,19 +41,8 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class MainFilterProbe : public sorvex::test::WindowReadTest {
+class MainFilterProbe : public sorvex::test::DataFolderReadTest {
  protected:
-  void SetUp() override {
-    WindowReadTest::SetUp();
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
-  }
-  void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::job::BeginJob();
-  }
   JobEnd Read(std::vector<fs::path> files) {
     return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }

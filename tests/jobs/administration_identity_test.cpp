@@ -60,28 +60,22 @@ std::string Company(const std::string& ident, const std::string& name, const std
   return text;
 }
 
-class AdministrationIdentity : public sorvex::test::WindowReadTest {
+class AdministrationIdentity : public sorvex::test::DataFolderReadTest {
  protected:
   fs::path out = dir / "uit";
 
   void SetUp() override {
-    WindowReadTest::SetUp();
+    DataFolderReadTest::SetUp();
     fs::create_directories(out);
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
     ADF::sFILTERnotice = std::string();
     WriteFile(dir / "a_appel.xml", Company("", "Appel BV", "2018", "111.11"));
     WriteFile(dir / "b_banana.xml", Company("", "Banana BV", "2018", "222.22"));
     WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
   }
   void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::TearDown();
     ADF::sFILTERnotice = std::string();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job; several files as "Meerdere entiteiten".

@@ -81,25 +81,16 @@ std::string WithIdent(std::string text, const std::string& ident) {
 // Exit status 0, or 3: written with warnings.
 bool Written(int status) { return status == 0 || status == 3; }
 
-class CompanyIdentity : public sorvex::test::WindowReadTest {
+class CompanyIdentity : public sorvex::test::DataFolderReadTest {
  protected:
   fs::path run = dir / "run";
   fs::path banana = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   fs::path exact = TestData("xaf32/rxaf_ExactOnline.xaf");
 
   void SetUp() override {
-    WindowReadTest::SetUp();
+    DataFolderReadTest::SetUp();
     fs::create_directories(run);
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
-  }
-  void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job: several files as separate administrations, or as

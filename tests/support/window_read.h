@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "analysis/index_build.h"
+#include "core/job_control.h"
 #include "core/module_state.h"
+#include "database/main_filter_selection.h"
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
@@ -42,6 +44,25 @@ class WindowReadTest : public ::testing::Test {
   TempDir dir;
   std::filesystem::path data = dir / "data";
   std::filesystem::path working = data / "data.sqlite";
+};
+
+// The same with its data folder as the program's, read with the options
+// as the program starts with them (relations checked, special characters
+// kept), and no main filter set from its start to its end.
+class DataFolderReadTest : public WindowReadTest {
+ protected:
+  void SetUp() override {
+    WindowReadTest::SetUp();
+    DeclaratiesADF::bCheckRelaties = true;
+    DeclaratiesADF::bDeleteSpecial = false;
+    DECLenFUNCTIES::fappDATA = data;
+    database::ClearMainFilter();
+  }
+  void TearDown() override {
+    WindowReadTest::TearDown();
+    database::ClearMainFilter();
+    job::BeginJob();
+  }
 };
 
 }  // namespace sorvex::test

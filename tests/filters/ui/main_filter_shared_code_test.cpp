@@ -68,20 +68,14 @@ int Count(const std::string& text, const Admin& a) {
   return n;
 }
 
-class MainFilterSharedCode : public sorvex::test::WindowReadTest {
+class MainFilterSharedCode : public sorvex::test::DataFolderReadTest {
  protected:
   void SetUp() override {
-    WindowReadTest::SetUp();
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
     saved_ = F::fappDATA;
-    F::fappDATA = data;
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::SetUp();
   }
   void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
+    DataFolderReadTest::TearDown();
     F::fappDATA = saved_;
     F::sFILTERoptionsENTITY.clear();
     F::sFILTERoptionsYEAR.clear();

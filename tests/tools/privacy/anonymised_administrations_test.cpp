@@ -82,22 +82,16 @@ std::vector<Case> Cases() {
   };
 }
 
-class AnonymisedAdministrations : public sorvex::test::WindowReadTest {
+class AnonymisedAdministrations : public sorvex::test::DataFolderReadTest {
  protected:
   fs::path oldData = DECLenFUNCTIES::fappDATA;
 
   void SetUp() override {
-    WindowReadTest::SetUp();
-    ADF::bCheckRelaties = true;
-    ADF::bDeleteSpecial = false;
+    DataFolderReadTest::SetUp();
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    WindowReadTest::TearDown();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
+    DataFolderReadTest::TearDown();
     DECLenFUNCTIES::fappDATA = oldData;
   }
   JobEnd Read(const Case& c) {
