@@ -29,6 +29,7 @@
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/program_run.h"
+#include "support/auto_export_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/text_swaps.h"
@@ -112,17 +113,9 @@ class AdministrationIdentity : public sorvex::test::DataFolderReadTest {
   std::vector<std::string> AutoExport(const fs::path& folder, const std::string& companyIdent,
                                       const std::string& fiscalYear) {
     fs::create_directories(folder);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = folder;
-    request.companyIdent = companyIdent;
-    request.fiscalYear = fiscalYear;
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, folder, companyIdent, fiscalYear, [](auto& e) {
       if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -852,17 +845,9 @@ TEST_F(AdministrationIdentity, AutomatedExportsOfTwoYearsWithoutAFilterKeepTheYe
   };
   for (int run = 0; run < 2; ++run) {
     fs::create_directories(out);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = out;
-    request.companyIdent = "MVL00003";
-    request.fiscalYear = "2016";
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, out, "MVL00003", "2016", [](auto& e) {
       if (e.sFormWaarde == "false") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     ASSERT_TRUE(outcome.refused.empty()) << outcome.refused;
     std::map<std::string, std::vector<std::string>> reportsOf;
     for (const auto& e : fs::directory_iterator(out)) {

@@ -24,6 +24,7 @@
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/answering_notifier.h"
+#include "support/auto_export_run.h"
 #include "support/csv_records.h"
 #include "support/ods_cells.h"
 #include "support/program_run.h"
@@ -886,17 +887,9 @@ TEST_F(CompanyIdentity, AutomatedExportsOfACompanySharingAnIdentifierHoldItAlone
     }
     const fs::path out = dir / (anderFirst ? "auto1" : "auto2");
     fs::create_directories(out);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = out;
-    request.companyIdent = code;
-    request.fiscalYear = "2016";
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, out, code, "2016", [](auto& e) {
       if (e.sTag == "transacties") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
     bool sawLines = false;
     for (const auto& e : fs::directory_iterator(out)) {
