@@ -131,6 +131,11 @@ Query AccountPivot(std::string_view key, const std::vector<std::optional<std::st
   return q;
 }
 
+std::string AdministrationJoin(std::string_view administrations, std::string_view table) {
+  return " LEFT JOIN " + std::string(administrations) + " adm ON adm.administratie IS " + std::string(table) +
+         ".administratie";
+}
+
 std::string ColumnsOf(std::string_view qualifier, std::initializer_list<std::string_view> names) {
   std::string out;
   for (std::string_view n : names) {

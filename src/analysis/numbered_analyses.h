@@ -146,6 +146,14 @@ void AppendPivotColumns(Query& q, std::string_view key, const std::vector<std::o
 // The line detail a pivot on `key` needs.
 LineDetail DetailFor(std::string_view key);
 
+// The rows of `table` joined to their administration's row as adm:
+// `administrations` is a table expression of administratie, companyIdent
+// and fiscalYear, one row to an administration. kAdministrationColumns are
+// the columns by which such rows show whose they are.
+std::string AdministrationJoin(std::string_view administrations, std::string_view table);
+inline constexpr const char* kAdministrationColumns =
+    ", adm.companyIdent AS companyIdent, adm.fiscalYear AS fiscalYear";
+
 // "q.a AS a, q.b AS b, ..." with every name quoted.
 std::string ColumnsOf(std::string_view qualifier, std::initializer_list<std::string_view> names);
 

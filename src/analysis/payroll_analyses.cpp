@@ -40,10 +40,7 @@ constexpr const char* kAdministrations =
     "(SELECT TRIM(g.Bljr) FROM Algemeen g WHERE g.administratie IS x.administratie ORDER BY g.rowid LIMIT 1) "
     "AS fiscalYear FROM (SELECT administratie FROM Algemeen UNION SELECT administratie FROM Inhoudingsplichtige) x)";
 
-std::string AdministrationOf(const char* table) {
-  return std::string(" LEFT JOIN ") + kAdministrations + " adm ON adm.administratie IS " + table + ".administratie";
-}
-constexpr const char* kAdministrationColumns = ", adm.companyIdent AS companyIdent, adm.fiscalYear AS fiscalYear";
+std::string AdministrationOf(const char* table) { return AdministrationJoin(kAdministrations, table); }
 
 std::string WageLines() {
   return std::string(kComponentJoin) + kPeriodJoin + kEmployeeJoin + AdministrationOf("wknrLooncomponent");

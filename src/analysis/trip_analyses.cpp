@@ -28,10 +28,7 @@ constexpr const char* kAdministrations =
     "1, 4), '') FROM Algemeen g WHERE g.administratie IS x.administratie ORDER BY g.rowid LIMIT 1) AS fiscalYear "
     "FROM (SELECT DISTINCT administratie FROM Algemeen) x)";
 
-std::string AdministrationOf(const char* table) {
-  return std::string(" LEFT JOIN ") + kAdministrations + " adm ON adm.administratie IS " + table + ".administratie";
-}
-constexpr const char* kAdministrationColumns = ", adm.companyIdent AS companyIdent, adm.fiscalYear AS fiscalYear";
+std::string AdministrationOf(const char* table) { return AdministrationJoin(kAdministrations, table); }
 
 std::string Address(const std::string& side) {
   return side + "Streetname || ' ' || " + side + "Number || COALESCE(" + side + "NumberExtension, '') || ', ' || " +

@@ -33,6 +33,18 @@ CorrectionOutcome Told(const database::TaskOutcome& out, UserNotifier& user) {
   return CorrectionOutcome::Failed;
 }
 
+// CountPerAdministration on the working database, opened for this count
+// only; nothing when it does not open.
+std::optional<CountsPerAdministration> CountIn(const std::filesystem::path& data, const std::string& table,
+                                               const std::string& where) {
+  try {
+    db::Connection c(data, db::OpenMode::ReadOnly);
+    return CountPerAdministration(c, table, where);
+  } catch (const db::Error&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserNotifier& user,
@@ -53,14 +65,7 @@ CorrectionOutcome RunDeleteZeroAccounts(const std::filesystem::path& data, UserN
     return CorrectionOutcome::Declined;
   const std::string answer = twoOption ? twoOption(kZeroAccountsRequest) : std::string();
   if (answer != "1" && answer != "2") return CorrectionOutcome::Declined;
-  const auto accounts = [&]() -> std::optional<CountsPerAdministration> {
-    try {
-      db::Connection c(data, db::OpenMode::ReadOnly);
-      return CountPerAdministration(c, "Grootboek", "");
-    } catch (const db::Error&) {
-      return std::nullopt;
-    }
-  };
+  const auto accounts = [&] { return CountIn(data, "Grootboek", ""); };
   const auto before = accounts();
   database::TaskControl control;
   const database::TaskOutcome out = database::DeleteZeroBalanceAccounts(data, answer == "2", control);
@@ -96,14 +101,7 @@ CorrectionOutcome RunCountryCodes(const std::filesystem::path& data, const std::
   if (!user.Confirm(ScopedQuestion(std::string(kCountryCodesQuestion), loaded))) return CorrectionOutcome::Declined;
   // Names still to be turned into codes, per administration: what is
   // changed is what is no longer such a name afterwards.
-  const auto names = [&]() -> std::optional<CountsPerAdministration> {
-    try {
-      db::Connection c(data, db::OpenMode::ReadOnly);
-      return CountPerAdministration(c, "Adressen", "length(trim(ifnull(country, ''))) NOT IN (0, 2)");
-    } catch (const db::Error&) {
-      return std::nullopt;
-    }
-  };
+  const auto names = [&] { return CountIn(data, "Adressen", "length(trim(ifnull(country, ''))) NOT IN (0, 2)"); };
   const auto before = names();
   database::TaskControl control;
   const database::TaskOutcome out = database::UpdateCountriesToIso2(data, aliasFile, control);

@@ -208,6 +208,26 @@ double ExactSum::Value() const {
   return v;
 }
 
+__int128 DecimalUnits(std::string_view text, int decimals) {
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  __int128 v = 0;
+  int after = -1;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      after = 0;
+      continue;
+    }
+    if (text[i] < '0' || text[i] > '9') break;
+    if (after >= decimals) continue;
+    v = v * 10 + (text[i] - '0');
+    if (after >= 0) ++after;
+  }
+  for (int k = std::max(after, 0); k < decimals; ++k) v *= 10;
+  return negative ? -v : v;
+}
+
 }  // namespace sorvex
 
 namespace DeclaratiesADF {

@@ -44,6 +44,11 @@ std::optional<std::int64_t> WholeUnits(double value, int decimals);
 // (no grouping, no exponent, no trailing zeros): the stored form of a number.
 std::string PlainNumber(double value);
 
+// A plain decimal text ("-12.345") as a whole number of units of
+// 10^-decimals: further decimals are cut, and reading stops at the first
+// character that is no digit or point.
+__int128 DecimalUnits(std::string_view text, int decimals);
+
 // Adds amounts exactly as the decimals they are stored as: each value is
 // taken at its shortest decimal form (rounded half away from zero at the
 // fifteenth decimal) and summed in whole units of 10^-15, so 0.1 + 0.2 - 0.3

@@ -352,7 +352,9 @@ std::vector<std::string> With(std::vector<std::string> base, std::initializer_li
   return base;
 }
 
-void SplitPayroll(Splitter& s, db::Connection& conn, const std::vector<Recorded>& admins) {
+// Payroll and trips alike: the header rows the identities recorded cut the
+// headers; gives each administration's last line row, which cuts its lines.
+std::vector<std::optional<std::int64_t>> ByHeaderRows(Splitter& s, const std::vector<Recorded>& admins) {
   std::vector<std::int64_t> firsts;
   std::vector<std::optional<std::int64_t>> lasts;
   for (const auto& a : admins) {
@@ -360,6 +362,11 @@ void SplitPayroll(Splitter& s, db::Connection& conn, const std::vector<Recorded>
     lasts.push_back(a.lineRow);
   }
   s.byFirstRow("Algemeen", firsts);
+  return lasts;
+}
+
+void SplitPayroll(Splitter& s, db::Connection& conn, const std::vector<Recorded>& admins) {
+  const auto lasts = ByHeaderRows(s, admins);
   s.byPosition("Inhoudingsplichtige", "Algemeen");
   s.byLastRow("wknrLooncomponent", lasts, kPeriod);
   const KeySets employees = LineKeys(conn, "wknrLooncomponent", lasts, kEmployee);
@@ -388,13 +395,7 @@ void SplitPayroll(Splitter& s, db::Connection& conn, const std::vector<Recorded>
 }
 
 void SplitTrips(Splitter& s, db::Connection& conn, const std::vector<Recorded>& admins) {
-  std::vector<std::int64_t> firsts;
-  std::vector<std::optional<std::int64_t>> lasts;
-  for (const auto& a : admins) {
-    firsts.push_back(a.headerRow);
-    lasts.push_back(a.lineRow);
-  }
-  s.byFirstRow("Algemeen", firsts);
+  const auto lasts = ByHeaderRows(s, admins);
   s.byLastRow("Ritdetailpunten", lasts, {"tripID"});
   const KeySets trips = LineKeys(conn, "Ritdetailpunten", lasts, {"tripID"});
   s.byRules("Ritten", {{"tripID"}}, &trips, true);

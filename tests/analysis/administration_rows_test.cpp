@@ -14,15 +14,13 @@
 #include <tuple>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -166,19 +164,8 @@ const Shop kWest{"K2", "Bakkerij West", "2025",
                   {"2", "1", "E2", "A2", "09", 1, 250, 303, 'C'},
                   {"3", "2", "E1", "A1", "10", 1, 500, 605, 'D'}}};
 
-class AdministrationRows : public ::testing::Test {
+class AdministrationRows : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
-  void SetUp() override {
-    fs::create_directories(data);
-    ADF::bUniekeCompanyID = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-  }
-  void TearDown() override { analysis::StopIndexBuild(); }
-
   // As the window reads several files, each its own administration.
   void Read(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<fs::path> paths;
@@ -186,16 +173,7 @@ class AdministrationRows : public ::testing::Test {
       WriteFile(dir / name, text);
       paths.push_back(dir / name);
     }
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = paths;
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, JobEnd::Completed) << ErrorModule::ReportText();
-    analysis::WaitForIndexBuild();
+    ASSERT_EQ(ReadAsTheWindow(paths, working, false, true), JobEnd::Completed) << ErrorModule::ReportText();
   }
 
   // The probe's table: heads as name:type, then every row with amounts in
@@ -205,11 +183,9 @@ class AdministrationRows : public ::testing::Test {
     std::vector<std::string> rows;
   };
   Table Probe(const std::string& args) {
-    const std::string cmd = "env HOME=" + ShellQuote(dir.path()) + " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") +
-                            " " + ShellQuote(SORVEX_PROBE) + " --db " + ShellQuote(working) + " " + args + " >" +
-                            ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args << ": " << ReadFile(dir / "err.txt");
+    const int status = RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + args,
+                                ">" + ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt"));
+    EXPECT_EQ(status, 0) << args << ": " << ReadFile(dir / "err.txt");
     std::istringstream in(ReadFile(dir / "out.txt"));
     Table t;
     std::string line;

@@ -13,6 +13,7 @@
 #include "core/db.h"
 #include "core/number_text.h"
 #include "export/auto_export.h"
+#include "support/auto_export_run.h"
 #include "support/ledger_fixture.h"
 #include "support/sample_import.h"
 #include "support/temp_dir.h"
@@ -132,18 +133,10 @@ TEST_P(RealFileSums, OverviewCellsAreTheCentsAndBelowZeroMeansBelowZero) {
 TEST_P(RealFileSums, TheAutomatedExportWritesTheCentsIntoItsCells) {
   SORVEX_NEED_TEST_DATA(sample_);
   ASSERT_TRUE(test::ReadSampleInto(sample_, data_));
-  autoexport::FormADFvullen();
-  autoexport::Request request;
-  request.data = data_;
-  request.outputFolder = dir_ / "uit";
-  std::filesystem::create_directories(request.outputFolder);
-  request.companyIdent = "A";
-  request.fiscalYear = "J";
-  request.options = FormModule::FormData;
-  for (auto& e : request.options)
+  std::filesystem::create_directories(dir_ / "uit");
+  const autoexport::Outcome outcome = test::RunAutoExport(data_, dir_ / "uit", "A", "J", [](auto& e) {
     if (!e.sTag.empty()) e.sFormWaarde = e.sTag == "dagboeken" || e.sTag == "proefsaldi" ? "true" : "false";
-  autoexport::Progress progress;
-  const autoexport::Outcome outcome = autoexport::Run(request, progress, autoexport::DefaultWriters());
+  });
   FormModule::FormData.clear();
   ASSERT_TRUE(outcome.failures.empty());
   struct Report {

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/text_swaps.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -30,13 +29,6 @@ namespace ADF = DeclaratiesADF;
 using jobs::JobEnd;
 
 std::string Fixture() { return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml"); }
-
-std::string Swapped(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps)
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  return text;
-}
 
 std::vector<std::string> All(const std::string& text, const std::string& pattern) {
   std::vector<std::string> out;
@@ -134,21 +126,14 @@ std::string Cents(const std::string& cell) {
   return out;
 }
 
-class FiguresBeside : public ::testing::Test {
+class FiguresBeside : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   JobEnd Read(const std::vector<std::string>& texts, bool parts) {
     std::vector<fs::path> files;
@@ -156,17 +141,7 @@ class FiguresBeside : public ::testing::Test {
       files.push_back(dir / ("bestand_" + std::to_string(i + 1) + ".xml"));
       WriteFile(files.back(), texts[i]);
     }
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = files;
-    ADF::bMultipleOpgedeeld = parts;
-    ADF::bOPTIONmultiple = texts.size() > 1;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-    return end;
+    return ReadAsTheWindow(files, working, parts, texts.size() > 1);
   }
   Dataset Payroll(std::int64_t number) const {
     ADFanalyse a;

@@ -18,12 +18,12 @@
 #include "core/db.h"
 #include "analysis/index_build.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
 #include "support/temp_dir.h"
+#include "support/text_swaps.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -34,15 +34,6 @@ using jobs::JobEnd;
 
 std::string Fixture() {
   return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
-}
-
-std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps) {
-    std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 // The fixture's payroll of another employer in the same year, with other amounts.
@@ -151,21 +142,14 @@ void ExpectRowsOfEach(const Dataset& actual, const std::vector<Dataset>& each, c
     EXPECT_TRUE(seen.insert(Key(actual, r, shape)).second) << name << ": row " << r << " twice";
 }
 
-class PayrollAdministrations : public ::testing::Test {
+class PayrollAdministrations : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   fs::path Write(const std::string& name, const std::string& text) {
     WriteFile(dir / name, text);
@@ -173,17 +157,7 @@ class PayrollAdministrations : public ::testing::Test {
   }
   // As the window's job: parts of one administration, or separate ones.
   JobEnd Read(std::vector<fs::path> files, bool parts) {
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = parts;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
-    return end;
+    return ReadAsTheWindow(std::move(files), working, parts, true);
   }
   std::vector<Dataset> Results() const { return ResultsOf(working); }
   static std::vector<Dataset> ResultsOf(const fs::path& database) {

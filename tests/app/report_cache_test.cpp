@@ -5,8 +5,6 @@
 // always the fresh result, and the stored one while nothing changed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,13 +21,15 @@
 #include "core/module_state.h"
 #include "core/resources.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/fraud_fixture.h"
+#include "support/program_run.h"
 #include "support/settings_fixture.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "tools/parked_databases.h"
 
 namespace {
@@ -37,12 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
+using sorvex::test::Swap;
 using Table = std::vector<std::vector<std::string>>;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 // A small file whose accounts carry RGS codes and whose lines say
 // "contant" (and one of them "kas"), with its own amount.
@@ -107,17 +103,7 @@ class ReportCache : public ::testing::Test {
 
   JobEnd Read(const std::string& name, const std::string& text) {
     sorvex::test::WriteFile(dir / name, text);
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::vector<fs::path>{dir / name};
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = false;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow({dir / name}, working, false, false);
   }
 
   struct Run {
@@ -309,13 +295,12 @@ TEST_F(ReportCache, AnEntryMissesInACopyAndAfterAnyWrite) {
 TEST_F(ReportCache, TheProbeCountsAfreshAfterARestoreWithOtherTerms) {
   ASSERT_EQ(Read("kas.xaf", CashFile("12.50")), JobEnd::Completed) << ErrorModule::ReportText();
   const auto probe = [&](const std::string& report) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' SORVEX_SETTINGS_KEY='" + settings.key() + "' '" + std::string(SORVEX_PROBE) +
-                            "' --db '" + working.string() + "' --settings '" + settings.file().string() +
-                            "' rapport " + report + " >'" + (dir / "out.txt").string() + "' 2>'" +
-                            (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sorvex::test::ReadFile(dir / "err.txt");
+    using sorvex::test::ShellQuote;
+    const int status = sorvex::test::RunProbe(
+        dir.path(), "--db " + ShellQuote(working) + " --settings " + ShellQuote(settings.file()) + " rapport " + report,
+        ">" + ShellQuote(dir / "out.txt") + " 2>" + ShellQuote(dir / "err.txt"),
+        "SORVEX_SETTINGS_KEY='" + settings.key() + "'");
+    EXPECT_EQ(status, 0) << sorvex::test::ReadFile(dir / "err.txt");
     return std::pair{sorvex::test::ReadFile(dir / "out.txt"),
                      sorvex::test::ReadFile(dir / "err.txt").find("uit de cache") != std::string::npos};
   };

@@ -184,3 +184,21 @@ TEST(NumberText, WholeUnitsOfStoredAmounts) {
   };
   for (const auto& k : shown) EXPECT_EQ(FormatDutch(k.v, k.dec), k.want) << k.v;
 }
+
+// Stored decimal texts in whole units: the cents of a writer and the
+// millionths of a transaction's balance come from the same reading.
+TEST(NumberText, DecimalUnitsCutFurtherDecimals) {
+  struct Case {
+    std::string text;
+    int decimals;
+    std::int64_t units;
+  };
+  const std::vector<Case> cases = {
+      {"12.50", 2, 1250},        {"-12.345", 2, -1234},  {"+0.999", 2, 99},       {"7", 2, 700},
+      {"-0.01", 2, -1},          {".5", 2, 50},          {"12.345", 6, 12345000}, {"-1.0000019", 6, -1000001},
+      {"100.10 EUR", 6, 100100000}, {"", 2, 0},          {"-", 2, 0},             {"0.000000000001", 12, 1},
+      {"3", 0, 3},               {"3.9", 0, 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<std::int64_t>(DecimalUnits(c.text, c.decimals)), c.units) << c.text << " " << c.decimals;
+}

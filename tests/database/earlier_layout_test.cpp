@@ -9,8 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -20,20 +18,20 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/administration_split.h"
 #include "database/import_summary.h"
 #include "database/migration.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/text_swaps.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -41,15 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using jobs::JobEnd;
-
-std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps) {
-    std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    for (; at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 std::string Payroll() { return ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml"); }
 
@@ -121,19 +110,12 @@ std::string Trips(const std::string& employer, const std::string& year, const st
 
 using Table = std::map<std::string, std::vector<std::string>>;
 
-class EarlierLayout : public ::testing::Test {
+class EarlierLayout : public WindowReadTest {
  protected:
-  TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
-    ADF::bUniekeCompanyID = false;
+    WindowReadTest::SetUp();
     ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
   }
-  void TearDown() override { analysis::StopIndexBuild(); }
 
   fs::path Write(const std::string& name, const std::string& text) {
     WriteFile(dir / name, text);
@@ -141,16 +123,8 @@ class EarlierLayout : public ::testing::Test {
   }
   // Separate administrations, as the window's job reads them.
   void Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    ASSERT_EQ(jobs::RunJob(engine, [] {}).end, JobEnd::Completed) << ErrorModule::ReportText();
-    analysis::WaitForIndexBuild();
+    ASSERT_EQ(ReadAsTheWindow(std::move(files), working, false, true), JobEnd::Completed)
+        << ErrorModule::ReportText();
   }
   // Every row of every table of the set: its rowid, its administration and
   // its values.
@@ -447,12 +421,9 @@ TEST_F(EarlierLayout, TheProbeBringsTheDatabaseUpToDate) {
   fs::copy_file(working, freshFolder / "data.sqlite");
   Age("unnumbered_sal", true);
   const auto probe = [&](const fs::path& database, const std::string& name) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + database.string() +
-                            "' DSanalyseXAS 21 >'" + (dir / (name + ".out")).string() + "' 2>'" +
-                            (dir / (name + ".err")).string() + "'";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir / (name + ".err"));
+    const int status = RunProbe(dir.path(), "--db " + ShellQuote(database) + " DSanalyseXAS 21",
+                                ">" + ShellQuote(dir / (name + ".out")) + " 2>" + ShellQuote(dir / (name + ".err")));
+    EXPECT_EQ(status, 0) << ReadFile(dir / (name + ".err"));
     return ReadFile(dir / (name + ".out"));
   };
   const std::string fresh = probe(freshFolder / "data.sqlite", "fresh");

@@ -3,27 +3,26 @@
 // details (company, year, period, address) and none of the other year's.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "export/journal_line_table.h"
 #include "export/planning_sheet.h"
 #include "export/xlsx_journal_export.h"
 #include "jobs/job_worker.h"
+#include "support/program_run.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "support/xlsx_cells.h"
 #include "viewer/file_information.h"
 
@@ -32,11 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
+using sorvex::test::ShellQuote;
+using sorvex::test::Swap;
 
 struct Year {
   std::string year, street, city, amount;
@@ -56,41 +52,16 @@ std::string YearFile(const Year& y) {
   return text;
 }
 
-class AdministrationDetails : public ::testing::Test {
+class AdministrationDetails : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::SetUp();
     for (const auto& y : kYears) sorvex::test::WriteFile(dir / ("jaar" + y.year + ".xaf"), YearFile(y));
-  }
-  void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job, "Meerdere entiteiten".
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }
   void ChooseYear(const std::string& year) {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
@@ -99,12 +70,9 @@ class AdministrationDetails : public ::testing::Test {
   }
   // The probe's writer in a process of its own, under a year filter.
   int Probe(const std::string& year, const std::string& type, const fs::path& target) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' --year " + year +
-                            " write " + type + " '" + target.string() + "' >/dev/null 2>'" +
-                            (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProbe(
+        dir.path(), "--db " + ShellQuote(working) + " --year " + year + " write " + type + " " + ShellQuote(target),
+        ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   }
 };
 

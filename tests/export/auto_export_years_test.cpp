@@ -15,13 +15,14 @@
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "export/auto_export.h"
 #include "export/form_module.h"
 #include "jobs/job_worker.h"
 #include "support/settings_fixture.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 #include "support/xlsx_cells.h"
 
 namespace {
@@ -29,11 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
+using sorvex::test::Swap;
 
 struct Year {
   std::string year, amount;
@@ -76,16 +73,8 @@ TEST(AutoExportYears, TwoYearsWithoutAFilterGiveOneSetOfFilesEach) {
     files.push_back(dir / ("jansen_" + y.year + ".xaf"));
     std::ofstream(files.back()) << text;
   }
-  ErrorModule::ResetERROR();
-  sorvex::job::BeginJob();
-  ADF::sADFactie = std::string("READ");
-  ADF::fADFfile = files;
-  ADF::bMultipleOpgedeeld = false;
-  ADF::bOPTIONmultiple = true;
-  ADF::fADFdb = working;
-  RAVavide engine;
-  ASSERT_EQ(sorvex::jobs::RunJob(engine, [] {}).end, JobEnd::Completed) << ErrorModule::ReportText();
-  sorvex::analysis::WaitForIndexBuild();
+  ASSERT_EQ(sorvex::test::ReadAsTheWindow(files, working, false, true), JobEnd::Completed)
+      << ErrorModule::ReportText();
 
   sorvex::autoexport::FormADFvullen();
   sorvex::autoexport::Request request;

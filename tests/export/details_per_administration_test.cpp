@@ -6,28 +6,26 @@
 // holds that administration's details and none of the others', in either
 // order of reading; the XML files keep to their official schema.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "export/planning_sheet.h"
 #include "jobs/job_worker.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "support/xlsx_cells.h"
 #include "support/xml_check.h"
+#include "support/zip_check.h"
 #include "viewer/file_information.h"
 
 namespace {
@@ -36,6 +34,7 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::ReadFile;
+using sorvex::test::ShellQuote;
 using sorvex::test::TestData;
 
 struct Admin {
@@ -118,63 +117,22 @@ std::vector<std::string> MarkersIn(const std::string& text, const Admin& a) {
 }
 
 // Every entry of a ZIP package (XLSX, ODS, GDPdU) as one text.
-std::string ZipText(const fs::path& file) {
-  int err = 0;
-  zip_t* z = zip_open(file.string().c_str(), ZIP_RDONLY, &err);
-  if (!z) return {};
-  std::string all;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    if (!f) continue;
-    std::string data(st.size, '\0');
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    all += data + "\n";
-  }
-  zip_close(z);
-  return all;
-}
+std::string ZipText(const fs::path& file) { return sorvex::test::ZipEntriesText(file).value_or(""); }
 
-class DetailsPerAdministration : public ::testing::Test {
+class DetailsPerAdministration : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path inputs = dir / "in";
 
   void SetUp() override {
-    fs::create_directories(data);
+    DataFolderReadTest::SetUp();
     fs::create_directories(inputs);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
     for (std::size_t i = 0; i < std::size(kAdmins); ++i)
       sorvex::test::WriteFile(File(i), AuditFile(kAdmins[i]));
-  }
-  void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
   fs::path File(std::size_t i) const { return inputs / ("adm" + std::to_string(i + 1) + ".xaf"); }
 
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }
   // The code the rows of an administration carry (the second K1 year keeps K1).
   std::string CodeOf(const Admin& a) {
@@ -182,14 +140,10 @@ class DetailsPerAdministration : public ::testing::Test {
     return c.queryText("SELECT companyIdent FROM Algemeen WHERE companyName = ?", a.name).value_or("");
   }
   int Probe(const Admin& a, const std::string& type, const fs::path& target) {
-    const std::string cmd = "env HOME=" + sorvex::test::ShellQuote(dir.path()) +
-                            " XDG_CONFIG_HOME=" + sorvex::test::ShellQuote(dir / "config") + " " +
-                            sorvex::test::ShellQuote(SORVEX_PROBE) + " --db " + sorvex::test::ShellQuote(working) +
-                            " --entity " + sorvex::test::ShellQuote(CodeOf(a)) + " --year " + a.year + " write " +
-                            type + " " + sorvex::test::ShellQuote(target) + " >/dev/null 2>" +
-                            sorvex::test::ShellQuote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProbe(dir.path(),
+                                  "--db " + ShellQuote(working) + " --entity " + ShellQuote(CodeOf(a)) + " --year " +
+                                      a.year + " write " + type + " " + ShellQuote(target),
+                                  ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   }
 };
 
@@ -293,13 +247,11 @@ TEST_F(DetailsPerAdministration, AYearOfTwoCompaniesIsWrittenOneFileEach) {
     if (w.schema.empty()) continue;
     const fs::path out = dir / ("jaar_" + w.type);
     fs::create_directories(out);
-    const std::string cmd = "env HOME=" + sorvex::test::ShellQuote(dir.path()) +
-                            " XDG_CONFIG_HOME=" + sorvex::test::ShellQuote(dir / "config") + " " +
-                            sorvex::test::ShellQuote(SORVEX_PROBE) + " --db " + sorvex::test::ShellQuote(working) +
-                            " --year 2021 write " + w.type + " " + sorvex::test::ShellQuote(out / ("j" + w.extension)) +
-                            " >/dev/null 2>" + sorvex::test::ShellQuote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3))
+    const int status = sorvex::test::RunProbe(
+        dir.path(),
+        "--db " + ShellQuote(working) + " --year 2021 write " + w.type + " " + ShellQuote(out / ("j" + w.extension)),
+        ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
+    ASSERT_TRUE(status == 0 || status == 3)
         << w.type << " " << ReadFile(dir / "err.txt");
     std::vector<bool> seen(std::size(kAdmins), false);
     std::size_t files = 0;

@@ -17,6 +17,7 @@
 #include "export/auto_export.h"
 #include "formats/xml/import_fixture.h"
 #include "jobs/job_worker.h"
+#include "support/auto_export_run.h"
 #include "support/small_audit_file.h"
 
 namespace sorvex::test {
@@ -178,17 +179,9 @@ TEST_F(FilterSelectsNothing, TheWindowsExportJobFails) {
 // The automated exports write no report and no line table.
 TEST_F(FilterSelectsNothing, TheAutomatedExportsWriteNothing) {
   SetFilter({"K18"}, {"2016"});
-  autoexport::FormADFvullen();
-  autoexport::Request request;
-  request.data = database();
-  request.outputFolder = out;
-  request.companyIdent = "K18";
-  request.fiscalYear = "2016";
-  request.options = FormModule::FormData;
-  for (auto& e : request.options)
+  const autoexport::Outcome outcome = test::RunAutoExport(database(), out, "K18", "2016", [](auto& e) {
     if (!e.sTag.empty()) e.sFormWaarde = "true";
-  autoexport::Progress progress;
-  const autoexport::Outcome outcome = autoexport::Run(request, progress, autoexport::DefaultWriters());
+  });
   EXPECT_TRUE(outcome.written.empty());
   EXPECT_EQ(FilesIn(out), std::set<std::string>{});
   EXPECT_EQ(autoexport::OutcomeText(outcome), kRefusal);

@@ -1,23 +1,22 @@
 // The main filter of a process of its own: a company named by its name is
 // that name's administration only, also where another name shares its code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/program_run.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace {
 
@@ -26,11 +25,7 @@ namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::ReadFile;
 using sorvex::test::ShellQuote;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
+using sorvex::test::Swap;
 
 std::string File(const std::string& name, const std::string& year, const std::string& amount) {
   std::string text = sorvex::test::SmallXaf32(name);
@@ -46,45 +41,16 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class MainFilterProbe : public ::testing::Test {
+class MainFilterProbe : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
-  void SetUp() override {
-    fs::create_directories(data);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
-  }
-  void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::job::BeginJob();
-  }
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }
   int Probe(const std::string& entity, const fs::path& target) {
-    const std::string cmd = "env HOME=" + ShellQuote(dir.path()) + " XDG_CONFIG_HOME=" + ShellQuote(dir / "config") +
-                            " " + ShellQuote(SORVEX_PROBE) + " --db " + ShellQuote(working) + " --entity " +
-                            ShellQuote(entity) + " write XAF32 " + ShellQuote(target) + " >/dev/null 2>" +
-                            ShellQuote(dir / "err.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProbe(dir.path(),
+                                  "--db " + ShellQuote(working) + " --entity " + ShellQuote(entity) + " write XAF32 " +
+                                      ShellQuote(target),
+                                  ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   }
 };
 

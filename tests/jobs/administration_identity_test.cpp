@@ -6,14 +6,11 @@
 
 #include <map>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "app/main_window_actions.h"
 #include "core/db.h"
@@ -32,10 +29,13 @@
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/program_run.h"
+#include "support/auto_export_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace {
 
@@ -43,14 +43,11 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
+using sorvex::test::ShellQuote;
+using sorvex::test::Swap;
 using sorvex::test::WriteFile;
 
 constexpr const char* kCleared = "Het filter is gewist: de gefilterde administratie is niet meer geladen.";
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 // The small file of a company without an identifier (ident ""), by name,
 // with an amount of its own so its lines can be told apart.
@@ -64,48 +61,28 @@ std::string Company(const std::string& ident, const std::string& name, const std
   return text;
 }
 
-class AdministrationIdentity : public ::testing::Test {
+class AdministrationIdentity : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path out = dir / "uit";
 
   void SetUp() override {
-    fs::create_directories(data);
+    DataFolderReadTest::SetUp();
     fs::create_directories(out);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
     ADF::sFILTERnotice = std::string();
     WriteFile(dir / "a_appel.xml", Company("", "Appel BV", "2018", "111.11"));
     WriteFile(dir / "b_banana.xml", Company("", "Banana BV", "2018", "222.22"));
     WriteFile(dir / "c_citroen.xml", Company("C9", "Citroen BV", "2019", "333.33"));
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::TearDown();
     ADF::sFILTERnotice = std::string();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job; several files as "Meerdere entiteiten".
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
     const bool several = files.size() > 1;
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = several;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
+    const JobEnd end = sorvex::test::ReadAsTheWindow(std::move(files), working, false, several);
     // The window refreshes after every load.
     sorvex::app::ReadCurrentFile(working);
     return end;
@@ -125,10 +102,6 @@ class AdministrationIdentity : public ::testing::Test {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
     sorvex::database::ChooseMainFilter(c, codes, years);
   }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   std::string CodeOf(const std::string& name) {
     const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
     return r.empty() ? std::string() : r[0][0];
@@ -140,17 +113,9 @@ class AdministrationIdentity : public ::testing::Test {
   std::vector<std::string> AutoExport(const fs::path& folder, const std::string& companyIdent,
                                       const std::string& fiscalYear) {
     fs::create_directories(folder);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = folder;
-    request.companyIdent = companyIdent;
-    request.fiscalYear = fiscalYear;
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, folder, companyIdent, fiscalYear, [](auto& e) {
       if (e.sTag == "transacties" || e.sTag == "proefsaldi") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -435,12 +400,9 @@ TEST_F(AdministrationIdentity, AChoiceThatSelectsNothingStaysUntilAnotherLoad) {
 TEST_F(AdministrationIdentity, TheProbeNamesACompanyByCodeOrByIdentity) {
   // XAF 3.2 for one company, the CSV journal lines for more.
   const auto probe = [&](const std::string& filter, const fs::path& target) {
-    const std::string type = target.extension() == ".csv" ? " write CSV '" : " write XAF32 '";
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
-                            type + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string type = target.extension() == ".csv" ? " write CSV " : " write XAF32 ";
+    return sorvex::test::RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + filter + type + ShellQuote(target),
+                                  ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
   };
   // Whose lines a file holds, by each company's own amount.
   const auto holds = [](const fs::path& file) {
@@ -496,12 +458,11 @@ TEST_F(AdministrationIdentity, AFolderConvertedOnTheCommandLineKnowsWhoEachClien
   Rows ids = sorvex::test::QueryRows(c, "SELECT companyKey, fiscalYear, length(fingerprint) > 0 FROM Administraties");
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (Rows{{"id:c9", "2019", "1"}, {"naam:appel bv", "2018", "1"}, {"naam:banana bv", "2018", "1"}}));
-  const std::string cmd = "env HOME='" + run.string() + "' XDG_CONFIG_HOME='" + (run / "config").string() + "' '" +
-                          std::string(SORVEX_PROBE) + "' --db '" + database.string() +
-                          "' --entity 'Banana BV' write XAF32 '" + (run / "banana.xml").string() + "' 2>'" +
-                          (run / "probe.txt").string() + "'";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sorvex::test::ReadFile(run / "probe.txt");
+  const int status =
+      sorvex::test::RunProbe(run, "--db " + ShellQuote(database) + " --entity 'Banana BV' write XAF32 " +
+                                      ShellQuote(run / "banana.xml"),
+                             "2>" + ShellQuote(run / "probe.txt"));
+  ASSERT_EQ(status, 0) << sorvex::test::ReadFile(run / "probe.txt");
   const std::string written = sorvex::test::ReadFile(run / "banana.xml");
   EXPECT_NE(written.find("222.22"), std::string::npos);
   EXPECT_EQ(written.find("111.11"), std::string::npos);
@@ -723,12 +684,12 @@ TEST_F(AdministrationIdentity, GdpduUnderAFilterNamesEveryAdministrationInIt) {
 TEST_F(AdministrationIdentity, GdpduThroughTheProbeEndsWithWarnings) {
   ASSERT_EQ(Read({dir / "a_appel.xml", dir / "b_banana.xml"}), JobEnd::Completed) << Report();
   const auto probe = [&](const std::string& filter, const fs::path& target, std::string& err) {
-    const std::string cmd = "env HOME='" + dir.path().string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-                            "' '" + std::string(SORVEX_PROBE) + "' --db '" + working.string() + "' " + filter +
-                            " write GDPDU '" + target.string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
+    const int status =
+        sorvex::test::RunProbe(dir.path(), "--db " + ShellQuote(working) + " " + filter + " write GDPDU " +
+                                               ShellQuote(target),
+                               ">/dev/null 2>" + ShellQuote(dir / "err.txt"));
     err = sorvex::test::ReadFile(dir / "err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   };
   std::string err;
   EXPECT_EQ(probe("", out / "alles.zip", err), 3) << err;
@@ -884,17 +845,9 @@ TEST_F(AdministrationIdentity, AutomatedExportsOfTwoYearsWithoutAFilterKeepTheYe
   };
   for (int run = 0; run < 2; ++run) {
     fs::create_directories(out);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = out;
-    request.companyIdent = "MVL00003";
-    request.fiscalYear = "2016";
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, out, "MVL00003", "2016", [](auto& e) {
       if (e.sFormWaarde == "false") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     ASSERT_TRUE(outcome.refused.empty()) << outcome.refused;
     std::map<std::string, std::vector<std::string>> reportsOf;
     for (const auto& e : fs::directory_iterator(out)) {

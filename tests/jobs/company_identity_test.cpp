@@ -6,15 +6,12 @@
 // processes of their own, as a user runs them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/audit_file_merge.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -22,19 +19,21 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "export/auto_export.h"
 #include "export/form_module.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/answering_notifier.h"
+#include "support/auto_export_run.h"
 #include "support/csv_records.h"
 #include "support/ods_cells.h"
 #include "support/program_run.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 #include "support/xlsx_cells.h"
 #include "support/xml_check.h"
 
@@ -46,13 +45,9 @@ using sorvex::jobs::JobEnd;
 using sorvex::test::ReadFile;
 using sorvex::test::Rows;
 using sorvex::test::ShellQuote;
+using sorvex::test::Swap;
 using sorvex::test::TestData;
 using sorvex::test::WriteFile;
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 // The small file of a company: identifier ("" for none), name, year, and an
 // amount of its own so that its bookings differ from another's.
@@ -87,51 +82,23 @@ std::string WithIdent(std::string text, const std::string& ident) {
 // Exit status 0, or 3: written with warnings.
 bool Written(int status) { return status == 0 || status == 3; }
 
-class CompanyIdentity : public ::testing::Test {
+class CompanyIdentity : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path run = dir / "run";
   fs::path banana = TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   fs::path exact = TestData("xaf32/rxaf_ExactOnline.xaf");
 
   void SetUp() override {
-    fs::create_directories(data);
+    DataFolderReadTest::SetUp();
     fs::create_directories(run);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
-  }
-  void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
   }
 
   // As the window's job: several files as separate administrations, or as
   // the parts of one.
   JobEnd Read(std::vector<fs::path> files, bool parts = false) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
     const bool several = files.size() > 1;
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = parts;
-    ADF::bOPTIONmultiple = several;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
-  }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, parts, several);
   }
   std::string CodeOf(const std::string& name) {
     const Rows r = Query("SELECT companyIdent FROM Algemeen WHERE companyName = '" + name + "'");
@@ -153,12 +120,11 @@ class CompanyIdentity : public ::testing::Test {
   }
   // The probe's writer on `database`, for the company `entity` ("" all).
   int Probe(const fs::path& database, const std::string& entity, const std::string& type, const fs::path& output) {
-    const std::string cmd = "env HOME=" + ShellQuote(run) + " XDG_CONFIG_HOME=" + ShellQuote(run / "config") + " " +
-                            ShellQuote(SORVEX_PROBE) + " --db " + ShellQuote(database) +
-                            (entity.empty() ? std::string() : " --entity " + ShellQuote(entity)) + " write " + type +
-                            " " + ShellQuote(output) + " 2>" + ShellQuote(run / "probe.txt");
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return sorvex::test::RunProbe(run,
+                                  "--db " + ShellQuote(database) +
+                                      (entity.empty() ? std::string() : " --entity " + ShellQuote(entity)) +
+                                      " write " + type + " " + ShellQuote(output),
+                                  "2>" + ShellQuote(run / "probe.txt"));
   }
 };
 
@@ -551,33 +517,6 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
   }
 }
 
-// A holding whose only bookings are its opening balance: two holdings can
-// have the very same one.
-std::string Holding(const std::string& ident, const std::string& name) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
- <header><fiscalYear>2020</fiscalYear><startDate>2020-01-01</startDate><endDate>2020-12-31</endDate>
-  <curCode>EUR</curCode><dateCreated>2021-02-01</dateCreated><softwareDesc>Proef</softwareDesc>
-  <softwareVersion>1</softwareVersion></header>
- <company>)" + (ident.empty() ? std::string() : "<companyIdent>" + ident + "</companyIdent>") +
-         "<companyName>" + name + R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
-  <taxRegIdent>NL001</taxRegIdent>
-  <generalLedger>
-   <ledgerAccount><accID>0100</accID><accDesc>Deelnemingen</accDesc><accTp>B</accTp></ledgerAccount>
-   <ledgerAccount><accID>0900</accID><accDesc>Eigen vermogen</accDesc><accTp>B</accTp></ledgerAccount>
-  </generalLedger>
-  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2020-01-01</startDatePeriod>
-   <endDatePeriod>2020-12-31</endDatePeriod></period></periods>
-  <openingBalance><opBalDate>2020-01-01</opBalDate><linesCount>2</linesCount><totalDebit>18000.00</totalDebit>
-   <totalCredit>18000.00</totalCredit>
-   <obLine><nr>1</nr><accID>0100</accID><amnt>18000.00</amnt><amntTp>D</amntTp></obLine>
-   <obLine><nr>2</nr><accID>0900</accID><amnt>18000.00</amnt><amntTp>C</amntTp></obLine>
-  </openingBalance>
- </company>
-</auditfile>
-)";
-}
-
 // Two holdings with the same opening balance and nothing else: where the
 // headers name two companies that differ in identifier and in name, the
 // window's read asks (naming both files and what they share) and reads
@@ -603,9 +542,9 @@ TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
     const fs::path folder = dir / "holdings";
     fs::remove_all(folder);
     fs::create_directories(folder);
-    WriteFile(folder / "een.xaf", Holding(c.identA, c.nameA));
+    WriteFile(folder / "een.xaf", sorvex::test::HoldingXaf32(c.identA, c.nameA));
     // Written on another day: never the same bytes.
-    std::string other = Holding(c.identB, c.nameB);
+    std::string other = sorvex::test::HoldingXaf32(c.identB, c.nameB);
     Swap(other, "<dateCreated>2021-02-01<", "<dateCreated>2021-02-02<");
     WriteFile(folder / "twee.xaf", other);
     for (const bool answer : {false, true}) {
@@ -948,17 +887,9 @@ TEST_F(CompanyIdentity, AutomatedExportsOfACompanySharingAnIdentifierHoldItAlone
     }
     const fs::path out = dir / (anderFirst ? "auto1" : "auto2");
     fs::create_directories(out);
-    sorvex::autoexport::FormADFvullen();
-    sorvex::autoexport::Request request;
-    request.data = working;
-    request.outputFolder = out;
-    request.companyIdent = code;
-    request.fiscalYear = "2016";
-    request.options = FormModule::FormData;
-    for (auto& e : request.options)
+    const auto outcome = sorvex::test::RunAutoExport(working, out, code, "2016", [](auto& e) {
       if (e.sTag == "transacties") e.sFormWaarde = "true";
-    sorvex::autoexport::Progress progress;
-    const auto outcome = sorvex::autoexport::Run(request, progress, sorvex::autoexport::DefaultWriters());
+    });
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
     bool sawLines = false;
     for (const auto& e : fs::directory_iterator(out)) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
@@ -21,6 +20,7 @@
 #include "support/small_audit_file.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -56,47 +56,27 @@ std::string Utf16(const std::string& ascii) {
   return wide;
 }
 
-class MultiFileRead : public ::testing::Test {
+class MultiFileRead : public sorvex::test::WindowReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   std::string before;
 
   void SetUp() override {
-    fs::create_directories(data);
+    WindowReadTest::SetUp();
     ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
     ADF::bDeleteSpecial = false;
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
     // An administration is loaded; every failing read must leave it as it is.
     WriteFile(dir / "loaded.xaf", Xaf("OUD", "2020"));
     ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed) << Report();
     before = sorvex::test::FileChecksum(working);
   }
-  void TearDown() override { sorvex::analysis::StopIndexBuild(); }
 
   // As the window's job: the files chosen, with the multiple-files option
   // for several, as parts of one administration or as separate ones.
   JobEnd Read(std::vector<fs::path> files, bool oneAdministration, bool multiple) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = oneAdministration;
-    ADF::bOPTIONmultiple = multiple;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, oneAdministration, multiple);
   }
   static std::string Report() { return ErrorModule::ReportText(); }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
-  }
   static constexpr const char* kLines =
       "SELECT companyIdent, fiscalYear, accID, amnt, amntTp FROM Transactieregels ORDER BY rowid";
   static constexpr const char* kFiles =

@@ -12,13 +12,12 @@
 #include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/window_read.h"
 
 namespace {
 
@@ -35,19 +34,7 @@ class PayrollPosTripRead : public ::testing::Test {
   void SetUp() override { fs::create_directories(working.parent_path()); }
   void TearDown() override { sorvex::analysis::StopIndexBuild(); }
 
-  JobEnd Read(const fs::path& file) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::vector<fs::path>{file};
-    ADF::bMultipleOpgedeeld = true;
-    ADF::bOPTIONmultiple = false;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
-  }
+  JobEnd Read(const fs::path& file) { return sorvex::test::ReadAsTheWindow({file}, working, true, false); }
   std::int64_t Count(const std::string& table) {
     sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
     return c.queryInt("SELECT count(*) FROM " + table);

@@ -26,6 +26,21 @@ struct LineCase {
   std::vector<std::string> fields;
 };
 
+// Every record of a file with the line it begins on, read in the pieces
+// `bounds` sets.
+sorvex::manualimport::CsvFileRead ReadRecords(const std::filesystem::path& file,
+                                              const sorvex::manualimport::CsvReadBounds& bounds, Records& got,
+                                              std::vector<std::int64_t>& lines) {
+  return sorvex::manualimport::ReadCsvFileRecords(
+      file,
+      [&](std::vector<std::string>&& fields, std::int64_t line) {
+        got.push_back(std::move(fields));
+        lines.push_back(line);
+        return std::string();
+      },
+      {}, bounds);
+}
+
 // One line, split by the separator it finds itself.
 TEST(CsvLines, EachLineFindsItsOwnSeparatorAndQuotesGroupText) {
   const LineCase cases[] = {
@@ -180,14 +195,7 @@ TEST(CsvFileRecords, EveryPieceBoundaryGivesTheRecordsOfTheWholeFile) {
       std::ofstream(file, std::ios::binary) << text;
       Records got;
       std::vector<std::int64_t> lines;
-      const auto read = sorvex::manualimport::ReadCsvFileRecords(
-          file,
-          [&](std::vector<std::string>&& fields, std::int64_t line) {
-            got.push_back(std::move(fields));
-            lines.push_back(line);
-            return std::string();
-          },
-          {}, {4096, 61});
+      const auto read = ReadRecords(file, {4096, 61}, got, lines);
       ASSERT_EQ(read.problem, "");
       EXPECT_EQ(read.bytes, text.size());
       ASSERT_EQ(got, expected);
@@ -217,14 +225,7 @@ TEST(CsvFileRecords, SmallPiecesGiveWhatTheWholeTextGives) {
       SCOPED_TRACE(::testing::PrintToString(bytes) + " in pieces of " + std::to_string(piece));
       Records got;
       std::vector<std::int64_t> lines;
-      const auto read = sorvex::manualimport::ReadCsvFileRecords(
-          file,
-          [&](std::vector<std::string>&& fields, std::int64_t line) {
-            got.push_back(std::move(fields));
-            lines.push_back(line);
-            return std::string();
-          },
-          {}, {1 << 20, piece});
+      const auto read = ReadRecords(file, {1 << 20, piece}, got, lines);
       ASSERT_EQ(read.problem, whole.problem);
       if (!whole.problem.empty()) continue;
       EXPECT_EQ(got, whole.records);

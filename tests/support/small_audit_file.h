@@ -1,5 +1,5 @@
 #pragma once
-// A small XAF 3.2 audit file for tests that read through the real readers.
+// Small XAF 3.2 audit files for tests that read through the real readers.
 #include <string>
 
 namespace sorvex::test {
@@ -31,6 +31,36 @@ inline std::string SmallXaf32(const std::string& company) {
     </transaction>
    </journal>
   </transactions>
+ </company>
+</auditfile>
+)";
+}
+
+// A holding whose only bookings are its opening balance: two holdings can
+// have the very same one. No company identifier where `ident` is empty.
+inline std::string HoldingXaf32(const std::string& ident, const std::string& name,
+                                const std::string& created = "2021-02-01") {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
+ <header><fiscalYear>2020</fiscalYear><startDate>2020-01-01</startDate><endDate>2020-12-31</endDate>
+  <curCode>EUR</curCode><dateCreated>)" +
+         created + R"(</dateCreated><softwareDesc>Proef</softwareDesc>
+  <softwareVersion>1</softwareVersion></header>
+ <company>)" +
+         (ident.empty() ? std::string() : "<companyIdent>" + ident + "</companyIdent>") + "<companyName>" + name +
+         R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
+  <taxRegIdent>NL001</taxRegIdent>
+  <generalLedger>
+   <ledgerAccount><accID>0100</accID><accDesc>Deelnemingen</accDesc><accTp>B</accTp></ledgerAccount>
+   <ledgerAccount><accID>0900</accID><accDesc>Eigen vermogen</accDesc><accTp>B</accTp></ledgerAccount>
+  </generalLedger>
+  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2020-01-01</startDatePeriod>
+   <endDatePeriod>2020-12-31</endDatePeriod></period></periods>
+  <openingBalance><opBalDate>2020-01-01</opBalDate><linesCount>2</linesCount><totalDebit>18000.00</totalDebit>
+   <totalCredit>18000.00</totalCredit>
+   <obLine><nr>1</nr><accID>0100</accID><amnt>18000.00</amnt><amntTp>D</amntTp></obLine>
+   <obLine><nr>2</nr><accID>0900</accID><amnt>18000.00</amnt><amntTp>C</amntTp></obLine>
+  </openingBalance>
  </company>
 </auditfile>
 )";

@@ -71,4 +71,23 @@ std::string ZipIntegrityErrors(const std::filesystem::path& archive) {
   return errors;
 }
 
+std::optional<std::string> ZipEntriesText(const std::filesystem::path& archive) {
+  int err = 0;
+  zip_t* z = zip_open(archive.string().c_str(), ZIP_RDONLY, &err);
+  if (!z) return std::nullopt;
+  std::string all;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    if (!f) continue;
+    std::string data(st.size, '\0');
+    zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    all += data + "\n";
+  }
+  zip_close(z);
+  return all;
+}
+
 }  // namespace sorvex::test

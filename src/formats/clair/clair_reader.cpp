@@ -346,12 +346,7 @@ class ExactSum {
   // The rounded total as a number, for messages.
   double rounded() const {
     const __int128 c = cents();
-    unsigned __int128 u = c < 0 ? -static_cast<unsigned __int128>(c) : static_cast<unsigned __int128>(c);
-    std::string digits;
-    do {
-      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-      u /= 10;
-    } while (u != 0);
+    std::string digits = Digits(c);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
     digits.insert(digits.size() - 2, ".");
     return ReadNumber((c < 0 ? "-" : "") + digits);

@@ -20,28 +20,6 @@ namespace {
 constexpr int kExactDecimals = 12;
 constexpr std::int64_t kUnitsPerCent = 10'000'000'000;  // 10^10
 
-// A plain decimal text ("-12.345") in units of 10^-decimals; further
-// decimals are cut.
-__int128 scaled(std::string_view t, int decimals) {
-  bool negative = false;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  __int128 v = 0;
-  int after = -1;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.') {
-      after = 0;
-      continue;
-    }
-    if (t[i] < '0' || t[i] > '9') break;
-    if (after >= decimals) continue;
-    v = v * 10 + (t[i] - '0');
-    if (after >= 0) ++after;
-  }
-  for (int k = std::max(after, 0); k < decimals; ++k) v *= 10;
-  return negative ? -v : v;
-}
-
 std::string_view text(const db::Statement& st, int col) {
   return col < 0 || st.isNull(col) ? std::string_view() : st.getTextView(col);
 }
@@ -104,8 +82,8 @@ LineDecision decide(const db::Statement& row, const LineRuleColumns& c, std::int
   if (const auto cents = WholeUnits(v, 2)) {
     d.cents = *cents;
   } else {
-    d.cents = static_cast<std::int64_t>(scaled(AmountForXml(v), 2));
-    residual = static_cast<std::int64_t>(scaled(PlainNumber(v), kExactDecimals) -
+    d.cents = static_cast<std::int64_t>(DecimalUnits(AmountForXml(v), 2));
+    residual = static_cast<std::int64_t>(DecimalUnits(PlainNumber(v), kExactDecimals) -
                                          static_cast<__int128>(d.cents) * kUnitsPerCent);
   }
   d.rounded = residual != 0;

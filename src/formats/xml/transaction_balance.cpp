@@ -1,31 +1,11 @@
 #include "formats/xml/transaction_balance.h"
 
-#include <algorithm>
-
+#include "core/number_text.h"
 #include "core/text.h"
 
 namespace sorvex::xmlimport {
 
-__int128 TransactionBalance::Millionths(std::string_view t) {
-  t = TrimView(t);
-  bool negative = false;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  __int128 v = 0;
-  int after = -1;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.') {
-      after = 0;
-      continue;
-    }
-    if (t[i] < '0' || t[i] > '9') break;
-    if (after >= 6) continue;
-    v = v * 10 + (t[i] - '0');
-    if (after >= 0) ++after;
-  }
-  for (int k = std::max(after, 0); k < 6; ++k) v *= 10;
-  return negative ? -v : v;
-}
+__int128 TransactionBalance::Millionths(std::string_view t) { return DecimalUnits(TrimView(t), 6); }
 
 std::string TransactionBalance::MillionthsText(__int128 v) {
   const bool negative = v < 0;

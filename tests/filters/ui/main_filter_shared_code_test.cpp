@@ -7,14 +7,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "app/current_file.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -27,7 +25,10 @@
 #include "jobs/job_worker.h"
 #include "support/notifier_scope.h"
 #include "support/small_audit_file.h"
+#include "support/text_swaps.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
+#include "support/zip_check.h"
 #include "viewer/opener_pattern.h"
 
 namespace {
@@ -36,16 +37,12 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 namespace F = DECLenFUNCTIES;
 using sorvex::jobs::JobEnd;
+using sorvex::test::Swap;
 
 struct Admin {
   std::string name, year, amount;
 };
 const Admin kJansen[] = {{"Jansen B.V.", "2016", "16.16"}, {"Jansen BV", "2020", "20.20"}};
-
-void Swap(std::string& text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 std::string File(const Admin& a) {
   std::string text = sorvex::test::SmallXaf32(a.name);
@@ -55,34 +52,9 @@ std::string File(const Admin& a) {
   return text;
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::string out;
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
 // A package's entries as one text; a plain file as it is.
 std::string TextOf(const fs::path& file) {
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-  if (!z) return ReadAll(file);
-  std::string all;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
-    if (zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0)) {
-      std::string data(st.size, '\0');
-      zip_fread(f, data.data(), st.size);
-      zip_fclose(f);
-      all += data + "\n";
-    }
-  }
-  zip_close(z);
-  return all;
+  return sorvex::test::ZipEntriesText(file).value_or(sorvex::test::ReadFile(file));
 }
 
 // How often an administration's own amount stands in a text, in either
@@ -96,42 +68,20 @@ int Count(const std::string& text, const Admin& a) {
   return n;
 }
 
-class MainFilterSharedCode : public ::testing::Test {
+class MainFilterSharedCode : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
-
   void SetUp() override {
-    fs::create_directories(data);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
-    F::bSortADFfiles = false;
     saved_ = F::fappDATA;
-    F::fappDATA = data;
-    sorvex::database::ClearMainFilter();
+    DataFolderReadTest::SetUp();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
+    DataFolderReadTest::TearDown();
     F::fappDATA = saved_;
     F::sFILTERoptionsENTITY.clear();
     F::sFILTERoptionsYEAR.clear();
   }
   JobEnd Read(std::vector<fs::path> files) {
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = std::move(files);
-    ADF::bMultipleOpgedeeld = false;
-    ADF::bOPTIONmultiple = true;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
+    return sorvex::test::ReadAsTheWindow(std::move(files), working, false, true);
   }
   // Every file a writer leaves in its own folder.
   std::vector<fs::path> Write(std::string_view code, const std::string& name) {

@@ -20,13 +20,7 @@ std::string Ligne(const std::string& inner) { return "<ligne>" + inner + "</lign
 
 class FecXmlReaderTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const std::string& xml) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {write("fec.xml", xml)};
-    req.formatCode = "fecxml";
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const std::string& xml) { return importAs("fecxml", {write("fec.xml", xml)}); }
 };
 
 TEST_F(FecXmlReaderTest, AmountsTakeTheirSide) {

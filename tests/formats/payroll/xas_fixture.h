@@ -31,13 +31,6 @@ inline std::string Employee(const std::string& sofi, const std::string& pers, co
 
 class PayrollImportTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult importAs(const std::string& code, const std::vector<std::filesystem::path>& files) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = files;
-    req.formatCode = code;
-    return formats::ImportAuditFiles(req);
-  }
   xmlimport::XmlImportResult importXas(const std::string& xml, const std::string& name = "loon.xml") {
     return importAs("XAS", {write(name, xml)});
   }

@@ -31,13 +31,7 @@ std::string SaftFile(const std::string& transactions) {
 
 class SaftLineAmountsTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const std::filesystem::path& file) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {file};
-    req.formatCode = "saft";
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const std::filesystem::path& file) { return importAs("saft", {file}); }
   // "column=value" of every column of the rows of a table, NULLs left out.
   std::vector<std::string> cells(const std::string& table, const std::string& where) const {
     const auto names = rows("SELECT name FROM pragma_table_info('" + table + "')");

@@ -37,13 +37,7 @@ std::string Entries(const std::string& transactions) {
 
 class SaftReaderTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const std::string& xml) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {write("saft.xml", xml)};
-    req.formatCode = "saft";
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const std::string& xml) { return importAs("saft", {write("saft.xml", xml)}); }
 };
 
 const std::string kMaster =

@@ -26,13 +26,7 @@ std::string Xaf20File(const std::string& lines) {
 
 class Xaf2LineValuesTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const std::string& xml) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {write("audit.xml", xml)};
-    req.formatCode = "20";
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const std::string& xml) { return importAs("20", {write("audit.xml", xml)}); }
   // The columns of a table's rows that hold `value` exactly.
   std::vector<std::string> holding(const std::string& table, const std::string& where, const std::string& value) {
     std::vector<std::string> out;

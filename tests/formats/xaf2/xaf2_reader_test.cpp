@@ -34,11 +34,7 @@ std::string Line(const std::string& inner) {
 class Xaf2ReaderTest : public XmlImportTest {
  protected:
   xmlimport::XmlImportResult readFiles(const std::vector<std::filesystem::path>& files) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = files;
-    req.formatCode = "20";
-    return formats::ImportAuditFiles(req);
+    return importAs("20", files);
   }
   xmlimport::XmlImportResult read(const std::string& xml) { return readFiles({write("audit.xml", xml)}); }
 };

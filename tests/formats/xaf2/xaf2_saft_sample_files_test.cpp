@@ -25,13 +25,7 @@ bool Present(const fs::path& file) {
 
 class OlderFormatSamplesTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const fs::path& file, const char* code) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {file};
-    req.formatCode = code;
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const fs::path& file, const char* code) { return importAs(code, {file}); }
 };
 
 TEST_F(OlderFormatSamplesTest, ImportWithTheirLinesAndTotals) {

@@ -76,13 +76,7 @@ Intended SignFile(bool negative, bool upperCamel, Variant variant) {
 
 class Xaf2SignConventionTest : public XmlImportTest {
  protected:
-  xmlimport::XmlImportResult read(const std::string& xml) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {write("audit.xml", xml)};
-    req.formatCode = "20";
-    return formats::ImportAuditFiles(req);
-  }
+  xmlimport::XmlImportResult read(const std::string& xml) { return importAs("20", {write("audit.xml", xml)}); }
 };
 
 TEST_F(Xaf2SignConventionTest, TheLinesOfTheWholeFileDecideAndAContradictingLineIsNamed) {

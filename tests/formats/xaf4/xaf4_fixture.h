@@ -14,11 +14,7 @@ inline constexpr const char* kXaf4Ns =
 class Xaf4ImportTest : public XmlImportTest {
  protected:
   xmlimport::XmlImportResult importFiles4(const std::vector<std::filesystem::path>& files) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = files;
-    req.formatCode = "40";
-    return formats::ImportAuditFiles(req);
+    return importAs("40", files);
   }
   xmlimport::XmlImportResult import4(const std::string& xml, const std::string& name = "audit.xaf") {
     return importFiles4({write(name, xml)});

@@ -57,6 +57,14 @@ class XmlImportTest : public ::testing::Test {
   xmlimport::XmlImportResult import(const std::string& xml, const std::string& name = "audit.xaf") {
     return importFiles({write(name, xml)});
   }
+  // The files read as the format of `code`, without recognising it.
+  xmlimport::XmlImportResult importAs(const std::string& code, const std::vector<std::filesystem::path>& files) {
+    formats::AuditFileImport req;
+    req.database = database();
+    req.files = files;
+    req.formatCode = code;
+    return formats::ImportAuditFiles(req);
+  }
 
   // Rows of a query, columns joined by "|", NULL shown as "~".
   std::vector<std::string> rows(const std::string& sql) const { return JoinedRows(database(), sql); }

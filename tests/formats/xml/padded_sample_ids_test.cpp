@@ -66,11 +66,7 @@ std::string PadIds(const std::string& xml, int& padded) {
 class PaddedSampleIds : public XmlImportTest {
  protected:
   xmlimport::XmlImportOutcome read(const std::string& code, const std::string& xml) {
-    formats::AuditFileImport req;
-    req.database = database();
-    req.files = {write("sample.xml", xml)};
-    req.formatCode = code;
-    return formats::ImportAuditFiles(req).outcome;
+    return importAs(code, {write("sample.xml", xml)}).outcome;
   }
 };
 

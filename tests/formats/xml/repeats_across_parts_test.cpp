@@ -12,12 +12,11 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/index_build.h"
-#include "core/job_control.h"
 #include "core/module_state.h"
-#include "database/ravavide.h"
 #include "formats/payroll/xas_fixture.h"
 #include "jobs/job_worker.h"
 #include "support/dataset_lines.h"
+#include "support/window_read.h"
 
 namespace sorvex::test {
 namespace {
@@ -237,16 +236,8 @@ TEST_F(RepeatsAcrossParts, AnEmployeeRepeatedWithAnotherSofiNrIsOne) {
 // with its corrected version is read, the period that differs named.
 TEST_F(RepeatsAcrossParts, TheJobReadsOverlappingPartsAsTheWholeFile) {
   const auto read = [&](std::vector<std::filesystem::path> files) {
-    ErrorModule::ResetERROR();
-    job::BeginJob();
-    DeclaratiesADF::sADFactie = std::string("READ");
-    DeclaratiesADF::fADFfile = std::move(files);
-    DeclaratiesADF::bMultipleOpgedeeld = true;
-    DeclaratiesADF::bOPTIONmultiple = DeclaratiesADF::fADFfile.get().size() > 1;
-    DeclaratiesADF::fADFdb = database();
-    RAVavide engine;
-    const auto end = jobs::RunJob(engine, [] {}).end;
-    analysis::WaitForIndexBuild();
+    const bool several = files.size() > 1;
+    const auto end = ReadAsTheWindow(std::move(files), database(), true, several);
     DeclaratiesADF::bOPTIONmultiple = false;
     return end;
   };

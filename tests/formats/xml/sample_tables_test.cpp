@@ -67,11 +67,7 @@ TEST_P(SampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
   const Sample& s = GetParam();
   const auto file = TestData(s.file);
   SORVEX_NEED_TEST_DATA(file);
-  formats::AuditFileImport req;
-  req.database = database();
-  req.files = {file};
-  req.formatCode = s.format;
-  const auto r = formats::ImportAuditFiles(req);
+  const auto r = importAs(s.format, {file});
   ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
 
   const std::string actual = Tables(database());

@@ -23,6 +23,7 @@
 #include "database/ravavide.h"
 #include "jobs/ui/status_adf.h"
 #include "support/query_rows.h"
+#include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -33,37 +34,14 @@ namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
 
-std::string Holding(const std::string& ident, const std::string& name, const std::string& created) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<auditfile xmlns="http://www.auditfiles.nl/XAF/3.2">
- <header><fiscalYear>2020</fiscalYear><startDate>2020-01-01</startDate><endDate>2020-12-31</endDate>
-  <curCode>EUR</curCode><dateCreated>)" + created + R"(</dateCreated><softwareDesc>Proef</softwareDesc>
-  <softwareVersion>1</softwareVersion></header>
- <company><companyIdent>)" + ident + "</companyIdent><companyName>" + name +
-         R"(</companyName><taxRegistrationCountry>NL</taxRegistrationCountry>
-  <taxRegIdent>NL001</taxRegIdent>
-  <generalLedger>
-   <ledgerAccount><accID>0100</accID><accDesc>Deelnemingen</accDesc><accTp>B</accTp></ledgerAccount>
-   <ledgerAccount><accID>0900</accID><accDesc>Eigen vermogen</accDesc><accTp>B</accTp></ledgerAccount>
-  </generalLedger>
-  <periods><period><periodNumber>1</periodNumber><startDatePeriod>2020-01-01</startDatePeriod>
-   <endDatePeriod>2020-12-31</endDatePeriod></period></periods>
-  <openingBalance><opBalDate>2020-01-01</opBalDate><linesCount>2</linesCount><totalDebit>18000.00</totalDebit>
-   <totalCredit>18000.00</totalCredit>
-   <obLine><nr>1</nr><accID>0100</accID><amnt>18000.00</amnt><amntTp>D</amntTp></obLine>
-   <obLine><nr>2</nr><accID>0900</accID><amnt>18000.00</amnt><amntTp>C</amntTp></obLine>
-  </openingBalance>
- </company>
-</auditfile>
-)";
-}
-
 TEST(SameBookingsQuestion, TheWindowAsksAndTheClickedButtonDecides) {
   sorvex::test::TempDir dir;
   fs::create_directories(dir / "data");
   const fs::path working = dir / "data" / "data.sqlite";
-  sorvex::test::WriteFile(dir / "holding_noord.xaf", Holding("H100", "Holding Noord BV", "2021-02-01"));
-  sorvex::test::WriteFile(dir / "holding_zuid.xaf", Holding("H200", "Holding Zuid BV", "2021-02-02"));
+  sorvex::test::WriteFile(dir / "holding_noord.xaf",
+                          sorvex::test::HoldingXaf32("H100", "Holding Noord BV", "2021-02-01"));
+  sorvex::test::WriteFile(dir / "holding_zuid.xaf",
+                          sorvex::test::HoldingXaf32("H200", "Holding Zuid BV", "2021-02-02"));
   sorvex::SetNotifier(std::make_shared<sorvex::ui::DialogNotifier>());
   ADF::bCheckRelaties = true;
   ADF::bUniekeCompanyID = false;

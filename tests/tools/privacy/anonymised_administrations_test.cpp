@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
-#include "database/ravavide.h"
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/text_swaps.h"
+#include "support/window_read.h"
 #include "tools/privacy/anonymise.h"
 
 namespace {
@@ -29,13 +29,7 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
-
-std::string Swapped(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
-  for (const auto& [from, to] : swaps)
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  return text;
-}
+using sorvex::test::Swapped;
 
 std::string Client(const std::string& ident, const std::string& name, const std::string& amount) {
   return Swapped(sorvex::test::SmallXaf32(name),
@@ -88,27 +82,16 @@ std::vector<Case> Cases() {
   };
 }
 
-class AnonymisedAdministrations : public ::testing::Test {
+class AnonymisedAdministrations : public sorvex::test::DataFolderReadTest {
  protected:
-  sorvex::test::TempDir dir;
-  fs::path data = dir / "data";
-  fs::path working = data / "data.sqlite";
   fs::path oldData = DECLenFUNCTIES::fappDATA;
 
   void SetUp() override {
-    fs::create_directories(data);
-    ADF::bCheckRelaties = true;
-    ADF::bUniekeCompanyID = false;
-    ADF::bDeleteSpecial = false;
+    DataFolderReadTest::SetUp();
     ADF::bOPTIONaddrelationType = false;
-    DECLenFUNCTIES::bSortADFfiles = false;
-    DECLenFUNCTIES::fappDATA = data;
-    sorvex::database::ClearMainFilter();
   }
   void TearDown() override {
-    sorvex::analysis::StopIndexBuild();
-    sorvex::database::ClearMainFilter();
-    sorvex::job::BeginJob();
+    DataFolderReadTest::TearDown();
     DECLenFUNCTIES::fappDATA = oldData;
   }
   JobEnd Read(const Case& c) {
@@ -117,21 +100,7 @@ class AnonymisedAdministrations : public ::testing::Test {
       sorvex::test::WriteFile(dir / name, text);
       files.push_back(dir / name);
     }
-    ErrorModule::ResetERROR();
-    sorvex::job::BeginJob();
-    ADF::sADFactie = std::string("READ");
-    ADF::fADFfile = files;
-    ADF::bMultipleOpgedeeld = c.parts;
-    ADF::bOPTIONmultiple = files.size() > 1;
-    ADF::fADFdb = working;
-    RAVavide engine;
-    const JobEnd end = sorvex::jobs::RunJob(engine, [] {}).end;
-    sorvex::analysis::WaitForIndexBuild();
-    return end;
-  }
-  Rows Query(const std::string& sql) {
-    sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
-    return sorvex::test::QueryRows(c, sql);
+    return sorvex::test::ReadAsTheWindow(files, working, c.parts, files.size() > 1);
   }
   // Which identity rows count as one administration: the same kind, key and
   // name (the name in small letters), as sets of rows.
