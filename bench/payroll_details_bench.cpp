@@ -6,7 +6,10 @@
 // the menu shows it: its time and peak memory in a process of its own, and
 // whether it is the same table cell for cell as the one from the lines.
 // Arguments: employee counts to run instead of the default three; 24080
-// employees give about 444,000 rows.
+// employees give about 444,000 rows. SORVEX_BENCH_DIR keeps the generated
+// databases (a kept one is used again with its indexes: its first run
+// finds them); with it, --stored before the counts only reads the stored
+// matrix of each kept database (to profile that read).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,22 +154,45 @@ Measured InChild(const fs::path& file) {
 
 int main(int argc, char** argv) {
   std::vector<int> counts = {250, 1'000, 4'000};
-  if (argc > 1) {
+  int first = 1;
+  const bool storedOnly = argc > 1 && std::string(argv[1]) == "--stored";
+  if (storedOnly) ++first;
+  if (argc > first) {
     counts.clear();
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    for (int i = first; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   }
-  std::string tmpl = (fs::temp_directory_path() / "sorvex-payroll-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  const fs::path dir(tmpl);
+  const char* kept = std::getenv("SORVEX_BENCH_DIR");
+  fs::path dir;
+  if (kept) {
+    dir = kept;
+    fs::create_directories(dir);
+  } else {
+    std::string tmpl = (fs::temp_directory_path() / "sorvex-payroll-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 1;
+    dir = tmpl;
+  }
   std::printf("%10s %8s %12s %14s %12s %14s %8s %9s %9s %8s %5s\n", "employees", "rows", "first s", "first ms/emp",
               "second s", "second ms/emp", "MB", "store s", "stored s", "MB", "same");
   for (int n : counts) {
     const fs::path file = dir / ("payroll-" + std::to_string(n) + ".sqlite");
-    Generate(file, n);
+    if (storedOnly) {
+      if (!kept || !fs::exists(file)) continue;
+      Connection c(file);
+      if (!sorvex::analysis::PayrollDetailsCurrent(c)) sorvex::analysis::StorePayrollDetails(c);
+      std::int64_t rows = 0;
+      const double s = Seconds(c, rows);
+      std::printf("%10d %8lld %12s %14s %12s %14s %8s %9s %9.3f\n", n, static_cast<long long>(rows), "-", "-", "-",
+                  "-", "-", "-", s);
+      continue;
+    }
+    if (!kept || !fs::exists(file)) Generate(file, n);
     std::int64_t rows = 0;
     double first = 0;
     {
       Connection c(file);
+      // A kept database has its stored matrix of the last run: the lines
+      // are read again.
+      c.exec("DROP TABLE IF EXISTS svx_pay_details");
       first = Seconds(c, rows);
     }
     const Measured live = InChild(file);
@@ -185,6 +211,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  if (!kept) fs::remove_all(dir, ec);
   return 0;
 }

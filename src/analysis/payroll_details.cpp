@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/adf_analyse.h"
@@ -245,25 +247,46 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
     }
     // Stored before the rows named their administration: read the lines.
     if (ds.colcount <= kCorrectionColumn || ds.sHead.back() != kAdministrationHeads[1]) return std::nullopt;
-    const Explain explain = Memoised();
-    auto rows = c.prepare("SELECT cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
+    // Each explanation once per read, found without a copy of its key.
+    std::unordered_map<std::string, std::string> explained;
+    std::string key;
+    const auto explanation = [&](std::string_view kind, std::string_view code) -> std::string_view {
+      key.assign(kind).append(1, '\0').append(code);
+      auto at = explained.find(key);
+      if (at == explained.end()) {
+        const std::string text(code);
+        at = explained.emplace(key, kind == "VARD" ? ADF::sXASinfo(text, "**") : ADF::sXASinfo("IdGrPrLn", text))
+                 .first;
+      }
+      return at->second;
+    };
+    // The rows are numbered from 1 without a gap: the table takes its size
+    // once and only the cells with a text are written.
+    const std::int64_t last = c.queryInt("SELECT COALESCE(MAX(n), 0) FROM svx_pay_details");
+    const auto columns = static_cast<std::size_t>(ds.colcount);
+    ds.sData.resize(static_cast<std::size_t>(last) * columns);
+    auto rows = c.prepare("SELECT n, cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
     std::int64_t count = 0;
     while (rows.step()) {
-      if (control && ++count % 4096 == 0) database::ThrowIfCancelled(*control);
-      in = rows.getTextView(0);
-      std::string_view cells[kExplanationColumn];
-      for (std::int64_t col = 1; col <= ds.colcount; ++col) {
+      if (++count != rows.getInt(0)) return std::nullopt;
+      if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
+      in = rows.getTextView(1);
+      std::size_t at = static_cast<std::size_t>(count - 1) * columns;
+      std::string_view kind, code;
+      for (std::int64_t col = 1; col <= ds.colcount; ++col, ++at) {
         if (!TakeCell(in, cell)) return std::nullopt;
-        if (col <= kExplanationColumn) cells[col - 1] = cell;
-        if (col == kExplanationColumn && ExplainedFromReference(cells[kKindColumn - 1])) {
-          const std::string key(cells[kKeyColumn - 1]);
-          ds.sData.push_back(cells[kKindColumn - 1] == "VARD" ? explain(key, "**") : explain("IdGrPrLn", key));
-        } else {
-          ds.sData.push_back(cell);
+        if (col == kKindColumn) kind = cell;
+        if (col == kKeyColumn) code = cell;
+        if (col == kExplanationColumn && ExplainedFromReference(kind)) {
+          const std::string_view text = explanation(kind, code);
+          if (!text.empty()) ds.sData.set(at, text);
+        } else if (!cell.empty()) {
+          ds.sData.set(at, cell);
         }
       }
       if (!in.empty()) return std::nullopt;
     }
+    if (count != last) return std::nullopt;
     if (control) database::ThrowIfCancelled(*control);
     ds.UpdateRowcount();
     ADF::iADFtotal = relations;
