@@ -1,12 +1,19 @@
 #include "analysis/payroll_details.h"
 
+#include <sqlite3.h>
+
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -228,6 +235,99 @@ Explain Memoised() {
   };
 }
 
+// The stored rows read on a thread of their own, in batches of their bytes,
+// while the caller fills the table from the batch before: the database's
+// reading and the table's writing take about the same time. A few batches
+// are in flight at most, and their buffers are used again.
+class StoredRows {
+ public:
+  struct Batch {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // of each row in bytes
+  };
+
+  explicit StoredRows(db::Connection& c) : thread_([this, &c] { Read(c); }) {}
+  ~StoredRows() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  StoredRows(const StoredRows&) = delete;
+  StoredRows& operator=(const StoredRows&) = delete;
+
+  // The next batch into `out` (its old buffers go back to the reader);
+  // false after the last. Throws what the reading threw, and db::Error when
+  // the rows are not numbered 1, 2, 3 and so on.
+  bool Next(Batch& out) {
+    std::unique_lock lock(mu_);
+    if (out.bytes.capacity() > 0) {
+      out.bytes.clear();
+      out.ends.clear();
+      spare_.push_back(std::move(out));
+      out = Batch{};
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [this] { return !full_.empty() || done_; });
+    if (full_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      return false;
+    }
+    out = std::move(full_.front());
+    full_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 1 << 20;
+  static constexpr std::size_t kInFlight = 4;
+
+  void Read(db::Connection& c) {
+    try {
+      auto rows = c.prepare("SELECT n, cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
+      Batch batch;
+      std::int64_t expected = 0;
+      bool more = true;
+      while (more) {
+        more = rows.step();
+        if (more) {
+          if (rows.getInt(0) != ++expected) throw db::Error(0, "stored rows out of order");
+          batch.bytes.append(rows.getTextView(1));
+          batch.ends.push_back(batch.bytes.size());
+        }
+        if (batch.bytes.size() < kBatchBytes && more) continue;
+        std::unique_lock lock(mu_);
+        changed_.wait(lock, [this] { return stop_ || full_.size() < kInFlight; });
+        if (stop_) return;
+        if (!batch.ends.empty()) full_.push_back(std::move(batch));
+        batch = Batch{};
+        if (!spare_.empty()) {
+          batch = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      failure_ = std::current_exception();
+    }
+    std::lock_guard lock(mu_);
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<Batch> full_;
+  std::vector<Batch> spare_;
+  bool stop_ = false, done_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: starts once the members above are made
+};
+
 // The stored matrix with the explanations of the reference file filled in
 // as they are now, or nothing when it is not current or cannot be read.
 std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskControl* control) {
@@ -264,27 +364,32 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
     // once and only the cells with a text are written.
     const std::int64_t last = c.queryInt("SELECT COALESCE(MAX(n), 0) FROM svx_pay_details");
     const auto columns = static_cast<std::size_t>(ds.colcount);
+    StoredRows stored(c);
     ds.sData.resize(static_cast<std::size_t>(last) * columns);
-    auto rows = c.prepare("SELECT n, cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
     std::int64_t count = 0;
-    while (rows.step()) {
-      if (++count != rows.getInt(0)) return std::nullopt;
-      if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
-      in = rows.getTextView(1);
-      std::size_t at = static_cast<std::size_t>(count - 1) * columns;
-      std::string_view kind, code;
-      for (std::int64_t col = 1; col <= ds.colcount; ++col, ++at) {
-        if (!TakeCell(in, cell)) return std::nullopt;
-        if (col == kKindColumn) kind = cell;
-        if (col == kKeyColumn) code = cell;
-        if (col == kExplanationColumn && ExplainedFromReference(kind)) {
-          const std::string_view text = explanation(kind, code);
-          if (!text.empty()) ds.sData.set(at, text);
-        } else if (!cell.empty()) {
-          ds.sData.set(at, cell);
+    StoredRows::Batch batch;
+    while (stored.Next(batch)) {
+      std::size_t begin = 0;
+      for (const std::size_t end : batch.ends) {
+        if (++count > last) return std::nullopt;
+        if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
+        in = std::string_view(batch.bytes).substr(begin, end - begin);
+        begin = end;
+        std::size_t at = static_cast<std::size_t>(count - 1) * columns;
+        std::string_view kind, code;
+        for (std::int64_t col = 1; col <= ds.colcount; ++col, ++at) {
+          if (!TakeCell(in, cell)) return std::nullopt;
+          if (col == kKindColumn) kind = cell;
+          if (col == kKeyColumn) code = cell;
+          if (col == kExplanationColumn && ExplainedFromReference(kind)) {
+            const std::string_view text = explanation(kind, code);
+            if (!text.empty()) ds.sData.set(at, text);
+          } else if (!cell.empty()) {
+            ds.sData.set(at, cell);
+          }
         }
+        if (!in.empty()) return std::nullopt;
       }
-      if (!in.empty()) return std::nullopt;
     }
     if (count != last) return std::nullopt;
     if (control) database::ThrowIfCancelled(*control);
@@ -359,8 +464,32 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
 
 namespace {
 
+// One read of the whole matrix, unless the caller holds a transaction: the
+// lookups of thousands of relations take the database's lock once instead
+// of once each. Made before the statements, ended after them.
+class ReadScope {
+ public:
+  explicit ReadScope(db::Connection& c) : c_(c), mine_(sqlite3_get_autocommit(c.handle()) != 0) {
+    if (mine_) c_.exec("BEGIN");
+  }
+  ~ReadScope() {
+    if (!mine_ || sqlite3_get_autocommit(c_.handle()) != 0) return;
+    try {
+      c_.exec("ROLLBACK");  // nothing was written
+    } catch (const db::Error&) {
+    }
+  }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  db::Connection& c_;
+  bool mine_;
+};
+
 Dataset LiveMatrix(db::Connection& c, const database::TaskControl* control, const Explain& explain,
                    std::int64_t& counted, bool progress) {
+  const ReadScope read(c);
   Dataset ds;
   for (std::int64_t col = 0; col < kCorrectionColumn; ++col) ds.AddHead(kHeadNames[col], kHeadTypes[col]);
   const std::vector<std::string> periods = Periods(c);
