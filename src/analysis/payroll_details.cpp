@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -235,18 +236,20 @@ Explain Memoised() {
   };
 }
 
-// The stored rows read on a thread of their own, in batches of their bytes,
-// while the caller fills the table from the batch before: the database's
-// reading and the table's writing take about the same time. A few batches
-// are in flight at most, and their buffers are used again.
+// The stored rows read and taken apart into their cells on a thread of
+// their own, in batches, while the caller fills the table from the batch
+// before. A few batches are in flight at most, and their buffers are used
+// again.
 class StoredRows {
  public:
   struct Batch {
     std::string bytes;
-    std::vector<std::size_t> ends;  // of each row in bytes
+    // Where each cell is in bytes, `columns` a row.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    std::string_view Cell(std::size_t i) const { return std::string_view(bytes).substr(cells[i].first, cells[i].second); }
   };
 
-  explicit StoredRows(db::Connection& c) : thread_([this, &c] { Read(c); }) {}
+  StoredRows(db::Connection& c, std::size_t columns) : columns_(columns), thread_([this, &c] { Read(c); }) {}
   ~StoredRows() {
     {
       std::lock_guard lock(mu_);
@@ -260,12 +263,13 @@ class StoredRows {
 
   // The next batch into `out` (its old buffers go back to the reader);
   // false after the last. Throws what the reading threw, and db::Error when
-  // the rows are not numbered 1, 2, 3 and so on.
+  // the rows are not numbered 1, 2, 3 and so on or a row is not `columns`
+  // cells.
   bool Next(Batch& out) {
     std::unique_lock lock(mu_);
     if (out.bytes.capacity() > 0) {
       out.bytes.clear();
-      out.ends.clear();
+      out.cells.clear();
       spare_.push_back(std::move(out));
       out = Batch{};
       changed_.notify_all();
@@ -282,8 +286,8 @@ class StoredRows {
   }
 
  private:
-  static constexpr std::size_t kBatchBytes = 1 << 20;
-  static constexpr std::size_t kInFlight = 4;
+  static constexpr std::size_t kBatchBytes = 1 << 19;
+  static constexpr std::size_t kInFlight = 3;
 
   void Read(db::Connection& c) {
     try {
@@ -295,14 +299,22 @@ class StoredRows {
         more = rows.step();
         if (more) {
           if (rows.getInt(0) != ++expected) throw db::Error(0, "stored rows out of order");
-          batch.bytes.append(rows.getTextView(1));
-          batch.ends.push_back(batch.bytes.size());
+          const std::size_t base = batch.bytes.size();
+          const std::string_view row = rows.getTextView(1);
+          std::string_view in = row, cell;
+          batch.bytes.append(row);
+          for (std::size_t col = 0; col < columns_; ++col) {
+            if (!TakeCell(in, cell)) throw db::Error(0, "stored row damaged");
+            const std::size_t at = base + static_cast<std::size_t>(cell.data() - row.data());
+            batch.cells.emplace_back(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(cell.size()));
+          }
+          if (!in.empty()) throw db::Error(0, "stored row damaged");
         }
         if (batch.bytes.size() < kBatchBytes && more) continue;
         std::unique_lock lock(mu_);
         changed_.wait(lock, [this] { return stop_ || full_.size() < kInFlight; });
         if (stop_) return;
-        if (!batch.ends.empty()) full_.push_back(std::move(batch));
+        if (!batch.cells.empty()) full_.push_back(std::move(batch));
         batch = Batch{};
         if (!spare_.empty()) {
           batch = std::move(spare_.back());
@@ -325,6 +337,7 @@ class StoredRows {
   std::vector<Batch> spare_;
   bool stop_ = false, done_ = false;
   std::exception_ptr failure_;
+  const std::size_t columns_;
   std::thread thread_;  // last: starts once the members above are made
 };
 
@@ -364,31 +377,26 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
     // once and only the cells with a text are written.
     const std::int64_t last = c.queryInt("SELECT COALESCE(MAX(n), 0) FROM svx_pay_details");
     const auto columns = static_cast<std::size_t>(ds.colcount);
-    StoredRows stored(c);
+    StoredRows stored(c, columns);
     ds.sData.resize(static_cast<std::size_t>(last) * columns);
     std::int64_t count = 0;
     StoredRows::Batch batch;
     while (stored.Next(batch)) {
-      std::size_t begin = 0;
-      for (const std::size_t end : batch.ends) {
+      for (std::size_t first = 0; first < batch.cells.size(); first += columns) {
         if (++count > last) return std::nullopt;
         if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
-        in = std::string_view(batch.bytes).substr(begin, end - begin);
-        begin = end;
         std::size_t at = static_cast<std::size_t>(count - 1) * columns;
-        std::string_view kind, code;
-        for (std::int64_t col = 1; col <= ds.colcount; ++col, ++at) {
-          if (!TakeCell(in, cell)) return std::nullopt;
-          if (col == kKindColumn) kind = cell;
-          if (col == kKeyColumn) code = cell;
-          if (col == kExplanationColumn && ExplainedFromReference(kind)) {
-            const std::string_view text = explanation(kind, code);
+        const std::string_view kind = batch.Cell(first + static_cast<std::size_t>(kKindColumn - 1));
+        const bool explained = ExplainedFromReference(kind);
+        for (std::size_t col = 0; col < columns; ++col, ++at) {
+          if (explained && col == static_cast<std::size_t>(kExplanationColumn - 1)) {
+            const std::string_view text =
+                explanation(kind, batch.Cell(first + static_cast<std::size_t>(kKeyColumn - 1)));
             if (!text.empty()) ds.sData.set(at, text);
-          } else if (!cell.empty()) {
-            ds.sData.set(at, cell);
+          } else if (const auto [offset, size] = batch.cells[first + col]; size > 0) {
+            ds.sData.set(at, std::string_view(batch.bytes.data() + offset, size));
           }
         }
-        if (!in.empty()) return std::nullopt;
       }
     }
     if (count != last) return std::nullopt;
