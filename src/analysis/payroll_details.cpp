@@ -387,9 +387,9 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
         if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
         std::size_t at = static_cast<std::size_t>(count - 1) * columns;
         const std::string_view kind = batch.Cell(first + static_cast<std::size_t>(kKindColumn - 1));
-        const bool explained = ExplainedFromReference(kind);
+        const bool fromReference = ExplainedFromReference(kind);
         for (std::size_t col = 0; col < columns; ++col, ++at) {
-          if (explained && col == static_cast<std::size_t>(kExplanationColumn - 1)) {
+          if (fromReference && col == static_cast<std::size_t>(kExplanationColumn - 1)) {
             const std::string_view text =
                 explanation(kind, batch.Cell(first + static_cast<std::size_t>(kKeyColumn - 1)));
             if (!text.empty()) ds.sData.set(at, text);
