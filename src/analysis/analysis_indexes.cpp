@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -162,9 +163,8 @@ void BuildLineSums(db::Connection& c) {
 }
 
 // The sums of analysis 71, with triggers that empty them on any change of
-// the classification.
-void BuildRiskSums(db::Connection& c) {
-  db::Transaction tx(c);
+// the classification; in the caller's transaction.
+void StoreRiskSums(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_risk_sums");
   c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
   const char* events[] = {"INSERT", "DELETE", "UPDATE"};
@@ -172,6 +172,11 @@ void BuildRiskSums(db::Connection& c) {
   for (int i = 0; i < 3; ++i)
     c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
            " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
+}
+
+void BuildRiskSums(db::Connection& c) {
+  db::Transaction tx(c);
+  StoreRiskSums(c);
   tx.commit();
 }
 
@@ -192,8 +197,7 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
 // every line and a sort. The index finds a score's first row. A marker row
 // without a score tells a built copy from one a change has emptied, also
 // when no classified line is left.
-void BuildRiskLines(db::Connection& c) {
-  db::Transaction tx(c);
+void StoreRiskLines(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
   c.exec("CREATE TABLE svx_risk_lines AS " + RiskLinesInOrder());
   c.exec("INSERT INTO svx_risk_lines (score) VALUES (NULL)");
@@ -202,6 +206,11 @@ void BuildRiskLines(db::Connection& c) {
   EmptyOnChange(c, "svx_risk_lines", "Transactieregels", "svx_risk_lines_tr",
                 "jrnID, periodNumber, Trnr, trDt, accID, amnt, amntTp, vatID, Trdesc, effDate, custSupID, docRef, "
                 "\"desc\", sourceID, userID, companyIdent, fiscalYear");
+}
+
+void BuildRiskLines(db::Connection& c) {
+  db::Transaction tx(c);
+  StoreRiskLines(c);
   tx.commit();
 }
 
@@ -476,6 +485,25 @@ bool PointOfSaleSumsCurrent(db::Connection& c) {
 bool DuplicateGroupsCurrent(db::Connection& c) {
   return c.tableExists("svx_line_duplicates") && TriggersPresent(c, "Transactieregels", "svx_line_duplicates") &&
          c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_duplicates)") != 0;
+}
+
+void DropRiskResults(db::Connection& c) {
+  for (const char* prefix : {"svx_risk_sums", "svx_risk_lines"})
+    for (const char* suffix : {"_insert", "_delete", "_update"})
+      c.exec(std::string("DROP TRIGGER IF EXISTS ") + prefix + suffix);
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  c.exec("DROP TABLE IF EXISTS svx_risk_lines");
+}
+
+void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step) {
+  for (const IndexDef& ix : kIndexes)
+    if (ix.table == "RisicoclassificatieTR")
+      c.exec("CREATE INDEX IF NOT EXISTS " + std::string(ix.name) + " ON " + std::string(ix.table) + " (" +
+             std::string(ix.columns) + ")");
+  StoreRiskSums(c);
+  if (step) step(0);
+  StoreRiskLines(c);
+  if (step) step(1);
 }
 
 bool AnalysisIndexesMissing(db::Connection& c) {

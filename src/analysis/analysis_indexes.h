@@ -4,6 +4,7 @@
 // loaded rows is far cheaper than one kept up to date row by row); the
 // analyses make sure of them before they run, so a database loaded without
 // them is indexed on its first analysis.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept;
 // is added, removed or changed in one of these columns, and built again by
 // the next analysis.
 inline constexpr const char* kLineSumsTable = "svx_line_sums";
+
+// Before the classification is written anew, in the caller's transaction:
+// the results stored over it and the triggers that keep them, so that its
+// rows are written without a trigger each.
+void DropRiskResults(db::Connection& c);
+// After it is written, in the same transaction: its index and the results
+// stored over it (svx_risk_sums, svx_risk_lines) as the index build makes
+// them, so the first summary finds them current; `step` after each stored
+// result (0 the sums, 1 the lines). Throws db::Error.
+void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step);
 
 // True when the line sums exist and hold the current lines.
 bool LineSumsCurrent(db::Connection& c);

@@ -1,11 +1,21 @@
 #include "analysis/payroll_details.h"
 
+#include <sqlite3.h>
+
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/adf_analyse.h"
@@ -226,6 +236,111 @@ Explain Memoised() {
   };
 }
 
+// The stored rows read and taken apart into their cells on a thread of
+// their own, in batches, while the caller fills the table from the batch
+// before. A few batches are in flight at most, and their buffers are used
+// again.
+class StoredRows {
+ public:
+  struct Batch {
+    std::string bytes;
+    // Where each cell is in bytes, `columns` a row.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    std::string_view Cell(std::size_t i) const { return std::string_view(bytes).substr(cells[i].first, cells[i].second); }
+  };
+
+  StoredRows(db::Connection& c, std::size_t columns) : columns_(columns), thread_([this, &c] { Read(c); }) {}
+  ~StoredRows() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  StoredRows(const StoredRows&) = delete;
+  StoredRows& operator=(const StoredRows&) = delete;
+
+  // The next batch into `out` (its old buffers go back to the reader);
+  // false after the last. Throws what the reading threw, and db::Error when
+  // the rows are not numbered 1, 2, 3 and so on or a row is not `columns`
+  // cells.
+  bool Next(Batch& out) {
+    std::unique_lock lock(mu_);
+    if (out.bytes.capacity() > 0) {
+      out.bytes.clear();
+      out.cells.clear();
+      spare_.push_back(std::move(out));
+      out = Batch{};
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [this] { return !full_.empty() || done_; });
+    if (full_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      return false;
+    }
+    out = std::move(full_.front());
+    full_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 1 << 19;
+  static constexpr std::size_t kInFlight = 3;
+
+  void Read(db::Connection& c) {
+    try {
+      auto rows = c.prepare("SELECT n, cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
+      Batch batch;
+      std::int64_t expected = 0;
+      bool more = true;
+      while (more) {
+        more = rows.step();
+        if (more) {
+          if (rows.getInt(0) != ++expected) throw db::Error(0, "stored rows out of order");
+          const std::size_t base = batch.bytes.size();
+          const std::string_view row = rows.getTextView(1);
+          std::string_view in = row, cell;
+          batch.bytes.append(row);
+          for (std::size_t col = 0; col < columns_; ++col) {
+            if (!TakeCell(in, cell)) throw db::Error(0, "stored row damaged");
+            const std::size_t at = base + static_cast<std::size_t>(cell.data() - row.data());
+            batch.cells.emplace_back(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(cell.size()));
+          }
+          if (!in.empty()) throw db::Error(0, "stored row damaged");
+        }
+        if (batch.bytes.size() < kBatchBytes && more) continue;
+        std::unique_lock lock(mu_);
+        changed_.wait(lock, [this] { return stop_ || full_.size() < kInFlight; });
+        if (stop_) return;
+        if (!batch.cells.empty()) full_.push_back(std::move(batch));
+        batch = Batch{};
+        if (!spare_.empty()) {
+          batch = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        changed_.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      failure_ = std::current_exception();
+    }
+    std::lock_guard lock(mu_);
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::deque<Batch> full_;
+  std::vector<Batch> spare_;
+  bool stop_ = false, done_ = false;
+  std::exception_ptr failure_;
+  const std::size_t columns_;
+  std::thread thread_;  // last: starts once the members above are made
+};
+
 // The stored matrix with the explanations of the reference file filled in
 // as they are now, or nothing when it is not current or cannot be read.
 std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskControl* control) {
@@ -245,25 +360,46 @@ std::optional<Dataset> StoredMatrix(db::Connection& c, const database::TaskContr
     }
     // Stored before the rows named their administration: read the lines.
     if (ds.colcount <= kCorrectionColumn || ds.sHead.back() != kAdministrationHeads[1]) return std::nullopt;
-    const Explain explain = Memoised();
-    auto rows = c.prepare("SELECT cells FROM svx_pay_details WHERE n > 0 ORDER BY n");
+    // Each explanation once per read, found without a copy of its key.
+    std::unordered_map<std::string, std::string> explained;
+    std::string key;
+    const auto explanation = [&](std::string_view kind, std::string_view code) -> std::string_view {
+      key.assign(kind).append(1, '\0').append(code);
+      auto at = explained.find(key);
+      if (at == explained.end()) {
+        const std::string text(code);
+        at = explained.emplace(key, kind == "VARD" ? ADF::sXASinfo(text, "**") : ADF::sXASinfo("IdGrPrLn", text))
+                 .first;
+      }
+      return at->second;
+    };
+    // The rows are numbered from 1 without a gap: the table takes its size
+    // once and only the cells with a text are written.
+    const std::int64_t last = c.queryInt("SELECT COALESCE(MAX(n), 0) FROM svx_pay_details");
+    const auto columns = static_cast<std::size_t>(ds.colcount);
+    StoredRows stored(c, columns);
+    ds.sData.resize(static_cast<std::size_t>(last) * columns);
     std::int64_t count = 0;
-    while (rows.step()) {
-      if (control && ++count % 4096 == 0) database::ThrowIfCancelled(*control);
-      in = rows.getTextView(0);
-      std::string_view cells[kExplanationColumn];
-      for (std::int64_t col = 1; col <= ds.colcount; ++col) {
-        if (!TakeCell(in, cell)) return std::nullopt;
-        if (col <= kExplanationColumn) cells[col - 1] = cell;
-        if (col == kExplanationColumn && ExplainedFromReference(cells[kKindColumn - 1])) {
-          const std::string key(cells[kKeyColumn - 1]);
-          ds.sData.push_back(cells[kKindColumn - 1] == "VARD" ? explain(key, "**") : explain("IdGrPrLn", key));
-        } else {
-          ds.sData.push_back(cell);
+    StoredRows::Batch batch;
+    while (stored.Next(batch)) {
+      for (std::size_t first = 0; first < batch.cells.size(); first += columns) {
+        if (++count > last) return std::nullopt;
+        if (control && count % 4096 == 0) database::ThrowIfCancelled(*control);
+        std::size_t at = static_cast<std::size_t>(count - 1) * columns;
+        const std::string_view kind = batch.Cell(first + static_cast<std::size_t>(kKindColumn - 1));
+        const bool fromReference = ExplainedFromReference(kind);
+        for (std::size_t col = 0; col < columns; ++col, ++at) {
+          if (fromReference && col == static_cast<std::size_t>(kExplanationColumn - 1)) {
+            const std::string_view text =
+                explanation(kind, batch.Cell(first + static_cast<std::size_t>(kKeyColumn - 1)));
+            if (!text.empty()) ds.sData.set(at, text);
+          } else if (const auto [offset, size] = batch.cells[first + col]; size > 0) {
+            ds.sData.set(at, std::string_view(batch.bytes.data() + offset, size));
+          }
         }
       }
-      if (!in.empty()) return std::nullopt;
     }
+    if (count != last) return std::nullopt;
     if (control) database::ThrowIfCancelled(*control);
     ds.UpdateRowcount();
     ADF::iADFtotal = relations;
@@ -336,8 +472,32 @@ Dataset BuildPayrollDetails(db::Connection& c, const database::TaskControl* cont
 
 namespace {
 
+// One read of the whole matrix, unless the caller holds a transaction: the
+// lookups of thousands of relations take the database's lock once instead
+// of once each. Made before the statements, ended after them.
+class ReadScope {
+ public:
+  explicit ReadScope(db::Connection& c) : c_(c), mine_(sqlite3_get_autocommit(c.handle()) != 0) {
+    if (mine_) c_.exec("BEGIN");
+  }
+  ~ReadScope() {
+    if (!mine_ || sqlite3_get_autocommit(c_.handle()) != 0) return;
+    try {
+      c_.exec("ROLLBACK");  // nothing was written
+    } catch (const db::Error&) {
+    }
+  }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  db::Connection& c_;
+  bool mine_;
+};
+
 Dataset LiveMatrix(db::Connection& c, const database::TaskControl* control, const Explain& explain,
                    std::int64_t& counted, bool progress) {
+  const ReadScope read(c);
   Dataset ds;
   for (std::int64_t col = 0; col < kCorrectionColumn; ++col) ds.AddHead(kHeadNames[col], kHeadTypes[col]);
   const std::vector<std::string> periods = Periods(c);

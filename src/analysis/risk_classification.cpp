@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/analysis_indexes.h"
 #include "core/dataset_cache.h"
 #include "core/module_state.h"
 #include "core/stored_date.h"
@@ -158,6 +159,9 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
     sorvex::database::CancelScope scope(c, control);
     // One transaction: the old rows stay until the new ones are complete.
     db::Transaction tx(c);
+    // Without the results stored over the classification, which are built
+    // anew below, its rows are written without a trigger each.
+    DropRiskResults(c);
     c.exec("DELETE FROM RisicoclassificatieTR");
     c.exec("DROP TABLE IF EXISTS temp.AccStats");
     c.exec(
@@ -184,7 +188,12 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
     }
     // Counted once the preparation is done, so that the count starts to
     // move as soon as it is shown.
-    ADF::iADFtotal = c.queryInt("SELECT COUNT(*) AS c FROM Transactieregels WHERE amnt IS NOT NULL");
+    const std::int64_t classified = c.queryInt("SELECT COUNT(*) AS c FROM Transactieregels WHERE amnt IS NOT NULL");
+    // The summaries' stored results are built as part of the task, each
+    // counted as about the share of the lines its time is: the sums a
+    // twenty-fifth, the copy of the lines in their order a half.
+    const std::int64_t shares[] = {classified / 25, classified / 2};
+    ADF::iADFtotal = classified + shares[0] + shares[1];
     db::Statement insert = c.prepare(
         "INSERT INTO RisicoclassificatieTR (trRowID, z2_abs, flag_Z2, flag_Round, roundScore, flag_jrnID, "
         "flag_sign, flag_words, Words, amnt, flag_weekend, flag_holiday, flag_error, flag_amnt, flag_rare, "
@@ -228,6 +237,12 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       if (count % 2048 == 0) sorvex::database::ThrowIfCancelled(control);
     }
     sorvex::database::ThrowIfCancelled(control);
+    // A stopped run leaves them to the next summary, over an empty table.
+    if (!bStop)
+      StoreRiskResults(c, [&](int step) {
+        sorvex::database::ThrowIfCancelled(control);
+        ADF::iADFcurrent.fetch_add(shares[step]);
+      });
     tx.commit();
     return {TaskEnd::Completed, {}, count};
   });

@@ -222,5 +222,74 @@ TEST_F(PayrollDetailsTest, StoredMatrixIsTheMatrixOfTheLinesAfterEveryChange) {
   EXPECT_THROW(analysis::BuildPayrollDetails(c, &control), database::TaskCancelled);
 }
 
+
+// Stored rows that are not the matrix as it was stored (one missing before
+// the last, one added after a gap, one damaged) are never shown: the matrix
+// is read from the lines. A matrix larger than the batches it is read in comes back
+// whole.
+TEST_F(PayrollDetailsTest, StoredRowsOutOfTurnAreReadFromTheLines) {
+  {
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    db::Transaction tx(c);
+    auto emp = c.prepare("INSERT INTO werknemer (Persnr, SignNm, Gebdat) VALUES (?, ?, '1985-05-05')");
+    auto rel = c.prepare("INSERT INTO inkomstenverhoudingVast (Persnr, inkVnr, BrpOms) VALUES (?, '1', ?)");
+    auto line = c.prepare("INSERT INTO wknrLooncomponent (Persnr, inkVnr, Prdnr, IdLncmp, Bdr) VALUES (?, '1', ?, ?, ?)");
+    auto detail = c.prepare(
+        "INSERT INTO VariabelDetailElement (Persnr, inkVnr, Prdnr, Element, Waarde) VALUES (?, '1', ?, ?, ?)");
+    // Long names and many elements: well over a megabyte of stored rows.
+    for (int e = 0; e < 150; ++e) {
+      const std::string persnr = std::to_string(20000 + e);
+      emp.bindAll(persnr, std::string(1600, static_cast<char>('a' + e % 26)) + std::to_string(e));
+      emp.run();
+      rel.bindAll(persnr, "Functie " + std::to_string(e % 7));
+      rel.run();
+      for (int p = 1; p <= 12; ++p) {
+        for (int k = 0; k < 3; ++k) {
+          line.bindAll(persnr, std::to_string(p), k ? "L3" : "L1", 10.25 * (e + k) + p);
+          line.run();
+        }
+        for (int d = 0; d < 8; ++d) {
+          detail.bindAll(persnr, std::to_string(p), "Element" + std::to_string(d), std::to_string(e * p + d));
+          detail.run();
+        }
+      }
+    }
+    tx.commit();
+  }
+  const std::filesystem::path copy = dir_ / "lines.sqlite";
+  std::filesystem::copy_file(file(), copy);
+  Dataset live;
+  {
+    db::Connection c(copy, db::OpenMode::ReadWrite);
+    live = analysis::BuildPayrollDetails(c, nullptr);
+  }
+  ASSERT_GT(live.rowcount, 1500);
+  {
+    db::Connection c(file(), db::OpenMode::ReadWrite);
+    analysis::StorePayrollDetails(c);
+    ASSERT_GT(c.queryInt("SELECT SUM(LENGTH(CAST(cells AS BLOB))) FROM svx_pay_details"), 2 << 20);
+  }
+  const std::vector<std::string> damages = {
+      "",
+      "DELETE FROM svx_pay_details WHERE n = 2",
+      "INSERT INTO svx_pay_details (n, cells) SELECT MAX(n) + 5, cells FROM svx_pay_details",
+      "UPDATE svx_pay_details SET cells = CAST(x'05' AS BLOB) WHERE n = 3000",
+      "UPDATE svx_pay_details SET cells = cells || char(1) || 'x' WHERE n = 1",
+  };
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage);
+    const std::filesystem::path damaged = dir_ / "damaged.sqlite";
+    std::filesystem::copy_file(file(), damaged, std::filesystem::copy_options::overwrite_existing);
+    db::Connection c(damaged, db::OpenMode::ReadWrite);
+    if (!damage.empty()) c.exec(damage);
+    ASSERT_TRUE(analysis::PayrollDetailsCurrent(c));
+    const Dataset shown = analysis::BuildPayrollDetails(c, nullptr);
+    EXPECT_EQ(shown.sHead, live.sHead);
+    EXPECT_EQ(shown.stype, live.stype);
+    EXPECT_EQ(shown.rowcount, live.rowcount);
+    EXPECT_TRUE(shown.sData == live.sData);
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test

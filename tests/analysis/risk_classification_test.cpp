@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/analysis_indexes.h"
 #include "analysis/risk_classification.h"
 #include "core/module_state.h"
 #include "support/fraud_fixture.h"
@@ -147,8 +148,10 @@ TEST(RiskClassification, WritesOneRowPerLineWithAmount) {
   ADFfinRiskclassification risk;
   const auto out = risk.BuildRiskClassification(false, control, db.data());
   ASSERT_TRUE(out.ok()) << out.error;
-  EXPECT_EQ(ADF::iADFtotal.load(), 12);
-  EXPECT_EQ(ADF::iADFcurrent.load(), 12);
+  // The twelve lines and the results stored for the summaries, counted as
+  // half of them.
+  EXPECT_EQ(ADF::iADFtotal.load(), 18);
+  EXPECT_EQ(ADF::iADFcurrent.load(), 18);
   std::vector<std::vector<std::string>> expected = {
       {std::to_string(l1), "0.000000", "0", "1", "4", "1", "1", "1", "bonus|kas", "100000.0", "1", "1", "0", "1", "1",
        "255"},
@@ -177,7 +180,7 @@ TEST(RiskClassification, WritesOneRowPerLineWithAmount) {
   ADF::iADFcurrent = 99;
   ASSERT_TRUE(risk.BuildRiskClassification(true, control, db.data()).ok());
   EXPECT_TRUE(RiskRows(db).empty());
-  EXPECT_EQ(ADF::iADFtotal.load(), 12);
+  EXPECT_EQ(ADF::iADFtotal.load(), 18);
   EXPECT_EQ(ADF::iADFcurrent.load(), 0);
 }
 
@@ -217,4 +220,77 @@ TEST(RiskClassification, CancelOrFailureKeepsThePreviousRows) {
   EXPECT_EQ(risk.BuildRiskClassification(false, control, db.data().parent_path() / "missing.sqlite").end,
             sorvex::database::TaskEnd::NotOpened);
   EXPECT_EQ(told.messages(), (std::vector<std::string>{"Database connectie mislukt."}));
+}
+
+// The queries of the summaries over the classification (numbered_analyses.h,
+// whose Context would hide this file's).
+namespace sorvex::analysis {
+std::string RiskFlagSums();
+std::string RiskLinesInOrder();
+}  // namespace sorvex::analysis
+
+namespace {
+
+// Every row of a query, in its order.
+std::vector<std::vector<std::string>> AllRows(sorvex::db::Connection& c, const std::string& sql) {
+  std::vector<std::vector<std::string>> out;
+  auto st = c.prepare(sql);
+  while (st.step()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.isNull(i) ? "<null>" : st.getText(i));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// The stored results of the summaries hold what the classification gives
+// now, read over it.
+void ExpectStoredResultsCurrent(FraudDb& db, const std::string& when) {
+  auto c = db.Open();
+  ASSERT_TRUE(RiskSumsCurrent(c)) << when;
+  ASSERT_TRUE(RiskLinesCurrent(c)) << when;
+  EXPECT_FALSE(AnalysisIndexesMissing(c)) << when;
+  EXPECT_EQ(AllRows(c, "SELECT * FROM svx_risk_sums"), AllRows(c, RiskFlagSums())) << when;
+  EXPECT_EQ(AllRows(c, "SELECT * FROM svx_risk_lines WHERE score IS NOT NULL ORDER BY rowid"),
+            AllRows(c, RiskLinesInOrder()))
+      << when;
+}
+
+}  // namespace
+
+TEST(RiskClassification, LeavesTheSummariesTheirStoredResultsCurrent) {
+  SettingsFixture settings;
+  FraudDb db;
+  db.AddJournal("J1", "M", "C1", "2024");
+  for (int i = 0; i < 40; ++i)
+    db.Add({.amnt = i % 5 == 0 ? 10000.0 : 12.5 * i, .trDt = i % 3 ? "2024-01-06" : "2024-01-08",
+            .effDate = "2024-01-01", .jrn = i % 2 ? "J1" : "J2", .sign = i % 7 ? "P" : "N"});
+  // As the read leaves it: everything the analyses need is built.
+  {
+    auto c = db.Open();
+    CreateAnalysisIndexes(c);
+    ASSERT_FALSE(AnalysisIndexesMissing(c));
+  }
+  ADFfinRiskclassification risk;
+  sorvex::database::TaskControl control;
+  const std::vector<std::string> records = {
+      kAllOn, "round|true|fct_round|3|weekend|true|fct_weekend|2|date|T", std::string()};
+  for (const auto& record : records) {
+    ShareScope share(record);
+    ASSERT_TRUE(risk.BuildRiskClassification(false, control, db.data()).ok()) << record;
+    ExpectStoredResultsCurrent(db, record);
+  }
+  // A cancelled run keeps the previous results, still current.
+  {
+    ShareScope share(kAllOn);
+    sorvex::database::TaskControl cancelled;
+    cancelled.RequestCancel();
+    EXPECT_EQ(risk.BuildRiskClassification(false, cancelled, db.data()).end, sorvex::database::TaskEnd::Cancelled);
+    ExpectStoredResultsCurrent(db, "cancelled");
+  }
+  // A change of the classification afterwards still empties them.
+  db.Open().exec("UPDATE RisicoclassificatieTR SET RiskScore = RiskScore + 1");
+  auto c = db.Open();
+  EXPECT_FALSE(RiskSumsCurrent(c));
+  EXPECT_FALSE(RiskLinesCurrent(c));
 }
