@@ -40,51 +40,90 @@ struct LineColumns {
 // get a running number that no source value uses. Values are compared as
 // the readers take them back, without the blanks around them: "T1" and
 // "T1 " are one id there.
-// Each transaction key with the number of transactions the walk makes of it
-// (one per distinct stored value within a journal of a company and year).
-#define SVX_TRIMMED(column) "trim(" column ", char(32, 9, 10, 13))"
-#define SVX_GROUPS_OF(column)                                                                          \
-  "SELECT " SVX_TRIMMED(column) ", count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || " \
-  "x'1f' || ifnull(fiscalYear, '') || x'1f' || " column ") FROM Transactieregels WHERE "                    \
-  SVX_TRIMMED(column) " <> '' GROUP BY 1"
-constexpr const char* kTransactionGroupsByNumber = SVX_GROUPS_OF("Trnr");
-constexpr const char* kTransactionGroupsByDocument = SVX_GROUPS_OF("docRef");
-constexpr const char* kRecordIds = "SELECT " SVX_TRIMMED("nr") ", count(*) FROM Transactieregels WHERE " SVX_TRIMMED(
-    "nr") " <> '' GROUP BY 1";
-#undef SVX_GROUPS_OF
-#undef SVX_TRIMMED
-
 class UniqueIds {
  public:
-  // `groupSql` gives each value (trimmed) with the number of groups it occurs in.
-  UniqueIds(WriteContext& ctx, const std::string& groupSql) {
-    auto st = ctx.conn.prepare(groupSql);
-    while (st.step()) {
-      std::string v(Text(st, 0));
-      if (st.getInt(1) > 1 || v.size() > kMax) repeated_.insert(v);
-      used_.insert(std::move(v));
-    }
+  // A source value (trimmed) of a line; `newGroup` when the line begins
+  // another group of that value than those seen, so that a second group
+  // makes the value repeated.
+  void Add(std::string_view id, bool newGroup) {
+    if (!newGroup || id.empty()) return;
+    if (!used_.insert(id) || id.size() > kMax) repeated_.insert(id);
   }
+
   // The id to write; `changed` tells whether it is another than `source`.
   std::string_view Of(std::string_view source, bool& changed) {
     const std::string_view id = TrimView(source);
-    changed = id.empty() || source.size() > kMax || repeated_.count(std::string(id)) > 0;
+    changed = id.empty() || source.size() > kMax || repeated_.contains(id);
     // Values that only the characters XML does not allow keep apart ("Q" and
     // "Q" with a control character) are one id once written.
-    if (!changed) changed = !written_.insert(xafwrite::ReadBackFromXml(source)).second;
+    if (!changed) {
+      const std::string_view back = readBack(source, id);
+      changed = written(back);
+      if (!changed) kept_.insert(back);
+    }
     if (!changed) return source;
     do number_ = std::to_string(++counter_);
-    while (used_.count(number_) || written_.count(number_));
-    written_.insert(number_);
+    while (used_.contains(number_) || kept_.contains(number_));
     return number_;
   }
 
  private:
+  // The value as a reader of the file gets it: without control characters
+  // there is nothing to drop, and the trimmed value is it.
+  std::string_view readBack(std::string_view source, std::string_view trimmed) {
+    for (const char c : source)
+      if (static_cast<unsigned char>(c) < 0x20) {
+        back_ = xafwrite::ReadBackFromXml(source);
+        return back_;
+      }
+    return trimmed;
+  }
+  // Whether `id` was written before: a kept source value, or one of the
+  // running numbers given so far (those that no source value uses).
+  bool written(std::string_view id) const {
+    return kept_.contains(id) || (isRunningNumber(id) && !used_.contains(id));
+  }
+  bool isRunningNumber(std::string_view id) const {
+    if (id.empty() || id.size() > 18 || id[0] < '1' || id[0] > '9') return false;
+    std::int64_t n = 0;
+    for (const char c : id) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return n <= counter_;
+  }
+
   static constexpr std::size_t kMax = 20;
-  std::unordered_set<std::string> used_, repeated_, written_;
-  std::string number_;
+  // Every source value (trimmed), those of more than one group, and the
+  // source values written as they are (as read back).
+  xafwrite::IdSet used_, repeated_, kept_;
+  std::string number_, back_;
   std::int64_t counter_ = 0;
 };
+
+// The transaction ids of a journal walk by number (or by document) and the
+// record ids, from one pass over the lines: a transaction key makes as many
+// transactions as distinct stored values it has within a journal of a
+// company and year.
+void collectIds(db::Connection& conn, bool byDocument, UniqueIds& transactions, UniqueIds& records) {
+  auto st = conn.prepare(byDocument ? "SELECT docRef, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels"
+                                    : "SELECT Trnr, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels");
+  xafwrite::IdSet groups;
+  std::string group;
+  while (st.step()) {
+    if (const std::string_view key = Text(st, 0), id = TrimView(key); !id.empty()) {
+      group.assign(Text(st, 1));
+      group += '\x1f';
+      group += Text(st, 2);
+      group += '\x1f';
+      group += Text(st, 3);
+      group += '\x1f';
+      group += key;
+      transactions.Add(id, groups.insert(group));
+    }
+    records.Add(TrimView(Text(st, 4)), true);
+  }
+}
 
 class TransactionWriter {
  public:
@@ -92,9 +131,9 @@ class TransactionWriter {
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
-        keys_(byDocument ? c_.docRef : c_.trnr, nullptr),
-        transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
-        recordIds_(ctx, kRecordIds) {}
+        keys_(byDocument ? c_.docRef : c_.trnr, nullptr) {
+    collectIds(ctx.conn, byDocument, transactionIds_, recordIds_);
+  }
 
   db::Statement& Lines() { return lines_; }
   xafwrite::TransactionKeys& Keys() { return keys_; }
