@@ -1,4 +1,5 @@
 // Totals, journals, transactions and their lines.
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -101,15 +102,26 @@ class UniqueIds {
   std::int64_t counter_ = 0;
 };
 
+}  // namespace
+
+struct JournalIds::Ids {
+  UniqueIds transactions, records;
+};
+
+namespace {
+
 // The transaction ids of a journal walk by number (or by document) and the
 // record ids, from one pass over the lines: a transaction key makes as many
 // transactions as distinct stored values it has within a journal of a
 // company and year.
-void collectIds(db::Connection& conn, bool byDocument, UniqueIds& transactions, UniqueIds& records) {
+JournalIds::Ids collectIds(db::Connection& conn, bool byDocument) {
+  JournalIds::Ids ids;
   auto st = conn.prepare(byDocument ? "SELECT docRef, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels"
                                     : "SELECT Trnr, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels");
   xafwrite::IdSet groups;
-  std::string group;
+  // The lines of a transaction mostly follow each other: a line of the
+  // group before is no new group.
+  std::string group, previous;
   while (st.step()) {
     if (const std::string_view key = Text(st, 0), id = TrimView(key); !id.empty()) {
       group.assign(Text(st, 1));
@@ -119,21 +131,25 @@ void collectIds(db::Connection& conn, bool byDocument, UniqueIds& transactions, 
       group += Text(st, 3);
       group += '\x1f';
       group += key;
-      transactions.Add(id, groups.insert(group));
+      if (group != previous) {
+        ids.transactions.Add(id, groups.insert(group));
+        previous.swap(group);
+      }
     }
-    records.Add(TrimView(Text(st, 4)), true);
+    ids.records.Add(TrimView(Text(st, 4)), true);
   }
+  return ids;
 }
 
 class TransactionWriter {
  public:
-  TransactionWriter(WriteContext& ctx, bool byDocument)
+  TransactionWriter(WriteContext& ctx, bool byDocument, JournalIds::Ids ids)
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
-        keys_(byDocument ? c_.docRef : c_.trnr, nullptr) {
-    collectIds(ctx.conn, byDocument, transactionIds_, recordIds_);
-  }
+        keys_(byDocument ? c_.docRef : c_.trnr, nullptr),
+        transactionIds_(std::move(ids.transactions)),
+        recordIds_(std::move(ids.records)) {}
 
   db::Statement& Lines() { return lines_; }
   xafwrite::TransactionKeys& Keys() { return keys_; }
@@ -312,6 +328,37 @@ void noteDocumentGroups(WriteContext& ctx) {
 
 }  // namespace
 
+struct JournalIds::Aside {
+  explicit Aside(db::Connection& conn) : thread(conn) {}
+  std::optional<Ids> ids;  // before the thread, which is stopped first
+  xafwrite::LinePrefetch thread;
+};
+
+JournalIds::JournalIds(WriteContext& ctx) : ctx_(ctx), aside_(std::make_unique<Aside>(ctx.conn)) {
+  const bool byDocument = ctx.lineGroups == xafwrite::LineGroups::ByDocument;
+  if (!aside_->thread.RunAside([aside = aside_.get(), byDocument](db::Connection& own) {
+        aside->ids = collectIds(own, byDocument);
+      }))
+    aside_.reset();
+}
+
+JournalIds::~JournalIds() = default;
+
+JournalIds::Ids JournalIds::Take() {
+  if (aside_) {
+    try {
+      aside_->thread.WaitAside();
+    } catch (const db::Error&) {
+      // Collected again below on the writer's own connection, whose failure,
+      // if any, is the one reported.
+    }
+    std::optional<Ids> ids = std::move(aside_->ids);
+    aside_.reset();
+    if (ids) return std::move(*ids);
+  }
+  return collectIds(ctx_.conn, ctx_.lineGroups == xafwrite::LineGroups::ByDocument);
+}
+
 xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
   // Flat-file data is grouped by document reference unless every line has a
   // transaction number.
@@ -324,7 +371,7 @@ xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
              : xafwrite::LineGroups::ByNumber;
 }
 
-void WriteJournals(WriteContext& ctx) {
+void WriteJournals(WriteContext& ctx, JournalIds& ids) {
   auto& out = ctx.out;
   out.Open(1, "transactions");
   // The lines as the shared line rules write them, summed in cents.
@@ -339,7 +386,7 @@ void WriteJournals(WriteContext& ctx) {
   // The groups the line plan balanced.
   const bool byDocument = ctx.lineGroups == xafwrite::LineGroups::ByDocument;
   if (byDocument) noteDocumentGroups(ctx);
-  TransactionWriter writer(ctx, byDocument);
+  TransactionWriter writer(ctx, byDocument, ids.Take());
   std::unordered_set<std::string> journalIds;
   xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
     ADF::sADFstatus = std::string(job::kPhaseTRAN);
