@@ -43,12 +43,19 @@ struct LineColumns {
 // "T1 " are one id there.
 class UniqueIds {
  public:
-  // A source value (trimmed) of a line; `newGroup` when the line begins
-  // another group of that value than those seen, so that a second group
-  // makes the value repeated.
-  void Add(std::string_view id, bool newGroup) {
+  // `oncePerValue`: a source value that is kept is asked for once (a line's
+  // record id; a transaction key is asked for again for each part of a
+  // number booked on several dates).
+  explicit UniqueIds(bool oncePerValue) : track_(!oncePerValue) {}
+
+  // A source value of a line; `newGroup` when the line begins another group
+  // of that value than those seen, so that a second group makes the value
+  // repeated.
+  void Add(std::string_view source, bool newGroup) {
+    const std::string_view id = TrimView(source);
     if (!newGroup || id.empty()) return;
     if (!used_.insert(id) || id.size() > kMax) repeated_.insert(id);
+    if (!track_) track_ = hasControl(source);
   }
 
   // The id to write; `changed` tells whether it is another than `source`.
@@ -56,11 +63,14 @@ class UniqueIds {
     const std::string_view id = TrimView(source);
     changed = id.empty() || source.size() > kMax || repeated_.contains(id);
     // Values that only the characters XML does not allow keep apart ("Q" and
-    // "Q" with a control character) are one id once written.
-    if (!changed) {
-      const std::string_view back = readBack(source, id);
-      changed = written(back);
-      if (!changed) kept_.insert(back);
+    // "Q" with a control character) are one id once written. Without such
+    // characters a value kept is one no other kept value or running number
+    // has: asked for once, the values written need not be kept.
+    if (!changed && track_) {
+      const bool control = hasControl(source);
+      if (control) back_ = xafwrite::ReadBackFromXml(source);
+      const std::string_view back = control ? std::string_view(back_) : id;
+      changed = (isRunningNumber(back) && !used_.contains(back)) || !kept_.insert(back);
     }
     if (!changed) return source;
     do number_ = std::to_string(++counter_);
@@ -69,21 +79,13 @@ class UniqueIds {
   }
 
  private:
-  // The value as a reader of the file gets it: without control characters
-  // there is nothing to drop, and the trimmed value is it.
-  std::string_view readBack(std::string_view source, std::string_view trimmed) {
+  static bool hasControl(std::string_view source) {
     for (const char c : source)
-      if (static_cast<unsigned char>(c) < 0x20) {
-        back_ = xafwrite::ReadBackFromXml(source);
-        return back_;
-      }
-    return trimmed;
+      if (static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
   }
-  // Whether `id` was written before: a kept source value, or one of the
-  // running numbers given so far (those that no source value uses).
-  bool written(std::string_view id) const {
-    return kept_.contains(id) || (isRunningNumber(id) && !used_.contains(id));
-  }
+  // Whether `id` is one of the running numbers given so far; those that a
+  // source value has are never given.
   bool isRunningNumber(std::string_view id) const {
     if (id.empty() || id.size() > 18 || id[0] < '1' || id[0] > '9') return false;
     std::int64_t n = 0;
@@ -96,8 +98,11 @@ class UniqueIds {
 
   static constexpr std::size_t kMax = 20;
   // Every source value (trimmed), those of more than one group, and the
-  // source values written as they are (as read back).
+  // source values written as they are (as read back), when they are kept
+  // track of: where a value can be asked for twice, or some value has a
+  // control character.
   xafwrite::IdSet used_, repeated_, kept_;
+  bool track_;
   std::string number_, back_;
   std::int64_t counter_ = 0;
 };
@@ -105,7 +110,7 @@ class UniqueIds {
 }  // namespace
 
 struct JournalIds::Ids {
-  UniqueIds transactions, records;
+  UniqueIds transactions{false}, records{true};
 };
 
 namespace {
@@ -132,11 +137,11 @@ JournalIds::Ids collectIds(db::Connection& conn, bool byDocument) {
       group += '\x1f';
       group += key;
       if (group != previous) {
-        ids.transactions.Add(id, groups.insert(group));
+        ids.transactions.Add(key, groups.insert(group));
         previous.swap(group);
       }
     }
-    ids.records.Add(TrimView(Text(st, 4)), true);
+    ids.records.Add(Text(st, 4), true);
   }
   return ids;
 }
