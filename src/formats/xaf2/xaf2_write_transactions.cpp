@@ -1,4 +1,5 @@
 // Totals, journals, transactions and their lines.
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -40,61 +41,120 @@ struct LineColumns {
 // get a running number that no source value uses. Values are compared as
 // the readers take them back, without the blanks around them: "T1" and
 // "T1 " are one id there.
-// Each transaction key with the number of transactions the walk makes of it
-// (one per distinct stored value within a journal of a company and year).
-#define SVX_TRIMMED(column) "trim(" column ", char(32, 9, 10, 13))"
-#define SVX_GROUPS_OF(column)                                                                          \
-  "SELECT " SVX_TRIMMED(column) ", count(DISTINCT ifnull(jrnID, '') || x'1f' || ifnull(companyIdent, '') || " \
-  "x'1f' || ifnull(fiscalYear, '') || x'1f' || " column ") FROM Transactieregels WHERE "                    \
-  SVX_TRIMMED(column) " <> '' GROUP BY 1"
-constexpr const char* kTransactionGroupsByNumber = SVX_GROUPS_OF("Trnr");
-constexpr const char* kTransactionGroupsByDocument = SVX_GROUPS_OF("docRef");
-constexpr const char* kRecordIds = "SELECT " SVX_TRIMMED("nr") ", count(*) FROM Transactieregels WHERE " SVX_TRIMMED(
-    "nr") " <> '' GROUP BY 1";
-#undef SVX_GROUPS_OF
-#undef SVX_TRIMMED
-
 class UniqueIds {
  public:
-  // `groupSql` gives each value (trimmed) with the number of groups it occurs in.
-  UniqueIds(WriteContext& ctx, const std::string& groupSql) {
-    auto st = ctx.conn.prepare(groupSql);
-    while (st.step()) {
-      std::string v(Text(st, 0));
-      if (st.getInt(1) > 1 || v.size() > kMax) repeated_.insert(v);
-      used_.insert(std::move(v));
-    }
+  // `oncePerValue`: a source value that is kept is asked for once (a line's
+  // record id; a transaction key is asked for again for each part of a
+  // number booked on several dates).
+  explicit UniqueIds(bool oncePerValue) : track_(!oncePerValue) {}
+
+  // A source value of a line; `newGroup` when the line begins another group
+  // of that value than those seen, so that a second group makes the value
+  // repeated.
+  void Add(std::string_view source, bool newGroup) {
+    const std::string_view id = TrimView(source);
+    if (!newGroup || id.empty()) return;
+    if (!used_.insert(id) || id.size() > kMax) repeated_.insert(id);
+    if (!track_) track_ = hasControl(source);
   }
+
   // The id to write; `changed` tells whether it is another than `source`.
   std::string_view Of(std::string_view source, bool& changed) {
     const std::string_view id = TrimView(source);
-    changed = id.empty() || source.size() > kMax || repeated_.count(std::string(id)) > 0;
+    changed = id.empty() || source.size() > kMax || repeated_.contains(id);
     // Values that only the characters XML does not allow keep apart ("Q" and
-    // "Q" with a control character) are one id once written.
-    if (!changed) changed = !written_.insert(xafwrite::ReadBackFromXml(source)).second;
+    // "Q" with a control character) are one id once written. Without such
+    // characters a value kept is one no other kept value or running number
+    // has: asked for once, the values written need not be kept.
+    if (!changed && track_) {
+      const bool control = hasControl(source);
+      if (control) back_ = xafwrite::ReadBackFromXml(source);
+      const std::string_view back = control ? std::string_view(back_) : id;
+      changed = (isRunningNumber(back) && !used_.contains(back)) || !kept_.insert(back);
+    }
     if (!changed) return source;
     do number_ = std::to_string(++counter_);
-    while (used_.count(number_) || written_.count(number_));
-    written_.insert(number_);
+    while (used_.contains(number_) || kept_.contains(number_));
     return number_;
   }
 
  private:
+  static bool hasControl(std::string_view source) {
+    for (const char c : source)
+      if (static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
+  }
+  // Whether `id` is one of the running numbers given so far; those that a
+  // source value has are never given.
+  bool isRunningNumber(std::string_view id) const {
+    if (id.empty() || id.size() > 18 || id[0] < '1' || id[0] > '9') return false;
+    std::int64_t n = 0;
+    for (const char c : id) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return n <= counter_;
+  }
+
   static constexpr std::size_t kMax = 20;
-  std::unordered_set<std::string> used_, repeated_, written_;
-  std::string number_;
+  // Every source value (trimmed), those of more than one group, and the
+  // source values written as they are (as read back), when they are kept
+  // track of: where a value can be asked for twice, or some value has a
+  // control character.
+  xafwrite::IdSet used_, repeated_, kept_;
+  bool track_;
+  std::string number_, back_;
   std::int64_t counter_ = 0;
 };
 
+}  // namespace
+
+struct JournalIds::Ids {
+  UniqueIds transactions{false}, records{true};
+};
+
+namespace {
+
+// The transaction ids of a journal walk by number (or by document) and the
+// record ids, from one pass over the lines: a transaction key makes as many
+// transactions as distinct stored values it has within a journal of a
+// company and year.
+JournalIds::Ids collectIds(db::Connection& conn, bool byDocument) {
+  JournalIds::Ids ids;
+  auto st = conn.prepare(byDocument ? "SELECT docRef, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels"
+                                    : "SELECT Trnr, jrnID, companyIdent, fiscalYear, nr FROM Transactieregels");
+  xafwrite::IdSet groups;
+  // The lines of a transaction mostly follow each other: a line of the
+  // group before is no new group.
+  std::string group, previous;
+  while (st.step()) {
+    if (const std::string_view key = Text(st, 0), id = TrimView(key); !id.empty()) {
+      group.assign(Text(st, 1));
+      group += '\x1f';
+      group += Text(st, 2);
+      group += '\x1f';
+      group += Text(st, 3);
+      group += '\x1f';
+      group += key;
+      if (group != previous) {
+        ids.transactions.Add(key, groups.insert(group));
+        previous.swap(group);
+      }
+    }
+    ids.records.Add(Text(st, 4), true);
+  }
+  return ids;
+}
+
 class TransactionWriter {
  public:
-  TransactionWriter(WriteContext& ctx, bool byDocument)
+  TransactionWriter(WriteContext& ctx, bool byDocument, JournalIds::Ids ids)
       : ctx_(ctx),
         lines_(ctx.conn.prepare(byDocument ? xafwrite::kJournalLinesByDocument : xafwrite::kJournalLinesByNumber)),
         c_(lines_),
         keys_(byDocument ? c_.docRef : c_.trnr, nullptr),
-        transactionIds_(ctx, byDocument ? kTransactionGroupsByDocument : kTransactionGroupsByNumber),
-        recordIds_(ctx, kRecordIds) {}
+        transactionIds_(std::move(ids.transactions)),
+        recordIds_(std::move(ids.records)) {}
 
   db::Statement& Lines() { return lines_; }
   xafwrite::TransactionKeys& Keys() { return keys_; }
@@ -273,6 +333,37 @@ void noteDocumentGroups(WriteContext& ctx) {
 
 }  // namespace
 
+struct JournalIds::Aside {
+  explicit Aside(db::Connection& conn) : thread(conn) {}
+  std::optional<Ids> ids;  // before the thread, which is stopped first
+  xafwrite::LinePrefetch thread;
+};
+
+JournalIds::JournalIds(WriteContext& ctx) : ctx_(ctx), aside_(std::make_unique<Aside>(ctx.conn)) {
+  const bool byDocument = ctx.lineGroups == xafwrite::LineGroups::ByDocument;
+  if (!aside_->thread.RunAside([aside = aside_.get(), byDocument](db::Connection& own) {
+        aside->ids = collectIds(own, byDocument);
+      }))
+    aside_.reset();
+}
+
+JournalIds::~JournalIds() = default;
+
+JournalIds::Ids JournalIds::Take() {
+  if (aside_) {
+    try {
+      aside_->thread.WaitAside();
+    } catch (const db::Error&) {
+      // Collected again below on the writer's own connection, whose failure,
+      // if any, is the one reported.
+    }
+    std::optional<Ids> ids = std::move(aside_->ids);
+    aside_.reset();
+    if (ids) return std::move(*ids);
+  }
+  return collectIds(ctx_.conn, ctx_.lineGroups == xafwrite::LineGroups::ByDocument);
+}
+
 xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
   // Flat-file data is grouped by document reference unless every line has a
   // transaction number.
@@ -285,7 +376,7 @@ xafwrite::LineGroups LineGroupsOf(db::Connection& conn) {
              : xafwrite::LineGroups::ByNumber;
 }
 
-void WriteJournals(WriteContext& ctx) {
+void WriteJournals(WriteContext& ctx, JournalIds& ids) {
   auto& out = ctx.out;
   out.Open(1, "transactions");
   // The lines as the shared line rules write them, summed in cents.
@@ -300,7 +391,7 @@ void WriteJournals(WriteContext& ctx) {
   // The groups the line plan balanced.
   const bool byDocument = ctx.lineGroups == xafwrite::LineGroups::ByDocument;
   if (byDocument) noteDocumentGroups(ctx);
-  TransactionWriter writer(ctx, byDocument);
+  TransactionWriter writer(ctx, byDocument, ids.Take());
   std::unordered_set<std::string> journalIds;
   xafwrite::ForEachJournal(ctx, [&](const xafwrite::JournalRow& journal, const xafwrite::JournalKey& key) {
     ADF::sADFstatus = std::string(job::kPhaseTRAN);

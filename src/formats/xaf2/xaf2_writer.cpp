@@ -18,11 +18,12 @@ bool WriteXAF2(const std::filesystem::path& database, const std::filesystem::pat
   return xafwrite::RunWriteAdministrations<WriteContext>(
       run, {database, output, xmlwrite::XmlEncoding::Latin1, false}, xafwrite::XafSchema::V20,
       [](WriteContext& ctx) {
+        JournalIds ids(ctx);
         ctx.out.Open(0, "auditfile");
         WriteHeader(ctx);
         WriteLedgerAccounts(ctx);
         WriteRelations(ctx);
-        WriteJournals(ctx);
+        WriteJournals(ctx, ids);
         ctx.out.Close(1, "transactions");
         ctx.out.Close(0, "auditfile");
       },
