@@ -4,10 +4,14 @@
 # header. SORVEX_PCH=OFF builds without, e.g. to see that every file includes
 # what it uses. A source that cannot take the header (none so far) is left
 # out with set_source_files_properties(x.cpp PROPERTIES
-# SKIP_PRECOMPILE_HEADERS ON). No unity builds: tried on the engine, they
-# gained nothing over the precompiled headers, and batched files would share
-# their private helper names.
+# SKIP_PRECOMPILE_HEADERS ON). No unity build of the engine: tried, it gained
+# nothing over the precompiled headers. The test files are another matter
+# (unoptimised, most of their time goes into instantiating the same test
+# framework templates in every file): batched, they compile in a quarter of
+# the time, so the test targets are unity builds (SORVEX_UNITY_TESTS=OFF
+# compiles each file alone, e.g. to see that it includes what it uses).
 option(SORVEX_PCH "Precompile the common outside headers" ON)
+option(SORVEX_UNITY_TESTS "Compile the test files eight to a unit" ON)
 
 set(SORVEX_PCH_STD
   <algorithm> <atomic> <cstdint> <cstring> <filesystem> <functional> <map> <memory>

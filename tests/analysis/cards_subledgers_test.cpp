@@ -32,7 +32,7 @@ TEST(CardsSubledgers, LedgerCardsOfSeveralAccounts) {
             f.Passes(l.company, l.year))
           expected.insert(std::to_string(l.rowid));
       EXPECT_EQ(std::set<std::string>(ds.sRowtag.begin(), ds.sRowtag.end()), expected) << k.list;
-      for (const auto& row : Rows(ds))
+      for (const auto& row : RowMaps(ds))
         EXPECT_EQ(row.at("accDesc"), f.ledgerDesc.at({row.at("accID"), row.at("companyIdent"), row.at("fiscalYear")}));
     }
   }
@@ -55,7 +55,7 @@ TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
       EXPECT_EQ(ds.sHead[1], "accDesc");
       EXPECT_EQ(ds.sHead[2], "P0");
       const std::string account = n == 30 ? "1000" : "1100";
-      const auto rows = Rows(ds);
+      const auto rows = RowMaps(ds);
       ASSERT_EQ(rows.size(), 1u);
       EXPECT_EQ(rows[0].at("accID"), account);
       for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
@@ -87,7 +87,7 @@ TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
     const Dataset ds = f.Analyse().DSanalyse(n);
     ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(months.size() + 2));
     const std::string account = n == 30 ? "1000" : "1100";
-    const auto rows = Rows(ds);
+    const auto rows = RowMaps(ds);
     ASSERT_EQ(rows.size(), 1u);
     std::set<double> seen;
     for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
@@ -117,7 +117,7 @@ TEST(CardsSubledgers, CourseOfAYearAcrossTwoCalendarYearsKeepsItsOrder) {
   for (std::int64_t n : {30, 31}) {
     const Dataset ds = f.Analyse().DSanalyse(n);
     const std::string account = n == 30 ? "1000" : "1100";
-    const auto rows = Rows(ds);
+    const auto rows = RowMaps(ds);
     ASSERT_EQ(rows.size(), 1u);
     int before = 0;
     for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
@@ -145,7 +145,7 @@ TEST(CardsSubledgers, CourseWithCompleteCodesLeavesTheBannerAlone) {
   EXPECT_EQ(DeclaratiesADF::sExtraInfo.get(), "eerder");
   EXPECT_GT(bank.colcount, 2);  // heads, no rows: no account under "BLimBan"
   EXPECT_EQ(bank.rowcount, 0);
-  EXPECT_EQ(Rows(f.Analyse().DSanalyse(30)).size(), 2u);  // 1000 and 1100 are cash now
+  EXPECT_EQ(RowMaps(f.Analyse().DSanalyse(30)).size(), 2u);  // 1000 and 1100 are cash now
 }
 
 TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
@@ -200,7 +200,7 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
                                                         "Credit", "Saldo"}));
       EXPECT_EQ(Letters(saldo), "CSCIRRR");
       ASSERT_EQ(saldo.rowcount, static_cast<std::int64_t>(expected.size()));
-      for (const auto& row : Rows(saldo)) {
+      for (const auto& row : RowMaps(saldo)) {
         const auto& t = expected.at(row.at("custSupID"));
         EXPECT_EQ(Num(row.at("LinesCount")), t[0]);
         EXPECT_NEAR(Num(row.at("Debet")), t[1], 1e-9);
@@ -234,7 +234,7 @@ TEST(CardsSubledgers, SubledgerSummaryUnderTheFilter) {
     for (const auto& co : LedgerFixture::kCompanies)
       for (const auto& year : LedgerFixture::kYears) expected += f.Passes(co, year) ? 2 : 0;
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       EXPECT_TRUE(f.Passes(row.at("companyIdent"), row.at("fiscalYear")));
       EXPECT_NEAR(Num(row.at("Saldo")), Num(row.at("totalDebit")) - Num(row.at("totalCredit")), 1e-9);
     }

@@ -68,7 +68,7 @@ TEST(ComparisonsRisk, TrialBalanceAgainstMutations) {
       expected[key] = {"", num(Round2(v)), num(-Round2(v))};
     }
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    const auto rows = Rows(ds);
+    const auto rows = RowMaps(ds);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const auto& row = rows[r];
       const std::string key = row.at("accID") + "|" + row.at("companyIdent") + "|" + row.at("fiscalYear");
@@ -114,7 +114,7 @@ TEST(ComparisonsRisk, PreviousYearAgainstTheOpeningBalance) {
       for (const auto& [k, v] : previous)
         if (f.Passes(std::get<1>(k), std::get<2>(k))) keys.insert(k);
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(keys.size())) << period;
-      for (const auto& row : Rows(ds)) {
+      for (const auto& row : RowMaps(ds)) {
         const Key k{row.at("accID"), row.at("companyIdent"), row.at("fiscalYear")};
         const auto o = opening.find(k);
         EXPECT_EQ(row.at("Begin").empty(), o == opening.end());
@@ -157,7 +157,7 @@ TEST(ComparisonsRisk, MappingCodeAgainstJournals) {
       EXPECT_EQ(Letters(ds), "CSC" + std::string(journals.size() + 1, 'R'));
       EXPECT_EQ(std::set<std::string>(ds.sHead.begin() + 3, ds.sHead.end() - 1), journals);
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size())) << code;
-      for (const auto& row : Rows(ds))
+      for (const auto& row : RowMaps(ds))
         for (std::size_t c = 3; c < ds.sHead.size(); ++c)
           EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6);
     }
@@ -186,7 +186,7 @@ TEST(ComparisonsRisk, RiskSummariesAndLines) {
     perScore[r.score].first += 1;
     perScore[r.score].second += r.line->amnt.value_or(0);
   }
-  auto rows = Rows(ds);
+  auto rows = RowMaps(ds);
   ASSERT_EQ(rows.size(), perScore.size());
   auto it = perScore.begin();
   for (const auto& row : rows) {
@@ -199,7 +199,7 @@ TEST(ComparisonsRisk, RiskSummariesAndLines) {
   ds = f.Analyse().DSanalyse(71);
   ASSERT_EQ(ds.sHead, (std::vector<std::string>{"flag", "Explanation", "LinesCount", "TotalABSamnt"}));
   EXPECT_EQ(Letters(ds), "CSIR");
-  rows = Rows(ds);
+  rows = RowMaps(ds);
   ASSERT_EQ(rows.size(), 3u);  // flags no line carries are left out
   EXPECT_EQ(rows[0].at("flag"), "flag_Z2");
   EXPECT_EQ(rows[0].at("Explanation"), "Z-score");
@@ -234,7 +234,7 @@ TEST(ComparisonsRisk, RiskSummariesAndLines) {
         expected[std::to_string(r.line->rowid)] = text.empty() ? "" : text.substr(0, text.size() - 2);
       }
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-      rows = Rows(ds);
+      rows = RowMaps(ds);
       for (std::size_t r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(rows[r].at("Explanation"), expected.at(std::string(ds.sRowtag[r])));
         if (r > 0) EXPECT_LE(rows[r - 1].at("trDt"), rows[r].at("trDt"));

@@ -26,7 +26,7 @@ namespace {
 using namespace sorvex;
 
 // Whole cents of a stored amount; the samples store cents.
-std::int64_t Cents(double amount) {
+std::int64_t ExactCents(double amount) {
   const double c = std::nearbyint(amount * 100);
   EXPECT_EQ(c / 100, amount) << "an amount beyond cents";
   return static_cast<std::int64_t>(c);
@@ -54,7 +54,7 @@ std::map<std::string, Sums> OwnSums(const std::filesystem::path& data, const std
   auto st = c.prepare("SELECT IFNULL(" + key + ", ''), amnt, amntTp FROM Transactieregels" + where);
   while (st.step()) {
     if (st.isNull(1)) continue;
-    const std::int64_t cents = Cents(st.getDouble(1));
+    const std::int64_t cents = ExactCents(st.getDouble(1));
     Sums& s = out[st.getText(0)];
     const std::string tp = st.getText(2);
     if (tp == "D") s.debit += cents;

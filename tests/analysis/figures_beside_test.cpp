@@ -120,7 +120,7 @@ void AddUp(const std::string& xml, Expected& e) {
 double Number(const std::string& cell) { return cell.empty() ? 0.0 : std::stod(cell); }
 
 // Amounts as the XML writes them, so whole lines compare as text.
-std::string Cents(const std::string& cell) {
+std::string BesideCents(const std::string& cell) {
   char out[32];
   std::snprintf(out, sizeof out, "%.2f", Number(cell));
   return out;
@@ -243,7 +243,7 @@ TEST_F(FiguresBeside, PayrollFiguresAreThoseOfTheFiles) {
         const Dataset net = Payroll(29);
         for (std::int64_t r = 1; r <= net.rowcount; ++r)
           lines.push_back(net.GetCell(r, 1) + "|" + net.GetCell(r, 3) + "|" + net.GetCell(r, 5) + "|" +
-                          net.GetCell(r, 6) + "|" + Cents(net.GetCell(r, 7)));
+                          net.GetCell(r, 6) + "|" + BesideCents(net.GetCell(r, 7)));
         EXPECT_EQ(Sorted(lines), Sorted(want.netLines)) << what << ": nettoloon details";
         const Dataset employees = Payroll(6);
         for (std::int64_t r = 1; r <= employees.rowcount; ++r)
@@ -374,7 +374,7 @@ TEST_F(FiguresBeside, EachRegisterCountsItsOwnLines) {
           std::vector<std::string> got, want;
           for (std::int64_t r = 1; r <= registers.rowcount; ++r)
             got.push_back(registers.GetCell(r, 3) + "|" + registers.GetCell(r, 1) + "|" + registers.GetCell(r, 8) +
-                          "|" + Cents(registers.GetCell(r, 6)) + "|" + Cents(registers.GetCell(r, 7)));
+                          "|" + BesideCents(registers.GetCell(r, 6)) + "|" + BesideCents(registers.GetCell(r, 7)));
           for (const Want& w : k.want) {
             char tail[64];
             std::snprintf(tail, sizeof tail, "|%.2f|%.2f", w.items, w.turnover);

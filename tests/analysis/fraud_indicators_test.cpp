@@ -18,13 +18,13 @@ namespace {
 using Table = std::vector<std::vector<std::string>>;
 
 // Sets the main filter as the filter window does, and clears it afterwards.
-struct FilterScope {
-  FilterScope(std::string entity, std::string year) {
+struct FraudFilterScope {
+  FraudFilterScope(std::string entity, std::string year) {
     ADF::sFILTERentity = std::move(entity);
     ADF::sFILTERyear = std::move(year);
     ADF::FilterUPDATE();
   }
-  ~FilterScope() {
+  ~FraudFilterScope() {
     ADF::sFILTERentity = std::string();
     ADF::sFILTERyear = std::string();
     ADF::FilterUPDATE();
@@ -49,7 +49,7 @@ TEST(BenfordLaw, DigitsFromTheDatabaseWithJournalColumns) {
   db.Add({.amnt = 300, .jrn = std::nullopt});
   db.Add({.amnt = 9000, .jrn = "J3", .company = "C2"});
   for (const std::string entity : {"", "companyIdent IN ('C1')"}) {
-    FilterScope filter(entity, "");
+    FraudFilterScope filter(entity, "");
     const Dataset ds = db.Analyse().DSbenfordLaw(true, false);
     const bool all = entity.empty();
     const std::map<int, std::int64_t> observed = all ? std::map<int, std::int64_t>{{1, 1}, {2, 1}, {3, 1}, {5, 1}, {7, 1}, {9, 1}}
@@ -93,7 +93,7 @@ TEST(BenfordLaw, DigitsFromTheDatabaseWithJournalColumns) {
 
 TEST(BenfordLaw, DigitsFromAShownList) {
   FraudDb db;
-  FilterScope filter("", "");
+  FraudFilterScope filter("", "");
   auto input = std::make_shared<Dataset>();
   input->AddHead("Data", kTypeAmount);
   // 0.0000001 becomes 0.0001 after the shift: it counts in the total but under no digit.
@@ -113,7 +113,7 @@ TEST(BenfordLaw, DigitsFromAShownList) {
 TEST(BenfordLaw, NoAmountsGivesNoVerdict) {
   FraudDb db;
   db.Add({.amnt = 0});
-  FilterScope filter("", "");
+  FraudFilterScope filter("", "");
   for (bool fromList : {false, true}) {
     ADF::DsInput = std::make_shared<Dataset>();
     const Dataset ds = db.Analyse().DSbenfordLaw(true, fromList);
@@ -156,7 +156,7 @@ TEST(WeekdayPostings, CountsPerDateColumnUnderTheFilter) {
   };
   for (const auto& c : cases) {
     NotifierRecorder told;
-    FilterScope filter(c.entity, "");
+    FraudFilterScope filter(c.entity, "");
     const Dataset ds = db.Analyse().DSdayoftheweek();
     EXPECT_EQ(ds.sHead, (std::vector<std::string>{"Weekdag", "trDt", "effDate"}));
     EXPECT_EQ(ds.stype, (std::vector<std::int64_t>{kTypeCode, kTypeWhole, kTypeWhole}));
@@ -189,7 +189,7 @@ TEST(RoundAmounts, MultiplesOfTheUnitWithRowTags) {
       {1000, "companyIdent IN (<niets geselecteerd>)", {}},
   };
   for (const auto& c : cases) {
-    FilterScope filter(c.entity, "");
+    FraudFilterScope filter(c.entity, "");
     const Dataset ds = db.Analyse().DSrondeBedragen(c.unit);
     EXPECT_EQ(ds.sHead, (std::vector<std::string>{"jrnID", "Trnr", "trDt", "accID", "amnt", "desc", "docRef", "userID",
                                                   "companyIdent", "fiscalYear"}));
@@ -219,7 +219,7 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
   for (const auto& l : lines) db.Add({.trDt = l.trDt, .effDate = l.effDate, .company = l.company});
   for (const std::string entity : {"", "companyIdent IN ('C1')", "companyIdent IN ('C1' , 'C2')"}) {
     NotifierRecorder told;
-    FilterScope filter(entity, "");
+    FraudFilterScope filter(entity, "");
     const auto passes = [&](const std::string& co) {
       return entity.empty() || entity.find("'" + co + "'") != std::string::npos;
     };
@@ -251,7 +251,7 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
     EXPECT_TRUE(told.messages().empty());
   }
   // Spot checks of the independent expectation.
-  FilterScope none("", "");
+  FraudFilterScope none("", "");
   const Table all = TableRows(db.Analyse().DSfeestdagen());
   EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Pasen", "2021-04-04", "3", "2"}), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), std::vector<std::string>{"Nieuwjaarsdag", "2021-01-01", "0", "1"}),
@@ -267,7 +267,7 @@ TEST(HolidayPostings, CountsPerHolidayOfTheYearsInTheData) {
 TEST(FraudIndicators, FailingStatementsAreTold) {
   FraudDb db;
   db.Open().exec("DROP TABLE Transactieregels");
-  FilterScope filter("", "");
+  FraudFilterScope filter("", "");
   NotifierRecorder told;
   const std::vector<std::pair<std::string, std::function<Dataset(ADFanalyse&)>>> ops = {
       {"Benford", [](ADFanalyse& a) { return a.DSbenfordLaw(false, false); }},
@@ -286,7 +286,7 @@ TEST(FraudIndicators, FailingStatementsAreTold) {
 }
 
 TEST(BenfordLaw, PValueIsWrittenLikeTheChiSquare) {
-  FilterScope filter("", "");
+  FraudFilterScope filter("", "");
   // Counts 2,1,1,1,1,1,1,1,1: chi-square 2,35 and, for 8 degrees of freedom,
   // p = e^(-x/2) (1 + x/2 + (x/2)^2/2 + (x/2)^3/6) = 0,9683 (by hand); ten
   // amounts all with digit 9 lie far beyond any table.

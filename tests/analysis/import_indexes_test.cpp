@@ -43,7 +43,7 @@ TEST(ImportIndexes, ReadJobIndexesTheLinesForTheAnalyses) {
   ASSERT_GT(tb.rowcount, 0);
   double debit = 0, credit = 0, saldo = 0;
   std::int64_t lines = 0;
-  for (const auto& row : Rows(tb)) {
+  for (const auto& row : RowMaps(tb)) {
     debit += Num(row.at("Debet"));
     credit += Num(row.at("Credit"));
     saldo += Num(row.at("Saldo"));

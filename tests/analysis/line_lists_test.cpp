@@ -125,7 +125,7 @@ TEST(LineLists, MappingSelectionUsesTheOverviewsLevels) {
       ASSERT_EQ(ds.sHead, kLineHeads);
       // Lines of accounts in the trial balance of their own company and year.
       EXPECT_EQ(Tags(ds), Expected(f, [&](const LedgerLine& l) { return l.acc && k.accounts.count(*l.acc); }));
-      const auto rows = Rows(ds);
+      const auto rows = RowMaps(ds);
       for (std::size_t r = 1; r < rows.size(); ++r) {
         const auto& p = rows[r - 1];
         const auto& q = rows[r];
@@ -157,7 +157,7 @@ TEST(LineLists, BalancesPerYearAndPerEntity) {
       ASSERT_EQ(ds.sHead, heads);
       EXPECT_EQ(Letters(ds), "CSC" + std::string(values.size() + 1, 'R'));
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-      for (const auto& row : Rows(ds))
+      for (const auto& row : RowMaps(ds))
         for (std::size_t c = 3; c < heads.size(); ++c)
           EXPECT_NEAR(Num(row.at(heads[c])), expected[row.at("accID")][heads[c]], 1e-6);
     }
@@ -191,7 +191,7 @@ TEST(LineLists, ExtendedTrialBalanceSplitsBalanceAndProfitAndLoss) {
       t[3] += l.Signed();
     }
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       const auto& t = expected.at(row.at("companyIdent") + "|" + row.at("accID") + "|" + row.at("fiscalYear") + "|" +
                                   row.at("Period"));
       EXPECT_EQ(Num(row.at("LinesCount")), t[0]);
@@ -223,7 +223,7 @@ TEST(LineLists, ExtendedTrialBalanceKeepsYearMonthPeriodsApart) {
   }
   const Dataset ds = f.Analyse().DSanalyse(12);
   ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-  for (const auto& row : Rows(ds)) {
+  for (const auto& row : RowMaps(ds)) {
     const std::string key =
         row.at("companyIdent") + "|" + row.at("accID") + "|" + row.at("fiscalYear") + "|" + row.at("Period");
     ASSERT_TRUE(expected.count(key)) << key;

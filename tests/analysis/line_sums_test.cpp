@@ -85,7 +85,7 @@ TEST(LineSums, AChangeOfTheLinesIsNeverAnsweredFromStaleSums) {
   const auto saldo = [&f] {
     const Dataset ds = f.Analyse().DSanalyse(1);
     std::string out;
-    for (const auto& row : Rows(ds))
+    for (const auto& row : RowMaps(ds))
       out += row.at("accID") + ":" + row.at("LinesCount") + ":" + row.at("Saldo") + " ";
     return out;
   };

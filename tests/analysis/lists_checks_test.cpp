@@ -27,7 +27,7 @@ TEST(ListsChecks, RelationListHasOneRowPerRelationCode) {
                                       "POSTALcountry", "companyIdent", "fiscalYear"}));
   EXPECT_EQ(Letters(ds), "CSCSCCSSCSCCCCCCSCSCSCSCCC");
   std::map<std::string, std::map<std::string, std::string>> rows;
-  for (auto& r : Rows(ds)) rows[r.at("custSupID")] = r;
+  for (auto& r : RowMaps(ds)) rows[r.at("custSupID")] = r;
   ASSERT_EQ(rows.size(), 3u);  // D001, C001 and the historical OLD1
   const auto& d = rows.at("D001");
   EXPECT_TRUE((std::set<std::string>{"NL11", "", "NL33", "NL99"}).count(d.at("bankAccNr")));
@@ -47,7 +47,7 @@ TEST(ListsChecks, SharedBankAccountsAndTheirRelations) {
   ASSERT_EQ(ds.sHead, (std::vector<std::string>{"bankAccNr", "Aantal"}));
   EXPECT_EQ(Letters(ds), "SI");
   std::map<std::string, std::string> shared;
-  for (auto& r : Rows(ds)) shared[r.at("bankAccNr")] = r.at("Aantal");
+  for (auto& r : RowMaps(ds)) shared[r.at("bankAccNr")] = r.at("Aantal");
   // NL11: two relations; NL44: one relation stored for two years.
   EXPECT_EQ(shared, (std::map<std::string, std::string>{{"NL11", "2"}, {"NL44", "2"}}));
 
@@ -57,7 +57,7 @@ TEST(ListsChecks, SharedBankAccountsAndTheirRelations) {
   ASSERT_EQ(ds.sHead, (std::vector<std::string>{"bankAccNr", "custSupID", "custSupName"}));
   EXPECT_EQ(Letters(ds), "SCS");
   std::set<std::string> names;
-  for (auto& r : Rows(ds)) names.insert(r.at("custSupID") + " " + r.at("custSupName"));
+  for (auto& r : RowMaps(ds)) names.insert(r.at("custSupID") + " " + r.at("custSupName"));
   EXPECT_EQ(names, (std::set<std::string>{"D001 Klant", "C001 Leverancier B"}));
 }
 
@@ -91,7 +91,7 @@ TEST(ListsChecks, StatisticsPerCompanyAndAccount) {
       ++s.sn;
     }
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       const Stat& s = expected.at(row.at("companyIdent") + "|" + row.at("accID"));
       EXPECT_EQ(Num(row.at("LinesCount")), s.n);
       EXPECT_EQ(Num(row.at("DebetCount")), s.dn);
@@ -125,7 +125,7 @@ TEST(ListsChecks, UnbalancedEntriesRoundToCents) {
     for (const auto& [k, s] : sums)
       if (std::round(s * 100) != 0) expected[k] = std::round(s * 100) / 100;
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       const std::string key =
           row.at("companyIdent") + "|" + row.at("fiscalYear") + "|" + row.at("jrnID") + "|" + row.at("Trnr");
       EXPECT_NEAR(Num(row.at("Saldo")), expected.at(key), 1e-9) << key;
@@ -151,7 +151,7 @@ TEST(ListsChecks, PossibleDuplicatesTellNullFromEmpty) {
     std::size_t expected = 0;
     for (const auto& [k, n] : groups) expected += n > 1;
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       EXPECT_EQ(row.at("docRef"), "DUP");
       EXPECT_EQ(row.at("aantal"), "2");
       EXPECT_EQ(row.at("JrnDesc"), "Kasboek");
@@ -196,7 +196,7 @@ TEST(ListsChecks, StatisticsOfOneDebitAndOneCreditLine) {
   }
   ADFanalyse a;
   a.fDatabase = file;
-  const auto rows = Rows(a.DSanalyse(17));
+  const auto rows = RowMaps(a.DSanalyse(17));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Num(rows[0].at("MINamt")), -100);
   EXPECT_EQ(Num(rows[0].at("MAXamt")), 40);
@@ -282,7 +282,7 @@ TEST(ListsChecks, PossibleDuplicatesAreNeverAnsweredFromStaleGroups) {
                  "('A1', '2023', 'KAS', '2023-02-01', 6, 'D', 'F', 'R', 'b')");
   const auto groups = [&f] {
     std::string out;
-    for (const auto& row : Rows(f.Analyse().DSanalyse(19))) out += row.at("amnt") + "x" + row.at("aantal") + " ";
+    for (const auto& row : RowMaps(f.Analyse().DSanalyse(19))) out += row.at("amnt") + "x" + row.at("aantal") + " ";
     return out;
   };
   EXPECT_EQ(groups(), "");

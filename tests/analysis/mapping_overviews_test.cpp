@@ -43,7 +43,7 @@ std::string Name(const std::string& level) {
 bool IsMarker(const std::string& s) { return s == "[ONBEKEND]" || s == "[ONGEMAPT]"; }
 
 void ExpectMarkersLastInByteOrder(const Dataset& ds) {
-  const auto rows = Rows(ds);
+  const auto rows = RowMaps(ds);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::string& a = rows[r - 1].at("Mapping");
     const std::string& b = rows[r].at("Mapping");
@@ -76,7 +76,7 @@ TEST(MappingOverviews, OverallTotalsEveryLevelOfTheTrialBalance) {
         t[2] += l.Credit();
       }
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-      for (const auto& row : Rows(ds)) {
+      for (const auto& row : RowMaps(ds)) {
         SCOPED_TRACE(row.at("Mapping"));
         const auto& t = expected.at(row.at("Mapping"));
         EXPECT_EQ(row.at("MappingNaam"), Name(row.at("Mapping")));
@@ -97,7 +97,7 @@ TEST(MappingOverviews, EveryRowDrillsDownToLinesThatAddUpToIt) {
       LedgerFixture::SetFilter(e, y);
       ADFanalyse a = f.Analyse();
       a.iMappingLevel = level;
-      for (const auto& row : Rows(a.DSanalyseMapping(1))) {
+      for (const auto& row : RowMaps(a.DSanalyseMapping(1))) {
         // The automated export reuses the overview's object; the viewer
         // knows the code only (level 0).
         for (std::int64_t drillLevel : {level, std::int64_t{0}}) {
@@ -107,7 +107,7 @@ TEST(MappingOverviews, EveryRowDrillsDownToLinesThatAddUpToIt) {
           const Dataset lines = drill.DSanalyse(9);
           double debit = 0, credit = 0;
           std::int64_t count = 0;
-          for (const auto& l : Rows(lines)) {
+          for (const auto& l : RowMaps(lines)) {
             debit += Num(l.at("Debet"));
             credit += Num(l.at("Credit"));
           }
@@ -206,7 +206,7 @@ TEST(MappingOverviews, EntityColumnsAreTrimmedAndAnEmptyListGivesOneColumn) {
   a.fDatabase = file;
   Dataset ds = a.DSanalyseMapping(2);
   ASSERT_EQ(ds.sHead, (std::vector<std::string>{"Mapping", "MappingNaam", "E1", "Saldo"}));
-  auto rows = Rows(ds);
+  auto rows = RowMaps(ds);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("E1"), "0.0");  // stored with blanks: counted in Saldo only
   EXPECT_EQ(Num(rows[0].at("Saldo")), 7);
@@ -217,7 +217,7 @@ TEST(MappingOverviews, EntityColumnsAreTrimmedAndAnEmptyListGivesOneColumn) {
   ds = a.DSanalyseMapping(2);
   ASSERT_EQ(ds.sHead, (std::vector<std::string>{"Mapping", "MappingNaam", "GeenEntiteit", "Saldo"}));
   EXPECT_EQ(Letters(ds), "CSRR");
-  EXPECT_EQ(Num(Rows(ds).at(0).at("Saldo")), 10);
+  EXPECT_EQ(Num(RowMaps(ds).at(0).at("Saldo")), 10);
   EXPECT_EQ(a.DSanalyseMapping(4).colcount, 0);
   EXPECT_EQ(a.DSanalyseMapping(0).colcount, 0);
 }
@@ -229,6 +229,6 @@ TEST(MappingOverviews, WrongSettingsKeyOrMissingGroupTable) {
   EXPECT_EQ(f.Analyse().DSanalyseMapping(1).colcount, 0);
   DECLenFUNCTIES::sALGkey = key;
   db::Connection::openEncrypted(f.settings(), key).exec("DELETE FROM Mappings WHERE Mappinggroep = 'CasewareWP'");
-  for (const auto& row : Rows(f.Analyse().DSanalyseMapping(1)))
+  for (const auto& row : RowMaps(f.Analyse().DSanalyseMapping(1)))
     EXPECT_EQ(row.at("MappingNaam"), row.at("Mapping") == "[ONGEMAPT]" ? "[ONGEMAPT]" : "[ONBEKEND]");
 }

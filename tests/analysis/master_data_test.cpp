@@ -31,10 +31,10 @@ TEST(MasterData, SevenListsOfEveryCompanyAndYear) {
     ASSERT_EQ(ds.rowcount, k.rows) << k.list;
     EXPECT_EQ(ds.GetCell(1, 1), k.first);
     std::set<std::string> administrations;
-    for (const auto& row : Rows(ds)) administrations.insert(row.at("companyIdent") + row.at("fiscalYear"));
+    for (const auto& row : RowMaps(ds)) administrations.insert(row.at("companyIdent") + row.at("fiscalYear"));
     EXPECT_EQ(administrations.size(), 4u);
   }
-  const auto periods = Rows(f.Analyse().DSbasics(6));
+  const auto periods = RowMaps(f.Analyse().DSbasics(6));
   EXPECT_EQ(periods[1].at("Startdate"), "");  // NULL start date
   for (std::int64_t n : {0, 8, -3}) EXPECT_EQ(f.Analyse().DSbasics(n).colcount, 0);
 }

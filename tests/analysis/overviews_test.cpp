@@ -47,7 +47,7 @@ TEST(Overviews, JournalsKeepLinesWithoutAJournalRow) {
     for (const auto& l : f.lines)
       if (f.Passes(l.company, l.year)) expected[l.jrn.value_or("[LEEG]")].Add(l);
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       SCOPED_TRACE(row.at("jrnID"));
       ExpectTotals(row, expected.at(row.at("jrnID")));
       if (row.at("jrnID") == "MEM" || row.at("jrnID") == "[LEEG]") {
@@ -72,7 +72,7 @@ TEST(Overviews, RelationsCountLinesOfKnownRelationsOnce) {
     for (const auto& l : f.lines)
       if (f.Passes(l.company, l.year) && (l.cust == "D001" || l.cust == "C001")) expected[*l.cust].Add(l);
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) ExpectTotals(row, expected.at(row.at("custSupID")));
+    for (const auto& row : RowMaps(ds)) ExpectTotals(row, expected.at(row.at("custSupID")));
   }
 }
 
@@ -95,7 +95,7 @@ TEST(Overviews, AccountsAgainstJournals) {
       expected[*l.acc]["Saldo"] += l.Signed();  // journals missing in Dagboek too
     }
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds))
+    for (const auto& row : RowMaps(ds))
       for (std::size_t c = 3; c < ds.sHead.size(); ++c)
         EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6)
             << row.at("accID") << " " << ds.sHead[c];
@@ -162,7 +162,7 @@ TEST(Overviews, EntryListsEachLineOnceWithItsOwnAccountName) {
       }
       if (e.empty() && y.empty() && k.trnr != "X3") EXPECT_EQ(expected.size(), k.lines);
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-      const auto rows = Rows(ds);
+      const auto rows = RowMaps(ds);
       for (std::size_t r = 0; r < rows.size(); ++r) {
         const LedgerLine& l = *expected.at(std::string(ds.sRowtag[r]));
         const auto it = f.ledgerDesc.find({l.acc.value_or(""), l.company, l.year});
@@ -196,7 +196,7 @@ TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
       expected[*l.acc]["Saldo"] += l.Signed();
     }
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds))
+    for (const auto& row : RowMaps(ds))
       for (std::size_t c = 3; c < ds.sHead.size(); ++c)
         EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected[row.at("accID")][ds.sHead[c]], 1e-6);
   }
@@ -218,7 +218,7 @@ TEST(Overviews, LinesWithoutAPeriodShareTheColumnPAndItsLedgerCard) {
     if (l.acc && f.ledger.count({*l.acc, l.company, l.year}))
       cents[*l.acc] += static_cast<std::int64_t>(std::llround(l.Signed() * 100));
   ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(cents.size()));
-  for (const auto& row : Rows(ds)) {
+  for (const auto& row : RowMaps(ds)) {
     SCOPED_TRACE(row.at("accID"));
     EXPECT_EQ(std::llround(Num(row.at("P")) * 100), cents[row.at("accID")]);
     EXPECT_EQ(row.at("P"), row.at("Saldo"));
@@ -258,7 +258,7 @@ TEST(Overviews, AmountsByFirstDigitOfTheAmountTimesHundred) {
       }
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
       std::int64_t previous = INT64_MAX;
-      for (const auto& row : Rows(ds)) {
+      for (const auto& row : RowMaps(ds)) {
         const std::int64_t count = std::stoll(row.at("LinesCount"));
         EXPECT_EQ(count, expected.at(Num(row.at("amnt"))));
         EXPECT_LE(count, previous);  // most frequent first
@@ -384,7 +384,7 @@ TEST(Overviews, EmptyAndMissingJournalCodesAreOneRowThatOpensTheirLines) {
   ASSERT_GE(without, 4);
   const Dataset ds = f.Analyse().DSanalyse(2);
   std::int64_t emptyRows = 0;
-  for (const auto& row : Rows(ds)) {
+  for (const auto& row : RowMaps(ds)) {
     EXPECT_NE(row.at("jrnID"), "");
     if (row.at("jrnID") != "[LEEG]") continue;
     ++emptyRows;

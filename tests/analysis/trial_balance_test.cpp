@@ -44,7 +44,7 @@ TEST(TrialBalance, MatchesTheLinesPerAccountUnderEveryFilter) {
     EXPECT_EQ(Letters(ds), "CSCCIRRR");
     const auto expected = ExpectedTrialBalance(f);
     ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
-    for (const auto& row : Rows(ds)) {
+    for (const auto& row : RowMaps(ds)) {
       SCOPED_TRACE(row.at("accID"));
       const Totals& t = expected.at(row.at("accID"));
       EXPECT_EQ(row.at("LinesCount"), std::to_string(t.lines));

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sorvex::test::TempDir;
-using Rows = std::vector<std::string>;
+using TextRows = std::vector<std::string>;
 
 class RealConversion : public ::testing::Test {
  protected:
@@ -46,10 +46,10 @@ class RealConversion : public ::testing::Test {
     RAVavide engine;
     return sorvex::app::CommandlineExecute(sorvex::app::ParseCommandLine(text), engine, err);
   }
-  Rows Query(const std::string& sql) {
+  TextRows Query(const std::string& sql) {
     sorvex::db::Connection c(dir / "data" / "data.sqlite", sorvex::db::OpenMode::ReadOnly);
     auto st = c.prepare(sql);
-    Rows out;
+    TextRows out;
     while (st.step()) out.push_back(st.getText(0) + "|" + st.getText(1));
     return out;
   }
@@ -82,7 +82,7 @@ TEST_F(RealConversion, EveryFileOfAFolderIsAnAdministrationOfItsOwn) {
     EXPECT_EQ(Run((dir / "in").string() + " -e DBASE -m " + (dir / "all.sqlite").string()), 0) << err.str();
 
     // Numbered in the order the folder lists its files.
-    Rows expected;
+    TextRows expected;
     for (const auto& item : fs::directory_iterator(dir / "in"))
       expected.push_back(item.path().filename() == "a.xaf" ? c.expectA + "|2021" : c.expectB + "|2022");
     EXPECT_EQ(Query("SELECT companyIdent, fiscalYear FROM Algemeen ORDER BY rowid"), expected) << c.identA;
@@ -113,8 +113,8 @@ TEST_F(RealConversion, GeneratedCompanyIdentifierStartsAtOneInTheFileForm) {
   sorvex::test::WriteFile(dir / "in" / "a.xaf", Company("A1", "2021"));
   DeclaratiesADF::bUniekeCompanyID = true;
   EXPECT_EQ(Run((dir / "in" / "a.xaf").string() + " -e DBASE -o " + (dir / "a.sqlite").string()), 0) << err.str();
-  EXPECT_EQ(Query("SELECT companyIdent, fiscalYear FROM Algemeen"), Rows{"0001|2021"});
-  EXPECT_EQ(Query("SELECT DISTINCT companyIdent, fiscalYear FROM Transactieregels"), Rows{"0001|2021"});
+  EXPECT_EQ(Query("SELECT companyIdent, fiscalYear FROM Algemeen"), TextRows{"0001|2021"});
+  EXPECT_EQ(Query("SELECT DISTINCT companyIdent, fiscalYear FROM Transactieregels"), TextRows{"0001|2021"});
 }
 
 // Nothing in a conversion reads the analyses' indexes or line sums: neither

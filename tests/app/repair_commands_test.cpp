@@ -26,7 +26,7 @@ using namespace sorvex::app;
 
 using test::Rows;
 
-Rows Query(const std::filesystem::path& file, const std::string& sql) {
+Rows RepairQuery(const std::filesystem::path& file, const std::string& sql) {
   db::Connection c(file);
   return test::QueryRows(c, sql);
 }
@@ -73,7 +73,7 @@ class Repairs : public ::testing::Test {
     Rows out;
     for (const char* sql : {kLines, kLedger, kEntries, "SELECT Persnr, SofiNr, SignNm FROM werknemer",
                             "SELECT custSupID, country FROM Adressen"})
-      for (auto& r : Query(file(), sql)) out.push_back(r);
+      for (auto& r : RepairQuery(file(), sql)) out.push_back(r);
     return out;
   }
   // Runs the item through the menu, answering the question with yes.
@@ -107,30 +107,30 @@ class Repairs : public ::testing::Test {
 };
 
 TEST_F(Repairs, DateSwapTwiceGivesEveryLineItsDatesBack) {
-  const Rows before = Query(file(), kLines);
+  const Rows before = RepairQuery(file(), kLines);
   EXPECT_EQ(Run("MItranWisseldatums"), std::vector<std::string>{"Succesvol trDt en effDate omgedraaid."});
   EXPECT_EQ(questions_, std::vector<std::string>{"Hiermee wordt trDt en effDate omgedraaid. Dit kan niet ongedaan "
                                                  "gemaakt worden. Weet u zeker dat u wilt doorgaan?"});
-  EXPECT_EQ(Query(file(), kLines), (Rows{{"1000", "100.0", "*BB*", "2023-01-05", "2023-01-01", "12"},
+  EXPECT_EQ(RepairQuery(file(), kLines), (Rows{{"1000", "100.0", "*BB*", "2023-01-05", "2023-01-01", "12"},
                                          {"1000", "0.0", "MEM", "<null>", "2023-12-31", "56"},
                                          {"2000", "0.0", "*BB*", "2023-02-02", "2023-02-01", "560"},
                                          {"2000", "0.0", "MEM", "2023-03-03", "", "12"},
                                          {"3000", "0.0", "*BB*", "2023-04-04", "2023-04-04", "1"}}));
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
   Run("MItranWisseldatums");
-  EXPECT_EQ(Query(file(), kLines), before);
+  EXPECT_EQ(RepairQuery(file(), kLines), before);
 
   // A refused statement: its own words and the database's message, no success.
   Exec("CREATE TRIGGER weiger BEFORE UPDATE ON Transactieregels BEGIN SELECT RAISE(ABORT, 'geweigerd'); END");
   EXPECT_EQ(Run("MItranWisseldatums"), std::vector<std::string>{"Fout bij updaten: een waarde is door de database geweigerd (geweigerd)"});
-  EXPECT_EQ(Query(file(), kLines), before);
+  EXPECT_EQ(RepairQuery(file(), kLines), before);
 }
 
 TEST_F(Repairs, EpicorRenumbersTheChartOfAnXaf20FileOnly) {
   Exec("DELETE FROM Grootboek");
   Exec("INSERT INTO Grootboek VALUES ('ABCDEFG', 'A', '2023'), ('ABCDEFGH', 'A', '2023'), ('WXYZ', 'A', '2023'), "
        "('XYZ', 'A', '2023'), ('EFG-ABCD', 'A', '2023'), ('ABCDEFG', 'B', '2023')");
-  const Rows lines = Query(file(), kLines);
+  const Rows lines = RepairQuery(file(), kLines);
 
   // Anything but XAF 2.0 is refused before a question.
   for (const char* type : {"3.2", "2.00", "", "40"}) {
@@ -147,12 +147,12 @@ TEST_F(Repairs, EpicorRenumbersTheChartOfAnXaf20FileOnly) {
   EXPECT_EQ(Run("MIEpicor"), std::vector<std::string>{"Succesvol grootboekschema Epicor aangepast"});
   EXPECT_EQ(questions_, std::vector<std::string>{"Hiermee wordt Epicor grootboekschema gerepareerd. Dit kan  niet "
                                                  "ongedaan gemaakt worden. Weet u zeker dat u wilt doorgaan?"});
-  EXPECT_EQ(Query(file(), kLedger), (Rows{{"EFG-ABCD", "A", "2023"},
+  EXPECT_EQ(RepairQuery(file(), kLedger), (Rows{{"EFG-ABCD", "A", "2023"},
                                           {"FGH-ABCD", "A", "2023"},
                                           {"XYZ-WXYZ", "A", "2023"},
                                           {"XYZ-XYZ", "A", "2023"},
                                           {"EFG-ABCD", "B", "2023"}}));
-  EXPECT_EQ(Query(file(), kLines), lines);
+  EXPECT_EQ(RepairQuery(file(), kLines), lines);
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
 }
 
@@ -194,11 +194,11 @@ TEST_F(Repairs, TwinfieldRemovesPeriod56OfATwinfieldFileOnly) {
     }
     EXPECT_EQ(said, std::vector<std::string>{"Succesvol jaarafsluiting (periode 56) verwijderd."});
     EXPECT_EQ(questions_.size(), 1u);
-    EXPECT_EQ(Query(file(), kLines), (Rows{{"1000", "100.0", "*BB*", "2023-01-01", "2023-01-05", "12"},
+    EXPECT_EQ(RepairQuery(file(), kLines), (Rows{{"1000", "100.0", "*BB*", "2023-01-01", "2023-01-05", "12"},
                                            {"2000", "0.0", "*BB*", "2023-02-01", "2023-02-02", "560"},
                                            {"2000", "0.0", "MEM", "", "2023-03-03", "12"},
                                            {"3000", "0.0", "*BB*", "2023-04-04", "2023-04-04", "1"}}));
-    EXPECT_EQ(Query(file(), kEntries), (Rows{{"T1", "12"}, {"T3", "560"}}));
+    EXPECT_EQ(RepairQuery(file(), kEntries), (Rows{{"T1", "12"}, {"T3", "560"}}));
   }
   // Only the first loaded file decides.
   Exec("DELETE FROM Algemeen");
@@ -210,7 +210,7 @@ TEST_F(Repairs, CitizenNumbersLeaveTheTableAndTheFile) {
   EXPECT_EQ(Run("MIxasREMOVEbsn"), std::vector<std::string>{"Succesvol BSN nummers verwijderd"});
   EXPECT_EQ(questions_, std::vector<std::string>{"Hiermee worden BSN nummers verwijderd. Dit kan niet ongedaan "
                                                  "gemaakt worden. Weet u zeker dat u wilt doorgaan?"});
-  EXPECT_EQ(Query(file(), "SELECT Persnr, SofiNr, SignNm FROM werknemer"),
+  EXPECT_EQ(RepairQuery(file(), "SELECT Persnr, SofiNr, SignNm FROM werknemer"),
             (Rows{{"1", "<null>", "Jansen"}, {"2", "<null>", "de Vries"}}));
   const std::string bytes = test::ReadFile(file());
   EXPECT_EQ(bytes.find("123456782"), std::string::npos);
@@ -254,8 +254,8 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
     std::vector<std::string> said;
     Rows lines, ledger;
   };
-  const Rows allLines = Query(file(), kLines);
-  const Rows allLedger = Query(file(), kLedger);
+  const Rows allLines = RepairQuery(file(), kLines);
+  const Rows allLedger = RepairQuery(file(), kLedger);
   const std::vector<Case> cases = {
       // Everything of the accounts whose lines add up to 0 (2000 and 3000)
       // and the account without lines (4000).
@@ -285,10 +285,10 @@ TEST_F(Repairs, ZeroAccountsGoWithTheLinesTheChoiceSays) {
                                                    "dat u wilt doorgaan?"});
     EXPECT_EQ(requests_, std::vector<std::string>{
                              "Verwijderen overbodige grootboekrekeningnummers|Alles|Alleen beginbalans"});
-    EXPECT_EQ(Query(file(), kLines), c.lines);
-    EXPECT_EQ(Query(file(), kLedger), c.ledger);
+    EXPECT_EQ(RepairQuery(file(), kLines), c.lines);
+    EXPECT_EQ(RepairQuery(file(), kLedger), c.ledger);
     // No line is left without its account.
-    EXPECT_TRUE(Query(file(), "SELECT accID FROM Transactieregels t WHERE NOT EXISTS (SELECT 1 FROM Grootboek g "
+    EXPECT_TRUE(RepairQuery(file(), "SELECT accID FROM Transactieregels t WHERE NOT EXISTS (SELECT 1 FROM Grootboek g "
                               "WHERE g.accID = t.accID AND g.companyIdent = t.companyIdent AND "
                               "g.fiscalYear = t.fiscalYear)")
                     .empty());
@@ -335,7 +335,7 @@ TEST_F(Repairs, CountryNamesBecomeCodesAndTheCountIsShown) {
   EXPECT_EQ(RunCountryCodes(file(), alias, user), CorrectionOutcome::Done);
   EXPECT_EQ(user.messages, std::vector<std::string>{"1 records geupdate"});
   EXPECT_EQ(user.questions, std::vector<std::string>{kCountryCodesQuestion});
-  EXPECT_EQ(Query(file(), "SELECT custSupID, country FROM Adressen"),
+  EXPECT_EQ(RepairQuery(file(), "SELECT custSupID, country FROM Adressen"),
             (Rows{{"R1", "NL"}, {"R2", "BE"}, {"R3", ""}, {"R4", "Atlantis"}}));
   EXPECT_FALSE(DatasetCACHE::DatasetCacheJSONExists("PSB"));
 

@@ -25,7 +25,7 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 using namespace sorvex::app;
 
-const auto& Table = test::DatasetCells;
+const auto& CellsOf = test::DatasetCells;
 
 using Sources = test::ReportSourcesScope;
 using filters::TaskBodyScope;
@@ -113,8 +113,8 @@ TEST_F(SourcedReports, EachItemRunsItsAnalysisAndShowsItUnderItsTitle) {
     EXPECT_EQ(rec.windows->shown[0].title, e.title);
     EXPECT_EQ(rec.windows->shown[0].instruct, "1");
     ASSERT_TRUE(rec.windows->shown[0].result);
-    EXPECT_EQ(Table(*rec.windows->shown[0].result),
-              Table(test::MarkedResult(e.operation + " " + std::to_string(e.argument))));
+    EXPECT_EQ(CellsOf(*rec.windows->shown[0].result),
+              CellsOf(test::MarkedResult(e.operation + " " + std::to_string(e.argument))));
   }
   EXPECT_TRUE(said.messages().empty());
   // Everything but the four tasks has been covered.
@@ -161,7 +161,7 @@ TEST_F(SourcedReports, TheStatementIsStoredOnlyWhenWholeAndUnfiltered) {
   commands.Run("MIrgsBALRES", 0);
   EXPECT_EQ(sources.calls.size(), 2u);
   ASSERT_EQ(rec.windows->shown.size(), 3u);
-  EXPECT_EQ(Table(*rec.windows->shown[2].result), Table(*rec.windows->shown[1].result));
+  EXPECT_EQ(CellsOf(*rec.windows->shown[2].result), CellsOf(*rec.windows->shown[1].result));
   EXPECT_EQ(rec.windows->shown[2].result->rowcount, 2);
 
   rows = 3;
@@ -220,7 +220,7 @@ TEST_F(SourcedReports, TaskReportsShowWhatTheTaskLeftAndKeepOnlyAWholeSummary) {
     EXPECT_EQ(codes, c.code ? std::vector<std::int64_t>{c.code} : std::vector<std::int64_t>{});
     ASSERT_EQ(rec.windows->shown.size(), 1u);
     EXPECT_EQ(rec.windows->shown[0].title, c.title);
-    EXPECT_EQ(Table(*rec.windows->shown[0].result), Table(test::MarkedResult(c.mark)));
+    EXPECT_EQ(CellsOf(*rec.windows->shown[0].result), CellsOf(test::MarkedResult(c.mark)));
   }
   EXPECT_TRUE(said.messages().empty());
 

@@ -15,7 +15,7 @@ namespace {
 using sorvex::test::Rows;
 const auto rows = sorvex::test::SettingsRows;
 
-void exec(const std::string& sql) { DECLenFUNCTIES::OpenSettingsDatabase().exec(sql); }
+void SettingsExec(const std::string& sql) { DECLenFUNCTIES::OpenSettingsDatabase().exec(sql); }
 
 std::vector<std::string> terms(const std::string& group) {
   std::vector<std::string> out;
@@ -58,7 +58,7 @@ TEST(SearchTermGroups, FreshDatabaseGetsBothGroupsAndASecondRunChangesNothing) {
 TEST(SearchTermGroups, OldVersionIsRenewedButKeepsItsSwitch) {
   sorvex::test::SettingsFixture settings;
   Quiet q;
-  exec("INSERT INTO Zoekgroep VALUES ('StandaardNL','uit','0'), ('StandaardEN','aan',NULL);"
+  SettingsExec("INSERT INTO Zoekgroep VALUES ('StandaardNL','uit','0'), ('StandaardEN','aan',NULL);"
        "INSERT INTO Zoektermen VALUES ('eigen term','StandaardNL'), ('fraude','StandaardNL'),"
        "                              ('eigen','StandaardEN');");
   DECLenFUNCTIES::SyncZoekgroepen();
@@ -72,7 +72,7 @@ TEST(SearchTermGroups, CurrentGroupGetsMissingTermsBackAndKeepsOwnOnes) {
   sorvex::test::SettingsFixture settings;
   Quiet q;
   DECLenFUNCTIES::SyncZoekgroepen();
-  exec("DELETE FROM Zoektermen WHERE Zoekterm = 'rolex';"
+  SettingsExec("DELETE FROM Zoektermen WHERE Zoekterm = 'rolex';"
        "INSERT INTO Zoektermen VALUES ('eigen term','StandaardNL'), ('Fraude','StandaardNL');"
        "UPDATE Zoekgroep SET GroepAanUit = 'uit' WHERE Zoektgroep = 'StandaardEN';"
        "INSERT INTO Zoekgroep VALUES ('standaardnl','aan','7');"
@@ -97,7 +97,7 @@ TEST(SearchTermGroups, FailuresAreShown) {
     EXPECT_EQ(q.messages(), std::vector<std::string>{"Kan geen verbinding maken met de database."});
   }
   sorvex::test::SettingsFixture settings;
-  exec("DROP TABLE Zoektermen");
+  SettingsExec("DROP TABLE Zoektermen");
   Quiet q;
   DECLenFUNCTIES::SyncZoekgroepen();
   EXPECT_EQ(q.messages(), (std::vector<std::string>{

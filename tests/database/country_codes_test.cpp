@@ -68,7 +68,7 @@ std::filesystem::path MakeAliases(const test::TempDir& dir, bool emptyAlias) {
   return file;
 }
 
-std::filesystem::path MakeDatabase(const test::TempDir& dir, const std::vector<AddressCase>& cases) {
+std::filesystem::path MakeCountryDatabase(const test::TempDir& dir, const std::vector<AddressCase>& cases) {
   const auto file = dir / "data.sqlite";
   database::CreateTableSet(file, database::TableSetKind::Financial);
   db::Connection c(file);
@@ -113,7 +113,7 @@ const std::vector<AddressCase> kAddresses = {
 TEST(CountryCodesTest, AddressesGetTheCodeOfTheirWrittenForm) {
   test::TempDir dir;
   const auto aliases = MakeAliases(dir, false);
-  const auto file = MakeDatabase(dir, kAddresses);
+  const auto file = MakeCountryDatabase(dir, kAddresses);
   TaskControl control;
   const auto outcome = database::UpdateCountriesToIso2(file, aliases, control);
   ASSERT_EQ(outcome.end, TaskEnd::Completed) << outcome.error;
@@ -132,7 +132,7 @@ TEST(CountryCodesTest, AddressesGetTheCodeOfTheirWrittenForm) {
 TEST(CountryCodesTest, EmptyKeyChangesOnlyWhenListed) {
   test::TempDir dir;
   const auto aliases = MakeAliases(dir, true);
-  const auto file = MakeDatabase(dir, {{"'.-", "ZZ"}, {"-", "ZZ"}, {"?.", "?."}});
+  const auto file = MakeCountryDatabase(dir, {{"'.-", "ZZ"}, {"-", "ZZ"}, {"?.", "?."}});
   TaskControl control;
   EXPECT_EQ(database::UpdateCountriesToIso2(file, aliases, control).count, 2);
   EXPECT_EQ(Countries(file), (std::vector<Opt>{"ZZ", "ZZ", "?."}));
@@ -163,7 +163,7 @@ TEST(CountryCodesTest, FailuresChangeNothing) {
     if (std::string(k.reference) == "db") ref = MakeAliases(refDir, false);
     else if (std::string(k.reference) == "empty") db::Connection(ref).exec("CREATE TABLE other (x)");
     else if (*k.reference) test::WriteFile(ref, std::string(k.reference) + std::string(4096, 'x'));
-    const auto file = MakeDatabase(dir, kAddresses);
+    const auto file = MakeCountryDatabase(dir, kAddresses);
     if (*k.setup) db::Connection(file).exec(k.setup);
     const auto before = test::Dump(file);
     TaskControl control;
@@ -216,7 +216,7 @@ TEST(CountryAliasResourceTest, NamesInFourLanguagesAndVariantsFindTheirCode) {
 
 TEST(CountryCodesTest, ModuleFunctionUsesTheDataAndResourcesFolders) {
   test::TempDir dir;
-  const auto file = MakeDatabase(dir, {{"Nederland", "NL"}, {"Allemagne", "DE"}});
+  const auto file = MakeCountryDatabase(dir, {{"Nederland", "NL"}, {"Allemagne", "DE"}});
   const auto saved = DECLenFUNCTIES::fappDATA;
   DECLenFUNCTIES::fappDATA = dir.path();
   TaskControl control;

@@ -26,7 +26,7 @@ struct Line {
 };
 
 // Lines of two companies, an opening balance and dates the database cannot read.
-const std::vector<Line> kLines = {
+const std::vector<Line> kPeriodLines = {
     {"70", "A", "2021-03-15", "2020-12-31", "03"},
     {"70", "A", "2021-01-01", "2021-01-04", "01"},
     {"70", "B", "2021-01-04", "2021-01-01", "01"},
@@ -39,12 +39,12 @@ const std::vector<Line> kLines = {
     {"80", "A", "2021-12-31T23:30:00-02:00", "2022-01-01T00:30:00+02:00", N},
 };
 
-struct Case {
+struct PeriodCase {
   const char* choice;
   std::vector<Opt> expected;  // per line
 };
 
-const Case kCases[] = {
+const PeriodCase kCases[] = {
     {"EM", {"202103", "202101", "202101", "202412", "00", "00", "00", "202103", "202112"}},
     {"em", {"202103", "202101", "202101", "202412", "00", "00", "00", "202103", "202112"}},
     {"EW", {"202111", "202100", "202101", "202453", "00", "00", "00", "202111", "202152"}},
@@ -62,7 +62,7 @@ std::filesystem::path MakeDatabase(const test::TempDir& dir) {
   db::Transaction tx(c);
   auto ins = c.prepare("INSERT INTO Transactieregels (jrnID, companyIdent, effDate, trDt, periodNumber, amnt) "
                        "VALUES (?, ?, ?, ?, ?, 1)");
-  for (const auto& l : kLines) ins.bindAll(l.jrnID, l.companyIdent, l.effDate, l.trDt, l.period).run();
+  for (const auto& l : kPeriodLines) ins.bindAll(l.jrnID, l.companyIdent, l.effDate, l.trDt, l.period).run();
   tx.commit();
   return file;
 }

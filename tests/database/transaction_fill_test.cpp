@@ -22,65 +22,65 @@ using Opt = std::optional<std::string>;
 
 namespace {
 
-const Opt N = std::nullopt;
+const Opt Nil = std::nullopt;
 
 // One line of the fixture and the code it should hold afterwards under each
 // fill-in: relation per transaction, relation per document, VAT per
 // transaction, VAT per document.
-struct Line {
+struct FillLine {
   Opt jrnID, Trnr, docRef, companyIdent, code;
   Opt relTx, relDoc, vatTx, vatDoc;
 };
 
 // Cases from the edge-case lists, each transaction on its own journal/number.
-const std::vector<Line> kLines = {
+const std::vector<FillLine> kFillLines = {
     // One code among empty and NULL codes fills them.
     {"70", "1", "D", "A", "C1", "C1", "C1", "C1", "C1"},
-    {"70", "1", "D", "A", N, "C1", "C1", "C1", "C1"},
+    {"70", "1", "D", "A", Nil, "C1", "C1", "C1", "C1"},
     {"70", "1", "D", "A", "", "C1", "C1", "C1", "C1"},
     // Two codes, or no code: unchanged.
     {"70", "2", "D", "A", "C1", "C1", "C1", "C1", "C1"},
     {"70", "2", "D", "A", "C2", "C2", "C2", "C2", "C2"},
-    {"70", "2", "D", "A", N, N, N, N, N},
-    {"70", "3", "D", "A", N, N, N, N, N},
+    {"70", "2", "D", "A", Nil, Nil, Nil, Nil, Nil},
+    {"70", "3", "D", "A", Nil, Nil, Nil, Nil, Nil},
     {"70", "3", "D", "A", "", "", "", "", ""},
     // Codes that differ only in case are two codes.
     {"70", "4", "D", "A", "c1", "c1", "c1", "c1", "c1"},
     {"70", "4", "D", "A", "C1", "C1", "C1", "C1", "C1"},
-    {"70", "4", "D", "A", N, N, N, N, N},
+    {"70", "4", "D", "A", Nil, Nil, Nil, Nil, Nil},
     // Blanks are a code.
     {"70", "5", "D", "A", "  ", "  ", "  ", "  ", "  "},
-    {"70", "5", "D", "A", N, "  ", "  ", "  ", "  "},
+    {"70", "5", "D", "A", Nil, "  ", "  ", "  ", "  "},
     // Per document: each document its own code; per transaction two codes.
     {"70", "6", "D1", "A", "C1", "C1", "C1", "C1", "C1"},
-    {"70", "6", "D1", "A", N, N, "C1", N, "C1"},
+    {"70", "6", "D1", "A", Nil, Nil, "C1", Nil, "C1"},
     {"70", "6", "D2", "A", "C2", "C2", "C2", "C2", "C2"},
     {"70", "6", "D2", "A", "", "", "C2", "", "C2"},
     {"70", "6", "D3", "A", "C3", "C3", "C3", "C3", "C3"},
     {"70", "6", "D3", "A", "C4", "C4", "C4", "C4", "C4"},
-    {"70", "6", "D3", "A", N, N, N, N, N},
+    {"70", "6", "D3", "A", Nil, Nil, Nil, Nil, Nil},
     // 70/123 and 701/23 are different transactions.
     {"70", "123", "D", "A", "X", "X", "X", "X", "X"},
-    {"701", "23", "D", "A", N, N, N, N, N},
+    {"701", "23", "D", "A", Nil, Nil, Nil, Nil, Nil},
     // A key that differs only in case is another key.
     {"a", "9", "D", "A", "K1", "K1", "K1", "K1", "K1"},
-    {"A", "9", "D", "A", N, N, N, N, N},
+    {"A", "9", "D", "A", Nil, Nil, Nil, Nil, Nil},
     // NULL and empty company: one key for VAT, two keys for relations.
-    {"80", "1", "D", N, "N1", "N1", "N1", "N1", "N1"},
-    {"80", "1", "D", "", N, N, N, "N1", "N1"},
+    {"80", "1", "D", Nil, "N1", "N1", "N1", "N1", "N1"},
+    {"80", "1", "D", "", Nil, Nil, Nil, "N1", "N1"},
     // NULL keys equal NULL keys.
-    {"80", "2", N, N, "N2", "N2", "N2", "N2", "N2"},
-    {"80", "2", N, N, N, "N2", "N2", "N2", "N2"},
+    {"80", "2", Nil, Nil, "N2", "N2", "N2", "N2", "N2"},
+    {"80", "2", Nil, Nil, Nil, "N2", "N2", "N2", "N2"},
     // The same transaction in another company is separate.
-    {"70", "1", "D", "B", N, N, N, N, N},
+    {"70", "1", "D", "B", Nil, Nil, Nil, Nil, Nil},
 };
 
 double PercOf(const std::string& code) { return code.empty() ? 0.0 : 1.5 * static_cast<double>(code.size() + code[0]); }
 
 // A working database holding the lines above, with gaps in the row numbers
 // and a risk row that refers to one line by its row number.
-struct Fixture {
-  Fixture() {
+struct FillFixture {
+  FillFixture() {
     EXPECT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
     db::Connection c(file);
     db::Transaction tx(c);
@@ -88,14 +88,14 @@ struct Fixture {
         "INSERT INTO Transactieregels (rowid, jrnID, Trnr, docRef, companyIdent, fiscalYear, custSupID, vatID, vatPerc, "
         "amnt, amntTp, desc, curAmnt) VALUES (?, ?, ?, ?, ?, '2023', ?, ?, ?, ?, 'D', ?, NULL)");
     std::int64_t rowid = 5;
-    for (size_t i = 0; i < kLines.size(); ++i) {
-      const auto& l = kLines[i];
+    for (size_t i = 0; i < kFillLines.size(); ++i) {
+      const auto& l = kFillLines[i];
       rowid += 3 + static_cast<std::int64_t>(i % 4);
       ins.bind(1, rowid).bind(2, l.jrnID).bind(3, l.Trnr).bind(4, l.docRef).bind(5, l.companyIdent);
       ins.bind(6, l.code).bind(7, l.code);
       if (l.code) ins.bind(8, PercOf(*l.code));
       else ins.bind(8, db::null);
-      ins.bind(9, 100.25 + static_cast<double>(i)).bind(10, i % 3 ? Opt("omschrijving") : N);
+      ins.bind(9, 100.25 + static_cast<double>(i)).bind(10, i % 3 ? Opt("omschrijving") : Nil);
       ins.run();
       rowids.push_back(rowid);
     }
@@ -125,7 +125,7 @@ struct Fixture {
   std::vector<std::int64_t> rowids;
 };
 
-Opt Expected(const Line& l, FillKind kind, FillMode mode) {
+Opt Expected(const FillLine& l, FillKind kind, FillMode mode) {
   if (kind == FillKind::Relation) return mode == FillMode::PerTransaction ? l.relTx : l.relDoc;
   return mode == FillMode::PerTransaction ? l.vatTx : l.vatDoc;
 }
@@ -135,22 +135,22 @@ Opt Expected(const Line& l, FillKind kind, FillMode mode) {
 TEST(FillTest, EveryKindAndModeFillsExactlyTheQualifyingLines) {
   for (auto kind : {FillKind::Relation, FillKind::Vat}) {
     for (auto mode : {FillMode::PerTransaction, FillMode::PerDocument}) {
-      Fixture fx;
+      FillFixture fx;
       const auto& file = fx.file;
       const auto& rowids = fx.rowids;
       const std::string before = fx.Untouched();
       TaskControl control;
       const auto outcome = database::FillPerTransaction(file, kind, mode, false, control);
       ASSERT_EQ(outcome.end, TaskEnd::Completed) << outcome.error;
-      EXPECT_EQ(control.iUITVtotaal.load(), static_cast<std::int64_t>(kLines.size()));
-      EXPECT_EQ(control.iUITVcount.load(), static_cast<std::int64_t>(kLines.size()));
+      EXPECT_EQ(control.iUITVtotaal.load(), static_cast<std::int64_t>(kFillLines.size()));
+      EXPECT_EQ(control.iUITVcount.load(), static_cast<std::int64_t>(kFillLines.size()));
       EXPECT_EQ(fx.Untouched(), before);
 
       db::Connection c(file);
       auto st = c.prepare("SELECT rowid, custSupID, vatID, vatPerc FROM Transactieregels ORDER BY rowid");
-      for (size_t i = 0; i < kLines.size(); ++i) {
+      for (size_t i = 0; i < kFillLines.size(); ++i) {
         ASSERT_TRUE(st.step());
-        const auto& l = kLines[i];
+        const auto& l = kFillLines[i];
         const auto expected = Expected(l, kind, mode);
         SCOPED_TRACE("line " + std::to_string(i) + (kind == FillKind::Vat ? " VAT" : " relation") +
                      (mode == FillMode::PerDocument ? " per document" : " per transaction"));
@@ -174,7 +174,7 @@ TEST(FillTest, EveryKindAndModeFillsExactlyTheQualifyingLines) {
 }
 
 TEST(FillTest, SecondRunChangesNothing) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   TaskControl control;
   ASSERT_TRUE(database::FillPerTransaction(file, FillKind::Relation, FillMode::PerDocument, false, control).ok());
@@ -189,7 +189,7 @@ TEST(FillTest, SecondRunChangesNothing) {
 // A compaction renumbers the rows of a table without an index; the fill-in
 // leaves one, so row numbers survive "DB altijd comprimeren".
 TEST(FillTest, CompactionKeepsRowNumbers) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   {
     db::Connection c(file);
@@ -211,7 +211,7 @@ TEST(FillTest, CompactionKeepsRowNumbers) {
 }
 
 TEST(FillTest, IndexesOfTheTableComeBack) {
-  Fixture fx;
+  FillFixture fx;
   {
     db::Connection c(fx.file);
     c.exec("CREATE INDEX my_acc ON Transactieregels(accID)");
@@ -225,7 +225,7 @@ TEST(FillTest, IndexesOfTheTableComeBack) {
 }
 
 TEST(FillTest, EmptyTableIsRebuiltEmpty) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   {
     db::Connection c(file);
@@ -243,7 +243,7 @@ TEST(FillTest, EmptyTableIsRebuiltEmpty) {
 }
 
 TEST(FillTest, LeftoverWorkTableDoesNotDisturb) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   {
     db::Connection c(file);
@@ -254,14 +254,14 @@ TEST(FillTest, LeftoverWorkTableDoesNotDisturb) {
   ASSERT_TRUE(database::FillPerTransaction(file, FillKind::Vat, FillMode::PerDocument, false, control).ok());
   db::Connection c(file);
   EXPECT_FALSE(c.tableExists("NewTRAN"));
-  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), static_cast<std::int64_t>(kLines.size()));
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), static_cast<std::int64_t>(kFillLines.size()));
 }
 
 // Failures early (the work table cannot be made), late (an index of the table
 // cannot be built on the filled lines, after the old table was dropped) and a
 // cancel: the database is as it was, Transactieregels included.
 TEST(FillTest, FailureOrCancelLeavesTheDatabaseAsItWas) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   struct Case {
     const char* name;
@@ -295,7 +295,7 @@ TEST(FillTest, FailureOrCancelLeavesTheDatabaseAsItWas) {
 }
 
 TEST(FillTest, CancelWhileCopyingLeavesTheTableAsItWas) {
-  Fixture fx;
+  FillFixture fx;
   const auto& file = fx.file;
   const char* image =
       "SELECT (SELECT group_concat(type || name || coalesce(sql, ''), ';') FROM sqlite_master), count(*), "

@@ -20,7 +20,7 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> Rows(const Dataset& ds) {
+std::vector<Row> RgsRows(const Dataset& ds) {
   std::vector<Row> out;
   for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
     Row row;
@@ -100,11 +100,11 @@ TEST_F(RgsEditorTest, OpensOnTheFirstCompanyAndYearWithDescriptionsByTheWholeCod
   EXPECT_EQ(e.sSELcompanyID, "100");
   EXPECT_EQ(e.sSELyear, "2023");
   EXPECT_EQ(e.sRGSversionSelected, "37");
-  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
+  EXPECT_EQ(RgsRows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
 
   e.SelectCompany(1);
   e.SelectYear(1);
-  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
+  EXPECT_EQ(RgsRows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
                                                   {"ab10", "Klein", "B", "", ""},
                                                   {"AB10", "Groot", "B", "", ""},
                                                   {"1600", "Crediteuren", "B", "BLimKasKasX", "Oms BLimKasKasX"}}));
@@ -146,11 +146,11 @@ TEST_F(RgsEditorTest, TheTreeOpensLevelByLevelDownToLevelFour) {
 
 TEST_F(RgsEditorTest, AssignChecksEveryRow) {
   RgsEditor e = OpenedOn99In2024();
-  const auto before = Rows(e.grbDataset);
+  const auto before = RgsRows(e.grbDataset);
   for (const auto& [rows, rgsRow] : std::vector<std::pair<std::vector<std::int64_t>, std::int64_t>>{
            {{1, 5}, 2}, {{0}, 2}, {{2}, 0}, {{2}, 10}}) {
     EXPECT_FALSE(e.Assign(rows, rgsRow));
-    EXPECT_EQ(Rows(e.grbDataset), before);
+    EXPECT_EQ(RgsRows(e.grbDataset), before);
     EXPECT_FALSE(e.bChanged);
   }
   EXPECT_TRUE(e.Assign({2, 3}, 6));
@@ -218,7 +218,7 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   EXPECT_EQ(MaskLinesNotReadMessage(unread),
             "Regel 3 van het masker kon niet worden gelezen (geen \"|\" tussen grootboeknummer en code).");
   EXPECT_TRUE(e.bChanged);
-  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
+  EXPECT_EQ(RgsRows(e.grbDataset), (std::vector<Row>{{"1000", "Kas", "B", "BLimKas", "Oms BLimKas"},
                                                   {"ab10", "Klein", "B", "BLimBan ", "Oms BLimBan"},
                                                   {"AB10", "Groot", "B", "", ""},
                                                   {"1600", "Crediteuren", "B", "BSch", "Oms BSch"}}));
@@ -229,11 +229,11 @@ TEST_F(RgsEditorTest, MaskFilesSaveAndApply) {
   e.SelectYear(0);
   WriteFile(mask, "1000|WOmz\r\n");
   e.ApplyMask(mask);
-  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "WOmz", "Oms WOmz"}}));
+  EXPECT_EQ(RgsRows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "WOmz", "Oms WOmz"}}));
   // A byte-order mark does not cost the first line.
   WriteFile(mask, "\xEF\xBB\xBF" "1000|BLimKas\r\n");
   e.ApplyMask(mask);
-  EXPECT_EQ(Rows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
+  EXPECT_EQ(RgsRows(e.grbDataset), (std::vector<Row>{{"1000", "Kas elders", "B", "BLimKas", "Oms BLimKas"}}));
 }
 
 // A mask line goes to the account written exactly so; to one in another
@@ -264,7 +264,7 @@ TEST_F(RgsEditorTest, MaskLinesMatchAccountsExactlyFirst) {
     WriteFile(mask, k.mask);
     ASSERT_TRUE(e.ApplyMask(mask));
     std::vector<Row> codes;
-    for (const Row& r : Rows(e.grbDataset)) codes.push_back({r[0], r[3]});
+    for (const Row& r : RgsRows(e.grbDataset)) codes.push_back({r[0], r[3]});
     EXPECT_EQ(codes, k.codes);
   }
 }
@@ -288,7 +288,7 @@ TEST_F(RgsEditorTest, MaskFilesKeepAccountsWithABar) {
   ASSERT_TRUE(other.ApplyMask(mask, &unread));
   EXPECT_TRUE(unread.empty());
   std::vector<Row> codes;
-  for (const Row& r : Rows(other.grbDataset)) codes.push_back({r[0], r[3]});
+  for (const Row& r : RgsRows(other.grbDataset)) codes.push_back({r[0], r[3]});
   EXPECT_EQ(codes, (std::vector<Row>{{"1000", "BLimKas"}, {"ab10", ""}, {"AB10", ""}, {"1600", "BLimKasKasX"},
                                      {"10|20", "WOmz"}, {"10", ""}}));
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::vector<FormInfo> Entries() { return FormModule::FormData; }
 
 // Heads and cells of a table, for comparing whole tables.
-std::vector<std::vector<std::string>> Cells(const Dataset& t) {
+std::vector<std::vector<std::string>> ExportCells(const Dataset& t) {
   std::vector<std::vector<std::string>> out{t.sHead};
   for (std::int64_t r = 1; r <= t.rowcount; ++r) {
     out.emplace_back();
@@ -207,11 +207,11 @@ TEST_F(AutoExportRun, EveryTickedReportInItsOrderWithTheReportsContents) {
     EXPECT_EQ(rec.files[7 + static_cast<size_t>(r)], name);
     a.sMappingnr = list.GetCell(r, 1);
     const Dataset lines = a.DSanalyse(9);
-    EXPECT_EQ(Cells(rec.tables.at(name)), Cells(lines)) << name;
+    EXPECT_EQ(ExportCells(rec.tables.at(name)), ExportCells(lines)) << name;
   }
   // The reports hold what the analyses give.
-  EXPECT_EQ(Cells(rec.tables.at("001_2023_Proefsaldibalans.xlsx")), Cells(a.DSanalyse(1)));
-  EXPECT_EQ(Cells(rec.tables.at("001_2023_Dagboeken.xlsx")), Cells(a.DSanalyse(2)));
+  EXPECT_EQ(ExportCells(rec.tables.at("001_2023_Proefsaldibalans.xlsx")), ExportCells(a.DSanalyse(1)));
+  EXPECT_EQ(ExportCells(rec.tables.at("001_2023_Dagboeken.xlsx")), ExportCells(a.DSanalyse(2)));
   // Every option is remembered in its order, headings not.
   EXPECT_EQ(rec.remembered.size(), 9u);
   EXPECT_EQ(rec.remembered.front(), (std::pair<std::string, std::string>{"proefsaldi", "true"}));

@@ -32,13 +32,13 @@ namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Swap;
 
-struct Year {
+struct AutoYear {
   std::string year, amount;
 };
-const Year kYears[] = {{"2016", "16.16"}, {"2017", "17.17"}};
+const AutoYear kAutoYears[] = {{"2016", "16.16"}, {"2017", "17.17"}};
 
 // Every cell value of every sheet of a workbook, "|" between them.
-std::string Cells(const fs::path& file) {
+std::string YearCells(const fs::path& file) {
   const auto content = sorvex::test::ReadXlsx(file);
   std::string all = "|";
   for (const auto& sheet : content.sheets)
@@ -64,7 +64,7 @@ TEST(AutoExportYears, TwoYearsWithoutAFilterGiveOneSetOfFilesEach) {
   ADF::bUniekeCompanyID = false;
   sorvex::database::ClearMainFilter();
   std::vector<fs::path> files;
-  for (const Year& y : kYears) {
+  for (const AutoYear& y : kAutoYears) {
     std::string text = sorvex::test::SmallXaf32("Jansen B.V.");
     Swap(text, "<companyIdent>K1</companyIdent>", "<companyIdent>3030</companyIdent>");
     Swap(text, "2024", y.year);
@@ -99,9 +99,9 @@ TEST(AutoExportYears, TwoYearsWithoutAFilterGiveOneSetOfFilesEach) {
                                              "3030_2016_Transacties.xlsx", "3030_2017_Dagboeken.xlsx",
                                              "3030_2017_Proefsaldibalans.xlsx", "3030_2017_Transacties.xlsx"}));
   for (const auto& name : names) {
-    const Year& own = name.find("2016") != std::string::npos ? kYears[0] : kYears[1];
-    const Year& other = &own == &kYears[0] ? kYears[1] : kYears[0];
-    const std::string cells = Cells(out / name);
+    const AutoYear& own = name.find("2016") != std::string::npos ? kAutoYears[0] : kAutoYears[1];
+    const AutoYear& other = &own == &kAutoYears[0] ? kAutoYears[1] : kAutoYears[0];
+    const std::string cells = YearCells(out / name);
     EXPECT_GT(Count(cells, own.amount) + Count(cells, own.amount.substr(0, 2) + "," + own.amount.substr(3)), 0)
         << name << cells;
     EXPECT_EQ(Count(cells, other.amount) + Count(cells, other.amount.substr(0, 2) + "," + other.amount.substr(3)), 0)

@@ -39,7 +39,7 @@ const std::vector<std::string> kEntries{"gdpdu-01-08-2002.dtd", "generalinfo.csv
                                         "relationstable.csv",   "postaladres.csv",  "streetadres.csv",
                                         "journal.csv",          "transactions.csv", "index.xml"};
 
-std::vector<std::string> Entries(const fs::path& file) {
+std::vector<std::string> ZipEntries(const fs::path& file) {
   int err = 0;
   zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
   if (!z) return {};
@@ -49,7 +49,7 @@ std::vector<std::string> Entries(const fs::path& file) {
   return out;
 }
 
-std::string Quote(const fs::path& p) { return ShellQuote(p); }
+std::string GdpduQuote(const fs::path& p) { return ShellQuote(p); }
 
 class GdpduExport : public ExportJobTest {
  protected:
@@ -109,7 +109,7 @@ TEST_F(GdpduExport, ArchiveWithEveryTableAndItsIndex) {
   EXPECT_EQ(DeclaratiesADF::sADFstatus.get(), "TRAN");
   EXPECT_EQ(DeclaratiesADF::iADFtotal.load(), 4);
   EXPECT_EQ(DeclaratiesADF::iADFcurrent.load(), 4);
-  EXPECT_EQ(Entries(out), kEntries);
+  EXPECT_EQ(ZipEntries(out), kEntries);
   EXPECT_EQ(ZipIntegrityErrors(out), "");
   const auto entry = [&](const std::string& name) { return ReadZipEntry(out, name); };
 
@@ -220,7 +220,7 @@ TEST_F(GdpduExport, HeaderDatesAreWrittenAsTheirDay) {
 
 TEST_F(GdpduExport, EmptyTablesGiveHeaderOnlyFiles) {
   ASSERT_TRUE(gdpdu::WriteGdpdu(database(), dir_ / "a.zip")) << ErrorModule::ReportText();
-  EXPECT_EQ(Entries(dir_ / "a.zip"), kEntries);
+  EXPECT_EQ(ZipEntries(dir_ / "a.zip"), kEntries);
   for (std::size_t i = 2; i < 8; ++i) {
     const auto l = CrlfLines(ReadZipEntry(dir_ / "a.zip", kEntries[i]));
     EXPECT_EQ(l.size(), 1u) << kEntries[i];
@@ -345,7 +345,7 @@ TEST_F(GdpduExport, TheExportCodeWritesTheArchive) {
   e.fDatabase = database();
   e.fAuditfileOUT = dir_ / "GDPdU.ZIP";
   ASSERT_TRUE(e.WriteFormat("98")) << ErrorModule::ReportText();
-  EXPECT_EQ(Entries(dir_ / "GDPdU.ZIP"), kEntries);
+  EXPECT_EQ(ZipEntries(dir_ / "GDPdU.ZIP"), kEntries);
 }
 
 TEST(GdpduDtd, DeclarationsAndLayout) {
@@ -449,7 +449,7 @@ TEST(GdpduSample, EveryLineAndTheTotals) {
   }
   TempDir dir;
   fs::create_directories(dir / "data");
-  ASSERT_EQ(RunProgram(dir.path(), Quote(in) + " -e DBASE -o data/data.sqlite"), 0) << ReadFile(dir / "err.txt");
+  ASSERT_EQ(RunProgram(dir.path(), GdpduQuote(in) + " -e DBASE -o data/data.sqlite"), 0) << ReadFile(dir / "err.txt");
   const fs::path db = dir / "data" / "data.sqlite";
   std::int64_t count = 0, relations = 0, accounts = 0, journals = 0, postal = 0, street = 0;
   double signedTotal = 0;
@@ -473,7 +473,7 @@ TEST(GdpduSample, EveryLineAndTheTotals) {
   const fs::path out = dir / "GDPdU.ZIP";
   ASSERT_TRUE(gdpdu::WriteGdpdu(db, out)) << ErrorModule::ReportText();
   EXPECT_EQ(ZipIntegrityErrors(out), "");
-  EXPECT_EQ(Entries(out), kEntries);
+  EXPECT_EQ(ZipEntries(out), kEntries);
   WriteFile(dir / "index.xml", ReadZipEntry(out, "index.xml"));
   const fs::path published = TestData("gdpdu/gdpdu-01-09-2004.dtd");
   EXPECT_EQ(XmlDtdErrors(dir / "index.xml", published), "");

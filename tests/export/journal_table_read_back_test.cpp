@@ -143,14 +143,14 @@ class JournalTableReadBack : public JournalExportTest {
   }
 };
 
-struct Writer {
+struct JournalWriter {
   const char* name;
   std::function<std::map<std::string, Back>(const fs::path& db, const fs::path& out)> writeAndRead;
 };
 
 // The three writers, each with the test's own reader of its file.
-const std::vector<Writer>& Writers() {
-  static const std::vector<Writer> writers = {
+const std::vector<JournalWriter>& JournalWriters() {
+  static const std::vector<JournalWriter> writers = {
       {"CSV",
        [](const fs::path& db, const fs::path& out) {
          EXPECT_TRUE(flat::WriteCsvJournal(db, out, {})) << ErrorModule::ReportText();
@@ -190,7 +190,7 @@ const std::vector<Writer>& Writers() {
 }
 
 TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
-  const auto& writers = Writers();
+  const auto& writers = JournalWriters();
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::vector<Line> source = Generate(seed);
@@ -198,7 +198,7 @@ TEST_F(JournalTableReadBack, EveryWriterKeepsEachAmountAsStored) {
     std::int64_t more = 0;
     for (const auto& l : source) more += MoreThanCents(l.units) ? 1 : 0;
     ASSERT_GT(more, 0);
-    for (const Writer& w : writers) {
+    for (const JournalWriter& w : writers) {
       SCOPED_TRACE(w.name);
       ErrorModule::ResetERROR();
       const auto got = w.writeAndRead(database(), base_ / ("uit" + std::to_string(seed) + "." + w.name));
@@ -260,7 +260,7 @@ TEST_F(JournalTableReadBack, APaddedSideIsWrittenOnItsSideAndNamed) {
   store(source, sides);
   std::string first;
   for (const auto& f : firstPadded) first += (first.empty() ? "" : ", ") + f;
-  for (const Writer& w : Writers()) {
+  for (const JournalWriter& w : JournalWriters()) {
     SCOPED_TRACE(w.name);
     ErrorModule::ResetERROR();
     const auto got = w.writeAndRead(database(), base_ / (std::string("zijde.") + w.name));

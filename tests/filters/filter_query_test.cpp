@@ -28,7 +28,7 @@ FilterDefinition Lines(std::vector<std::string> fields) {
   return d;
 }
 
-FilterDefinition Pivot(std::string row, std::string col, std::string value, std::string op) {
+FilterDefinition QueryPivot(std::string row, std::string col, std::string value, std::string op) {
   FilterDefinition d = Lines({});
   d.pivot = true;
   d.rowField = std::move(row);
@@ -39,7 +39,7 @@ FilterDefinition Pivot(std::string row, std::string col, std::string value, std:
 }
 
 // Rows of a result, each followed by its tag when it has one.
-Rows RowsOf(const Dataset& t) {
+Rows QueryRowsOf(const Dataset& t) {
   Rows rows;
   for (std::int64_t r = 1; r <= t.rowcount; ++r) {
     std::vector<std::string> row;
@@ -84,7 +84,7 @@ TEST_F(FilterQueryTest, LinesWithAccountDetailsAndSignedAmounts) {
   EXPECT_EQ(t.stype, (std::vector<std::int64_t>{4, 4, 4, 4, 2}));
   EXPECT_TRUE(t.bRowtag);
   // Line 5 has no account and line 6 belongs to a company without accounts.
-  EXPECT_EQ(Sorted(RowsOf(t)), (Rows{{"1000", "Kas", "B", "BLimKas", "-40.0", "2"},
+  EXPECT_EQ(Sorted(QueryRowsOf(t)), (Rows{{"1000", "Kas", "B", "BLimKas", "-40.0", "2"},
                                      {"1000", "Kas", "B", "BLimKas", "100.0", "1"},
                                      {"1100", "Bank", "B", "BLimBan", "-10.0", "4"},
                                      {"1100", "Bank", "B", "BLimBan", "250.5", "3"}}));
@@ -100,7 +100,7 @@ TEST_F(FilterQueryTest, SignedAmountsFollowTheFieldNotItsPlace) {
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
   EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"amntTp", "vatAmntTp", "vatSaldo", "Saldo"}));
   EXPECT_EQ(out.table->stype, (std::vector<std::int64_t>{4, 4, 2, 2}));
-  const Rows rows = RowsOf(*out.table);
+  const Rows rows = QueryRowsOf(*out.table);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"D", "D", "21.0", "100.0", "1"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"D", "C", "-5.0", "250.5", "3"}));
@@ -118,7 +118,7 @@ TEST_F(FilterQueryTest, OtherKindsAndTablesGetNoExtras) {
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
   EXPECT_FALSE(out.table->bRowtag);
   EXPECT_EQ(out.table->stype, (std::vector<std::int64_t>{4, 4}));
-  EXPECT_EQ(Sorted(RowsOf(*out.table)), (Rows{{"1000", "Kas"}, {"1100", "Bank"}}));
+  EXPECT_EQ(Sorted(QueryRowsOf(*out.table)), (Rows{{"1000", "Kas"}, {"1100", "Bank"}}));
 
   // Financial Relaties has no account to join: the option changes nothing.
   d = Lines({"custSupID"});
@@ -263,9 +263,9 @@ TEST_F(FilterQueryTest, NamesOutsideTheTableAreRefusedBeforeAnythingRuns) {
   }
   cases.push_back({"no field", Lines({}), "veld"});
   cases.push_back({"empty table", [] { FilterDefinition d = Lines({"accID"}); d.table.clear(); return d; }(), "tabel"});
-  cases.push_back({"pivot without column", Pivot("accID", "", "amnt", "Som"), "kolomveld"});
-  cases.push_back({"pivot field", Pivot("accID", "periodNumber", "bedrag", "Som"), "bedrag"});
-  cases.push_back({"pivot without value", Pivot("accID", "periodNumber", "", "Som"), "waardeveld"});
+  cases.push_back({"pivot without column", QueryPivot("accID", "", "amnt", "Som"), "kolomveld"});
+  cases.push_back({"pivot field", QueryPivot("accID", "periodNumber", "bedrag", "Som"), "bedrag"});
+  cases.push_back({"pivot without value", QueryPivot("accID", "periodNumber", "", "Som"), "waardeveld"});
   const auto before = test::TableRows(fx.data(), "Grootboek");
   for (const Case& c : cases) {
     const FilterQueryOutcome out = Run(c.def);
@@ -299,13 +299,13 @@ TEST_F(FilterQueryTest, PivotGivesTheAggregatesAHandCalculationGives) {
                       {"1100", "A", "", "250.5", "", "", "10.0"}, {"9999", "A", "", "", "", "7.0", ""}}},
   };
   for (const Case& c : cases) {
-    const FilterQueryOutcome out = Run(Pivot("accID", "periodNumber", "amnt", c.op));
+    const FilterQueryOutcome out = Run(QueryPivot("accID", "periodNumber", "amnt", c.op));
     ASSERT_EQ(out.end, TaskEnd::Completed) << c.op << out.error;
     EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"accID", "companyIdent", "LEEG", "1", "2", "9", "10"}))
         << c.op;
     EXPECT_EQ(out.table->stype, (std::vector<std::int64_t>{1, 1, c.type, c.type, c.type, c.type, c.type})) << c.op;
     EXPECT_FALSE(out.table->bRowtag);
-    auto rows = RowsOf(*out.table);
+    auto rows = QueryRowsOf(*out.table);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, c.rows) << c.op;
   }
@@ -321,16 +321,16 @@ TEST_F(FilterQueryTest, PivotSumsAreExactAndMissingValuesGroupWithEmptyOnes) {
            "('1000', 17.56, 'D', '70', 'R1', 'A', '2024'), ('1000', 0.1, 'D', NULL, NULL, 'A', '2024'), "
            "('1000', 0.2, 'D', '', '', 'A', '2024'), ('1000', 0.3, 'C', '80', NULL, 'A', '2024')");
   }
-  FilterDefinition d = Pivot("custSupID", "jrnID", "amnt", "Som");
+  FilterDefinition d = QueryPivot("custSupID", "jrnID", "amnt", "Som");
   d.amt2saldo = true;
   const FilterQueryOutcome out = Run(d);
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
   EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"custSupID", "LEEG", "70", "80"}));
-  EXPECT_EQ(Sorted(RowsOf(*out.table)), (Rows{{"", "0.3", "0", "-0.3"}, {"R1", "0", "52.68", "0"}}));
+  EXPECT_EQ(Sorted(QueryRowsOf(*out.table)), (Rows{{"", "0.3", "0", "-0.3"}, {"R1", "0", "52.68", "0"}}));
 }
 
 TEST_F(FilterQueryTest, PivotWithSignedAmountsAndConditions) {
-  FilterDefinition d = Pivot("jrnID", "accID", "amnt", "Hoogste");
+  FilterDefinition d = QueryPivot("jrnID", "accID", "amnt", "Hoogste");
   d.amt2saldo = true;
   d.conditions = {{"companyIdent", "gelijk aan", "A"}};
   FilterQueryOutcome out = Run(d);
@@ -338,42 +338,42 @@ TEST_F(FilterQueryTest, PivotWithSignedAmountsAndConditions) {
   // Every account is a column, also one whose lines the condition removes.
   EXPECT_EQ(out.table->sHead, (std::vector<std::string>{"jrnID", "1000", "1100", "9999"}));
   // Journal 70 on 1000: lines of 100 D and 40 C (line 6 is company B).
-  EXPECT_EQ(RowsOf(*out.table), (Rows{{"70", "100.0", "", ""}, {"80", "", "250.5", "7.0"}}));
+  EXPECT_EQ(QueryRowsOf(*out.table), (Rows{{"70", "100.0", "", ""}, {"80", "", "250.5", "7.0"}}));
 
-  d = Pivot("jrnID", "companyIdent", "vatAmnt", "Som");
+  d = QueryPivot("jrnID", "companyIdent", "vatAmnt", "Som");
   d.amt2saldo = true;
   out = Run(d);
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
-  EXPECT_EQ(RowsOf(*out.table), (Rows{{"70", "21.0", "0"}, {"80", "-5.0", "0"}}));
+  EXPECT_EQ(QueryRowsOf(*out.table), (Rows{{"70", "21.0", "0"}, {"80", "-5.0", "0"}}));
 
-  d = Pivot("jrnID", "companyIdent", "amnt", "Laagste");
+  d = QueryPivot("jrnID", "companyIdent", "amnt", "Laagste");
   d.amt2saldo = true;
   out = Run(d);
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
-  EXPECT_EQ(RowsOf(*out.table), (Rows{{"70", "-40.0", "3.0"}, {"80", "-10.0", ""}}));
+  EXPECT_EQ(QueryRowsOf(*out.table), (Rows{{"70", "-40.0", "3.0"}, {"80", "-10.0", ""}}));
 
   // An unknown operation gives the row field only.
-  out = Run(Pivot("jrnID", "companyIdent", "amnt", "Mediaan"));
+  out = Run(QueryPivot("jrnID", "companyIdent", "amnt", "Mediaan"));
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
-  EXPECT_EQ(RowsOf(*out.table), (Rows{{"70"}, {"80"}}));
+  EXPECT_EQ(QueryRowsOf(*out.table), (Rows{{"70"}, {"80"}}));
 }
 
 TEST_F(FilterQueryTest, PivotColumnsAreOrderedRightAlignedAndCapped) {
   db::Connection c(fx.data());
   c.exec("INSERT INTO Logboek (ID, LOGsoort, userID) VALUES ('x', 'k', 'b'), ('x', 'k', 'B'), ('x', 'k', 'a'),"
          "('x', 'k', '100'), ('x', 'k', '9'), ('x', 'k', '10'), ('x', 'k', 'A-1'), ('x', 'k', 'A1'), ('x', 'k', '?!')");
-  FilterDefinition d = Pivot("LOGsoort", "userID", "", "Aantal");
+  FilterDefinition d = QueryPivot("LOGsoort", "userID", "", "Aantal");
   d.table = "Logboek";
   FilterQueryOutcome out = Run(d);
   ASSERT_EQ(out.end, TaskEnd::Completed) << out.error;
   EXPECT_EQ(out.table->sHead,
             (std::vector<std::string>{"LOGsoort", "9", "a", "b", "B", "10", "LEEG", "A1", "100", "A1"}));
-  EXPECT_EQ(RowsOf(*out.table), (Rows{{"k", "1", "1", "1", "1", "1", "1", "1", "1", "1"}}));
+  EXPECT_EQ(QueryRowsOf(*out.table), (Rows{{"k", "1", "1", "1", "1", "1", "1", "1", "1", "1"}}));
 
   c.exec("DELETE FROM Logboek");
   c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
          "INSERT INTO Logboek (ID, LOGsoort) SELECT printf('v%03d', i), 'k' FROM n");
-  d = Pivot("LOGsoort", "ID", "", "aantal");
+  d = QueryPivot("LOGsoort", "ID", "", "aantal");
   d.table = "Logboek";
   db::Connection c2(fx.data());
   const FilterStatement st = BuildFilterStatement(c2, d);
@@ -435,10 +435,10 @@ TEST_F(FilterQueryTest, PivotsKeepAdministrationsApart) {
        {{"A", "2024", "140.0", "267.5"}, {"A", "2025", "5.0", "0"}, {"B", "2024", "5.0", "0"}}},
   };
   for (const auto& c : cases) {
-    const FilterQueryOutcome out = Run(Pivot(c.row, c.col, "amnt", "Som"));
+    const FilterQueryOutcome out = Run(QueryPivot(c.row, c.col, "amnt", "Som"));
     ASSERT_EQ(out.end, TaskEnd::Completed) << c.row << c.col << out.error;
     EXPECT_EQ(out.table->sHead, c.heads) << c.row << " x " << c.col;
-    EXPECT_EQ(Sorted(RowsOf(*out.table)), c.rows) << c.row << " x " << c.col;
+    EXPECT_EQ(Sorted(QueryRowsOf(*out.table)), c.rows) << c.row << " x " << c.col;
   }
 }
 

@@ -129,7 +129,7 @@ class ClientSheets : public ::testing::Test {
     M::fManualFiles.clear();
   }
 
-  static test::TableRows RowsOfTable() { return test::RowsOf(*M::DSdata.get()); }
+  static test::SheetRows RowsOfTable() { return test::RowsOf(*M::DSdata.get()); }
 
   bool Run() { return manualimport::ImportLOOP(windows_, said_); }
 
@@ -193,7 +193,7 @@ class ClientSheets : public ::testing::Test {
   RecordingNotifier said_;
   std::vector<std::string> roles_;
   std::vector<std::set<std::int64_t>> attempts_;  // rows (from 1) ticked off per press of "Inlezen"
-  test::TableRows table_;                         // the row table the mapping window showed
+  test::SheetRows table_;                         // the row table the mapping window showed
   std::optional<std::filesystem::path> ledger_;   // a ledger file read before the lines
   std::vector<std::string> ledgerRoles_;
   std::set<std::int64_t> ledgerTicks_;

@@ -21,7 +21,7 @@ namespace ADF = DeclaratiesADF;
 using namespace sorvex;
 using manualimport::ReadLineFiles;
 using test::RowsOf;
-using test::TableRows;
+using test::SheetRows;
 using test::WriteFile;
 using End = database::TaskEnd;
 
@@ -40,7 +40,7 @@ TEST_F(LineReaders, CsvRowsWidenToTheWidestLineAndMarkBlankRows) {
   WriteFile(dir_ / "a.csv", "k1;k2;k3\n1;2;3\n\n4;5\n  \n;\n");
   const auto r = Read({"a.csv"});
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
                                         {"", "k1", "k2", "k3"},
                                         {"", "1", "2", "3"},
                                         {"", "4", "5", ""},
@@ -74,7 +74,7 @@ TEST_F(LineReaders, ACsvBeyondTheMemoryBoundIsRefusedNamingIt) {
 TEST_F(LineReaders, ANarrowFirstLineIsWidenedLater) {
   WriteFile(dir_ / "a.csv", "kop\n1;2;3;4\n");
   const auto r = Read({"a.csv"});
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
                                         {"", "kop", "", "", ""},
                                         {"", "1", "2", "3", "4"}}));
 }
@@ -82,9 +82,9 @@ TEST_F(LineReaders, ANarrowFirstLineIsWidenedLater) {
 TEST_F(LineReaders, LaterFilesLoseTheirFirstRowOnlyWithTheSkipOption) {
   WriteFile(dir_ / "a.csv", "kop;b\n1;2\n");
   WriteFile(dir_ / "b.csv", "\n\nkop;b\n3;4\n");
-  const TableRows skipped{{"X:7", "DATA001:1", "DATA002:1"}, {"", "kop", "b"}, {"", "1", "2"}, {"", "3", "4"}};
+  const SheetRows skipped{{"X:7", "DATA001:1", "DATA002:1"}, {"", "kop", "b"}, {"", "1", "2"}, {"", "3", "4"}};
   EXPECT_EQ(RowsOf(Read({"a.csv", "b.csv"}, true).table), skipped);
-  TableRows kept = skipped;
+  SheetRows kept = skipped;
   kept.insert(kept.begin() + 3, {"", "kop", "b"});
   EXPECT_EQ(RowsOf(Read({"a.csv", "b.csv"}, false).table), kept);
 }
@@ -96,7 +96,7 @@ TEST_F(LineReaders, ShowsTheFileCounterAndReadsEachFileByItsOwnKind) {
   ASSERT_EQ(r.end, End::Completed) << r.error;
   EXPECT_EQ(ADF::sSHARE.get(), "2 / 2");
   EXPECT_EQ(ADF::sADFstatus.get(), "MUT");
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
                                         {"", "1", "2", ""},
                                         {"", "", "", "7"}}));
 }
@@ -143,7 +143,7 @@ TEST_F(LineReaders, AFileThatCannotBeReadStopsThePassAndKeepsNothing) {
     const auto r = Read({"goed.csv", c.second});
     EXPECT_EQ(r.end, End::Failed) << c.second;
     EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.second;
+    EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7"}})) << c.second;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(LineReaders, ACancelledReadKeepsNothing) {
   control_.RequestCancel();
   const auto r = Read({"a.csv"});
   EXPECT_EQ(r.end, End::Cancelled);
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}}));
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7"}}));
 }
 
 TEST_F(LineReaders, EmptyFilesGiveOnlyTheMarkColumn) {
@@ -160,7 +160,7 @@ TEST_F(LineReaders, EmptyFilesGiveOnlyTheMarkColumn) {
   WriteFile(dir_ / "b.csv", "\n\r\n");
   const auto r = Read({"a.csv", "b.csv"});
   EXPECT_EQ(r.end, End::Completed);
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}}));
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7"}}));
 }
 
 // A date-formatted number shows what its format shows: the day, the day
@@ -222,7 +222,7 @@ TEST_F(LineReaders, XlsxCellsByKind) {
                        {{"xl/worksheets/sheet1.xml", sheet}, {"xl/styles.xml", styles}, {"xl/sharedStrings.xml", shared}});
   const auto r = Read({"a.xlsx"});
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "", "tekst", "rijk opgemaakt", "in\rline_x_x", "", ""},
                                         {"", "", "1234,5", "1234", "-7,5", "0,25", "0,004"},
                                         // Serial 60 is no day: its number stays, known as such.
@@ -243,9 +243,9 @@ TEST_F(LineReaders, XlsxPlacesCellsByTheirOwnColumnAndCountsFrom1904) {
                         {"xl/workbook.xml", workbook1904},
                         {"xl/styles.xml", R"(<styleSheet><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)"}});
   const auto first = Read({"c.xlsx"});
-  EXPECT_EQ(RowsOf(first.table), (TableRows{{"X:7", "DATA003:1", "DATA004:1"}, {"", "1", "2"}}));
+  EXPECT_EQ(RowsOf(first.table), (SheetRows{{"X:7", "DATA003:1", "DATA004:1"}, {"", "1", "2"}}));
   const auto both = Read({"c.xlsx", "a.xlsx"}, false);
-  EXPECT_EQ(RowsOf(both.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1"},
+  EXPECT_EQ(RowsOf(both.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1"},
                                            {"", "", "", "1", "2", ""},
                                            {"", "1904-01-01", "", "", "", "5"}}));
 }
@@ -269,7 +269,7 @@ TEST_F(LineReaders, XlsxWrittenByASpreadsheetLibrary) {
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
   const auto r = Read({"boek.xlsx"});
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-12-31", "-1234,567"},
                                         {"", "", "WAAR"}}));
@@ -285,7 +285,7 @@ TEST_F(LineReaders, XlsCellsByKind) {
                                                   {3, 1, C::Boolean}}));
   const auto r = Read({"oud.XLS"});
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1"},
                                         {"", "Datum", "Bedrag"},
                                         {"", "2024-03-31", "-1234,567"},
                                         {"", "", "1234"},
@@ -299,7 +299,7 @@ TEST_F(LineReaders, TasksFillTheRowTableOfThePass) {
   const auto out = manualimport::ImportCSVdata(control_);
   EXPECT_TRUE(out.ok());
   EXPECT_EQ(out.count, 1);
-  EXPECT_EQ(RowsOf(*ModuleManualImport::DSdata.get()), (TableRows{{"X:7", "DATA001:1", "DATA002:1"}, {"", "1", "2"}}));
+  EXPECT_EQ(RowsOf(*ModuleManualImport::DSdata.get()), (SheetRows{{"X:7", "DATA001:1", "DATA002:1"}, {"", "1", "2"}}));
   ModuleManualImport::fManualFiles.clear();
 }
 
@@ -362,7 +362,7 @@ namespace {
 
 using namespace sorvex;
 using test::RowsOf;
-using test::TableRows;
+using test::SheetRows;
 using End = database::TaskEnd;
 
 // Made by LibreOffice 7.4 from formules-bron.csv beside it (soffice
@@ -375,7 +375,7 @@ TEST(SheetFormulas, XlsFormulaCellsGiveTheValueTheWorkbookStored) {
   database::TaskControl control;
   const auto r = manualimport::ReadLineFiles({file}, true, control);
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1", "DATA005:1", "DATA006:1"},
                                         {"", "Omschrijving", "Aantal", "Prijs", "Bedrag", "Label", "Leeg"},
                                         {"", "Appels", "2", "12,5", "25", "0", ""},
                                         {"", "Peren", "3", "12,5", "37,5", "0", "#DIV/0!"},
@@ -398,7 +398,7 @@ TEST(SheetFormulas, XlsFormulaTextComesFromTheStringRecord) {
   database::TaskControl control;
   const auto r = manualimport::ReadLineFiles({dir.path() / "f.xls"}, true, control);
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1"},
                                         {"", "37,5", "Appels stuk", "#DIV/0!"},
                                         {"1", "", "", ""}}));
 }
@@ -416,7 +416,7 @@ TEST(SheetFormulas, XlsxFormulaWithoutStoredValueIsKnownAsSuch) {
   database::TaskControl control;
   const auto r = manualimport::ReadLineFiles({dir.path() / "f.xlsx"}, true, control);
   ASSERT_EQ(r.end, End::Completed) << r.error;
-  EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
+  EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7", "DATA001:1", "DATA002:1", "DATA003:1", "DATA004:1"},
                                         {"", "2", "", "x", ""},
                                         {"", "3", "6", "", ""},
                                         // A row of such a formula alone is no blank row.
@@ -504,7 +504,7 @@ TEST(SheetLimits, WorkbooksAreBoundedByWhatIsReallyUnpackedAndStored) {
     const auto r = manualimport::ReadLineFiles({d / c.file}, true, control, {low, {}});
     EXPECT_EQ(r.end, End::Failed) << c.file;
     EXPECT_EQ(r.error, "Het bestand " + std::string(c.file) + " kon niet worden gelezen: " + c.why);
-    EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
+    EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7"}})) << c.file;
   }
   // The same files within the default limits are read.
   for (const char* file : {"veel.xlsx", "veel.xls", "breed.xls", "eencel.xlsx"}) {
@@ -543,7 +543,7 @@ TEST(SheetLimits, ACancelDuringTheReadStopsItPromptly) {
     const auto r = manualimport::ReadLineFiles({d / c.file}, true, control, options);
     EXPECT_EQ(r.end, End::Cancelled) << c.file;
     EXPECT_EQ(r.error, "") << c.file;
-    EXPECT_EQ(RowsOf(r.table), (TableRows{{"X:7"}})) << c.file;
+    EXPECT_EQ(RowsOf(r.table), (SheetRows{{"X:7"}})) << c.file;
     EXPECT_LE(last, c.stopBy) << c.file;
     EXPECT_EQ(pollsAfterCancel, 0) << c.file;
   }

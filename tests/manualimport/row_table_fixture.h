@@ -13,11 +13,11 @@
 
 namespace sorvex::test {
 
-using TableRows = std::vector<std::vector<std::string>>;
+using SheetRows = std::vector<std::vector<std::string>>;
 
 // The heads (as "name:type") as the first row, then every row whole.
-inline TableRows RowsOf(const Dataset& table) {
-  TableRows out;
+inline SheetRows RowsOf(const Dataset& table) {
+  SheetRows out;
   std::vector<std::string> heads;
   for (std::size_t c = 0; c < table.sHead.size(); ++c)
     heads.push_back(table.sHead[c] + ":" + std::to_string(table.stype[c]));

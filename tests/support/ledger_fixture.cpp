@@ -291,7 +291,7 @@ std::string Letters(const Dataset& ds) {
   return out;
 }
 
-std::vector<std::map<std::string, std::string>> Rows(const Dataset& ds) {
+std::vector<std::map<std::string, std::string>> RowMaps(const Dataset& ds) {
   std::vector<std::map<std::string, std::string>> out;
   for (std::int64_t r = 1; r <= ds.rowcount; ++r) {
     std::map<std::string, std::string> row;

@@ -89,7 +89,7 @@ inline const std::vector<FilterCase> kFilterCases = {{{}, {}}, {{"B'2"}, {}}, {{
 // Column letters of a result's types ("S" for text).
 std::string Letters(const Dataset& ds);
 // Each row as head -> cell.
-std::vector<std::map<std::string, std::string>> Rows(const Dataset& ds);
+std::vector<std::map<std::string, std::string>> RowMaps(const Dataset& ds);
 // A cell read as a number (empty as 0).
 double Num(const std::string& cell);
 

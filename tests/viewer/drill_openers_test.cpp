@@ -34,7 +34,7 @@ class Openers : public ::testing::Test {
   std::filesystem::path oldData_;
 };
 
-struct Case {
+struct OpenerCase {
   std::string name;
   std::function<void()> call;
   std::string operation;  // of the one analysis that must run; "" for none
@@ -69,7 +69,7 @@ using A = ADFanalyse;
 }  // namespace
 
 TEST_F(Openers, EachOpenerSetsItsInputsRunsItsAnalysisAndTitlesItsViewer) {
-  const std::vector<Case> cases = {
+  const std::vector<OpenerCase> cases = {
       {"ledger", [] { D::ShowLedger("8000", "", ""); }, "DSanalyse", 5, "",
        [](const A& a) { return Only(a, {{&A::accID, "8000"}}); }, "Grootboekkaart(en) #8000"},
       {"ledger p", [] { D::ShowLedger("8000", "p", "3"); }, "DSanalyse", 5, "",

@@ -18,10 +18,10 @@ using namespace sorvex::viewer;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using ChartRows = std::vector<std::vector<std::string>>;
 
-Rows RowsOf(const Dataset& d) {
-  Rows out;
+ChartRows RowsOf(const Dataset& d) {
+  ChartRows out;
   for (std::int64_t r = 1; r <= d.rowcount; ++r) out.push_back({d.GetCell(r, 1), d.GetCell(r, 2)});
   return out;
 }
@@ -61,7 +61,7 @@ TEST(LedgerChart, DaySumsPerDayOrRunning) {
     EXPECT_EQ(t.GetType(1), kTypeDate);
     EXPECT_EQ(t.GetHead(2), "Data");
     EXPECT_EQ(t.GetType(2), kTypeAmount);
-    EXPECT_EQ(RowsOf(t), (Rows{{"2023-01-10", c.want[0]}, {"2023-02-10", c.want[1]}, {"2023-03-10", c.want[2]}}));
+    EXPECT_EQ(RowsOf(t), (ChartRows{{"2023-01-10", c.want[0]}, {"2023-02-10", c.want[1]}, {"2023-03-10", c.want[2]}}));
   }
   // Cents stay cents however many are added.
   std::vector<DaySum> cents;
@@ -71,9 +71,9 @@ TEST(LedgerChart, DaySumsPerDayOrRunning) {
 
 TEST(LedgerChart, OneDateGetsASecondPointAtTheEndOfItsYear) {
   EXPECT_EQ(RowsOf(BuildLedgerChart({{"2023-05-17", 250}}, Options(false, true))),
-            (Rows{{"2023-05-17", "250"}, {"2023-12-31", "250"}}));
+            (ChartRows{{"2023-05-17", "250"}, {"2023-12-31", "250"}}));
   EXPECT_EQ(RowsOf(BuildLedgerChart({{"2023-12-31", 250}}, Options(true, false))),
-            (Rows{{"2023-12-31", "-250"}, {"2023-12-31", "-250"}}));
+            (ChartRows{{"2023-12-31", "-250"}, {"2023-12-31", "-250"}}));
   EXPECT_EQ(BuildLedgerChart({}, Options(false, true)).rowcount, 0);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ChartDatabase, CourseOfAnAccount) {
   EXPECT_EQ(s.instruct, "1");
   EXPECT_TRUE(s.trendLine);
   EXPECT_EQ(RowsOf(*s.result),
-            (Rows{{"2023-01-10", "70"}, {"2023-02-10", "-30"}, {"2023-03-10", "20"}, {"2024-03-10", "25"}}));
+            (ChartRows{{"2023-01-10", "70"}, {"2023-02-10", "-30"}, {"2023-03-10", "20"}, {"2024-03-10", "25"}}));
   EXPECT_TRUE(said.messages().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(ChartDatabase, TheMainFilterLimitsTheSums) {
   DeclaratiesADF::ShowGraph("1000", false);
   ASSERT_EQ(rec.windows->shown.size(), 1u);
   EXPECT_FALSE(rec.windows->shown[0].trendLine);
-  EXPECT_EQ(RowsOf(*rec.windows->shown[0].result), (Rows{{"2023-03-10", "-50"}, {"2023-12-31", "-50"}}));
+  EXPECT_EQ(RowsOf(*rec.windows->shown[0].result), (ChartRows{{"2023-03-10", "-50"}, {"2023-12-31", "-50"}}));
 }
 
 // The readers store an xs:dateTime whole: such a line counts on its day,
@@ -160,7 +160,7 @@ TEST_F(ChartDatabase, ADateWithATimeCountsOnItsDay) {
   }
   const struct {
     const char* answer;
-    Rows rows;
+    ChartRows rows;
   } cases[] = {
       {"trDt|false|false|true", {{"2017-01-09", "2"}, {"2017-01-10", "16"}, {"2017-02-01", "12"}}},
       {"trDt|true|false|false", {{"2017-01-09", "-2"}, {"2017-01-10", "-14"}, {"2017-02-01", "4"}}},

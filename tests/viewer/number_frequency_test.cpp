@@ -12,17 +12,17 @@ using namespace sorvex::test;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using FrequencyRows = std::vector<std::vector<std::string>>;
 
-Dataset List(const Rows& rows, int columns = 1) {
+Dataset List(const FrequencyRows& rows, int columns = 1) {
   Dataset d;
   for (int c = 0; c < columns; ++c) d.AddHead("c" + std::to_string(c), kTypeText);
   for (const auto& r : rows) d.AddRow(r);
   return d;
 }
 
-Rows RowsOf(const Dataset& d) {
-  Rows out;
+FrequencyRows FrequencyRowsOf(const Dataset& d) {
+  FrequencyRows out;
   for (std::int64_t r = 1; r <= d.rowcount; ++r) out.push_back({d.GetCell(r, 1), d.GetCell(r, 2)});
   return out;
 }
@@ -30,7 +30,7 @@ Rows RowsOf(const Dataset& d) {
 }  // namespace
 
 TEST(NumberFrequency, CountsTheAmountsOfTheList) {
-  struct Case { std::string name; Rows cells; int columns; std::int64_t digit; Rows want; };
+  struct Case { std::string name; FrequencyRows cells; int columns; std::int64_t digit; FrequencyRows want; };
   const std::vector<Case> cases = {
       {"digit 1", {{"125.00"}, {"-125.00"}, {"1250"}, {"0.0015"}, {"2"}}, 1, 1,
        {{"125.00", "2"}, {"0.00", "1"}, {"1250.00", "1"}}},
@@ -51,7 +51,7 @@ TEST(NumberFrequency, CountsTheAmountsOfTheList) {
     EXPECT_EQ(out.GetType(1), kTypeText);
     EXPECT_EQ(out.GetHead(2), "LinesCount");
     EXPECT_EQ(out.GetType(2), kTypeWhole);
-    EXPECT_EQ(RowsOf(out), c.want) << c.name;
+    EXPECT_EQ(FrequencyRowsOf(out), c.want) << c.name;
   }
 }
 
@@ -65,7 +65,7 @@ TEST(NumberFrequency, FromTheShownListKeepsTheSourceForTheNextViewer) {
   const Shown& s = rec.windows->shown[0];
   EXPECT_EQ(s.title, "Getalfrequentie begingetal 1");
   EXPECT_EQ(s.instruct, "2");
-  EXPECT_EQ(RowsOf(*s.result), (Rows{{"125.00", "2"}}));
+  EXPECT_EQ(FrequencyRowsOf(*s.result), (FrequencyRows{{"125.00", "2"}}));
   EXPECT_EQ(DeclaratiesADF::DsInput.get(), source) << "the source list stays as it was";
   EXPECT_EQ(source->rowcount, 3);
 }

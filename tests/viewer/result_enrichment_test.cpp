@@ -10,7 +10,7 @@ using namespace sorvex::viewer;
 
 namespace {
 
-using Table = std::vector<std::vector<std::string>>;
+using EnrichTable = std::vector<std::vector<std::string>>;
 
 
 std::vector<std::string> Tags(const Dataset& d) {
@@ -20,7 +20,7 @@ std::vector<std::string> Tags(const Dataset& d) {
 }
 
 // A shown list of lines: columns A (text) and B (amount), one row per tag.
-DatasetPtr Shown(const std::vector<std::string>& tags) {
+DatasetPtr ShownOf(const std::vector<std::string>& tags) {
   auto d = std::make_shared<Dataset>();
   d->AddHead("A", kTypeText);
   d->AddHead("B", kTypeAmount);
@@ -63,7 +63,7 @@ TEST(ResultEnrichment, LookupColumnsThroughTheRowTags) {
   // 1,234 lines: lookups over three statements.
   std::vector<std::string> tags = {" " + l1 + " ", l2, "", "0" + l1, "999999"};
   for (int i = 0; i < 1234; ++i) tags.push_back(l1);
-  const auto shown = Shown(tags);
+  const auto shown = ShownOf(tags);
   struct Case {
     LookupColumn column;
     std::string head, v1, v2;
@@ -88,7 +88,7 @@ TEST(ResultEnrichment, LookupColumnsThroughTheRowTags) {
         r.insert(r.begin() + (second ? 1 : 2), v);
         return r;
       };
-      const Table cells = HeadsAndRows(*out);
+      const EnrichTable cells = HeadsAndRows(*out);
       EXPECT_EQ(cells[1], row(0, c.v1));
       EXPECT_EQ(cells[2], row(1, c.v2));
       EXPECT_EQ(cells[3], row(2, ""));
@@ -107,17 +107,17 @@ TEST(ResultEnrichment, FieldColumnOnlyForTheLinesOwnColumns) {
   FraudDb db;
   const auto l1 = std::to_string(db.Add({.amnt = 12.5, .jrn = "J1"}));
   db.Open().execute("UPDATE Transactieregels SET costID = 'K1'");
-  const auto shown = Shown({l1, ""});
+  const auto shown = ShownOf({l1, ""});
   const auto costs = AddTransactionField(shown, 2, " costID ", "", db.data());
-  EXPECT_EQ(HeadsAndRows(*costs), (Table{{"A", "B", "costID"}, {"a0", "0", "K1"}, {"a1", "1", ""}}));
+  EXPECT_EQ(HeadsAndRows(*costs), (EnrichTable{{"A", "B", "costID"}, {"a0", "0", "K1"}, {"a1", "1", ""}}));
   const auto amount = AddTransactionField(shown, 1, "amnt", " Bedrag ", db.data());
-  EXPECT_EQ(HeadsAndRows(*amount), (Table{{"A", " Bedrag ", "B"}, {"a0", "12.5", "0"}, {"a1", "", "1"}}));
+  EXPECT_EQ(HeadsAndRows(*amount), (EnrichTable{{"A", " Bedrag ", "B"}, {"a0", "12.5", "0"}, {"a1", "", "1"}}));
   EXPECT_EQ(amount->stype[1], kTypeText);
   // Names outside the table's columns, and empty ones, give the shown table itself.
   for (const char* field : {"custSupName", "custSupTp", "", "  ", "amnt; DROP TABLE Transactieregels", "AMNT"})
     EXPECT_EQ(AddTransactionField(shown, 1, field, "", db.data()), shown) << field;
   // Nothing to look up: the same table, also without a database.
-  const auto untagged = Shown({"", " "});
+  const auto untagged = ShownOf({"", " "});
   EXPECT_EQ(AddTransactionField(untagged, 1, "costID", "", "/nonexistent/data.sqlite"), untagged);
   EXPECT_EQ(AddTransactionField(nullptr, 1, "costID", "", db.data()), nullptr);
 }
@@ -131,16 +131,16 @@ TEST(ResultEnrichment, RiskScoreWithItsExplanation) {
       "VALUES (?, 1, 1, 1, 1, 'bonus|kas', 7)",
       l1);
   c.execute("INSERT INTO RisicoclassificatieTR (trRowID, flag_Z2, flag_Round, RiskScore) VALUES (?, 0, 0, 0)", l2);
-  const auto shown = Shown({std::to_string(l1), std::to_string(l2), std::to_string(l3), ""});
+  const auto shown = ShownOf({std::to_string(l1), std::to_string(l2), std::to_string(l3), ""});
   const auto scored = AddRiskColumns(shown, 2, "RiskScore", "", db.data());
-  EXPECT_EQ(HeadsAndRows(*scored), (Table{{"A", "B", "RiskScore", "RiskExplanation"},
+  EXPECT_EQ(HeadsAndRows(*scored), (EnrichTable{{"A", "B", "RiskScore", "RiskExplanation"},
                                    {"a0", "0", "7", "Z-score, Keywords, Weekend, Holiday"},
                                    {"a1", "1", "0", ""},
                                    {"a2", "2", "", ""},
                                    {"a3", "3", "", ""}}));
   EXPECT_EQ(scored->stype, (std::vector<std::int64_t>{kTypeText, kTypeAmount, kTypeText, kTypeText}));
   const auto words = AddRiskColumns(shown, 1, " Words ", "Zoektermen", db.data());
-  EXPECT_EQ(HeadsAndRows(*words), (Table{{"A", "Zoektermen", "B"}, {"a0", "bonus|kas", "0"}, {"a1", "", "1"},
+  EXPECT_EQ(HeadsAndRows(*words), (EnrichTable{{"A", "Zoektermen", "B"}, {"a0", "bonus|kas", "0"}, {"a1", "", "1"},
                                   {"a2", "", "2"}, {"a3", "", "3"}}));
   EXPECT_EQ(AddRiskColumns(shown, 1, "Trdesc", "", db.data()), shown);
   // An old risk table without Words: told, and the shown table comes back.
@@ -165,7 +165,7 @@ TEST(ResultEnrichment, ColumnRemoval) {
   d->bRowtag = true;
   struct Case {
     std::int64_t column;
-    Table cells;
+    EnrichTable cells;
   };
   for (const auto& c : std::vector<Case>{
            {1, {{"B", "C"}, {"1", "2024-01-01"}, {"2", "2024-01-02"}}},

@@ -15,7 +15,7 @@ using V = std::vector<std::string>;
 
 namespace {
 
-Dataset Table(const V& heads, const std::vector<std::int64_t>& types, const Rows& rows) {
+Dataset ReshapeTable(const V& heads, const std::vector<std::int64_t>& types, const Rows& rows) {
   Dataset d;
   for (std::size_t i = 0; i < heads.size(); ++i) d.AddHead(heads[i], types[i]);
   for (const auto& r : rows) d.AddRow(r);
@@ -35,7 +35,7 @@ Rows RowsOf(const Dataset& t) {
 Dataset Amounts(const V& values) {
   Rows rows;
   for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({"r" + std::to_string(i), values[i]});
-  Dataset d = Table({"id", "amnt"}, {4, 2}, rows);
+  Dataset d = ReshapeTable({"id", "amnt"}, {4, 2}, rows);
   d.bRowtag = true;
   for (std::size_t i = 0; i < values.size(); ++i) d.sRowtag.push_back(" t" + std::to_string(i) + " ");
   return d;
@@ -125,7 +125,7 @@ TEST(ResultReshape, RangeKeys) {
 }
 
 TEST(ResultReshape, PivotByColumn) {
-  const Dataset s = Table({"acc", "amnt", "n", "desc"}, {4, 2, 5, 1},
+  const Dataset s = ReshapeTable({"acc", "amnt", "n", "desc"}, {4, 2, 5, 1},
                           {{"1000", "10.5", "1", "a"}, {"1100", "x", "2", "b"}, {"1000", "-0.5", "", "c"}, {"", "3", "4", "d"}});
   Dataset d = PivotByColumn(s, 0);
   EXPECT_EQ(d.sHead, (V{"acc", "amnt", "n"}));
@@ -136,9 +136,9 @@ TEST(ResultReshape, PivotByColumn) {
   d = PivotByColumn(s, 2);
   EXPECT_EQ(d.sHead, (V{"n", "amnt", "n"}));
   EXPECT_EQ(RowsOf(d), (Rows{{"1", "10.5", "1"}, {"2", "0", "2"}, {"", "-0.5", "0"}, {"4", "3", "4"}}));
-  d = PivotByColumn(Table({"t"}, {1}, {{"a"}, {"a"}}), 0);
+  d = PivotByColumn(ReshapeTable({"t"}, {1}, {{"a"}, {"a"}}), 0);
   EXPECT_EQ(RowsOf(d), (Rows{{"a"}}));
-  EXPECT_EQ(PivotByColumn(Table({"t", "a"}, {1, 2}, {}), 0).rowcount, 0);
+  EXPECT_EQ(PivotByColumn(ReshapeTable({"t", "a"}, {1, 2}, {}), 0).rowcount, 0);
   EXPECT_EQ(PivotName(2), "Draaitabel op kolom 2");
 }
 
@@ -146,7 +146,7 @@ TEST(ResultReshape, PivotByColumn) {
 // the year never added up as a whole number; rows of one administration
 // keep the plain form.
 TEST(ResultReshape, PivotKeepsTheAdministrationsOfItsRowsApart) {
-  const Dataset s = Table({"accID", "amnt", "companyIdent", "fiscalYear"}, {4, 2, 4, 5},
+  const Dataset s = ReshapeTable({"accID", "amnt", "companyIdent", "fiscalYear"}, {4, 2, 4, 5},
                           {{"1000", "10", "A", "2017"}, {"1000", "5", "A", "2018"}, {"1000", "1", "B", "2017"},
                            {"1000", "2", "A", "2017"}, {"2000", "7", "B", "2017"}});
   Dataset d = PivotByColumn(s, 0);
@@ -159,12 +159,12 @@ TEST(ResultReshape, PivotKeepsTheAdministrationsOfItsRowsApart) {
   EXPECT_EQ(d.sHead, (V{"companyIdent", "fiscalYear", "amnt"}));
   EXPECT_EQ(RowsOf(d), (Rows{{"A", "2017", "12"}, {"A", "2018", "5"}, {"B", "2017", "8"}}));
   // One administration only: as before.
-  const Dataset one = Table({"accID", "amnt", "companyIdent"}, {4, 2, 4}, {{"1000", "1", "A"}, {"1000", "2", "A"}});
+  const Dataset one = ReshapeTable({"accID", "amnt", "companyIdent"}, {4, 2, 4}, {{"1000", "1", "A"}, {"1000", "2", "A"}});
   EXPECT_EQ(RowsOf(PivotByColumn(one, 0)), (Rows{{"1000", "3"}}));
 }
 
 TEST(ResultReshape, TotalsThatCannotBeHeldSaySo) {
-  const Dataset s = Table({"k", "amnt", "n"}, {1, 2, 5},
+  const Dataset s = ReshapeTable({"k", "amnt", "n"}, {1, 2, 5},
                           {{"a", "1e308", "1"}, {"a", "1e308", "2"}, {"b", "5", "1e308"}, {"b", "-1", "1e308"}});
   EXPECT_EQ(RowsOf(PivotByColumn(s, 0)), (Rows{{"a", "Te groot", "3"}, {"b", "4", "Te groot"}}));
   EXPECT_EQ(RowsOf(ColumnSums(s, s.stype)), (Rows{{"amnt", "Te groot"}, {"n", "Te groot"}}));
@@ -255,7 +255,7 @@ TEST(ResultReshape, TickOffAgreesWithThePlainSearch) {
     }
     Rows rows;
     for (int i = 0; i < n; ++i) rows.push_back({texts[static_cast<std::size_t>(i)], g[static_cast<std::size_t>(i)]});
-    const Dataset shown = Table({"amnt", "grp"}, {2, 1}, rows);
+    const Dataset shown = ReshapeTable({"amnt", "grp"}, {2, 1}, rows);
     ASSERT_EQ(MatchFlags(TickOff(shown, 0)), PlainPairsInMills(texts, nullptr)) << round;
     ASSERT_EQ(MatchFlags(TickOff(shown, 0, 2)), PlainPairsInMills(texts, &g)) << round;
   }

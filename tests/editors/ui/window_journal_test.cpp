@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> ListRows(const WindowJOURNAL& w) {
   return out;
 }
 
-QTreeWidgetItem* Row(WindowJOURNAL& w, const char* jrn) {
+QTreeWidgetItem* JournalRow(WindowJOURNAL& w, const char* jrn) {
   for (int i = 0; i < w.LBjournaalBAL->topLevelItemCount(); ++i)
     if (w.LBjournaalBAL->topLevelItem(i)->text(0) == jrn) return w.LBjournaalBAL->topLevelItem(i);
   return nullptr;
@@ -53,7 +53,7 @@ std::string DeleteJournalsExplanationFor(const std::vector<std::string>& ids) {
   return editors::DeleteJournalsExplanation(ids, "2023", "A1", {2, 3, 6});
 }
 
-void Answer(QMessageBox& box, const char* button) {
+void AnswerBox(QMessageBox& box, const char* button) {
   for (QAbstractButton* b : box.buttons())
     if (b->text() == button) return b->click();
   FAIL() << button;
@@ -73,10 +73,10 @@ TEST(WindowJournal, OpensOnTheFirstCompanyAndYearAndFollowsTheMenus) {
   EXPECT_EQ(w.LBjournaalBAL->headerItem()->text(2), "Dagboektype");
   EXPECT_EQ(ListRows(w), (std::vector<std::vector<std::string>>{
                              {"KAS", "Kas 'oud'", "C"}, {"BNK", "Bank", "B"}, {"MEM", "", ""}}));
-  EXPECT_EQ(Row(w, "BNK")->toolTip(2), "Bankboek");
-  EXPECT_EQ(Row(w, "KAS")->toolTip(2), "Kasboek");
-  EXPECT_EQ(Row(w, "MEM")->toolTip(2), "");
-  EXPECT_EQ(Row(w, "KAS")->toolTip(1), "");
+  EXPECT_EQ(JournalRow(w, "BNK")->toolTip(2), "Bankboek");
+  EXPECT_EQ(JournalRow(w, "KAS")->toolTip(2), "Kasboek");
+  EXPECT_EQ(JournalRow(w, "MEM")->toolTip(2), "");
+  EXPECT_EQ(JournalRow(w, "KAS")->toolTip(1), "");
 
   w.PMcompanyID->setCurrentIndex(1);
   EXPECT_EQ(w.sSELcompanyID, "B'2");
@@ -110,16 +110,16 @@ TEST(WindowJournal, RenameStoresTheAnswerAndCancelChangesNothing) {
     d.PBannuleren->click();
   });
   const auto before = fx.Table("Dagboek");
-  w.RenameRow(Row(w, "KAS"));
+  w.RenameRow(JournalRow(w, "KAS"));
   EXPECT_EQ(fx.Table("Dagboek"), before);
-  EXPECT_EQ(Row(w, "KAS")->text(1), "Kas 'oud'");
+  EXPECT_EQ(JournalRow(w, "KAS")->text(1), "Kas 'oud'");
 
   WhenShown<ui::ADFtextInputWindow>([](auto& d) {
     d.TFinput->setText("  Kas 'nieuw'  ");
     d.PBok->click();
   });
-  w.RenameRow(Row(w, "KAS"));
-  EXPECT_EQ(Row(w, "KAS")->text(1), "Kas 'nieuw'");
+  w.RenameRow(JournalRow(w, "KAS"));
+  EXPECT_EQ(JournalRow(w, "KAS")->text(1), "Kas 'nieuw'");
   EXPECT_EQ(editors::LoadJournals(fx.data(), "A1", "2023")[0].desc, "Kas 'nieuw'");
   EXPECT_EQ(editors::LoadJournals(fx.data(), "A1", "2024")[0].desc, "Kas");
   w.RenameRow(nullptr);  // beside the rows: nothing
@@ -140,7 +140,7 @@ void PickFromPopup(const char* entry) {
 }
 
 QPoint RowPoint(WindowJOURNAL& w, const char* jrn) {
-  return w.LBjournaalBAL->visualItemRect(Row(w, jrn)).center();
+  return w.LBjournaalBAL->visualItemRect(JournalRow(w, jrn)).center();
 }
 
 // Several journals selected with Ctrl-clicks, deleted from the right-click
@@ -172,7 +172,7 @@ TEST(WindowJournal, ContextMenuDeletesEverySelectedJournalAfterOneQuestion) {
       EXPECT_EQ(box.text(), "Bevestiging verwijderen");
       EXPECT_EQ(box.defaultButton()->text(), "Annuleren");  // Enter never deletes
       offered.push_back(box.informativeText().toStdString());
-      Answer(box, button);
+      AnswerBox(box, button);
     });
   };
 

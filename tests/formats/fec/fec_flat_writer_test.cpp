@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The end of each of the last `count` lines of a CR LF file, in bytes.
-std::vector<std::uint64_t> LastLineEnds(const std::string& text, std::size_t count) {
+std::vector<std::uint64_t> FecLastLineEnds(const std::string& text, std::size_t count) {
   std::vector<std::uint64_t> ends;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
     ends.push_back(at + 2);
@@ -284,7 +284,7 @@ TEST_F(FecFlatWriter, AFullDiskCountsTheLinesThatReachedIt) {
        "SELECT 'V', 'T' || i, '2023-01-01', '1000', 'Boekstuk ' || i, i, 'D' FROM n");
   ASSERT_TRUE(writeFile()) << ErrorModule::ReportText();
   const std::string whole = ReadFile(out_);
-  const auto ends = LastLineEnds(whole, 2000);
+  const auto ends = FecLastLineEnds(whole, 2000);
   fs::remove(out_);
   for (const std::uint64_t limit : {ends[0] - 1, ends[0], ends[499], ends[499] + 1, ends[1998], ends[1999] - 1}) {
     const auto holds = static_cast<std::int64_t>(std::upper_bound(ends.begin(), ends.end(), limit) - ends.begin());

@@ -100,7 +100,7 @@ TEST_F(XaaReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
   EXPECT_EQ(dumpSet(database::TableSetKind::PointOfSale), asPublished);
 }
 
-struct Case {
+struct XaaCase {
   const char* name;
   std::string file;
   std::string query;
@@ -125,7 +125,7 @@ TEST_F(XaaReaderTest, EachRecordTakesItsFieldsAndStamps) {
       "</ctLine></cashtransaction><cashtransaction><nr>13</nr><ctLine><nr>1</nr></ctLine></cashtransaction>"
       "</cashregister><cashregister><registerID>K2</registerID><event><eventID>EV</eventID></event></cashregister>"
       "</location><location><cashregister><registerID>K3</registerID></cashregister></location>";
-  const std::vector<Case> cases = {
+  const std::vector<XaaCase> cases = {
       {"relations: trimmed id on the relation and its addresses, type B by default, names of countries coded",
        Xaa(relations),
        "SELECT 'R', custSupID, custSupTp, relationshipID || '/' || custCreditLimit, companyIdent || '/' || fiscalYear "
@@ -183,7 +183,7 @@ TEST_F(XaaReaderTest, EachRecordTakesItsFieldsAndStamps) {
       {"the header keeps its own empID", Xaa(sales), "SELECT nr, empID, periodNumber FROM Kassatransacties",
        {"12|E1|3", "13|~|~"}},
   };
-  for (const Case& c : cases) {
+  for (const XaaCase& c : cases) {
     SCOPED_TRACE(c.name);
     newDatabase();
     ErrorModule::ResetERROR();
@@ -265,7 +265,7 @@ std::string Article(const std::string& id, const std::string& desc) {
   return "<article><artID>" + id + "</artID><artDesc>" + desc + "</artDesc></article>";
 }
 
-void ExpectNamed(const std::vector<std::string>& named) {
+void ExpectXaaNamed(const std::vector<std::string>& named) {
   const std::string report = ErrorModule::ReportText();
   if (named.empty()) {
     EXPECT_FALSE(ErrorModule::bIsError.load()) << report;
@@ -318,7 +318,7 @@ TEST_F(XaaReaderTest, ValuesTheTablesCannotHoldAsTheyStandAreNamed) {
     ErrorModule::ResetERROR();
     EXPECT_EQ(importXaa(c.file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
     EXPECT_THAT(rows(c.query), ElementsAreArray(c.stored));
-    ExpectNamed(c.named);
+    ExpectXaaNamed(c.named);
   }
 }
 
@@ -370,7 +370,7 @@ TEST_F(XaaReaderTest, ARegisterOrArticleTwiceInOneFileCountsOnce) {
   for (const RepeatCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto twice = tables(c.twice);
-    ExpectNamed(c.named);
+    ExpectXaaNamed(c.named);
     if (!c.once.empty()) EXPECT_EQ(twice, tables(c.once));
   }
 }

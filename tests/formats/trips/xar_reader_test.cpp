@@ -93,7 +93,7 @@ TEST_F(XarReaderTest, NamespaceOnTheEnvelopeReadsAsOnTheRoot) {
   EXPECT_EQ(dumpSet(database::TableSetKind::Trips), asPublished);
 }
 
-struct Case {
+struct XarCase {
   const char* name;
   std::string file;
   std::string query;
@@ -110,7 +110,7 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
                        "<point><pointDateTime>2024-01-02T10:00:00</pointDateTime><lat>1.5</lat><lon>2.5</lon></point>"
                        "</trip></trips>");
   }();
-  const std::vector<Case> cases = {
+  const std::vector<XarCase> cases = {
       {"drivers get NL when they give no country", Xar(header + "<drivers><driver><driverID>A</driverID></driver>"
                                                                 "<driver><driverID>B</driverID><country/></driver>"
                                                                 "<driver><driverID>C</driverID><country>BE</country>"
@@ -158,7 +158,7 @@ TEST_F(XarReaderTest, EachRecordTakesItsFields) {
            "</VEHICLES>"),
        "SELECT vehicleID, VIN, (SELECT count(*) FROM Bestuurders) FROM Voertuigen", {"V|123|0"}},
   };
-  for (const Case& c : cases) {
+  for (const XarCase& c : cases) {
     SCOPED_TRACE(c.name);
     newDatabase();
     ErrorModule::ResetERROR();

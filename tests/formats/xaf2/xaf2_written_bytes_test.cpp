@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(PublicSamples, Xaf2WrittenSamples,
                          });
 
 // A line: journal, transaction key, line number, document, date.
-struct Line {
+struct IdLine {
   const char* jrnID;
   const char* trnr;  // nullptr: NULL
   const char* nr;
@@ -108,7 +108,7 @@ struct Line {
 // Journals A and B have a row, C only lines. Within a journal the walk takes
 // the keys in text order: the running numbers meet the source values that
 // equal them before and after they are given.
-const Line kIdLines[] = {
+const IdLine kIdLines[] = {
     {"A", nullptr, "1", "D1", "2023-01-05"},
     {"A", nullptr, "14\x01", "D1", "2023-01-05"},
     {"A", nullptr, "30\x01", "D1", "2023-01-05"},
@@ -160,7 +160,7 @@ void makeDatabase(const fs::path& file, const std::string& adfType) {
   auto line = c.prepare("INSERT INTO Transactieregels (jrnID, Trnr, nr, docRef, trDt, effDate, periodNumber, "
                         "Trdesc, accID, amnt, amntTp, desc) VALUES (?, ?, ?, ?, ?, ?, ?, 'boeking', ?, 10, ?, ?)");
   int i = 0;
-  for (const Line& l : kIdLines) {
+  for (const IdLine& l : kIdLines) {
     const auto text = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
     line.bindAll(std::string(l.jrnID), text(l.trnr), text(l.nr), text(l.docRef), std::string(l.date),
                  std::string(l.date), std::string(l.date).substr(5, 2), i % 2 ? "8000" : "1000", i % 2 ? "C" : "D",

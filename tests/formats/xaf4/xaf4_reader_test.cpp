@@ -345,14 +345,14 @@ TEST_F(Xaf4ReaderTest, OpeningBalanceDefaults) {
   EXPECT_EQ(count("Dagboek"), 1);
 }
 
-struct SignCase {
+struct Xaf4SignCase {
   const char* amnt;  // nullptr: no amnt element
   const char* amntTp;  // nullptr: no amntTp element
   const char* expected;  // amnt|amntTp|amntOriginalSign
 };
 
 TEST_F(Xaf4ReaderTest, LineAmountsAreStoredWithoutSign) {
-  const SignCase cases[] = {
+  const Xaf4SignCase cases[] = {
       {"-100.00", "D", "100.0|C|~"}, {"-100.00", "C", "100.0|D|~"}, {"-100.00", nullptr, "100.0|C|~"},
       {"-100.00", "c", "100.0|D|~"}, {"100.00", "C", "100.0|C|~"},   {"100.00", "d", "100.0|D|~"},
       {nullptr, "D", "~|D|~"},       {"-0.00", "D", "0.0|C|~"},

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Per line everything an XAF 4.0 line carries.
-const std::string kLines =
+const std::string kXaf4Lines =
     "SELECT " +
     NullAsEmptyColumns({"jrnID", "Trnr", "nr", "accID", "printf('%.2f', amnt)", "amntTp", "trDt", "effDate",
                         "Settdate", "Trdesc", "desc", "CAST(periodNumber AS INTEGER)", "sourceID", "userID", "docRef",
@@ -41,7 +41,7 @@ class Xaf4RoundTrip : public Xaf4ImportTest {
     const auto select = [](std::initializer_list<const char*> names, const char* from) {
       return "SELECT " + NullAsEmptyColumns(names) + " FROM " + from;
     };
-    return {sorted(kLines),
+    return {sorted(kXaf4Lines),
             rows(kLineTotalsQuery),
             // The readers give a relation without type the type B; the writer
             // leaves out types XAF 4.0 lacks and cuts names to its 50 characters.

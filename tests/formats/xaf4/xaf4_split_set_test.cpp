@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 
 // A part of an administration with every section the first-file rule and the
 // pass-over rules act on. Its relation has a commerceNr of its own.
-std::string Part(const std::string& commercenr, const std::string& year, const std::string& accID,
+std::string Xaf4Part(const std::string& commercenr, const std::string& year, const std::string& accID,
                  const std::string& custSupID) {
   return Xaf40("<streetAddress><city>Delft</city></streetAddress>"
                "<customersSuppliers><customerSupplier><custSupID>" + custSupID + "</custSupID>"
@@ -39,8 +39,8 @@ class Xaf4SplitSetTest : public Xaf4ImportTest {
   void importParts(bool checkRelations) {
     DeclaratiesADF::bOPTIONmultiple = true;
     DeclaratiesADF::bCheckRelaties = checkRelations;
-    importFiles4({write("jaar_1.xaf", Part("C1", "2024", "2000", "100")),
-                  write("jaar_2.xaf", Part("C1", "2024", "3000", "200"))});
+    importFiles4({write("jaar_1.xaf", Xaf4Part("C1", "2024", "2000", "100")),
+                  write("jaar_2.xaf", Xaf4Part("C1", "2024", "3000", "200"))});
   }
 };
 

@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Writer {
+struct NumberWriter {
   const char* name;
   const char* code;  // sADFtype while writing
   std::function<bool(const fs::path&, const fs::path&)> write;
@@ -49,8 +49,8 @@ struct Writer {
   const char* schema;    // "" for the flat file
 };
 
-const std::vector<Writer>& Writers() {
-  static const std::vector<Writer> all{
+const std::vector<NumberWriter>& NumberWriters() {
+  static const std::vector<NumberWriter> all{
       {"XAF 2.0", "20", [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }, "20",
        "xaf20/clair2-auditfile.xsd"},
       {"XAF 3.1", "31", [](const fs::path& d, const fs::path& o) { return xaf3::WriteXAF3(d, o, "31"); }, "30",
@@ -256,7 +256,7 @@ class TransactionNumbersReadBack : public XmlWriterTest {
 
   // Writes with `w` and reads the file into a new working database; the
   // report of the write is kept in `report_`.
-  fs::path writeAndReadBack(const Writer& w, const std::string& name) {
+  fs::path writeAndReadBack(const NumberWriter& w, const std::string& name) {
     DeclaratiesADF::sADFtype = std::string(w.code);
     ErrorModule::ResetERROR();
     out_ = dir_ / (name + "." + w.code);
@@ -288,7 +288,7 @@ class TransactionNumbersReadBack : public XmlWriterTest {
   // report names what changed. A journal's lines without a number are one
   // transaction; `byDocument`: the source's transactions are its documents.
   void expectWholeTransactions(const std::vector<Line>& source, const std::map<std::string, BackLine>& got,
-                               const Writer& w, bool byDocument);
+                               const NumberWriter& w, bool byDocument);
 
   std::string report_;
   bool validate_ = true;  // each XML file against its schema
@@ -316,7 +316,7 @@ std::map<std::string, BackLine> ReadBackLines(const fs::path& back) {
 }
 
 void TransactionNumbersReadBack::expectWholeTransactions(const std::vector<Line>& source,
-                                                        const std::map<std::string, BackLine>& got, const Writer& w,
+                                                        const std::map<std::string, BackLine>& got, const NumberWriter& w,
                                                         bool byDocument) {
   std::map<std::string, std::set<std::string>> sourceToFile, fileToSource;
   std::map<std::string, std::int64_t> balance;
@@ -392,7 +392,7 @@ TEST_F(TransactionNumbersReadBack, EveryTransactionComesBackWholeWithItsNumberOr
     store(source);
     // The schemas take time: the files of the first seed show it.
     validate_ = seed == 1;
-    for (const auto& w : Writers()) {
+    for (const auto& w : NumberWriters()) {
       SCOPED_TRACE(w.name);
       const fs::path back = writeAndReadBack(w, "s" + std::to_string(seed));
       const auto got = ReadBackLines(back);
@@ -431,7 +431,7 @@ TEST_F(TransactionNumbersReadBack, FlatSourceComesBackWholeThroughEveryWriter) {
                                            "FROM Transactieregels ORDER BY rowid"))
       stored.push_back(row);
     ASSERT_EQ(stored, made);
-    for (const auto& w : Writers()) {
+    for (const auto& w : NumberWriters()) {
       SCOPED_TRACE(w.name);
       const bool byDocument = std::string(w.name) == "XAF 2.0";
       const auto got = ReadBackLines(writeAndReadBack(w, "flat" + std::to_string(seed)));
@@ -451,7 +451,7 @@ TEST_F(TransactionNumbersReadBack, NumbersOfOtherCaseJoinedByName) {
          {"M", "a1", "L4", "2023-01-05", "1", "8000", 2000, false},
          {"M", "b2", "L5", "2023-01-06", "1", "1300", 3000, true},
          {"M", "b2", "L6", "2023-01-06", "1", "8000", 3000, false}});
-  for (const auto& w : Writers()) {
+  for (const auto& w : NumberWriters()) {
     SCOPED_TRACE(w.name);
     const auto got = ReadBackLines(writeAndReadBack(w, "case"));
     std::vector<std::string> numbers;
@@ -509,9 +509,9 @@ TEST_F(TransactionNumbersReadBack, OwnFormsInTheFileStayTransactionsOfTheirOwn) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.writer);
-    const auto w = std::find_if(Writers().begin(), Writers().end(),
-                                [&](const Writer& x) { return std::string(x.name) == c.writer; });
-    ASSERT_NE(w, Writers().end());
+    const auto w = std::find_if(NumberWriters().begin(), NumberWriters().end(),
+                                [&](const NumberWriter& x) { return std::string(x.name) == c.writer; });
+    ASSERT_NE(w, NumberWriters().end());
     const auto got = ReadBackLines(writeAndReadBack(*w, "own"));
     std::vector<std::string> numbers, dates;
     for (int i = 1; i <= 10; ++i) {
@@ -567,12 +567,12 @@ TEST_F(TransactionNumbersReadBack, FlatWritersNameLinesWithoutANumber) {
        {withoutNumber + "1 dagboeken", first + "M: 2 regels", unbalanced, first + "M: debet min credit 2.00"},
        false},
   };
-  const Writer adf = Writers()[4];
-  const Writer gdpdu{"GDPdU", "98", [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); }, "", ""};
+  const NumberWriter adf = NumberWriters()[4];
+  const NumberWriter gdpdu{"GDPdU", "98", [](const fs::path& d, const fs::path& o) { return gdpdu::WriteGdpdu(d, o); }, "", ""};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     store(c.lines);
-    for (const Writer* w : {&adf, &gdpdu}) {
+    for (const NumberWriter* w : {&adf, &gdpdu}) {
       SCOPED_TRACE(w->name);
       DeclaratiesADF::sADFtype = std::string(w->code);
       ErrorModule::ResetERROR();
@@ -622,7 +622,7 @@ TEST_F(TransactionNumbersReadBack, Xaf2FromAFlatSourceBalancesEachDocument) {
     st.bind(7, r.docRef);
     st.step();
   }
-  const fs::path back = writeAndReadBack(Writers()[0], "flat");
+  const fs::path back = writeAndReadBack(NumberWriters()[0], "flat");
   // Every transaction read back balances: the documents A to D.
   EXPECT_EQ(JoinedRows(back, "SELECT count(DISTINCT Trnr), count(*) FROM Transactieregels"),
             std::vector<std::string>{"4|11"});
@@ -646,7 +646,7 @@ TEST_F(TransactionNumbersReadBack, FlatFileRenumbersWhatWouldReadBackAsOne) {
                            pair(" T1", "L5", "L6", 3), pair("T1", "L7", "L8", 4), pair("T2 ", "L9", "L10", 5)})
     lines.insert(lines.end(), part.begin(), part.end());
   store(lines);
-  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "cut"));
+  const auto got = ReadBackLines(writeAndReadBack(NumberWriters()[4], "cut"));
   std::vector<std::string> numbers;
   for (int i = 1; i <= 10; i += 2) numbers.push_back(got.at("L" + std::to_string(i)).trnr + "=" +
                                                      got.at("L" + std::to_string(i + 1)).trnr);
@@ -687,7 +687,7 @@ TEST_F(TransactionNumbersReadBack, NumbersThatDifferInBlanksOnlyStayApart) {
     std::vector<Line> lines;
     for (const auto& part : sources[i]) lines.insert(lines.end(), part.begin(), part.end());
     store(lines);
-    for (const auto& w : Writers()) {
+    for (const auto& w : NumberWriters()) {
       SCOPED_TRACE(w.name);
       const auto got = ReadBackLines(writeAndReadBack(w, "blanks" + std::to_string(i)));
       ASSERT_EQ(got.size(), lines.size()) << report_;
@@ -708,7 +708,7 @@ TEST_F(TransactionNumbersReadBack, NumbersKeptApartByControlCharactersStayApart)
          {"M", "Q\r\nR", "L6", "2023-03-07", "3", "8000", 3000, false},
          {"M", "Q\nR", "L7", "2023-04-08", "4", "1000", 4000, true},
          {"M", "Q\nR", "L8", "2023-04-08", "4", "8000", 4000, false}});
-  for (const auto& w : Writers()) {
+  for (const auto& w : NumberWriters()) {
     if (!*w.readCode) continue;  // the flat file keeps them as they are
     SCOPED_TRACE(w.name);
     const auto got = ReadBackLines(writeAndReadBack(w, "control"));
@@ -740,7 +740,7 @@ TEST_F(TransactionNumbersReadBack, FlatFileLineEndsInsideValuesNamedAndKeptApart
          {"M", std::string("S\0T", 3), "L5", "2023-03-07", "3", "1000", 3000, true},
          {"M", std::string("S\0T", 3), "L6", "2023-03-07", "3", "8000", 3000, false}});
   exec("UPDATE Transactieregels SET docRef = 'D' || char(13, 10) || '1' WHERE desc = 'L1'");
-  const auto got = ReadBackLines(writeAndReadBack(Writers()[4], "breaks"));
+  const auto got = ReadBackLines(writeAndReadBack(NumberWriters()[4], "breaks"));
   ASSERT_EQ(got.size(), 6u) << report_;
   std::vector<std::string> numbers;
   for (int i = 1; i <= 6; ++i) numbers.push_back(got.at("L" + std::to_string(i)).trnr);
@@ -831,7 +831,7 @@ TEST_F(TransactionNumbersReadBack, ANumberOfTwoPeriodsIsTwoTransactionsInXaf2And
                             "datum en periode een transactie geschreven, de latere onder een eigen nummer: ";
 
   // XAF 2.0, read by the test.
-  const fs::path back = writeAndReadBack(Writers()[0], "periods");
+  const fs::path back = writeAndReadBack(NumberWriters()[0], "periods");
   const auto written = Xaf2Transactions(ReadFile(out_));
   ASSERT_EQ(written.size(), 4u) << ReadFile(out_);
   std::vector<std::string> ids, heads, lines;
@@ -929,7 +929,7 @@ TEST_F(TransactionNumbersReadBack, Xaf2NamesEachDocumentThatDoesNotBalance) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     store(c.lines);
-    writeAndReadBack(Writers()[0], "documents");
+    writeAndReadBack(NumberWriters()[0], "documents");
     const auto rows = ErrorModule::Rows();
     std::vector<std::string> reported;
     std::istringstream in(report_);
@@ -1054,7 +1054,7 @@ TEST_F(TransactionNumbersReadBack, TwoColumnXaf2SourcesWithNegativeAmountsComeBa
                                 "Transactieregels GROUP BY accID, amntTp ORDER BY accID, amntTp"),
                 totals);
       validate_ = seed == 1;
-      for (const auto& w : Writers()) {
+      for (const auto& w : NumberWriters()) {
         SCOPED_TRACE(w.name);
         const auto got = ReadBackLines(writeAndReadBack(w, name));
         ASSERT_EQ(got.size(), source.size()) << report_;

@@ -172,13 +172,13 @@ void fill(db::Connection& conn, Hostile& h) {
             h.percentage(), h.amount(), h.side()});
 }
 
-struct Writer {
+struct HostileWriter {
   const char* name;
   const char* schema;
   bool (*write)(const fs::path& db, const fs::path& out);
 };
 
-const Writer kWriters[] = {
+const HostileWriter kWriters[] = {
     {"XAF 2.0", "xaf20/clair2-auditfile.xsd",
      [](const fs::path& d, const fs::path& o) { return xaf2::WriteXAF2(d, o); }},
     {"XAF 3.1", "xaf31/AuditfileFinancieelVersie3.1.xsd",

@@ -38,7 +38,7 @@ std::string twoJournals() {
          "</journal></transactions>";
 }
 
-struct Case {
+struct SchemaCase {
   const char* what;
   const char* writer;  // "20", "31", "32", "40"
   const char* change;  // SQL on the working database before writing
@@ -49,11 +49,11 @@ struct Case {
 
 class XafSchemaFit : public XafWriteTest {
  protected:
-  std::filesystem::path write(const Case& c) { return writeWith(c.writer, c.what); }
+  std::filesystem::path write(const SchemaCase& c) { return writeWith(c.writer, c.what); }
 };
 
 TEST_F(XafSchemaFit, EachRuleWritesAValidFileAndNamesTheChange) {
-  const Case cases[] = {
+  const SchemaCase cases[] = {
       // The reader keeps a period number as two digits.
       {"nothing to fit", "32", "", "periodNumber", {"01", "01", "01"}, ""},
       {"period number of a year: the month of trDt, the period added to the list", "32",
@@ -142,7 +142,7 @@ TEST_F(XafOneAdministration, OneFilePerAdministrationOrTheFilteredOne) {
     SCOPED_TRACE(w);
     SORVEX_NEED_TEST_DATA(schema(w));
     loadTwo();
-    const Case c{"two administrations", w, "", "", {}, ""};
+    const SchemaCase c{"two administrations", w, "", "", {}, ""};
     const fs::path out = write(c);
     EXPECT_FALSE(fs::exists(out));
     const std::string report = ErrorModule::ReportText();
@@ -202,7 +202,7 @@ TEST_F(XafOneAdministration, EachAdministrationsBlockNamesItAndItsSoftware) {
     conn.exec("UPDATE Dagboek SET jrnTp = 'Q' WHERE jrnID = 'M'");
   }
   DeclaratiesADF::sADFsoftware = std::string("Geladen pakket");
-  write(Case{"two administrations", "32", "", "", {}, ""});
+  write(SchemaCase{"two administrations", "32", "", "", {}, ""});
   const std::vector<std::string> rows = ErrorModule::Rows();
   std::vector<std::string> headings;
   for (std::size_t i = 0; i + 1 < rows.size(); ++i)
@@ -242,7 +242,7 @@ TEST_F(XafOneAdministration, CompaniesWhoseFileNamesMeetKeepAFileEach) {
   };
   SORVEX_NEED_TEST_DATA(schema("32"));
   rename();
-  write(Case{"names that meet", "32", "", "", {}, ""});
+  write(SchemaCase{"names that meet", "32", "", "", {}, ""});
   std::string report = ErrorModule::ReportText();
   EXPECT_NE(report.find("(2 bestanden)"), std::string::npos) << report;
   // Companies in their order: "A B" before "A/B".

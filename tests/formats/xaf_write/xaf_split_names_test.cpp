@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBody = "<generalLedger>" + kKasAndOmzet + "</generalLedger>" + kJanuary2023 +
+const std::string kSplitBody = "<generalLedger>" + kKasAndOmzet + "</generalLedger>" + kJanuary2023 +
                           OneMemorialJournal(TenEuroTransaction("1", "2023-01-05"));
 
 class SplitNames : public XafWriteTest {
@@ -26,7 +26,7 @@ class SplitNames : public XafWriteTest {
   // reduce to one: the second file gets "_2".
   void loadTwo() {
     newDatabase();
-    ASSERT_EQ(import(Xaf32(kBody, "A B", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
+    ASSERT_EQ(import(Xaf32(kSplitBody, "A B", "2023")).outcome, xmlimport::XmlImportOutcome::Finished);
     addSecondAdministration("companyIdent = 'A/B'");
     ASSERT_EQ(count("Algemeen"), 2);
   }

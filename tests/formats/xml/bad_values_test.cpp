@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 class BadValuesTest : public Xaf4ImportTest {};
 
 // The account every line books on, so that a clean file gives a clean report.
-const std::string kLedger =
+const std::string kBadLedger =
     "<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp></ledgerAccount>"
     "</generalLedger>";
 
@@ -75,9 +75,9 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
        {"amnt: \"1.5E2\" gelezen als 150 (exponent)"}},
       {"too many digits", Xaf32(Line("<amnt>12345678901234567.89</amnt>")), false,
        "SELECT amnt FROM Transactieregels", {"~"}, {"meer cijfers dan een bedrag kan bewaren"}},
-      {"blanks around a number are no fault", Xaf32(kLedger + Line("<amnt> 100.10 </amnt><amntTp>D</amntTp><qntity>+2</qntity>")), false,
+      {"blanks around a number are no fault", Xaf32(kBadLedger + Line("<amnt> 100.10 </amnt><amntTp>D</amntTp><qntity>+2</qntity>")), false,
        "SELECT amnt, qntity FROM Transactieregels", {"100.1|2.0"}, {}, false},
-      {"empty amount stays empty", Xaf32(kLedger + Line("<amnt></amnt>")), false,
+      {"empty amount stays empty", Xaf32(kBadLedger + Line("<amnt></amnt>")), false,
        "SELECT amnt, typeof(amnt) FROM Transactieregels", {"~|null"}, {}, false},
       {"quantity", Xaf32(Line("<qntity>2 st</qntity>")), false, "SELECT qntity FROM Transactieregels", {"~"},
        {"qntity: \"2 st\""}},
@@ -151,13 +151,13 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
        false, "SELECT accID, accDesc FROM Grootboek", {"1000|Kas"},
        {"Grootboek: 1 rij(en) genegeerd; sleutel (accID, companyIdent, fiscalYear):", "    1000 / C1 / 2023"}},
       {"journal twice with another description",
-       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
+       Xaf32(kBadLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
              Transaction("T1", "2023-01-05", "Eerste") + "</journal><journal><jrnID>M</jrnID><desc>Kas</desc>" +
              Transaction("T2", "2023-01-06", "Tweede") + "</journal></transactions>"),
        false, "SELECT jrnID, desc, (SELECT count(*) FROM Transactieregels) FROM Dagboek", {"M|Memoriaal|2"},
        {"Dagboek: 1 rij(en) genegeerd; sleutel (jrnID, companyIdent, fiscalYear):", "    M / C1 / 2023"}},
       {"journal twice alike loses nothing",
-       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
+       Xaf32(kBadLedger + "<transactions><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
              Transaction("T1", "2023-01-05", "Eerste") + "</journal><journal><jrnID>M</jrnID><desc>Memoriaal</desc>" +
              Transaction("T2", "2023-01-06", "Tweede") + "</journal></transactions>"),
        false, "SELECT jrnID, desc FROM Dagboek", {"M|Memoriaal"}, {}, false},
@@ -186,29 +186,29 @@ TEST_F(BadValuesTest, EveryValueIsStoredAsGivenOrNamedInTheReport) {
        Xaf40(Journal4("M", Transaction("T1", "2024-01-05", "Eerste") + Transaction("T1", "2024-01-05", "Tweede"))),
        true, "SELECT count(*) FROM Transacties", {"2"}, {"dagboek M, transactie T1 (bedrijf C1, boekjaar 2024)"}},
       {"a number that comes back after others",
-       Xaf32(kLedger + Journal("M", Transaction("T1", "2023-01-05", "Eerste") + Transaction("T2", "2023-01-06", "X") +
+       Xaf32(kBadLedger + Journal("M", Transaction("T1", "2023-01-05", "Eerste") + Transaction("T2", "2023-01-06", "X") +
                                         Transaction("T1", "2023-02-07", "Tweede"))),
        false, "SELECT nr, desc FROM Transacties ORDER BY rowid", {"T1|Eerste", "T2|X", "T1|Tweede"},
        {"  dagboek M, transactie T1 (bedrijf C1, boekjaar 2023): 2 verschillende", "Aantal: 1"}},
       {"a journal that comes again with a number it had",
-       Xaf32(kLedger + "<transactions><journal><jrnID>M</jrnID>" + Transaction("9", "2023-01-05", "Eerste") +
+       Xaf32(kBadLedger + "<transactions><journal><jrnID>M</jrnID>" + Transaction("9", "2023-01-05", "Eerste") +
              Transaction("10", "2023-01-06", "X") + "</journal><journal><jrnID>M</jrnID>" +
              Transaction("9", "2023-02-07", "Tweede") + "</journal></transactions>"),
        false, "SELECT count(*) FROM Transacties", {"3"},
        {"  dagboek M, transactie 9 (bedrijf C1, boekjaar 2023): 2 verschillende", "Aantal: 1"}},
       {"numbers that go down or skip are no fault",
-       Xaf32(kLedger + Journal("M", Transaction("10", "2023-01-05", "Eerste") + Transaction("9", "2023-01-06", "X") +
+       Xaf32(kBadLedger + Journal("M", Transaction("10", "2023-01-05", "Eerste") + Transaction("9", "2023-01-06", "X") +
                                         Transaction("T1", "2023-02-07", "Tweede") +
                                         Transaction("", "2023-02-08", "Leeg") +
                                         Transaction("", "2023-02-09", "Ook leeg"))),
        false, "SELECT count(*) FROM Transacties", {"5"}, {}, false},
       {"one number in two journals is no fault",
-       Xaf32(kLedger + "<transactions><journal><jrnID>A</jrnID>" + Transaction("T1", "2023-01-05", "Eerste") +
+       Xaf32(kBadLedger + "<transactions><journal><jrnID>A</jrnID>" + Transaction("T1", "2023-01-05", "Eerste") +
              "</journal><journal><jrnID>B</jrnID>" + Transaction("T1", "2023-02-07", "Tweede") +
              "</journal></transactions>"),
        false, "SELECT count(*) FROM Transacties", {"2"}, {}, false},
       {"the same transaction head twice loses nothing",
-       Xaf32(kLedger +
+       Xaf32(kBadLedger +
              Journal("M", Transaction("T1", "2023-01-05", "Eerste") + Transaction("T1", "2023-01-05", "Eerste"))),
        false, "SELECT count(*) FROM Transactieregels", {"2"}, {}, false},
   };

@@ -37,7 +37,7 @@ const std::string kFec = kFecOpen +
                          "</ligne><ligne><CompteNum>706</CompteNum><Credit>1.00</Credit></ligne></ecriture></journal>"
                          "</exercice></comptabilite>\n";
 
-struct Case {
+struct BrokenCase {
   const char* name;
   const char* code;
   std::string bytes;
@@ -57,7 +57,7 @@ TEST_F(BrokenFiles, WholeFilesAreRead) {
 }
 
 TEST_F(BrokenFiles, CutOffAndPartlessFilesFailAndStoreNothing) {
-  const std::vector<Case> cases = {
+  const std::vector<BrokenCase> cases = {
       {"xar_open_root", "XAR", kXarOpen, "voordat het hoofdelement <auditfile> is afgesloten"},
       {"xar_cut", "XAR", kXar.substr(0, kXar.size() * 2 / 3), "voordat het hoofdelement <auditfile> is afgesloten"},
       {"xar_root_only", "XAR", kXarOpen + "</auditfile>", "Het bestand bevat geen <header>"},

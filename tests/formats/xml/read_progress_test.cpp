@@ -12,7 +12,7 @@ namespace {
 
 using xmlimport::XmlImportOutcome;
 
-std::string Lines(int n, const std::string& journal) {
+std::string ProgressLines(int n, const std::string& journal) {
   std::string out;
   for (int i = 1; i <= n; ++i)
     out += "<transaction><nr>" + journal + std::to_string(i) + "</nr><desc>T</desc><trDt>2023-01-05</trDt>"
@@ -25,7 +25,7 @@ std::string Xaf3Transactions(int declared, int transactions, const std::string& 
   return Xaf32("<generalLedger><ledgerAccount><accID>1000</accID><accDesc>Kas</accDesc><accTp>B</accTp>"
                "</ledgerAccount></generalLedger>\n<transactions><linesCount>" + std::to_string(declared) +
                "</linesCount><totalDebit>0</totalDebit><totalCredit>0</totalCredit><journal><jrnID>M</jrnID>"
-               "<desc>Memoriaal</desc><jrnTp>M</jrnTp>\n" + Lines(transactions, "") + "</journal>" + subledgers +
+               "<desc>Memoriaal</desc><jrnTp>M</jrnTp>\n" + ProgressLines(transactions, "") + "</journal>" + subledgers +
                "</transactions>");
 }
 

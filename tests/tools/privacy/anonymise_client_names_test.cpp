@@ -171,7 +171,7 @@ std::map<Cell, std::string> Cells(const std::filesystem::path& file) {
 }
 
 // The fields each group may change (the own and the other addresses apart).
-std::set<std::pair<std::string, std::string>> Fields(AnonGroup g) {
+std::set<std::pair<std::string, std::string>> NameFields(AnonGroup g) {
   switch (g) {
     case AnonGroup::Header:
       return {{"Algemeen", "companyName"}, {"Algemeen", "taxRegIdent"}, {"Algemeen", "Commercenr"},
@@ -266,7 +266,7 @@ TEST_F(AnonymisingAnAuditFirmsFiles, EachGroupAloneChangesItsFieldsOnlyAndTheChe
         bool allowed = false;
         for (std::size_t g = 0; g < kAnonGroups; ++g) {
           if (!choice[g]) continue;
-          allowed = allowed || Fields(static_cast<AnonGroup>(g)).count({table, column});
+          allowed = allowed || NameFields(static_cast<AnonGroup>(g)).count({table, column});
           if (table == "Adressen" && kAddressFields.count(column)) {
             const bool own = before.at({table, "custSupID", row}) == "****";
             allowed = allowed || (own ? g == 0 : g == 1);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace sorvex;
 
-constexpr const char* kBsn = "123456782";
+constexpr const char* kCitizenBsn = "123456782";
 constexpr const char* kOther = "987654321";
 
 // A free text and what the removal leaves of it ("<null>" when the cell
@@ -69,14 +69,14 @@ TEST_F(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
     std::vector<std::string> names;
     while (tables.step()) names.push_back(tables.getText(0));
     for (const auto& t : names)
-      for (const char* n : {kBsn, kOther}) {
+      for (const char* n : {kCitizenBsn, kOther}) {
         auto st = c.prepare("INSERT INTO " + db::quoteIdent(t) + " (SofiNr, Persnr) VALUES (?, ?)");
-        st.bindAll(n, n == kBsn ? "1" : "2");
+        st.bindAll(n, n == kCitizenBsn ? "1" : "2");
         st.run();
       }
     withNumber = static_cast<int>(names.size());
     // Texts built from the numbers, and the persnr "1" that must stay.
-    c.exec(std::string("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'SofiNr', '") + kBsn + "')");
+    c.exec(std::string("INSERT INTO VariabelDetailElement (Persnr, Element, Waarde) VALUES ('1', 'SofiNr', '") + kCitizenBsn + "')");
     c.exec(std::string("INSERT INTO Generiek VALUES ('kaart', 'Jansen (") + kOther + ")')");
     c.exec("INSERT INTO werknemer (SofiNr, Persnr, SignNm) VALUES ('1', '3', 'Kort')");
   }
@@ -94,10 +94,10 @@ TEST_F(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
             (test::Rows{{"kaart", "Jansen ()"}}));
   EXPECT_EQ(test::QueryRows(c, "SELECT SofiNr, Persnr, SignNm FROM werknemer ORDER BY Persnr"),
             (test::Rows{{"<null>", "1", "<null>"}, {"<null>", "2", "<null>"}, {"<null>", "3", "Kort"}}));
-  EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn, kOther}), 0);
+  EXPECT_EQ(tools::CountCitizenNumbers(c, {kCitizenBsn, kOther}), 0);
   c.close();
   const std::string bytes = test::ReadFile(file());
-  EXPECT_EQ(bytes.find(kBsn), std::string::npos);
+  EXPECT_EQ(bytes.find(kCitizenBsn), std::string::npos);
   EXPECT_EQ(bytes.find(kOther), std::string::npos);
 }
 
@@ -152,7 +152,7 @@ TEST_F(CitizenNumbers, TheCountSeesEveryWrittenForm) {
   db::Connection c(file());
   c.exec("INSERT INTO VariabelDetailElement (Persnr, Waarde) VALUES ('123 456 782', 'a 123.456.782 b'), "
          "('1', '1234-56-782'), ('2', 'niets')");
-  EXPECT_EQ(tools::CountCitizenNumbers(c, {kBsn}), 3);
+  EXPECT_EQ(tools::CountCitizenNumbers(c, {kCitizenBsn}), 3);
 }
 
 // Every written form of the numbers in a payroll file's free texts: the 9-
@@ -270,7 +270,7 @@ TEST_F(CitizenNumbers, TheMessageNamesParkedCopiesThatStillHoldNumbers) {
   ASSERT_EQ(parkedClean.end, tools::ParkEnd::Parked);
   {
     db::Connection c(file());
-    c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(kBsn));
+    c.execute("INSERT INTO werknemer (SofiNr, Persnr) VALUES (?, '1')", std::string(kCitizenBsn));
   }
   const auto parked = tools::Park(dir_.path(), "Bakkerij", "2024", "XAS", "2026-12-17");
   ASSERT_EQ(parked.end, tools::ParkEnd::Parked);

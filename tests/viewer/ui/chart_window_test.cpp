@@ -29,7 +29,7 @@ using ui::WindowGraphKeuze;
 namespace ADF = DeclaratiesADF;
 using sorvex::test::HandOver;
 using sorvex::test::MakeResult;
-using Rows = std::vector<std::vector<std::string>>;
+using ChartRows = std::vector<std::vector<std::string>>;
 
 // Waits for the chart window to be shown modally, then acts on it.
 void WhenChartShows(std::function<void(ADFWindowGrafisch&)> act) {
@@ -119,7 +119,7 @@ TEST(ChartWindow, LedgerChartOpensSavesAndCopies) {
 }
 
 TEST(ChartWindow, TransactionsChartOfAShownResult) {
-  Rows rows{{"2024-01-05", "100"}, {"2024-02-01", "-40"}, {"2024-01-05", "5"}};
+  ChartRows rows{{"2024-01-05", "100"}, {"2024-02-01", "-40"}, {"2024-01-05", "5"}};
   HandOver(MakeResult({{"trDt", 3}, {"Saldo", 2}}, rows), "Details - Mutaties");
   ui::ADFWindowDetails v;
   v.show();

@@ -28,10 +28,10 @@ using sorvex::test::HandOver;
 using sorvex::test::MakeResult;
 using sorvex::test::WhenViewerOpens;
 using ui::ADFWindowDetails;
-using Rows = std::vector<std::vector<std::string>>;
+using EntryRows = std::vector<std::vector<std::string>>;
 
-Rows HeadsAndRows(const Dataset& t) {
-  Rows rows{t.sHead};
+EntryRows HeadsAndRows(const Dataset& t) {
+  EntryRows rows{t.sHead};
   for (std::int64_t r = 1; r <= t.rowcount; ++r) {
     std::vector<std::string> row;
     for (std::int64_t c = 1; c <= t.colcount; ++c) row.push_back(t.GetCell(r, c));
@@ -146,7 +146,7 @@ TEST_F(ColumnEntriesWindowTest, AddAColumnThenRemoveOne) {
   ADFWindowDetails v;
   v.show();
   ClickCell(v, 1, 0);
-  Rows added, removed;
+  EntryRows added, removed;
   QString addedTitle, removedTitle;
   WhenViewerOpens([&](ADFWindowDetails& next) {
     added = HeadsAndRows(*next.DataSetAdd);
@@ -172,11 +172,11 @@ TEST_F(ColumnEntriesWindowTest, AddAColumnThenRemoveOne) {
   EXPECT_TRUE(offered.contains("Kolom verwijderen"));
   EXPECT_TRUE(offered.contains("Benford Law analyse"));
   EXPECT_EQ(addedTitle, "Details - Mutaties");
-  EXPECT_EQ(added, (Rows{{"accID", "AccDesc", "custSupID", "trDt", "Saldo"},
+  EXPECT_EQ(added, (EntryRows{{"accID", "AccDesc", "custSupID", "trDt", "Saldo"},
                          {"1000", "Kas", "R1", "2024-01-02", "150"},
                          {"1300", "Debiteuren", "", "2024-01-03", "-2000.5"}}));
   EXPECT_EQ(removedTitle, "Details - Mutaties");
-  EXPECT_EQ(removed, (Rows{{"accID", "custSupID", "trDt", "Saldo"},
+  EXPECT_EQ(removed, (EntryRows{{"accID", "custSupID", "trDt", "Saldo"},
                            {"1000", "R1", "2024-01-02", "150"},
                            {"1300", "", "2024-01-03", "-2000.5"}}));
   EXPECT_EQ(v.DataSetAdd->colcount, 4) << "the shown result stays as it was";
@@ -186,7 +186,7 @@ TEST_F(ColumnEntriesWindowTest, BenfordOfTheShownAmounts) {
   HandOver(Lines(), "Details - Mutaties");
   ADFWindowDetails v;
   v.show();
-  Rows got;
+  EntryRows got;
   QString title, extra;
   bool keepsSource = false;
   WhenViewerOpens([&](ADFWindowDetails& b) {
@@ -205,7 +205,7 @@ TEST_F(ColumnEntriesWindowTest, BenfordOfTheShownAmounts) {
   EXPECT_TRUE(keepsSource);
   const auto input = DeclaratiesADF::DsInput.get();
   ASSERT_TRUE(input);
-  EXPECT_EQ(HeadsAndRows(*input), (Rows{{"Data"}, {"150"}, {"-2000.5"}}));
+  EXPECT_EQ(HeadsAndRows(*input), (EntryRows{{"Data"}, {"150"}, {"-2000.5"}}));
 }
 
 TEST_F(ColumnEntriesWindowTest, EmptyCountriesAskFirstAndTheColumnFollows) {
@@ -217,7 +217,7 @@ TEST_F(ColumnEntriesWindowTest, EmptyCountriesAskFirstAndTheColumnFollows) {
     ClickCell(v, 0, 1);
     QString question, explanation;
     bool updateShown = false;
-    Rows got;
+    EntryRows got;
     QString title;
     WhenThere([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
               [&](QWidget* w) {
@@ -247,7 +247,7 @@ TEST_F(ColumnEntriesWindowTest, EmptyCountriesAskFirstAndTheColumnFollows) {
     EXPECT_EQ(explanation, "Wilt u deze laten vullen vanuit streetAddress/postalAddress?");
     EXPECT_EQ(updateShown, yes);
     EXPECT_EQ(title, "Details - Mutaties MET COUNTRY");
-    EXPECT_EQ(got, (Rows{{"accID", "custSupID", "Country", "trDt", "Saldo"},
+    EXPECT_EQ(got, (EntryRows{{"accID", "custSupID", "Country", "trDt", "Saldo"},
                          {"1000", "R1", "", "2024-01-02", "150"},
                          {"1300", "", "", "2024-01-03", "-2000.5"}}));
   }
@@ -273,10 +273,10 @@ TEST_F(ColumnEntriesWindowTest, TheCountryOfARelationNumberOfThreeAdministration
     ADFWindowDetails v;
     v.show();
     ClickCell(v, 0, 0);
-    Rows got;
+    EntryRows got;
     WhenViewerOpens([&](ADFWindowDetails& next) { got = HeadsAndRows(*next.DataSetAdd); });
     RightClickPick(v, 0, "Country toevoegen aan dataset");
-    EXPECT_EQ(got, (Rows{{"custSupID", "Country", "Saldo"}, {"R1", c.country, "150"}}));
+    EXPECT_EQ(got, (EntryRows{{"custSupID", "Country", "Saldo"}, {"R1", c.country, "150"}}));
   }
   database::SetMainFilterConditions({}, {});
 }

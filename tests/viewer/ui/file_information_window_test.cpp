@@ -33,7 +33,7 @@ namespace DF = DECLenFUNCTIES;
 using namespace sorvex;
 
 // Rows of every table that carry the identifier.
-std::int64_t RowsOf(const std::filesystem::path& file, const std::string& ident) {
+std::int64_t InfoRowsOf(const std::filesystem::path& file, const std::string& ident) {
   db::Connection c(file);
   std::vector<std::string> tables;
   // The analyses' stored sums (svx_*) are derived from the lines and built
@@ -121,12 +121,12 @@ TEST(FileInformationWindow, ListsEditsAndRenamesOnAPublicSample) {
   }
 
   // A rename moves every row of every table.
-  const std::int64_t before = RowsOf(file, company);
+  const std::int64_t before = InfoRowsOf(file, company);
   ASSERT_GT(before, 1);
   AnswerNextInput("NIEUW-ID");
   window->EditCell(list->topLevelItem(0), 0);
-  EXPECT_EQ(RowsOf(file, company), 0);
-  EXPECT_EQ(RowsOf(file, "NIEUW-ID"), before);
+  EXPECT_EQ(InfoRowsOf(file, company), 0);
+  EXPECT_EQ(InfoRowsOf(file, "NIEUW-ID"), before);
   EXPECT_EQ(list->topLevelItem(0)->text(0), "NIEUW-ID");
 
   // Onto an identifier that is loaded: nothing changes and the user is told why.
@@ -137,8 +137,8 @@ TEST(FileInformationWindow, ListsEditsAndRenamesOnAPublicSample) {
   test::NotifierRecorder told;
   AnswerNextInput("ANDER");
   window->EditCell(list->topLevelItem(0), 0);
-  EXPECT_EQ(RowsOf(file, "NIEUW-ID"), before);
-  EXPECT_EQ(RowsOf(file, "ANDER"), 1);
+  EXPECT_EQ(InfoRowsOf(file, "NIEUW-ID"), before);
+  EXPECT_EQ(InfoRowsOf(file, "ANDER"), 1);
   ASSERT_EQ(told.messages().size(), 1u);
   EXPECT_NE(told.messages()[0].find("al in gebruik"), std::string::npos);
   window->close();
