@@ -488,7 +488,9 @@ bool DuplicateGroupsCurrent(db::Connection& c) {
 }
 
 void DropRiskResults(db::Connection& c) {
-  for (const char* prefix : {"svx_risk_sums", "svx_risk_lines"})
+  // Also the triggers on the lines: left behind, they would fail every
+  // correction of a line once the copy they empty is gone.
+  for (const char* prefix : {"svx_risk_sums", "svx_risk_lines", "svx_risk_lines_tr"})
     for (const char* suffix : {"_insert", "_delete", "_update"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + prefix + suffix);
   c.exec("DROP TABLE IF EXISTS svx_risk_sums");
