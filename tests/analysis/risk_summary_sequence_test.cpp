@@ -185,15 +185,15 @@ void CheckSummaries(FraudDb& db, const std::string& filterCompany, const std::st
   LedgerFixture::SetFilter({}, {});
 }
 
-constexpr const char* kAllOn =
+constexpr const char* kEveryFlagOn =
     "feestdag|true|sign|true|round|true|weekend|true|zterm|true|z2|true|dagb|true|amnt|true|rare|true|date|B|"
     "dagbTpM|true|dagbTpZ|true|fct_feestdag|1|fct_sign|2|fct_round|4|fct_weekend|8|fct_zterm|16|fct_dagb|32|"
     "fct_amnt|64|fct_rare|128|fct_zscore1|256|fct_zscore2|512|fct_zscore3|1024|amntsize|50000";
 constexpr const char* kFew = "round|true|fct_round|3|weekend|true|fct_weekend|5|date|T";
 
-struct ShareScope {
-  explicit ShareScope(std::string s) { ADF::sSHARE = std::move(s); }
-  ~ShareScope() { ADF::sSHARE = std::string(); }
+struct SequenceShareScope {
+  explicit SequenceShareScope(std::string s) { ADF::sSHARE = std::move(s); }
+  ~SequenceShareScope() { ADF::sSHARE = std::string(); }
 };
 
 // Two administrations with the same account codes, lines without amount or
@@ -234,14 +234,14 @@ TEST(RiskSummarySequence, SummariesFollowTheClassificationAndTheLines) {
   ADFfinRiskclassification risk;
   sorvex::database::TaskControl control;
   const auto classify = [&](const std::string& record, bool stop = false) {
-    ShareScope share(record);
+    SequenceShareScope share(record);
     const auto out = risk.BuildRiskClassification(stop, control, db.data());
     ASSERT_TRUE(out.ok()) << out.error;
   };
 
   // Summaries asked before any classification, then after one.
   CheckSummaries(db, "", "never classified");
-  classify(kAllOn);
+  classify(kEveryFlagOn);
   CheckSummaries(db, "", "classified");
   CheckSummaries(db, "C2", "classified, one company");
   classify(kFew);
@@ -258,9 +258,9 @@ TEST(RiskSummarySequence, SummariesFollowTheClassificationAndTheLines) {
   CheckSummaries(db, "", "account renamed");
 
   // A cancelled run and a failing one leave the summaries as they were.
-  classify(kAllOn);
+  classify(kEveryFlagOn);
   {
-    ShareScope share(kFew);
+    SequenceShareScope share(kFew);
     sorvex::database::TaskControl cancelled;
     cancelled.RequestCancel();
     EXPECT_EQ(risk.BuildRiskClassification(false, cancelled, db.data()).end, sorvex::database::TaskEnd::Cancelled);
@@ -270,7 +270,7 @@ TEST(RiskSummarySequence, SummariesFollowTheClassificationAndTheLines) {
       "CREATE TRIGGER test_fails BEFORE INSERT ON RisicoclassificatieTR WHEN NEW.trRowID > 200 BEGIN SELECT "
       "RAISE(ABORT, 'kapot'); END");
   {
-    ShareScope share(kFew);
+    SequenceShareScope share(kFew);
     EXPECT_EQ(risk.BuildRiskClassification(false, control, db.data()).end, sorvex::database::TaskEnd::Failed);
   }
   db.Open().exec("DROP TRIGGER test_fails");
@@ -280,10 +280,10 @@ TEST(RiskSummarySequence, SummariesFollowTheClassificationAndTheLines) {
 
   // A run stopped before its first line leaves an empty classification, and
   // the lines can still be corrected afterwards.
-  classify(kAllOn, true);
+  classify(kEveryFlagOn, true);
   EXPECT_NO_THROW(db.Open().exec("UPDATE Transactieregels SET Trdesc = 'na stop' WHERE rowid % 5 = 0"));
   EXPECT_NO_THROW(db.Open().exec("DELETE FROM Transactieregels WHERE rowid % 19 = 0"));
   CheckSummaries(db, "", "stopped run");
-  classify(kAllOn);
+  classify(kEveryFlagOn);
   CheckSummaries(db, "", "classified after a stopped run");
 }

@@ -19,9 +19,9 @@ using Opt = std::optional<std::string>;
 
 namespace {
 
-const Opt N = std::nullopt;
+const Opt kNoValue = std::nullopt;
 
-struct Line {
+struct RelationLine {
   const char* jrnID;
   const char* Trnr;
   const char* company;
@@ -30,23 +30,23 @@ struct Line {
   const char* name;  // custSupName expected in the new column
 };
 
-const std::vector<Line> kLines = {
+const std::vector<RelationLine> kRelationLines = {
     {"70", "1", "A", "2023", "R1", "Een"},
-    {"70", "1", "A", "2023", N, "Een"},             // the single relation of its transaction
+    {"70", "1", "A", "2023", kNoValue, "Een"},             // the single relation of its transaction
     {"70", "1", "A", "2023", "", "Een"},
     {"70", "2", "A", "2023", "R1", "Een"},
     {"70", "2", "A", "2023", "R2", "Twee"},         // its own relation wins
-    {"70", "2", "A", "2023", N, "Leeg"},            // two relations: the relation with the empty code
-    {"70", "3", "A", "2023", N, "Leeg"},            // none at all: the same
+    {"70", "2", "A", "2023", kNoValue, "Leeg"},            // two relations: the relation with the empty code
+    {"70", "3", "A", "2023", kNoValue, "Leeg"},            // none at all: the same
     {"70", "4", "B", "2023", "R1", ""},             // R1 exists only for company A
-    {"70", "4", "B", "2023", N, ""},
-    {"70", "1", "A", "2024", N, ""},                // another year is another transaction
-    {"70", "5", "B", "2023", N, "Drie"},
+    {"70", "4", "B", "2023", kNoValue, ""},
+    {"70", "1", "A", "2024", kNoValue, ""},                // another year is another transaction
+    {"70", "5", "B", "2023", kNoValue, "Drie"},
     {"70", "5", "B", "2023", "R3", "Drie"},
 };
 
-struct Fixture {
-  Fixture() {
+struct RelationFixture {
+  RelationFixture() {
     database::CreateTableSet(file, database::TableSetKind::Financial);
     db::Connection c(file);
     db::Transaction tx(c);
@@ -54,7 +54,7 @@ struct Fixture {
            "('R1', 'Een', 1500.5, 'A', '2023'), ('R2', 'Twee', NULL, 'A', '2023'), ('', 'Leeg', NULL, 'A', '2023'), "
            "('R3', 'Drie', NULL, 'B', '2023')");
     std::int64_t rowid = 10;
-    for (const auto& l : kLines) {
+    for (const auto& l : kRelationLines) {
       rowid += 7;
       c.execute("INSERT INTO Transactieregels (rowid, jrnID, Trnr, companyIdent, fiscalYear, custSupID) "
                 "VALUES (?, ?, ?, ?, ?, ?)",
@@ -95,7 +95,7 @@ std::vector<std::string> Column(const Dataset& d, std::int64_t col) {
 
 std::vector<std::string> ExpectedNames() {
   std::vector<std::string> out;
-  for (const auto& l : kLines) out.push_back(l.name);
+  for (const auto& l : kRelationLines) out.push_back(l.name);
   for (int i = 0; i < 5; ++i) out.push_back("");
   return out;
 }
@@ -103,7 +103,7 @@ std::vector<std::string> ExpectedNames() {
 }  // namespace
 
 TEST(RelationColumnsTest, LinesGetTheirOwnOrTheirTransactionsRelation) {
-  Fixture fx;
+  RelationFixture fx;
   const auto input = fx.Table();
   TaskControl control;
   const auto out = AddRelationColumn(fx.file, input, 1, " custsupname ", "  ", control);
@@ -146,7 +146,7 @@ TEST(RelationColumnsTest, PositionHeadingAndNumericFields) {
       {1, "opBalDesc", "", 2, "opBalDesc", "1500.5"},
       {1, "custSupID", "", 2, "custSupID", "R1"},
   };
-  Fixture fx;
+  RelationFixture fx;
   const auto input = fx.Table(false);
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.position) + " " + k.column);
@@ -170,7 +170,7 @@ TEST(RelationColumnsTest, PositionHeadingAndNumericFields) {
 }
 
 TEST(RelationColumnsTest, InputComesBackWhereNothingCanBeAdded) {
-  Fixture fx;
+  RelationFixture fx;
   TaskControl control;
   EXPECT_FALSE(AddRelationColumn(fx.file, nullptr, 1, "custSupName", "", control).table);
 
@@ -237,7 +237,7 @@ TEST(RelationColumnsTest, DatabaseWithoutTransactionLinesFails) {
   test::TempDir dir;
   const auto file = dir / "data.sqlite";
   database::CreateTableSet(file, database::TableSetKind::Payroll);
-  Fixture fx;
+  RelationFixture fx;
   TaskControl control;
   const auto out = AddRelationColumn(file, fx.Table(), 1, "custSupName", "", control);
   EXPECT_EQ(out.end, TaskEnd::Failed);
@@ -252,7 +252,7 @@ TEST(RelationColumnsTest, DatabaseWithoutTransactionLinesFails) {
 }
 
 TEST(RelationColumnsTest, ModuleFunctionUsesTheDataFolder) {
-  Fixture fx;
+  RelationFixture fx;
   const auto saved = DECLenFUNCTIES::fappDATA;
   DECLenFUNCTIES::fappDATA = fx.dir.path();
   TaskControl control;

@@ -49,7 +49,7 @@ const std::vector<Account> kAccounts = {
     {"7000", "A", "2023", {"70:0.1:D", "70:0.2:D", "70:-0.3:D"}, false, true, 0, 3},
 };
 
-std::filesystem::path MakeDatabase(const test::TempDir& dir) {
+std::filesystem::path MakeZeroBalanceDatabase(const test::TempDir& dir) {
   const auto file = dir / "data.sqlite";
   database::CreateTableSet(file, database::TableSetKind::Financial);
   db::Connection c(file);
@@ -78,7 +78,7 @@ TEST(ZeroBalanceTest, AccountsWithZeroBalanceGoInBothModes) {
   for (bool openingOnly : {false, true}) {
     SCOPED_TRACE(openingOnly ? "Alleen beginbalans" : "Alles");
     test::TempDir dir;
-    const auto file = MakeDatabase(dir);
+    const auto file = MakeZeroBalanceDatabase(dir);
     TaskControl control;
     const auto outcome = database::DeleteZeroBalanceAccounts(file, openingOnly, control);
     ASSERT_EQ(outcome.end, TaskEnd::Completed) << outcome.error;
@@ -103,7 +103,7 @@ TEST(ZeroBalanceTest, AccountsWithZeroBalanceGoInBothModes) {
 
 TEST(ZeroBalanceTest, NothingQualifiesNothingChanges) {
   test::TempDir dir;
-  const auto file = MakeDatabase(dir);
+  const auto file = MakeZeroBalanceDatabase(dir);
   {
     db::Connection c(file);
     c.exec("UPDATE Transactieregels SET amnt = 1");
@@ -127,7 +127,7 @@ TEST(ZeroBalanceTest, FailureIsReportedAndChangesNothing) {
   for (const char* setup : setups) {
     SCOPED_TRACE(setup);
     test::TempDir dir;
-    const auto file = MakeDatabase(dir);
+    const auto file = MakeZeroBalanceDatabase(dir);
     {
       db::Connection c(file);
       c.exec(setup);

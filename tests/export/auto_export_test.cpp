@@ -16,7 +16,7 @@ using namespace sorvex;
 using namespace sorvex::autoexport;
 namespace fs = std::filesystem;
 
-std::vector<FormInfo> Entries() { return FormModule::FormData; }
+std::vector<FormInfo> ExportEntries() { return FormModule::FormData; }
 
 // Heads and cells of a table, for comparing whole tables.
 std::vector<std::vector<std::string>> ExportCells(const Dataset& t) {
@@ -32,7 +32,7 @@ TEST(AutoExportOptions, ElevenEntriesWithTheRememberedTicks) {
   test::SettingsFixture settings;
   FormADFvullen();
   FormADFvullen();  // twice: still eleven
-  const auto e = Entries();
+  const auto e = ExportEntries();
   ASSERT_EQ(e.size(), 11u);
   const char* expected[][3] = {{"HEAD", "Algemeen", ""},
                                {"CB", "Proefsaldibalans", "proefsaldi"},
@@ -65,7 +65,7 @@ TEST(AutoExportOptions, ElevenEntriesWithTheRememberedTicks) {
   }
   FormADFvullen();
   std::vector<std::string> values;
-  for (const auto& entry : Entries()) values.push_back(entry.sFormWaarde);
+  for (const auto& entry : ExportEntries()) values.push_back(entry.sFormWaarde);
   EXPECT_EQ(values, (std::vector<std::string>{"", "true", "true", "false", "False", "true", "true", "", "true",
                                               "true", "true"}));
 }

@@ -47,7 +47,7 @@ std::set<std::string> FilesIn(const fs::path& folder) {
   return names;
 }
 
-void SetFilter(const std::vector<std::string>& companies, const std::vector<std::string>& years) {
+void SetSelectionFilter(const std::vector<std::string>& companies, const std::vector<std::string>& years) {
   ADF::sFILTERentity = companies.empty() ? std::string() : ADF::BuildInCondition("companyIdent", companies);
   ADF::sFILTERyear = years.empty() ? std::string() : ADF::BuildInCondition("fiscalYear", years);
   ADF::FilterUPDATE();
@@ -80,7 +80,7 @@ class FilterSelectsNothing : public XmlImportTest {
     fs::create_directories(out);
   }
   void TearDown() override {
-    SetFilter({}, {});
+    SetSelectionFilter({}, {});
     ADF::bODS = false;
     job::BeginJob();
   }
@@ -101,13 +101,13 @@ TEST_F(FilterSelectsNothing, EveryWriterWritesNothingAndSaysWhy) {
   for (const Writer& w : kWriters) {
     const std::string what = std::string(w.code) + (w.ods ? " ODS" : "");
     // The company of 2018 with the year of the other company.
-    SetFilter({"K18"}, {"2016"});
+    SetSelectionFilter({"K18"}, {"2016"});
     EXPECT_FALSE(WriteOne(w, out / (std::string("leeg") + w.extension))) << what;
     EXPECT_EQ(FilesIn(out), std::set<std::string>{}) << what;
     EXPECT_NE(ErrorModule::ReportText().find(kRefusal), std::string::npos) << what << ErrorModule::ReportText();
     EXPECT_TRUE(ErrorModule::bIsError.load()) << what;
     // A filter selecting one of them still writes.
-    SetFilter({"K18"}, {"2018"});
+    SetSelectionFilter({"K18"}, {"2018"});
     const fs::path one = out / (std::string("K18") + w.extension);
     WriteOne(w, one);
     EXPECT_TRUE(fs::exists(one)) << what << ErrorModule::ReportText();
@@ -120,7 +120,7 @@ TEST_F(FilterSelectsNothing, EveryWriterWritesNothingAndSaysWhy) {
   for (const auto& [companies, years, refused] :
        std::vector<std::tuple<std::vector<std::string>, std::vector<std::string>, bool>>{
            {{"K16"}, {}, false}, {{}, {"2018"}, false}, {{}, {"2017"}, true}, {{"K16", "K18"}, {"2016"}, false}}) {
-    SetFilter(companies, years);
+    SetSelectionFilter(companies, years);
     const bool written = WriteOne(kWriters[3], out / "x.xml");
     EXPECT_EQ(written, !refused) << ADF::sFILTERentity.get() << " " << ADF::sFILTERyear.get();
     EXPECT_EQ(ErrorModule::ReportText().find(kRefusal) != std::string::npos, refused);
@@ -153,14 +153,14 @@ TEST_F(FilterSelectsNothing, FecWritesOneAdministrationPerFile) {
   EXPECT_EQ(FilesIn(out), (std::set<std::string>{"fec_K16_2016.txt", "fec_K18_2018.txt"}));
   EXPECT_EQ(fecLines(out / "fec_K16_2016.txt"), k16);
   EXPECT_EQ(fecLines(out / "fec_K18_2018.txt"), k18);
-  SetFilter({"K18"}, {});
+  SetSelectionFilter({"K18"}, {});
   ASSERT_TRUE(WriteOne(kWriters[7], out / "alleen.txt")) << ErrorModule::ReportText();
   EXPECT_EQ(fecLines(out / "alleen.txt"), k18);
 }
 
 // The window's export job: failed, the refusal in the report, no file.
 TEST_F(FilterSelectsNothing, TheWindowsExportJobFails) {
-  SetFilter({"K18"}, {"2016"});
+  SetSelectionFilter({"K18"}, {"2016"});
   for (const Writer& w : kWriters) {
     ErrorModule::ResetERROR();
     job::BeginJob();
@@ -178,7 +178,7 @@ TEST_F(FilterSelectsNothing, TheWindowsExportJobFails) {
 
 // The automated exports write no report and no line table.
 TEST_F(FilterSelectsNothing, TheAutomatedExportsWriteNothing) {
-  SetFilter({"K18"}, {"2016"});
+  SetSelectionFilter({"K18"}, {"2016"});
   const autoexport::Outcome outcome = test::RunAutoExport(database(), out, "K18", "2016", [](auto& e) {
     if (!e.sTag.empty()) e.sFormWaarde = "true";
   });

@@ -45,7 +45,7 @@ const T& Pick(const std::vector<T>& from, std::uint64_t& state) {
 // amounts of a few cents that binary fractions cannot hold, and amounts of
 // tens of millions whose sums reach fifteen digits, where adding them as
 // binary numbers would be off in the last cent.
-std::vector<Line> Generate() {
+std::vector<Line> GeneratePivotLines() {
   std::uint64_t state = 7;
   const std::vector<Text> accounts = {"1000", "1010", "2000", "8000", std::nullopt, ""};
   const std::vector<Text> periods = {"1", "2", "3", "10", "12", std::nullopt, ""};
@@ -254,7 +254,7 @@ class FilterPivotTest : public ::testing::TestWithParam<Sums> {};
 
 TEST_P(FilterPivotTest, WholeTablesAsTheLinesAddUp) {
   test::FilterFixture fx;
-  std::vector<Line> lines = Generate();
+  std::vector<Line> lines = GeneratePivotLines();
   Insert(fx.data(), lines);
   {
     db::Connection c(fx.data());

@@ -138,7 +138,7 @@ TEST_F(XasReaderTest, BothFilesOfASplitPairAreRead) {
               ElementsAre("111111110|A|1|1|L1|10.0", "222222220|B|1|1|L1|10.0"));
 }
 
-struct Case {
+struct XasCase {
   const char* name;
   std::string file;
   std::string query;
@@ -151,7 +151,7 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
       "<Lntdvk><Urnreg><SrtUrnCd>W</SrtUrnCd></Urnreg><LnPrLncmp><IdLncmp>B</IdLncmp></LnPrLncmp>"
       "<GrPrln><IdGrPrLn>G</IdGrPrLn><Bdr>5</Bdr></GrPrln><InkVrhVar><X>1</X></InkVrhVar><Prdnr>7</Prdnr></Lntdvk>"
       "<Lntdvk><LnPrLncmp><IdLncmp>C</IdLncmp></LnPrLncmp></Lntdvk>";
-  const std::vector<Case> cases = {
+  const std::vector<XasCase> cases = {
       {"a Message root reads like auditfile", Xas("<BrAlg><Bljr>2024</Bljr></BrAlg>", "Message"),
        "SELECT Bljr, ADFtype FROM Algemeen", {"2024|1.0"}},
       {"the namespace declared on the envelope names the type",
@@ -232,7 +232,7 @@ TEST_F(XasReaderTest, EachRecordTakesItsFieldsAndKeys) {
                                                   "</envelope>",
        "SELECT SofiNr FROM werknemer", {"2"}},
   };
-  for (const Case& c : cases) {
+  for (const XasCase& c : cases) {
     SCOPED_TRACE(c.name);
     newDatabase();
     ErrorModule::ResetERROR();

@@ -250,7 +250,7 @@ std::string Sale(const std::string& nr, const std::string& lines) {
          "</cashtransaction>";
 }
 
-std::string Line(const std::string& nr, const std::string& qnt, const std::string& amount, const std::string& vat = "") {
+std::string XaaLine(const std::string& nr, const std::string& qnt, const std::string& amount, const std::string& vat = "") {
   return "<ctLine><nr>" + nr + "</nr><artID>A1</artID><qnt>" + qnt + "</qnt><lineAmntIn>" + amount +
          "</lineAmntIn><amntTp>C</amntTp>" + vat + "</ctLine>";
 }
@@ -281,7 +281,7 @@ TEST_F(XaaReaderTest, ValuesTheTablesCannotHoldAsTheyStandAreNamed) {
     std::string file, query;
     std::vector<std::string> stored, named;
   };
-  const std::string lines = Line("1", "3", "12.00") + Line("2", "4", "24.00");
+  const std::string lines = XaaLine("1", "3", "12.00") + XaaLine("2", "4", "24.00");
   const std::string registerLines =
       "SELECT ifnull(R.registerID, 'NULL'), count(K.nr), sum(K.qnt), sum(K.lineAmntIn) FROM Kassaregisters R LEFT "
       "JOIN Kassatransactieregels K ON K.registerID = R.registerID GROUP BY R.rowid";
@@ -298,16 +298,16 @@ TEST_F(XaaReaderTest, ValuesTheTablesCannotHoldAsTheyStandAreNamed) {
         "kassaregister in locatie \"L\" (1 transactie, 2 regels)"}},
       {"an empty registerID element is no id either", Xaa(Register(" ", Sale("1", lines))), registerLines,
        {"|2|7.0|36.0"}, {"kassaregister in locatie \"L\" (1 transactie, 2 regels)"}},
-      {"one VAT block", Xaa(Register("K1", Sale("1", Line("1", "1", "10.90", Vat("L", "0.90", "C"))))), lineVat,
+      {"one VAT block", Xaa(Register("K1", Sale("1", XaaLine("1", "1", "10.90", Vat("L", "0.90", "C"))))), lineVat,
        {"L|1|L|0.9|C", "B|1|L|0.9|C"}, {}},
       {"two VAT blocks of one side: the line keeps their sum",
-       Xaa(Register("K1", Sale("7", Line("1", "1", "21.80", Vat("L", "0.90", "C") + Vat("L2", "0.90", "C"))))), lineVat,
+       Xaa(Register("K1", Sale("7", XaaLine("1", "1", "21.80", Vat("L", "0.90", "C") + Vat("L2", "0.90", "C"))))), lineVat,
        {"L|1|L2|1.8|C", "B|1|L|0.9|C", "B|1|L2|0.9|C"},
        {"Kassaregels met meer dan één btw-blok: de regel houdt de som van de btw-bedragen",
         "regel \"1\" van transactie \"7\", 2 btw-blokken (0.90 C + 0.90 C): vatAmnt 1.80 C; vatID en vatPerc van "
         "het laatste blok"}},
       {"blocks of the other side count against the first",
-       Xaa(Register("K1", Sale("7", Line("1", "1", "10", Vat("H", "1.00", "C") + Vat("H", "0.25", "D") +
+       Xaa(Register("K1", Sale("7", XaaLine("1", "1", "10", Vat("H", "1.00", "C") + Vat("H", "0.25", "D") +
                                                           Vat("H", "0.10", "c"))))),
        lineVat, {"L|1|H|0.85|C", "B|1|H|1.0|C", "B|1|H|0.25|D", "B|1|H|0.1|c"},
        {"3 btw-blokken (1.00 C + 0.25 D + 0.10 c): vatAmnt 0.85 C, de blokken van de andere zijde in mindering"}},
@@ -331,8 +331,8 @@ TEST_F(XaaReaderTest, ARegisterOrArticleTwiceInOneFileCountsOnce) {
     std::string twice, once;
     std::vector<std::string> named;
   };
-  const std::string day1 = Sale("1", Line("1", "3", "12.00", Vat("L", "0.99", "C")));
-  const std::string day2 = Sale("2", Line("1", "1", "5.00") + Line("2", "2", "8.00"));
+  const std::string day1 = Sale("1", XaaLine("1", "3", "12.00", Vat("L", "0.99", "C")));
+  const std::string day2 = Sale("2", XaaLine("1", "1", "5.00") + XaaLine("2", "2", "8.00"));
   const std::string event = "<event><eventID>E1</eventID><eventType>open</eventType></event>";
   const std::vector<RepeatCase> cases = {
       {"the same register written twice", Register("K1", event + day1) + Register("K1", event + day1),

@@ -24,21 +24,21 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using xmlimport::XmlImportOutcome;
 
-constexpr const char* kVendor = "urn:vendor:ext";
-constexpr const char* kXaf32Ns = "http://www.auditfiles.nl/XAF/3.2";
-constexpr const char* kXaf40Ns =
+constexpr const char* kForeignVendor = "urn:vendor:ext";
+constexpr const char* kForeignXaf32Ns = "http://www.auditfiles.nl/XAF/3.2";
+constexpr const char* kForeignXaf40Ns =
     "http://www.odb.belastingdienst.nl/Belastingdienst/BCPP/1.1/structures/XmlauditfileXAF_4.0";
-constexpr const char* kXaaNs = "http://www.auditfiles.nl/XAA/3.2";
-constexpr const char* kXarNs = "http://www.auditfiles.nl/XAR/1.2";
-constexpr const char* kNote = "1 elementen uit een andere namespace (urn:vendor:ext) zijn overgeslagen";
+constexpr const char* kForeignXaaNs = "http://www.auditfiles.nl/XAA/3.2";
+constexpr const char* kForeignXarNs = "http://www.auditfiles.nl/XAR/1.2";
+constexpr const char* kForeignNote = "1 elementen uit een andere namespace (urn:vendor:ext) zijn overgeslagen";
 
 // An element of the vendor's namespace under a prefix of its own.
 std::string Foreign(const std::string& local, const std::string& content) {
-  return "<q:" + local + " xmlns:q=\"" + kVendor + "\">" + content + "</q:" + local + ">";
+  return "<q:" + local + " xmlns:q=\"" + kForeignVendor + "\">" + content + "</q:" + local + ">";
 }
 // The same, with the vendor's namespace as the default one.
 std::string ForeignDefault(const std::string& local, const std::string& content) {
-  return "<" + local + " xmlns=\"" + kVendor + "\">" + content + "</" + local + ">";
+  return "<" + local + " xmlns=\"" + kForeignVendor + "\">" + content + "</" + local + ">";
 }
 
 // `file` with each place "{X}" filled: `at` with `with`, every other one empty.
@@ -78,7 +78,7 @@ class ForeignNamespaceTest : public PayrollImportTest {
   }
 };
 
-const std::string kXaf20 =
+const std::string kForeignXaf20 =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile>{R}\n<header>"
     "<auditfileVersion>CLAIR2.00.00</auditfileVersion><companyID>C1</companyID><companyName>Test BV</companyName>"
     "<fiscalYear>2023</fiscalYear><startDate>2023-01-01</startDate><endDate>2023-12-31</endDate>"
@@ -107,7 +107,7 @@ std::string Xaf3or4(const char* ns, const char* companyId) {
          "</transaction></journal></transactions>\n</company>{E}\n</auditfile>\n";
 }
 
-const std::string kSaft =
+const std::string kForeignSaft =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<n1:AuditFile xmlns:n1=\"urn:StandardAuditFile-Taxation-Financial:NO\">{R}\n<n1:Header>"
     "<n1:AuditFileVersion>1.0</n1:AuditFileVersion><n1:AuditFileCountry>NO</n1:AuditFileCountry>"
@@ -128,7 +128,7 @@ const std::string kSaft =
     "</n1:Amount></n1:CreditAmount></n1:Line>\n"
     "</n1:Transaction></n1:Journal></n1:GeneralLedgerEntries>\n</n1:AuditFile>\n";
 
-const std::string kFec =
+const std::string kForeignFec =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite>{R}\n<exercice><DateCloture>2023-12-31</DateCloture>{H}"
     "<journal><JournalCode>VT</JournalCode>{I}<JournalLib>Ventes</JournalLib>\n<ecriture>"
     "<EcritureNum>1</EcritureNum><EcritureDate>2023-01-05</EcritureDate>{T}<EcritureLib>Eigen</EcritureLib>{D}\n"
@@ -136,14 +136,14 @@ const std::string kFec =
     "<ligne><CompteNum>401</CompteNum><Credit>500.00</Credit></ligne></ecriture></journal></exercice>{E}\n"
     "</comptabilite>\n";
 
-const std::string kXas = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") +
+const std::string kForeignXas = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") +
                          kXas2025Namespace + "\">{R}\n<BrAlg><Bljr>2025</Bljr></BrAlg>{H}\n"
                          "<Inhpl><Lncmp><IdLncmp>L1</IdLncmp></Lncmp></Inhpl><Wrknmr><SofiNr>111111110</SofiNr><Persnr>P1</Persnr>{I}<SignNm>Jansen</SignNm>{D}"
                          "<Gebdat>1980-01-05</Gebdat>{T}\n<InkVrhVst><NumIV>1</NumIV><Lntdvk><Prdnr>1</Prdnr>"
                          "<LnPrLncmp><IdLncmp>L1</IdLncmp><Bdr>500.00</Bdr>{A}</LnPrLncmp></Lntdvk></InkVrhVst>"
                          "</Wrknmr>{E}\n</auditfile>\n";
 
-const std::string kXaa = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kXaaNs +
+const std::string kForeignXaa = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kForeignXaaNs +
                          "\">{R}\n<header><fiscalYear>2024</fiscalYear><softwareDesc>Kassa</softwareDesc></header>{H}\n"
                          "<company><companyIdent>C1</companyIdent><companyName>Winkel BV</companyName>\n"
                          "<articles><article><artID>A1</artID>{I}<dateOfEntry>2024-01-05</dateOfEntry>{T}"
@@ -152,7 +152,7 @@ const std::string kXaa = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>
                          "<nr>12</nr><ctLine><nr>1</nr><lineAmntIn>500.00</lineAmntIn>{A}</ctLine></cashtransaction>"
                          "</cashregister></location>\n</company>{E}\n</auditfile>\n";
 
-const std::string kXar = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kXarNs +
+const std::string kForeignXar = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile xmlns=\"") + kForeignXarNs +
                          "\">{R}\n<header><fileFormat>XAR</fileFormat></header>{H}\n"
                          "<drivers><driver><driverID>D</driverID></driver></drivers><trips><trip><tripID>R1</tripID>{I}"
                          "<vehicleID>V</vehicleID><driverID>D</driverID><tripDescription>Klant</tripDescription>{D}"
@@ -182,33 +182,33 @@ std::vector<Variant> Beside(const std::string& id, const std::string& desc, cons
 TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
   using K = database::TableSetKind;
   const std::vector<Reader> readers = {
-      {"20", K::Financial, kXaf20,
+      {"20", K::Financial, kForeignXaf20,
        "SELECT jrnID, Trnr, trDt, Trdesc, accID, amnt, amntTp FROM Transactieregels WHERE nr = '1'",
        "M1|1|2023-01-05|Eigen|1000|500.0|D",
        Beside("journalID", "description", "transactionDate", "debitAmount", {"header", "transactions"})},
-      {"30", K::Financial, Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>"),
+      {"30", K::Financial, Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>"),
        "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp, companyIdent FROM Transactieregels",
        "M|1|2023-01-05|Eigen|Regel|1000|500.0|D|C1",
        Beside("jrnID", "desc", "trDt", "amnt", {"Header", "Company", "header", "company"})},
-      {"40", K::Financial, Xaf3or4(kXaf40Ns, "<Commercenr>C1</Commercenr>"),
+      {"40", K::Financial, Xaf3or4(kForeignXaf40Ns, "<Commercenr>C1</Commercenr>"),
        "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp, companyIdent FROM Transactieregels",
        "M|1|2023-01-05|Eigen|Regel|1000|500.0|D|C1",
        Beside("jrnID", "desc", "trDt", "amnt", {"Header", "company"})},
-      {"saft", K::Financial, kSaft,
+      {"saft", K::Financial, kForeignSaft,
        "SELECT jrnID, Trnr, trDt, Trdesc, desc, accID, amnt, amntTp FROM Transactieregels WHERE nr = '1'",
        "A|1|2023-01-05|Eigen|Regel|1920|500.0|D",
        Beside("JournalID", "Description", "TransactionDate", "Amount", {"Header", "Company"})},
-      {"fecxml", K::Financial, kFec,
+      {"fecxml", K::Financial, kForeignFec,
        "SELECT t.jrnID, t.nr, t.trDt, t.desc, l.accID, l.amnt, l.amntTp FROM Transacties t, Transactieregels l "
        "WHERE l.rowid = 1",
        "VT|1|2023-01-05|Eigen|401|500.0|D", Beside("JournalCode", "EcritureLib", "EcritureDate", "Debit", {"exercice"})},
-      {"XAS", K::Payroll, kXas,
+      {"XAS", K::Payroll, kForeignXas,
        "SELECT w.SofiNr, w.Persnr, w.SignNm, w.Gebdat, l.IdLncmp, l.Bdr FROM werknemer w, wknrLooncomponent l",
        "111111110|P1|Jansen|1980-01-05|L1|500.0", Beside("Persnr", "SignNm", "Gebdat", "Bdr", {"BrAlg", "Wrknmr"})},
-      {"XAA", K::PointOfSale, kXaa,
+      {"XAA", K::PointOfSale, kForeignXaa,
        "SELECT a.artID, a.dateOfEntry, a.artDesc, r.lineAmntIn FROM Artikelen a, Kassatransactieregels r",
        "A1|2024-01-05|Brood|500.0", Beside("artID", "artDesc", "dateOfEntry", "lineAmntIn", {"header", "company"})},
-      {"XAR", K::Trips, kXar, "SELECT tripID, tripDescription, tripDistance, tripStartDateTime FROM Ritten",
+      {"XAR", K::Trips, kForeignXar, "SELECT tripID, tripDescription, tripDistance, tripStartDateTime FROM Ritten",
        "R1|Klant|500.0|2024-01-05T10:00:00",
        Beside("tripID", "tripDescription", "tripStartDateTime", "tripDistance", {"header", "trips"})},
   };
@@ -230,7 +230,7 @@ TEST_F(ForeignNamespaceTest, ElementsOfAnotherNamespaceNeverReplaceAValue) {
       EXPECT_EQ(importAs(reader.code, {write("vreemd.xml", xml)}).outcome, XmlImportOutcome::Finished)
           << ErrorModule::ReportText();
       EXPECT_EQ(dumpSet(reader.tables), own);
-      EXPECT_THAT(reportRows(), Contains(kNote)) << ErrorModule::ReportText();
+      EXPECT_THAT(reportRows(), Contains(kForeignNote)) << ErrorModule::ReportText();
       EXPECT_THAT(ErrorModule::ReportText(), HasSubstr("bestand vreemd.xml, regel ")) << ErrorModule::ReportText();
     }
   }
@@ -243,7 +243,7 @@ TEST_F(ForeignNamespaceTest, OneNotePerNamespaceCountsItsElements) {
       "<amntTp>D</amntTp><b:x xmlns:b=\"urn:b\"><b:y/></b:x></trLine>"
       "<trLine><nr>2</nr><accID>1000</accID><amnt>5.00</amnt><a:amnt xmlns:a=\"urn:a\">2</a:amnt>"
       "<amntTp>C</amntTp></trLine>";
-  std::string xml = Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>");
+  std::string xml = Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>");
   xml.replace(xml.find("<trLine>"), xml.find("</transaction>") - xml.find("<trLine>"), lines);
   ASSERT_EQ(importAs("30", {write("twee.xml", Fill(xml))}).outcome, XmlImportOutcome::Finished)
       << ErrorModule::ReportText();
@@ -268,7 +268,7 @@ TEST_F(ForeignNamespaceTest, ManyNamespacesNameTheFirstAndCountTheRest) {
       lines += "<trLine><nr>" + std::to_string(i) + "</nr><accID>1000</accID><amnt>1.00</amnt><amntTp>D</amntTp>"
                "<v:x xmlns:v=\"" + uri + "\">" + std::to_string(i) + "</v:x></trLine>";
   }
-  std::string xml = Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>");
+  std::string xml = Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>");
   xml.replace(xml.find("<trLine>"), xml.find("</transaction>") - xml.find("<trLine>"), lines);
   ASSERT_EQ(importAs("30", {write("veel.xml", Fill(xml))}).outcome, XmlImportOutcome::Finished)
       << ErrorModule::ReportText();
@@ -286,7 +286,7 @@ TEST_F(ForeignNamespaceTest, ManyNamespacesNameTheFirstAndCountTheRest) {
 
 // A foreign element holding the format's own names is no record either.
 TEST_F(ForeignNamespaceTest, WhatAForeignElementHoldsIsPassedOver) {
-  const std::string file = Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>");
+  const std::string file = Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>");
   ASSERT_EQ(importAs("30", {write("vreemd.xml", Fill(file))}).outcome, XmlImportOutcome::Finished);
   const auto own = dump();
   const std::string line = "<trLine><nr>9</nr><accID>1000</accID><amnt>777777.77</amnt><amntTp>C</amntTp></trLine>";
@@ -318,9 +318,9 @@ TEST_F(ForeignNamespaceTest, AnUndeclaredPrefixStopsEveryFormat) {
     const char* code;
     std::string xml;
   } cases[] = {
-      {"30", Fill(Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>"), "A", "<x:amnt>777</x:amnt>")},
-      {"XAR", Fill(kXar, "A", "<x:tripDistance>777</x:tripDistance>")},
-      {"fecxml", Fill(kFec, "A", "<x:Debit>777</x:Debit>")},
+      {"30", Fill(Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>"), "A", "<x:amnt>777</x:amnt>")},
+      {"XAR", Fill(kForeignXar, "A", "<x:tripDistance>777</x:tripDistance>")},
+      {"fecxml", Fill(kForeignFec, "A", "<x:Debit>777</x:Debit>")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -353,11 +353,11 @@ TEST_F(ForeignNamespaceTest, VersionsSwappedAreRefused) {
   SORVEX_NEED_TEST_DATA(xaf32);
   SORVEX_NEED_TEST_DATA(xaf40);
   const std::string intro4 = std::string("Het bestand is herkend als XAF 4.0-auditfile (met de namespace \"") +
-                             kXaf40Ns +
+                             kForeignXaf40Ns +
                              "\"), maar bevat geen onderdeel dat alleen een XAF 4.0-auditfile heeft (zoals "
                              "<Commercenr> in <company> of <RGSVersion> in <header>); wel ";
   const std::string intro3 = std::string("Het bestand is herkend als XAF 3-auditfile (met de namespace \"") +
-                             kXaf32Ns +
+                             kForeignXaf32Ns +
                              "\"), maar bevat geen onderdeel dat alleen een XAF 3.x-auditfile heeft (zoals "
                              "<opBalDate> in <openingBalance> of <subledgers> in <transactions>); wel ";
   const struct {
@@ -365,22 +365,22 @@ TEST_F(ForeignNamespaceTest, VersionsSwappedAreRefused) {
     std::string xml;
     std::string says;
   } cases[] = {
-      {"the 3.2 sample under the 4.0 namespace", WithNamespace(ReadSample(xaf32), kXaf32Ns, kXaf40Ns),
+      {"the 3.2 sample under the 4.0 namespace", WithNamespace(ReadSample(xaf32), kForeignXaf32Ns, kForeignXaf40Ns),
        intro4 + "<companyIdent> in <company>, dat hoort bij een XAF 3.x- of XAA-auditfile. Namespace en inhoud "
                 "spreken elkaar tegen: verwacht werd de inhoud van een XAF 4.0-auditfile, gevonden is de inhoud van "
                 "een XAF 3.x- of XAA-auditfile."},
-      {"the 4.0 sample under the 3.2 namespace", WithNamespace(ReadSample(xaf40), kXaf40Ns, kXaf32Ns),
+      {"the 4.0 sample under the 3.2 namespace", WithNamespace(ReadSample(xaf40), kForeignXaf40Ns, kForeignXaf32Ns),
        intro3 + "<RGSVersion> in <header>, dat hoort bij een XAF 4.0-auditfile. Namespace en inhoud spreken elkaar "
                 "tegen: verwacht werd de inhoud van een XAF 3-auditfile, gevonden is de inhoud van een XAF "
                 "4.0-auditfile."},
       {"an opening balance of 3.x under the 4.0 namespace",
-       Fill(Xaf3or4(kXaf40Ns, "")).replace(Fill(Xaf3or4(kXaf40Ns, "")).find("<generalLedger>"), 0,
+       Fill(Xaf3or4(kForeignXaf40Ns, "")).replace(Fill(Xaf3or4(kForeignXaf40Ns, "")).find("<generalLedger>"), 0,
                     "<openingBalance><opBalDate>2023-01-01</opBalDate><linesCount>0</linesCount>"
                     "<totalDebit>0</totalDebit><totalCredit>0</totalCredit></openingBalance>"),
        intro4 + "<opBalDate> in <openingBalance>, dat hoort bij een XAF 3.x-auditfile. Namespace en inhoud spreken "
                 "elkaar tegen: verwacht werd de inhoud van een XAF 4.0-auditfile, gevonden is de inhoud van een XAF "
                 "3.x-auditfile."},
-      {"a 4.0 company under the 3.2 namespace", Fill(Xaf3or4(kXaf32Ns, "<Commercenr>C1</Commercenr>")),
+      {"a 4.0 company under the 3.2 namespace", Fill(Xaf3or4(kForeignXaf32Ns, "<Commercenr>C1</Commercenr>")),
        intro3 + "<Commercenr> in <company>, dat hoort bij een XAF 4.0-auditfile. Namespace en inhoud spreken elkaar "
                 "tegen: verwacht werd de inhoud van een XAF 3-auditfile, gevonden is de inhoud van een XAF "
                 "4.0-auditfile."},
@@ -410,17 +410,17 @@ TEST_F(ForeignNamespaceTest, AWholeFileOfAnotherFormatUnderEachNamespace) {
     std::filesystem::path file;
     const char* ns;  // the namespace the sample's root has
   } samples[] = {
-      {dir / "xaa" / "XmlAuditfileAfrekensystemen3.2_example.xml", kXaaNs},
-      {dir / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml", kXarNs},
-      {dir / "xaf32" / "banana_auditfile_v3.2_nl_20180101_20181231.xml", kXaf32Ns},
-      {dir / "xaf40" / "pyxaf_example_2024.xaf", kXaf40Ns},
+      {dir / "xaa" / "XmlAuditfileAfrekensystemen3.2_example.xml", kForeignXaaNs},
+      {dir / "xar" / "XmlAuditfileEnvelopeRrs1.2_example.xml", kForeignXarNs},
+      {dir / "xaf32" / "banana_auditfile_v3.2_nl_20180101_20181231.xml", kForeignXaf32Ns},
+      {dir / "xaf40" / "pyxaf_example_2024.xaf", kForeignXaf40Ns},
       {dir / "saft-no" / "ExampleFile_SAF-T_Financial_999999999_20161125213512.xml",
        "urn:StandardAuditFile-Taxation-Financial:NO"},
   };
   const struct {
     const char* ns;
     const char* code;
-  } targets[] = {{kXaf32Ns, "30"}, {kXaf40Ns, "40"}, {kXaaNs, "XAA"}, {kXarNs, "XAR"}};
+  } targets[] = {{kForeignXaf32Ns, "30"}, {kForeignXaf40Ns, "40"}, {kForeignXaaNs, "XAA"}, {kForeignXarNs, "XAR"}};
   for (const auto& s : samples) {
     SORVEX_NEED_TEST_DATA(s.file);
     const std::string sample = ReadSample(s.file);
@@ -463,7 +463,7 @@ TEST_F(ForeignNamespaceTest, SegmentsParsedApartPassOverTheSameElements) {
              "<amntTp>D</amntTp></trLine></transaction>";
     return out + "\n";
   };
-  std::string file = Fill(Xaf3or4(kXaf32Ns, "<companyIdent>C1</companyIdent>"));
+  std::string file = Fill(Xaf3or4(kForeignXaf32Ns, "<companyIdent>C1</companyIdent>"));
   const auto from = file.find("\n<transaction>");
   const auto to = file.find("</journal>");
   const auto with = [&](const std::string& extra) {

@@ -66,7 +66,7 @@ class ViewerTest : public ::testing::Test {
   }
 };
 
-std::shared_ptr<Dataset> Rows(int n, int cols = 2) {
+std::shared_ptr<Dataset> NumberedRows(int n, int cols = 2) {
   auto d = std::make_shared<Dataset>();
   d->AddHead("accID", 1);
   for (int c = 1; c < cols; ++c) d->AddHead("Saldo" + std::to_string(c), 2);
@@ -283,7 +283,7 @@ TEST_F(ViewerTest, SizeIsRememberedForTheNextViewer) {
 }
 
 TEST_F(ViewerTest, PagingCountersOnSixtyFiveThousandRows) {
-  HandOver(Rows(65000), "Grootboekkaart");
+  HandOver(NumberedRows(65000), "Grootboekkaart");
   ADFWindowDetails v;
   ShowAndSettle(v);
   auto* list = v.LBdetails();
@@ -312,7 +312,7 @@ TEST_F(ViewerTest, PagingCountersOnSixtyFiveThousandRows) {
 }
 
 TEST_F(ViewerTest, RowTagsAcrossPages) {
-  auto d = Rows(31000);
+  auto d = NumberedRows(31000);
   for (int r = 0; r < 31000; ++r) d->sRowtag.push_back("id" + std::to_string(r));
   d->bRowtag = true;
   HandOver(d, "x");
@@ -536,7 +536,7 @@ TEST_F(ViewerTest, SelectionSumFollowsTheClickedColumn) {
 }
 
 TEST_F(ViewerTest, ColumnSumsCoverRowsNotYetLoaded) {
-  HandOver(Rows(65000, 3), "Lijst");
+  HandOver(NumberedRows(65000, 3), "Lijst");
   ADFWindowDetails v;
   ASSERT_EQ(v.iRowShowCount(), 30000);
   bool seen = false;

@@ -50,7 +50,7 @@ Rows RowsOf(const Dataset& t) {
   return rows;
 }
 
-void ClickCell(ADFWindowDetails& v, int row, int column) {
+void ClickContextCell(ADFWindowDetails& v, int row, int column) {
   QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
                     v.LBdetails()->visualRect(v.LBdetails()->model()->index(row, column)).center());
 }
@@ -85,7 +85,7 @@ TEST_F(ContextCommandsTest, TickOffThenLeaveOutTickedOverEveryRow) {
   HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, rows), "Grootboek");
   ADFWindowDetails v;
   v.show();
-  ClickCell(v, 0, 1);
+  ClickContextCell(v, 0, 1);
   bool seen = false;
   WhenViewerOpens([&](ADFWindowDetails& ticked) {
     seen = true;
@@ -95,7 +95,7 @@ TEST_F(ContextCommandsTest, TickOffThenLeaveOutTickedOverEveryRow) {
     EXPECT_EQ(ticked.DataSetAdd->GetCell(30002, 3), "false");
     // The user unticks the first row by hand.
     ticked.Model()->setData(ticked.Model()->index(0, 2), Qt::Unchecked, Qt::CheckStateRole);
-    ClickCell(ticked, 1, 2);
+    ClickContextCell(ticked, 1, 2);
     WhenViewerOpens([&](ADFWindowDetails& left) {
       EXPECT_EQ(left.windowTitle(), "Details - Dataset zonder geselecteerde regels");
       EXPECT_EQ(RowsOf(*left.DataSetAdd), (Rows{{"r0", "5", "true"}, {"x1", "3", "false"}, {"x2", "4", "false"}}));
@@ -234,7 +234,7 @@ TEST_F(ContextCommandsTest, TaxNumberDetailsOfTheClickedCell) {
   EXPECT_EQ(shown, "Omzetbelasting\nFiscaalnummer : 123456789\njaar : 2024 (2014)\nAanslagnummer: 123456789B401210\n"
                    "Periode: 01 K (Kwartaal)");
   // A cell without an assessment number opens nothing.
-  ClickCell(v, 1, 0);
+  ClickContextCell(v, 1, 0);
   Pick(v, 0, "Belastingnummer details");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -286,7 +286,7 @@ TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
   ASSERT_NE(window, nullptr);
   // A click on the box's cell, then the space bar, turns the box over.
   for (int row : {0, 2}) {
-    ClickCell(v, row, 2);
+    ClickContextCell(v, row, 2);
     QTest::keyClick(v.LBdetails(), Qt::Key_Space);
   }
   const auto state = [&](int row) {
@@ -301,7 +301,7 @@ TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
             "id\tamnt\tMatch\r\na\t5,00\tfalse\r\nb\t-5,00\ttrue\r\nc\t3,335\ttrue\r\n");
   // The commands take the cell clicked last, the box; the menu is that of
   // the column under the pointer.
-  ClickCell(v, 0, 2);
+  ClickContextCell(v, 0, 2);
   QGuiApplication::clipboard()->clear();
   ChooseOnRightClick(v, 1, 0, "Regel naar klembord");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\t5,00\tfalse\t");
