@@ -6,8 +6,11 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
+#include "core/job_control.h"
 #include "core/staged_file.h"
 #include "formats/xaf2/xaf2_writer.h"
 #include "formats/xml/import_fixture.h"
@@ -350,6 +353,66 @@ TEST_F(Xaf2Writer, FailuresEndWithAReportAndLeaveNoFile) {
   EXPECT_FALSE(xaf2::WriteXAF2(database(), dir_ / "out.xaf"));
   EXPECT_TRUE(ErrorModule::bIsError.load());
   EXPECT_FALSE(fs::exists(dir_ / "out.xaf"));
+}
+
+// A cancel at any point of the write, also while the ids are still being
+// collected aside: the write either ends complete, with the bytes of a write
+// left alone, or leaves the target as it was, with nothing reported and no
+// file beside it.
+TEST_F(Xaf2Writer, ACancelAtAnyPointLeavesTheTargetAsItWasOrTheWholeFile) {
+  ASSERT_EQ(import(Xaf32("")).outcome, xmlimport::XmlImportOutcome::Finished);
+  // Far more lines than one poll of the cancel, with repeated numbers so
+  // that the ids are made unique.
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+       "INSERT INTO Transactieregels (jrnID, Trnr, nr, trDt, accID, amnt, amntTp) "
+       "SELECT 'M', 'T' || (i / 3 % 5000), i % 7, '2023-01-' || printf('%02d', 1 + i % 28), '1000', 1, "
+       "CASE i % 2 WHEN 0 THEN 'D' ELSE 'C' END FROM n");
+  const fs::path whole = dir_ / "whole.xaf";
+  ErrorModule::ResetERROR();
+  job::BeginJob();
+  ASSERT_TRUE(xaf2::WriteXAF2(database(), whole)) << ErrorModule::ReportText();
+  const std::string wholeText = ReadFile(whole);
+  fs::remove(whole);
+  const auto filesInDir = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = filesInDir();
+  const fs::path target = dir_ / "out.xaf";
+  // -1: cancelled before the write starts; else once the current phase has
+  // reached that many rows.
+  for (const long at : {-1L, 0L, 1L, 500L, 5000L, 20000L}) {
+    WriteFile(target, "vorige versie");
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    DeclaratiesADF::iADFcurrent.store(0);
+    if (at < 0) job::RequestCancel();
+    std::atomic<bool> done{false};
+    bool written = false;
+    std::thread writer([&] {
+      written = xaf2::WriteXAF2(database(), target);
+      done = true;
+    });
+    if (at >= 0) {
+      while (!done && DeclaratiesADF::iADFcurrent.load() < at) std::this_thread::yield();
+      job::RequestCancel();
+    }
+    writer.join();
+    job::BeginJob();
+    std::vector<std::string> want = before;
+    want.push_back("out.xaf");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(filesInDir(), want) << at;
+    if (written) {
+      EXPECT_EQ(ReadFile(target), wholeText) << at;
+    } else {
+      EXPECT_EQ(ReadFile(target), "vorige versie") << at;
+      EXPECT_FALSE(ErrorModule::bIsError.load()) << at << ErrorModule::ReportText();
+    }
+    if (at < 0) EXPECT_FALSE(written);
+  }
 }
 
 }  // namespace

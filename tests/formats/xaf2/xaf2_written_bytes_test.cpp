@@ -7,9 +7,12 @@
 // writes the expected files anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,6 +209,122 @@ TEST(Xaf2WrittenIds, ByDocumentSameBytesAsBeforeAndValid) {
   const fs::path schema = TestData("xaf20/clair2-auditfile.xsd");
   SORVEX_NEED_TEST_DATA(schema);
   EXPECT_EQ(XmlSchemaErrors(dir / "out.xaf", schema), "");
+}
+
+// A source value as a reader of the written file gets it back: the
+// characters XML does not allow gone, a carriage return a line feed, the
+// blanks around it dropped.
+std::string readBack(const std::string& v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c == '\r') {
+      out += '\n';
+      if (i + 1 < v.size() && v[i + 1] == '\n') ++i;
+    } else if (c >= 0x20 || c == '\t' || c == '\n') {
+      out += v[i];
+    }
+  }
+  const auto b = out.find_first_not_of(" \t\n"), e = out.find_last_not_of(" \t\n");
+  return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+}
+
+// Generated databases, by number and by document, whose numbers repeat
+// across journals and look like running numbers: in every written file the
+// transaction and record ids are unique as read back, and each source value
+// that is the only one of its kind (one group, at most 20 characters, no
+// control character, no other value read back the same) is written as it is.
+TEST(Xaf2WrittenIds, GeneratedNumbersStayUniqueAndKeepTheValuesThatAreAlone) {
+  const std::vector<std::optional<std::string>> pool = {
+      "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "01", "007", "0", "-3", " 4", "4 ", "\t6",
+      "T1", "t1", "", std::nullopt, "123456789012345678901", "12345678901234567890", "5\x01", "\x01", "13\x01",
+      "X\r\nY", "X\nY", "99999999999999999999999"};
+  const fs::path schema = TestData("xaf20/clair2-auditfile.xsd");
+  for (int seed = 0; seed < 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rnd(seed);
+    const auto pick = [&] { return pool[rnd() % pool.size()]; };
+    TempDir dir;
+    const fs::path file = dir / "data.sqlite";
+    const bool byDocument = seed % 3 == 2;
+    ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Financial), database::CreateOutcome::Complete);
+    struct Row {
+      std::string jrnID;
+      std::optional<std::string> key, nr;
+      int day;
+    };
+    std::vector<Row> rows;
+    {
+      db::Connection c(file, db::OpenMode::ReadWrite);
+      c.exec(std::string("INSERT INTO Algemeen (ADFtype, fiscalYear, startDate, endDate, curCode, companyIdent, "
+                         "companyName) VALUES ('") +
+             (byDocument ? "1.0" : "3.2") + "', '2023', '2023-01-01', '2023-12-31', 'EUR', '1', 'Test B.V.')");
+      c.exec("INSERT INTO Grootboek (accID, accDesc, accTp) VALUES ('1000', 'Kas', 'B')");
+      c.exec("INSERT INTO Dagboek (jrnID, desc, jrnTp) VALUES ('A', 'Memoriaal', 'M'), ('B', 'Kas', 'C')");
+      // A key keeps one date per journal, so that no number is split.
+      std::map<std::pair<std::string, std::string>, int> days;
+      const int n = 20 + static_cast<int>(rnd() % 200);
+      for (int i = 0; i < n; ++i) {
+        Row r{rnd() % 2 ? "A" : "B", pick(), pick(), 1 + static_cast<int>(rnd() % 28)};
+        if (r.key) r.day = days.emplace(std::make_pair(r.jrnID, *r.key), r.day).first->second;
+        rows.push_back(r);
+      }
+      if (seed % 2) std::shuffle(rows.begin(), rows.end(), rnd);
+      auto line = c.prepare(
+          "INSERT INTO Transactieregels (jrnID, Trnr, docRef, nr, trDt, periodNumber, accID, amnt, amntTp) "
+          "VALUES (?, ?, ?, ?, ?, '01', '1000', 1, ?)");
+      int i = 0;
+      for (const Row& r : rows) {
+        const std::string date = "2023-01-" + std::string(r.day < 10 ? "0" : "") + std::to_string(r.day);
+        // By document, every line has a document and some no number.
+        line.bindAll(r.jrnID, byDocument && i % 4 == 0 ? std::nullopt : r.key, r.key ? *r.key : std::string("-"),
+                     r.nr, date, i % 2 ? "C" : "D");
+        line.run();
+        ++i;
+      }
+    }
+    ErrorModule::ResetERROR();
+    job::BeginJob();
+    ASSERT_TRUE(xaf2::WriteXAF2(file, dir / "out.xaf")) << ErrorModule::ReportText();
+    if (fs::exists(schema)) EXPECT_EQ(XmlSchemaErrors(dir / "out.xaf", schema), "");
+
+    // The values alone, by this test's own count.
+    const auto alone = [&](const std::vector<std::pair<std::string, std::string>>& groups) {
+      std::map<std::string, std::set<std::string>> groupsOf;  // trimmed value: its groups
+      std::map<std::string, int> readsBack;
+      std::set<std::string> values;
+      for (const auto& [group, v] : groups) {
+        const auto b = v.find_first_not_of(" \t\r\n"), e = v.find_last_not_of(" \t\r\n");
+        if (b == std::string::npos) continue;
+        groupsOf[v.substr(b, e - b + 1)].insert(group + '\x1f' + v);
+        if (values.insert(v).second) ++readsBack[readBack(v)];
+      }
+      std::set<std::string> kept;
+      for (const auto& v : values) {
+        const auto b = v.find_first_not_of(" \t\r\n"), e = v.find_last_not_of(" \t\r\n");
+        const bool control = std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (!control && v.size() <= 20 && groupsOf[v.substr(b, e - b + 1)].size() == 1 && readsBack[readBack(v)] == 1)
+          kept.insert(v);
+      }
+      return kept;
+    };
+    std::vector<std::pair<std::string, std::string>> keyGroups, nrGroups;
+    int i = 0;
+    for (const Row& r : rows) {
+      const std::optional<std::string> key = byDocument ? std::optional<std::string>(r.key ? *r.key : "-") : r.key;
+      if (key) keyGroups.emplace_back(r.jrnID, *key);
+      // Each line is a group of its own: a record id asked for twice repeats.
+      if (r.nr) nrGroups.emplace_back(std::to_string(i), *r.nr);
+      ++i;
+    }
+    for (const auto& [tag, groups] : {std::pair{"transactionID", keyGroups}, std::pair{"recordID", nrGroups}}) {
+      const auto ids = XmlElementTexts(dir / "out.xaf", tag);
+      std::map<std::string, int> seen;
+      for (const auto& id : ids) EXPECT_EQ(++seen[readBack(id)], 1) << tag << " twice: " << id;
+      const std::set<std::string> written(ids.begin(), ids.end());
+      for (const auto& v : alone(groups)) EXPECT_EQ(written.count(v), 1u) << tag << " not kept: [" << v << "]";
+    }
+  }
 }
 
 }  // namespace
