@@ -45,7 +45,7 @@ void Fill(const std::filesystem::path& file, int count, std::uint64_t seed, int 
   std::uint64_t state = seed;
   const std::vector<Text> accounts = {"1000", "1010", "a100", "A100", " 1000", std::nullopt, "", "8000"};
   const std::vector<Text> periods = {"1", "2", "10", "12", std::nullopt, ""};
-  const std::vector<Text> sides = {"D", "C", "D", "C", "d", std::nullopt, ""};
+  const std::vector<Text> sides = {"D", "C", "D", "C", "d", "D ", " C", std::nullopt, ""};
   const std::vector<Text> companies = {"A", "B", "A", "B", std::nullopt, ""};
   const std::vector<Text> relations = {"R1", "r1", "R2", std::nullopt, ""};
   const std::vector<double> small = {0.1, 0.2, 0.3, -0.3, 17.56, 0.01, -999.99, 0, 0.005};
