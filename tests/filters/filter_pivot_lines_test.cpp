@@ -15,6 +15,7 @@
 
 #include "analysis/analysis_indexes.h"
 #include "core/db.h"
+#include "database/transaction_fill.h"
 #include "filters/filter_query.h"
 #include "filters/filter_statement.h"
 #include "filters/filter_text.h"
@@ -320,6 +321,37 @@ TEST(FilterPivotLines, MoreColumnValuesThanAPivotTakes) {
       }
     CompareAll(fx.data(), cases);
   }
+}
+
+// The table of lines built anew (relations filled in per transaction) loses
+// the triggers that keep the sums; an amount changed after that must not be
+// added up from the sums of before, and the next analysis builds them again.
+TEST(FilterPivotLines, LinesBuiltAnewThenChangedNeverReadOldSums) {
+  test::FilterFixture fx;
+  Fill(fx.data(), 400, 3, 0);
+  {
+    db::Connection c(fx.data());
+    analysis::CreateAnalysisIndexes(c);
+    ASSERT_TRUE(analysis::LineSumsCurrent(c));
+  }
+  database::TaskControl control;
+  ASSERT_EQ(database::FillPerTransaction(fx.data(), database::FillKind::Relation, database::FillMode::PerTransaction,
+                                         true, control)
+                .end,
+            database::TaskEnd::Completed);
+  {
+    db::Connection c(fx.data());
+    c.exec("UPDATE Transactieregels SET amnt = amnt + 1000.01, periodNumber = '7' WHERE rowid % 5 = 0");
+    EXPECT_FALSE(analysis::LineSumsCurrent(c));
+  }
+  const std::vector<Case> cases = {{"accID", "periodNumber", "amnt", "Som", true, false, &kConditionSets[0]},
+                                   {"jrnID", "periodNumber", "", "Aantal", false, false, &kConditionSets[1]}};
+  EXPECT_EQ(CompareAll(fx.data(), cases), 0);
+  {
+    db::Connection c(fx.data());
+    EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
+  }
+  EXPECT_EQ(CompareAll(fx.data(), cases), 2);
 }
 
 }  // namespace
