@@ -141,14 +141,16 @@ void BuildLineSums(db::Connection& c) {
          "MAX(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS mx, "
          "exact_sum(CASE WHEN amntTp='D' THEN amnt * -1 ELSE amnt END) AS st, "
          "COUNT(CASE WHEN custSupID <> '' THEN 1 END) AS cs, COUNT(CASE WHEN vatID <> '' THEN 1 END) AS vc, "
-         // The filter window's pivots: the amounts as stored, and every line.
-         "exact_sum(amnt) AS amount, COUNT(*) AS lines "
+         // The filter window's pivots: the amounts as stored and signed, as
+         // exact decimal texts (their totals come to the cent), and every line.
+         "exact_subtotal(amnt) AS amnt_total, "
+         "exact_subtotal(CASE WHEN amntTp='D' THEN amnt ELSE amnt * -1 END) AS saldo_total, COUNT(*) AS lines "
          "FROM Transactieregels GROUP BY " + kSumsColumns);
   // Both cover the sums: per account (and period), and per account and journal.
   c.exec(std::string("CREATE INDEX svx_line_sums_key ON svx_line_sums (") + kSumsColumns +
-         ", n, d, c, s, tb, dn, cn, mn, mx, st, cs, vc, amount, lines)");
+         ", n, d, c, s, tb, dn, cn, mn, mx, st, cs, vc, amnt_total, saldo_total, lines)");
   c.exec("CREATE INDEX svx_line_sums_journal ON svx_line_sums (accID, companyIdent, fiscalYear, jrnID, "
-         "periodNumber, n, d, c, s, tb, amount, lines)");
+         "periodNumber, n, d, c, s, tb, amnt_total, saldo_total, lines)");
   // Any change of the lines that can move a sum empties the table.
   const char* events[] = {"INSERT", "DELETE",
                           "UPDATE OF accID, companyIdent, fiscalYear, periodNumber, jrnID, amnt, amntTp, custSupID, vatID"};
@@ -421,8 +423,10 @@ bool LineSumsCurrent(db::Connection& c) {
   // Sums stored by an earlier version, added in binary, carry its trigger
   // names: they are built again.
   if (!TriggersPresent(c, "Transactieregels", "svx_line_sums_exact")) return false;
-  // Sums of an earlier version lack the pivots' columns.
-  if (!c.columnExists(kLineSumsTable, "amount") || !c.columnExists(kLineSumsTable, "lines")) return false;
+  // Sums of an earlier version lack the pivots' columns (or hold them as
+  // doubles, named "amount").
+  for (const char* column : {"amnt_total", "saldo_total", "lines"})
+    if (!c.columnExists(kLineSumsTable, column)) return false;
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;

@@ -41,7 +41,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept;
 
 // The lines summed per account, company, year, period and journal: the
 // count of amounts (n), debit (d), credit (c), signed (s) and trial-balance
-// (tb) sums, the amounts as stored (amount) and the count of lines (lines). Built with the indexes; emptied by triggers as soon as a line
+// (tb) sums, the amounts as stored and signed as exact decimal texts (amnt_total, saldo_total) and the count of lines (lines). Built with the indexes; emptied by triggers as soon as a line
 // is added, removed or changed in one of these columns, and built again by
 // the next analysis.
 inline constexpr const char* kLineSumsTable = "svx_line_sums";

@@ -45,6 +45,49 @@ void ExactSumStep(sqlite3_context* cx, int, sqlite3_value** argv) {
   }
 }
 
+// exact_subtotal(x) adds as exact_sum does, exact_subtotals(x) and
+// exact_sum_of_subtotals(x) take texts as the decimals they write (the
+// totals of the first) and numbers as exact_sum does. The first two give a
+// total with decimals as its exact decimal text, so a total of totals comes
+// to the cent where a double would have rounded a part of it; the last one
+// gives what exact_sum would have given over all the values at once.
+void ExactSubtotalsStep(sqlite3_context* cx, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    ExactSumStep(cx, argc, argv);
+    return;
+  }
+  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, sizeof(ExactSumState*)));
+  if (!slot) {
+    sqlite3_result_error_nomem(cx);
+    return;
+  }
+  if (!*slot) *slot = new ExactSumState();
+  (*slot)->real = true;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  (*slot)->sum.AddDecimal(text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])))
+                               : std::string_view());
+}
+
+void ExactSubtotalFinal(sqlite3_context* cx) {
+  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
+  if (!slot || !*slot) {
+    sqlite3_result_null(cx);
+    return;
+  }
+  const std::unique_ptr<ExactSumState> st(*slot);
+  *slot = nullptr;
+  const std::string text = st->sum.Text();
+  if (!st->real) {
+    std::int64_t whole = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+      sqlite3_result_int64(cx, whole);
+      return;
+    }
+  }
+  sqlite3_result_text(cx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 void ExactSumFinal(sqlite3_context* cx) {
   auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
   if (!slot || !*slot) {
@@ -407,6 +450,12 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_create_function_v2(db_, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                              ExactSumStep, ExactSumFinal, nullptr);
+  sqlite3_create_function_v2(db_, "exact_subtotal", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                             ExactSumStep, ExactSubtotalFinal, nullptr);
+  sqlite3_create_function_v2(db_, "exact_subtotals", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                             ExactSubtotalsStep, ExactSubtotalFinal, nullptr);
+  sqlite3_create_function_v2(db_, "exact_sum_of_subtotals", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             nullptr, ExactSubtotalsStep, ExactSumFinal, nullptr);
 }
 
 Connection Connection::openEncrypted(const std::filesystem::path& file, std::string_view passphrase,

@@ -183,6 +183,18 @@ void ExactSum::Add(std::int64_t x) {
   if (units_ > kUnitsLimit || units_ < -kUnitsLimit) plain_ = true;
 }
 
+void ExactSum::AddDecimal(std::string_view text) {
+  double x = 0;
+  std::from_chars(text.data(), text.data() + text.size(), x);
+  if (plain_ || !(std::fabs(x) < kSumLimit)) {
+    Add(x);
+    return;
+  }
+  fallback_ += x;
+  units_ += DecimalUnits(text, kSumDecimals);
+  if (units_ > kUnitsLimit || units_ < -kUnitsLimit) plain_ = true;
+}
+
 std::string ExactSum::Text() const {
   if (plain_) return PlainNumber(fallback_);
   const bool negative = units_ < 0;

@@ -60,6 +60,9 @@ class ExactSum {
  public:
   void Add(double x);
   void Add(std::int64_t x);
+  // A plain decimal text ("-12.345", as Text() writes it) added as written,
+  // so totals of totals lose nothing a double would round away.
+  void AddDecimal(std::string_view text);
   double Value() const;
   // The exact total as a plain decimal text ("-12.5", "0"), as PlainNumber
   // writes it.

@@ -368,12 +368,16 @@ class Builder {
 
     // What one group holds of the value: the stored rows are named as the
     // lines, so the keys, conditions and signs read them unchanged.
+    // A group's sum is its exact decimal text, so that the columns' totals
+    // of groups come to the cent as a total of the lines would.
     std::string groupValue = "NULL", groupCount = "COUNT(*)";
+    std::string columnAggregate = op == "som" ? "exact_sum_of_subtotals" : aggregate;
     if (stored) {
-      if (op == "som") groupValue = "exact_sum(" + Q(SignMarker(Column("amnt")).empty() ? "amount" : "s") + ")";
+      if (op == "som")
+        groupValue = "exact_subtotals(" + Q(SignMarker(Column("amnt")).empty() ? "amnt_total" : "saldo_total") + ")";
       groupCount = "SUM(" + Q("lines") + ")";
     } else if (op == "som") {
-      groupValue = "exact_sum(" + valueExpr + ")";
+      groupValue = "exact_subtotal(" + valueExpr + ")";
     } else if (op == "hoogste") {
       groupValue = "MAX(" + valueExpr + ")";
     } else if (op == "laagste") {
@@ -412,10 +416,10 @@ class Builder {
         Poll(control_);
         // The column of an empty value takes the groups without one (NULL) too.
         if (v.value.text.empty()) {
-          out_.sql += ", " + aggregate + "(CASE WHEN IFNULL(g.k, '') = '' THEN " + taken + " ELSE " + otherwise +
-                      " END) AS " + quoteIdent(Alias(v));
+          out_.sql += ", " + columnAggregate + "(CASE WHEN IFNULL(g.k, '') = '' THEN " + taken + " ELSE " +
+                      otherwise + " END) AS " + quoteIdent(Alias(v));
         } else {
-          out_.sql += ", " + aggregate + "(CASE WHEN g.k = ? THEN " + taken + " ELSE " + otherwise + " END) AS " +
+          out_.sql += ", " + columnAggregate + "(CASE WHEN g.k = ? THEN " + taken + " ELSE " + otherwise + " END) AS " +
                       quoteIdent(Alias(v));
           out_.params.push_back(std::move(v.value));
         }

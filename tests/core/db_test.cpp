@@ -272,3 +272,46 @@ TEST(Db, ExactSumAddsTheStoredDecimalsAsSumDoes) {
   auto stopped = c.prepare("SELECT g, exact_sum(v) FROM t GROUP BY g");
   ASSERT_TRUE(stopped.step());
 }
+
+// Totals of totals: each group's total as its exact decimal text, added up
+// again to what one sum over all the values gives, where a double would
+// round a seventeen-digit group total; whole numbers stay whole numbers.
+TEST(Db, SubtotalsAddUpAsOneSumOverAllTheValues) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (g TEXT, h TEXT, v REAL, n INTEGER, x TEXT)");
+  c.exec("INSERT INTO t VALUES ('a', '1', 39999999995526.99, 1, 'abc'), ('a', '1', 0.005, 2, '0.5'), "
+         "('a', '2', -39999999995526.99, 3, NULL), ('a', '3', NULL, NULL, NULL), ('b', '1', 0.1, NULL, '1'), "
+         "('b', '2', 0.2, NULL, '2'), ('b', '2', -0.3, NULL, '-3'), ('c', '1', NULL, NULL, NULL)");
+  struct Row {
+    std::string g, once, typeOnce, twice, typeTwice, thrice, n, typeN, x, typeX;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows;
+  // Per g and h, per g again with exact_subtotals, and per g at once.
+  auto st = c.prepare(
+      "WITH s AS (SELECT g, h, exact_subtotal(v) AS v, exact_subtotal(n) AS n, exact_subtotal(x) AS x FROM t "
+      "GROUP BY g, h), w AS (SELECT g, exact_subtotals(v) AS v FROM s GROUP BY g) "
+      "SELECT t.g, exact_sum(t.v), typeof(exact_sum(t.v)), "
+      "(SELECT exact_sum_of_subtotals(v) FROM s WHERE s.g = t.g), "
+      "(SELECT typeof(exact_sum_of_subtotals(v)) FROM s WHERE s.g = t.g), "
+      "(SELECT exact_sum_of_subtotals(v) FROM w WHERE w.g = t.g), "
+      "(SELECT exact_sum_of_subtotals(n) FROM s WHERE s.g = t.g), "
+      "(SELECT typeof(exact_sum_of_subtotals(n)) FROM s WHERE s.g = t.g), "
+      "(SELECT exact_sum_of_subtotals(x) FROM s WHERE s.g = t.g), "
+      "(SELECT typeof(exact_sum_of_subtotals(x)) FROM s WHERE s.g = t.g) FROM t GROUP BY t.g ORDER BY t.g");
+  while (st.step()) {
+    Row r;
+    std::string* cells[] = {&r.g, &r.once, &r.typeOnce, &r.twice, &r.typeTwice,
+                            &r.thrice, &r.n, &r.typeN, &r.x, &r.typeX};
+    for (int i = 0; i < 10; ++i) *cells[i] = st.getText(i);
+    rows.push_back(r);
+  }
+  EXPECT_EQ(rows, (std::vector<Row>{{"a", "0.005", "real", "0.005", "real", "0.005", "6", "integer", "0.5", "real"},
+                                    {"b", "0.0", "real", "0.0", "real", "0.0", "", "null", "0", "integer"},
+                                    {"c", "", "null", "", "null", "", "", "null", "", "null"}}));
+  // The group totals themselves: exact texts, whole numbers as such.
+  EXPECT_EQ(c.queryText("SELECT exact_subtotal(v) || '/' || typeof(exact_subtotal(v)) FROM t WHERE g = 'a' AND h = '1'"),
+            "39999999995526.995/text");
+  EXPECT_EQ(c.queryText("SELECT typeof(exact_subtotal(n)) FROM t WHERE g = 'a'"), "integer");
+}

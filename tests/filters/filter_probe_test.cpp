@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_indexes.h"
 #include "core/db.h"
 #include "support/filter_fixture.h"
 #include "support/temp_dir.h"
@@ -110,6 +111,32 @@ TEST_F(FilterProbe, RefusedFieldIsAFailureWithItsReason) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "sorvex-probe: Het veld \"bogus\" bestaat niet in tabel \"Transactieregels\".\n");
   EXPECT_EQ(Run("filter Mutaties field=accID where=accID"), 2);
+}
+
+// Sums of groups whose totals a double cannot hold (seventeen digits): the
+// column still comes to the half cent the lines add up to, read from the
+// lines (NULL and empty periods are groups of their own) and from the
+// stored sums (kept per journal), and the probe prints what the window gets.
+TEST_F(FilterProbe, PivotSumsOfGroupsToTheHalfCent) {
+  {
+    db::Connection c(fx.data());
+    c.exec("DELETE FROM Transactieregels");
+    c.exec(
+        "INSERT INTO Transactieregels (accID, amnt, amntTp, jrnID, periodNumber, companyIdent, fiscalYear) VALUES "
+        "('1000', 39999999995526.99, 'D', '70', NULL, 'A', '2024'), ('1000', 0.005, 'D', '70', NULL, 'A', '2024'), "
+        "('1000', 39999999995526.99, 'C', '80', '', 'A', '2024'), ('1000', 0.1, 'C', '80', '2', 'A', '2024')");
+  }
+  const std::string expected = "accID:1\tLEEG:2\t2:2\n1000\t0.005\t-0.1\n#extra\t\n";
+  ASSERT_EQ(Run("pivot Mutaties row=accID col=periodNumber value=amnt op=Som saldo=1"), 0) << err;
+  EXPECT_EQ(out, expected);
+  {
+    db::Connection c(fx.data());
+    c.exec("UPDATE Transactieregels SET periodNumber = '1' WHERE periodNumber IS NULL OR periodNumber = ''");
+    analysis::CreateAnalysisIndexes(c);
+    ASSERT_TRUE(analysis::LineSumsCurrent(c));
+  }
+  ASSERT_EQ(Run("pivot Mutaties row=accID col=periodNumber value=amnt op=Som saldo=1"), 0) << err;
+  EXPECT_EQ(out, "accID:1\t1:2\t2:2\n1000\t0.005\t-0.1\n#extra\t\n");
 }
 
 }  // namespace

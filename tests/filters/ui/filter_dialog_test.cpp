@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "analysis/analysis_indexes.h"
+#include "core/db.h"
 #include "core/module_state.h"
 #include "filters/saved_filter_json.h"
 #include "filters/saved_filters.h"
@@ -278,6 +280,40 @@ TEST_F(FilterDialogTest, FilterRunThenReopenAndPivotRun) {
   ASSERT_TRUE(ADF::Dshare.get());
   EXPECT_EQ(ADF::Dshare.get()->colcount, 0);
   EXPECT_EQ(F::filterVELD, V{"accID"});
+}
+
+// A pivot run from the window over groups whose totals a double cannot
+// hold (seventeen digits), from the stored line sums and, with the
+// ledger's details, from the lines: the half cent the lines add up to.
+TEST_F(FilterDialogTest, PivotFromTheWindowComesToTheHalfCent) {
+  {
+    sorvex::db::Connection c(fx.data());
+    c.exec("DELETE FROM Transactieregels");
+    c.exec(
+        "INSERT INTO Transactieregels (accID, amnt, amntTp, jrnID, periodNumber, companyIdent, fiscalYear) VALUES "
+        "('1000', 39999999995526.99, 'D', '70', '1', 'A', '2024'), ('1000', 0.005, 'D', '70', '1', 'A', '2024'), "
+        "('1000', 39999999995526.99, 'C', '80', '1', 'A', '2024'), ('1000', 0.1, 'C', '80', '2', 'A', '2024')");
+    sorvex::analysis::CreateAnalysisIndexes(c);
+    ASSERT_TRUE(sorvex::analysis::LineSumsCurrent(c));
+  }
+  for (const bool details : {false, true}) {
+    {
+      Dialog d(nullptr, Services());
+      d.POPMtabel->setCurrentIndex(1);  // "Mutaties"
+      d.RBdraaitabel->setChecked(true);
+      d.PMdraaiCOL->setCurrentText("periodNumber");
+      d.PMdraaiROW->setCurrentText("accID");
+      d.PMdraaiVALUE->setCurrentText("amnt");
+      d.PMdraaiBEWERKING->setCurrentText("Som");
+      d.CBamt2saldo->setChecked(true);
+      d.CBaddAccIDdesc->setChecked(details);
+      QTest::mouseClick(d.PBuitvoeren, Qt::LeftButton);
+    }
+    const auto result = ADF::Dshare.get();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->sHead, (V{"accID", "1", "2"})) << details;
+    EXPECT_EQ(ResultRows(*result), (Rows{{"1000", "0.005", "-0.1"}})) << details;
+  }
 }
 
 TEST_F(FilterDialogTest, SavedAndReloadedGivesTheSameResult) {
