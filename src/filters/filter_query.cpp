@@ -1,6 +1,7 @@
 #include "filters/filter_query.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -89,6 +90,14 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
   std::shared_ptr<Dataset> table;
   static_cast<database::TaskOutcome&>(result) =
       database::RunOnDatabase(file, control, [&](db::Connection& conn) -> database::TaskOutcome {
+        // A grouping no index serves sorts every line the conditions take
+        // in: on disk and on worker threads, as an index build does.
+        std::optional<database::IndexBuildSettings> sorting;
+        if (def.pivot) sorting.emplace(conn);
+        // A pivot reads whether the stored sums are current, the column
+        // values and then the groups: all from one state of the file.
+        std::optional<db::Transaction> snapshot;
+        if (def.pivot) snapshot.emplace(conn, false);
         FilterStatement fs;
         try {
           fs = BuildFilterStatement(conn, def, &control);
@@ -96,10 +105,8 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
           return {database::TaskEnd::Failed, refused.what(), 0};
         }
         if (def.pivot) {
-          // A grouping no index serves sorts every line the conditions take
-          // in: on disk and on worker threads, as an index build does.
-          const database::IndexBuildSettings sorting(conn);
           table = ReadPivot(conn, fs, control, phase);
+          snapshot->commit();
           return {database::TaskEnd::Completed, {}, table->rowcount};
         }
         if (fs.everyRow && ScansInRowidOrder(conn, fs)) {

@@ -28,17 +28,17 @@ using Text = std::optional<std::string>;
 
 namespace {
 
-std::uint64_t Next(std::uint64_t& state) {
+std::uint64_t LinesNext(std::uint64_t& state) {
   state = state * 6364136223846793005ULL + 1442695040888963407ULL;
   return state >> 33;
 }
 
 template <typename T>
-const T& Pick(const std::vector<T>& from, std::uint64_t& state) {
-  return from[Next(state) % from.size()];
+const T& LinesPick(const std::vector<T>& from, std::uint64_t& state) {
+  return from[LinesNext(state) % from.size()];
 }
 
-void Fill(const std::filesystem::path& file, int count, std::uint64_t seed, int journals) {
+void LinesFill(const std::filesystem::path& file, int count, std::uint64_t seed, int journals) {
   db::Connection c(file);
   c.exec("DELETE FROM Transactieregels");
   c.exec("DELETE FROM Grootboek");
@@ -54,22 +54,22 @@ void Fill(const std::filesystem::path& file, int count, std::uint64_t seed, int 
       "INSERT INTO Transactieregels (accID, periodNumber, jrnID, custSupID, amntTp, companyIdent, fiscalYear, amnt, "
       "qntity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (int i = 0; i < count; ++i) {
-    const Text acc = Pick(accounts, state);
+    const Text acc = LinesPick(accounts, state);
     Text journal;
     if (journals > 0) {
-      journal = "J" + std::to_string(Next(state) % static_cast<std::uint64_t>(journals));
+      journal = "J" + std::to_string(LinesNext(state) % static_cast<std::uint64_t>(journals));
     } else {
       static const std::vector<Text> few = {"70", "80", "m1", "M1", std::nullopt, ""};
-      journal = Pick(few, state);
+      journal = LinesPick(few, state);
     }
     std::optional<double> amount;
-    if (Next(state) % 11 != 0)
-      amount = acc == Text("8000") ? 39999999999999.99 - static_cast<double>(Next(state) % 1000) * 7
-                                   : Pick(small, state);
+    if (LinesNext(state) % 11 != 0)
+      amount = acc == Text("8000") ? 39999999999999.99 - static_cast<double>(LinesNext(state) % 1000) * 7
+                                   : LinesPick(small, state);
     std::optional<double> quantity;
-    if (Next(state) % 3 != 0) quantity = static_cast<double>(Next(state) % 100000) / 1000.0 - 20;
-    st.bindAll(acc, Pick(periods, state), journal, Pick(relations, state), Pick(sides, state),
-               Pick(companies, state), Next(state) % 2 == 0 ? Text("2023") : Text("2024"), amount, quantity);
+    if (LinesNext(state) % 3 != 0) quantity = static_cast<double>(LinesNext(state) % 100000) / 1000.0 - 20;
+    st.bindAll(acc, LinesPick(periods, state), journal, LinesPick(relations, state), LinesPick(sides, state),
+               LinesPick(companies, state), LinesNext(state) % 2 == 0 ? Text("2023") : Text("2024"), amount, quantity);
     st.run();
   }
   c.exec(
@@ -80,12 +80,12 @@ void Fill(const std::filesystem::path& file, int count, std::uint64_t seed, int 
 }
 
 // A condition and the same selection written as plain SQL.
-struct Condition {
+struct LinesCondition {
   FilterCondition definition;
   std::string where;
 };
 
-const std::vector<std::vector<Condition>> kConditionSets = {
+const std::vector<std::vector<LinesCondition>> kLineConditionSets = {
     {},
     {{{"companyIdent", "gelijk aan", "A"}, "Transactieregels.companyIdent IN ('A')"}},
     {{{"fiscalYear", "ongelijk aan", "2023"}, "(Transactieregels.fiscalYear NOT IN ('2023') OR Transactieregels.fiscalYear IS NULL OR Transactieregels.fiscalYear = '')"},
@@ -95,30 +95,30 @@ const std::vector<std::vector<Condition>> kConditionSets = {
     {{{"custSupID", "gelijk aan", "R1"}, "Transactieregels.custSupID IN ('R1')"}},
 };
 
-struct Case {
+struct LinesCase {
   std::string row, col, value, op;
   bool saldo = false, details = false;
-  const std::vector<Condition>* conditions = nullptr;
+  const std::vector<LinesCondition>* conditions = nullptr;
 };
 
-std::string Signed(const Case& k, const std::string& field) {
+std::string LinesSigned(const LinesCase& k, const std::string& field) {
   const std::string t = "Transactieregels.";
   if (k.saldo && field == "amnt")
     return "(CASE WHEN " + t + "amntTp = 'D' THEN " + t + "amnt ELSE -" + t + "amnt END)";
   return t + field;
 }
 
-std::string Lower(std::string s) {
+std::string LinesLower(std::string s) {
   for (char& ch : s)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   return s;
 }
 
 // The table a pivot shows, as one grouping of the lines.
-std::pair<std::vector<std::string>, Rows> Expected(db::Connection& c, const Case& k) {
+std::pair<std::vector<std::string>, Rows> LinesExpected(db::Connection& c, const LinesCase& k) {
   std::string where;
-  for (const Condition& cond : *k.conditions) where += (where.empty() ? " WHERE " : " AND ") + cond.where;
-  const std::string col = Signed(k, k.col);
+  for (const LinesCondition& cond : *k.conditions) where += (where.empty() ? " WHERE " : " AND ") + cond.where;
+  const std::string col = LinesSigned(k, k.col);
   // The columns: the distinct values as the lines give them (at most 255),
   // NULL and empty as one, right-aligned and case-blind in order.
   struct Value {
@@ -145,11 +145,11 @@ std::pair<std::vector<std::string>, Rows> Expected(db::Connection& c, const Case
     }
     std::size_t longest = 0;
     for (const Value& v : values) longest = std::max(longest, v.shown.size());
-    for (Value& v : values) v.key = Lower(std::string(longest - v.shown.size(), ' ') + v.shown);
+    for (Value& v : values) v.key = LinesLower(std::string(longest - v.shown.size(), ' ') + v.shown);
     std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.key < b.key; });
   }
   std::vector<std::string> heads = {k.row};
-  std::string select = "SELECT IFNULL(" + Signed(k, k.row) + ", '')", group = " GROUP BY IFNULL(" + Signed(k, k.row) + ", '')";
+  std::string select = "SELECT IFNULL(" + LinesSigned(k, k.row) + ", '')", group = " GROUP BY IFNULL(" + LinesSigned(k, k.row) + ", '')";
   for (const std::string apart : {"companyIdent", "fiscalYear"}) {
     if (apart == k.row || apart == k.col) continue;
     const std::int64_t kinds = c.queryInt("SELECT COUNT(*) FROM (SELECT DISTINCT " + apart +
@@ -159,7 +159,7 @@ std::pair<std::vector<std::string>, Rows> Expected(db::Connection& c, const Case
     select += ", Transactieregels." + apart;
     group += ", Transactieregels." + apart;
   }
-  std::string aggregate, otherwise = "NULL", value = k.value.empty() ? "1" : Signed(k, k.value);
+  std::string aggregate, otherwise = "NULL", value = k.value.empty() ? "1" : LinesSigned(k, k.value);
   if (k.op == "Som") aggregate = "exact_sum", otherwise = "0";
   if (k.op == "Aantal") aggregate = "exact_sum", otherwise = "0", value = "1";
   if (k.op == "Gemiddeld") aggregate = "AVG";
@@ -196,7 +196,7 @@ std::pair<std::vector<std::string>, Rows> Expected(db::Connection& c, const Case
   return {heads, rows};
 }
 
-Rows RowsOf(const Dataset& t) {
+Rows LinesRowsOf(const Dataset& t) {
   Rows rows;
   for (std::int64_t r = 1; r <= t.rowcount; ++r) {
     std::vector<std::string> cells;
@@ -206,7 +206,7 @@ Rows RowsOf(const Dataset& t) {
   return rows;
 }
 
-FilterDefinition Definition(const Case& k) {
+FilterDefinition LinesDefinition(const LinesCase& k) {
   FilterDefinition d;
   d.table = "Transactieregels";
   d.mainType = "FIN";
@@ -217,32 +217,32 @@ FilterDefinition Definition(const Case& k) {
   d.operation = k.op;
   d.amt2saldo = k.saldo;
   d.accIDdetails = k.details;
-  for (const Condition& cond : *k.conditions) d.conditions.push_back(cond.definition);
+  for (const LinesCondition& cond : *k.conditions) d.conditions.push_back(cond.definition);
   return d;
 }
 
 // Runs every case; returns how many read the stored sums.
-int CompareAll(const std::filesystem::path& file, const std::vector<Case>& cases) {
+int LinesCompareAll(const std::filesystem::path& file, const std::vector<LinesCase>& cases) {
   db::Connection c(file);
   int stored = 0;
-  for (const Case& k : cases) {
-    const FilterDefinition d = Definition(k);
+  for (const LinesCase& k : cases) {
+    const FilterDefinition d = LinesDefinition(k);
     std::string what = k.row + " x " + k.col + " " + k.op + " of " + k.value + (k.saldo ? " signed" : "") +
                        (k.details ? " details" : "");
-    for (const Condition& cond : *k.conditions) what += " / " + cond.where;
+    for (const LinesCondition& cond : *k.conditions) what += " / " + cond.where;
     stored += BuildFilterStatement(c, d).storedSums ? 1 : 0;
     database::TaskControl control;
     const FilterQueryOutcome out = RunFilterQuery(file, d, control, nullptr);
     EXPECT_EQ(out.end, database::TaskEnd::Completed) << what << " " << out.error;
     if (out.end != database::TaskEnd::Completed) continue;
-    const auto [heads, rows] = Expected(c, k);
+    const auto [heads, rows] = LinesExpected(c, k);
     EXPECT_EQ(out.table->sHead, heads) << what;
-    EXPECT_EQ(RowsOf(*out.table), rows) << what;
+    EXPECT_EQ(LinesRowsOf(*out.table), rows) << what;
   }
   return stored;
 }
 
-std::vector<Case> Cases() {
+std::vector<LinesCase> LinesCases() {
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"accID", "periodNumber"}, {"periodNumber", "accID"},   {"jrnID", "companyIdent"},
       {"fiscalYear", "jrnID"},   {"custSupID", "periodNumber"}, {"companyIdent", "fiscalYear"},
@@ -251,75 +251,75 @@ std::vector<Case> Cases() {
       {"Som", "amnt", false},       {"Som", "amnt", true},       {"Aantal", "", false},
       {"Gemiddeld", "amnt", true},  {"Hoogste", "amnt", true},   {"Laagste", "amnt", false},
       {"Som", "qntity", false},     {"Hoogste", "custSupID", false}, {"Onbekend", "amnt", false}};
-  std::vector<Case> cases;
+  std::vector<LinesCase> cases;
   for (const auto& [row, col] : fields)
     for (const auto& [op, value, saldo] : operations)
-      for (const std::vector<Condition>& conditions : kConditionSets)
+      for (const std::vector<LinesCondition>& conditions : kLineConditionSets)
         cases.push_back({row, col, value, op, saldo, false, &conditions});
   for (const auto& [op, value, saldo] : operations)
-    for (const std::vector<Condition>& conditions : kConditionSets)
+    for (const std::vector<LinesCondition>& conditions : kLineConditionSets)
       cases.push_back({"periodNumber", "jrnID", value, op, saldo, true, &conditions});
   return cases;
 }
 
-enum class Sums { None, Current, Emptied, Previous, Doubles };
+enum class LinesSums { None, Current, Emptied, Previous, Doubles };
 
-class FilterPivotLinesTest : public ::testing::TestWithParam<Sums> {};
+class FilterPivotLinesTest : public ::testing::TestWithParam<LinesSums> {};
 
 TEST_P(FilterPivotLinesTest, EveryPivotAsOneGroupingOfTheLines) {
   test::FilterFixture fx;
-  Fill(fx.data(), 700, 11, 0);
+  LinesFill(fx.data(), 700, 11, 0);
   {
     db::Connection c(fx.data());
-    if (GetParam() != Sums::None) analysis::CreateAnalysisIndexes(c);
-    if (GetParam() == Sums::Emptied) c.exec("UPDATE Transactieregels SET amntTp = 'C' WHERE amntTp = 'D' AND rowid % 7 = 0");
-    if (GetParam() == Sums::Previous || GetParam() == Sums::Doubles) {
+    if (GetParam() != LinesSums::None) analysis::CreateAnalysisIndexes(c);
+    if (GetParam() == LinesSums::Emptied) c.exec("UPDATE Transactieregels SET amntTp = 'C' WHERE amntTp = 'D' AND rowid % 7 = 0");
+    if (GetParam() == LinesSums::Previous || GetParam() == LinesSums::Doubles) {
       // Sums as earlier versions stored them, with the same triggers: without
       // the pivots' columns, or with the amounts' totals as doubles.
       c.exec("DROP INDEX svx_line_sums_key; DROP INDEX svx_line_sums_journal");
       c.exec("ALTER TABLE svx_line_sums DROP COLUMN amnt_total; ALTER TABLE svx_line_sums DROP COLUMN saldo_total");
-      if (GetParam() == Sums::Previous)
+      if (GetParam() == LinesSums::Previous)
         c.exec("ALTER TABLE svx_line_sums DROP COLUMN lines");
       else
         c.exec("ALTER TABLE svx_line_sums ADD COLUMN amount; UPDATE svx_line_sums SET amount = 1");
     }
-    ASSERT_EQ(analysis::LineSumsCurrent(c), GetParam() == Sums::Current);
+    ASSERT_EQ(analysis::LineSumsCurrent(c), GetParam() == LinesSums::Current);
   }
-  const int stored = CompareAll(fx.data(), Cases());
-  if (GetParam() == Sums::Current)
+  const int stored = LinesCompareAll(fx.data(), LinesCases());
+  if (GetParam() == LinesSums::Current)
     EXPECT_GT(stored, 20);
   else
     EXPECT_EQ(stored, 0);
   // The next analysis builds the sums again; the same tables come from them.
-  if (GetParam() == Sums::Previous || GetParam() == Sums::Doubles) {
+  if (GetParam() == LinesSums::Previous || GetParam() == LinesSums::Doubles) {
     {
       db::Connection c(fx.data());
       EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
       ASSERT_TRUE(analysis::LineSumsCurrent(c));
     }
-    EXPECT_GT(CompareAll(fx.data(), Cases()), 20);
+    EXPECT_GT(LinesCompareAll(fx.data(), LinesCases()), 20);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sums, FilterPivotLinesTest,
-                         ::testing::Values(Sums::None, Sums::Current, Sums::Emptied, Sums::Previous, Sums::Doubles));
+INSTANTIATE_TEST_SUITE_P(LinesSums, FilterPivotLinesTest,
+                         ::testing::Values(LinesSums::None, LinesSums::Current, LinesSums::Emptied, LinesSums::Previous, LinesSums::Doubles));
 
 // More column values than a pivot takes, with and without the stored sums.
 TEST(FilterPivotLines, MoreColumnValuesThanAPivotTakes) {
   for (const bool sums : {false, true}) {
     test::FilterFixture fx;
-    Fill(fx.data(), 1500, 5, 300);
+    LinesFill(fx.data(), 1500, 5, 300);
     if (sums) {
       db::Connection c(fx.data());
       analysis::CreateAnalysisIndexes(c);
     }
-    std::vector<Case> cases;
-    for (const std::vector<Condition>& conditions : kConditionSets)
+    std::vector<LinesCase> cases;
+    for (const std::vector<LinesCondition>& conditions : kLineConditionSets)
       for (const std::string op : {"Som", "Aantal", "Laagste"}) {
         cases.push_back({"accID", "jrnID", "amnt", op, false, false, &conditions});
         cases.push_back({"jrnID", "periodNumber", "amnt", op, true, false, &conditions});
       }
-    CompareAll(fx.data(), cases);
+    LinesCompareAll(fx.data(), cases);
   }
 }
 
@@ -328,7 +328,7 @@ TEST(FilterPivotLines, MoreColumnValuesThanAPivotTakes) {
 // added up from the sums of before, and the next analysis builds them again.
 TEST(FilterPivotLines, LinesBuiltAnewThenChangedNeverReadOldSums) {
   test::FilterFixture fx;
-  Fill(fx.data(), 400, 3, 0);
+  LinesFill(fx.data(), 400, 3, 0);
   {
     db::Connection c(fx.data());
     analysis::CreateAnalysisIndexes(c);
@@ -344,14 +344,14 @@ TEST(FilterPivotLines, LinesBuiltAnewThenChangedNeverReadOldSums) {
     c.exec("UPDATE Transactieregels SET amnt = amnt + 1000.01, periodNumber = '7' WHERE rowid % 5 = 0");
     EXPECT_FALSE(analysis::LineSumsCurrent(c));
   }
-  const std::vector<Case> cases = {{"accID", "periodNumber", "amnt", "Som", true, false, &kConditionSets[0]},
-                                   {"jrnID", "periodNumber", "", "Aantal", false, false, &kConditionSets[1]}};
-  EXPECT_EQ(CompareAll(fx.data(), cases), 0);
+  const std::vector<LinesCase> cases = {{"accID", "periodNumber", "amnt", "Som", true, false, &kLineConditionSets[0]},
+                                   {"jrnID", "periodNumber", "", "Aantal", false, false, &kLineConditionSets[1]}};
+  EXPECT_EQ(LinesCompareAll(fx.data(), cases), 0);
   {
     db::Connection c(fx.data());
     EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
   }
-  EXPECT_EQ(CompareAll(fx.data(), cases), 2);
+  EXPECT_EQ(LinesCompareAll(fx.data(), cases), 2);
 }
 
 }  // namespace

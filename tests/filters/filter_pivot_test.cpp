@@ -31,14 +31,14 @@ struct Line {
   std::optional<std::int64_t> cents;
 };
 
-std::uint64_t Next(std::uint64_t& state) {
+std::uint64_t NextPivotRandom(std::uint64_t& state) {
   state = state * 6364136223846793005ULL + 1442695040888963407ULL;
   return state >> 33;
 }
 
 template <typename T>
-const T& Pick(const std::vector<T>& from, std::uint64_t& state) {
-  return from[Next(state) % from.size()];
+const T& PickPivot(const std::vector<T>& from, std::uint64_t& state) {
+  return from[NextPivotRandom(state) % from.size()];
 }
 
 // Lines of two companies and two years; NULL and empty codes in every key;
@@ -56,19 +56,19 @@ std::vector<Line> GeneratePivotLines() {
   std::vector<Line> lines;
   for (int i = 0; i < 420; ++i) {
     Line l;
-    l.accID = Pick(accounts, state);
-    l.periodNumber = Pick(periods, state);
-    l.jrnID = Pick(journals, state);
-    l.custSupID = Pick(relations, state);
-    l.amntTp = Pick(sides, state);
-    l.companyIdent = Next(state) % 3 == 0 ? "B" : "A";
-    l.fiscalYear = Next(state) % 2 == 0 ? "2023" : "2024";
-    if (Next(state) % 9 == 0) {
+    l.accID = PickPivot(accounts, state);
+    l.periodNumber = PickPivot(periods, state);
+    l.jrnID = PickPivot(journals, state);
+    l.custSupID = PickPivot(relations, state);
+    l.amntTp = PickPivot(sides, state);
+    l.companyIdent = NextPivotRandom(state) % 3 == 0 ? "B" : "A";
+    l.fiscalYear = NextPivotRandom(state) % 2 == 0 ? "2023" : "2024";
+    if (NextPivotRandom(state) % 9 == 0) {
       l.cents = std::nullopt;
     } else if (l.accID == Text("8000")) {
-      l.cents = 3'999'999'999'999 + static_cast<std::int64_t>(Next(state) % 1'000'000) * 7;
+      l.cents = 3'999'999'999'999 + static_cast<std::int64_t>(NextPivotRandom(state) % 1'000'000) * 7;
     } else {
-      l.cents = Pick(small, state);
+      l.cents = PickPivot(small, state);
     }
     lines.push_back(l);
   }

@@ -53,7 +53,7 @@ const std::string kFinancial =
 
 // In the rows "D" stands for the stored date (quoted), "Y" for the year
 // taken from it.
-const std::vector<DatedReader>& Readers() {
+const std::vector<DatedReader>& DatedReaders() {
   static const std::vector<DatedReader> readers = {
       {"XAF 3.2", "30", [](const std::string& d) { return Xaf3Dated(d, d); },
        kFinancial + " UNION ALL SELECT 'P', quote(startDatePeriod), quote(endDatePeriod), '' FROM Perioden",
@@ -127,7 +127,7 @@ class SchemaDates : public PayrollImportTest {
   // and the report of each read, which must finish.
   void readEach(const std::vector<std::string>& forms,
                 const std::function<void(const DatedReader&, const std::string&, const std::string&)>& check) {
-    for (const DatedReader& reader : Readers()) {
+    for (const DatedReader& reader : DatedReaders()) {
       for (const std::string& form : forms) {
         SCOPED_TRACE(std::string(reader.name) + " \"" + form + "\"");
         const auto r = read(reader, form);
@@ -154,7 +154,7 @@ TEST_F(SchemaDates, TimeZonesAndBlanksKeepTheDate) {
 
 // A date and time keeps its time (and its zone) without the blanks around it.
 TEST_F(SchemaDates, DateTimesAreStoredTrimmed) {
-  const DatedReader& trips = Readers().back();
+  const DatedReader& trips = DatedReaders().back();
   const std::vector<std::pair<std::string, std::string>> forms = {
       {"2018-01-20T08:00:00", "2018-01-20T08:00:00"},
       {" 2018-01-20T08:00:00 \n", "2018-01-20T08:00:00"},
