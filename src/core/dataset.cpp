@@ -89,7 +89,7 @@ const sorvex::CellStore& Dataset::Page(std::int64_t page) const {
   // A page that could not be read a moment ago is not asked for on every
   // cell: each try waits for the writer.
   const auto now = std::chrono::steady_clock::now();
-  if (f.notRead[at] && now < f.retryAt[at]) return *f.notRead[at];
+  if (f.notRead[at] && now < f.failedAt[at] + feedRetryAfter) return *f.notRead[at];
   const std::int64_t first = page * f.pageRows;
   const std::int64_t count = std::min(f.pageRows, rowcount - first);
   auto cells = std::make_unique<sorvex::CellStore>();
@@ -102,7 +102,7 @@ const sorvex::CellStore& Dataset::Page(std::int64_t page) const {
   f.owned.push_back(std::move(cells));
   if (gone == sorvex::RowFeed::kNotNow) {
     f.notRead[at] = held;
-    f.retryAt[at] = std::chrono::steady_clock::now() + feedRetryAfter;
+    f.failedAt[at] = std::chrono::steady_clock::now();
     return *held;
   }
   f.notRead[at] = nullptr;
@@ -121,7 +121,7 @@ void Dataset::SetFeed(std::shared_ptr<const sorvex::RowFeed> feed, std::int64_t 
   for (std::int64_t i = 0; i < pages; ++i)
     f->pages.push_back(std::make_unique<std::atomic<const sorvex::CellStore*>>(nullptr));
   f->notRead.assign(static_cast<std::size_t>(pages), nullptr);
-  f->retryAt.resize(static_cast<std::size_t>(pages));
+  f->failedAt.resize(static_cast<std::size_t>(pages));
   feed_ = std::move(f);
 }
 
@@ -136,6 +136,16 @@ void Dataset::FetchAll() {
 }
 
 std::int64_t Dataset::GoneRows() const { return feed_ ? feed_->gone.load() : 0; }
+
+bool Dataset::ReadEveryPage() const {
+  if (!feed_) return true;
+  bool all = true;
+  for (std::size_t p = 0; p < feed_->pages.size(); ++p) {
+    (void)Page(static_cast<std::int64_t>(p));
+    if (!feed_->pages[p]->load(std::memory_order_acquire)) all = false;
+  }
+  return all;
+}
 
 std::string Dataset::GetCell(std::int64_t row, std::int64_t col) const {
   return std::string(Cell(row, col));

@@ -80,6 +80,9 @@ class Dataset {
   void FetchAll();
   // Rows the feed found gone when their page was read (shown empty).
   std::int64_t GoneRows() const;
+  // Reads every page of a fed table not yet held; false when one could not
+  // be read now (a writer held the database), so its rows are empty.
+  bool ReadEveryPage() const;
 
  private:
   struct Feed {
@@ -92,7 +95,7 @@ class Dataset {
     // Pages the feed could not read now (a writer held the database): shown
     // empty until asked for again after feedRetryAfter, then read anew.
     std::vector<const sorvex::CellStore*> notRead;
-    std::vector<std::chrono::steady_clock::time_point> retryAt;
+    std::vector<std::chrono::steady_clock::time_point> failedAt;
   };
   const sorvex::CellStore& Page(std::int64_t page) const;
 

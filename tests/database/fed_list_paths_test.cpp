@@ -15,6 +15,7 @@
 #include "database/main_filter_selection.h"
 #include "database/rowid_feed.h"
 #include "database/table_sets.h"
+#include "export/dataset_spreadsheet.h"
 #include "filters/filter_query.h"
 #include "support/fraud_fixture.h"
 #include "support/temp_dir.h"
@@ -244,10 +245,11 @@ TEST(FedLists, PagesReadOnSeveralThreadsBesideAWriterGiveEachRowWholeOrEmpty) {
 
 TEST(FedLists, APageReadWhileAWriterHoldsTheDatabaseIsNotKeptEmpty) {
   PageRows page(10);
+  // Asked for again at once only after the writer is done: each try waits.
   const auto retry = Dataset::feedRetryAfter;
-  Dataset::feedRetryAfter = std::chrono::milliseconds(0);
+  Dataset::feedRetryAfter = std::chrono::hours(1);
   TempDir dir;
-  const auto file = SalesDatabase(dir, 40);
+  const auto file = SalesDatabase(dir, 20);
   ADFanalyse all;
   all.fDatabase = file;
   Rows before;
@@ -262,14 +264,21 @@ TEST(FedLists, APageReadWhileAWriterHoldsTheDatabaseIsNotKeptEmpty) {
     // A long correction: no reader gets in until it ends.
     db::Connection w(file, db::OpenMode::ReadWrite);
     w.exec("BEGIN EXCLUSIVE");
-    // Shown empty meanwhile, and not named as deleted.
-    EXPECT_EQ(fed.Cell(25, 1), "");
+    // Shown empty meanwhile, and not named as deleted; a save writes no
+    // file with those rows empty.
+    EXPECT_EQ(fed.Cell(15, 1), "");
     EXPECT_EQ(fed.GoneRows(), 0);
+    const std::string refused = ods::WriteDatasetFile(fed, dir.path() / "bezet.xlsx", false, nullptr);
+    EXPECT_NE(refused.find("bezet"), std::string::npos) << refused;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "bezet.xlsx"));
     w.exec("ROLLBACK");
   }
+  Dataset::feedRetryAfter = std::chrono::milliseconds(0);
   // Once the writer is done, the rows are there: none of them was deleted.
   EXPECT_EQ(AllRowsOf(fed), before);
   EXPECT_EQ(fed.GoneRows(), 0);
+  EXPECT_EQ(ods::WriteDatasetFile(fed, dir.path() / "vrij.xlsx", false, nullptr), "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "vrij.xlsx"));
   Dataset::feedRetryAfter = retry;
 }
 
