@@ -85,15 +85,28 @@ const sorvex::CellStore& Dataset::Page(std::int64_t page) const {
   if (const sorvex::CellStore* held = slot.load(std::memory_order_acquire)) return *held;
   std::lock_guard<std::mutex> lock(f.loading);
   if (const sorvex::CellStore* held = slot.load(std::memory_order_acquire)) return *held;
+  const auto at = static_cast<std::size_t>(page);
+  // A page that could not be read a moment ago is not asked for on every
+  // cell: each try waits for the writer.
+  const auto now = std::chrono::steady_clock::now();
+  if (f.notRead[at] && now < f.failedAt[at] + feedRetryAfter) return *f.notRead[at];
   const std::int64_t first = page * f.pageRows;
   const std::int64_t count = std::min(f.pageRows, rowcount - first);
   auto cells = std::make_unique<sorvex::CellStore>();
   cells->reserve(static_cast<std::size_t>(count * colcount));
-  f.gone += f.source->Read(first, count, *cells);
+  const std::int64_t gone = f.source->Read(first, count, *cells);
   if (cells->size() != static_cast<std::size_t>(count * colcount))
     throw std::logic_error("Dataset: a feed gave a page of another size");
   const sorvex::CellStore* held = cells.get();
+  // Kept while the table lives: cells already handed out stay valid.
   f.owned.push_back(std::move(cells));
+  if (gone == sorvex::RowFeed::kNotNow) {
+    f.notRead[at] = held;
+    f.failedAt[at] = std::chrono::steady_clock::now();
+    return *held;
+  }
+  f.notRead[at] = nullptr;
+  f.gone += gone;
   slot.store(held, std::memory_order_release);
   return *held;
 }
@@ -107,6 +120,8 @@ void Dataset::SetFeed(std::shared_ptr<const sorvex::RowFeed> feed, std::int64_t 
   const std::int64_t pages = (rowcount + f->pageRows - 1) / f->pageRows;
   for (std::int64_t i = 0; i < pages; ++i)
     f->pages.push_back(std::make_unique<std::atomic<const sorvex::CellStore*>>(nullptr));
+  f->notRead.assign(static_cast<std::size_t>(pages), nullptr);
+  f->failedAt.resize(static_cast<std::size_t>(pages));
   feed_ = std::move(f);
 }
 
@@ -121,6 +136,16 @@ void Dataset::FetchAll() {
 }
 
 std::int64_t Dataset::GoneRows() const { return feed_ ? feed_->gone.load() : 0; }
+
+bool Dataset::ReadEveryPage() const {
+  if (!feed_) return true;
+  bool all = true;
+  for (std::size_t p = 0; p < feed_->pages.size(); ++p) {
+    (void)Page(static_cast<std::int64_t>(p));
+    if (!feed_->pages[p]->load(std::memory_order_acquire)) all = false;
+  }
+  return all;
+}
 
 std::string Dataset::GetCell(std::int64_t row, std::int64_t col) const {
   return std::string(Cell(row, col));

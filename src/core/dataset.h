@@ -2,6 +2,7 @@
 // The result table of the program: typed column heads and text cells stored
 // row after row in one flat, compact store. Rows and columns count from 1.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ class Dataset {
  public:
   // Rows a fed table reads at a time; tests set fewer to cross pages.
   static inline std::int64_t feedPageRows = 30000;
+  // How long a page the feed could not read now is shown empty before it is
+  // read again; tests set none.
+  static inline std::chrono::milliseconds feedRetryAfter{2000};
 
   std::int64_t colcount = 0;
   std::int64_t rowcount = 0;
@@ -76,6 +80,9 @@ class Dataset {
   void FetchAll();
   // Rows the feed found gone when their page was read (shown empty).
   std::int64_t GoneRows() const;
+  // Reads every page of a fed table not yet held; false when one could not
+  // be read now (a writer held the database), so its rows are empty.
+  bool ReadEveryPage() const;
 
  private:
   struct Feed {
@@ -85,6 +92,10 @@ class Dataset {
     std::vector<std::unique_ptr<const sorvex::CellStore>> owned;
     std::mutex loading;
     std::atomic<std::int64_t> gone{0};
+    // Pages the feed could not read now (a writer held the database): shown
+    // empty until asked for again after feedRetryAfter, then read anew.
+    std::vector<const sorvex::CellStore*> notRead;
+    std::vector<std::chrono::steady_clock::time_point> failedAt;
   };
   const sorvex::CellStore& Page(std::int64_t page) const;
 

@@ -10,10 +10,15 @@ namespace sorvex {
 class RowFeed {
  public:
   virtual ~RowFeed() = default;
+  // Answered by Read when the rows are there but cannot be read now (a
+  // writer holds the source): the cells are empty, and the rows are asked
+  // for again later rather than kept empty.
+  static constexpr std::int64_t kNotNow = -1;
+
   // Appends the cells of `count` rows from row `first` (counted from 0) to
   // `cells` (empty on the call), every row with its full width. A row that no longer exists gives empty
-  // cells, so the rows after it keep their place; answers how many did.
-  // Throws when the source cannot be read at all.
+  // cells, so the rows after it keep their place; answers how many did, or
+  // kNotNow. Throws when the source cannot be read at all.
   virtual std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const = 0;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/background_writes.h"
+
 namespace sorvex::database {
 
 RowidFeed::RowidFeed(db::Connection& c, std::filesystem::path file, std::string rowSql, int keysPerRow,
@@ -34,6 +36,23 @@ RowidFeed::FileStamp RowidFeed::StampOf(const std::filesystem::path& file) {
 
 std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& cells) const {
   const std::int64_t end = std::min(first + count, Rows());
+  const int width = static_cast<int>(heads_.size());
+  const auto empty = [&] {
+    cells.clear();
+    for (std::int64_t r = first; r < end; ++r)
+      for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
+  };
+  // None of the rows of the call, when the database is gone, another one
+  // now (a new import) or cannot be read.
+  const auto none = [&] {
+    empty();
+    return end - first;
+  };
+  // A writer holding the database past the wait: the rows are still there.
+  const auto notNow = [&] {
+    empty();
+    return kNotNow;
+  };
   db::Connection c;
   db::Statement st;
   bool open = false;
@@ -41,17 +60,9 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
     c = db::Connection(file_, db::OpenMode::ReadOnlyOneThread);
     st = c.prepare(rowSql_);
     open = true;
-  } catch (const db::Error&) {
+  } catch (const db::Error& e) {
+    if (db::IsBusy(e) && StampOf(file_) == stamp_) return notNow();
   }
-  const int width = static_cast<int>(heads_.size());
-  // None of the rows of the call, when the database is gone, another one
-  // now (a new import) or cannot be read.
-  const auto none = [&] {
-    cells.clear();
-    for (std::int64_t r = first; r < end; ++r)
-      for (int col = 0; col < width; ++col) cells.push_back(std::string_view());
-    return end - first;
-  };
   if (!open || st.columnCount() != width || !(StampOf(file_) == stamp_)) return none();
   std::int64_t gone = 0;
   try {
@@ -74,7 +85,8 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
       st.reset();
     }
     c.exec("COMMIT");
-  } catch (const db::Error&) {
+  } catch (const db::Error& e) {
+    if (db::IsBusy(e)) return notNow();
     return none();
   }
   return gone;

@@ -28,7 +28,8 @@ class RowidFeed : public RowFeed {
   // Opens its own read connection for each call, so no read transaction
   // stays open between pages (a correction in between is not held up). A
   // database that cannot be opened, or another file than the list was made
-  // on, gives every row of the call as gone.
+  // on, gives every row of the call as gone; one that a writer holds past
+  // the wait gives them as not read now (kNotNow).
   std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override;
   std::int64_t Rows() const { return static_cast<std::int64_t>(keys_.size()) / keysPerRow_; }
   std::int64_t FirstKey(std::int64_t row) const { return keys_[static_cast<std::size_t>(row * keysPerRow_)]; }

@@ -266,6 +266,11 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,
                              const database::TaskControl* control) {
   if (const std::string problem = OutputTargetProblem(output); !problem.empty()) return problem;
+  // A list read as it is shown is read whole first: a page that a
+  // correction holds would otherwise be written as empty rows.
+  if (!table.ReadEveryPage())
+    return "De lijst kon niet helemaal uit de werkdatabase worden gelezen: een bewerking houdt die bezet. Er is geen "
+           "bestand geschreven; probeer het zo opnieuw.";
   ODSwrite w;
   w.datasetIN = &table;
   w.fODSfileOUT = output;
