@@ -27,6 +27,7 @@
 #include "database/task_control.h"
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
+#include "support/result_dump.h"
 
 namespace {
 
@@ -194,22 +195,6 @@ void PrepareSettings() {
   (void)done;
 }
 
-// Heads with their types, then each row with its tag, tab-separated.
-void Dump(const std::string& name, const Dataset& ds) {
-  const char* dir = std::getenv("SORVEX_BENCH_DUMP");
-  if (!dir) return;
-  fs::create_directories(dir);
-  std::ofstream out(fs::path(dir) / (name + ".tsv"), std::ios::binary);
-  for (std::int64_t c = 0; c < ds.colcount; ++c) out << ds.sHead[c] << ':' << ds.stype[c] << '\t';
-  out << '\n';
-  for (std::int64_t r = 0; r < ds.rowcount; ++r) {
-    if (ds.bRowtag) out << ds.sRowtag[r] << '|';
-    for (std::int64_t c = 1; c <= ds.colcount; ++c) out << ds.Cell(r + 1, c) << '\t';
-    out << '\n';
-  }
-  out << DeclaratiesADF::sExtraInfo.get() << '\n';
-}
-
 // The resident set now and its high-water mark, in MB (Linux).
 double StatusMB(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -252,7 +237,8 @@ void Run(benchmark::State& state, const std::string& name, const std::function<v
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_MB"] = peak;
   state.counters["growth_MB"] = peak - before;
-  Dump(name, last);
+  const std::string extra = DeclaratiesADF::sExtraInfo.get();
+  sorvex::bench::DumpResult(name, last, &extra);
 }
 
 void Numbered(const std::string& name, std::int64_t number, std::function<void(ADFanalyse&)> set = {}) {

@@ -23,6 +23,7 @@
 #include "analysis/risk_settings.h"
 #include "core/module_state.h"
 #include "database/task_control.h"
+#include "support/result_dump.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ namespace fs = std::filesystem;
 
 double Since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void Dump(const std::string& name, const Dataset& ds) {
-  const char* dir = std::getenv("SORVEX_BENCH_DUMP");
-  if (!dir) return;
-  fs::create_directories(dir);
-  std::ofstream out(fs::path(dir) / (name + ".tsv"), std::ios::binary);
-  for (std::int64_t c = 0; c < ds.colcount; ++c) out << ds.sHead[c] << ':' << ds.stype[c] << '\t';
-  out << '\n';
-  for (std::int64_t r = 0; r < ds.rowcount; ++r) {
-    if (ds.bRowtag) out << ds.sRowtag[r] << '|';
-    for (std::int64_t c = 1; c <= ds.colcount; ++c) out << ds.Cell(r + 1, c) << '\t';
-    out << '\n';
-  }
 }
 
 }  // namespace
@@ -94,7 +81,7 @@ int main(int argc, char** argv) {
       const Dataset ds = a.DSanalyse(s.number);
       std::printf("%-28s %9.3f s  %lld rows (%s)\n", s.name, Since(t1), static_cast<long long>(ds.rowcount),
                   round == 1 ? "first" : "second");
-      if (round == 1) Dump(s.name, ds);
+      if (round == 1) sorvex::bench::DumpResult(s.name, ds);
     }
   }
   std::error_code ec;
