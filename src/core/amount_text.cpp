@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "core/number_text.h"
 
@@ -269,6 +270,149 @@ AmountReading ReadUserAmount(std::string_view raw) {
   }
   if (!ok) return Refused("geen getal");
   return StoredNumber(negative, whole, decimals);
+}
+
+namespace {
+
+// "A,BCD" with one to three leading digits, not all zero: a comma (or a
+// point) that could group thousands as well as separate decimals.
+bool CouldGroup(std::string_view before, std::string_view after) {
+  return after.size() == 3 && Digits(after, 0) == 3 && !before.empty() && before.size() <= 3 &&
+         Digits(before, 0) == before.size() && before.find_first_not_of('0') != std::string_view::npos;
+}
+
+// Removes blanks that group digits by threes ("10 000,5"): every blank must
+// stand between a group of one to three digits and a group of exactly
+// three. False when blanks stand anywhere else.
+bool WithoutBlankGroups(std::string_view t, std::string& out) {
+  static constexpr std::string_view kNoBreak = "\xC2\xA0", kNarrow = "\xE2\x80\xAF";
+  std::vector<std::string_view> parts;
+  std::size_t start = 0, i = 0;
+  while (i < t.size()) {
+    std::size_t width = 0;
+    if (t[i] == ' ') width = 1;
+    else if (t.substr(i, 2) == kNoBreak) width = 2;
+    else if (t.substr(i, 3) == kNarrow) width = 3;
+    if (width == 0) {
+      ++i;
+      continue;
+    }
+    parts.push_back(t.substr(start, i - start));
+    i += width;
+    start = i;
+  }
+  parts.push_back(t.substr(start));
+  if (parts.size() == 1) {
+    out = std::string(t);
+    return true;
+  }
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const std::string_view part = parts[p];
+    const std::size_t digits = Digits(part, 0);
+    if (p == 0) {
+      if (digits == 0 || digits > 3 || digits != part.size()) return false;
+    } else if (digits != 3 || (p + 1 < parts.size() && part.size() != 3)) {
+      return false;
+    } else if (part.size() > 3 && part[3] != ',' && part[3] != '.') {
+      return false;
+    }
+  }
+  out.clear();
+  for (std::string_view part : parts) out += part;
+  return true;
+}
+
+}  // namespace
+
+AmountReading ReadTypedNumber(std::string_view raw) {
+  std::string_view t = TrimBlanks(raw);
+  if (t.empty()) return {};
+  bool negative = false;
+  if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+    negative = true;
+    t = TrimBlanks(t.substr(1, t.size() - 2));
+  }
+  t = WithoutCurrency(t);
+  const auto sign = [&](char c) {
+    if (c != '-' && c != '+') return false;
+    if (c == '-') negative = !negative;
+    return true;
+  };
+  if (!t.empty() && sign(t.front())) t = TrimBlanks(t.substr(1));
+  else if (!t.empty() && sign(t.back())) t = TrimBlanks(t.substr(0, t.size() - 1));
+  t = WithoutCurrency(t);
+  if (t.empty()) return Refused("geen getal");
+
+  std::string joined;
+  if (!WithoutBlankGroups(t, joined)) return Refused("geen getal");
+  const bool blankGroups = joined.size() != t.size();
+  const std::string_view s = joined;
+  const std::size_t points = static_cast<std::size_t>(std::count(s.begin(), s.end(), '.'));
+  const std::size_t commas = static_cast<std::size_t>(std::count(s.begin(), s.end(), ','));
+  std::string whole;
+  std::string_view decimals;
+  bool ok = true;
+  if (points > 0 && commas > 0) {
+    if (blankGroups) return Refused("scheidingstekens door elkaar");
+    const bool commaDecimal = s.rfind(',') > s.rfind('.');
+    const std::size_t at = commaDecimal ? s.rfind(',') : s.rfind('.');
+    if ((commaDecimal ? commas : points) != 1) return Refused("scheidingstekens door elkaar");
+    decimals = s.substr(at + 1);
+    ok = GroupedWhole(s.substr(0, at), commaDecimal ? '.' : ',', whole) && Digits(decimals, 0) == decimals.size();
+  } else if (points + commas > 1) {
+    if (blankGroups) return Refused("scheidingstekens door elkaar");
+    ok = GroupedWhole(s, points ? '.' : ',', whole);
+  } else if (points + commas == 1) {
+    const std::size_t at = s.find_first_of(".,");
+    const std::string_view before = s.substr(0, at);
+    const std::string_view after = s.substr(at + 1);
+    ok = Digits(before, 0) == before.size() && Digits(after, 0) == after.size() && !(before.empty() && after.empty());
+    // Beside blank groups the one sign left can only be the decimal one.
+    const bool groups = !blankGroups && ok && CouldGroup(before, after);
+    if (groups && s[at] == ',') return Refused(kTypedNumberAmbiguous);
+    whole = before;
+    if (groups) whole += after;
+    else decimals = after;
+  } else {
+    ok = Digits(s, 0) == s.size();
+    whole = s;
+  }
+  if (!ok) return Refused("geen getal");
+  return StoredNumber(negative, whole, decimals);
+}
+
+std::string TypedNumberAdvice(std::string_view raw) {
+  std::string_view t = TrimBlanks(raw);
+  const std::size_t at = t.rfind(',');
+  if (at == std::string_view::npos) return "schrijf bijvoorbeeld 1000,50";
+  std::string lead(t.substr(0, at));
+  const std::string rest(t.substr(at + 1));
+  std::string digits;
+  for (char c : lead)
+    if (IsDigit(c)) digits += c;
+  const std::string sign = !lead.empty() && lead.front() == '-' ? "-" : "";
+  const std::string thousands = sign + digits + rest;
+  const std::string grouped = sign + digits + "." + rest;
+  std::string decimal = TypedNumberForm(sign + digits + "." + rest);
+  if (decimal.find(',') == std::string::npos) decimal += ",0";
+  return "schrijf " + thousands + " of " + grouped + " voor duizendtallen, of " + decimal +
+         " voor het getal met decimalen";
+}
+
+std::string TypedNumberForm(std::string_view plain) {
+  std::string out(plain);
+  const std::size_t at = out.find('.');
+  if (at == std::string::npos) return out;
+  while (out.size() > at + 1 && out.back() == '0') out.pop_back();
+  if (out.size() == at + 1) {
+    out.pop_back();
+    return out;
+  }
+  out[at] = ',';
+  const std::string_view before = std::string_view(out).substr(0, at);
+  const std::string_view digits = !before.empty() && before.front() == '-' ? before.substr(1) : before;
+  if (CouldGroup(digits, std::string_view(out).substr(at + 1))) out += '0';
+  return out;
 }
 
 }  // namespace sorvex

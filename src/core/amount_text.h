@@ -50,4 +50,27 @@ AmountReading ReadGroupedAmount(std::string_view raw);
 // plain stored form in `text`), Empty or Refused.
 AmountReading ReadUserAmount(std::string_view raw);
 
+// A number as a Dutch user types it in a field of the program (a filter
+// condition, a range, a count, a threshold): the comma is the decimal sign,
+// a dot before a group of exactly three digits groups thousands ("1.000" is
+// one thousand, "1.000.000,50" a million and a half euro cent more), blanks
+// may group thousands too ("10 000"). A dot before any other number of
+// digits can only be a decimal point ("1.5", "12.34"), and a text with both
+// signs takes the last one for the decimal sign. "1,000" could be one
+// (Dutch) or a thousand (English) and is refused with
+// kTypedNumberAmbiguous; a sign, brackets or a currency are taken as
+// ReadUserAmount takes them. Kind is Number, Empty or Refused.
+AmountReading ReadTypedNumber(std::string_view raw);
+inline constexpr std::string_view kTypedNumberAmbiguous = "duizendtal of decimalen is niet zeker";
+
+// The ways to write a number that ReadTypedNumber refused as ambiguous, for
+// a message: "schrijf 1000 of 1.000 voor duizendtallen, of 1,0 voor het
+// getal met decimalen".
+std::string TypedNumberAdvice(std::string_view raw);
+
+// The form of a stored number (a point, no grouping) that ReadTypedNumber
+// reads back as the same number: "1234.5" gives "1234,5", "1.234" gives
+// "1,2340" (three decimals alone would be ambiguous).
+std::string TypedNumberForm(std::string_view plain);
+
 }  // namespace sorvex

@@ -1,7 +1,8 @@
 #pragma once
-// The filter row of a list window: one "column LIKE ?" per filled cell, in
-// column order, joined by AND. The typed text is bound as it is (spaces
-// included), wrapped in "%"; the column names come from the calling code.
+// The filter row of a list window: one "column LIKE ? ESCAPE '\'" per filled
+// cell, in column order, joined by AND. The typed text is matched as it is
+// (spaces, "%" and "_" included), anywhere in the value; the column names
+// come from the calling code.
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ struct LikeFilter {
   std::string where;  // "" when no cell is filled, else lead + conditions
   std::vector<std::string> values;
 };
+
+// A LIKE pattern (with ESCAPE '\') matching values that contain `typed`
+// literally: "%", "_" and "\" in it stand for themselves.
+std::string LikeContaining(std::string_view typed);
 
 LikeFilter BuildLikeFilter(std::span<const std::string_view> columns, std::span<const std::string> cells,
                            std::string_view lead);

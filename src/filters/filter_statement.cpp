@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_indexes.h"
 #include "core/amount_text.h"
+#include "core/like_filter.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "filters/filter_text.h"
@@ -454,13 +455,16 @@ class Builder {
   }
 
   // A condition's value as the user wrote it, bound as the field compares:
-  // a number read with a decimal point or comma ("1000,50"), a date written
+  // a number as a Dutch user writes it ("1.000" is a thousand, "1000,50"
+  // has decimals; "1,000" is refused as either), a date written
   // day first or year first ("15-02-2017") as its stored text.
   BoundValue Typed(const std::string& value, ValueKind kind, const std::string& field) const {
     if (kind == ValueKind::Number) {
-      AmountReading r = ReadAmount(value);
-      if (r.kind == AmountReading::Kind::Refused) r = ReadUserAmount(value);
-      if (r.kind != AmountReading::Kind::Number && r.kind != AmountReading::Kind::Repaired)
+      const AmountReading r = ReadTypedNumber(value);
+      if (r.kind == AmountReading::Kind::Refused && r.reason == kTypedNumberAmbiguous)
+        throw FilterRefused("De waarde \"" + value + "\" bij veld \"" + field + "\" kan twee dingen betekenen: " +
+                            TypedNumberAdvice(value) + ".");
+      if (r.kind != AmountReading::Kind::Number)
         throw FilterRefused("De waarde \"" + value + "\" bij veld \"" + field +
                             "\" is geen getal. Schrijf bijvoorbeeld 1000,50.");
       BoundValue b{BoundValue::Kind::Real, r.text};
@@ -527,8 +531,9 @@ class Builder {
         else
           test = empty ? "(" + list + " AND NOT " + missing + ")" : "(" + list + " OR " + missing + ")";
       } else if (op == "bevat" || op == "bevat niet") {
-        test = "IFNULL(" + stored + ", '')" + (op == "bevat" ? " LIKE ?" : " NOT LIKE ?");
-        params.push_back({BoundValue::Kind::Text, "%" + c.value + "%"});
+        // The typed text is matched as it stands: "21%" and "BTW_H" are no patterns.
+        test = "IFNULL(" + stored + ", '')" + (op == "bevat" ? " LIKE ? ESCAPE '\\'" : " NOT LIKE ? ESCAPE '\\'");
+        params.push_back({BoundValue::Kind::Text, LikeContaining(c.value)});
       } else if (op == "groter dan" || op == "kleiner dan") {
         test = field + (op == "groter dan" ? " > ?" : " < ?");
         params.push_back(Typed(c.value, kind, c.field));

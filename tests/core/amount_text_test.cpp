@@ -158,3 +158,72 @@ TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
     EXPECT_EQ(a.text, c.text);
   }
 }
+
+TEST(AmountText, TypedNumbersAreReadAsADutchUserWritesThem) {
+  using Kind = AmountReading::Kind;
+  struct TypedCase {
+    std::string raw;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<TypedCase> cases = {
+      {"1.000", Kind::Number, "1000"},
+      {"10.000", Kind::Number, "10000"},
+      {"100.000", Kind::Number, "100000"},
+      {"1.000.000", Kind::Number, "1000000"},
+      {"1.000,50", Kind::Number, "1000.50"},
+      {"1000,50", Kind::Number, "1000.50"},
+      {"1,5", Kind::Number, "1.5"},
+      {"-1.000", Kind::Number, "-1000"},
+      {"1.000-", Kind::Number, "-1000"},
+      {"(1.000,00)", Kind::Number, "-1000.00"},
+      {"\xE2\x82\xAC 1.000", Kind::Number, "1000"},
+      {"10 000", Kind::Number, "10000"},
+      {"10\xC2\xA0""000,25", Kind::Number, "10000.25"},
+      {"1 000 000", Kind::Number, "1000000"},
+      {"1,000.50", Kind::Number, "1000.50"},
+      {"1,000,000", Kind::Number, "1000000"},
+      // A point before anything but three digits can only be decimal.
+      {"1.5", Kind::Number, "1.5"},
+      {"12.34", Kind::Number, "12.34"},
+      {"1234.567", Kind::Number, "1234.567"},
+      {"0.001", Kind::Number, "0.001"},
+      {"0,125", Kind::Number, "0.125"},
+      {"1234,567", Kind::Number, "1234.567"},
+      {"42", Kind::Number, "42"},
+      {"  ", Kind::Empty, ""},
+      // Either reading is possible, or no reading is.
+      {"1,000", Kind::Refused, ""},
+      {"-12,345", Kind::Refused, ""},
+      {"1.00.000", Kind::Refused, ""},
+      {"1.000,00,0", Kind::Refused, ""},
+      {"10 00", Kind::Refused, ""},
+      {"1 000.000,5", Kind::Refused, ""},
+      {"21%", Kind::Refused, ""},
+      {"abc", Kind::Refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const AmountReading a = ReadTypedNumber(c.raw);
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.text, c.text);
+  }
+  EXPECT_EQ(ReadTypedNumber("1,000").reason, kTypedNumberAmbiguous);
+  EXPECT_EQ(TypedNumberAdvice("1,000"), "schrijf 1000 of 1.000 voor duizendtallen, of 1,0 voor het getal met decimalen");
+  EXPECT_EQ(TypedNumberAdvice("-12,345"),
+            "schrijf -12345 of -12.345 voor duizendtallen, of -12,3450 voor het getal met decimalen");
+}
+
+TEST(AmountText, StoredNumbersGetATypedFormThatReadsBackTheSame) {
+  for (const char* plain : {"1234.5", "1.234", "-1.234", "0.5", "1000", "12.3", "0.001", "100.25", "-7", "999.999"}) {
+    SCOPED_TRACE(plain);
+    const std::string typed = TypedNumberForm(plain);
+    EXPECT_EQ(typed.find('.'), std::string::npos);
+    const AmountReading back = ReadTypedNumber(typed);
+    ASSERT_EQ(back.kind, AmountReading::Kind::Number);
+    EXPECT_EQ(std::stod(back.text), std::stod(plain));
+  }
+  EXPECT_EQ(TypedNumberForm("1.234"), "1,2340");
+  EXPECT_EQ(TypedNumberForm("1234.50"), "1234,5");
+  EXPECT_EQ(TypedNumberForm("1000"), "1000");
+}

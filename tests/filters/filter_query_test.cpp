@@ -197,7 +197,10 @@ TEST_F(FilterQueryTest, AValueThatIsNoNumberOrDateIsRefusedNamingTheField) {
   const std::vector<Case> cases = {
       {{"amnt", "kleiner dan", "abc"}, "De waarde \"abc\" bij veld \"amnt\" is geen getal"},
       {{"amnt", "groter dan", ""}, "bij veld \"amnt\" is geen getal"},
-      {{"amnt", "groter dan", "1,234"}, "bij veld \"amnt\" is geen getal"},
+      {{"amnt", "groter dan", "1,234"},
+       "De waarde \"1,234\" bij veld \"amnt\" kan twee dingen betekenen: schrijf 1234 of 1.234 voor duizendtallen, "
+       "of 1,2340 voor het getal met decimalen."},
+      {{"amnt", "gelijk aan", "5|1,000"}, "De waarde \"1,000\" bij veld \"amnt\" kan twee dingen betekenen"},
       {{"vatAmnt", "gelijk aan", "21|twintig"}, "De waarde \"twintig\" bij veld \"vatAmnt\" is geen getal"},
       {{"trDt", "groter dan", "31-02-2017"}, "De waarde \"31-02-2017\" bij veld \"trDt\" is geen datum"},
       {{"trDt", "gelijk aan", "morgen"}, "bij veld \"trDt\" is geen datum"},
@@ -209,6 +212,54 @@ TEST_F(FilterQueryTest, AValueThatIsNoNumberOrDateIsRefusedNamingTheField) {
     EXPECT_EQ(out.end, TaskEnd::Failed) << c.condition.value;
     EXPECT_NE(out.error.find(c.says), std::string::npos) << out.error;
     EXPECT_EQ(out.table, nullptr);
+  }
+}
+
+// Lines around the values a Dutch user types, each condition against the
+// test's own SQL over the same lines.
+TEST_F(FilterQueryTest, TypedValuesMeanWhatADutchUserWrote) {
+  {
+    db::Connection c(fx.data());
+    c.exec(
+        "INSERT INTO Transactieregels (accID, amnt, amntTp, desc, companyIdent, fiscalYear) VALUES "
+        "('2000', 1.0, 'D', 'BTW 21% hoog', 'A', '2024'), ('2000', 1000.0, 'D', 'huur 2021 februari', 'A', '2024'),"
+        "('2000', 1000.5, 'D', 'code BTW_H', 'A', '2024'), ('2000', 1.5, 'D', 'code BTWXH', 'A', '2024'),"
+        "('2000', 10000.0, 'D', 'pad c:\\x', 'A', '2024'), ('2000', 12000.0, 'D', '100% zeker', 'A', '2024'),"
+        "('2000', 10.0, 'D', 'tien', 'A', '2024'), ('2000', 1000000.5, 'D', 'a_b', 'A', '2024'),"
+        "('2000', -2000.0, 'C', 'tegen', 'A', '2024')");
+  }
+  const struct {
+    FilterCondition condition;
+    const char* where;  // the test's own reading of the condition
+  } cases[] = {
+      {{"amnt", "groter dan", "1.000"}, "amnt > 1000"},
+      {{"amnt", "gelijk aan", "1.000"}, "amnt = 1000"},
+      {{"amnt", "groter dan", "10.000"}, "amnt > 10000"},
+      {{"amnt", "kleiner dan", "10.000"}, "amnt < 10000"},
+      {{"amnt", "gelijk aan", "1.000,50"}, "amnt = 1000.5"},
+      {{"amnt", "gelijk aan", "1,5"}, "amnt = 1.5"},
+      {{"amnt", "gelijk aan", "1.5"}, "amnt = 1.5"},
+      {{"amnt", "groter dan", "1.000.000"}, "amnt > 1000000"},
+      {{"amnt", "gelijk aan", "1.000.000,50"}, "amnt = 1000000.5"},
+      {{"amnt", "groter dan", "10 000"}, "amnt > 10000"},
+      {{"amnt", "groter dan", "\xE2\x82\xAC 1.000"}, "amnt > 1000"},
+      {{"amnt", "kleiner dan", "-1.000"}, "amnt < -1000"},
+      {{"desc", "bevat", "21%"}, "instr(desc, '21%') > 0"},
+      {{"desc", "bevat", "BTW_H"}, "instr(lower(desc), 'btw_h') > 0"},
+      {{"desc", "bevat", "_"}, "instr(desc, '_') > 0"},
+      {{"desc", "bevat", "\\"}, "instr(desc, '\\') > 0"},
+      {{"desc", "bevat niet", "21%"}, "instr(IFNULL(desc, ''), '21%') = 0"},
+      {{"desc", "bevat niet", "BTW_H"}, "instr(lower(IFNULL(desc, '')), 'btw_h') = 0"},
+  };
+  db::Connection own(fx.data(), db::OpenMode::ReadOnly);
+  for (const auto& c : cases) {
+    std::set<std::string> expected;
+    db::Statement st = own.prepare(std::string("SELECT rowid FROM Transactieregels WHERE ") + c.where);
+    while (st.step()) expected.insert(st.getText(0));
+    ASSERT_FALSE(expected.empty()) << c.where;
+    FilterDefinition d = Lines({"accID"});
+    d.conditions = {c.condition};
+    EXPECT_EQ(Tags(d), expected) << c.condition.op << " " << c.condition.value;
   }
 }
 
