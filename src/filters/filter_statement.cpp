@@ -558,6 +558,10 @@ class Builder {
 
 }  // namespace
 
+bool ConditionComparesNumbers(std::string_view field, std::string_view declared) {
+  return !HoldsDates(field) && HoldsNumbers(field, declared);
+}
+
 FilterStatement BuildFilterStatement(db::Connection& conn, const FilterDefinition& def,
                                      const database::TaskControl* control) {
   return Builder(conn, def, control).Build();

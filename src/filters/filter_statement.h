@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db.h"
@@ -47,6 +48,10 @@ struct FilterStatement {
   std::string table;
   std::string rowColumns;
 };
+
+// Whether a condition on the column (declared with `declared`) compares
+// numbers, so that its typed values are read as numbers.
+bool ConditionComparesNumbers(std::string_view field, std::string_view declared);
 
 // In pivot mode the column values are read first on the same connection,
 // and the lines are grouped once per row, administration and column value

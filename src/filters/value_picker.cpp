@@ -1,8 +1,13 @@
 #include "filters/value_picker.h"
 
+#include <sqlite3.h>
+
+#include "core/amount_text.h"
 #include "core/db.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "filters/filter_definition.h"
+#include "filters/filter_statement.h"
 
 namespace sorvex::filters {
 
@@ -16,8 +21,12 @@ std::vector<std::string> DistinctValues(const std::filesystem::path& dataFile, s
   try {
     db::Connection c(dataFile, db::OpenMode::ReadOnly);
     std::string name;
+    bool numbers = false;
     for (const db::ColumnInfo& col : c.columns(*known))
-      if (EqualsNoCase(col.name, column)) name = col.name;
+      if (EqualsNoCase(col.name, column)) {
+        name = col.name;
+        numbers = ConditionComparesNumbers(col.name, col.type);
+      }
     if (name.empty()) return values;
     const std::string id = db::quoteIdent(name);
     db::Statement st = c.prepare("SELECT DISTINCT " + id + " FROM " + db::quoteIdent(*known) + " ORDER BY " + id +
@@ -27,6 +36,10 @@ std::vector<std::string> DistinctValues(const std::filesystem::path& dataFile, s
     // a condition takes for both.
     while (st.step()) {
       std::string v = st.isNull(0) ? std::string() : st.getText(0);
+      // A condition reads a number as typed in Dutch: "1.234" would be a
+      // thousand, so a stored number is offered in the form that reads back.
+      const int type = st.isNull(0) ? SQLITE_NULL : st.columnType(0);
+      if (numbers && type == SQLITE_FLOAT) v = TypedNumberForm(PlainNumber(st.getDouble(0)));
       if (v.empty() && !values.empty() && values.back().empty()) continue;
       values.push_back(std::move(v));
     }

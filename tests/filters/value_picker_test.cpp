@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/db.h"
 #include "database/task_control.h"
 #include "filters/filter_query.h"
@@ -18,8 +20,8 @@ TEST(ValuePicker, DistinctValuesSortedWithNullAndEmptyAsOne) {
   EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "custSupID"), (V{"", "R1", "R2"}));
   EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Mutaties", "ACCID"), (V{"1000", "1100", "9999"}));
   EXPECT_EQ(DistinctValues(fx.data(), "FIN", "Transactieregels", "accID", 2), (V{"1000", "1100"}));
-  EXPECT_EQ(DistinctValues(fx.data(), "fin", "Transactieregels", "amnt"),
-            (V{"3.0", "7.0", "10.0", "40.0", "100.0", "250.5"}));
+  // Numbers in the form a condition reads back as the same number.
+  EXPECT_EQ(DistinctValues(fx.data(), "fin", "Transactieregels", "amnt"), (V{"3", "7", "10", "40", "100", "250,5"}));
 }
 
 TEST(ValuePicker, EveryPickedEntryFindsItsLines) {
@@ -39,15 +41,44 @@ TEST(ValuePicker, EveryPickedEntryFindsItsLines) {
       const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control);
       ASSERT_EQ(out.end, database::TaskEnd::Completed) << v << ": " << out.error;
       db::Connection c(fx.data());
-      const std::string own = std::string("SELECT count(*) FROM Transactieregels WHERE ") +
-                              (v.empty() ? std::string("IFNULL(") + column + ", '') = ''"
-                                         : std::string("CAST(") + column + " AS TEXT) = ?");
-      const std::int64_t expected = v.empty() ? c.queryInt(own) : c.queryInt(own, v);
+      // A number column's entry is a Dutch number: a decimal comma, no grouping.
+      const bool number = std::string_view(column) == "vatAmnt" || std::string_view(column) == "amnt";
+      std::string own = std::string("SELECT count(*) FROM Transactieregels WHERE ") +
+                        (v.empty()  ? std::string("IFNULL(") + column + ", '') = ''"
+                         : number ? std::string(column) + " = CAST(? AS REAL)"
+                                  : std::string("CAST(") + column + " AS TEXT) = ?");
+      std::string bound = v;
+      if (number) std::replace(bound.begin(), bound.end(), ',', '.');
+      const std::int64_t expected = v.empty() ? c.queryInt(own) : c.queryInt(own, bound);
       EXPECT_EQ(out.table->rowcount, expected) << "[" << v << "]";
       EXPECT_GT(out.table->rowcount, 0) << "[" << v << "]";
       found += out.table->rowcount;
     }
     EXPECT_EQ(found, 6) << "every line under one entry";
+  }
+}
+
+TEST(ValuePicker, ANumberWithThreeDecimalsIsPickedAsItself) {
+  // "1.234" typed is a thousand and more: the picker's entries must not be.
+  test::FilterFixture fx;
+  {
+    db::Connection c(fx.data());
+    c.exec("INSERT INTO Transactieregels (accID, amnt, amntTp, companyIdent, fiscalYear) VALUES "
+           "('3000', 1.234, 'D', 'A', '2024'), ('3000', 1234, 'D', 'A', '2024'), ('3000', 0.5, 'D', 'A', '2024')");
+  }
+  const V values = DistinctValues(fx.data(), "FIN", "Transactieregels", "amnt");
+  for (const char* expected : {"0,5", "1,2340", "1234"})
+    EXPECT_NE(std::find(values.begin(), values.end(), expected), values.end()) << expected;
+  for (const std::string& v : values) {
+    FilterDefinition d;
+    d.table = "Transactieregels";
+    d.mainType = "FIN";
+    d.fields = {"accID"};
+    d.conditions = {{"amnt", "gelijk aan", PickerAnswer({v}, {})}};
+    database::TaskControl control;
+    const FilterQueryOutcome out = RunFilterQuery(fx.data(), d, control);
+    ASSERT_EQ(out.end, database::TaskEnd::Completed) << v << ": " << out.error;
+    EXPECT_EQ(out.table->rowcount, 1) << v;
   }
 }
 
