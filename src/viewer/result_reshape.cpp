@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "core/amount_text.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
@@ -48,7 +49,9 @@ std::optional<TopBottomChoice> ParseTopBottomAnswer(std::string_view answer) {
   TopBottomChoice c;
   c.highest = f[0] == "1";
   c.lowest = f.size() > 1 && f[1] == "1";
-  const double n = f.size() > 2 ? ReadNumber(f[2]) : 0;
+  // A count typed with grouping ("1.000") is a thousand rows.
+  const AmountReading typed = f.size() > 2 ? ReadTypedNumber(f[2]) : AmountReading{};
+  const double n = typed.kind == AmountReading::Kind::Number ? ReadNumber(typed.text) : f.size() > 2 ? ReadNumber(f[2]) : 0;
   c.count = std::isfinite(n) ? static_cast<std::int64_t>(std::clamp(n, -9e18, 9e18)) : 0;
   return c;
 }
@@ -71,8 +74,9 @@ Dataset TopBottom(const Dataset& shown, std::int64_t column, std::int64_t count,
 std::string TopBottomName(std::string_view heading) { return "Top/Laagste uit kolom " + std::string(heading); }
 
 std::string StepCount(std::string_view count, bool up) {
-  const double n = ReadNumber(count);
-  // The field takes digits only, so the text is a whole number or empty.
+  const AmountReading typed = ReadTypedNumber(count);
+  const double n = typed.kind == AmountReading::Kind::Number ? ReadNumber(typed.text) : 0;
+  // The field takes digits and a grouping point, so the text is a whole number or empty.
   std::int64_t next = static_cast<std::int64_t>(up ? n + 1 : n - 1);
   if (next == -1) next = 0;
   return std::to_string(next);
@@ -91,8 +95,19 @@ std::optional<RangeChoice> ParseRangeAnswer(std::string_view answer) {
   } else {
     return std::nullopt;
   }
-  c.value1 = f.size() > 1 ? ReadNumber(f[1]) : 0;
-  c.value2 = f.size() > 2 ? ReadNumber(f[2]) : 0;
+  const auto value = [&](std::size_t i, const char* label) {
+    if (f.size() <= i) return 0.0;
+    const AmountReading r = ReadTypedNumber(f[i]);
+    if (r.kind == AmountReading::Kind::Empty) return 0.0;
+    if (r.kind != AmountReading::Kind::Number && c.refused.empty()) {
+      c.refused = std::string(label) + " \"" + f[i] + "\" " +
+                  (r.reason == kTypedNumberAmbiguous ? "kan twee dingen betekenen: " + TypedNumberAdvice(f[i]) + "."
+                                                     : std::string("is geen getal. Schrijf bijvoorbeeld 18.000,00."));
+    }
+    return r.kind == AmountReading::Kind::Number ? ReadNumber(r.text) : 0.0;
+  };
+  c.value1 = value(1, "Waarde 1");
+  c.value2 = value(2, "Waarde 2");
   return c;
 }
 
@@ -117,7 +132,11 @@ std::string RangeName(const RangeChoice& choice, std::string_view heading) {
 
 bool RangeKeyAllowed(std::string_view text, std::int64_t caret, char key) {
   if (key == '\b' || (key >= '0' && key <= '9')) return true;
-  if (key == '.' || key == ',') return text.find_first_of(".,") == std::string_view::npos;
+  const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, static_cast<std::int64_t>(text.size())));
+  const bool comma = text.find(',') != std::string_view::npos;
+  // Points group thousands before the one decimal comma ("18.000,00").
+  if (key == '.') return text.substr(0, at).find(',') == std::string_view::npos;
+  if (key == ',') return !comma && text.substr(at).find('.') == std::string_view::npos;
   if (key == '-') return caret == 0 && text.find('-') == std::string_view::npos;
   return false;
 }

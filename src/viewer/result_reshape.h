@@ -39,8 +39,11 @@ struct RangeChoice {
   bool negate = false;
   double value1 = 0;
   double value2 = 0;
+  // Why a typed value was not taken (Dutch, for the user); empty when both were.
+  std::string refused;
 };
-// The dialog's answer ">|1.5|0"; nullopt for a cancel or an unknown code.
+// The dialog's answer ">|18.000,00|0", its values as a Dutch user types
+// them; nullopt for a cancel or an unknown code.
 std::optional<RangeChoice> ParseRangeAnswer(std::string_view answer);
 
 // The rows whose value passes, in order, with their trimmed tags.
@@ -48,7 +51,8 @@ Dataset NumberRange(const Dataset& shown, std::int64_t column, const RangeChoice
 std::string RangeName(const RangeChoice& choice, std::string_view heading);
 
 // Whether the value field takes a typed character: digits and backspace
-// always, one "." or ",", a "-" only at the start of a text without one.
+// always, points that group thousands before the one decimal comma, a "-"
+// only at the start of a text without one.
 bool RangeKeyAllowed(std::string_view text, std::int64_t caret, char key);
 
 // ---- pivot by one column ----

@@ -77,6 +77,9 @@ TEST(ResultReshape, TopBottomAnswersAndArrows) {
   EXPECT_EQ(StepCount("99", true), "100");
   EXPECT_EQ(StepCount("", true), "1");
   EXPECT_EQ(StepCount("5", false), "4");
+  // Grouped as a Dutch user types a count.
+  EXPECT_EQ(ParseTopBottomAnswer("1|0|1.000")->count, 1000);
+  EXPECT_EQ(StepCount("1.000", true), "1001");
 }
 
 TEST(ResultReshape, NumberRanges) {
@@ -111,6 +114,34 @@ TEST(ResultReshape, NumberRanges) {
   EXPECT_FALSE(ParseRangeAnswer("x|1|2"));
 }
 
+TEST(ResultReshape, RangeValuesAreReadAsADutchUserTypesThem) {
+  const Dataset s = Amounts({"18000", "17999.99", "18000.01", "18", "1000", "1.5", "-2000"});
+  const struct {
+    const char* answer;
+    V ids;
+  } cases[] = {
+      {">|18.000,00|", {"r2"}},
+      {"<|18.000|", {"r1", "r3", "r4", "r5", "r6"}},
+      {"t|1.000|18.000", {"r0", "r1", "r4"}},
+      {"n|-1.000|1,5", {"r0", "r1", "r2", "r3", "r4", "r6"}},
+      {">|1.000.000|", {}},
+      {"<|-1.000|", {"r6"}},
+  };
+  for (const auto& c : cases) {
+    const auto choice = ParseRangeAnswer(c.answer);
+    ASSERT_TRUE(choice) << c.answer;
+    EXPECT_EQ(choice->refused, "") << c.answer;
+    V ids;
+    for (const auto& r : RowsOf(NumberRange(s, 1, *choice))) ids.push_back(r[0]);
+    EXPECT_EQ(ids, c.ids) << c.answer;
+  }
+  // A value that could mean two things, or none, opens nothing and says why.
+  EXPECT_EQ(ParseRangeAnswer(">|1,000|")->refused,
+            "Waarde 1 \"1,000\" kan twee dingen betekenen: schrijf 1000 of 1.000 voor duizendtallen, of 1,0 voor het "
+            "getal met decimalen.");
+  EXPECT_EQ(ParseRangeAnswer("t|0|abc")->refused, "Waarde 2 \"abc\" is geen getal. Schrijf bijvoorbeeld 18.000,00.");
+}
+
 TEST(ResultReshape, RangeKeys) {
   const struct {
     const char* text;
@@ -118,7 +149,9 @@ TEST(ResultReshape, RangeKeys) {
     char key;
     bool ok;
   } cases[] = {
-      {"", 0, '1', true},   {"1", 1, 'a', false}, {"1", 1, ',', true},  {"1,", 2, '.', false}, {"1.5", 3, ',', false},
+      {"", 0, '1', true},   {"1", 1, 'a', false}, {"1", 1, ',', true},  {"1,", 2, '.', false}, {"1.5", 3, ',', true},
+      {"18", 2, '.', true}, {"18.000", 6, '.', true}, {"18.000", 6, ',', true}, {"18.000,0", 8, ',', false},
+      {"18.000", 2, ',', false},
       {"", 0, '-', true},   {"1", 0, '-', true},  {"1", 1, '-', false}, {"-1", 0, '-', false}, {"-1", 2, '\b', true},
   };
   for (const auto& c : cases) EXPECT_EQ(RangeKeyAllowed(c.text, c.caret, c.key), c.ok) << c.text << c.key;

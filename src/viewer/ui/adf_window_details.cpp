@@ -509,7 +509,10 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
   } else if (is("Getalbereik")) {
     WindowFiLTERBEREIKkeuze dialog(this);
     dialog.exec();
-    if (const auto c = viewer::ParseRangeAnswer(DeclaratiesADF::sSHARE.get()))
+    const auto c = viewer::ParseRangeAnswer(DeclaratiesADF::sSHARE.get());
+    if (c && !c->refused.empty())
+      QMessageBox::warning(this, "Getalbereik filter", Q(c->refused));
+    else if (c)
       OpenViewerOn(std::make_shared<Dataset>(viewer::NumberRange(shown, iColClick, *c)), viewer::RangeName(*c, heading));
   } else if (is("Strepen")) {
     OpenViewerOn(std::make_shared<Dataset>(viewer::TickOff(shown, iColClick)), viewer::kTickOffName);

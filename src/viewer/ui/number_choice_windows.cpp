@@ -42,7 +42,7 @@ WindowTOPBOTTOMkeuze::WindowTOPBOTTOMkeuze(QWidget* parent) : QDialog(parent) {
   LBaantal = Placed(new QLabel("Aantal:", this), "LBaantal", 20, 166, 100, 20);
   TFaantal = Placed(new QLineEdit("10", this), "TFaantal", 175, 165, 115, 22);
   TFaantal->setAlignment(Qt::AlignRight);
-  TFaantal->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), TFaantal));
+  TFaantal->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}(\\.?[0-9]{0,3}){0,1}"), TFaantal));
   UpArrow = PlacedButton(this, "UpArrow", "\u25B2", 302, 166, 16, 11);
   DownArrow = PlacedButton(this, "DownArrow", "\u25BC", 302, 177, 16, 11);
   for (QPushButton* b : {UpArrow, DownArrow}) b->setFocusPolicy(Qt::NoFocus);
@@ -78,7 +78,8 @@ WindowFiLTERBEREIKkeuze::WindowFiLTERBEREIKkeuze(QWidget* parent) : QDialog(pare
   }
   connect(PBOK, &QPushButton::clicked, this, [this] {
     const char* code = RBkleiner->isChecked() ? "<" : RBgroter->isChecked() ? ">" : RBtussen->isChecked() ? "t" : "n";
-    auto value = [](QLineEdit* f) { return f->text().replace(',', '.').toStdString(); };
+    // As typed: the viewer reads "18.000,00" as a Dutch number.
+    auto value = [](QLineEdit* f) { return f->text().toStdString(); };
     DeclaratiesADF::sSHARE = std::string(code) + "|" + value(TFwaarde1) + "|" + value(TFwaarde2);
     accept();
   });

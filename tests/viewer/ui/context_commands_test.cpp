@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -175,6 +177,52 @@ TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(opened);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ContextCommandsTest, RangeValuesTypedTheDutchWay) {
+  HandOver(MakeResult({{"id", 4}, {"amnt", 2}}, {{"a", "18000"}, {"b", "17999.99"}, {"c", "18000.01"}, {"d", "18"}}),
+           "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  QTest::mouseClick(v.LBdetails()->viewport(), Qt::LeftButton, {},
+                    v.LBdetails()->visualRect(v.LBdetails()->model()->index(0, 1)).center());
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
+    d->TFwaarde1->clear();
+    QTest::keyClicks(d->TFwaarde1, "18.000,00");
+    EXPECT_EQ(d->TFwaarde1->text(), "18.000,00");
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  Rows got;
+  WhenViewerOpens([&](ADFWindowDetails& range) { got = RowsOf(*range.DataSetAdd); });
+  Pick(v, 1, "Getalbereik");
+  EXPECT_EQ(got, (Rows{{"c", "18000.01"}}));
+
+  // "1,000" could be one or a thousand: a message, and no list opens.
+  sorvex::test::WhenModal<ui::WindowFiLTERBEREIKkeuze>([](ui::WindowFiLTERBEREIKkeuze* d) {
+    d->TFwaarde1->clear();
+    QTest::keyClicks(d->TFwaarde1, "1,000");
+    QTest::mouseClick(d->PBOK, Qt::LeftButton);
+  });
+  std::string said;
+  QTimer watch;
+  watch.setInterval(5);
+  bool opened = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      said = box->text().toStdString();
+      box->accept();
+    }
+    if (auto* viewer = qobject_cast<ADFWindowDetails*>(modal); viewer && viewer != &v) {
+      opened = true;
+      viewer->close();
+    }
+  });
+  watch.start();
+  Pick(v, 1, "Getalbereik");
+  watch.stop();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(said.find("kan twee dingen betekenen"), std::string::npos) << said;
 }
 
 TEST_F(ContextCommandsTest, PivotOnAColumn) {
