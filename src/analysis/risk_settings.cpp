@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/amount_text.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -59,7 +60,9 @@ RiskSettings ReadRiskSettings(std::string_view record) {
     for (std::size_t i = 0; i + 1 < kRiskFieldKeys.size(); ++i)
       if (EqualsNoCase(key, kRiskFieldKeys[i])) *weights[i] = Weight(value);
     if (EqualsNoCase(key, "amntsize")) {
-      const double v = ReadNumber(value);
+      // The threshold as the user typed it: "100.000" is a hundred thousand.
+      const AmountReading typed = ReadTypedNumber(value);
+      const double v = typed.kind == AmountReading::Kind::Number ? ReadNumber(typed.text) : ReadNumber(value);
       s.amntsize = std::isfinite(v) ? v : 0;
     }
   });

@@ -193,7 +193,12 @@ bool AddTrialBalanceRow(const std::filesystem::path& data, const std::string& co
   const std::string* texts[2] = {&current, &previous};
   const char* names[2] = {"Saldo huidig jaar", "Saldo vorig jaar"};
   for (int i = 0; i < 2; ++i) {
-    const AmountReading r = ReadUserAmount(*texts[i]);
+    const AmountReading r = ReadTypedNumber(*texts[i]);
+    if (r.kind == AmountReading::Kind::Refused && r.reason == kTypedNumberAmbiguous) {
+      user.Message(std::string(names[i]) + " \"" + *texts[i] + "\" kan twee dingen betekenen: " +
+                   TypedNumberAdvice(*texts[i]) + ". De regel is niet toegevoegd.");
+      return false;
+    }
     if (r.kind == AmountReading::Kind::Refused) {
       user.Message(std::string(names[i]) + " is geen bedrag: \"" + *texts[i] + "\". De regel is niet toegevoegd.");
       return false;

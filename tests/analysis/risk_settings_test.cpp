@@ -71,3 +71,12 @@ TEST(RiskSettings, EngineReadsFromNothing) {
   };
   for (const auto& c : cases) EXPECT_EQ(Text(ReadRiskSettings(c.record)), c.settings) << c.record;
 }
+
+TEST(RiskSettings, TheAmountThresholdIsReadAsTyped) {
+  const struct {
+    const char* typed;
+    double threshold;
+  } cases[] = {{"100000", 100000}, {"100.000", 100000}, {"25.000,50", 25000.5}, {"2500,5", 2500.5}, {"1.5", 1.5}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadRiskSettings(std::string("amnt|true|amntsize|") + c.typed).amntsize, c.threshold) << c.typed;
+}

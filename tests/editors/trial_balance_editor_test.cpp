@@ -128,6 +128,12 @@ TEST(TrialBalanceEditor, NewRowsAreCheckedAsStoredAndTheirAmountsRead) {
       {"7", "A1", "1", "1", false, "Nieuwe accID mag nog niet voorkomen!", "", ""},
       {"98", "A1", "abc", "1", false, "Saldo huidig jaar is geen bedrag: \"abc\". De regel is niet toegevoegd.", "",
        ""},
+      // Typed the Dutch way: a point groups thousands, "1,000" is either.
+      {"96", "A1", "1.000", "10.000,5", true, "", "1000.0", "10000.5"},
+      {"95", "A1", "1", "1,000", false,
+       "Saldo vorig jaar \"1,000\" kan twee dingen betekenen: schrijf 1000 of 1.000 voor duizendtallen, of 1,0 voor "
+       "het getal met decimalen. De regel is niet toegevoegd.",
+       "", ""},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.acc);
