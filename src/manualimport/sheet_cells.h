@@ -93,14 +93,15 @@ struct SheetCells {
   }
 };
 
-// A number cell at its value: the shortest decimal text that reads back to
-// the same number, with a decimal comma and no exponent (1234.5 gives
-// "1234,5", 100/3 gives "33,333333333333336", 1234 gives "1234"). NaN and
-// infinities give "NaN", "INF" and "-INF".
+// A number cell at the value the spreadsheet shows and calculates with: 15
+// significant digits, with a decimal comma and no exponent (1234.5 gives
+// "1234,5", 100/3 gives "33,3333333333333", a formula's 133.82999999999998
+// gives "133,83", 1234 gives "1234"). NaN and infinities give "NaN", "INF"
+// and "-INF".
 std::string CellNumberText(double value);
 
-// The number of a text CellNumberText made, exactly; nothing for any other
-// text.
+// The number of a text CellNumberText made (the double nearest to it);
+// nothing for any other text.
 std::optional<double> CellNumberValue(std::string_view text);
 
 // What a number format shows of a number: the number itself, a date, a date

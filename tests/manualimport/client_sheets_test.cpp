@@ -25,6 +25,10 @@
 
 namespace {
 
+// 100/3 as a spreadsheet shows and calculates it: 15 significant digits.
+constexpr double kClientSheetThird = 33.3333333333333;
+
+
 namespace M = ModuleManualImport;
 namespace ADF = DeclaratiesADF;
 namespace DF = DECLenFUNCTIES;
@@ -308,6 +312,69 @@ TEST_F(ClientSheets, LinesWithoutAccountOrDateAreRefusedNamingTheirCells) {
                                         Merged("A2:A3"));
 }
 
+// A journal whose credit line is a formula total balances in its sheet; the
+// double the formula leaves (133.82999999999998, 0.30000000000000004) is
+// the sheet's 133,83 and 0,3, so it balances here too: in Excel's XLSX and
+// in an Excel 97-2003 workbook alike.
+TEST_F(ClientSheets, AJournalThatBalancesInItsSheetBalancesToZero) {
+  const double total = -(110.6 + 23.23), small = -(0.1 + 0.2);
+  ASSERT_NE(total, -133.83);  // the binary tail the sheet does not show
+  const auto xlsx = dir_ / "memoriaal.xlsx";
+  WriteBook(xlsx, {Row(1, {Text("A1", "70"), Text("B1", "1"), Date("C1", "45322"), Text("D1", "8000"), Number("E1", "110.6")}),
+                   Row(2, {Text("A2", "70"), Text("B2", "1"), Date("C2", "45322"), Text("D2", "8001"), Number("E2", "23.23")}),
+                   Row(3, {Text("A3", "70"), Text("B3", "1"), Date("C3", "45322"), Text("D3", "1000"),
+                           Formula("E3", "-(E1+E2)", "-133.82999999999998")}),
+                   Row(4, {Text("A4", "70"), Text("B4", "2"), Date("C4", "45322"), Text("D4", "4000"), Number("E4", "0.1")}),
+                   Row(5, {Text("A5", "70"), Text("B5", "2"), Date("C5", "45322"), Text("D5", "4001"), Number("E5", "0.2")}),
+                   Row(6, {Text("A6", "70"), Text("B6", "2"), Date("C6", "45322"), Text("D6", "1000"),
+                           Formula("E6", "-(E4+E5)", "-0.30000000000000004")})});
+  const auto xls = dir_ / "memoriaal.xls";
+  {
+    using C = test::XlsCell;
+    std::vector<C> cells;
+    const struct {
+      const char* trnr;
+      const char* acc;
+      double amount;
+      bool formula;
+    } rows[] = {{"1", "8000", 110.6, false}, {"1", "8001", 23.23, false}, {"1", "1000", total, true},
+                {"2", "4000", 0.1, false},   {"2", "4001", 0.2, false},   {"2", "1000", small, true}};
+    for (std::uint16_t r = 0; r < 6; ++r) {
+      cells.push_back({r, 0, C::Text, 0, "70"});
+      cells.push_back({r, 1, C::Text, 0, rows[r].trnr});
+      cells.push_back({r, 2, C::Date, 45322});
+      cells.push_back({r, 3, C::Text, 0, rows[r].acc});
+      cells.push_back({r, 4, rows[r].formula ? C::FormulaNumber : C::Number, rows[r].amount});
+    }
+    test::WriteFile(xls, test::XlsWorkbook(cells));
+  }
+  for (const auto& book : {xlsx, xls}) {
+    SCOPED_TRACE(book.filename().string());
+    std::filesystem::remove(dir_ / "data.sqlite");
+    said_.messages.clear();
+    file_ = book;
+    roles_ = {"", "jrnID", "Trnr", "trDt", "accID", "amnt"};
+    attempts_ = {{}};
+    ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
+    ExpectStored({{"2024-01-31", "8000", "", 110.6},
+                  {"2024-01-31", "8001", "", 23.23},
+                  {"2024-01-31", "1000", "", -133.83},
+                  {"2024-01-31", "4000", "", 0.1},
+                  {"2024-01-31", "4001", "", 0.2},
+                  {"2024-01-31", "1000", "", -0.3}});
+    ADFanalyse a;
+    a.fDatabase = dir_ / "data.sqlite";
+    const Dataset journals = a.DSanalyse(2);
+    ASSERT_EQ(journals.rowcount, 1);
+    std::int64_t saldo = 0;
+    for (std::int64_t c = 1; c <= journals.colcount; ++c)
+      if (journals.GetHead(c) == "Saldo") saldo = c;
+    ASSERT_GT(saldo, 0);
+    EXPECT_EQ(std::stod(journals.GetCell(1, saldo)), 0.0) << journals.GetCell(1, saldo);
+    EXPECT_EQ(a.DSanalyse(18).rowcount, 0) << "no booking out of balance";
+  }
+}
+
 // The same sheets, mended or with the rows that are no lines ticked off:
 // every line stored as the sheet holds it, the trial balance the file's sum.
 TEST_F(ClientSheets, MendedSheetsAreStoredCellByCellAndAddUp) {
@@ -348,9 +415,9 @@ TEST_F(ClientSheets, MendedSheetsAreStoredCellByCellAndAddUp) {
         Row(4, {Date("A4", "45322"), Text("B4", "1000"), Number("C4", "-100"), Number("D4", "1234.567")})},
        {"", "trDt", "accID", "amnt", "qntity"},
        {{}},
-       {{"2024-01-31", "4000", "", 100.0 / 3, 0.125},
-        {"2024-01-31", "4000", "", 100.0 / 3, 2.5},
-        {"2024-01-31", "4010", "", 100.0 / 3, -1},
+       {{"2024-01-31", "4000", "", kClientSheetThird, 0.125},
+        {"2024-01-31", "4000", "", kClientSheetThird, 2.5},
+        {"2024-01-31", "4010", "", kClientSheetThird, -1},
         {"2024-01-31", "1000", "", -100, 1234.567}}},
   };
   for (const Case& c : cases) {
@@ -366,7 +433,7 @@ TEST_F(ClientSheets, MendedSheetsAreStoredCellByCellAndAddUp) {
     ExpectTrialBalance(c.lines);
   }
   // The quantities and formula values as the mapping window showed them.
-  EXPECT_EQ(table_[1], (std::vector<std::string>{"", "2024-01-31", "4000", "33,333333333333336", "0,125"}));
+  EXPECT_EQ(table_[1], (std::vector<std::string>{"", "2024-01-31", "4000", "33,3333333333333", "0,125"}));
   EXPECT_EQ(table_[4], (std::vector<std::string>{"", "2024-01-31", "1000", "-100", "1234,567"}));
 }
 
@@ -381,7 +448,7 @@ TEST_F(ClientSheets, NumberCellsOfEveryWorkbookKindAreReadAtTheirValue) {
                              {"2024-01-31", "4000", "", third, 1e-7},
                              {"2024-01-31", "1000", "", -100, std::nullopt}};
   };
-  const std::vector<Line> lines = linesWith(100.0 / 3);
+  const std::vector<Line> lines = linesWith(kClientSheetThird);
   // The account as a number cell: 4000 stays "4000".
   const auto library = dir_ / "bibliotheek.xlsx";
   {
@@ -426,11 +493,10 @@ TEST_F(ClientSheets, NumberCellsOfEveryWorkbookKindAreReadAtTheirValue) {
     roles_ = {"", "trDt", "accID", "amnt", "qntity"};
     attempts_ = {{}};
     ASSERT_TRUE(Run()) << (said_.messages.empty() ? "" : said_.messages.front());
-    std::string shown = f.third;
-    shown[2] = ',';
-    EXPECT_EQ(table_[3], (std::vector<std::string>{"", "2024-01-31", "4000", shown, "0,0000001"}));
-    ExpectStored(linesWith(std::stod(f.third)));
-    ExpectTrialBalance(linesWith(std::stod(f.third)));
+    // Either double of the formula is the spreadsheet's 33,3333333333333.
+    EXPECT_EQ(table_[3], (std::vector<std::string>{"", "2024-01-31", "4000", "33,3333333333333", "0,0000001"}));
+    ExpectStored(linesWith(kClientSheetThird));
+    ExpectTrialBalance(linesWith(kClientSheetThird));
   }
 }
 
@@ -659,7 +725,8 @@ TEST_F(ClientSheets, FormattedCellsRichTextAndBothDateCountsAreStoredAsTheSheetH
   };
   const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 1234.5, 0.21},
                                    {"2024-02-01", "1000", "Kas\r\nopname", -1234.5, 1.5},
-                                   {"2024-01-31", "0100", "Afronding", 0.30000000000000004, 0.125},
+                                   // The formula's double 0.30000000000000004 is the sheet's 0,3.
+                                   {"2024-01-31", "0100", "Afronding", 0.3, 0.125},
                                    {"2024-12-31", "1000", "1.234,50", -0.3, std::nullopt}};
   for (const bool date1904 : {false, true}) {
     SCOPED_TRACE(date1904 ? "1904" : "1900");
@@ -892,8 +959,8 @@ TEST_F(ClientSheets, ErrorCellsAreRefusedByTheirCellInEveryRole) {
   EXPECT_FALSE(Run());
   ASSERT_FALSE(said_.messages.empty());
   EXPECT_EQ(said_.messages.front(), std::string(kRefused) + "\ncel D1 van blad Blad1 in oud.xls bevat de foutwaarde #DIV/0!");
-  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", 100.0 / 3},
-                                   {"2024-02-01", "1000", "Caf\xC3\xA9\nDe Ster", -100.0 / 3}};
+  const std::vector<Line> lines = {{"2024-01-31", "4000", "Huur\njanuari", kClientSheetThird},
+                                   {"2024-02-01", "1000", "Caf\xC3\xA9\nDe Ster", -kClientSheetThird}};
   for (const bool date1904 : {false, true}) {
     SCOPED_TRACE(date1904 ? "1904" : "1900");
     said_.messages.clear();
