@@ -247,8 +247,8 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
     switch (cell.kind) {
       case TypedCell::Empty: break;
       case TypedCell::Text: ok = sheet->writeString(r, col, cell.text, f.text); break;
-      case TypedCell::Amount: ok = sheet->writeNumber(r, col, cell.number, f.amount); break;
-      case TypedCell::Whole: ok = sheet->writeNumber(r, col, cell.number, f.whole); break;
+      case TypedCell::Amount: ok = sheet->writeNumber(r, col, cell.number, f.amount, cell.value); break;
+      case TypedCell::Whole: ok = sheet->writeNumber(r, col, cell.number, f.whole, cell.value); break;
       case TypedCell::Date: ok = sheet->writeDate(r, col, cell.date.year, cell.date.month, cell.date.day, f.date); break;
     }
     if (!ok)

@@ -249,7 +249,7 @@ bool WriteXlsxJournal(const fs::path& database, const fs::path& output, std::int
         if (v.text.empty()) continue;
         bool ok = true;
         if (v.kind == CellKind::Number && ReadAmount(v.text).kind == AmountReading::Kind::Number) {
-          ok = sheet->writeNumber(r, c, ReadNumber(v.text), f.amount);
+          ok = sheet->writeNumber(r, c, ReadNumber(v.text), f.amount, v.text);
         } else if (v.kind == CellKind::Number) {
           // A stored text that is no number (an older working database) is
           // shown as it is, never as another number.

@@ -121,8 +121,35 @@ bool Sheet::writeString(std::uint32_t row, std::uint16_t col, std::string_view t
                 !s.empty() || format);
 }
 
-bool Sheet::writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f) {
+namespace {
+
+// Whether a decimal text ("-123456789012345.67") has more significant
+// digits than a spreadsheet's number keeps while its whole part leaves
+// fewer than two of those 15 for the cents.
+bool CentsBeyondACell(std::string_view exact) {
+  if (!exact.empty() && exact.front() == '-') exact.remove_prefix(1);
+  const std::size_t point = exact.find('.');
+  std::string_view whole = exact.substr(0, point);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.size() < 14) return false;
+  std::string digits(whole);
+  if (point != std::string_view::npos) digits += exact.substr(point + 1);
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits.size() > 15;
+}
+
+}  // namespace
+
+bool Sheet::writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f, std::string_view exact) {
   if (behind(row)) return false;
+  if (CentsBeyondACell(exact)) {
+    ErrorModule::AddERRORrow("Bedrag als tekst geschreven (een getalcel bewaart 15 cijfers, dit bedrag heeft er meer): " +
+                             book_.target().filename().string() + ", blad " + name_ + ", cel " + CellName(row, col) +
+                             ": " + std::string(exact));
+    ErrorModule::bIsError.store(true);
+    const std::string s(exact);
+    return stored(worksheet_write_string(ws_, row, col, s.c_str(), book_.format(f)) == LXW_NO_ERROR, row, true);
+  }
   return stored(worksheet_write_number(ws_, row, col, value, book_.format(f)) == LXW_NO_ERROR, row, true);
 }
 

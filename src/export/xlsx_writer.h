@@ -59,7 +59,12 @@ class Sheet {
   // constant-memory mode, ...). A text longer than a cell
   // holds is cut to the cell's limit and named in the error report.
   bool writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f = kNoFormat);
-  bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat);
+  // `exact`: the number's stored decimal text, where the caller has it. A
+  // number cell keeps 15 significant digits; an amount of more whose cents
+  // those cannot hold (123456789012345.67) is written as its exact text
+  // instead and named in the error report.
+  bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat,
+                   std::string_view exact = {});
   bool writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f = kNoFormat);
   bool writeBlank(std::uint32_t row, std::uint16_t col, FormatId f);
   bool setColumnWidth(std::uint16_t firstCol, std::uint16_t lastCol, double width, FormatId f = kNoFormat);

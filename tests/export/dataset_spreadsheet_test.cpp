@@ -342,6 +342,28 @@ TEST(DatasetSpreadsheet, EveryColumnTypeRoundTrips) {
   EXPECT_FALSE(s.at("F3").isNumber);
 }
 
+TEST(DatasetSpreadsheet, AnAmountOfMoreDigitsThanANumberCellKeepsIsWrittenExactly) {
+  TempDir dir;
+  const Dataset d = Table({{"Bedrag", kTypeAmount}, {"Aantal", kTypeWhole}},
+                          {{"123456789012345.67", "12345678901234567"}, {"33.333333333333336", "7"}});
+  ASSERT_EQ(ods::WriteDatasetFile(d, dir / "t.ods", true), "");
+  EXPECT_EQ(ReadOds(dir / "t.ods")[0].Values()[1][0], "123456789012345.67");
+  ErrorModule::ResetERROR();
+  DeclaratiesADF::ISplitSET = 1000000;
+  ASSERT_EQ(ods::WriteDatasetFile(d, dir / "t.xlsx", false), "");
+  const auto x = ReadXlsx(dir / "t.xlsx");
+  const auto& s = x.sheets[0];
+  EXPECT_EQ(s.at("A2").value, "123456789012345.67");
+  EXPECT_FALSE(s.at("A2").isNumber);
+  // A whole number a double cannot hold is no number: its text as it stands.
+  EXPECT_EQ(s.at("B2").value, "12345678901234567");
+  // A result's binary tail below the cents stays a number.
+  EXPECT_TRUE(s.at("A3").isNumber);
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("cel A2: 123456789012345.67"), std::string::npos) << report;
+  ErrorModule::ResetERROR();
+}
+
 TEST(DatasetXlsx, PartFilesAroundTheSplitSize) {
   struct Case {
     int rows;

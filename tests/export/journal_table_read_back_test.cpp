@@ -288,5 +288,43 @@ TEST_F(JournalTableReadBack, APaddedSideIsWrittenOnItsSideAndNamed) {
   }
 }
 
+// An amount of 17 digits, which a double holds to the cent but a
+// spreadsheet's number cell (15 digits) does not: the CSV and ODS files
+// keep it, the XLSX file writes it as its exact text and names it.
+TEST_F(JournalTableReadBack, AnAmountOfSeventeenDigitsIsWrittenAsStored) {
+  const std::int64_t big = 1234567890123456700;  // 123456789012345.67 in ten-thousandths
+  store({{"T1", "L1", "1000", big, true}, {"T1", "L2", "8000", big, false}});
+  const std::string exact = "123456789012345.67";
+  for (const JournalWriter& w : JournalWriters()) {
+    if (std::string(w.name) == "XLSX") continue;  // read below: its cells are not all numbers
+    SCOPED_TRACE(w.name);
+    ErrorModule::ResetERROR();
+    const auto got = w.writeAndRead(database(), base_ / (std::string("groot.") + w.name));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got.at("L1").debit, big);
+    EXPECT_EQ(got.at("L2").credit, big);
+    EXPECT_EQ(got.at("L2").saldo, -big);
+  }
+  ErrorModule::ResetERROR();
+  const fs::path out = base_ / "groot.xlsx";
+  ASSERT_TRUE(flat::WriteXlsxJournal(database(), out, 1000000)) << ErrorModule::ReportText();
+  const auto x = ReadXlsx(out);
+  const auto cell = [&](std::size_t column, int row) { return x.sheets[0].at(Column(column) + std::to_string(row)); };
+  EXPECT_EQ(cell(kFull.debit, 2).value, exact);
+  EXPECT_FALSE(cell(kFull.debit, 2).isNumber);
+  EXPECT_EQ(cell(kFull.credit, 3).value, exact);
+  EXPECT_EQ(cell(kFull.saldo, 3).value, "-" + exact);
+  const std::string report = ErrorModule::ReportText();
+  EXPECT_NE(report.find("Bedrag als tekst geschreven"), std::string::npos) << report;
+  EXPECT_NE(report.find("cel " + Column(kFull.debit) + "2: " + exact), std::string::npos) << report;
+  // An amount a number cell holds stays a number.
+  store({{"T1", "L1", "1000", 1234567890123400, true}, {"T1", "L2", "8000", 1234567890123400, false}});
+  ErrorModule::ResetERROR();
+  ASSERT_TRUE(flat::WriteXlsxJournal(database(), out, 1000000)) << ErrorModule::ReportText();
+  const auto y = ReadXlsx(out);
+  EXPECT_TRUE(y.sheets[0].at(Column(kFull.debit) + "2").isNumber);
+  EXPECT_EQ(ErrorModule::ReportText().find("Bedrag als tekst"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sorvex::test
