@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +45,13 @@ struct Value {
   std::optional<double> v;
 };
 
+// Amounts added as the decimals they are: no binary tail in a sum of cents.
+double Added(std::initializer_list<double> amounts) {
+  ExactSum sum;
+  for (double a : amounts) sum.Add(a);
+  return sum.Value();
+}
+
 Value Quotient(double numerator, double denominator) {
   if (denominator == 0) return {};
   return {numerator / denominator};
@@ -63,7 +71,7 @@ std::array<Value, 8> Ratios(const Balances& s) {
       Quotient(fbe, -(s[BVrz] + s[BAad] + s[BLas] + s[BSch])),
       Quotient(fbe + w, -(s[BAad] + s[BEiv] + s[BVrz] + s[BLas] + s[BSch])),
       {w},
-      {w + s[WBel] + s[WFbeRls] + s[WAfs]},
+      {Added({w, s[WBel], s[WFbeRls], s[WAfs]})},
   }};
 }
 

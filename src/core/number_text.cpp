@@ -127,6 +127,35 @@ std::string PlainNumber(double value) {
   return ShortestFixed(value);
 }
 
+std::string SignificantPlain(double value, int digits) {
+  if (!std::isfinite(value) || value == 0) return "0";
+  digits = std::clamp(digits, 1, 17);
+  char buffer[64];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+  const std::string_view sci(buffer, static_cast<std::size_t>(res.ptr - buffer));
+  const std::size_t e = sci.find('e');
+  std::string mantissa;
+  for (char c : sci.substr(0, e))
+    if (c >= '0' && c <= '9') mantissa += c;
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  std::string text = sci.front() == '-' ? "-" : "";
+  if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += mantissa;
+  } else if (const auto whole = static_cast<std::size_t>(exponent) + 1; mantissa.size() <= whole) {
+    text += mantissa;
+    text.append(whole - mantissa.size(), '0');
+  } else {
+    text += mantissa.substr(0, whole);
+    text += '.';
+    text += mantissa.substr(whole);
+  }
+  return text;
+}
+
 namespace {
 
 constexpr int kSumDecimals = 15;

@@ -44,6 +44,12 @@ std::optional<std::int64_t> WholeUnits(double value, int decimals);
 // (no grouping, no exponent, no trailing zeros): the stored form of a number.
 std::string PlainNumber(double value);
 
+// The value at `digits` significant digits (1 to 17), rounded to nearest, as
+// a plain decimal text with a point (no grouping, no exponent, no trailing
+// zeros): 133.82999999999998 at 15 gives "133.83". "0" for 0 and for values
+// that are not finite.
+std::string SignificantPlain(double value, int digits);
+
 // A plain decimal text ("-12.345") as a whole number of units of
 // 10^-decimals: further decimals are cut, and reading stops at the first
 // character that is no digit or point.

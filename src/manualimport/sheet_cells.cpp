@@ -25,33 +25,8 @@ std::string CellNumberText(double value) {
   if (value == 0) return "0";  // -0 too
   // The spreadsheet shows and calculates with 15 significant digits: a
   // formula's 133.82999999999998 is its 133.83.
-  char buffer[64];
-  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-  const std::string_view sci(buffer, static_cast<std::size_t>(res.ptr - buffer));
-  const bool negative = sci.front() == '-';
-  const std::size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e))
-    if (c >= '0' && c <= '9') digits += c;
-  int exponent = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string text = negative ? "-" : "";
-  if (exponent < 0) {
-    text += "0,";
-    text.append(static_cast<std::size_t>(-exponent - 1), '0');
-    text += digits;
-  } else {
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      text += digits;
-      text.append(whole - digits.size(), '0');
-    } else {
-      text += digits.substr(0, whole);
-      text += ',';
-      text += digits.substr(whole);
-    }
-  }
+  std::string text = SignificantPlain(value, 15);
+  if (const auto point = text.find('.'); point != std::string::npos) text[point] = ',';
   return text;
 }
 

@@ -354,4 +354,30 @@ TEST_F(RgsRatios, EbitdaAddsBackTaxesFinancialResultAndDepreciation) {
   }
 }
 
+// Sums of cents come out as cents: the test adds them as whole cents, the
+// table's texts must be those decimals, not a double's binary tail.
+TEST_F(RgsRatios, ProfitAndEbitdaAreExactDecimals) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> accounts = {
+      {"8000", "WOmzNop"}, {"4500", "WBedHui"}, {"4000", "WAfsAfs"}, {"4100", "WBelBel"},
+      {"4200", "WFbeRlsRls"}, {"1000", "BLimKas"}, {"1600", "BSchCre"}, {"0500", "BEivKap"}};
+  const std::vector<Line> lines = {{"8000", "1", 30000.10, "C"}, {"4500", "1", 13000.20, "D"}, {"4000", "1", 7986.03, "D"},
+                                   {"4100", "1", 1599.33, "D"},  {"4200", "1", 2616.71, "D"},  {"1000", "1", 4797.83, "D"},
+                                   {"1000", "1", 0.1, "D"},      {"1600", "1", 0.3, "C"},      {"0500", "1", 4797.63, "C"}};
+  const long long profit = 3000010 - 1300020 - 798603 - 159933 - 261671;  // cents
+  const long long ebitda = profit + 159933 + 261671 + 798603;
+  const auto text = [](long long cents) {
+    std::string t = std::to_string(cents / 100);
+    if (cents % 100) {
+      t += "." + std::string(cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100);
+      while (t.back() == '0') t.pop_back();
+    }
+    return t;
+  };
+  RatioDb db(accounts, lines);
+  const Dataset ds = db.Analyse().DSrgsRATIO();
+  ASSERT_EQ(ds.rowcount, 8);
+  EXPECT_EQ(ds.GetCell(7, 2), text(profit));
+  EXPECT_EQ(ds.GetCell(8, 2), text(ebitda));
+}
+
 }  // namespace
