@@ -18,8 +18,8 @@ LikeFilter BuildLikeFilter(std::span<const std::string_view> columns, std::span<
   for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
     if (cells[i].empty()) continue;
     f.where += f.values.empty() ? std::string(lead) : std::string(" AND ");
-    f.where += std::string(columns[i]) + " LIKE ? ESCAPE '\\'";
-    f.values.push_back(LikeContaining(cells[i]));
+    f.where += std::string(columns[i]) + " LIKE ?";
+    f.values.push_back("%" + cells[i] + "%");
   }
   return f;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The filter row of a list window: one "column LIKE ? ESCAPE '\'" per filled
-// cell, in column order, joined by AND. The typed text is matched as it is
-// (spaces, "%" and "_" included), anywhere in the value; the column names
-// come from the calling code.
+// The filter row of a list window: one "column LIKE ?" per filled cell, in
+// column order, joined by AND. The typed text is bound as it is (spaces
+// included), wrapped in "%", so "%" and "_" in it keep their LIKE meaning;
+// the column names come from the calling code.
 #include <span>
 #include <string>
 #include <string_view>

@@ -56,11 +56,11 @@ TEST(AccountFilter, OneBoundLikePerFilledCellInColumnOrder) {
   };
   const Case cases[] = {
       {{"", "", ""}, "", {}},
-      {{"100", "", ""}, "WHERE accID LIKE ? ESCAPE '\\'", {"%100%"}},
-      {{"", "kas", ""}, "WHERE accDesc LIKE ? ESCAPE '\\'", {"%kas%"}},
-      {{"", "", "B"}, "WHERE accTp LIKE ? ESCAPE '\\'", {"%B%"}},
-      {{"1", "o'k", "P"}, "WHERE accID LIKE ? ESCAPE '\\' AND accDesc LIKE ? ESCAPE '\\' AND accTp LIKE ? ESCAPE '\\'", {"%1%", "%o'k%", "%P%"}},
-      {{" 1 ", "", "x"}, "WHERE accID LIKE ? ESCAPE '\\' AND accTp LIKE ? ESCAPE '\\'", {"% 1 %", "%x%"}},
+      {{"100", "", ""}, "WHERE accID LIKE ?", {"%100%"}},
+      {{"", "kas", ""}, "WHERE accDesc LIKE ?", {"%kas%"}},
+      {{"", "", "B"}, "WHERE accTp LIKE ?", {"%B%"}},
+      {{"1", "o'k", "P"}, "WHERE accID LIKE ? AND accDesc LIKE ? AND accTp LIKE ?", {"%1%", "%o'k%", "%P%"}},
+      {{" 1 ", "", "x"}, "WHERE accID LIKE ? AND accTp LIKE ?", {"% 1 %", "%x%"}},
   };
   for (const auto& c : cases) {
     const auto f = BuildAccountFilter(c.cells);

@@ -92,7 +92,7 @@ TEST_F(PickerWindow, ListsTheAccountsUnderTheFilterRowThenFiltersAndSorts) {
 
   list.item(0, 1)->setText("KAS");
   EXPECT_EQ(ListRows(list), (Rows{{"", "KAS", ""}, {"1000", "Kas", "B"}, {"1000", "Kas", "B"}}));
-  EXPECT_EQ(ADF::sWHERE, "WHERE accDesc LIKE ? ESCAPE '\\'");
+  EXPECT_EQ(ADF::sWHERE, "WHERE accDesc LIKE ?");
   list.item(0, 1)->setText("");
   EXPECT_EQ(ListRows(list).size(), 5u);
   EXPECT_EQ(ADF::sWHERE, "");

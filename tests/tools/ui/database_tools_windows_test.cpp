@@ -221,7 +221,7 @@ TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
     w.LBswapFiles->item(0, 1)->setText("twee");
     ASSERT_EQ(w.LBswapFiles->rowCount(), 2);
     EXPECT_EQ(w.LBswapFiles->item(1, 0)->text(), "TWEE01");
-    EXPECT_EQ(ADF::sWHERE, " WHERE Naam LIKE ? ESCAPE '\\'");
+    EXPECT_EQ(ADF::sWHERE, " WHERE Naam LIKE ?");
     w.LBswapFiles->item(0, 1)->setText("");
     EXPECT_EQ(w.LBswapFiles->rowCount(), 3);
     EXPECT_EQ(ADF::sWHERE, "");
