@@ -240,7 +240,8 @@ TEST_F(MappingWindow, AJournalWithTitleHeadsAndTotalsIsMappedTickedAndWritten) {
   });
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  EXPECT_EQ(w.LBdataIN->item(3, 4)->text(), "33,333333333333336");
+  // A formula's 100/3 as the sheet shows it: 15 significant digits.
+  EXPECT_EQ(w.LBdataIN->item(3, 4)->text(), "33,3333333333333");
   ChooseRole(w, 1, "Datum", "Boekdatum (trDt)");
   ChooseRole(w, 2, "Grootboek", "Rekening ID (accID)");
   ChooseRole(w, 3, "Transactiedetails", "Regelomschrijving (desc)");
@@ -264,7 +265,7 @@ TEST_F(MappingWindow, AJournalWithTitleHeadsAndTotalsIsMappedTickedAndWritten) {
   QTest::mouseClick(w.PBconverteer, Qt::LeftButton);
   EXPECT_EQ(w.result(), QDialog::Accepted);
   db::Connection c(M::fTargetDatabase);
-  EXPECT_EQ(test::QueryRows(c, "SELECT trDt, accID, desc, amnt = 100.0 / 3, amntTp FROM Transactieregels ORDER BY rowid"),
+  EXPECT_EQ(test::QueryRows(c, "SELECT trDt, accID, desc, amnt = 33.3333333333333, amntTp FROM Transactieregels ORDER BY rowid"),
             (test::Rows{{"2024-01-31", "4000", "Huur", "1", "D"}, {"2024-01-31", "1000", "Huur", "1", "C"}}));
   ADFanalyse a;
   a.fDatabase = M::fTargetDatabase;
