@@ -11,6 +11,17 @@ std::size_t CharCount(std::string_view text) {
   return n;
 }
 
+void AppendClipboardCell(std::string& out, std::string_view cell) {
+  for (char c : cell) out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+}
+
+std::string ClipboardCell(std::string_view cell) {
+  std::string out;
+  out.reserve(cell.size());
+  AppendClipboardCell(out, cell);
+  return out;
+}
+
 }  // namespace sorvex
 
 namespace DeclaratiesADF {

@@ -28,4 +28,10 @@ namespace sorvex {
 // Number of characters of UTF-8 text (bytes that do not continue a sequence).
 std::size_t CharCount(std::string_view text);
 
+// A cell as the clipboard's tab-separated rows carry it: every letter and
+// sign kept as it is (UTF-8: "Café", "€"); a tab or line end inside the
+// cell becomes a space, so it cannot start another column or row.
+void AppendClipboardCell(std::string& out, std::string_view cell);
+std::string ClipboardCell(std::string_view cell);
+
 }  // namespace sorvex

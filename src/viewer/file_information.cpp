@@ -259,7 +259,7 @@ std::string ListToClipboard(const std::vector<std::vector<std::string>>& rows) {
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < 4; ++i) {
       if (i) out += '\t';
-      out += DeclaratiesADF::NonASCIIReplace(i < row.size() ? row[i] : std::string());
+      if (i < row.size()) AppendClipboardCell(out, row[i]);
     }
     out += "\r\n";
   }
@@ -268,7 +268,10 @@ std::string ListToClipboard(const std::vector<std::vector<std::string>>& rows) {
 
 std::string RowToClipboard(const std::vector<std::string>& row) {
   std::string out;
-  for (std::size_t i = 0; i < 4; ++i) out += DeclaratiesADF::NonASCIIReplace(i < row.size() ? row[i] : std::string()) + "\t";
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i < row.size()) AppendClipboardCell(out, row[i]);
+    out += '\t';
+  }
   return out;
 }
 

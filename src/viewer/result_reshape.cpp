@@ -335,15 +335,24 @@ Dataset WithoutTicked(const Dataset& shown, const std::vector<std::int64_t>& row
 std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
   if (rows.empty()) return {};
   std::string out;
-  for (std::size_t c = 0; c < headings.size(); ++c) out += headings[c] + (c + 1 < headings.size() ? "\t" : "\r\n");
+  for (std::size_t c = 0; c < headings.size(); ++c) {
+    AppendClipboardCell(out, headings[c]);
+    out += c + 1 < headings.size() ? "\t" : "\r\n";
+  }
   for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size(); ++c) out += DeclaratiesADF::NonASCIIReplace(row[c]) + (c + 1 < row.size() ? "\t" : "\r\n");
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      AppendClipboardCell(out, row[c]);
+      out += c + 1 < row.size() ? "\t" : "\r\n";
+    }
   return out;
 }
 
 std::string RowText(const std::vector<std::string>& cells) {
   std::string out;
-  for (const std::string& c : cells) out += DeclaratiesADF::NonASCIIReplace(c) + "\t";
+  for (const std::string& c : cells) {
+    AppendClipboardCell(out, c);
+    out += '\t';
+  }
   return out;
 }
 

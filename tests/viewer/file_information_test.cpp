@@ -188,6 +188,7 @@ TEST(FileInformation, FieldEditsAndRename) {
 TEST(FileInformation, ClipboardTexts) {
   EXPECT_EQ(ListToClipboard({}), "");
   EXPECT_EQ(ListToClipboard({{"A", "2024", "companyName", "Caf\xc3\xa9"}}),
-            "companyID\tyear\tVeld\tOmschrijving\r\nA\t2024\tcompanyName\tCaf  \r\n");
+            "companyID\tyear\tVeld\tOmschrijving\r\nA\t2024\tcompanyName\tCaf\xc3\xa9\r\n");
+  EXPECT_EQ(RowToClipboard({"", "", "street", "Hoofd\tstraat\r\n1 \xe2\x82\xac"}), "\t\tstreet\tHoofd straat  1 \xe2\x82\xac\t");
   EXPECT_EQ(RowToClipboard({"", "", "city", "Zeist"}), "\t\tcity\tZeist\t");
 }

@@ -364,10 +364,19 @@ TEST(ResultReshape, TickOffAndLeaveOutTicked) {
 
 TEST(ResultReshape, ClipboardTexts) {
   EXPECT_EQ(AllRowsText({"A", "B"}, {{"1", "x"}}), "A\tB\r\n1\tx\r\n");
-  EXPECT_EQ(AllRowsText({"é"}, {{"é"}}), "é\r\n  \r\n");
+  // Every letter and sign as shown; a tab or line end in a cell is a space.
+  const struct {
+    std::string cell, copied;
+  } cells[] = {{"Inkoop Café De Kroon", "Inkoop Café De Kroon"},
+               {"€ 1.234,50", "€ 1.234,50"},
+               {"Ærø – Þórshöfn ñ 東京", "Ærø – Þórshöfn ñ 東京"},
+               {"regel\nnieuw\r\nen\tkolom", "regel nieuw  en kolom"}};
+  for (const auto& c : cells) {
+    EXPECT_EQ(AllRowsText({"é"}, {{c.cell}}), "é\r\n" + c.copied + "\r\n");
+    EXPECT_EQ(RowText({c.cell, "x"}), c.copied + "\tx\t");
+  }
   EXPECT_EQ(AllRowsText({"A"}, {}), "");
   EXPECT_EQ(RowText({"1", "x"}), "1\tx\t");
-  EXPECT_EQ(RowText({"é"}), "  \t");
 }
 
 }  // namespace

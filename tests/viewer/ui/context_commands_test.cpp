@@ -117,12 +117,12 @@ TEST_F(ContextCommandsTest, AllRowsToTheClipboardTakeUnloadedRowsToo) {
   Pick(v, 0, "Alle regels naar klembord");
   const QString text = QGuiApplication::clipboard()->text();
   EXPECT_EQ(text.count("\r\n"), 30002);
-  EXPECT_TRUE(text.startsWith("naam\tamnt\r\n  0\t1.234,50\r\n"));
-  EXPECT_TRUE(text.endsWith("  30000\t1.234,50\r\n"));
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("naam\tamnt\r\né0\t1.234,50\r\n")));
+  EXPECT_TRUE(text.endsWith(QString::fromUtf8("é30000\t1.234,50\r\n")));
   Pick(v, 0, "Cel naar klembord");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("é0"));
   Pick(v, 0, "Regel naar klembord");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "  0\t1.234,50\t");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("é0\t1.234,50\t"));
 }
 
 TEST_F(ContextCommandsTest, TopBottomAndRangeThroughTheirDialogs) {
