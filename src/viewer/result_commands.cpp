@@ -38,6 +38,14 @@ void Finish(const Dataset& src, Dataset& out) {
   if (src.bRowtag) out.bRowtag = true;
 }
 
+Dataset RowsInOrder(const Dataset& src, const std::vector<std::int64_t>& order) {
+  Dataset out = SameHeads(src);
+  for (std::int64_t r : order)
+    if (r >= 0 && r < src.rowcount) TakeRow(src, r, out);
+  Finish(src, out);
+  return out;
+}
+
 Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types) {
   Dataset out;
   out.AddHead("Veld", 1);

@@ -21,6 +21,10 @@ void TakeRow(const Dataset& src, std::int64_t row, Dataset& out);
 // Sets the row count after TakeRow, and the tag flag of the source.
 void Finish(const Dataset& src, Dataset& out);
 
+// The rows of src in the given order (0-based rows; others are skipped),
+// with its heads, types and row tags: a list as the viewer shows it sorted.
+Dataset RowsInOrder(const Dataset& src, const std::vector<std::int64_t>& order);
+
 // "Veld" (text) and "Som" (amount): one row per column whose entry in
 // `types` is 2 or 5, with the total of all its cells in the stored form.
 Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types);

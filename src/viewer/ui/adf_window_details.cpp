@@ -637,8 +637,11 @@ void ADFWindowDetails::ExportToExcel() {
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString file = sorvex::ui::AskSaveFileName(this, title, folder + "/" + name, filter);
   if (file.isEmpty()) return;
-  // The ticks the user set are in the list only: the file gets them too.
-  DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(model_->AsShown());
+  // The ticks the user set are in the list only: the file gets them too,
+  // and the rows come in the order the list shows them.
+  std::shared_ptr<const Dataset> shown = model_->AsShown();
+  if (shown && sorted_->sortColumn() >= 0) shown = std::make_shared<Dataset>(viewer::RowsInOrder(*shown, ListOrder()));
+  DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
   // The folder is remembered only when the file was written there.

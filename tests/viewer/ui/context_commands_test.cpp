@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -388,6 +390,55 @@ TEST_F(ContextCommandsTest, CopiesCarryTheCheckBoxesAsTheListShowsThem) {
   // The result itself keeps what it held.
   EXPECT_EQ(v.DataSetAdd->GetCell(1, 3), "true");
   EXPECT_EQ(v.DataSetAdd->GetCell(3, 3), "false");
+}
+
+// A list sorted by a click on its column head is saved and copied in the
+// order shown, against the test's own sort of the same rows.
+TEST_F(ContextCommandsTest, ASortedListIsSavedAndCopiedInTheOrderShown) {
+  test::SettingsFixture settings;
+  test::TempDir out;
+  const Rows rows = {{"a", "10"}, {"b", "250.5"}, {"c", "-3"}, {"d", "99.99"}, {"e", "1000"}};
+  HandOver(MakeResult({{"naam", 1}, {"omzet", 2}}, rows), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+  QHeaderView* head = v.LBdetails()->horizontalHeader();
+  const QPoint at(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2);
+  QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  if (head->sortIndicatorOrder() != Qt::DescendingOrder) QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(head->sortIndicatorOrder(), Qt::DescendingOrder);
+  Rows expected = rows;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& x, const auto& y) { return std::stod(x[1]) > std::stod(y[1]); });
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  for (bool ods : {false, true}) {
+    SCOPED_TRACE(ods);
+    DeclaratiesADF::bODS = ods;
+    const std::filesystem::path file = out / (ods ? "omzet.ods" : "omzet.xlsx");
+    sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+      d->selectFile(QString::fromStdString(file.string()));
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::vector<std::string> names;
+    if (ods) {
+      const auto values = test::ReadOds(file)[0].Values();
+      for (std::size_t r = 1; r < values.size(); ++r) names.push_back(values[r][0]);
+    } else {
+      const auto cells = test::ReadXlsx(file).sheets[0];
+      for (std::size_t r = 2; r <= rows.size() + 1; ++r) names.push_back(cells.at("A" + std::to_string(r)).value);
+    }
+    std::vector<std::string> want;
+    for (const auto& r : expected) want.push_back(r[0]);
+    EXPECT_EQ(names, want);
+  }
+  DeclaratiesADF::bODS = wasOds;
+  Pick(v, 0, "Alle regels naar klembord");
+  const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), static_cast<int>(rows.size()) + 1);
+  for (std::size_t r = 0; r < expected.size(); ++r)
+    EXPECT_EQ(lines[static_cast<int>(r) + 1].split('\t')[0].toStdString(), expected[r][0]);
 }
 
 TEST_F(ContextCommandsTest, ShownResultSavedAsXlsxAndOds) {
