@@ -44,6 +44,7 @@ constexpr TaskEntry kTasks[] = {
     {91, "Transacties doorlopen op zoektermen", 1, ProgressSource::JobWithTerm},
     {92, "", 0, ProgressSource::WindowWithAction},
     {kIndexWaitTask, "Indexen worden aangemaakt…", 1, ProgressSource::Window},
+    {kColumnTask, "Kolom toevoegen aan de lijst", 1, ProgressSource::None},
 };
 
 // Tasks that change the working database: a cancel is confirmed to the user.

@@ -37,8 +37,11 @@ struct TaskEntry {
 inline constexpr std::int64_t kIndexWaitTask = 93;
 // The merge of the administrations read together into the first one.
 inline constexpr std::int64_t kMergeTask = 53;
+// A column added to a shown list from the working database; the viewer
+// installs its body for the time it runs.
+inline constexpr std::int64_t kColumnTask = 94;
 
-// The fifteen codes; nullopt for any other.
+// The sixteen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);
 
 // The window's own properties, shared by its worker and its timer.

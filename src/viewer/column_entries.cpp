@@ -107,6 +107,28 @@ bool RunColumnEntry(std::string_view entry, const ShownResult& shown, std::int64
   return true;
 }
 
+std::function<std::shared_ptr<Dataset>()> ColumnEntryWork(std::string_view entry, const ShownResult& shown,
+                                                          std::int64_t column) {
+  const Entry* found = nullptr;
+  for (const Entry& e : kEntries)
+    if (EqualsNoCase(entry, e.text)) found = &e;
+  if (!found || !shown.table) return {};
+  const std::int64_t number = column + 1;
+  const std::filesystem::path workingDb = DECLenFUNCTIES::fappDATA / "data.sqlite";
+  const Entry e = *found;
+  const std::shared_ptr<Dataset> table = shown.table;
+  switch (e.kind) {
+    case Kind::Lookup:
+      return [=] { return AddLookupColumn(table, e.lookup, number, workingDb); };
+    case Kind::Field:
+      return [=] { return AddTransactionField(table, number, e.field, e.head, workingDb); };
+    case Kind::Risk:
+      return [=] { return AddRiskColumns(table, number, e.field, e.head, workingDb); };
+    default:
+      return {};
+  }
+}
+
 Dataset BenfordInput(const Dataset& shown) {
   Dataset input;
   input.AddHead("Data", kTypeAmount);

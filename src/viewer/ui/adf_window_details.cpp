@@ -30,6 +30,7 @@
 #include "core/ui/save_file_dialog.h"
 #include "core/ui/text_input_window.h"
 #include "checks/ui/window_check_vat.h"
+#include "filters/task_runner.h"
 #include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
 #include "viewer/column_entries.h"
@@ -567,6 +568,20 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
         if (static_cast<std::int64_t>(c) != iColClick) row.emplace_back(heads[c], cells[c]);
       DeclaratiesADF::ToonRouteVoorTripGoogle(cells[static_cast<std::size_t>(iColClick)], row);
     }
+  } else if (auto work = viewer::ColumnEntryWork(what, {DataSetAdd, sTitle, bRowtag}, iColClick)) {
+    // Seconds on a large list: on the task thread, with the task window.
+    if (sizeStore_->isActive()) StoreSize();
+    std::shared_ptr<Dataset> made;
+    filters::TaskBodyScope body(filters::kColumnTask, [&made, &work](filters::TaskState&) {
+      made = work();
+      return database::TaskOutcome{};
+    });
+    DECLenFUNCTIES::iTaskprogressBar = filters::kColumnTask;
+    if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed || !made) return false;
+    DeclaratiesADF::Dshare = std::move(made);
+    DeclaratiesADF::sInstruct = "1";
+    DeclaratiesADF::sWindowName = sTitle;
+    viewer::Windows()->ShowResultViewer();
   } else {
     // The column entries and Benford; any other text does nothing.
     if (sizeStore_->isActive()) StoreSize();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "filters/ui/window_status_general.h"
+
 #include <functional>
 #include <memory>
 
@@ -180,6 +182,31 @@ TEST_F(ColumnEntriesWindowTest, AddAColumnThenRemoveOne) {
                            {"1000", "R1", "2024-01-02", "150"},
                            {"1300", "", "2024-01-03", "-2000.5"}}));
   EXPECT_EQ(v.DataSetAdd->colcount, 4) << "the shown result stays as it was";
+}
+
+// A lookup reads the working database for every row: it runs in the task
+// window, which shows from its start that it is busy.
+TEST_F(ColumnEntriesWindowTest, ALookupColumnIsAddedInTheTaskWindow) {
+  HandOver(Lines(), "Mutaties");
+  ADFWindowDetails v;
+  v.show();
+  ClickCell(v, 1, 0);
+  QString caption;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* w = qobject_cast<filters::ui::WindowSTATUSgeneral*>(QApplication::activeModalWidget()))
+      if (caption.isEmpty()) caption = w->LBtaskDESC->text();
+  });
+  watch.start();
+  EntryRows added;
+  WhenViewerOpens([&](ADFWindowDetails& next) { added = HeadsAndRows(*next.DataSetAdd); });
+  RightClickPick(v, 0, "Grootboeknaam toevoegen");
+  watch.stop();
+  EXPECT_EQ(caption, "Kolom toevoegen aan de lijst");
+  EXPECT_EQ(added, (EntryRows{{"accID", "AccDesc", "custSupID", "trDt", "Saldo"},
+                         {"1000", "Kas", "R1", "2024-01-02", "150"},
+                         {"1300", "Debiteuren", "", "2024-01-03", "-2000.5"}}));
 }
 
 TEST_F(ColumnEntriesWindowTest, BenfordOfTheShownAmounts) {
