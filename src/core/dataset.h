@@ -76,6 +76,8 @@ class Dataset {
   // for one of them, and then kept. Copies share the pages read.
   void SetFeed(std::shared_ptr<const sorvex::RowFeed> feed, std::int64_t rows);
   bool Fed() const { return feed_ != nullptr; }
+  // The feed a fed table reads its rows from; nothing for a held table.
+  std::shared_ptr<const sorvex::RowFeed> FeedSource() const { return feed_ ? feed_->source : nullptr; }
   // Reads every row not yet held into sData and drops the feed.
   void FetchAll();
   // Rows the feed found gone when their page was read (shown empty).

@@ -1,6 +1,7 @@
 #include "database/rowid_feed.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -90,6 +91,41 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
     return none();
   }
   return gone;
+}
+
+std::vector<std::string> RowidFeed::ReadColumn(int column, const std::function<void(std::int64_t)>& progress) const {
+  std::vector<std::string> values;
+  const std::int64_t rows = Rows();
+  values.reserve(static_cast<std::size_t>(rows));
+  db::Connection c(file_, db::OpenMode::ReadOnlyOneThread);
+  if (!(StampOf(file_) == stamp_)) throw db::Error(SQLITE_ERROR, "de werkdatabase is vervangen sinds de lijst werd geopend");
+  db::Statement st = c.prepare(rowSql_);
+  if (column < 0 || column >= st.columnCount()) throw db::Error(SQLITE_ERROR, "de kolom staat niet in de lijst");
+  db::Transaction read(c, false);
+  for (std::int64_t r = 0; r < rows; ++r) {
+    for (int k = 0; k < keysPerRow_; ++k) {
+      const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];
+      if (key == kNoKey)
+        st.bind(k + 1, db::null);
+      else
+        st.bind(k + 1, key);
+    }
+    values.emplace_back(st.step() ? st.getTextView(column) : std::string_view());
+    st.reset();
+    if (progress && (r & 4095) == 4095) progress(r + 1);
+  }
+  read.commit();
+  if (progress) progress(rows);
+  return values;
+}
+
+std::shared_ptr<RowidFeed> RowidFeed::InOrder(const std::vector<std::int64_t>& rows) const {
+  auto copy = std::make_shared<RowidFeed>(*this);
+  copy->keys_.clear();
+  copy->keys_.reserve(rows.size() * static_cast<std::size_t>(keysPerRow_));
+  for (std::int64_t r : rows)
+    for (int k = 0; k < keysPerRow_; ++k) copy->keys_.push_back(keys_[static_cast<std::size_t>(r * keysPerRow_ + k)]);
+  return copy;
 }
 
 Dataset FedTable(std::shared_ptr<const RowidFeed> feed, const std::vector<std::int64_t>& types, bool tags) {

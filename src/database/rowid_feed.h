@@ -4,6 +4,7 @@
 // page of rows are read by those keys when the page is first asked for.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,6 +33,14 @@ class RowidFeed : public RowFeed {
   // the wait gives them as not read now (kNotNow).
   std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override;
   std::int64_t Rows() const { return static_cast<std::int64_t>(keys_.size()) / keysPerRow_; }
+  // One column's stored text of every row, in the feed's order, read in
+  // one read transaction (a row gone gives ""). `progress` is called every
+  // 4096 rows with the rows so far and may throw to stop. Throws db::Error
+  // when the database cannot be read, or is another file now.
+  std::vector<std::string> ReadColumn(int column, const std::function<void(std::int64_t)>& progress) const;
+  // The same feed with its rows in another order: row i of the new one is
+  // row `rows[i]` of this one.
+  std::shared_ptr<RowidFeed> InOrder(const std::vector<std::int64_t>& rows) const;
   std::int64_t FirstKey(std::int64_t row) const { return keys_[static_cast<std::size_t>(row * keysPerRow_)]; }
   const std::string& RowSql() const { return rowSql_; }
   const std::vector<std::string>& Heads() const { return heads_; }

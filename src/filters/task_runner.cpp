@@ -45,6 +45,7 @@ constexpr TaskEntry kTasks[] = {
     {92, "", 0, ProgressSource::WindowWithAction},
     {kIndexWaitTask, "Indexen worden aangemaakt…", 1, ProgressSource::Window},
     {kColumnTask, "Kolom toevoegen aan de lijst", 1, ProgressSource::None},
+    {kSortTask, "Lijst sorteren", 1, ProgressSource::Window},
 };
 
 // Tasks that change the working database: a cancel is confirmed to the user.

@@ -40,8 +40,10 @@ inline constexpr std::int64_t kMergeTask = 53;
 // A column added to a shown list from the working database; the viewer
 // installs its body for the time it runs.
 inline constexpr std::int64_t kColumnTask = 94;
+// A fed list put in the order of one of its columns; installed likewise.
+inline constexpr std::int64_t kSortTask = 95;
 
-// The sixteen codes; nullopt for any other.
+// The seventeen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);
 
 // The window's own properties, shared by its worker and its timer.

@@ -30,6 +30,7 @@
 #include "core/ui/save_file_dialog.h"
 #include "core/ui/text_input_window.h"
 #include "checks/ui/window_check_vat.h"
+#include "database/rowid_feed.h"
 #include "filters/task_runner.h"
 #include "filters/ui/window_status_general.h"
 #include "viewer/code_tooltips.h"
@@ -129,7 +130,8 @@ void ADFWindowDetails::_CreateControls0() {
   sorted_ = new ListSortProxy(model_, this);
   LBdetails_->setModel(sorted_);
   LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  LBdetails_->setSortingEnabled(true);  // a click on a column head sorts the loaded rows
+  sorted_->SetWholeSort([this](int column, Qt::SortOrder order) { return SortWhole(column, order); });
+  LBdetails_->setSortingEnabled(true);  // a click on a column head sorts the whole list
   LBdetails_->setSelectionBehavior(QAbstractItemView::SelectRows);
   LBdetails_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   LBdetails_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -445,6 +447,50 @@ bool ADFWindowDetails::LBdetails_ConstructContextualMenu(QMenu* base, int x, int
     }
   }
   return false;
+}
+
+bool ADFWindowDetails::SortWhole(int column, Qt::SortOrder order) {
+  if (!DataSetAdd || column >= DataSetAdd->colcount) return false;
+  const auto feed = std::dynamic_pointer_cast<const database::RowidFeed>(DataSetAdd->FeedSource());
+  if (!feed || model_->rowCount() >= DataSetAdd->rowcount) {
+    // Every row in the list first, so the proxy orders all of them.
+    while (model_->AddRows(DataSetAdd->rowcount) > 0) {
+    }
+    showTotalRow();
+    return false;
+  }
+  std::vector<std::string> values;
+  filters::TaskBodyScope body(filters::kSortTask, [&values, &feed, column](filters::TaskState& s) {
+    s.control.iUITVtotaal = feed->Rows();
+    try {
+      values = feed->ReadColumn(column, [&s](std::int64_t done) {
+        s.control.iUITVcount = done;
+        database::ThrowIfCancelled(s.control);
+      });
+    } catch (const database::TaskCancelled&) {
+      return database::TaskOutcome{database::TaskEnd::Cancelled, {}, 0};
+    } catch (const db::Error& e) {
+      return database::TaskOutcome{database::TaskEnd::Failed,
+                                   std::string("de lijst kon niet uit de werkdatabase gelezen worden: ") + e.what(), 0};
+    }
+    return database::TaskOutcome{};
+  });
+  DECLenFUNCTIES::iTaskprogressBar = filters::kSortTask;
+  if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed ||
+      static_cast<std::int64_t>(values.size()) != feed->Rows()) {
+    // The list keeps its order; the head says so once the click has ended.
+    QTimer::singleShot(0, this, [this] { LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
+    return true;
+  }
+  const std::vector<std::int64_t> rows =
+      ListSortProxy::OrderOf(iHead[static_cast<std::size_t>(column)], values, order);
+  std::vector<std::int64_t> types;
+  for (std::int64_t c = 1; c <= DataSetAdd->colcount; ++c) types.push_back(DataSetAdd->GetType(c));
+  auto next = std::make_shared<Dataset>(database::FedTable(feed->InOrder(rows), types, DataSetAdd->bRowtag));
+  DataSetAdd = next;
+  model_->ShowReordered(std::move(next), rows);
+  showTotalRow();
+  return true;
 }
 
 std::vector<std::int64_t> ADFWindowDetails::ListOrder() const {

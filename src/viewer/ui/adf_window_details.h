@@ -106,6 +106,13 @@ class ADFWindowDetails : public QDialog {
   void ToMuchColsSaveAsExcel();
   void ExportToExcel();
 
+  // A click on a column head orders the whole list: a fed list by reading
+  // that column for every row from the working database (in the task
+  // window) and reading its rows in the new order; any other list after
+  // every row is in it. True when the list was put in order (or left as it
+  // was after a failure, which has been told) here.
+  bool SortWhole(int column, Qt::SortOrder order);
+
   // The stored text and row tag behind a list cell (the list may be sorted).
   std::string StoredText(int row, int column) const;
   QString RowTag(int row) const;

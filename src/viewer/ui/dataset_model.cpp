@@ -44,6 +44,20 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
   endResetModel();
 }
 
+void DatasetModel::ShowReordered(std::shared_ptr<const Dataset> data, const std::vector<std::int64_t>& order) {
+  std::vector<std::int64_t> place(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (order[i] >= 0 && static_cast<std::size_t>(order[i]) < place.size()) place[static_cast<std::size_t>(order[i])] = static_cast<std::int64_t>(i);
+  const std::uint64_t width = types_.size();
+  std::unordered_set<std::uint64_t> flipped;
+  for (std::uint64_t key : flipped_) {
+    const std::uint64_t row = width ? key / width : 0;
+    if (row < place.size()) flipped.insert(static_cast<std::uint64_t>(place[row]) * width + key % width);
+  }
+  Show(std::move(data), title_);
+  flipped_ = std::move(flipped);
+}
+
 void DatasetModel::Release() {
   beginResetModel();
   data_.reset();

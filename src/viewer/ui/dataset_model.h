@@ -30,6 +30,10 @@ class DatasetModel : public QAbstractTableModel {
 
   // Builds the columns from the result and loads the first page.
   void Show(std::shared_ptr<const Dataset> data, std::string title);
+  // The same result with its rows in another order (row i of `data` is row
+  // `order[i]` of the one shown): the first page again, and every check box
+  // the user toggled still toggled on its own row.
+  void ShowReordered(std::shared_ptr<const Dataset> data, const std::vector<std::int64_t>& order);
   // Drops the result (the viewer closes).
   void Release();
 

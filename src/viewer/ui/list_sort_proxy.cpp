@@ -1,5 +1,8 @@
 #include "viewer/ui/list_sort_proxy.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "viewer/list_display.h"
 #include "viewer/ui/dataset_model.h"
 
@@ -9,6 +12,48 @@ ListSortProxy::ListSortProxy(DatasetModel* source, QObject* parent) : QSortFilte
   setSourceModel(source);
   connect(source, &QAbstractItemModel::modelReset, this, [this] { Forget(); });
   connect(source, &QAbstractItemModel::dataChanged, this, [this] { Forget(); });
+}
+
+void ListSortProxy::sort(int column, Qt::SortOrder order) {
+  if (column >= 0 && wholeSort_ && wholeSort_(column, order)) {
+    QSortFilterProxyModel::sort(-1, order);
+    return;
+  }
+  QSortFilterProxyModel::sort(column, order);
+}
+
+namespace {
+
+QString TextKey(std::int64_t type, std::string_view stored) {
+  const std::string shown = viewer::DisplayText(type, stored);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())).toCaseFolded();
+}
+
+}  // namespace
+
+std::vector<std::int64_t> ListSortProxy::OrderOf(std::int64_t type, const std::vector<std::string>& stored,
+                                                 Qt::SortOrder order) {
+  std::vector<std::int64_t> rows(stored.size());
+  std::iota(rows.begin(), rows.end(), std::int64_t{0});
+  const bool down = order == Qt::DescendingOrder;
+  if (viewer::IsNumericType(type) || type == 7) {
+    std::vector<double> keys;
+    keys.reserve(stored.size());
+    for (const std::string& s : stored) keys.push_back(type == 7 ? (viewer::IsTicked(s) ? 1.0 : 0.0) : viewer::ShownValue(type, s));
+    std::stable_sort(rows.begin(), rows.end(), [&](std::int64_t a, std::int64_t b) {
+      return down ? keys[static_cast<std::size_t>(b)] < keys[static_cast<std::size_t>(a)]
+                  : keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+  } else {
+    std::vector<QString> keys;
+    keys.reserve(stored.size());
+    for (const std::string& s : stored) keys.push_back(TextKey(type, s));
+    std::stable_sort(rows.begin(), rows.end(), [&](std::int64_t a, std::int64_t b) {
+      return down ? keys[static_cast<std::size_t>(b)] < keys[static_cast<std::size_t>(a)]
+                  : keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+  }
+  return rows;
 }
 
 void ListSortProxy::Forget() {
@@ -33,10 +78,7 @@ void ListSortProxy::Fill(int column) const {
       numbers_.push_back(type == 7 ? (source_->Ticked(r, column) ? 1.0 : 0.0)
                                    : viewer::ShownValue(type, source_->Stored(r, column)));
   } else {
-    for (int r = static_cast<int>(texts_.size()); r < rows; ++r) {
-      const std::string shown = viewer::DisplayText(type, source_->Stored(r, column));
-      texts_.push_back(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())).toCaseFolded());
-    }
+    for (int r = static_cast<int>(texts_.size()); r < rows; ++r) texts_.push_back(TextKey(type, source_->Stored(r, column)));
   }
 }
 

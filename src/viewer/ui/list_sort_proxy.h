@@ -5,6 +5,9 @@
 // worked out once per row, so sorting a million loaded rows stays quick.
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace sorvex::ui {
@@ -16,6 +19,19 @@ class ListSortProxy : public QSortFilterProxyModel {
  public:
   explicit ListSortProxy(DatasetModel* source, QObject* parent = nullptr);
 
+  // Called before a sort by a column head; answers true when it has put
+  // the whole list in that order itself (a fed list, reordered by its
+  // keys), so the proxy keeps the source's order; false lets the proxy sort
+  // the rows the list holds (which the hook first makes all of them).
+  using WholeSort = std::function<bool(int column, Qt::SortOrder order)>;
+  void SetWholeSort(WholeSort hook) { wholeSort_ = std::move(hook); }
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  // The rows of stored texts of one column (of the given type) in the order
+  // a sort by that column gives, stable as the proxy sorts: the same keys.
+  static std::vector<std::int64_t> OrderOf(std::int64_t type, const std::vector<std::string>& stored,
+                                           Qt::SortOrder order);
+
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
@@ -24,6 +40,7 @@ class ListSortProxy : public QSortFilterProxyModel {
   void Fill(int column) const;
 
   DatasetModel* source_;
+  WholeSort wholeSort_;
   mutable int column_ = -1;
   mutable bool numeric_ = false;
   mutable std::vector<double> numbers_;

@@ -22,6 +22,7 @@
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "core/db.h"
+#include "database/rowid_feed.h"
 #include "support/filter_fixture.h"
 #include "support/notifier_scope.h"
 #include "support/ods_cells.h"
@@ -439,6 +440,98 @@ TEST_F(ContextCommandsTest, ASortedListIsSavedAndCopiedInTheOrderShown) {
   ASSERT_EQ(lines.size(), static_cast<int>(rows.size()) + 1);
   for (std::size_t r = 0; r < expected.size(); ++r)
     EXPECT_EQ(lines[static_cast<int>(r) + 1].split('\t')[0].toStdString(), expected[r][0]);
+}
+
+// A fed list of more rows than the list holds, on several pages, sorted
+// by its amount column by clicks on the head: the top row is the largest of
+// all rows, and the copy and the saved file hold every row in that order,
+// against the test's own ORDER BY over the same lines.
+TEST_F(ContextCommandsTest, AFedListIsSortedWholeThenCopiedAndSavedInThatOrder) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  const auto oldPage = Dataset::feedPageRows;
+  Dataset::feedPageRows = 4000;
+  const std::filesystem::path file = dir / "data.sqlite";
+  constexpr int kFedSortRows = 31500;
+  {
+    db::Connection c(file);
+    c.exec("CREATE TABLE Regels (accID TEXT, amnt REAL, desc TEXT)");
+    c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kFedSortRows) +
+           ") INSERT INTO Regels SELECT 'A' || (i % 97), ((i * 7919) % 20011) / 100.0 - 50, 'regel ' || i FROM n");
+  }
+  std::vector<std::string> expected;
+  {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    db::Statement st = c.prepare("SELECT desc FROM Regels ORDER BY amnt DESC, rowid");
+    while (st.step()) expected.push_back(st.getText(0));
+  }
+  std::shared_ptr<Dataset> fed;
+  {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    std::vector<std::int64_t> keys;
+    db::Statement ids = c.prepare("SELECT rowid FROM Regels ORDER BY rowid");
+    while (ids.step()) keys.push_back(ids.getInt(0));
+    auto feed = std::make_shared<database::RowidFeed>(c, file, "SELECT desc, accID, amnt FROM Regels WHERE rowid = ?1", 1,
+                                                      std::move(keys));
+    fed = std::make_shared<Dataset>(database::FedTable(std::move(feed), {1, 4, 2}, true));
+  }
+  HandOver(fed, "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+  ASSERT_EQ(v.LBdetails()->model()->rowCount(), 30000);
+  QHeaderView* head = v.LBdetails()->horizontalHeader();
+  const QPoint at(head->sectionViewportPosition(2) + head->sectionSize(2) / 2, head->height() / 2);
+  QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  if (head->sortIndicatorOrder() != Qt::DescendingOrder) QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(head->sortIndicatorSection(), 2);
+  ASSERT_EQ(head->sortIndicatorOrder(), Qt::DescendingOrder);
+  QCoreApplication::processEvents();
+  auto* list = v.LBdetails();
+  for (int r : {0, 1, 2, 29999})
+    EXPECT_EQ(list->model()->index(r, 0).data().toString().toStdString(), expected[static_cast<std::size_t>(r)]) << r;
+  EXPECT_EQ(v.DataSetAdd->rowcount, kFedSortRows);
+
+  Pick(v, 0, "Alle regels naar klembord");
+  const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), kFedSortRows + 1);
+  std::vector<std::string> copied;
+  for (int r = 1; r < lines.size(); ++r) copied.push_back(lines[r].split('\t')[0].toStdString());
+  EXPECT_EQ(copied, expected);
+
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  DeclaratiesADF::bODS = false;
+  const std::filesystem::path out = dir / "gesorteerd.xlsx";
+  sorvex::test::WhenModal<QFileDialog>([out](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(out.string()));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+  DeclaratiesADF::bODS = wasOds;
+  ASSERT_TRUE(std::filesystem::exists(out));
+  const auto cells = test::ReadXlsx(out).sheets[0];
+  std::vector<std::string> saved;
+  for (int r = 2; r <= kFedSortRows + 1; ++r) saved.push_back(cells.at("A" + std::to_string(r)).value);
+  EXPECT_EQ(saved, expected);
+  Dataset::feedPageRows = oldPage;
+}
+
+// A held list of more rows than the list shows at first: a sort takes in
+// every row, so the largest value of all comes on top.
+TEST_F(ContextCommandsTest, AHeldListOfMoreThanAPageIsSortedWhole) {
+  Rows rows;
+  for (int i = 0; i < 30005; ++i) rows.push_back({"r" + std::to_string(i), std::to_string(i % 30001) + ".25"});
+  HandOver(MakeResult({{"naam", 1}, {"saldo", 2}}, rows), "Lijst");
+  ADFWindowDetails v;
+  v.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+  QHeaderView* head = v.LBdetails()->horizontalHeader();
+  const QPoint at(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2);
+  QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  if (head->sortIndicatorOrder() != Qt::DescendingOrder) QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(v.LBdetails()->model()->rowCount(), 30005);
+  EXPECT_EQ(v.LBdetails()->model()->index(0, 0).data().toString(), "r30000");
+  EXPECT_EQ(v.LBnrShows()->text(), "30005 / 30005");
 }
 
 TEST_F(ContextCommandsTest, ShownResultSavedAsXlsxAndOds) {
