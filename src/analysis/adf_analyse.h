@@ -54,6 +54,9 @@ class ADFanalyse {
   std::string registerID;
   std::string artID;
   std::string artGroupID;
+  // Number 10, beside the one filter above: the location, till and day of
+  // the row a drill-down starts from (unset: any).
+  std::optional<std::string> rowLocation, rowTill, rowDay;
   // Level at which mapping codes are cut; below 2 acts as 1. Number 9 also
   // reads it, so a drill-down lists exactly the lines of its overview row
   // (0: the level is taken from the code itself).

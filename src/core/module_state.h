@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ inline std::string sWHERE;
 // empty, so that the lines it opens are that administration's only.
 inline Guarded<std::string> sDrillCompany;
 inline Guarded<std::string> sDrillYear;
+// What else names the point-of-sale row's own lines, taken and left empty
+// alike: a till's code is its own only within its location, and a
+// transaction's number only within its till and day.
+struct DrillPlace {
+  std::optional<std::string> location, till, day;
+};
+inline Guarded<DrillPlace> sDrillPlace;
 inline Guarded<Path> Fshare;
 // The level of the mapping overview just computed: the viewer that shows it
 // takes it (and leaves 0) so that its drill-down cuts codes the same way.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/module_state.h"
 #include "core/number_text.h"
@@ -144,6 +145,28 @@ void KeepRowAdministration(const Click& k) {
   }
   DeclaratiesADF::sDrillCompany = company;
   DeclaratiesADF::sDrillYear = year;
+  DeclaratiesADF::sDrillPlace = DeclaratiesADF::DrillPlace{};
+}
+
+// The row's cell in a column of that name; none when the list lacks it.
+std::optional<std::string> RowCell(const Click& k, std::string_view name) {
+  for (std::size_t i = 0; i < k.in.heads.size(); ++i)
+    if (EqualsNoCase(k.in.heads[i], name)) return k.in.cell(static_cast<std::int64_t>(i));
+  return std::nullopt;
+}
+
+// A till is known by its code within its location, a transaction by its
+// number within its till and day: a click on either carries those too, so
+// two shops that both call their till K1 are not mixed.
+void KeepRowPlace(const Click& k) {
+  DeclaratiesADF::DrillPlace place;
+  if (k.Head("registerID") || k.Head("Trnr")) place.location = RowCell(k, "locationName");
+  if (k.Head("Trnr")) {
+    place.till = RowCell(k, "registerID");
+    const auto transDate = RowCell(k, "transDate");
+    place.day = transDate && !transDate->empty() ? transDate : RowCell(k, "lineDate");
+  }
+  DeclaratiesADF::sDrillPlace = place;
 }
 
 bool AdministrationColumn(const Click& k) { return k.Head("companyIdent") || k.Head("fiscalYear"); }
@@ -165,6 +188,7 @@ void Payroll(const Click& k, DrillActions& a) {
 void PointOfSale(const Click& k, DrillActions& a) {
   if (k.value.empty()) return;
   KeepRowAdministration(k);
+  KeepRowPlace(k);
   if (k.Head("Trnr")) a.ShowTransaction(k.value);
   for (const char* column : {"uur", "empID", "registerID", "artID", "artGroupID"})
     if (k.Head(column)) a.ShowXAAdetails(k.value, k.head);

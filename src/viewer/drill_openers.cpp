@@ -90,6 +90,11 @@ void TakeRowAdministration(ADFanalyse& a) {
   a.FiscalYear = sDrillYear.get();
   sDrillCompany = std::string();
   sDrillYear = std::string();
+  const DrillPlace place = sDrillPlace.get();
+  a.rowLocation = place.location;
+  a.rowTill = place.till;
+  a.rowDay = place.day;
+  sDrillPlace = DrillPlace{};
 }
 
 }  // namespace
