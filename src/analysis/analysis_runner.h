@@ -90,8 +90,15 @@ Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const
 // working database, lets build choose the statement on that connection and
 // runs it. No database, a failing statement or no statement (a number
 // without an analysis) give an empty table without heads.
+// A payroll, point-of-sale or trip database of an earlier version whose
+// administrations could not be told apart carries a note into the viewer
+// (sExtraInfo): its figures cannot be trusted.
 Dataset RunNumbered(const std::filesystem::path& file,
                     const std::function<std::optional<Query>(db::Connection&)>& build);
+inline constexpr const char* kInseparableFiguresNote =
+    "Let op: deze werkdatabase is gemaakt met een eerdere versie van Sorvex en de administraties erin zijn niet uit "
+    "elkaar te halen. De bedragen en aantallen van dit overzicht zijn niet te vertrouwen; lees de auditfiles "
+    "opnieuw in.";
 
 // The distinct period numbers of all lines, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.

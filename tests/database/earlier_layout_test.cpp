@@ -410,7 +410,9 @@ TEST_F(EarlierLayout, MasterRowsNoLineOfTheirFileUsesGoBackWithTheirFile) {
       SCOPED_TRACE(table);
       EXPECT_EQ(upgraded.at(table), rows);
     }
+    ADF::sExtraInfo = std::string();
     EXPECT_EQ(Overviews(working, k.kind), overviews);
+    EXPECT_EQ(ADF::sExtraInfo.get(), "");
     EXPECT_EQ(database::MigrateWorkingDatabase(working, k.kind).notice, report.notice);
   }
 }
@@ -428,6 +430,15 @@ TEST_F(EarlierLayout, FiguresThatCannotBeTrustedAreSaidAtEveryOpening) {
   EXPECT_THAT(first, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
   for (const char* summed : {"als één", "samen"}) EXPECT_THAT(first, ::testing::Not(::testing::HasSubstr(summed)));
   EXPECT_EQ(app::BringShownDatabaseUpToDate(working, "sal"), first);
+  // Every overview says it too, in the viewer's banner.
+  for (const std::int64_t n : {2, 21}) {
+    ADF::sExtraInfo = std::string();
+    ADFanalyse a;
+    a.fDatabase = working;
+    (void)a.DSanalyseXAS(n);
+    EXPECT_THAT(ADF::sExtraInfo.get(), ::testing::HasSubstr("niet te vertrouwen")) << n;
+  }
+  ADF::sExtraInfo = std::string();
   // Parked; a database with a notice of its own shown; the copy restored.
   const fs::path parked = dir / "geparkeerd.swap";
   fs::copy_file(working, parked);
