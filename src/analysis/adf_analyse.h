@@ -39,6 +39,10 @@ class ADFanalyse {
   bool withoutPeriod = false;
   std::string jrnID;
   std::string FiscalYear;
+  // Numbers 5 and 6: the company, year, period (as the extended trial
+  // balance shows periods) and journal of the row a drill-down starts from;
+  // unset: any.
+  std::optional<std::string> rowCompany, rowYear, rowPeriod, rowJournal;
   // With FiscalYear: the administration of a payroll or point-of-sale row
   // (its company and year columns) whose lines a drill-down opens; neither
   // set means every administration.

@@ -227,6 +227,11 @@ std::string CreditExpr(std::string_view t) {
   return "CASE WHEN " + a + ".amntTp='C' THEN " + a + ".amnt ELSE 0 END";
 }
 
+std::string ShownPeriodExpr(std::string_view column) {
+  const std::string c(column);
+  return "CASE WHEN " + c + " GLOB '*[^0-9]*' THEN " + c + " ELSE CAST(" + c + " AS INTEGER) END";
+}
+
 std::string SignedExpr(std::string_view t) {
   const std::string a(t);
   return "CASE WHEN " + a + ".amntTp='D' THEN " + a + ".amnt ELSE " + a + ".amnt * -1 END";

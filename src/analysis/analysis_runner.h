@@ -146,6 +146,10 @@ inline constexpr const char* kMergedRelationsNote =
 std::string DebitExpr(std::string_view t);
 std::string CreditExpr(std::string_view t);
 std::string SignedExpr(std::string_view t);
+// A line's period as the period columns of the overviews show it: a whole
+// number as its value ("01" is 1), a period of another form ("23-01") as it
+// stands.
+std::string ShownPeriodExpr(std::string_view column);
 // The three as the columns "Debet", "Credit" and "Saldo".
 std::string AmountColumns(std::string_view t);
 // Join condition on the three keys of an administration.

@@ -86,11 +86,14 @@ inline std::string sWHERE;
 // empty, so that the lines it opens are that administration's only.
 inline Guarded<std::string> sDrillCompany;
 inline Guarded<std::string> sDrillYear;
-// What else names the point-of-sale row's own lines, taken and left empty
-// alike: a till's code is its own only within its location, and a
-// transaction's number only within its till and day.
+// What else names the row's own lines, taken and left empty alike: a
+// till's code is its own only within its location, a transaction's number
+// only within its till and day; an account's lines in a row of one company,
+// year or period are that company's, year's or period's, an entry's those
+// of its company, year and journal. Unset: the row has no such column.
 struct DrillPlace {
   std::optional<std::string> location, till, day;
+  std::optional<std::string> company, year, period, journal;
 };
 inline Guarded<DrillPlace> sDrillPlace;
 inline Guarded<Path> Fshare;

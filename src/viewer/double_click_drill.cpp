@@ -85,9 +85,31 @@ struct Click {
   bool InnerColumn() const { return in.column > 2 && in.column < count - 1; }
 };
 
+// The row's cell in a column of that name; none when the list lacks it.
+std::optional<std::string> RowCell(const Click& k, std::string_view name) {
+  for (std::size_t i = 0; i < k.in.heads.size(); ++i)
+    if (EqualsNoCase(k.in.heads[i], name)) return k.in.cell(static_cast<std::int64_t>(i));
+  return std::nullopt;
+}
+
+// An account number or an entry number is the company's own: a row that
+// names its company, year, period (the extended trial balance) or journal
+// opens the lines of those only.
+void KeepFinancialRow(const Click& k) {
+  DeclaratiesADF::DrillPlace place;
+  place.company = RowCell(k, "companyIdent");
+  place.year = RowCell(k, "fiscalYear");
+  if (k.Head("accID")) place.period = RowCell(k, "Period");
+  if (k.Head("Trnr")) place.journal = RowCell(k, "jrnID");
+  DeclaratiesADF::sDrillPlace = place;
+}
+
 void Financial(const Click& k, DrillActions& a) {
   const bool has = !k.value.empty();
-  if (k.Head("accID") && has) a.ShowLedger(k.value, "", "");
+  if (k.Head("accID") && has) {
+    KeepFinancialRow(k);
+    a.ShowLedger(k.value, "", "");
+  }
   if (k.Head("jrnID") && has) a.ShowJournal(k.value);
   if (k.Head("website") && has) a.ShowURLnow(k.value);
   if (k.Head("taxRegIdent") && has) {
@@ -102,7 +124,10 @@ void Financial(const Click& k, DrillActions& a) {
   if (k.Head("bankAccNr") && has) a.ShowBankAccNr(k.value);
   if (k.Head("custSupID") && has) a.ShowRelation(k.value);
   if (k.Head("Zoekterm") && has) a.ShowZoekterm(k.value);
-  if (k.Head("Trnr") && has) a.ShowTransaction(k.value);
+  if (k.Head("Trnr") && has) {
+    KeepFinancialRow(k);
+    a.ShowTransaction(k.value);
+  }
   if (k.Head("docRef") && has) a.ShowDocRef(k.value);
   if (k.Head("Getal") && has) {
     const auto digit = static_cast<std::int64_t>(std::trunc(ReadNumber(k.value)));
@@ -146,13 +171,6 @@ void KeepRowAdministration(const Click& k) {
   DeclaratiesADF::sDrillCompany = company;
   DeclaratiesADF::sDrillYear = year;
   DeclaratiesADF::sDrillPlace = DeclaratiesADF::DrillPlace{};
-}
-
-// The row's cell in a column of that name; none when the list lacks it.
-std::optional<std::string> RowCell(const Click& k, std::string_view name) {
-  for (std::size_t i = 0; i < k.in.heads.size(); ++i)
-    if (EqualsNoCase(k.in.heads[i], name)) return k.in.cell(static_cast<std::int64_t>(i));
-  return std::nullopt;
 }
 
 // A till is known by its code within its location, a transaction by its
