@@ -277,9 +277,9 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::o
     if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty()) {
       report.notice = MixedAdministrationsNotice(mixed);
       report.inseparable = InseparableMark(mixed);
-    } else if (const std::string doubtful = GetGeneriek(conn, kDoubtfulRowsKey); !doubtful.empty()) {
-      report.notice = DoubtfulRowsNotice(doubtful);
     }
+    if (const std::string doubtful = GetGeneriek(conn, kDoubtfulRowsKey); !doubtful.empty() && !report.inseparable)
+      report.notice += (report.notice.empty() ? "" : " ") + DoubtfulRowsNotice(doubtful);
     if (earlier && kind) {
       ThrowIfCancelled(control);
       if (const std::string table = RepeatedPartRows(conn, *kind); !table.empty()) {
