@@ -173,19 +173,27 @@ int RowCents(const Dataset& ds, std::int64_t row) {
 
 // Each till row opens its own till's lines: Oost's K1 opens none of West's.
 TEST_F(PosDrillRows, ATillRowOpensTheLinesOfThatTillAtItsOwnLocation) {
-  const Dataset tills = Overview(2);
-  ASSERT_EQ(tills.rowcount, 3);
-  for (std::int64_t r = 1; r <= tills.rowcount; ++r) {
-    const std::string location = CellOf(tills, r, "locationName"), till = CellOf(tills, r, "registerID");
-    SCOPED_TRACE(location + " " + till);
-    int cents = 0, count = 0;
-    for (const TillSale& s : kTillSales)
-      if (s.location == location && s.till == till) cents += s.cents, ++count;
-    EXPECT_EQ(RowCents(tills, r), cents);
-    const OpenedLines opened = ReadOpened(*Drill(tills, r, "registerID"));
-    EXPECT_EQ(opened.cents, cents);
-    EXPECT_EQ(opened.count, count);
-    for (const auto& t : opened.transactions) EXPECT_EQ(std::get<0>(t), location);
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored sums" : "lines");
+    if (stored) {
+      db::Connection c(database(), db::OpenMode::ReadWrite);
+      analysis::CreateAnalysisIndexes(c);
+      ASSERT_TRUE(analysis::PointOfSaleSumsCurrent(c));
+    }
+    const Dataset tills = Overview(2);
+    ASSERT_EQ(tills.rowcount, 3);
+    for (std::int64_t r = 1; r <= tills.rowcount; ++r) {
+      const std::string location = CellOf(tills, r, "locationName"), till = CellOf(tills, r, "registerID");
+      SCOPED_TRACE(location + " " + till);
+      int cents = 0, count = 0;
+      for (const TillSale& s : kTillSales)
+        if (s.location == location && s.till == till) cents += s.cents, ++count;
+      EXPECT_EQ(RowCents(tills, r), cents);
+      const OpenedLines opened = ReadOpened(*Drill(tills, r, "registerID"));
+      EXPECT_EQ(opened.cents, cents);
+      EXPECT_EQ(opened.count, count);
+      for (const auto& t : opened.transactions) EXPECT_EQ(std::get<0>(t), location);
+    }
   }
 }
 
