@@ -240,6 +240,13 @@ std::vector<Analysis> PointOfSaleAnalyses() {
       {"XAA 10 transactie", xaa(10, &ADFanalyse::Trnr, "T12345")},
       {"XAA 10 medewerker", xaa(10, &ADFanalyse::empID, "E7")},
       {"XAA 10 kassaregister", xaa(10, &ADFanalyse::registerID, "7")},
+      // A till's row drilled: its code within its location.
+      {"XAA 10 kassaregister op locatie",
+       [](ADFanalyse& a) {
+         a.registerID = "7";
+         a.rowLocation = "Winkel 3";
+         return a.DSanalyseXAA(10);
+       }},
       {"XAA 10 artikelgroep", xaa(10, &ADFanalyse::artGroupID, "G7")},
       {"XAA 10 artikel", xaa(10, &ADFanalyse::artID, "A77")},
       {"XAA 10 uur", xaa(10, &ADFanalyse::uur, "21")},

@@ -160,6 +160,16 @@ bool SetInput(ADFanalyse& a, const std::string& name, const std::string& value) 
       return false;
     }
   }
+  // The keys of the row a drill-down starts from, as the viewer passes them.
+  const std::map<std::string, std::optional<std::string> ADFanalyse::*> rowKeys = {
+      {"rowLocation", &ADFanalyse::rowLocation}, {"rowTill", &ADFanalyse::rowTill},
+      {"rowDay", &ADFanalyse::rowDay},           {"rowCompany", &ADFanalyse::rowCompany},
+      {"rowYear", &ADFanalyse::rowYear},         {"rowPeriod", &ADFanalyse::rowPeriod},
+      {"rowJournal", &ADFanalyse::rowJournal}};
+  if (auto k = rowKeys.find(name); k != rowKeys.end()) {
+    a.*(k->second) = value;
+    return true;
+  }
   if (name == "sZoektermen") {
     a.sZoektermen.push_back(value);
     return true;

@@ -39,6 +39,10 @@ class ADFanalyse {
   bool withoutPeriod = false;
   std::string jrnID;
   std::string FiscalYear;
+  // Numbers 5 and 6: the company, year, period (as the extended trial
+  // balance shows periods) and journal of the row a drill-down starts from;
+  // unset: any.
+  std::optional<std::string> rowCompany, rowYear, rowPeriod, rowJournal;
   // With FiscalYear: the administration of a payroll or point-of-sale row
   // (its company and year columns) whose lines a drill-down opens; neither
   // set means every administration.
@@ -54,6 +58,9 @@ class ADFanalyse {
   std::string registerID;
   std::string artID;
   std::string artGroupID;
+  // Number 10, beside the one filter above: the location, till and day of
+  // the row a drill-down starts from (unset: any).
+  std::optional<std::string> rowLocation, rowTill, rowDay;
   // Level at which mapping codes are cut; below 2 acts as 1. Number 9 also
   // reads it, so a drill-down lists exactly the lines of its overview row
   // (0: the level is taken from the code itself).

@@ -258,8 +258,9 @@ void BuildRelationSums(db::Connection& c) {
 // The point-of-sale totals per key and per hour, with a marker row (kind M)
 // that tells a built table from one a change of the lines has emptied. Its
 // key names the rule the sums were made by: sums of an earlier version (sales
-// taken as debit lines, hours of all administrations together) are built anew.
-constexpr const char* kPosSumsMark = "credit-sales";
+// taken as debit lines, hours of all administrations together, transactions
+// counted by their identifier alone) are built anew.
+constexpr const char* kPosSumsMark = "credit-sales-till-transactions";
 
 void BuildPointOfSaleSums(db::Connection& c) {
   db::Transaction tx(c);

@@ -8,6 +8,8 @@
 #include "core/module_state.h"
 #include "core/text.h"
 #include "core/user_notifier.h"
+#include "database/administration_split.h"
+#include "database/import_summary.h"
 #include "database/rowid_feed.h"
 
 namespace sorvex::analysis {
@@ -128,7 +130,15 @@ Dataset RunNumbered(const std::filesystem::path& file,
     EnsureAnalysisIndexes(c);
     const std::optional<Query> q = build(c);
     if (!q) return Dataset{};
-    return RunQuery(c, *q);
+    Dataset result = RunQuery(c, *q);
+    // Said with every overview, not only when the database is opened.
+    const std::string mixed = database::GetGeneriek(c, database::kMixedAdministrationsKey);
+    if (!mixed.empty() && database::InseparableMark(mixed)) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      if (before.find(kInseparableFiguresNote) == std::string::npos)
+        DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + kInseparableFiguresNote;
+    }
+    return result;
   } catch (const db::Error&) {
     return Dataset{};
   }
@@ -215,6 +225,11 @@ std::string DebitExpr(std::string_view t) {
 std::string CreditExpr(std::string_view t) {
   const std::string a(t);
   return "CASE WHEN " + a + ".amntTp='C' THEN " + a + ".amnt ELSE 0 END";
+}
+
+std::string ShownPeriodExpr(std::string_view column) {
+  const std::string c(column);
+  return "CASE WHEN " + c + " GLOB '*[^0-9]*' THEN " + c + " ELSE CAST(" + c + " AS INTEGER) END";
 }
 
 std::string SignedExpr(std::string_view t) {

@@ -90,8 +90,15 @@ Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const
 // working database, lets build choose the statement on that connection and
 // runs it. No database, a failing statement or no statement (a number
 // without an analysis) give an empty table without heads.
+// A payroll, point-of-sale or trip database of an earlier version whose
+// administrations could not be told apart carries a note into the viewer
+// (sExtraInfo): its figures cannot be trusted.
 Dataset RunNumbered(const std::filesystem::path& file,
                     const std::function<std::optional<Query>(db::Connection&)>& build);
+inline constexpr const char* kInseparableFiguresNote =
+    "Let op: deze werkdatabase is gemaakt met een eerdere versie van Sorvex en de administraties erin zijn niet uit "
+    "elkaar te halen. De bedragen en aantallen van dit overzicht zijn niet te vertrouwen; lees de auditfiles "
+    "opnieuw in.";
 
 // The distinct period numbers of all lines, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.
@@ -139,6 +146,10 @@ inline constexpr const char* kMergedRelationsNote =
 std::string DebitExpr(std::string_view t);
 std::string CreditExpr(std::string_view t);
 std::string SignedExpr(std::string_view t);
+// A line's period as the period columns of the overviews show it: a whole
+// number as its value ("01" is 1), a period of another form ("23-01") as it
+// stands.
+std::string ShownPeriodExpr(std::string_view column);
 // The three as the columns "Debet", "Credit" and "Saldo".
 std::string AmountColumns(std::string_view t);
 // Join condition on the three keys of an administration.

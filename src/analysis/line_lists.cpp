@@ -140,9 +140,9 @@ Built ExtendedTrialBalance(Context&) {
        "CASE WHEN g.accTp='B' THEN a.s ELSE 0 END AS BALsaldo "
        // A whole number counts as its value ("01" is period 1); a period of
        // another form ("23-01", year and month) is its own, never the year.
-       "FROM (SELECT accID, companyIdent, fiscalYear, CASE WHEN periodNumber GLOB '*[^0-9]*' THEN periodNumber "
-       "ELSE CAST(periodNumber AS INTEGER) END AS per, "
-       "exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
+       "FROM (SELECT accID, companyIdent, fiscalYear, "
+    << ShownPeriodExpr("periodNumber")
+    << " AS per, exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
     << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID");

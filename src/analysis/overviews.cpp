@@ -66,6 +66,27 @@ Built AccountsByJournal(Context& cx) {
   return AccountPivot("jrnID", journals, heads, MainFilter(kT, FilterForm::Where));
 }
 
+// The row a drill-down was opened from: the lines of its company, year,
+// period and journal only, as far as it has them.
+void OfTheRow(Query& q, const ADFanalyse& in) {
+  if (in.rowCompany) {
+    q << " AND IFNULL(Transactieregels.companyIdent, '') = ";
+    q.bind(*in.rowCompany);
+  }
+  if (in.rowYear) {
+    q << " AND IFNULL(Transactieregels.fiscalYear, '') = ";
+    q.bind(*in.rowYear);
+  }
+  if (in.rowPeriod) {
+    q << " AND IFNULL(CAST(" << ShownPeriodExpr("Transactieregels.periodNumber") << " AS TEXT), '') = ";
+    q.bind(*in.rowPeriod);
+  }
+  if (in.rowJournal) {
+    q << " AND IFNULL(Transactieregels.jrnID, '') = ";
+    q.bind(*in.rowJournal);
+  }
+}
+
 // 5: the ledger card of one account, optionally of one period, journal or year.
 Built LedgerCard(Context& cx) {
   Query q;
@@ -89,6 +110,7 @@ Built LedgerCard(Context& cx) {
     q << " AND fiscalYear = ";
     q.bind(cx.in.FiscalYear);
   }
+  OfTheRow(q, cx.in);
   q << MainFilter(kT, FilterForm::And);
   q.letters = "CCDCRRRCSDCCSCCCC";
   q.rowKey = true;
@@ -110,6 +132,7 @@ Built EntryLines(Context& cx) {
     << SameAdministration("g", kT, "accID", "accID") << " WHERE Transactieregels."
     << (byDocument ? "docRef" : "Trnr") << " = ";
   q.bind(byDocument ? cx.in.docRef : cx.in.Trnr);
+  OfTheRow(q, cx.in);
   q << MainFilter(kT, FilterForm::And);
   q.letters = "CCDCSRRRCSDCCSCCCC";
   q.rowKey = true;

@@ -160,6 +160,9 @@ const char* const kLineColumns =
     "periodNumber, transDate, transTime, bookDate, bookTime, invoiceID, refID, \"desc\", custSupID, vatID, "
     "vatPerc, vatAmnt, vatAmntTp, vatBasAmnt, locationName, registerID, companyIdent, fiscalYear";
 
+// The day a transaction belongs to: its own date, else its line's.
+constexpr const char* kTransactionDay = "IFNULL(NULLIF(transDate, ''), IFNULL(lineDate, ''))";
+
 // 10: the last set input in this order is the one filter.
 Query SalesLines(const ADFanalyse& in) {
   const std::pair<const std::string*, const char*> filters[] = {
@@ -182,6 +185,23 @@ Query SalesLines(const ADFanalyse& in) {
     q.bind(in.CompanyIdent);
     q << " AND IFNULL(fiscalYear, '') = ";
     q.bind(in.FiscalYear);
+    joiner = " AND ";
+  }
+  // Where in it: the location as locations are matched, in any case.
+  if (in.rowLocation) {
+    q << joiner << "IFNULL(locationName, '') = ";
+    q.bind(*in.rowLocation);
+    q << " COLLATE NOCASE";
+    joiner = " AND ";
+  }
+  if (in.rowTill) {
+    q << joiner << "IFNULL(registerID, '') = ";
+    q.bind(*in.rowTill);
+    joiner = " AND ";
+  }
+  if (in.rowDay) {
+    q << joiner << kTransactionDay << " = ";
+    q.bind(*in.rowDay);
   }
   q << " ORDER BY lineDate, lineTime";
   const std::string tail = std::move(q.sql);
@@ -195,8 +215,14 @@ Query SalesLines(const ADFanalyse& in) {
 
 // One row per hour and administration; stored with the administration's
 // number, which orders rows of one company and year read twice.
+// A transaction is counted once by its location, till, number and day, not
+// by its identifier alone: tills that number from 1 each day, or two shops'
+// tills, repeat identifiers, and those are separate transactions.
 std::string HoursOf(bool withNumber) {
-  return "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT transID) AS aantalTransacties, exact_sum(" +
+  const std::string transaction = std::string("IFNULL(LOWER(locationName), '') || char(31) || IFNULL(registerID, '') "
+                                              "|| char(31) || IFNULL(Trnr, '') || char(31) || IFNULL(transID, '') || "
+                                              "char(31) || ") + kTransactionDay;
+  return "SELECT SUBSTR(lineTime, 1, 2) AS uur, COUNT(DISTINCT " + transaction + ") AS aantalTransacties, exact_sum(" +
          Signed("Kassatransactieregels", "lineAmntEx") + ") AS omzetExclBTW, companyIdent, fiscalYear" +
          (withNumber ? ", administratie" : "") +
          " FROM Kassatransactieregels GROUP BY SUBSTR(lineTime, 1, 2), administratie, companyIdent, fiscalYear "

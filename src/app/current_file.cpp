@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <exception>
 #include <system_error>
 
@@ -219,10 +221,19 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool wait
 }
 
 std::string BringShownDatabaseUpToDate(const std::filesystem::path& dataFile, std::string_view mainType) {
-  const auto report = database::MigrateWorkingDatabase(dataFile, mainType);
-  static std::atomic<bool> told{false};
-  if (report.notice.empty() || (told.exchange(true) && !report.mixedNow)) return {};
-  return report.notice;
+  // The kind is decided here once; everything below takes it typed.
+  const std::optional<database::TableSetKind> kind = database::TableSetForMainType(mainType);
+  const auto report = database::MigrateWorkingDatabase(dataFile, kind);
+  if (report.notice.empty()) return {};
+  // Figures that cannot be trusted are said at every opening, whatever was
+  // said before (a parked copy restored may be such a database). Other
+  // notices once per text in a run, and again when an opening finds them anew.
+  static std::mutex mu;
+  static std::set<std::string> told;
+  std::lock_guard lock(mu);
+  const bool fresh = told.insert(report.notice).second;
+  if (report.inseparable || report.mixedNow || fresh) return report.notice;
+  return {};
 }
 
 // Every kind: a database of the previous version is brought up to date

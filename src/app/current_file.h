@@ -37,8 +37,10 @@ CurrentFileRead ReadCurrentFile(const std::filesystem::path& dataFile, bool wait
 bool MigratesOnRefresh(std::string_view mainType);
 // Brings the working database the window shows up to date; what the user
 // is to be told of it (a database of an earlier version whose
-// administrations could not all be told apart): once in a run of the
-// program, and again when an opening finds it anew. Empty: nothing to say.
+// administrations could not all be told apart): at every opening where no
+// table could be told apart and its figures cannot be trusted; otherwise
+// once per notice in a run of the program, and again when an opening finds
+// it anew. Empty: nothing to say.
 std::string BringShownDatabaseUpToDate(const std::filesystem::path& dataFile, std::string_view mainType);
 
 // The export radio buttons, in the order the window lays them out for the

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,16 @@ inline std::string sWHERE;
 // empty, so that the lines it opens are that administration's only.
 inline Guarded<std::string> sDrillCompany;
 inline Guarded<std::string> sDrillYear;
+// What else names the row's own lines, taken and left empty alike: a
+// till's code is its own only within its location, a transaction's number
+// only within its till and day; an account's lines in a row of one company,
+// year or period are that company's, year's or period's, an entry's those
+// of its company, year and journal. Unset: the row has no such column.
+struct DrillPlace {
+  std::optional<std::string> location, till, day;
+  std::optional<std::string> company, year, period, journal;
+};
+inline Guarded<DrillPlace> sDrillPlace;
 inline Guarded<Path> Fshare;
 // The level of the mapping overview just computed: the viewer that shows it
 // takes it (and leaves 0) so that its drill-down cuts codes the same way.

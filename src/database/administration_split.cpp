@@ -86,12 +86,21 @@ struct Rules {
   bool unique = false;               // no key twice within one administration
 };
 
+// A cut of the rows into the administrations' runs; `doubtful`: the rules
+// left more than one, and the rows between the earliest and the latest cut,
+// which no line of either administration uses, were given to the earlier.
+struct Cutting {
+  Bounds cut;
+  bool doubtful = false;
+};
+
 // The one way to cut the rows into the administrations' runs that the rules
-// leave, or none when they leave several or none at all. Every rule moves a
-// cut only one way (holding what is needed pushes it later, holding nothing
-// twice or foreign earlier), so the earliest and the latest cut each rule
-// allows, from either end, bound every way there is.
-std::optional<Bounds> Cut(const Rows& rows, std::size_t m, const Rules& rules) {
+// leave, or none when they leave none at all. Every rule moves a cut only one
+// way (holding what is needed pushes it later, holding nothing twice or
+// foreign earlier), so the earliest and the latest cut each rule allows, from
+// either end, bound every way there is. With `mayDoubt`, where several ways
+// are left the latest is taken and said to be doubtful; without it, none.
+std::optional<Cutting> Cut(const Rows& rows, std::size_t m, const Rules& rules, bool mayDoubt = false) {
   const std::size_t n = rows.keys.size();
   const auto bad = [&](std::size_t k, std::size_t i, std::unordered_set<std::string>& seen) {
     if (rules.allowed && (*rules.allowed)[k].count(rows.parents[i]) == 0) return true;
@@ -126,6 +135,21 @@ std::optional<Bounds> Cut(const Rows& rows, std::size_t m, const Rules& rules) {
       if (bad(k, i, seen)) return i + 1;
     return std::size_t{0};
   };
+  // The cut keeps every rule.
+  const auto keeps = [&](const Bounds& cut) {
+    for (std::size_t k = 0; k < m; ++k) {
+      if (cut[k] > cut[k + 1]) return false;
+      std::unordered_set<std::string> seen;
+      for (std::size_t i = cut[k]; i < cut[k + 1]; ++i)
+        if (bad(k, i, seen)) return false;
+      if (rules.needed) {
+        std::unordered_set<std::string> left = (*rules.needed)[k];
+        for (std::size_t i = cut[k]; i < cut[k + 1] && !left.empty(); ++i) left.erase(rows.keys[i]);
+        if (!left.empty()) return false;
+      }
+    }
+    return true;
+  };
 
   Bounds low(m + 1, 0), high(m + 1, 0), lowBack(m + 1, n), highBack(m + 1, n);
   for (std::size_t k = 0; k + 1 < m; ++k) {
@@ -140,26 +164,19 @@ std::optional<Bounds> Cut(const Rows& rows, std::size_t m, const Rules& rules) {
     highBack[k] = *c;
     lowBack[k] = cleanBack(k, lowBack[k + 1]);
   }
-  Bounds cut(m + 1, 0);
-  cut[m] = n;
+  Bounds earliest(m + 1, 0), latest(m + 1, 0);
+  earliest[m] = latest[m] = n;
+  bool several = false;
   for (std::size_t k = 1; k < m; ++k) {
     const std::size_t lo = std::max(low[k], lowBack[k]), hi = std::min(high[k], highBack[k]);
-    if (lo != hi) return std::nullopt;
-    cut[k] = lo;
+    if (lo > hi || (lo != hi && !mayDoubt)) return std::nullopt;
+    several = several || lo != hi;
+    earliest[k] = lo;
+    latest[k] = hi;
   }
-  // The cut found keeps every rule.
-  for (std::size_t k = 0; k < m; ++k) {
-    if (cut[k] > cut[k + 1]) return std::nullopt;
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = cut[k]; i < cut[k + 1]; ++i)
-      if (bad(k, i, seen)) return std::nullopt;
-    if (rules.needed) {
-      std::unordered_set<std::string> left = (*rules.needed)[k];
-      for (std::size_t i = cut[k]; i < cut[k + 1] && !left.empty(); ++i) left.erase(rows.keys[i]);
-      if (!left.empty()) return std::nullopt;
-    }
-  }
-  return cut;
+  if (keeps(latest)) return Cutting{std::move(latest), several};
+  if (several && keeps(earliest)) return Cutting{std::move(earliest), true};
+  return std::nullopt;
 }
 
 // The keys of each administration's rows.
@@ -167,18 +184,6 @@ KeySets SetsOf(const std::vector<std::string>& keys, const Bounds& cut) {
   KeySets out(cut.size() - 1);
   for (std::size_t k = 0; k + 1 < cut.size(); ++k)
     for (std::size_t i = cut[k]; i < cut[k + 1]; ++i) out[k].insert(keys[i]);
-  return out;
-}
-
-// An administration's own keys and those no administration's lines name:
-// where a row may stand.
-KeySets OwnOrUnused(const KeySets& own, const std::vector<std::string>& keys) {
-  std::unordered_set<std::string> named;
-  for (const auto& s : own) named.insert(s.begin(), s.end());
-  KeySets out = own;
-  for (const auto& key : keys)
-    if (named.count(key) == 0)
-      for (auto& s : out) s.insert(key);
   return out;
 }
 
@@ -229,20 +234,21 @@ class Splitter {
   // The keys are tried in turn, the first that leaves one way wins: a
   // coarse key (an employee's address of one kind) repeats from one file to
   // the next where a finer one (with its start date) may not.
+  // `needed`: a master table, whose rows each administration's lines name;
+  // its own file may list more (a wage component paid only in the other
+  // year, a car it did not drive), so what its run may hold is not bound,
+  // only that it holds what its lines name, each once. Rows no line of
+  // either neighbour uses may still leave the cut open: they go with the
+  // earlier administration and the table is named as doubtful.
   void byRules(const std::string& table, const std::vector<std::vector<std::string>>& keys, const KeySets* needed,
-               bool ownOrUnused, const std::string& parentTable = {}, const std::vector<std::string>& parent = {}) {
+               const std::string& parentTable = {}, const std::vector<std::string>& parent = {}) {
     if (!present(table)) return;
     for (const auto& key : keys) {
       Rows rows = Load(conn_, table, key, parent);
       Rules rules;
       rules.unique = true;
       rules.needed = needed;
-      KeySets allowed;
-      if (needed && ownOrUnused) {
-        allowed = OwnOrUnused(*needed, rows.keys);
-        rows.parents = rows.keys;
-        rules.allowed = &allowed;
-      } else if (!parentTable.empty()) {
+      if (!needed && !parentTable.empty()) {
         const auto it = keys_.find(parentTable);
         if (it == keys_.end()) {
           if (present(parentTable)) return unsure(table);
@@ -250,10 +256,11 @@ class Splitter {
           rules.allowed = &it->second;
         }
       }
-      if (auto cut = Cut(rows, m_, rules)) {
+      if (auto cut = Cut(rows, m_, rules, needed != nullptr)) {
         // What belongs to a row is known by its first key.
         if (key != keys.front()) rows = Load(conn_, table, keys.front(), parent);
-        keep(table, std::move(rows), std::move(*cut));
+        if (cut->doubtful) doubtful_.push_back(table);
+        keep(table, std::move(rows), std::move(cut->cut));
         return;
       }
     }
@@ -282,6 +289,7 @@ class Splitter {
     return it == keys_.end() ? nullptr : &it->second;
   }
   const std::vector<std::string>& unsureTables() const { return unsure_; }
+  const std::vector<std::string>& doubtfulTables() const { return doubtful_; }
 
   // Writes every table's numbers.
   void apply() {
@@ -326,6 +334,7 @@ class Splitter {
   std::map<std::string, KeySets> keys_;
   std::map<std::string, std::vector<std::pair<std::int64_t, std::size_t>>> byRow_;
   std::vector<std::string> unsure_;
+  std::vector<std::string> doubtful_;
 };
 
 // The keys of the lines, projected on some of their columns.
@@ -373,32 +382,32 @@ void SplitPayroll(Splitter& s, db::Connection& conn, const std::vector<Recorded>
   const KeySets relations = LineKeys(conn, "wknrLooncomponent", lasts, kRelation);
   const KeySets periods = LineKeys(conn, "wknrLooncomponent", lasts, kPeriod);
   const KeySets components = LineKeys(conn, "wknrLooncomponent", lasts, {"IdLncmp"});
-  s.byRules("werknemer", {kEmployee}, &employees, true);
-  s.byRules("inkomstenverhoudingVast", {kRelation}, &relations, true);
-  s.byRules("loontijdvak", {kPeriod}, &periods, true);
-  s.byRules("looncomponent", {{"IdLncmp"}}, &components, true);
+  s.byRules("werknemer", {kEmployee}, &employees);
+  s.byRules("inkomstenverhoudingVast", {kRelation}, &relations);
+  s.byRules("loontijdvak", {kPeriod}, &periods);
+  s.byRules("looncomponent", {{"IdLncmp"}}, &components);
   s.byRules("legitimatiebewijs", {With(kEmployee, {"SrtLegbCd"}), With(kEmployee, {"SrtLegbCd", "NrLegb"})}, nullptr,
-            false, "werknemer", kEmployee);
-  s.byRules("adressen", {With(kEmployee, {"SoortAdres"}), With(kEmployee, {"SoortAdres", "Ingdat"})}, nullptr, false,
             "werknemer", kEmployee);
-  s.byRules("sector", {With(kRelation, {"Sect"}), With(kRelation, {"DatAanvSect", "Sect"})}, nullptr, false,
+  s.byRules("adressen", {With(kEmployee, {"SoortAdres"}), With(kEmployee, {"SoortAdres", "Ingdat"})}, nullptr,
+            "werknemer", kEmployee);
+  s.byRules("sector", {With(kRelation, {"Sect"}), With(kRelation, {"DatAanvSect", "Sect"})}, nullptr,
             "inkomstenverhoudingVast", kRelation);
-  s.byRules("auto", {With(kRelation, {"Kenteken"}), With(kRelation, {"Ingdat", "Kenteken"})}, nullptr, false,
+  s.byRules("auto", {With(kRelation, {"Kenteken"}), With(kRelation, {"Ingdat", "Kenteken"})}, nullptr,
             "inkomstenverhoudingVast", kRelation);
-  s.byRules("urenregistratie", {With(kPeriod, {"SrtUrnCd", "projID"})}, nullptr, false, "loontijdvak", kPeriod);
-  s.byRules("inkomstenverhoudingVariabel", {kPeriod}, nullptr, false, "loontijdvak", kPeriod);
-  s.byRules("VariabelDetailElement", {With(kPeriod, {"Element"})}, nullptr, false, "loontijdvak", kPeriod);
-  s.byRules("wknrGrondslagPremieloon", {With(kPeriod, {"IdGrPrLn"})}, nullptr, false, "loontijdvak", kPeriod);
-  s.byRules("InhoudingsplichtigeHeffing", {{"SoortHeffing"}}, nullptr, false);
-  s.byRules("specPremieSectorfonds", {{"Sect", "RisGrp"}}, nullptr, false);
-  s.byRules("Basics", {{"basicType", "basicID"}}, nullptr, false);
+  s.byRules("urenregistratie", {With(kPeriod, {"SrtUrnCd", "projID"})}, nullptr, "loontijdvak", kPeriod);
+  s.byRules("inkomstenverhoudingVariabel", {kPeriod}, nullptr, "loontijdvak", kPeriod);
+  s.byRules("VariabelDetailElement", {With(kPeriod, {"Element"})}, nullptr, "loontijdvak", kPeriod);
+  s.byRules("wknrGrondslagPremieloon", {With(kPeriod, {"IdGrPrLn"})}, nullptr, "loontijdvak", kPeriod);
+  s.byRules("InhoudingsplichtigeHeffing", {{"SoortHeffing"}}, nullptr);
+  s.byRules("specPremieSectorfonds", {{"Sect", "RisGrp"}}, nullptr);
+  s.byRules("Basics", {{"basicType", "basicID"}}, nullptr);
 }
 
 void SplitTrips(Splitter& s, db::Connection& conn, const std::vector<Recorded>& admins) {
   const auto lasts = ByHeaderRows(s, admins);
   s.byLastRow("Ritdetailpunten", lasts, {"tripID"});
   const KeySets trips = LineKeys(conn, "Ritdetailpunten", lasts, {"tripID"});
-  s.byRules("Ritten", {{"tripID"}}, &trips, true);
+  s.byRules("Ritten", {{"tripID"}}, &trips);
   // What the trips of each administration name.
   KeySets drivers(admins.size()), vehicles(admins.size());
   if (const KeySets* own = s.sets("Ritten"); own && conn.tableExists("Ritten")) {
@@ -413,41 +422,51 @@ void SplitTrips(Splitter& s, db::Connection& conn, const std::vector<Recorded>& 
       vehicles[it->second].insert(st.getText(2));
     }
   }
-  s.byRules("Bestuurders", {{"driverID"}}, &drivers, true);
-  s.byRules("Voertuigen", {{"vehicleID"}}, &vehicles, true);
-  s.byRules("Gebruiksperioden", {{"usePeriodID"}}, nullptr, false, "Voertuigen", {"vehicleID"});
-  s.byRules("VoertuigEnSysteem", {{"vehicleAndVehicleSystemID"}}, nullptr, false, "Voertuigen", {"vehicleID"});
-  s.byRules("Voertuigsystemen", {{"vehicleSystemID"}}, nullptr, false);
-  s.byRules("Events", {{"eventID"}}, nullptr, false, "Voertuigsystemen", {"vehicleSystemID"});
-  s.byRules("Pois", {{"poiID"}}, nullptr, false);
-  s.byRules("CustomEventTypes", {{"customEventTypeID"}}, nullptr, false);
+  s.byRules("Bestuurders", {{"driverID"}}, &drivers);
+  s.byRules("Voertuigen", {{"vehicleID"}}, &vehicles);
+  s.byRules("Gebruiksperioden", {{"usePeriodID"}}, nullptr, "Voertuigen", {"vehicleID"});
+  s.byRules("VoertuigEnSysteem", {{"vehicleAndVehicleSystemID"}}, nullptr, "Voertuigen", {"vehicleID"});
+  s.byRules("Voertuigsystemen", {{"vehicleSystemID"}}, nullptr);
+  s.byRules("Events", {{"eventID"}}, nullptr, "Voertuigsystemen", {"vehicleSystemID"});
+  s.byRules("Pois", {{"poiID"}}, nullptr);
+  s.byRules("CustomEventTypes", {{"customEventTypeID"}}, nullptr);
 }
 
 }  // namespace
 
+bool InseparableMark(std::string_view tables) { return tables.empty() || tables == "*"; }
+
 std::string MixedAdministrationsNotice(std::string_view tables) {
   const std::string intro =
       "Deze werkdatabase is gemaakt met een eerdere versie van Sorvex en bevat meer dan één administratie. ";
-  const std::string end =
-      " Lees de auditfiles opnieuw in om elke administratie apart te zien; er is niets van de gegevens verloren "
-      "gegaan.";
-  if (tables.empty() || tables == "*")
+  // Figures of rows that stay together are not summed per administration:
+  // joined with each other's rows they may count more than once.
+  if (InseparableMark(tables))
     return intro +
-           "De gegevens zijn niet meer per administratie uit elkaar te halen: de overzichten tellen de administraties "
-           "samen (werknemers, kassa's, ritten en perioden met hetzelfde nummer als één)." + end;
+           "De gegevens zijn niet meer per administratie uit elkaar te halen: de bedragen en aantallen in de "
+           "overzichten zijn niet te vertrouwen, want werknemers, kassa's, ritten en perioden met hetzelfde nummer "
+           "lopen door elkaar en kunnen meer dan eens geteld worden. Lees de auditfiles opnieuw in voordat u de "
+           "overzichten gebruikt; er is niets van de gegevens verloren gegaan.";
   return intro + "De gegevens zijn per administratie gescheiden, behalve die in " + std::string(tables) +
-         ": die staan alle bij de eerste administratie." + end;
+         ": die staan alle bij de eerste administratie. Lees de auditfiles opnieuw in om elke administratie apart "
+         "te zien; er is niets van de gegevens verloren gegaan.";
+}
+
+std::string DoubtfulRowsNotice(std::string_view tables) {
+  return "Deze werkdatabase is gemaakt met een eerdere versie van Sorvex en bevat meer dan één administratie. In " +
+         std::string(tables) +
+         " staan rijen die geen enkele regel gebruikt en waarvan niet vast te stellen is bij welke van twee "
+         "administraties ze horen: ze staan bij de administratie die eerder is ingelezen. De bedragen en aantallen "
+         "tellen ze niet mee. Lees de auditfiles opnieuw in om ze zeker bij hun eigen administratie te zien.";
 }
 
 namespace {
 
-const char* KindCode(TableSetKind kind) {
-  return kind == TableSetKind::Payroll ? "SAL" : kind == TableSetKind::PointOfSale ? "POS" : "RIT";
-}
+std::string KindCode(TableSetKind kind) { return std::string(MainTypeCode(kind)); }
 
 SplitOutcome Split(db::Connection& conn, TableSetKind kind) {
   SplitOutcome out;
-  const char* kindCode = KindCode(kind);
+  const std::string kindCode = KindCode(kind);
   std::vector<Recorded> admins = RecordedAdministrations(conn, kindCode);
   if (admins.empty() && conn.tableExists("Algemeen")) {
     // Before identities were kept: a point-of-sale header names its company
@@ -501,6 +520,7 @@ SplitOutcome Split(db::Connection& conn, TableSetKind kind) {
           return out;
         }
   }
+  out.doubtful = s.doubtfulTables();
   s.apply();
   if (conn.tableExists(kIdentityTable)) {
     if (!conn.columnExists(kIdentityTable, kColumn))

@@ -5,9 +5,11 @@
 // header and its lines begin and end. From that, and from what every file
 // holds of its own (the employees, periods and wage components its lines
 // name; a key that one file holds once), the rows of each table are given
-// back to their administration, but only where the order of the rows
-// leaves exactly one way to do so. Where it leaves more, or none, every row
-// keeps the one number and the database says so.
+// back to their administration where the order of the rows leaves exactly
+// one way to do so. A master row no line uses may still be left between two
+// administrations: it goes to the earlier and the database says so. Where
+// the lines themselves cannot be placed, every row keeps the one number and
+// the database says its figures cannot be trusted.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,10 @@ struct SplitOutcome {
   // Tables whose rows could not be told apart and stay of the first; "*":
   // none could, every row stays of the first.
   std::vector<std::string> unsure;
+  // Tables whose rows were given back but for some that no line uses and
+  // whose place left the choice between two administrations: those went to
+  // the earlier. No figure depends on them.
+  std::vector<std::string> doubtful;
 };
 
 // Numbers the rows of every table of the set (which has the column
@@ -42,5 +48,11 @@ bool NumberedAsOne(db::Connection& conn, TableSetKind kind);
 inline constexpr const char* kMixedAdministrationsKey = "AdministratiesNietGescheiden";
 // `tables`: as stored under the key, the tables named in SplitOutcome::unsure.
 std::string MixedAdministrationsNotice(std::string_view tables);
+// Whether the stored tables say that no table could be told apart.
+bool InseparableMark(std::string_view tables);
+// The key under which the tables of SplitOutcome::doubtful are remembered,
+// and what the user is told of them.
+inline constexpr const char* kDoubtfulRowsKey = "RijenZonderRegelsOnzeker";
+std::string DoubtfulRowsNotice(std::string_view tables);
 
 }  // namespace sorvex::database

@@ -156,10 +156,10 @@ std::optional<std::string> MigrateFinancial(db::Connection& conn, TaskControl& c
 constexpr const char* kRepeatedPartsKey = "DelenDubbelOpgeslagen";
 constexpr const char* kReadingsMissingKey = "KilometerstandenNietOpgeslagen";
 
-std::string RepeatedPartRows(db::Connection& conn, std::string_view mainType) {
-  const char* table = EqualsNoCase(mainType, "SAL")   ? "loontijdvak"
-                      : EqualsNoCase(mainType, "POS") ? "Kassatransacties"
-                                                      : nullptr;
+std::string RepeatedPartRows(db::Connection& conn, TableSetKind kind) {
+  const char* table = kind == TableSetKind::Payroll       ? "loontijdvak"
+                      : kind == TableSetKind::PointOfSale ? "Kassatransacties"
+                                                          : nullptr;
   if (!table || !conn.tableExists(table)) return {};
   std::string columns;
   for (const auto& col : conn.columns(table)) columns += (columns.empty() ? "" : ", ") + db::quoteIdent(col.name);
@@ -179,15 +179,19 @@ std::string RepeatedPartsNotice(std::string_view table) {
 
 }  // namespace
 
-MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::optional<TableSetKind> kind,
                                        TaskControl& control) {
   MigrationReport report;
+  const auto is = [&kind](TableSetKind k) { return kind == k; };
+  // The payroll, point-of-sale and trip sets, whose rows carry their
+  // administration.
+  const bool numbered = kind && *kind != TableSetKind::Financial;
   control.iUITVcount = 0;
-  control.iUITVtotaal = EqualsNoCase(mainType, "FIN")   ? 8
-                        : EqualsNoCase(mainType, "SAL") ? 2
-                        : EqualsNoCase(mainType, "RIT") ? 2
-                        : TableSetForMainType(mainType) ? 1
-                                                        : 0;
+  control.iUITVtotaal = is(TableSetKind::Financial) ? 8
+                        : is(TableSetKind::Payroll) ? 2
+                        : is(TableSetKind::Trips)   ? 2
+                        : kind                      ? 1
+                                                    : 0;
   CreateTableSet(file, TableSetKind::Financial, false);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return report;
@@ -208,9 +212,9 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   try {
     CancelScope scope(conn, control);
     std::optional<std::string> identMadeUp;
-    if (EqualsNoCase(mainType, "FIN")) {
+    if (is(TableSetKind::Financial)) {
       identMadeUp = MigrateFinancial(conn, control, report);
-    } else if (EqualsNoCase(mainType, "SAL")) {
+    } else if (is(TableSetKind::Payroll)) {
       RunStep(conn, control, report, 9, "wknrLooncomponent", "LnOverPrdnr", true,
               [&] { Add(conn, "wknrLooncomponent", "LnOverPrdnr TEXT"); });
     }
@@ -218,22 +222,29 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
     // give back.
     const auto record = [&](const SplitOutcome& split) {
       report.administrations = split.administrations;
+      const auto joined = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& t : names) out += (out.empty() ? "" : ", ") + t;
+        return out;
+      };
+      if (!split.doubtful.empty()) {
+        SetGeneriek(conn, kDoubtfulRowsKey, joined(split.doubtful));
+        report.mixedNow = true;
+      }
       if (split.apart) return;
-      std::string tables;
-      for (const auto& t : split.unsure) tables += (tables.empty() ? "" : ", ") + t;
-      SetGeneriek(conn, kMixedAdministrationsKey, tables);
+      SetGeneriek(conn, kMixedAdministrationsKey, joined(split.unsure));
       report.mixedNow = true;
     };
     // Every table of the other kinds tells the administration of its rows.
     // Rows read before without it are given back to the administration the
     // identity table says they were read into; where that cannot be told
     // for every table, all stay of the first and the database says so.
-    if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
+    if (numbered) {
       RunStep(conn, control, report, 10, "Algemeen", "administratie", true, [&] {
-        for (const TableDef& t : TableSet(*set))
+        for (const TableDef& t : TableSet(*kind))
           if (!EqualsNoCase(t.name, "Generiek") && conn.tableExists(t.name))
             Add(conn, std::string(t.name).c_str(), "administratie INTEGER DEFAULT 1");
-        const SplitOutcome split = NumberOldAdministrations(conn, *set);
+        const SplitOutcome split = NumberOldAdministrations(conn, *kind);
         // Results stored before were made of the rows as they stood.
         conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
         record(split);
@@ -241,18 +252,18 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
     }
     // The previous version's upgrade added the column with every row of the
     // first administration: numbered now as if it had not.
-    if (const auto set = TableSetForMainType(mainType); set && *set != TableSetKind::Financial) {
+    if (numbered) {
       ThrowIfCancelled(control);
-      if (NumberedAsOne(conn, *set)) {
+      if (NumberedAsOne(conn, *kind)) {
         report.stepsRun.push_back(12);
         db::Transaction tx(conn, false);
-        const SplitOutcome split = NumberOldAdministrations(conn, *set);
+        const SplitOutcome split = NumberOldAdministrations(conn, *kind);
         conn.exec("DROP TABLE IF EXISTS DatasetCacheJSON");
         record(split);
         tx.commit();
       }
     }
-    if (EqualsNoCase(mainType, "RIT"))
+    if (is(TableSetKind::Trips))
       RunStep(conn, control, report, 11, "Ritten", "vehicleOdoMeterCount", true, [&] {
         Add(conn, "Ritten", "vehicleOdoMeterCount REAL");
         // The earlier reader kept no reading of any trip: the list's
@@ -263,11 +274,15 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
                           "vehicleOdoMeterCountStart IS NOT NULL OR vehicleOdoMeterCountEnd IS NOT NULL)"))
           SetGeneriek(conn, kReadingsMissingKey, "1");
       });
-    if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty())
+    if (const std::string mixed = GetGeneriek(conn, kMixedAdministrationsKey); !mixed.empty()) {
       report.notice = MixedAdministrationsNotice(mixed);
-    if (earlier) {
+      report.inseparable = InseparableMark(mixed);
+    }
+    if (const std::string doubtful = GetGeneriek(conn, kDoubtfulRowsKey); !doubtful.empty() && !report.inseparable)
+      report.notice += (report.notice.empty() ? "" : " ") + DoubtfulRowsNotice(doubtful);
+    if (earlier && kind) {
       ThrowIfCancelled(control);
-      if (const std::string table = RepeatedPartRows(conn, mainType); !table.empty()) {
+      if (const std::string table = RepeatedPartRows(conn, *kind); !table.empty()) {
         SetGeneriek(conn, kRepeatedPartsKey, table);
         report.mixedNow = true;
       }
@@ -284,7 +299,7 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
         conn.queryInt("SELECT EXISTS (SELECT 1 FROM Algemeen)")) {
       ThrowIfCancelled(control);
       db::Transaction tx(conn, false);
-      RecordIdentities(conn, mainType, nullptr);
+      RecordIdentities(conn, kind ? MainTypeCode(*kind) : std::string_view(), nullptr);
       // The code step 1 gave the rows of a company without an identifier is
       // the program's own (its header row keeps none), and recorded so.
       if (identMadeUp) {
@@ -303,9 +318,19 @@ MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::s
   return report;
 }
 
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::optional<TableSetKind> kind) {
+  TaskControl control;
+  return MigrateWorkingDatabase(file, kind, control);
+}
+
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
+                                       TaskControl& control) {
+  return MigrateWorkingDatabase(file, TableSetForMainType(mainType), control);
+}
+
 MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType) {
   TaskControl control;
-  return MigrateWorkingDatabase(file, mainType, control);
+  return MigrateWorkingDatabase(file, TableSetForMainType(mainType), control);
 }
 
 TaskOutcome ReplaceInAllTables(const std::filesystem::path& file, std::string_view column, std::string_view oldValue,

@@ -4,11 +4,13 @@
 // that go with it. The migration has no version number: each group of
 // columns is added when one guard column of the group is missing.
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/table_sets.h"
 #include "database/task_control.h"
 
 namespace sorvex::database {
@@ -23,6 +25,8 @@ struct MigrationReport {
   // what the user is to be told.
   std::int64_t administrations = 0;
   bool mixedNow = false;
+  // No table could be told apart: the overviews cannot be trusted.
+  bool inseparable = false;
   std::string notice;
 };
 
@@ -35,6 +39,12 @@ struct MigrationReport {
 // migration quietly, keeping the steps done before. Only the table creation
 // may throw (a file that is not a database). Progress: iUITVcount counts
 // the steps looked at out of iUITVtotaal.
+// `kind`: the main kind decided once by the caller; none for a kind the
+// migration does not know (only the financial tables are created).
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::optional<TableSetKind> kind,
+                                       TaskControl& control);
+MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::optional<TableSetKind> kind);
+// The same with the main kind as text ("FIN", "SAL", "POS", "RIT", any case).
 MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType,
                                        TaskControl& control);
 MigrationReport MigrateWorkingDatabase(const std::filesystem::path& file, std::string_view mainType);

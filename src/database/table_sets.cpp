@@ -221,6 +221,16 @@ std::optional<TableSetKind> TableSetForMainType(std::string_view mainType) {
   return std::nullopt;
 }
 
+std::string_view MainTypeCode(TableSetKind kind) {
+  switch (kind) {
+    case TableSetKind::Financial: return "FIN";
+    case TableSetKind::Payroll: return "SAL";
+    case TableSetKind::PointOfSale: return "POS";
+    case TableSetKind::Trips: return "RIT";
+  }
+  return {};
+}
+
 CreateOutcome CreateTableSet(const std::filesystem::path& file, TableSetKind kind, bool dropRisk) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);

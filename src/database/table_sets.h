@@ -23,6 +23,8 @@ std::span<const TableDef> TableSet(TableSetKind kind);
 
 // "FIN", "SAL", "POS", "RIT" (any case) to their set.
 std::optional<TableSetKind> TableSetForMainType(std::string_view mainType);
+// The set's main kind as the database and the identities write it.
+std::string_view MainTypeCode(TableSetKind kind);
 
 enum class CreateOutcome {
   Complete,       // every table of the set exists now

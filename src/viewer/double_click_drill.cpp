@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/module_state.h"
 #include "core/number_text.h"
@@ -84,9 +85,31 @@ struct Click {
   bool InnerColumn() const { return in.column > 2 && in.column < count - 1; }
 };
 
+// The row's cell in a column of that name; none when the list lacks it.
+std::optional<std::string> RowCell(const Click& k, std::string_view name) {
+  for (std::size_t i = 0; i < k.in.heads.size(); ++i)
+    if (EqualsNoCase(k.in.heads[i], name)) return k.in.cell(static_cast<std::int64_t>(i));
+  return std::nullopt;
+}
+
+// An account number or an entry number is the company's own: a row that
+// names its company, year, period (the extended trial balance) or journal
+// opens the lines of those only.
+void KeepFinancialRow(const Click& k) {
+  DeclaratiesADF::DrillPlace place;
+  place.company = RowCell(k, "companyIdent");
+  place.year = RowCell(k, "fiscalYear");
+  if (k.Head("accID")) place.period = RowCell(k, "Period");
+  if (k.Head("Trnr")) place.journal = RowCell(k, "jrnID");
+  DeclaratiesADF::sDrillPlace = place;
+}
+
 void Financial(const Click& k, DrillActions& a) {
   const bool has = !k.value.empty();
-  if (k.Head("accID") && has) a.ShowLedger(k.value, "", "");
+  if (k.Head("accID") && has) {
+    KeepFinancialRow(k);
+    a.ShowLedger(k.value, "", "");
+  }
   if (k.Head("jrnID") && has) a.ShowJournal(k.value);
   if (k.Head("website") && has) a.ShowURLnow(k.value);
   if (k.Head("taxRegIdent") && has) {
@@ -101,7 +124,10 @@ void Financial(const Click& k, DrillActions& a) {
   if (k.Head("bankAccNr") && has) a.ShowBankAccNr(k.value);
   if (k.Head("custSupID") && has) a.ShowRelation(k.value);
   if (k.Head("Zoekterm") && has) a.ShowZoekterm(k.value);
-  if (k.Head("Trnr") && has) a.ShowTransaction(k.value);
+  if (k.Head("Trnr") && has) {
+    KeepFinancialRow(k);
+    a.ShowTransaction(k.value);
+  }
   if (k.Head("docRef") && has) a.ShowDocRef(k.value);
   if (k.Head("Getal") && has) {
     const auto digit = static_cast<std::int64_t>(std::trunc(ReadNumber(k.value)));
@@ -144,6 +170,21 @@ void KeepRowAdministration(const Click& k) {
   }
   DeclaratiesADF::sDrillCompany = company;
   DeclaratiesADF::sDrillYear = year;
+  DeclaratiesADF::sDrillPlace = DeclaratiesADF::DrillPlace{};
+}
+
+// A till is known by its code within its location, a transaction by its
+// number within its till and day: a click on either carries those too, so
+// two shops that both call their till K1 are not mixed.
+void KeepRowPlace(const Click& k) {
+  DeclaratiesADF::DrillPlace place;
+  if (k.Head("registerID") || k.Head("Trnr")) place.location = RowCell(k, "locationName");
+  if (k.Head("Trnr")) {
+    place.till = RowCell(k, "registerID");
+    const auto transDate = RowCell(k, "transDate");
+    place.day = transDate && !transDate->empty() ? transDate : RowCell(k, "lineDate");
+  }
+  DeclaratiesADF::sDrillPlace = place;
 }
 
 bool AdministrationColumn(const Click& k) { return k.Head("companyIdent") || k.Head("fiscalYear"); }
@@ -165,6 +206,7 @@ void Payroll(const Click& k, DrillActions& a) {
 void PointOfSale(const Click& k, DrillActions& a) {
   if (k.value.empty()) return;
   KeepRowAdministration(k);
+  KeepRowPlace(k);
   if (k.Head("Trnr")) a.ShowTransaction(k.value);
   for (const char* column : {"uur", "empID", "registerID", "artID", "artGroupID"})
     if (k.Head(column)) a.ShowXAAdetails(k.value, k.head);

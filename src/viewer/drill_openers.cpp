@@ -84,18 +84,33 @@ std::string DateColumn(const std::string& column) {
   return column;
 }
 
+// What else names the drill-down row's own lines, taken once.
+void TakeRowPlace(ADFanalyse& a) {
+  const DrillPlace place = sDrillPlace.get();
+  a.rowLocation = place.location;
+  a.rowTill = place.till;
+  a.rowDay = place.day;
+  a.rowCompany = place.company;
+  a.rowYear = place.year;
+  a.rowPeriod = place.period;
+  a.rowJournal = place.journal;
+  sDrillPlace = DrillPlace{};
+}
+
 // The administration the drill-down's row belongs to, taken once.
 void TakeRowAdministration(ADFanalyse& a) {
   a.CompanyIdent = sDrillCompany.get();
   a.FiscalYear = sDrillYear.get();
   sDrillCompany = std::string();
   sDrillYear = std::string();
+  TakeRowPlace(a);
 }
 
 }  // namespace
 
 void ShowLedger(const std::string& accID, const std::string& mode, const std::string& part) {
   auto a = NewAnalyse();
+  TakeRowPlace(*a);
   a->accID = accID;
   std::string title = "Grootboekkaart(en) #" + accID;
   if (EqualsNoCase(mode, "P")) {
@@ -125,7 +140,10 @@ void ShowTransaction(const std::string& trnr) {
   const std::string kind = sADFmainType.get();
   OpenResult(
       [&] {
-        if (EqualsNoCase(kind, "FIN")) return a->DSanalyse(6);
+        if (EqualsNoCase(kind, "FIN")) {
+          TakeRowPlace(*a);
+          return a->DSanalyse(6);
+        }
         if (EqualsNoCase(kind, "POS")) {
           TakeRowAdministration(*a);
           return PayrollTrip()->DSanalyseXAA(*a, 10);

@@ -349,6 +349,108 @@ TEST_F(EarlierLayout, PartsTheEarlierReaderStoredTwiceAreNamed) {
   }
 }
 
+// A year-end bonus both years' files list but only the later one pays.
+std::string BonusListed(const std::string& xml) {
+  return Replaced(xml, {{"</Lnadm>", "<Lncmp><IdLncmp>L090</IdLncmp><OmsLncmp>Eindejaarsuitkering</OmsLncmp>"
+                                     "<LncmpCd>05</LncmpCd><WzBlCd>B</WzBlCd><BrutoNetto>J</BrutoNetto></Lncmp>"
+                                     "</Lnadm>"}});
+}
+std::string BonusPaid(const std::string& xml) {
+  return Replaced(BonusListed(xml), {{"<LnPrLncmp><IdLncmp>L001</IdLncmp><Bdr>2000.50</Bdr></LnPrLncmp>",
+                                      "<LnPrLncmp><IdLncmp>L001</IdLncmp><Bdr>2000.50</Bdr></LnPrLncmp><LnPrLncmp>"
+                                      "<IdLncmp>L090</IdLncmp><Bdr>750.00</Bdr></LnPrLncmp>"}});
+}
+// A pool car the employer's file lists but none of its trips uses, before
+// or after the car its trips use.
+std::string PoolCar(const std::string& xml, bool first) {
+  const std::string car = "<vehicle><vehicleID>VP</vehicleID><vehicleRegistrationNr>PP-01-PP</vehicleRegistrationNr>"
+                          "</vehicle>";
+  return first ? Replaced(xml, {{"<vehicles>", "<vehicles>" + car}}) : Replaced(xml, {{"</vehicles>", car + "</vehicles>"}});
+}
+
+// A master row that its own file lists and no line of that file uses (a
+// wage component only the other year pays, a car nobody drove) goes back
+// with its file: every row and overview is that of a fresh read. Only where
+// its place leaves two administrations is it named, and no figure depends
+// on it.
+TEST_F(EarlierLayout, MasterRowsNoLineOfTheirFileUsesGoBackWithTheirFile) {
+  struct MasterCase {
+    const char* name;
+    std::string kind, layout, first, second;
+    const char* notice;  // what the user is told; "" nothing
+  };
+  const std::vector<MasterCase> cases = {
+      {"a bonus of one year", "SAL", "unnumbered_sal",
+       BonusListed(Replaced(Payroll(), {{"2025-", "2024-"}, {"<Bljr>2025</Bljr>", "<Bljr>2024</Bljr>"}})),
+       BonusPaid(Payroll()), ""},
+      {"a pool car listed before the driven one", "RIT", "unnumbered_rit", PoolCar(Trips("Eerste", "2024", {}), true),
+       Trips("Tweede", "2024", {}, "2000"), ""},
+      {"a pool car listed last", "RIT", "unnumbered_rit", PoolCar(Trips("Eerste", "2024", {}), false),
+       Trips("Tweede", "2024", {}, "2000"), "In Voertuigen staan rijen die geen enkele regel gebruikt"},
+  };
+  for (const MasterCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    Read({Write("a.xml", k.first), Write("b.xml", k.second)});
+    const Table fresh = Rows(k.layout);
+    const auto overviews = Overviews(working, k.kind);
+    Age(k.layout, true);
+    const auto report = database::MigrateWorkingDatabase(working, k.kind);
+    EXPECT_EQ(report.administrations, 2);
+    EXPECT_FALSE(report.inseparable);
+    if (*k.notice) {
+      EXPECT_THAT(report.notice, ::testing::HasSubstr(k.notice));
+      EXPECT_THAT(report.notice, ::testing::HasSubstr("tellen ze niet mee"));
+    } else {
+      EXPECT_EQ(report.notice, "");
+    }
+    const Table upgraded = Rows(k.layout);
+    for (const auto& [table, rows] : fresh) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(upgraded.at(table), rows);
+    }
+    ADF::sExtraInfo = std::string();
+    EXPECT_EQ(Overviews(working, k.kind), overviews);
+    EXPECT_EQ(ADF::sExtraInfo.get(), "");
+    EXPECT_EQ(database::MigrateWorkingDatabase(working, k.kind).notice, report.notice);
+  }
+}
+
+// Where the lines themselves cannot be told apart, the figures cannot be
+// trusted: the window says so at every opening, also when the database
+// comes back as a parked copy after another notice was shown, and never in
+// words that read as a sum of the administrations.
+TEST_F(EarlierLayout, FiguresThatCannotBeTrustedAreSaidAtEveryOpening) {
+  Read({Write("a.xml", Payroll()), Write("b.xml", OtherEmployer())});
+  Age("unnumbered_sal", true);
+  db::Connection(working, db::OpenMode::ReadWrite).exec("UPDATE Administraties SET lineRow = NULL");
+  const std::string first = app::BringShownDatabaseUpToDate(working, "SAL");
+  EXPECT_THAT(first, ::testing::HasSubstr("niet te vertrouwen"));
+  EXPECT_THAT(first, ::testing::HasSubstr("Lees de auditfiles opnieuw in"));
+  for (const char* summed : {"als één", "samen"}) EXPECT_THAT(first, ::testing::Not(::testing::HasSubstr(summed)));
+  EXPECT_EQ(app::BringShownDatabaseUpToDate(working, "sal"), first);
+  // Every overview says it too, in the viewer's banner.
+  for (const std::int64_t n : {2, 21}) {
+    ADF::sExtraInfo = std::string();
+    ADFanalyse a;
+    a.fDatabase = working;
+    (void)a.DSanalyseXAS(n);
+    EXPECT_THAT(ADF::sExtraInfo.get(), ::testing::HasSubstr("niet te vertrouwen")) << n;
+  }
+  ADF::sExtraInfo = std::string();
+  // Parked; a database with a notice of its own shown; the copy restored.
+  const fs::path parked = dir / "geparkeerd.swap";
+  fs::copy_file(working, parked);
+  fs::remove_all(data);
+  fs::create_directories(data);
+  Read({Write("c.xml", Trips("Eerste", "2024", {"P1"})), Write("d.xml", Trips("Tweede", "2024", {"P2"}, "2000"))});
+  Age("unnumbered_rit", true);
+  EXPECT_THAT(app::BringShownDatabaseUpToDate(working, "RIT"), ::testing::HasSubstr("behalve die in Pois"));
+  fs::copy_file(parked, working, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(app::BringShownDatabaseUpToDate(working, "SAL"), first);
+}
+
 // A database that the previous version's upgrade gave every row of the
 // first administration (the column added, the identities left without their
 // numbers) is numbered again on opening, as if it had come unnumbered.

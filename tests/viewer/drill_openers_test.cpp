@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/module_state.h"
 #include "support/ledger_fixture.h"
 #include "support/temp_dir.h"
+#include "viewer/double_click_drill.h"
 #include "viewer/drill_test_support.h"
 #include "viewer/weekdays.h"
 
@@ -359,4 +361,87 @@ TEST_F(FixtureOpeners, FrequencyFromTheWorkingDatabase) {
   ASSERT_GT(s.result->rowcount, 1);
   for (std::int64_t r = 2; r <= s.result->rowcount; ++r)
     EXPECT_GE(std::stoll(s.result->GetCell(r - 1, 2)), std::stoll(s.result->GetCell(r, 2)));
+}
+
+namespace {
+
+// A click on a cell of a row of `list`, as the viewer's double-click makes it.
+void ClickFinancialRow(const Dataset& list, std::int64_t row, const std::string& head) {
+  viewer::DoubleClick click;
+  click.mainKind = "FIN";
+  click.title = "overzicht";
+  for (std::int64_t c = 1; c <= list.colcount; ++c) click.heads.push_back(list.GetHead(c));
+  click.column = list.SearchCol(head);
+  click.cell = [&list, row](std::int64_t c) { return list.GetCell(row, c + 1); };
+  viewer::DrillActions actions;
+  viewer::DrillDown(click, actions);
+}
+
+std::string FinCell(const Dataset& ds, std::int64_t row, const std::string& head) {
+  return ds.GetCell(row, ds.SearchCol(head) + 1);
+}
+
+long long FinCents(const std::string& amount) { return amount.empty() ? 0 : std::llround(std::stod(amount) * 100); }
+
+// A period as the extended trial balance shows it: a whole number as its value.
+std::string ShownPeriodOf(const std::string& period) {
+  if (period.find_first_not_of("0123456789") != std::string::npos) return period;
+  const auto first = period.find_first_not_of('0');
+  return first == std::string::npos ? "0" : period.substr(first);
+}
+
+}  // namespace
+
+// Two companies and two years share account and entry numbers: an account
+// clicked in a row of one company, year and period opens the lines that row
+// adds up, and an entry clicked in a ledger line opens that entry only.
+TEST_F(FixtureOpeners, AnAccountOrEntryClickedInARowOpensTheLinesOfThatRow) {
+  struct RowOpener {
+    std::int64_t overview;
+    bool byYear, byPeriod;
+  };
+  for (const RowOpener& o : {RowOpener{12, true, true}, RowOpener{17, false, false}}) {
+    auto a = fx_.Analyse();
+    const Dataset list = a.DSanalyse(o.overview);
+    ASSERT_GT(list.rowcount, 1) << o.overview;
+    for (std::int64_t r = 1; r <= list.rowcount; ++r) {
+      const std::string acc = FinCell(list, r, "accID"), company = FinCell(list, r, "companyIdent");
+      const std::string year = o.byYear ? FinCell(list, r, "fiscalYear") : "";
+      const std::string period = o.byPeriod ? FinCell(list, r, "Period") : "";
+      SCOPED_TRACE(std::to_string(o.overview) + " " + company + " " + year + " " + period + " " + acc);
+      const auto ofRow = [&](const LedgerLine& l) {
+        return l.acc && *l.acc == acc && l.company == company && (!o.byYear || l.year == year) &&
+               (!o.byPeriod || ShownPeriodOf(l.period) == period);
+      };
+      // The row counts the lines with an amount of the years whose ledger
+      // holds the account.
+      EXPECT_EQ(FinCell(list, r, "LinesCount"), std::to_string(CountLines([&](const LedgerLine& l) {
+                  return ofRow(l) && l.amnt && fx_.ledger.count({acc, l.company, l.year});
+                })));
+      ClickFinancialRow(list, r, "accID");
+      EXPECT_EQ(static_cast<std::size_t>(Last()->rowcount), CountLines(ofRow));
+      if (o.byYear) {
+        long long opened = 0, own = 0;
+        for (std::int64_t i = 1; i <= Last()->rowcount; ++i)
+          opened += FinCents(FinCell(*Last(), i, "Saldo"));
+        for (const auto& l : fx_.lines)
+          if (fx_.Passes(l.company, l.year) && ofRow(l)) own += std::llround(l.Signed() * 100);
+        EXPECT_EQ(opened, own);
+        EXPECT_EQ(FinCents(FinCell(list, r, "Saldo")), own);
+      }
+    }
+  }
+  D::ShowLedger("1000", "", "");
+  const std::shared_ptr<Dataset> card = Last();
+  ASSERT_GT(card->rowcount, 2);
+  for (std::int64_t r = 1; r <= card->rowcount; ++r) {
+    const std::string trnr = FinCell(*card, r, "Trnr"), jrn = FinCell(*card, r, "jrnID"),
+                      company = FinCell(*card, r, "companyIdent"), year = FinCell(*card, r, "fiscalYear");
+    SCOPED_TRACE(company + " " + year + " " + jrn + " " + trnr);
+    ClickFinancialRow(*card, r, "Trnr");
+    EXPECT_EQ(static_cast<std::size_t>(Last()->rowcount), CountLines([&](const LedgerLine& l) {
+                return l.trnr && *l.trnr == trnr && l.jrn.value_or("") == jrn && l.company == company &&
+                       l.year == year;
+              }));
+  }
 }
