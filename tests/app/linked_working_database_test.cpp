@@ -1,0 +1,101 @@
+// The working database kept in a folder of the user's choice, with a link
+// to it in the data folder, read over from the command line as a user runs
+// the program: the file the link leads to holds the new administration, the
+// link stays, and the data folder gets no copy of the client's data.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/db.h"
+#include "support/program_run.h"
+#include "support/small_audit_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sorvex;
+
+unsigned LinkedDbMode(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+std::vector<std::string> LinkedDbNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// How often the bytes stand in the regular files of the folder.
+int LinkedDbBytesIn(const fs::path& folder, const std::string& bytes) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!fs::is_regular_file(e.symlink_status())) continue;
+    const std::string all = test::ReadFile(e.path());
+    for (auto at = all.find(bytes); at != std::string::npos; at = all.find(bytes, at + 1)) ++n;
+  }
+  return n;
+}
+
+std::string LinkedDbCompany(const fs::path& file) {
+  db::Connection c(file, db::OpenMode::ReadOnly);
+  return c.queryText("SELECT companyName FROM Algemeen").value_or("");
+}
+
+TEST(LinkedWorkingDatabase, ACommandLineReadReplacesTheFileTheLinkLeadsTo) {
+  test::TempDir dir;
+  const fs::path data = dir / "xdg" / "Sorvex";
+  const fs::path vault = dir / "kluis";
+  fs::create_directories(data);
+  fs::create_directories(vault);
+  ::chmod(data.c_str(), 0755);
+  // A relative link, as `ln -s` makes one.
+  fs::create_symlink(fs::path("..") / ".." / "kluis" / "klant.sqlite", data / "data.sqlite");
+  test::WriteFile(dir / "oud.xaf", test::SmallXaf32("Oud Bedrijf BV"));
+  test::WriteFile(dir / "nieuw.xaf", test::SmallXaf32("Nieuw Bedrijf BV"));
+
+  ASSERT_EQ(test::RunProgram(dir.path(), "oud.xaf -e CSV00 -o een.csv"), 0) << test::ReadFile(dir / "err.txt");
+  EXPECT_EQ(LinkedDbCompany(vault / "klant.sqlite"), "Oud Bedrijf BV");
+  ASSERT_EQ(test::RunProgram(dir.path(), "nieuw.xaf -e CSV00 -o twee.csv"), 0) << test::ReadFile(dir / "err.txt");
+
+  EXPECT_TRUE(fs::is_symlink(data / "data.sqlite"));
+  EXPECT_EQ(fs::read_symlink(data / "data.sqlite"), fs::path("..") / ".." / "kluis" / "klant.sqlite");
+  EXPECT_EQ(LinkedDbCompany(vault / "klant.sqlite"), "Nieuw Bedrijf BV");
+  // No lock file, journal or half-made database stays beside it.
+  EXPECT_EQ(LinkedDbNames(vault), std::vector<std::string>{"klant.sqlite"});
+  for (const char* company : {"Oud Bedrijf BV", "Nieuw Bedrijf BV"}) EXPECT_EQ(LinkedDbBytesIn(data, company), 0);
+  // What the program keeps is the user's alone; the user's own folder keeps
+  // its mode.
+  EXPECT_EQ(LinkedDbMode(data), 0700u);
+  for (const auto& e : fs::directory_iterator(data))
+    if (fs::is_regular_file(e.symlink_status())) EXPECT_EQ(LinkedDbMode(e.path()), 0600u) << e.path();
+  EXPECT_EQ(LinkedDbMode(vault / "klant.sqlite"), 0600u);
+  EXPECT_NE(LinkedDbMode(vault), 0u);
+}
+
+TEST(LinkedWorkingDatabase, ALinkIntoAFolderThatIsNotThereRefusesTheRead) {
+  test::TempDir dir;
+  const fs::path data = dir / "xdg" / "Sorvex";
+  fs::create_directories(data);
+  const fs::path kept = dir / "niet-aangekoppeld" / "klant.sqlite";
+  fs::create_symlink(kept, data / "data.sqlite");
+  test::WriteFile(dir / "oud.xaf", test::SmallXaf32("Oud Bedrijf BV"));
+
+  EXPECT_NE(test::RunProgram(dir.path(), "oud.xaf -e CSV00 -o een.csv"), 0);
+  const std::string err = test::ReadFile(dir / "err.txt");
+  EXPECT_NE(err.find("is een koppeling naar " + kept.string()), std::string::npos) << err;
+  EXPECT_NE(err.find("is er niet"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_symlink(data / "data.sqlite"));
+  EXPECT_FALSE(fs::exists(kept.parent_path()));
+  EXPECT_FALSE(fs::exists(dir / "een.csv"));
+  EXPECT_EQ(LinkedDbBytesIn(data, "Oud Bedrijf BV"), 0);
+}
+
+}  // namespace
