@@ -15,6 +15,7 @@
 #include "support/program_run.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
+#include "support/window_read.h"
 
 namespace {
 
@@ -78,6 +79,32 @@ TEST(LinkedWorkingDatabase, ACommandLineReadReplacesTheFileTheLinkLeadsTo) {
     if (fs::is_regular_file(e.symlink_status())) EXPECT_EQ(LinkedDbMode(e.path()), 0600u) << e.path();
   EXPECT_EQ(LinkedDbMode(vault / "klant.sqlite"), 0600u);
   EXPECT_NE(LinkedDbMode(vault), 0u);
+}
+
+// The window's read, through the same job with the real readers, twice:
+// the file the link leads to holds the second administration; the analyses'
+// index build that follows each read works on it there.
+TEST(LinkedWorkingDatabase, TheWindowsReadReplacesTheFileTheLinkLeadsTo) {
+  test::TempDir dir;
+  const fs::path data = dir / "data";
+  const fs::path vault = dir / "kluis";
+  fs::create_directories(data);
+  fs::create_directories(vault);
+  fs::create_symlink(vault / "klant.sqlite", data / "data.sqlite");
+  test::WriteFile(dir / "oud.xaf", test::SmallXaf32("Oud Bedrijf BV"));
+  test::WriteFile(dir / "nieuw.xaf", test::SmallXaf32("Nieuw Bedrijf BV"));
+  for (const char* input : {"oud.xaf", "nieuw.xaf"})
+    ASSERT_EQ(test::ReadAsTheWindow({dir / input}, data / "data.sqlite", false, false), jobs::JobEnd::Completed)
+        << input;
+  EXPECT_TRUE(fs::is_symlink(data / "data.sqlite"));
+  EXPECT_EQ(LinkedDbCompany(vault / "klant.sqlite"), "Nieuw Bedrijf BV");
+  {
+    db::Connection c(vault / "klant.sqlite", db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryInt("SELECT count(*) FROM Transactieregels"), 2);
+  }
+  EXPECT_EQ(LinkedDbNames(vault), std::vector<std::string>{"klant.sqlite"});
+  for (const auto& name : LinkedDbNames(data)) EXPECT_TRUE(name == "data.sqlite" || name == ".sorvex-job.lock") << name;
+  EXPECT_EQ(LinkedDbMode(vault / "klant.sqlite"), 0600u);
 }
 
 TEST(LinkedWorkingDatabase, ALinkIntoAFolderThatIsNotThereRefusesTheRead) {
