@@ -288,4 +288,31 @@ TEST(Startup, AnOldSettingsFileIsReKeyedWithTheInstallationsKey) {
   DECLenFUNCTIES::fappDATA = oldData;
 }
 
+// Where the installation's key can be neither read nor made (a file stands
+// where its folder should be), the start says so and runs on the defaults;
+// no settings file is made under a key that others could know.
+TEST(Startup, WithoutAnInstallationKeyNoSettingsFileIsMade) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  StartupUnsetVar noKey(sorvex::app::kSettingsKeyEnvironment);
+  sorvex::test::SettingsFixture restore(false);
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  fs::create_directories(restore.folder() / "config");
+  sorvex::test::WriteFile(restore.folder() / "config" / "Sorvex", "in de weg");
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_TRUE(s.ok);
+  EXPECT_TRUE(s.settingsDefaulted);
+  ASSERT_EQ(n.messages.size(), 1u);
+  EXPECT_NE(n.messages[0].find((restore.folder() / "config" / "Sorvex" / "instellingen.sleutel").string()),
+            std::string::npos)
+      << n.messages[0];
+  EXPECT_FALSE(fs::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
+  DECLenFUNCTIES::SetALGEMEEN("ODS", "true");
+  EXPECT_FALSE(fs::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
+  EXPECT_EQ(sorvex::test::ReadFile(restore.folder() / "config" / "Sorvex"), "in de weg");
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
 }  // namespace
