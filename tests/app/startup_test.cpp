@@ -312,6 +312,8 @@ TEST(Startup, WithoutAnInstallationKeyNoSettingsFileIsMade) {
   DECLenFUNCTIES::SetALGEMEEN("ODS", "true");
   EXPECT_FALSE(fs::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
   EXPECT_EQ(sorvex::test::ReadFile(restore.folder() / "config" / "Sorvex"), "in de weg");
+  // The tests that follow have their settings again.
+  DECLenFUNCTIES::bSettingsUnavailable = false;
   DECLenFUNCTIES::fappDATA = oldData;
 }
 
