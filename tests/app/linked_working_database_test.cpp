@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/database_copy_import.h"
 #include "core/db.h"
+#include "core/user_notifier.h"
+#include "tools/parked_databases.h"
+#include "support/answering_notifier.h"
+#include "support/data_folder_scope.h"
 #include "support/program_run.h"
+#include "support/settings_fixture.h"
 #include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 #include "support/window_read.h"
@@ -123,6 +129,42 @@ TEST(LinkedWorkingDatabase, ALinkIntoAFolderThatIsNotThereRefusesTheRead) {
   EXPECT_FALSE(fs::exists(kept.parent_path()));
   EXPECT_FALSE(fs::exists(dir / "een.csv"));
   EXPECT_EQ(LinkedDbBytesIn(data, "Oud Bedrijf BV"), 0);
+}
+
+// The other two ways a working database is put in place, a parked copy
+// restored and a database copy imported, replace the file the link leads
+// to as a read does.
+TEST(LinkedWorkingDatabase, ARestoredOrImportedCopyReplacesTheFileTheLinkLeadsTo) {
+  test::TempDir dir;
+  const fs::path data = dir / "data";
+  const fs::path vault = dir / "kluis";
+  fs::create_directories(data);
+  fs::create_directories(vault);
+  test::DataFolderScope scope(data);
+  test::SettingsFixture settings;
+  fs::create_symlink(vault / "klant.sqlite", data / "data.sqlite");
+  test::WriteFile(dir / "oud.xaf", test::SmallXaf32("Oud Bedrijf BV"));
+  test::WriteFile(dir / "nieuw.xaf", test::SmallXaf32("Nieuw Bedrijf BV"));
+  ASSERT_EQ(test::ReadAsTheWindow({dir / "oud.xaf"}, data / "data.sqlite", false, false), jobs::JobEnd::Completed);
+  const auto parked = tools::Park(data, "Oud Bedrijf BV", "2024", "FIN", "2026-12-28");
+  ASSERT_EQ(parked.end, tools::ParkEnd::Parked);
+  ASSERT_EQ(test::ReadAsTheWindow({dir / "nieuw.xaf"}, data / "data.sqlite", false, false), jobs::JobEnd::Completed);
+  fs::copy_file(vault / "klant.sqlite", dir / "nieuw-kopie.sqlite");
+
+  const auto restored = tools::Restore(data, parked.code);
+  EXPECT_EQ(restored.end, tools::RestoreEnd::Restored) << restored.error;
+  EXPECT_TRUE(fs::is_symlink(data / "data.sqlite"));
+  EXPECT_EQ(LinkedDbCompany(vault / "klant.sqlite"), "Oud Bedrijf BV");
+  EXPECT_EQ(LinkedDbNames(vault), std::vector<std::string>{"klant.sqlite"});
+
+  test::AnsweringNotifier user({true});
+  EXPECT_EQ(app::ImportDatabaseCopy(dir / "nieuw-kopie.sqlite", data, user), app::CopyImportOutcome::Imported);
+  EXPECT_TRUE(fs::is_symlink(data / "data.sqlite"));
+  EXPECT_EQ(LinkedDbCompany(vault / "klant.sqlite"), "Nieuw Bedrijf BV");
+  EXPECT_EQ(LinkedDbNames(vault), std::vector<std::string>{"klant.sqlite"});
+  EXPECT_EQ(LinkedDbMode(vault / "klant.sqlite"), 0600u);
+  for (const auto& name : LinkedDbNames(data))
+    EXPECT_TRUE(name == "data.sqlite" || name == ".sorvex-job.lock" || name == parked.code + ".swap") << name;
 }
 
 }  // namespace
