@@ -9,6 +9,8 @@
 #include "app/settings_database.h"
 #include "core/db.h"
 #include "core/user_notifier.h"
+#include "support/program_run.h"
+#include "support/small_audit_file.h"
 #include "support/temp_dir.h"
 
 using namespace sorvex;
@@ -129,4 +131,27 @@ TEST(SettingsKey, AnUnusableKeyFileIsNamed) {
     EXPECT_TRUE(k.key.empty()) << c.name;
     EXPECT_NE(k.problem.find(file.string()), std::string::npos) << c.name << ": " << k.problem;
   }
+}
+
+// Two installations, each started as a user starts the program (its own
+// home and config folder): each made a key of its own, and the settings
+// file of the one opens neither with the other's key nor with the key that
+// used to be built in.
+TEST(SettingsKey, TwoInstallationsStartedAsUsersHaveKeysOfTheirOwn) {
+  test::TempDir dir;
+  std::vector<std::string> keys;
+  for (const char* home : {"een", "twee"}) {
+    const auto at = dir / home;
+    std::filesystem::create_directories(at);
+    test::WriteFile(at / "in.xaf", test::SmallXaf32("Proef BV"));
+    ASSERT_EQ(test::RunProgram(at, "in.xaf -e CSV00 -o uit.csv"), 0) << test::ReadFile(at / "err.txt");
+    const auto keyFile = at / "config" / "Sorvex" / "instellingen.sleutel";
+    EXPECT_EQ(KeyStoreMode(keyFile), 0600u);
+    keys.push_back(test::ReadFile(keyFile).substr(0, 18));
+  }
+  EXPECT_NE(keys[0], keys[1]);
+  const auto first = dir / "een" / "xdg" / "Sorvex" / "main.sqlite";
+  EXPECT_TRUE(KeyStoreOpens(first, keys[0]));
+  EXPECT_FALSE(KeyStoreOpens(first, keys[1]));
+  EXPECT_FALSE(KeyStoreOpens(first, app::BuiltInSettingsKey()));
 }
