@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
     if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
       settings = database.parent_path() / "main.sqlite";
     DECLenFUNCTIES::DBfolderALG = settings;
-    DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
     SetMainFilter(database, entities, years);
     return RunWriter(database, args[i], args[i + 1]);
   }
@@ -609,7 +609,7 @@ int main(int argc, char** argv) {
     if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
       settings = database.parent_path() / "main.sqlite";
     DECLenFUNCTIES::DBfolderALG = settings;
-    DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
     SetMainFilter(database, entities, years);
     bool fromCache = false;
     std::optional<Dataset> table;
@@ -645,7 +645,7 @@ int main(int argc, char** argv) {
   if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
     settings = database.parent_path() / "main.sqlite";
   DECLenFUNCTIES::DBfolderALG = settings;
-  DECLenFUNCTIES::sALGkey = sorvex::app::SettingsKey();
+  DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
   SetMainFilter(database, entities, years);
 
   const auto number = [&](std::int64_t& n) {

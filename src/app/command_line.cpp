@@ -297,6 +297,7 @@ int Convert(const CommandLine& cl, RAVavide& engine, std::ostream& err, std::str
   // Read into a new database beside the working one; it takes the working
   // one's place only once everything was read.
   jobs::NewWorkingDatabase fresh(database);
+  if (!fresh.refused().empty()) return Failed(err, fresh.refused());
   engine.fDatabase = fresh.path();
   if (!engine.Deletedatabase())
     return Failed(err, "De database kon niet verwijderd worden: " + fresh.path().string());

@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -11,6 +12,9 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/output_target.h"
+#include "core/private_files.h"
+#include "core/replace_place.h"
+#include "core/working_db_copy.h"
 #include "jobs/data_folder_lock.h"
 #include "database/table_sets.h"
 
@@ -103,13 +107,23 @@ CopyImportOutcome ImportDatabaseCopy(const fs::path& chosen, const fs::path& dat
   // Nor under the analyses' index build of the one it replaces.
   analysis::StopIndexBuild();
 
-  const fs::path temp = dataFolder / "data.sqlite.import-tmp";
+  // A working database kept elsewhere through a link is replaced there.
+  const ReplacePlace place = FindReplacePlace(target);
+  if (!place.ok()) {
+    user.Message("De database kon niet worden ingelezen; de geopende administratie is ongewijzigd.\n" + place.problem);
+    return CopyImportOutcome::Failed;
+  }
+  fs::path temp = place.real;
+  temp += ".import-tmp";
   try {
-    fs::create_directories(dataFolder);
-    fs::copy_file(chosen, temp, fs::copy_options::overwrite_existing);
+    MakePrivateFolder(dataFolder);
+    // For the user alone, as every database in the data folder.
+    if (const std::string problem = CopyFileContents(chosen, temp, nullptr); !problem.empty())
+      throw std::runtime_error(problem);
     // A journal left by the old database must never be applied to the new one.
-    for (const char* side : {"-wal", "-shm", "-journal"}) fs::remove(dataFolder / ("data.sqlite" + std::string(side)));
-    fs::rename(temp, target);
+    RemoveJournalFiles(place.real);
+    if (place.real != target) RemoveJournalFiles(target);
+    fs::rename(temp, place.real);
   } catch (const std::exception& e) {
     fs::remove(temp, ec);
     user.Message("De database kon niet worden ingelezen; de geopende administratie is ongewijzigd.\n" +

@@ -1,7 +1,9 @@
 #include "app/settings_database.h"
 
 #include <system_error>
+#include <vector>
 
+#include "core/background_writes.h"
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -99,6 +101,73 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
       if (EqualsNoCase(st.getText(0), "Progversion")) out.storedVersion = st.getText(1);
   } catch (const db::Error&) {
   }
+  return out;
+}
+
+namespace {
+
+// Every row of every table, as text: what a re-keyed file must hold again.
+std::string SettingsContent(db::Connection& c) {
+  std::string out;
+  std::vector<std::string> tables;
+  auto names = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  while (names.step()) tables.push_back(names.getText(0));
+  for (const std::string& table : tables) {
+    out += table + '\x1e';
+    auto rows = c.prepare("SELECT * FROM " + db::quoteIdent(table) + " ORDER BY rowid");
+    while (rows.step()) {
+      for (int i = 0; i < rows.columnCount(); ++i)
+        out += (rows.isNull(i) ? std::string("\x00", 1) : rows.getText(i)) + '\x1f';
+      out += '\x1e';
+    }
+  }
+  return out;
+}
+
+bool OpensWith(const std::filesystem::path& file, const std::string& key) {
+  try {
+    db::Connection::openEncrypted(file, key, db::OpenMode::ReadOnly);
+    return true;
+  } catch (const db::Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+SettingsRekeying RekeySettingsDatabase(const std::filesystem::path& file, const std::string& oldKey,
+                                       const std::string& key) {
+  SettingsRekeying out;
+  std::error_code ec;
+  if (key.empty() || oldKey.empty() || key == oldKey || !std::filesystem::is_regular_file(file, ec)) return out;
+  if (OpensWith(file, key) || !OpensWith(file, oldKey)) return out;
+  const auto failed = [&](const std::string& why) {
+    out.problem = "De instellingen (" + file.string() +
+                  ") zijn nog versleuteld met de sleutel die in eerdere versies van het programma zat, en konden "
+                  "niet met de eigen sleutel van deze installatie worden versleuteld: " +
+                  why + ". Ze blijven zo tot de volgende start, die het opnieuw probeert.";
+    return out;
+  };
+  std::string before;
+  try {
+    auto c = db::Connection::openEncrypted(file, oldKey, db::OpenMode::ReadWrite);
+    // A damaged file is left as it is; re-keying would rewrite the damage.
+    if (!EqualsNoCase(c.queryText("PRAGMA quick_check").value_or(""), "ok"))
+      return failed("het bestand is beschadigd");
+    before = SettingsContent(c);
+    c.rekeyEncrypted(key);
+  } catch (const db::Error& e) {
+    return failed(db::UserCause(e));
+  }
+  // The transaction of the re-key either stands whole or not at all: the
+  // file opens with one of the two keys, and must hold what it held.
+  try {
+    auto c = db::Connection::openEncrypted(file, key, db::OpenMode::ReadOnly);
+    if (SettingsContent(c) != before) return failed("na het versleutelen was de inhoud niet meer dezelfde");
+  } catch (const db::Error& e) {
+    return failed(db::UserCause(e));
+  }
+  out.rekeyed = true;
   return out;
 }
 

@@ -35,6 +35,21 @@ SettingsPreparation PrepareSettingsDatabase(const std::filesystem::path& file, c
 // Same for DECLenFUNCTIES::DBfolderALG and sALGkey with the process's notifier.
 SettingsPreparation PrepareSettingsDatabase();
 
+struct SettingsRekeying {
+  // The file opened with `oldKey` only and now opens with the new key, its
+  // content unchanged.
+  bool rekeyed = false;
+  // The file opens with `oldKey` only and could not be re-keyed (Dutch);
+  // it is as it was, and opens with the old key still.
+  std::string problem;
+};
+
+// A settings file that opens with `oldKey` and not with `key` is encrypted
+// anew with `key` (no file, one that opens with `key` already, or one that
+// opens with neither: nothing happens). Hold the data folder meanwhile.
+SettingsRekeying RekeySettingsDatabase(const std::filesystem::path& file, const std::string& oldKey,
+                                       const std::string& key);
+
 // Whether a table of main.sqlite has the column (names compared ignoring
 // case), on a connection of its own. No when the file cannot be opened with
 // the key or the table does not exist; a failing read of the column list

@@ -8,7 +8,9 @@
 #include "app/settings_database.h"
 #include "app/settings_key.h"
 #include "app/settings_switches.h"
+#include "core/db.h"
 #include "core/module_state.h"
+#include "core/private_files.h"
 #include "core/number_text.h"
 #include "core/settings_store.h"
 #include "core/text.h"
@@ -84,16 +86,50 @@ std::string SettingsUnavailableMessage(const std::filesystem::path& file) {
          "het bestand wordt niet gewijzigd.";
 }
 
+namespace {
+
+// A settings file made before installations had a key of their own is
+// encrypted anew with this installation's key, while no job can change the
+// folder. When that cannot be done now, this run opens it with the key it
+// has, and the next start tries again.
+void UseInstallationKey(const std::filesystem::path& folder, UserNotifier& notifier) {
+  namespace DF = DECLenFUNCTIES;
+  const std::string builtIn = BuiltInSettingsKey();
+  const jobs::DataFolderLock lock(folder);
+  if (!lock.held()) {
+    const auto opens = [](const std::string& key) {
+      try {
+        db::Connection::openEncrypted(DF::DBfolderALG, key, db::OpenMode::ReadOnly);
+        return true;
+      } catch (const db::Error&) {
+        return false;
+      }
+    };
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(DF::DBfolderALG, ec) && !opens(DF::sALGkey) && opens(builtIn))
+      DF::sALGkey = builtIn;
+    return;
+  }
+  const SettingsRekeying r = RekeySettingsDatabase(DF::DBfolderALG, builtIn, DF::sALGkey);
+  if (r.problem.empty()) return;
+  notifier.Message(r.problem);
+  DF::sALGkey = builtIn;
+}
+
+}  // namespace
+
 Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& notifier, bool holdDataFolder) {
   namespace DF = DECLenFUNCTIES;
   Startup out;
   DF::sProgvers = kProgramVersion;
   DF::sProgname = kProgramName;
-  DF::sALGkey = SettingsKey();
+  const SettingsKeyChoice key = ChooseSettingsKey();
+  DF::sALGkey = key.key;
 
   const auto folder = FindDataFolder(exeFolder, notifier);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // For the user alone, also what an earlier version made there.
+  MakePrivateFolder(folder);
+  TightenPrivateFolder(folder, "data.sqlite");
   if (holdDataFolder) {
     auto hold = std::make_shared<jobs::DataFolderHold>(folder);
     if (hold->taken()) {
@@ -118,6 +154,16 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   jobs::RemoveLeftoversOfKilledRuns(folder);
 
   DF::bSettingsUnavailable = false;
+  if (DF::sALGkey.empty()) {
+    // No key to be had: nothing is made or written under a key that others know.
+    DF::bSettingsUnavailable = true;
+    out.settingsDefaulted = true;
+    notifier.Message(key.problem);
+    out.settings = ApplySettings();
+    out.ok = true;
+    return out;
+  }
+  if (key.installationKey) UseInstallationKey(folder, notifier);
   const auto prep = PrepareSettingsDatabase(DF::DBfolderALG, DF::sALGkey, notifier);
   if (prep.creationFailed) return out;
   if (!prep.opened) {

@@ -2,6 +2,7 @@
 
 #include "core/background_writes.h"
 #include "core/number_text.h"
+#include "core/private_files.h"
 #include "core/sqlite_row_values.h"
 
 #include <openssl/evp.h>
@@ -439,6 +440,12 @@ std::string UserCause(const std::exception& e) {
 Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
   // Never beside background work that writes the same file.
   if (mode != OpenMode::ReadOnly && mode != OpenMode::ReadOnlyOneThread) WaitForBackgroundWrites(file);
+  // A database the program makes holds client data or settings: for the
+  // user alone, whatever the umask. Its journal and log take its mode.
+  if (mode == OpenMode::ReadWriteCreate) {
+    const std::string name = file.string();
+    if (!name.empty() && name != ":memory:" && name.rfind("file:", 0) != 0) CreatePrivateFile(file);
+  }
   int rc = sqlite3_open_v2(file.string().c_str(), &db_, openFlags(mode), nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -486,6 +493,12 @@ void Connection::attachEncrypted(const std::filesystem::path& file, std::string_
     }
     throw;
   }
+}
+
+void Connection::rekeyEncrypted(std::string_view passphrase) {
+  const std::string key = rawKeyFor(passphrase);
+  const int rc = sqlite3_rekey_v2(db_, "main", key.data(), static_cast<int>(key.size()));
+  if (rc != SQLITE_OK) throwError(db_, rc);
 }
 
 Connection::~Connection() { close(); }

@@ -151,6 +151,11 @@ class Connection {
   void attachEncrypted(const std::filesystem::path& file, std::string_view schema,
                        std::string_view passphrase);
 
+  // Encrypts the database opened by openEncrypted with another passphrase:
+  // every page is rewritten in one transaction, so the file holds either
+  // key whole.
+  void rekeyEncrypted(std::string_view passphrase);
+
   bool isOpen() const { return db_ != nullptr; }
   void close();
 

@@ -177,7 +177,8 @@ std::string CopyFileContents(const std::filesystem::path& source, const std::fil
   SetStage(control, CopyControl::Stage::Copying);
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return FileErrorText(errno);
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A copy of a database, for the user alone as the database is.
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) {
     const int e = errno;
     ::close(in);

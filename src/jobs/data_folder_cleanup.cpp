@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/db.h"
+#include "core/replace_place.h"
 #include "core/staged_file.h"
 #include "core/working_db_copy.h"
 #include "jobs/data_folder_lock.h"
@@ -53,7 +55,11 @@ void RollBackInterruptedChange(const fs::path& data) {
 
 void RemoveLeftoversWhileLocked(const fs::path& dataFolder) {
   const fs::path data = dataFolder / "data.sqlite";
-  RollBackInterruptedChange(data);
+  // A working database kept elsewhere has its journal and the temporary
+  // files of its replacement beside it, there.
+  const ReplacePlace place = FindReplacePlace(data);
+  const fs::path real = place.ok() ? place.real : data;
+  RollBackInterruptedChange(real);
   // New working databases: only a job holding the lock writes one.
   NewWorkingDatabase::RemoveLeftovers(data);
   // Copies and exports into the folder name their temporary files after
@@ -72,11 +78,13 @@ void RemoveLeftoversWhileLocked(const fs::path& dataFolder) {
   }
   // The temporary copy of a restore or a database import: both hold the
   // lock while theirs exists.
-  for (const char* name : {"data.sqlite.restore", "data.sqlite.import-tmp"}) {
-    const fs::path file = dataFolder / name;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(file, ec))) RemoveDatabaseFiles(file);
-  }
+  for (const fs::path& beside : real == data ? std::vector<fs::path>{data} : std::vector<fs::path>{data, real})
+    for (const char* suffix : {".restore", ".import-tmp"}) {
+      fs::path file = beside;
+      file += suffix;
+      std::error_code ec;
+      if (fs::is_regular_file(fs::symlink_status(file, ec))) RemoveDatabaseFiles(file);
+    }
 }
 
 bool RemoveLeftoversOfKilledRuns(const fs::path& dataFolder) {

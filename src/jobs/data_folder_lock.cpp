@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/file_error_text.h"
+#include "core/private_files.h"
 
 namespace sorvex::jobs {
 
@@ -35,6 +36,9 @@ struct Entry {
   ino_t ino = 0;
   int holds = 0;     // windows of this process
   bool job = false;  // a job of this process runs
+  // The folder a linked working database lies in: no file of ours stays
+  // there once the last claim is gone.
+  bool removeFile = false;
 };
 
 // How a try to take the lock ended.
@@ -142,6 +146,14 @@ std::string WindowRefused(const fs::path& folder) {
          ". Twee programma's op één werkdatabase zouden elkaars gegevens vervangen; dit venster wordt gesloten.";
 }
 
+// A data folder made here is for the user alone; one that is there (the
+// folder a linked working database lies in, say) is the user's to keep as
+// it is.
+void MakeMissingFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) MakePrivateFolder(folder);
+}
+
 int FlockNow(int fd) {
   int rc;
   do {
@@ -162,7 +174,7 @@ Taking TakeLockFile(const fs::path& folder) {
       t.notRegular = true;
       return t;
     }
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
       t.error = errno;
       t.notRegular = t.error == ELOOP || t.error == EISDIR;
@@ -191,8 +203,7 @@ Taking TakeLockFile(const fs::path& folder) {
 // is missing. keepFolder: when the file cannot be taken for any reason but
 // another holder, the folder's lock is kept (dirFd) all the same.
 Taking TakeLock(const fs::path& folder, bool keepFolder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  MakeMissingFolder(folder);
   int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     if (const int e = FlockNow(dirFd); e != 0) {
@@ -303,7 +314,16 @@ void Settle(const std::string& key) {
   Entry& e = it->second;
   if (e.holds > 0 || e.job) return;
   // Closing the file releases the lock; the file itself stays, so that a
-  // job starting meanwhile never locks a file that is being removed.
+  // job starting meanwhile never locks a file that is being removed. In the
+  // folder of a linked working database it goes, while the folder's own
+  // lock still keeps every other process out, and only when it is the file
+  // this process locked.
+  if (e.removeFile && e.fd >= 0 && e.dirFd >= 0) {
+    const fs::path file = DataFolderLockFile(key);
+    struct stat now {};
+    if (::lstat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == e.dev && now.st_ino == e.ino)
+      ::unlink(file.c_str());
+  }
   if (e.fd >= 0) ::close(e.fd);
   if (e.dirFd >= 0) ::close(e.dirFd);
   reg.erase(it);
@@ -327,7 +347,11 @@ fs::path DataFolderOf(const fs::path& dataFile) {
 // does not follow a link further.
 class DataFolderClaim::Linked : public DataFolderClaim {
  public:
-  Linked(const fs::path& folder, Kind kind) : DataFolderClaim(folder, kind, false) {}
+  Linked(const fs::path& folder, Kind kind) : DataFolderClaim(folder, kind, false) {
+    if (key_.empty()) return;
+    std::lock_guard guard(RegistryMutex());
+    if (const auto it = Registry().find(key_); it != Registry().end()) it->second.removeFile = true;
+  }
 };
 
 DataFolderClaim::DataFolderClaim(const fs::path& dataFolder, Kind kind) : DataFolderClaim(dataFolder, kind, true) {}
@@ -367,8 +391,7 @@ void DataFolderClaim::Take(const fs::path& dataFolder) {
     problem_ = "Er is geen gegevensmap voor de werkdatabase ingesteld.";
     return;
   }
-  std::error_code ec;
-  fs::create_directories(dataFolder, ec);
+  MakeMissingFolder(dataFolder);
   const std::string key = KeyOf(dataFolder);
   const bool job = kind_ == Kind::Job;
   std::lock_guard guard(RegistryMutex());

@@ -346,6 +346,12 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
 
   // The current working database stays until the read has succeeded.
   st.fresh.emplace(engine.fDatabase);
+  if (!st.fresh->refused().empty()) {
+    ReportFailure(kRead, st.fresh->refused() + kNothingRead);
+    st.fresh.reset();
+    st.outcome.end = JobEnd::Failed;
+    return;
+  }
   engine.fDatabase = st.fresh->path();
   if (!engine.Deletedatabase()) {
     ReportFailure(kRead,

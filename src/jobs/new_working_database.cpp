@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/file_error_text.h"
+#include "core/replace_place.h"
 #include "core/working_db_copy.h"
 
 namespace sorvex::jobs {
@@ -42,20 +43,28 @@ bool Unfinished(const fs::path& database) {
 
 }  // namespace
 
-NewWorkingDatabase::NewWorkingDatabase(fs::path target)
-    : target_(std::move(target)),
-      path_(target_.parent_path() / (Prefix(target_) + std::to_string(::getpid()) + kSuffix)) {}
+NewWorkingDatabase::NewWorkingDatabase(fs::path target) : target_(std::move(target)) {
+  ReplacePlace place = FindReplacePlace(target_);
+  if (!place.ok()) {
+    refused_ = std::move(place.problem);
+    done_ = true;
+    return;
+  }
+  real_ = std::move(place.real);
+  path_ = real_.parent_path() / (Prefix(real_) + std::to_string(::getpid()) + kSuffix);
+}
 
 NewWorkingDatabase::~NewWorkingDatabase() {
   if (!done_) Discard();
 }
 
 void NewWorkingDatabase::Discard() {
-  RemoveDatabaseFiles(path_);
+  if (!path_.empty()) RemoveDatabaseFiles(path_);
   done_ = true;
 }
 
 std::string NewWorkingDatabase::Commit() {
+  if (!refused_.empty()) return refused_;
   std::error_code ec;
   if (!fs::is_regular_file(path_, ec)) {
     Discard();
@@ -74,24 +83,28 @@ std::string NewWorkingDatabase::Commit() {
     p += side;
     fs::remove(p, ec);
   }
-  fs::rename(path_, target_, ec);
+  // Onto the file itself: a link stays a link, to the new database.
+  fs::rename(path_, real_, ec);
   if (ec) {
     Discard();
-    return "De nieuwe werkdatabase kon niet in de plaats van " + target_.string() +
+    return "De nieuwe werkdatabase kon niet in de plaats van " + real_.string() +
            " gezet worden: " + FileErrorText(ec);
   }
   done_ = true;
   // A journal of the replaced database must not be played into the new one.
-  for (const char* side : kSideFiles) {
-    auto p = target_;
-    p += side;
-    fs::remove(p, ec);
-  }
-  SyncToDisk(target_.parent_path().empty() ? fs::path(".") : target_.parent_path(), O_DIRECTORY);
+  RemoveJournalFiles(real_);
+  if (real_ != target_) RemoveJournalFiles(target_);
+  SyncToDisk(real_.parent_path().empty() ? fs::path(".") : real_.parent_path(), O_DIRECTORY);
   return {};
 }
 
 void NewWorkingDatabase::RemoveLeftovers(const fs::path& target) {
+  RemoveLeftoversBeside(target);
+  if (const ReplacePlace place = FindReplacePlace(target); place.ok() && place.real != target)
+    RemoveLeftoversBeside(place.real);
+}
+
+void NewWorkingDatabase::RemoveLeftoversBeside(const fs::path& target) {
   const std::string prefix = Prefix(target);
   const std::string suffix = kSuffix;
   std::error_code ec;

@@ -132,6 +132,10 @@ bool ImportLOOP(const ManualImportWindows& windows, UserNotifier& notifier) {
   analysis::StopIndexBuild();
   const std::filesystem::path target = folder / "data.sqlite";
   jobs::NewWorkingDatabase fresh(target);
+  if (!fresh.refused().empty()) {
+    notifier.Message(fresh.refused());
+    return false;
+  }
   if (database::CreateTableSet(fresh.path(), database::TableSetKind::Financial) != database::CreateOutcome::Complete) {
     notifier.Message("Fout met aanmaken database. De geopende gegevens zijn niet gewijzigd.");
     return false;

@@ -8,6 +8,7 @@
 #include "core/background_writes.h"
 #include "core/db.h"
 #include "core/file_error_text.h"
+#include "core/replace_place.h"
 #include "core/staged_file.h"
 #include "core/working_db_copy.h"
 #include "jobs/data_folder_lock.h"
@@ -140,8 +141,12 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code, CopyCont
   // start of the program may take the copy for a leftover.
   const jobs::DataFolderLock lock(folder);
   if (!lock.held()) return {RestoreEnd::CopyFailed, lock.problem()};
-  const fs::path data = folder / "data.sqlite";
-  const fs::path temp = folder / "data.sqlite.restore";
+  // A working database kept elsewhere through a link is replaced there.
+  const ReplacePlace place = FindReplacePlace(folder / "data.sqlite");
+  if (!place.ok()) return {RestoreEnd::CopyFailed, place.problem};
+  const fs::path data = place.real;
+  fs::path temp = data;
+  temp += ".restore";
   if (std::string problem = CopyFileContents(*source, temp, control); !problem.empty()) {
     if (problem == kCopyCancelled) return {RestoreEnd::Cancelled, {}};
     return {RestoreEnd::CopyFailed, std::move(problem)};
@@ -160,6 +165,8 @@ RestoreOutcome Restore(const fs::path& folder, const std::string& code, CopyCont
     fs::remove(temp, ec);
     return {RestoreEnd::CopyFailed, why};
   }
+  // A journal of the replaced database must not be played into the copy.
+  RemoveJournalFiles(data);
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "support/data_folder_scope.h"
 #include "support/notifier_scope.h"
 #include "support/query_rows.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -101,6 +102,8 @@ class Repairs : public ::testing::Test {
 
   test::TempDir dir_;
   test::DataFolderScope folder_{dir_.path()};
+  // The BSN removal keys what it remembers with a secret of the settings.
+  test::SettingsFixture settings_;
   std::vector<std::string> questions_;
   std::vector<std::string> requests_;
   std::vector<std::int64_t> tasks_;

@@ -1,11 +1,16 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 
+#include "app/settings_database.h"
+#include "app/settings_key.h"
+#include "core/db.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "support/settings_fixture.h"
@@ -183,6 +188,132 @@ TEST(Startup, UnusableSettingsFileGivesDefaultsAWordAndStaysAsItWas) {
   DECLenFUNCTIES::SetALGEMEEN("OpenFolder", "/tmp");
   EXPECT_EQ(DECLenFUNCTIES::sGetALGEMEEN("OpenFolder"), "/tmp");
   DeclaratiesADF::bODS = false;
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
+// A variable taken out of the environment for the scope.
+class StartupUnsetVar {
+ public:
+  explicit StartupUnsetVar(const char* name) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    unsetenv(name);
+  }
+  ~StartupUnsetVar() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+unsigned StartupMode(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+// The rows of the settings tables, read the test's own way.
+std::vector<std::string> StartupSettingsRows(const std::filesystem::path& file, const std::string& key) {
+  auto c = sorvex::db::Connection::openEncrypted(file, key, sorvex::db::OpenMode::ReadOnly);
+  std::vector<std::string> rows;
+  for (const char* sql : {"SELECT Tag || '=' || ifnull(Info, '') FROM Algemeen WHERE Tag <> 'Progversion' ORDER BY 1",
+                          "SELECT Key || '/' || Form || '=' || Value FROM Formdata ORDER BY 1",
+                          "SELECT Code || '/' || Naam FROM Swap ORDER BY 1"}) {
+    auto st = c.prepare(sql);
+    while (st.step()) rows.push_back(st.getText(0));
+  }
+  return rows;
+}
+
+bool StartupOpens(const std::filesystem::path& file, const std::string& key) {
+  try {
+    sorvex::db::Connection::openEncrypted(file, key, sorvex::db::OpenMode::ReadOnly);
+    return true;
+  } catch (const sorvex::db::Error&) {
+    return false;
+  }
+}
+
+// A settings file of an earlier version, made with the key that was built
+// into every copy, is encrypted anew at the first start with the key this
+// installation made for itself, keeping every row; from then on the old key
+// opens nothing. The data folder and what is in it become the user's alone.
+TEST(Startup, AnOldSettingsFileIsReKeyedWithTheInstallationsKey) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  StartupUnsetVar noKey(sorvex::app::kSettingsKeyEnvironment);
+  sorvex::test::SettingsFixture restore(false);  // the config folder is the fixture's too
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  const fs::path folder = dir / "xdg" / "Sorvex";
+  const fs::path file = folder / "main.sqlite";
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0755);
+  const std::string oldKey = sorvex::app::BuiltInSettingsKey();
+  {
+    RecordingNotifier quiet;
+    ASSERT_TRUE(sorvex::app::PrepareSettingsDatabase(file, oldKey, quiet).opened);
+    auto c = sorvex::db::Connection::openEncrypted(file, oldKey, sorvex::db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Algemeen VALUES ('ODS', 'true'), ('OpenFolder', '/home/a''b'), ('Leeg', NULL)");
+    c.exec("INSERT INTO Formdata VALUES ('CSV', 'ADFF01', 'false')");
+    c.exec("INSERT INTO Swap (Code, Naam) VALUES ('KLANT01', 'Klant BV')");
+  }
+  ::chmod(file.c_str(), 0644);
+  sorvex::test::WriteFile(folder / "notities.txt", "x");
+  ::chmod((folder / "notities.txt").c_str(), 0664);
+  const auto before = StartupSettingsRows(file, oldKey);
+  ASSERT_EQ(before.size(), 5u);
+
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_TRUE(s.ok);
+  EXPECT_FALSE(s.settingsDefaulted);
+  EXPECT_TRUE(n.messages.empty()) << (n.messages.empty() ? "" : n.messages[0]);
+  const fs::path keyFile = restore.folder() / "config" / "Sorvex" / "instellingen.sleutel";
+  ASSERT_TRUE(fs::is_regular_file(keyFile));
+  const std::string key = sorvex::test::ReadFile(keyFile).substr(0, 18);
+  EXPECT_EQ(DECLenFUNCTIES::sALGkey, key);
+  EXPECT_FALSE(StartupOpens(file, oldKey));
+  EXPECT_EQ(StartupSettingsRows(file, key), before);
+  EXPECT_TRUE(DeclaratiesADF::bODS.load());
+  for (const auto& p : {keyFile, file, folder / "notities.txt"}) EXPECT_EQ(StartupMode(p), 0600u) << p;
+  for (const auto& p : {keyFile.parent_path(), folder}) EXPECT_EQ(StartupMode(p), 0700u) << p;
+
+  // The next start finds the file under its own key and changes nothing.
+  RecordingNotifier again;
+  EXPECT_FALSE(sorvex::app::PrepareProgram(dir / "bin", again).settingsDefaulted);
+  EXPECT_TRUE(again.messages.empty());
+  EXPECT_EQ(StartupSettingsRows(file, key), before);
+  DeclaratiesADF::bODS = false;
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
+// Where the installation's key can be neither read nor made (a file stands
+// where its folder should be), the start says so and runs on the defaults;
+// no settings file is made under a key that others could know.
+TEST(Startup, WithoutAnInstallationKeyNoSettingsFileIsMade) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  StartupUnsetVar noKey(sorvex::app::kSettingsKeyEnvironment);
+  sorvex::test::SettingsFixture restore(false);
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  fs::create_directories(restore.folder() / "config");
+  sorvex::test::WriteFile(restore.folder() / "config" / "Sorvex", "in de weg");
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_TRUE(s.ok);
+  EXPECT_TRUE(s.settingsDefaulted);
+  ASSERT_EQ(n.messages.size(), 1u);
+  EXPECT_NE(n.messages[0].find((restore.folder() / "config" / "Sorvex" / "instellingen.sleutel").string()),
+            std::string::npos)
+      << n.messages[0];
+  EXPECT_FALSE(fs::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
+  DECLenFUNCTIES::SetALGEMEEN("ODS", "true");
+  EXPECT_FALSE(fs::exists(dir / "xdg" / "Sorvex" / "main.sqlite"));
+  EXPECT_EQ(sorvex::test::ReadFile(restore.folder() / "config" / "Sorvex"), "in de weg");
+  // The tests that follow have their settings again.
+  DECLenFUNCTIES::bSettingsUnavailable = false;
   DECLenFUNCTIES::fappDATA = oldData;
 }
 

@@ -356,6 +356,52 @@ TEST_F(JobWorker, NewDatabaseThatCannotBeFinishedIsDropped) {
   EXPECT_TRUE(endedBeforeLastTimerOn);
 }
 
+// A working database kept elsewhere through a link in the data folder (an
+// encrypted volume, say): the read builds the new database beside the file
+// the link leads to and puts it in that file's place, so the link stays and
+// nothing of the client's is left in either folder but that file. A link
+// into a folder that is not there (the volume not mounted) refuses the read
+// before anything is read, and nothing is made in the data folder instead.
+TEST_F(JobWorker, ALinkedWorkingDatabaseIsReplacedWhereItIsKept) {
+  namespace fs = std::filesystem;
+  struct JobLinkCase {
+    const char* name;
+    bool mounted;
+  };
+  for (const JobLinkCase& c : {JobLinkCase{"mounted", true}, JobLinkCase{"not mounted", false}}) {
+    SetUp();
+    const fs::path vault = dir / (std::string("kluis-") + (c.mounted ? "a" : "b"));
+    const fs::path kept = vault / "klant.sqlite";
+    if (c.mounted) {
+      fs::create_directories(vault);
+      sorvex::test::WriteFile(kept, kPrevious);
+    }
+    fs::remove(data / "data.sqlite");
+    fs::create_symlink(kept, data / "data.sqlite");
+    engine->codeOf = {{"a.xaf", "30"}};
+    Read({"/in/a.xaf"}, true);
+    const auto outcome = Run();
+    EXPECT_TRUE(fs::is_symlink(data / "data.sqlite")) << c.name;
+    EXPECT_EQ(fs::read_symlink(data / "data.sqlite"), kept) << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+    EXPECT_EQ(engine->fDatabase, data / "data.sqlite") << c.name;
+    if (c.mounted) {
+      EXPECT_EQ(outcome.end, JobEnd::Completed) << c.name;
+      EXPECT_TRUE(outcome.databaseReplaced) << c.name;
+      EXPECT_EQ(sorvex::test::MadeBy(kept), "CreateTableSet FIN") << c.name;
+      std::vector<std::string> there;
+      for (const auto& e : fs::directory_iterator(vault)) there.push_back(e.path().filename().string());
+      EXPECT_EQ(there, std::vector<std::string>{"klant.sqlite"}) << c.name;
+    } else {
+      EXPECT_EQ(outcome.end, JobEnd::Failed) << c.name;
+      EXPECT_FALSE(outcome.databaseReplaced) << c.name;
+      EXPECT_TRUE(ReportHas("is er niet")) << c.name;
+      EXPECT_FALSE(fs::exists(vault)) << c.name;
+      for (const auto& call : engine->calls) EXPECT_EQ(call.find("ReadXAF3bf"), std::string::npos) << c.name;
+    }
+  }
+}
+
 // The read succeeded, only the analyses' indexes could not be made: the new
 // data is put in place and the report says why the analyses may be slow.
 TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {

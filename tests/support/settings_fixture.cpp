@@ -1,5 +1,6 @@
 #include "support/settings_fixture.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/settings_database.h"
@@ -12,6 +13,8 @@ SettingsFixture::SettingsFixture(bool create, std::string key)
     : key_(std::move(key)), oldFile_(DECLenFUNCTIES::DBfolderALG), oldKey_(DECLenFUNCTIES::sALGkey) {
   DECLenFUNCTIES::DBfolderALG = file();
   DECLenFUNCTIES::sALGkey = key_;
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   if (create) {
     RecordingNotifier quiet;
     if (!app::PrepareSettingsDatabase(file(), key_, quiet).opened)
@@ -22,6 +25,10 @@ SettingsFixture::SettingsFixture(bool create, std::string key)
 SettingsFixture::~SettingsFixture() {
   DECLenFUNCTIES::DBfolderALG = oldFile_;
   DECLenFUNCTIES::sALGkey = oldKey_;
+  if (oldConfigHome_)
+    ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace sorvex::test

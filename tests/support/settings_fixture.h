@@ -1,7 +1,10 @@
 #pragma once
 // Points the settings store at a fresh main.sqlite in a temporary folder and
-// puts the previous settings file and key back afterwards.
+// puts the previous settings file and key back afterwards. The user's
+// config folder (where a start keeps the installation's key) is a folder of
+// the fixture meanwhile, so no test writes into the real home.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -25,6 +28,7 @@ class SettingsFixture {
   std::string key_;
   std::filesystem::path oldFile_;
   std::string oldKey_;
+  std::optional<std::string> oldConfigHome_;
 };
 
 }  // namespace sorvex::test

@@ -139,6 +139,17 @@ std::string NewSalt() {
   return RandomLetters(16, kWho) + (key.tag.empty() ? "" : "." + key.tag);
 }
 
+// Hashes that are stored are keyed, always: under the salt alone, which
+// stands beside them, every nine-digit number is tried in minutes.
+std::string NewStoredSalt() {
+  const CheckKey key = ProgramCheckKey();
+  if (key.tag.empty())
+    throw std::runtime_error(
+        "De BSN nummers worden niet verwijderd zonder de instellingen: de controle daarna onthoudt de verwijderde "
+        "nummers alleen onleesbaar gemaakt met een sleutel uit de instellingen, en die zijn nu niet beschikbaar.");
+  return RandomLetters(16, kWho) + "." + key.tag;
+}
+
 // The ASCII digits of a value whose digits may be of any script.
 std::string AsciiDigits(std::string_view value) {
   std::string digits;
@@ -388,10 +399,12 @@ void RememberCitizenNumbers(db::Connection& c) {
   if (numbers.empty() && !exists) return;
   const std::string table = Quoted(kRememberedCitizenNumbers);
   if (!exists) c.exec("CREATE TABLE " + table + " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, cijfers INTEGER NOT NULL)");
-  // One salt per database: every candidate is hashed once per salt.
-  std::string salt = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
+  // One salt per database: every candidate is hashed once per salt. A salt
+  // of an older version without a key takes no new numbers.
+  std::string salt =
+      c.queryText("SELECT zout FROM " + table + " WHERE instr(zout, '.') > 0 LIMIT 1").value_or("");
   if (salt.empty())
-    salt = NewSalt();
+    salt = NewStoredSalt();
   else
     KeyOf(salt);
   auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE zout = ? AND kenmerk = ?");

@@ -72,6 +72,8 @@ class CitizenNumberRuns : public test::PayrollTablesTest {
     return c.tableExists(tools::kRememberedCitizenNumbers);
   }
   test::DataFolderScope folder_{dir_.path()};
+  // The removal keys what it remembers with a secret of the settings.
+  test::SettingsFixture settings_;
 };
 
 // Every form the removal leaves (soft hyphen, middle dot, underscore, comma
@@ -514,7 +516,11 @@ TEST_F(CitizenNumberRuns, CopiesInTheDataFolderRefuseEveryRunWhateverTheSettings
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
     // The third run under settings made anew, as after deleting them.
-    if (round == 3) settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+    if (round == 3) {
+      // The old one goes first: it puts back what was there before it.
+      settings.reset();
+      settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
+    }
     Answers user({true, true});
     EXPECT_EQ(run(user), app::CorrectionOutcome::Failed);
     EXPECT_FALSE(SaysSuccess(user.messages));
@@ -563,6 +569,7 @@ TEST_F(CitizenNumberRuns, AParkedCopyOfOtherNumbersIsNamedWithTheSuccess) {
     EXPECT_EQ(run(user), app::CorrectionOutcome::Done);
     EXPECT_EQ(user.messages, std::vector<std::string>{note + parked.code + " (Bakkerij)."});
   }
+  settings.reset();
   settings = std::make_unique<test::SettingsFixture>(true, "AnotherKey0123456789");
   exec(std::string("UPDATE werknemer SET SofiNr = '") + kBsn + "'");
   Answers user({true});
@@ -744,6 +751,7 @@ using namespace sorvex;
 TEST(CitizenNumberRunsTrips, DriverAndEmployerNumbersGo) {
   test::TempDir dir;
   test::DataFolderScope folder(dir.path());
+  test::SettingsFixture settings;
   const auto file = dir.path() / "data.sqlite";
   ASSERT_EQ(database::CreateTableSet(file, database::TableSetKind::Trips), database::CreateOutcome::Complete);
   {
@@ -842,6 +850,7 @@ using namespace sorvex;
 class CitizenNumberStatements : public test::PayrollTablesTest {
  protected:
   test::DataFolderScope folder_{dir_.path()};
+  test::SettingsFixture settings_;
 };
 
 // The number in a view's or a trigger's statement, its groups set apart by
@@ -899,6 +908,7 @@ using namespace sorvex;
 class CitizenNumberLeadingZeros : public test::PayrollTablesTest {
  protected:
   test::DataFolderScope folder_{dir_.path()};
+  test::SettingsFixture settings_;
 };
 
 // A number column that dropped both leading zeros of a BSN (a payroll
@@ -946,6 +956,7 @@ TEST_F(CitizenNumberLeadingZeros, SevenDigitsStandForTheNineWithTwoZeros) {
 class CitizenNumbersInOneCell : public test::PayrollTablesTest {
  protected:
   test::DataFolderScope folder_{dir_.path()};
+  test::SettingsFixture settings_;
 };
 
 TEST_F(CitizenNumbersInOneCell, EachNumberOfTheCellGoesWhereverItStands) {

@@ -56,6 +56,8 @@ class CitizenNumbers : public test::PayrollTablesTest {
   }
 
   test::DataFolderScope folder_{dir_.path()};
+  // The removal keys what it remembers with a secret of the settings.
+  test::SettingsFixture settings_;
 };
 
 TEST_F(CitizenNumbers, EveryCopyLeavesEveryTableAndTheFile) {
