@@ -63,7 +63,8 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       {hoekje, "Caf%C3%A9+%27t+Hoekje", "C**%**%**+%***+******"},
       {hoekje, "Caf&eacute; &#39;t Hoekje", "C*** '* ******"},
       {hoekje, "Café Hoekje", std::nullopt},
-      {hoekje, "Café 't Hoekjes", std::nullopt},
+      // The genitive without an apostrophe, with the name's capital.
+      {hoekje, "Café 't Hoekjes", "C*** '* *******"},
       // The possessive ending, in every apostrophe, or joined by a hyphen.
       {hoekje, "Café 't Hoekje's omzet", "C*** '* ******'* omzet"},
       {bakker, "Bakker\u2019s winkel", "B******* winkel"},
@@ -71,7 +72,8 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       {{"Otto Mode"}, "Schulden aan Otto Mode\u2019s holding", "Schulden aan O*** ****** holding"},
       {{"Otto Mode"}, "OTTO MODE-S", "O*** ****-S"},
       {{"Otto Mode"}, "Otto Mode's2024", "O*** ****'*2024"},
-      {{"Otto Mode"}, "Otto Modes", std::nullopt},
+      {{"Otto Mode"}, "Otto Modes", "O*** *****"},
+      {{"Otto Mode"}, "otto modes", std::nullopt},
       {{"Otto Mode"}, "Otto Modeshop", std::nullopt},
       {{"Otto Mode"}, "Otto Mode'se", std::nullopt},
       {kas, "de Kas's", "de K**'*"},
