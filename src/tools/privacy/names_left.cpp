@@ -533,6 +533,7 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) co
         if (it != hashes_.end() && n <= it->second) {
           matched = n;
           hash = it->first;
+          if (every) found.push_back({list[i].begin, last.end, hash});
           break;
         }
       }
@@ -541,8 +542,12 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) co
       ++i;
       continue;
     }
+    if (every) {
+      ++i;
+      continue;
+    }
     found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash)});
-    i += every ? 1 : matched;
+    i += matched;
   }
   return found;
 }

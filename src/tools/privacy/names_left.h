@@ -78,7 +78,8 @@ class NameSet {
     std::string hash;
   };
   // The places where a name stands as whole words, the longest run at
-  // each; with `every` also the names that start inside a place found.
+  // each; with `every` each name at each word, also those inside a longer
+  // one ("De Vries" in "De Vries & Zn").
   std::vector<Found> Find(const NameWords& words, bool every = false) const;
 
  private:
