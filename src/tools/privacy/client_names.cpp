@@ -310,18 +310,33 @@ std::string Joined(const std::vector<std::string>& words, std::size_t from, std:
   return out;
 }
 
+// Words a contact field holds beside or instead of a person ("Afdeling
+// inkoop", "De heer Jansen"): a part made of them alone names nobody.
+bool IsContactWording(std::string_view text) {
+  static const std::set<std::string> words = {
+      "afdeling", "inkoop", "verkoop", "administratie", "boekhouding", "crediteuren", "debiteuren", "financien",
+      "receptie", "directie", "secretariaat", "planning", "magazijn", "expeditie", "klantenservice", "facturatie",
+      "heer", "mevrouw", "dhr", "mevr", "mw", "de", "het", "contactpersoon", "t.a.v", "tav", "team"};
+  const std::vector<std::string> t = Tokens(text);
+  return IsCommonWording(text) ||
+         std::all_of(t.begin(), t.end(), [](const std::string& w) { return words.count(w) > 0; });
+}
+
 // A person as a text names them: "Cees Van Bekkum" is also "Van Bekkum"
 // and "Bekkum", "Jansen, Piet" is "Jansen"; the given name alone is none.
 std::vector<std::string> PersonNames(const std::string& person) {
   std::vector<std::string> out{person};
   const std::size_t comma = person.find(',');
   std::vector<std::string> words = BlankWords(comma == std::string::npos ? person : person.substr(0, comma));
+  std::vector<std::string> parts;
   if (comma != std::string::npos) {
-    out.push_back(Joined(words, 0, words.size()));
+    parts.push_back(Joined(words, 0, words.size()));
   } else if (words.size() > 1) {
-    out.push_back(Joined(words, 1, words.size()));
+    parts.push_back(Joined(words, 1, words.size()));
   }
-  if (words.size() > 1) out.push_back(words.back());
+  if (words.size() > 1) parts.push_back(words.back());
+  for (std::string& p : parts)
+    if (!IsContactWording(p)) out.push_back(std::move(p));
   return out;
 }
 
@@ -349,7 +364,8 @@ std::vector<std::string> MailNames(const std::string& field) {
       const bool role = std::all_of(t.begin(), t.end(), [](const std::string& w) {
         return roles.count(w) > 0 || std::all_of(w.begin(), w.end(), [](char d) { return d >= '0' && d <= '9'; });
       });
-      if (!role) out.push_back(local);
+      // "jan@" is the month as often as the man.
+      if (!role && !IsCommonWording(local)) out.push_back(local);
     }
     address.clear();
   }

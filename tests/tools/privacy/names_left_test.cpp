@@ -377,4 +377,30 @@ TEST(ClientNames, FromTheHeadersAndTheRecordedPaths) {
             (std::vector<ClientName>{{"De Vries & Zn", From::Folder}}));
 }
 
+// What the relations group overwrites and the check looks for afterwards:
+// the relations' names, their contact persons also by the surname, the
+// part of an e-mail address that names someone; with the ledger group the
+// names of the accounts numbered as a relation. The program's own
+// placeholders, role addresses and department words are none.
+TEST(ClientNames, WhatTheRelationsAndLedgerGroupsOverwrite) {
+  test::TempDir dir;
+  db::Connection c(dir / "data.sqlite");
+  c.exec("CREATE TABLE Relaties (custSupID TEXT, custSupName TEXT, contact TEXT, eMail TEXT, companyIdent TEXT, "
+         "fiscalYear TEXT)");
+  c.exec("CREATE TABLE Grootboek (accID TEXT, accDesc TEXT, companyIdent TEXT, fiscalYear TEXT)");
+  c.exec("INSERT INTO Relaties VALUES "
+         "('R1', 'Vermeulen BV', 'Matthijs Vermeulen', 'm.vermeulen@vermeulen.nl; info@vermeulen.nl', 'A', '2018'), "
+         "('R2', NULL, 'Cees Van Bekkum ', 'administratie@bekkum.nl', 'A', '2018'), "
+         "('R3', '', 'Jansen, Piet', 'jan@jansen.nl', 'A', '2018'), "
+         "('R4', 'Relatie R4', 'Afdeling inkoop', NULL, 'A', '2018')");
+  c.exec("INSERT INTO Grootboek VALUES ('R1', 'Vermeulen BV', 'A', '2018'), ('R2', 'Van Bekkum', 'B', '2018'), "
+         "('R3', 'Grootboek R3', 'A', '2018'), ('8000', 'Omzet', 'A', '2018')");
+  EXPECT_EQ(RelationNames(c),
+            (std::vector<std::string>{"Vermeulen BV", "Vermeulen", "Matthijs Vermeulen", "Cees Van Bekkum",
+                                      "Van Bekkum", "Bekkum", "Jansen, Piet", "Jansen", "Afdeling inkoop",
+                                      "m.vermeulen"}));
+  // R2's account lies in another company than the relation.
+  EXPECT_EQ(SubledgerAccountNames(c), (std::vector<std::string>{"Vermeulen BV", "Vermeulen"}));
+}
+
 }  // namespace
