@@ -533,7 +533,7 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) co
         if (it != hashes_.end() && n <= it->second) {
           matched = n;
           hash = it->first;
-          if (every) found.push_back({list[i].begin, last.end, hash});
+          if (every) found.push_back({list[i].begin, last.end, hash, i, n});
           break;
         }
       }
@@ -546,7 +546,7 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) co
       ++i;
       continue;
     }
-    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash)});
+    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash), i, matched});
     i += matched;
   }
   return found;
@@ -630,6 +630,7 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
         rowid = false;
       }
       NameWords words;
+      std::unordered_set<std::string> splits;
       for (std::int64_t position = 1; rows.step(); ++position) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
@@ -644,8 +645,24 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
           if (found.empty()) continue;
           // Every name the cell holds, also one inside a longer one ("De
           // Vries" in "De Vries & Zn"): the same words in the file's bytes
-          // are this cell's, not text outside the fields.
-          for (const auto& f : names.Find(words, true)) inCells.insert(f.hash);
+          // are this cell's, not text outside the fields. Looked up once
+          // per way a name's words were split.
+          for (const auto& f : found) {
+            inCells.insert(f.hash);
+            if (f.words < 2) continue;
+            std::string split;
+            for (std::size_t w = f.firstWord; w < f.firstWord + f.words; ++w)
+              split.append(words.letters, words.list[w].at, words.list[w].size).push_back('|');
+            if (!splits.insert(std::move(split)).second) continue;
+            NameWords inside;
+            for (std::size_t w = f.firstWord; w < f.firstWord + f.words; ++w) {
+              NameWords::Word word = words.list[w];
+              word.at = static_cast<std::uint32_t>(inside.letters.size());
+              inside.letters.append(words.letters, words.list[w].at, words.list[w].size);
+              inside.list.push_back(word);
+            }
+            for (const auto& g : names.Find(inside, true)) inCells.insert(g.hash);
+          }
           if (software[k]) continue;
           // Every place counts: a description naming the client twice is
           // two to mend.

@@ -76,6 +76,7 @@ class NameSet {
   struct Found {
     std::size_t begin, end;  // bytes of the decoded text
     std::string hash;
+    std::size_t firstWord = 0, words = 0;  // the run of `NameWords::list`
   };
   // The places where a name stands as whole words, the longest run at
   // each; with `every` each name at each word, also those inside a longer
