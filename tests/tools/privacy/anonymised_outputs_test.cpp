@@ -84,8 +84,9 @@ std::string OutputsLower(std::string text) {
 }
 
 // A pattern as a whole word: no letter or digit right before or after.
-std::regex OutputsWordPattern(const std::string& pattern) {
-  return std::regex("(^|[^A-Za-z0-9])(" + pattern + ")(?![A-Za-z0-9])", std::regex::icase);
+std::regex OutputsWordPattern(const std::string& pattern, bool anyCase = true) {
+  const auto flags = anyCase ? std::regex::ECMAScript | std::regex::icase : std::regex::ECMAScript;
+  return std::regex("(^|[^A-Za-z0-9])(" + pattern + ")(?![A-Za-z0-9])", flags);
 }
 
 // Every match of the pattern, as written.
@@ -261,6 +262,7 @@ TEST_F(AnonymisedOutputs, EveryFormOfTheClientsNameIsListedOrGone) {
     const char* name;
     const char* pattern;  // this test's own reading of the name's forms
     std::vector<OutputsText> texts;
+    bool anyCase = true;  // whether the pattern holds in any letter case
   };
   const std::vector<OutputsClient> clients = {
       {"Jansen-Bakker VOF",
@@ -288,6 +290,11 @@ TEST_F(AnonymisedOutputs, EveryFormOfTheClientsNameIsListedOrGone) {
         {"devriesenzn@gmail.com", 1},
         {"www.devrieszonen.nl", 1},
         {"Huur De Vries", 1}}},
+      // The genitive without an apostrophe only with the name's capital.
+      {"Bakker",
+       "[Bb]akker('s|s')?|BAKKER'?S?|Bakkers",
+       {{"Bakkers brood", 1}, {"de bakkers van Delft", 0}, {"Bakker's winkel en BAKKER", 2}, {"bakkers", 0}},
+       false},
   };
   ReadBanana("Banana");
   if (HasFatalFailure() || IsSkipped()) return;
@@ -310,7 +317,7 @@ TEST_F(AnonymisedOutputs, EveryFormOfTheClientsNameIsListedOrGone) {
         expected[row] = t.places;
       }
     }
-    const std::regex forms = OutputsWordPattern(k.pattern);
+    const std::regex forms = OutputsWordPattern(k.pattern, k.anyCase);
     for (const OutputsText& t : k.texts)
       ASSERT_EQ(OutputsMatches(t.text, forms).size(), t.places) << "the test's own pattern on " << t.text;
     const AnonOutcome header = Anonymise(data(), AnonChoice{true, false, false, false, false});
