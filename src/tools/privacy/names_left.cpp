@@ -597,7 +597,9 @@ constexpr std::size_t kPlacesKept = 50;
 bool NamesTheSoftware(const std::string& table, const std::string& column) {
   const auto is = [](const std::string& a, const char* b) {
     return a.size() == std::strlen(b) &&
-           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+           std::equal(a.begin(), a.end(), b, [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
   };
   return (is(table, "Algemeen") && is(column, "softwareDesc")) || (is(table, "Inhoudingsplichtige") && is(column, "NmAppl"));
 }
