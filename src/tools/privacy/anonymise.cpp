@@ -201,10 +201,12 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
     // Where the statements cannot erase them, so the check finds the
     // names on this run and on every later one.
     std::vector<std::string> remembered = Texts(names);
-    // The relations' names the relations group overwrites: they may still
+    // The names the relations and ledger groups overwrite: they may still
     // stand in descriptions of other tables.
     if (groups[static_cast<std::size_t>(AnonGroup::Relations)])
       for (std::string& n : RelationNames(c)) remembered.push_back(std::move(n));
+    if (groups[static_cast<std::size_t>(AnonGroup::LedgerNames)])
+      for (std::string& n : SubledgerAccountNames(c)) remembered.push_back(std::move(n));
     NameSet::Remember(c, remembered);
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;

@@ -103,18 +103,21 @@ bool LongEnough(std::string_view name) {
 
 std::string Trimmed(std::string_view text) { return std::string(TrimView(text)); }
 
-// "Jansen Makelaars B.V." is written as "Jansen Makelaars" as often.
+// "Jansen Makelaars B.V." is written as "Jansen Makelaars" as often, "De
+// Vries & Zn." as "De Vries".
 std::string WithoutLegalForm(std::string name) {
   static const std::set<std::string> forms = {"bv", "nv", "vof", "cv", "ltd", "gmbh", "bvba", "sa", "sarl",
-                                              "inc", "llc", "ua", "ba"};
-  for (;;) {
+                                              "inc", "llc", "ua", "ba", "zn", "zonen", "co", "cie"};
+  for (bool cut = false;;) {
     while (!name.empty() && (name.back() == ' ' || name.back() == ',' || name.back() == '.')) name.pop_back();
     const std::size_t blank = name.find_last_of(' ');
     if (blank == std::string::npos) return name;
     std::string last;
     for (char ch : name.substr(blank + 1))
       if (ch != '.') last += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    if (!forms.count(last)) return name;
+    // The "&" or "en" before a legal form goes with it.
+    if (!forms.count(last) && !(cut && (last == "&" || last == "en"))) return name;
+    cut = true;
     name.resize(blank);
   }
 }
@@ -284,19 +287,141 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
   return out;
 }
 
+namespace {
+
+// Blank-separated words, runs of white space as one.
+std::vector<std::string> BlankWords(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char ch : std::string(text) + " ") {
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += ch;
+    }
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += (out.empty() ? "" : " ") + words[i];
+  return out;
+}
+
+// Words a contact field holds beside or instead of a person ("Afdeling
+// inkoop", "De heer Jansen"): a part made of them alone names nobody.
+bool IsContactWording(std::string_view text) {
+  static const std::set<std::string> words = {
+      "afdeling", "inkoop", "verkoop", "administratie", "boekhouding", "crediteuren", "debiteuren", "financien",
+      "receptie", "directie", "secretariaat", "planning", "magazijn", "expeditie", "klantenservice", "facturatie",
+      "heer", "mevrouw", "dhr", "mevr", "mw", "de", "het", "contactpersoon", "t.a.v", "tav", "team"};
+  const std::vector<std::string> t = Tokens(text);
+  return IsCommonWording(text) ||
+         std::all_of(t.begin(), t.end(), [](const std::string& w) { return words.count(w) > 0; });
+}
+
+// A person as a text names them: "Cees Van Bekkum" is also "Van Bekkum"
+// and "Bekkum", "Jansen, Piet" is "Jansen"; the given name alone is none.
+std::vector<std::string> PersonNames(const std::string& person) {
+  std::vector<std::string> out{person};
+  const std::size_t comma = person.find(',');
+  std::vector<std::string> words = BlankWords(comma == std::string::npos ? person : person.substr(0, comma));
+  std::vector<std::string> parts;
+  if (comma != std::string::npos) {
+    parts.push_back(Joined(words, 0, words.size()));
+  } else if (words.size() > 1) {
+    parts.push_back(Joined(words, 1, words.size()));
+  }
+  if (words.size() > 1) parts.push_back(words.back());
+  for (std::string& p : parts)
+    if (!IsContactWording(p)) out.push_back(std::move(p));
+  return out;
+}
+
+// The part of an e-mail address before the "@" where it names someone:
+// "j.jansen", not "info" or "administratie".
+std::vector<std::string> MailNames(const std::string& field) {
+  static const std::set<std::string> roles = {
+      "info", "admin", "administratie", "administration", "sales", "verkoop", "inkoop", "boekhouding", "factuur",
+      "facturen", "facturatie", "factuuradres", "invoice", "invoices", "finance", "financien", "financieel",
+      "contact", "mail", "email", "post", "office", "kantoor", "service", "klantenservice", "support", "noreply",
+      "no", "reply", "hallo", "hello", "welkom", "receptie", "debiteuren", "crediteuren", "accounts", "accounting",
+      "orders", "order", "bestellingen", "webshop", "shop", "team", "hr", "personeelszaken", "secretariaat",
+      "algemeen", "vragen", "www", "nl"};
+  std::vector<std::string> out;
+  std::string address;
+  for (char ch : field + ";") {
+    if (ch != ';' && ch != ',' && ch != ' ') {
+      address += ch;
+      continue;
+    }
+    const std::size_t at = address.find('@');
+    if (at != std::string::npos && at > 0) {
+      const std::string local = address.substr(0, at);
+      const std::vector<std::string> t = Tokens(local);
+      const bool role = std::all_of(t.begin(), t.end(), [](const std::string& w) {
+        return roles.count(w) > 0 || std::all_of(w.begin(), w.end(), [](char d) { return d >= '0' && d <= '9'; });
+      });
+      // "jan@" is the month as often as the man.
+      if (!role && !IsCommonWording(local)) out.push_back(local);
+    }
+    address.clear();
+  }
+  return out;
+}
+
+void AddName(std::vector<std::string>& out, std::set<std::string>& seen, std::string name) {
+  name = Trimmed(name);
+  if (name.empty() || IsPlaceholder(name) || KeyOfName(name).joined.empty()) return;
+  if (seen.insert(name).second) out.push_back(std::move(name));
+}
+
+}  // namespace
+
 std::vector<std::string> RelationNames(db::Connection& c) {
   std::vector<std::string> out;
-  if (!c.tableExists("Relaties") || !c.columnExists("Relaties", "custSupName") || !c.columnExists("Relaties", "custSupID"))
-    return out;
+  if (!c.tableExists("Relaties") || !c.columnExists("Relaties", "custSupID")) return out;
   std::set<std::string> seen;
-  for (auto st = c.prepare("SELECT custSupName, custSupID FROM Relaties ORDER BY rowid"); st.step();) {
+  if (c.columnExists("Relaties", "custSupName"))
+    for (auto st = c.prepare("SELECT custSupName, custSupID FROM Relaties ORDER BY rowid"); st.step();) {
+      if (st.isNull(0)) continue;
+      const std::string name = Trimmed(st.getText(0));
+      if (!st.isNull(1) && name == "Relatie " + st.getText(1)) continue;
+      AddName(out, seen, name);
+      AddName(out, seen, WithoutLegalForm(name));
+    }
+  // The contact persons, often the only name a relation has.
+  if (c.columnExists("Relaties", "contact"))
+    for (auto st = c.prepare("SELECT contact FROM Relaties ORDER BY rowid"); st.step();)
+      if (!st.isNull(0))
+        for (std::string& n : PersonNames(Trimmed(st.getText(0)))) AddName(out, seen, std::move(n));
+  if (c.columnExists("Relaties", "eMail"))
+    for (auto st = c.prepare("SELECT eMail FROM Relaties ORDER BY rowid"); st.step();)
+      if (!st.isNull(0))
+        for (std::string& n : MailNames(st.getText(0))) AddName(out, seen, std::move(n));
+  return out;
+}
+
+std::vector<std::string> SubledgerAccountNames(db::Connection& c) {
+  std::vector<std::string> out;
+  if (!c.tableExists("Grootboek") || !c.tableExists("Relaties") || !c.columnExists("Grootboek", "accDesc") ||
+      !c.columnExists("Grootboek", "accID") || !c.columnExists("Relaties", "custSupID"))
+    return out;
+  const bool scoped = c.columnExists("Grootboek", "companyIdent") && c.columnExists("Grootboek", "fiscalYear") &&
+                      c.columnExists("Relaties", "companyIdent") && c.columnExists("Relaties", "fiscalYear");
+  std::set<std::string> seen;
+  for (auto st = c.prepare(std::string("SELECT g.accDesc, g.accID FROM Grootboek g WHERE EXISTS (SELECT 1 FROM "
+                                       "Relaties r WHERE r.custSupID = g.accID") +
+                           (scoped ? " AND r.companyIdent IS g.companyIdent AND r.fiscalYear IS g.fiscalYear" : "") +
+                           ") ORDER BY g.rowid");
+       st.step();) {
     if (st.isNull(0)) continue;
     const std::string name = Trimmed(st.getText(0));
-    if (name.empty() || IsPlaceholder(name) || (!st.isNull(1) && name == "Relatie " + st.getText(1))) continue;
-    for (std::string n : {name, WithoutLegalForm(name)}) {
-      if (n.empty() || KeyOfName(n).joined.empty()) continue;
-      if (seen.insert(n).second) out.push_back(std::move(n));
-    }
+    if (!st.isNull(1) && name == "Grootboek " + st.getText(1)) continue;
+    AddName(out, seen, name);
+    AddName(out, seen, WithoutLegalForm(name));
   }
   return out;
 }

@@ -44,10 +44,18 @@ std::vector<ClientName> NamesFromPath(std::string_view path, const std::set<std:
 // this order; the program's own placeholders are none.
 std::vector<ClientName> ClientNames(db::Connection& c);
 
-// The names of the relations (Relaties.custSupName, with and without a
-// legal form at the end) that anonymising the relations overwrites; none
-// of the program's own placeholders ("Relatie " and the number).
+// The names that anonymising the relations overwrites: the relations'
+// names (Relaties.custSupName, with and without a legal form at the end),
+// their contact persons (also by the surname alone: "Cees Van Bekkum" is
+// "Van Bekkum" and "Bekkum") and the part of their e-mail addresses that
+// names someone ("j.jansen@", not "info@"); none of the program's own
+// placeholders ("Relatie " and the number).
 std::vector<std::string> RelationNames(db::Connection& c);
+
+// The descriptions of the sub-ledger accounts (an account numbered as a
+// relation, "Van Bekkum" on account 21000 of relation 21000) that
+// anonymising the ledger accounts overwrites.
+std::vector<std::string> SubledgerAccountNames(db::Connection& c);
 
 // The same, opening the database read-only; none when it cannot be read.
 std::vector<ClientName> ClientNamesOf(const std::string& dataFile);

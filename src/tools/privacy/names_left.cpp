@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -52,6 +53,27 @@ bool IsSeparator(char32_t c) {
          (c >= 0x3000 && c <= 0x3003) || (c >= 0x3008 && c <= 0x301F) || (c >= 0xFE30 && c <= 0xFE6F) ||
          (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
          (c >= 0xFF5B && c <= 0xFF65) || c == 0xFFFD || c == 0xFEFF;
+}
+
+// Whether a word's first letter, as written, is a capital: ASCII, Latin-1,
+// Latin Extended-A, Greek and Cyrillic capitals are enough to tell a name
+// from a common noun.
+bool StartsWithCapital(std::string_view bytes) {
+  if (bytes.empty()) return false;
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  if (b0 < 0x80) return b0 >= 'A' && b0 <= 'Z';
+  char32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0 && bytes.size() >= 2) cp = ((b0 & 0x1F) << 6) | (static_cast<unsigned char>(bytes[1]) & 0x3F);
+  else if ((b0 & 0xF0) == 0xE0 && bytes.size() >= 3)
+    cp = ((b0 & 0x0F) << 12) | ((static_cast<unsigned char>(bytes[1]) & 0x3F) << 6) |
+         (static_cast<unsigned char>(bytes[2]) & 0x3F);
+  if (cp >= 0xC0 && cp <= 0xDE) return cp != 0xD7;
+  if (cp >= 0x100 && cp <= 0x137) return cp % 2 == 0;
+  if (cp >= 0x139 && cp <= 0x148) return cp % 2 == 1;
+  if (cp >= 0x14A && cp <= 0x177) return cp % 2 == 0;
+  if (cp >= 0x178 && cp <= 0x17E) return cp == 0x178 || cp % 2 == 1;
+  if (cp >= 0xFF21 && cp <= 0xFF3A) return true;
+  return (cp >= 0x391 && cp <= 0x3A9) || (cp >= 0x410 && cp <= 0x42F);
 }
 
 // Letters that carry no separate accent but are read as a plain one.
@@ -173,6 +195,7 @@ void WordsOf(std::string_view decoded, NameWords& out) {
   std::size_t apostrophe = std::string::npos;
   const auto start = [&](std::size_t begin, std::size_t end) {
     out.list.push_back({static_cast<std::uint32_t>(out.letters.size()), 0, begin, end, false});
+    out.list.back().capital = StartsWithCapital(decoded.substr(begin, end - begin));
     open = true;
     apostrophe = std::string::npos;
   };
@@ -182,8 +205,12 @@ void WordsOf(std::string_view decoded, NameWords& out) {
     w.size = static_cast<std::uint32_t>(out.letters.size() - w.at);
     for (std::size_t i = w.at; i < out.letters.size() && !w.letter; ++i)
       w.letter = !(out.letters[i] >= '0' && out.letters[i] <= '9');
-    w.possessive = apostrophe != std::string::npos && apostrophe > w.at && apostrophe + 1 == out.letters.size() &&
-                   out.letters[apostrophe] == 's';
+    // "Mode's", "Bakker’s": the possessive of any word. Without the
+    // apostrophe ("Otto Modes", "Jansen-Bakkers", "Jansens'") only with a
+    // capital, as a name is written: "bakkers" is the common noun.
+    const bool apostropheS = apostrophe != std::string::npos && apostrophe > w.at &&
+                             apostrophe + 1 == out.letters.size() && out.letters[apostrophe] == 's';
+    w.possessive = apostropheS || (w.capital && w.letter && w.size >= 2 && out.letters.back() == 's');
     open = false;
   };
   thread_local std::vector<FoldedChar> folded;
@@ -261,6 +288,125 @@ NameKey KeyOfName(std::string_view name) {
   return key;
 }
 
+namespace {
+
+// The key of a name's words as the check compares them; empty as KeyOfName.
+NameKey KeyOfWords(const std::vector<std::string>& words) {
+  NameKey key;
+  for (const std::string& w : words) key.joined += w;
+  key.words = words.size();
+  bool letter = false;
+  std::size_t points = 0;
+  for (unsigned char ch : key.joined) {
+    if ((ch & 0xC0) != 0x80) ++points;
+    if (!(ch >= '0' && ch <= '9')) letter = true;
+  }
+  if (points < 3 || !letter) return {};
+  if (key.joined.size() > kLongestName) key.joined.resize(kLongestName);
+  return key;
+}
+
+// Legal forms as their words join ("B.V." is "b" and "v"), and the words
+// that may stand for a business's kind before its name.
+bool IsLegalForm(std::string_view joined) {
+  static const std::unordered_set<std::string_view> forms = {
+      "bv", "nv", "vof", "cv", "ltd", "gmbh", "bvba", "sa", "sarl", "inc", "llc", "ua", "ba", "zn", "zonen", "co", "cie"};
+  return forms.count(joined) > 0;
+}
+bool IsKindOfBusiness(std::string_view word) {
+  static const std::unordered_set<std::string_view> kinds = {"cafe", "eetcafe", "restaurant", "hotel", "bistro",
+                                                            "brasserie"};
+  std::string plain;
+  for (char ch : word)
+    if (static_cast<unsigned char>(ch) < 0x80) plain += ch;  // the accent of "café" folded off
+  return kinds.count(plain) > 0 && plain.size() + 2 >= word.size();
+}
+
+// The forms a name is written in: as given; its legal form dropped
+// ("Otto Mode B.V." is "Otto Mode", "De Vries & Zn." is "De Vries"); a
+// leading "Café" dropped; "&" written "en" and the other way round; "Zn"
+// written "Zonen" and the other way round. "&" is no word of its own, so
+// "De Vries en Zn" joins as "devriesenzn", the way an address writes it.
+std::vector<NameKey> FormsOfName(std::string_view name) {
+  const std::string decoded = WithReferencesDecoded(name);
+  NameWords parsed;
+  WordsOf(decoded, parsed);
+  struct Token {
+    std::string letters;
+    bool ampersandBefore;
+  };
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < parsed.list.size(); ++i) {
+    const auto& w = parsed.list[i];
+    const std::size_t from = i == 0 ? 0 : parsed.list[i - 1].end;
+    const bool amp = i > 0 && decoded.substr(from, w.begin - from).find('&') != std::string::npos;
+    tokens.push_back({parsed.letters.substr(w.at, w.size), amp});
+  }
+  std::vector<std::vector<Token>> bases{tokens};
+  // Without the legal form at the end, and an "en" or "&" before it.
+  std::vector<Token> bare = tokens;
+  for (bool cut = true; cut && bare.size() > 1;) {
+    cut = false;
+    std::string joined;
+    for (std::size_t k = 1; k <= 3 && k < bare.size(); ++k) {
+      joined = bare[bare.size() - k].letters + joined;
+      if (!IsLegalForm(joined)) continue;
+      bare.resize(bare.size() - k);
+      if (bare.size() > 1 && bare.back().letters == "en") bare.pop_back();
+      cut = true;
+      break;
+    }
+  }
+  if (bare.size() != tokens.size()) bases.push_back(bare);
+  for (std::size_t b = 0, n = bases.size(); b < n; ++b)
+    if (bases[b].size() > 1 && IsKindOfBusiness(bases[b].front().letters))
+      bases.emplace_back(bases[b].begin() + 1, bases[b].end());
+  std::vector<NameKey> out;
+  std::unordered_set<std::string> seen;
+  for (const auto& base : bases) {
+    // Each place where a connector or "Zn" may be written two ways.
+    std::vector<std::vector<std::string>> forms{{}};
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      const Token& t = base[i];
+      std::vector<std::vector<std::string>> next;
+      for (const auto& f : forms) {
+        std::vector<std::vector<std::string>> ways;
+        if (t.ampersandBefore) {
+          ways.push_back({t.letters});
+          ways.push_back({"en", t.letters});
+        } else if (t.letters == "en" && i > 0 && i + 1 < base.size()) {
+          ways.push_back({t.letters});
+          ways.push_back({});
+        } else {
+          ways.push_back({t.letters});
+        }
+        for (auto way : ways) {
+          if (!way.empty() && (way.back() == "zn" || way.back() == "zonen")) {
+            auto other = way;
+            other.back() = way.back() == "zn" ? "zonen" : "zn";
+            auto g = f;
+            g.insert(g.end(), other.begin(), other.end());
+            next.push_back(std::move(g));
+          }
+          auto g = f;
+          g.insert(g.end(), way.begin(), way.end());
+          next.push_back(std::move(g));
+        }
+      }
+      forms = std::move(next);
+      if (forms.size() > 64) forms.resize(64);  // a name of many connectors: its first forms
+    }
+    for (const auto& f : forms) {
+      NameKey key = KeyOfWords(f);
+      if (key.joined.empty()) continue;
+      if (seen.insert(key.joined + "/" + std::to_string(key.words)).second) out.push_back(std::move(key));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 struct NameSet::Digest {
   EVP_MD_CTX* prefix = EVP_MD_CTX_new();
   EVP_MD_CTX* work = EVP_MD_CTX_new();
@@ -327,22 +473,31 @@ void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names)
     const CheckKey key = CurrentKey();
     set.salt_ = RandomLetters(16, kWho) + (key.tag.empty() ? "" : "." + key.tag);
   }
-  auto seen = c.prepare("SELECT 1 FROM " + table + " WHERE kenmerk = ?");
+  auto seen = c.prepare("SELECT woorden FROM " + table + " WHERE kenmerk = ?");
+  // One spelling joins as another of more words ("JansenBakker",
+  // "Jansen-Bakker"): a run of as many words as the most is looked for.
+  auto more = c.prepare("UPDATE " + table + " SET woorden = ? WHERE kenmerk = ? AND woorden < ?");
   auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, woorden, lengte) VALUES (?, ?, ?, ?)");
   for (const std::string& name : names) {
-    const NameKey key = KeyOfName(name);
-    if (key.joined.empty()) continue;
-    const std::string hash = set.HashOf(key.joined);
-    seen.bindAll(hash);
-    const bool known = seen.step();
-    seen.reset();
-    if (known) continue;
-    add.bindAll(set.salt_, hash, static_cast<std::int64_t>(key.words), static_cast<std::int64_t>(key.joined.size()));
-    add.run();
+    for (const NameKey& key : FormsOfName(name)) {
+      const std::string hash = set.HashOf(key.joined);
+      seen.bindAll(hash);
+      const bool known = seen.step();
+      seen.reset();
+      if (known) {
+        const auto words = static_cast<std::int64_t>(key.words);
+        more.bindAll(words, hash, words);
+        more.run();
+        continue;
+      }
+      add.bindAll(set.salt_, hash, static_cast<std::int64_t>(key.words),
+                  static_cast<std::int64_t>(key.joined.size()));
+      add.run();
+    }
   }
 }
 
-std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
+std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) const {
   std::vector<Found> found;
   if (hashes_.empty()) return found;
   const auto& list = words.list;
@@ -373,10 +528,12 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
           hashed = &fresh;
         }
         const auto it = hashes_.find(*hashed);
-        // A name is a run of at most as many words as it has itself.
+        // A name is a run of at most as many words as it has itself; the
+        // longest run found is the place ("Jansen & Zn", not "Jansen").
         if (it != hashes_.end() && n <= it->second) {
           matched = n;
           hash = it->first;
+          if (every) found.push_back({list[i].begin, last.end, hash, i, n});
           break;
         }
       }
@@ -385,7 +542,11 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words) const {
       ++i;
       continue;
     }
-    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash)});
+    if (every) {
+      ++i;
+      continue;
+    }
+    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash), i, matched});
     i += matched;
   }
   return found;
@@ -430,6 +591,19 @@ std::string Masked(std::string_view text, std::size_t begin, std::size_t end) {
 
 constexpr std::size_t kPlacesKept = 50;
 
+// The header's name of the package that wrote the file: a client's folder
+// named like the package ("Banana" beside "Banana Accounting") finds it
+// there, and it names no client.
+bool NamesTheSoftware(const std::string& table, const std::string& column) {
+  const auto is = [](const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  return (is(table, "Algemeen") && is(column, "softwareDesc")) || (is(table, "Inhoudingsplichtige") && is(column, "NmAppl"));
+}
+
 void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
                   std::unordered_set<std::string>& inCells) {
   std::vector<std::string> tables{"sqlite_master"};
@@ -445,6 +619,8 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
       info.bind(1, table);
       while (info.step()) columns.push_back(info.getText(0));
       if (columns.empty()) continue;
+      std::vector<bool> software;
+      for (const auto& col : columns) software.push_back(NamesTheSoftware(table, col));
       std::string select;
       for (const auto& col : columns) select += ", " + Quoted(col);
       db::Statement rows;
@@ -456,6 +632,7 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
         rowid = false;
       }
       NameWords words;
+      std::unordered_set<std::string> splits;
       for (std::int64_t position = 1; rows.step(); ++position) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
@@ -468,10 +645,33 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
           WordsOf(decoded, words);
           const auto found = names.Find(words);
           if (found.empty()) continue;
-          for (const auto& f : found) inCells.insert(f.hash);
-          if (left.placeCount++ < kPlacesKept)
-            left.places.push_back({table, columns[k], rowid ? rows.getInt(0) : position,
-                                   Masked(decoded, found.front().begin, found.front().end)});
+          // Every name the cell holds, also one inside a longer one ("De
+          // Vries" in "De Vries & Zn"): the same words in the file's bytes
+          // are this cell's, not text outside the fields. Looked up once
+          // per way a name's words were split.
+          for (const auto& f : found) {
+            inCells.insert(f.hash);
+            if (f.words < 2) continue;
+            std::string split;
+            for (std::size_t w = f.firstWord; w < f.firstWord + f.words; ++w)
+              split.append(words.letters, words.list[w].at, words.list[w].size).push_back('|');
+            if (!splits.insert(std::move(split)).second) continue;
+            NameWords inside;
+            for (std::size_t w = f.firstWord; w < f.firstWord + f.words; ++w) {
+              NameWords::Word word = words.list[w];
+              word.at = static_cast<std::uint32_t>(inside.letters.size());
+              inside.letters.append(words.letters, words.list[w].at, words.list[w].size);
+              inside.list.push_back(word);
+            }
+            for (const auto& g : names.Find(inside, true)) inCells.insert(g.hash);
+          }
+          if (software[k]) continue;
+          // Every place counts: a description naming the client twice is
+          // two to mend.
+          for (const auto& f : found)
+            if (left.placeCount++ < kPlacesKept)
+              left.places.push_back({table, columns[k], rowid ? rows.getInt(0) : position,
+                                     Masked(decoded, f.begin, f.end)});
         }
       }
     } catch (const db::Error& e) {

@@ -8,7 +8,10 @@
 // without what stood between them: "Yilmaz-Bouw", "YilmazBouw" and
 // "YILMAZ  BOUW" are the name "Yilmaz Bouw", "Bakkerij" is not "Bakker";
 // a possessive ending is read off the name ("Mode's", "Mode’s" and
-// "Mode-s" hold "Mode").
+// "Mode-s" hold "Mode", so does "Modes" with its capital, not "modes").
+// A name is remembered in the forms Dutch writes it: its legal form
+// written otherwise ("&" or "en", "Zn." or "Zonen") or dropped, and
+// without a leading word for the kind of business ("Café").
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,9 +36,11 @@ struct NameWords {
     std::uint32_t at, size;
     std::size_t begin, end;
     bool letter;  // holds more than digits
-    // Ends in an apostrophe and "s" ("Mode's", "Bakker’s"): read both
-    // with the "s" and without it, as the possessive of the word before.
+    // A genitive: ends in an apostrophe and "s" ("Mode's", "Bakker’s"),
+    // or begins with a capital and ends in "s" ("Otto Modes",
+    // "Jansen-Bakkers", "Jansens'"): read both with the "s" and without it.
     bool possessive = false;
+    bool capital = false;  // its first letter written as a capital
   };
   std::string letters;
   std::vector<Word> list;
@@ -71,9 +76,12 @@ class NameSet {
   struct Found {
     std::size_t begin, end;  // bytes of the decoded text
     std::string hash;
+    std::size_t firstWord = 0, words = 0;  // the run of `NameWords::list`
   };
-  // The places where a name stands as whole words.
-  std::vector<Found> Find(const NameWords& words) const;
+  // The places where a name stands as whole words, the longest run at
+  // each; with `every` each name at each word, also those inside a longer
+  // one ("De Vries" in "De Vries & Zn").
+  std::vector<Found> Find(const NameWords& words, bool every = false) const;
 
  private:
   std::string salt_;

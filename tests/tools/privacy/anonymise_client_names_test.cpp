@@ -286,11 +286,20 @@ TEST_F(AnonymisingAnAuditFirmsFiles, EachGroupAloneChangesItsFieldsOnlyAndTheChe
       // it overwrote, wherever they still stand.
       std::vector<std::string> sought = {k.name};
       if (choice[static_cast<std::size_t>(AnonGroup::Relations)])
-        for (const auto& [cell, was] : before)
+        for (const auto& [cell, was] : before) {
           if (std::get<0>(cell) == "Relaties" && std::get<1>(cell) == "custSupName")
             for (const std::string& suffix : {std::string(" B.V."), std::string()})
               if (was.size() > suffix.size() && was.compare(was.size() - suffix.size(), suffix.size(), suffix) == 0)
                 sought.push_back(was.substr(0, was.size() - suffix.size()));
+          // A contact person, by the whole name, what follows the first
+          // word, and the last word.
+          if (std::get<0>(cell) == "Relaties" && std::get<1>(cell) == "contact" && was != "<null>") {
+            sought.push_back(was);
+            const std::size_t first = was.find(' '), last = was.rfind(' ');
+            if (first != std::string::npos) sought.push_back(was.substr(first + 1));
+            if (last != std::string::npos) sought.push_back(was.substr(last + 1));
+          }
+        }
       std::set<Cell> found;
       for (const auto& [cell, now] : after)
         for (const std::string& name : sought)

@@ -63,7 +63,8 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       {hoekje, "Caf%C3%A9+%27t+Hoekje", "C**%**%**+%***+******"},
       {hoekje, "Caf&eacute; &#39;t Hoekje", "C*** '* ******"},
       {hoekje, "Café Hoekje", std::nullopt},
-      {hoekje, "Café 't Hoekjes", std::nullopt},
+      // The genitive without an apostrophe, with the name's capital.
+      {hoekje, "Café 't Hoekjes", "C*** '* *******"},
       // The possessive ending, in every apostrophe, or joined by a hyphen.
       {hoekje, "Café 't Hoekje's omzet", "C*** '* ******'* omzet"},
       {bakker, "Bakker\u2019s winkel", "B******* winkel"},
@@ -71,7 +72,8 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
       {{"Otto Mode"}, "Schulden aan Otto Mode\u2019s holding", "Schulden aan O*** ****** holding"},
       {{"Otto Mode"}, "OTTO MODE-S", "O*** ****-S"},
       {{"Otto Mode"}, "Otto Mode's2024", "O*** ****'*2024"},
-      {{"Otto Mode"}, "Otto Modes", std::nullopt},
+      {{"Otto Mode"}, "Otto Modes", "O*** *****"},
+      {{"Otto Mode"}, "otto modes", std::nullopt},
       {{"Otto Mode"}, "Otto Modeshop", std::nullopt},
       {{"Otto Mode"}, "Otto Mode'se", std::nullopt},
       {kas, "de Kas's", "de K**'*"},
@@ -106,6 +108,85 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
     EXPECT_EQ(FoundIn(k.names, k.text), k.masked);
   }
 }
+
+// Every form in which Dutch writes a client's name: the genitive with and
+// without an apostrophe (without one only with the name's capital), inside
+// hyphenated compounds, the legal form written otherwise or dropped, a
+// business's kind dropped, inside e-mail addresses and web addresses.
+TEST(NamesLeft, FindsEveryDutchFormOfAClientsName) {
+  struct DutchFormCase {
+    const char* name;
+    const char* text;
+    std::optional<std::string> masked;
+  };
+  const DutchFormCase cases[] = {
+      {"Jansen-Bakker VOF", "Jansen-Bakkers winkel", "J*****-******* winkel"},
+      {"Jansen-Bakker VOF", "JANSEN-BAKKERS", "J*****-*******"},
+      {"Jansen-Bakker VOF", "Jansen-Bakker's", "J*****-******'*"},
+      {"Jansen-Bakker VOF", "Jansen-Bakkers' klanten", "J*****-*******' klanten"},
+      {"Jansen-Bakker VOF", "Jansen-Bakker-filiaal Delft", "J*****-******-filiaal Delft"},
+      {"Jansen-Bakker VOF", "Jansen Bakker v.o.f.", "J***** ****** v.o.f."},
+      {"Jansen-Bakker VOF", "mail info@jansenbakker.nl", "mail info@j***********.nl"},
+      {"Jansen-Bakker VOF", "www.jansen-bakker.nl/contact", "www.j*****-******.nl/contact"},
+      {"Jansen-Bakker VOF", "jansen-bakkers", std::nullopt},
+      {"Jansen-Bakker VOF", "Jansen-Bakkerij", std::nullopt},
+      {"Otto Mode B.V.", "Otto Modes actie", "O*** ***** actie"},
+      {"Otto Mode B.V.", "Otto Modes' actie", "O*** *****' actie"},
+      {"Otto Mode B.V.", "Otto Mode BV", "O*** **** **"},
+      {"Otto Mode B.V.", "otto mode bv", "o*** **** **"},
+      {"Otto Mode B.V.", "zie www.ottomode.nl", "zie www.o*******.nl"},
+      {"Otto Mode B.V.", "https://ottomodebv.nl", "https://o*********.nl"},
+      {"Otto Mode B.V.", "otto modes", std::nullopt},
+      {"Café 't Hoekje", "'t Hoekjes terras", "'t ******* terras"},
+      {"Café 't Hoekje", "Café 't Hoekjes terras", "C*** '* ******* terras"},
+      {"Café 't Hoekje", "borrel in 't Hoekje", "borrel in 't ******"},
+      {"Café 't Hoekje", "www.cafethoekje.nl", "www.c**********.nl"},
+      {"Café 't Hoekje", "het hoekje", std::nullopt},
+      {"De Vries & Zn.", "De Vries en Zn.", "D* ***** ** **."},
+      {"De Vries & Zn.", "De Vries & Zonen", "D* ***** & *****"},
+      {"De Vries en Zonen", "DE VRIES & ZN", "D* ***** & **"},
+      {"De Vries & Zn.", "devriesenzn@gmail.com", "d**********@gmail.com"},
+      {"De Vries & Zn.", "www.devrieszonen.nl", "www.d***********.nl"},
+      {"De Vries & Zn.", "Betaling De Vries", "Betaling D* *****"},
+      {"De Vries & Zn.", "De Vries' loods", "D* *****' loods"},
+      {"De Vries & Zn.", "Devriesstraat", std::nullopt},
+      // The common noun is no place of the client "Bakker"; the name's
+      // genitive is.
+      {"Bakker", "de bakkers van Delft", std::nullopt},
+      {"Bakker", "bakkers", std::nullopt},
+      {"Bakker", "Bakkers brood", "B****** brood"},
+  };
+  for (const DutchFormCase& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + ": " + k.text);
+    EXPECT_EQ(FoundIn({k.name}, k.text), k.masked);
+  }
+}
+
+TEST(NamesLeft, CountsEveryPlaceAndLeavesTheSoftwaresNameOut) {
+  test::TempDir dir;
+  {
+    db::Connection c(dir / "d.sqlite");
+    c.exec("CREATE TABLE Algemeen (softwareDesc TEXT, companyName TEXT)");
+    c.exec("CREATE TABLE T (tekst TEXT)");
+    c.exec("INSERT INTO Algemeen VALUES ('Banana Accounting', 'Anoniem')");
+    c.exec("INSERT INTO T VALUES ('Banana aan Banana, via banana.nl'), ('geen naam')");
+    NameSet::Remember(c, {"Banana"});
+  }
+  const NamesLeft left = NamesLeftIn(dir / "d.sqlite");
+  EXPECT_EQ(left.placeCount, 3u);
+  ASSERT_EQ(left.places.size(), 3u);
+  const std::vector<std::string> masked = {"B***** aan Banana, via banana.nl", "Banana aan B*****, via banana.nl",
+                                           "Banana aan Banana, via b*****.nl"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(left.places[i].table, "T");
+    EXPECT_EQ(left.places[i].masked, masked[i]);
+  }
+  // The package's name in the header is the same text in the file's bytes,
+  // not a name outside the fields.
+  EXPECT_EQ(left.problems, std::vector<std::string>{}) << NamesLeftText(left);
+  EXPECT_EQ(left.outsideCount, 0u);
+}
+
 
 // Wherever the name can be read the check finds it: a column the run never
 // touches, a generated column, a view's text, a table's name, a deleted
@@ -213,6 +294,9 @@ TEST(ClientNames, FromThePathOfAnAuditFirmsFolders) {
       {"/srv/Klanten/Kas/2023-2024/Omzet 2024.xaf", {{"Kas", From::Folder}}},
       {"/srv/Klanten/Post/2024 Q4/Boekhouding_def.xml", {{"Post", From::Folder}}},
       {"/srv/Klanten/Café 't Hoekje/Jaar 2024/2024/export.xaf", {{"Café 't Hoekje", From::Folder}}},
+      {"/srv/Klanten/De Vries & Zn/2024/Jaarwerk/export.xaf", {{"De Vries & Zn", From::Folder}}},
+      {"C:\\Klanten\\De Vries & Zn.\\2024\\Auditfile.xaf", {{"De Vries & Zn.", From::Folder}}},
+      {"/srv/Klanten/2024/De Vries & Zn/Auditfile.xaf", {{"De Vries & Zn", From::Folder}}},
       {"/srv/Klanten/Jansen%20Makelaars/2024/x.xaf", {{"Jansen%20Makelaars", From::Folder}}},
       // The client's own folder holding a year is no year folder.
       {"/srv/Klanten/Jansen 2024/grootboek.xaf", {{"Jansen 2024", From::Folder}}},
@@ -281,6 +365,42 @@ TEST(ClientNames, FromTheHeadersAndTheRecordedPaths) {
             "\u201CJansen Makelaars B.V.\u201D (administratie), \u201CJansen Makelaars\u201D (administratie), "
             "\u201CCafe\u0301 Hoekje\u201D (administratie), \u201CPost\u201D (map)");
   EXPECT_EQ(ClientNamesOf((dir / "geen.sqlite").string()), std::vector<ClientName>{});
+  // A folder whose name holds "&", and the header already anonymised.
+  {
+    db::Connection c(dir / "vries.sqlite");
+    c.exec("CREATE TABLE Algemeen (companyName TEXT, sourceFileName TEXT, softwareDesc TEXT)");
+    c.exec("CREATE TABLE Generiek (veld TEXT, info TEXT)");
+    c.exec("INSERT INTO Algemeen VALUES ('Anoniem', 'anoniem', 'Banana Accounting')");
+    c.exec("INSERT INTO Generiek VALUES ('sourcefile01', '/srv/Klanten/De Vries & Zn/2024/banana_export.xml')");
+  }
+  EXPECT_EQ(ClientNamesOf((dir / "vries.sqlite").string()),
+            (std::vector<ClientName>{{"De Vries & Zn", From::Folder}}));
+}
+
+// What the relations group overwrites and the check looks for afterwards:
+// the relations' names, their contact persons also by the surname, the
+// part of an e-mail address that names someone; with the ledger group the
+// names of the accounts numbered as a relation. The program's own
+// placeholders, role addresses and department words are none.
+TEST(ClientNames, WhatTheRelationsAndLedgerGroupsOverwrite) {
+  test::TempDir dir;
+  db::Connection c(dir / "data.sqlite");
+  c.exec("CREATE TABLE Relaties (custSupID TEXT, custSupName TEXT, contact TEXT, eMail TEXT, companyIdent TEXT, "
+         "fiscalYear TEXT)");
+  c.exec("CREATE TABLE Grootboek (accID TEXT, accDesc TEXT, companyIdent TEXT, fiscalYear TEXT)");
+  c.exec("INSERT INTO Relaties VALUES "
+         "('R1', 'Vermeulen BV', 'Matthijs Vermeulen', 'm.vermeulen@vermeulen.nl; info@vermeulen.nl', 'A', '2018'), "
+         "('R2', NULL, 'Cees Van Bekkum ', 'administratie@bekkum.nl', 'A', '2018'), "
+         "('R3', '', 'Jansen, Piet', 'jan@jansen.nl', 'A', '2018'), "
+         "('R4', 'Relatie R4', 'Afdeling inkoop', NULL, 'A', '2018')");
+  c.exec("INSERT INTO Grootboek VALUES ('R1', 'Vermeulen BV', 'A', '2018'), ('R2', 'Van Bekkum', 'B', '2018'), "
+         "('R3', 'Grootboek R3', 'A', '2018'), ('8000', 'Omzet', 'A', '2018')");
+  EXPECT_EQ(RelationNames(c),
+            (std::vector<std::string>{"Vermeulen BV", "Vermeulen", "Matthijs Vermeulen", "Cees Van Bekkum",
+                                      "Van Bekkum", "Bekkum", "Jansen, Piet", "Jansen", "Afdeling inkoop",
+                                      "m.vermeulen"}));
+  // R2's account lies in another company than the relation.
+  EXPECT_EQ(SubledgerAccountNames(c), (std::vector<std::string>{"Vermeulen BV", "Vermeulen"}));
 }
 
 }  // namespace

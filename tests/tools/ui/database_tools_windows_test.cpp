@@ -19,6 +19,8 @@
 #include "database/table_sets.h"
 #include "support/db_dump.h"
 #include "support/notifier_scope.h"
+#include "support/sample_import.h"
+#include "support/test_data.h"
 #include "tools/privacy/anonymise.h"
 #include "tools/ui/swap_window.h"
 #include "tools/ui/tool_folders_fixture.h"
@@ -192,6 +194,36 @@ TEST_F(ToolWindows, AnonymisationShowsTheNamesRunsTheTickedGroupsAndNamesWhatIsL
             std::string::npos)
       << caption;
   EXPECT_EQ(caption.find("Klant A7"), std::string::npos) << caption;
+}
+
+// The public Banana export, whose relations are persons in the contact
+// field, as a user anonymises it: with the header and the relations ticked
+// every person still named in the ledger and the descriptions is listed;
+// with every group ticked the run is done.
+TEST_F(ToolWindows, AnonymisationOfTheBananaSampleListsTheContactPersonsLeft) {
+  const std::filesystem::path sample = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  ASSERT_TRUE(test::ReadSampleInto(sample, data()));
+  test::NotifierRecorder said;
+  tools::ui::WindowANONIEM w;
+  for (QCheckBox* b : {w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 10));
+  QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
+  ASSERT_EQ(said.messages().size(), 1u);
+  const std::string& m = said.messages()[0];
+  EXPECT_EQ(m.rfind("Anoniemisering niet voltooid: de naam van de klant of van een relatie is nog op ", 0), 0u) << m;
+  EXPECT_EQ(m.find("uitgevoerd"), std::string::npos) << m;
+  // Van Bekkum, Annelies Schenk, Pierre Dupont, Lepage, Manen, Pieter
+  // Vermaas, Pietersen and Vermeulen BV, masked, each a place of its own.
+  for (const char* masked : {"V** ******", "A******* ******", "P***** ******", "L*****", "M****", "P***** *******",
+                             "P********", "V******** **"})
+    EXPECT_NE(m.find(std::string(": ") + masked + "\n"), std::string::npos) << masked << "\n" << m;
+  EXPECT_NE(m.find("leverancier V** ******"), std::string::npos) << m;
+  for (QCheckBox* b : {w.CBtransacties, w.CBgrootboekNummer, w.CBdagboekBank})
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, 10));
+  QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
+  ASSERT_EQ(said.messages().size(), 2u);
+  EXPECT_EQ(said.messages()[1], tools::kAnonDone);
 }
 
 TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {
