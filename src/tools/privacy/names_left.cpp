@@ -470,8 +470,15 @@ void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names)
   // One salt per database: every run of words is hashed once.
   set.salt_ = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
   if (set.salt_.empty()) {
+    // Stored hashes are keyed, always: under the salt alone, which stands
+    // beside them, a list of names is tried in moments.
     const CheckKey key = CurrentKey();
-    set.salt_ = RandomLetters(16, kWho) + (key.tag.empty() ? "" : "." + key.tag);
+    if (key.tag.empty())
+      throw std::runtime_error(
+          "De namen van de klant worden niet geanonimiseerd zonder de instellingen: de controle daarna onthoudt de "
+          "vervangen namen alleen onleesbaar gemaakt met een sleutel uit de instellingen, en die zijn nu niet "
+          "beschikbaar.");
+    set.salt_ = RandomLetters(16, kWho) + "." + key.tag;
   }
   auto seen = c.prepare("SELECT woorden FROM " + table + " WHERE kenmerk = ?");
   // One spelling joins as another of more words ("JansenBakker",

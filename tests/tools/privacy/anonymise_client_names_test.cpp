@@ -194,6 +194,8 @@ const std::set<std::string> kAddressFields = {"streetname", "number", "property"
 
 class AnonymisingAnAuditFirmsFiles : public test::WorkingDataTest {
  protected:
+  // The names are remembered under the settings' check key.
+  test::SettingsFixture settings_;
   // Every group's fields, other texts and codes, each holding the name or
   // a word that holds it.
   void Fill(const Client& k) {

@@ -16,6 +16,7 @@
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/sample_import.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/working_data_fixture.h"
@@ -55,6 +56,8 @@ TEST(PlaceholderIban, CarriesValidCheckDigits) {
 
 class Anonymising : public test::WorkingDataTest {
  protected:
+  // The names are remembered under the settings' check key.
+  test::SettingsFixture settings_;
   void SetUp() override {
     WorkingDataTest::SetUp();
     db::Connection c(file());
@@ -202,6 +205,7 @@ TEST_F(Anonymising, TablesTheKindLacksAreSkipped) {
 }
 
 TEST(AnonymisingASample, NoNameIbanOrChamberNumberOfTheSampleIsLeft) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   const auto sample = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
   SORVEX_NEED_TEST_DATA(sample);
   test::TempDir dir;

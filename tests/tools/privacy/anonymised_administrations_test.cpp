@@ -17,6 +17,7 @@
 #include "jobs/job_worker.h"
 #include "support/query_rows.h"
 #include "support/small_audit_file.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/text_swaps.h"
@@ -84,6 +85,8 @@ std::vector<Case> Cases() {
 
 class AnonymisedAdministrations : public sorvex::test::DataFolderReadTest {
  protected:
+  // The names are remembered under the settings' check key.
+  sorvex::test::SettingsFixture settings_;
   fs::path oldData = DECLenFUNCTIES::fappDATA;
 
   void SetUp() override {

@@ -25,6 +25,7 @@
 #include "formats/xaf3/xaf3_writer.h"
 #include "support/data_folder_scope.h"
 #include "support/sample_import.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/zip_check.h"
@@ -157,6 +158,8 @@ std::map<std::string, std::string> OutputsWritten(const fs::path& data, const fs
 
 class AnonymisedOutputs : public ::testing::Test {
  protected:
+  // The names are remembered under the settings' check key.
+  sorvex::test::SettingsFixture settings_;
   void SetUp() override {
     DeclaratiesADF::sFILTERentity = std::string();
     DeclaratiesADF::sFILTERyear = std::string();

@@ -35,6 +35,7 @@ std::optional<std::string> FoundIn(const std::vector<std::string>& names, const 
 }
 
 TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   struct Case {
     std::vector<std::string> names;
     std::string text;
@@ -114,6 +115,7 @@ TEST(NamesLeft, FindsANameAsWholeWordsInEveryWrittenFormAndNoWordThatHoldsIt) {
 // hyphenated compounds, the legal form written otherwise or dropped, a
 // business's kind dropped, inside e-mail addresses and web addresses.
 TEST(NamesLeft, FindsEveryDutchFormOfAClientsName) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   struct DutchFormCase {
     const char* name;
     const char* text;
@@ -163,6 +165,7 @@ TEST(NamesLeft, FindsEveryDutchFormOfAClientsName) {
 }
 
 TEST(NamesLeft, CountsEveryPlaceAndLeavesTheSoftwaresNameOut) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   test::TempDir dir;
   {
     db::Connection c(dir / "d.sqlite");
@@ -192,6 +195,7 @@ TEST(NamesLeft, CountsEveryPlaceAndLeavesTheSoftwaresNameOut) {
 // touches, a generated column, a view's text, a table's name, a deleted
 // row still in the file's free pages.
 TEST(NamesLeft, FindsTheNameWhereverItCanBeRead) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   struct Case {
     const char* sql;
     const char* table;   // where a place is named, or none
@@ -231,6 +235,7 @@ TEST(NamesLeft, FindsTheNameWhereverItCanBeRead) {
 
 // The names are remembered as hashes: the table names no client.
 TEST(NamesLeft, TheRememberedNamesAreNoReadableText) {
+  test::SettingsFixture settings;  // the names are remembered under its check key
   test::TempDir dir;
   {
     db::Connection c(dir / "d.sqlite");
@@ -401,6 +406,23 @@ TEST(ClientNames, WhatTheRelationsAndLedgerGroupsOverwrite) {
                                       "m.vermeulen"}));
   // R2's account lies in another company than the relation.
   EXPECT_EQ(SubledgerAccountNames(c), (std::vector<std::string>{"Vermeulen BV", "Vermeulen"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without the settings there is no check key: no name is remembered under
+// a salt alone, which stands beside the hashes and undoes them.
+TEST(NamesLeft, NoNameIsRememberedWithoutTheSettingsCheckKey) {
+  test::SettingsFixture none(false);
+  test::TempDir dir;
+  db::Connection c(dir / "data.sqlite");
+  EXPECT_THROW(NameSet::Remember(c, {"Jansen-Bakker VOF"}), std::runtime_error);
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'Naamcontrole'") == 0
+                ? 0
+                : c.queryInt("SELECT count(*) FROM Naamcontrole"),
+            0);
 }
 
 }  // namespace
