@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "analysis/administration_currencies.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -21,11 +22,14 @@ std::string PeriodAsNumber(const std::string& x) {
 }
 
 // The course of the accounts under an RGS code: per period the saldo of all
-// lines up to and including it.
+// lines up to and including it. Each administration (company and year) the
+// filter keeps has rows of its own: periods of two years or two companies
+// never add up into one saldo.
 Built Course(Context& cx, const char* rgsPrefix) {
   if (!RgsCodesComplete(cx.in.fDatabase)) {
     DeclaratiesADF::sExtraInfo.set(kMissingRgsWarning);
   }
+  const bool several = AdministrationsUnderFilter(cx.db).size() > 1;
   Query q;
   q.letters = "CS";
   q.heads = {std::nullopt, std::nullopt};
@@ -38,6 +42,11 @@ Built Course(Context& cx, const char* rgsPrefix) {
     q.letters += 'R';
     q.heads.emplace_back("P" + cx.periods[i]);
   }
+  if (several) {
+    q << ", a.companyIdent AS companyIdent, a.fiscalYear AS fiscalYear";
+    q.letters += "CC";
+    q.heads.insert(q.heads.end(), {std::nullopt, std::nullopt});
+  }
   // Only the lines of the accounts under the code are summed; they are found
   // through the account index.
   q << " FROM (SELECT accID, companyIdent, fiscalYear, " << PeriodAsNumber("periodNumber") << " AS per, exact_sum(s) AS s "
@@ -47,7 +56,8 @@ Built Course(Context& cx, const char* rgsPrefix) {
                 LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " WHERE g.leadReference GLOB '" << rgsPrefix
-    << "*' GROUP BY a.accID";
+    << "*' GROUP BY a.accID, a.companyIdent, a.fiscalYear";
+  if (several) q << " ORDER BY a.companyIdent, a.fiscalYear, a.accID";
   return q;
 }
 

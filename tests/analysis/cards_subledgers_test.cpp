@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "core/module_state.h"
 #include "support/ledger_fixture.h"
@@ -38,6 +40,57 @@ TEST(CardsSubledgers, LedgerCardsOfSeveralAccounts) {
   }
 }
 
+namespace {
+
+// The course's rows by administration: with one administration under the
+// filter the rows are the accounts alone, with more each row names its
+// company and year. `upTo` turns a period into the order it is summed by.
+struct CourseRowsSeen {
+  std::map<std::tuple<std::string, std::string, std::string>, std::map<std::string, std::string>> rows;
+};
+
+CourseRowsSeen CourseRowsByAdministration(const Dataset& ds, const LedgerFixture& f) {
+  CourseRowsSeen out;
+  const bool named = ds.SearchCol("companyIdent") > 0;
+  std::set<std::pair<std::string, std::string>> kept;
+  for (const auto& l : f.lines)
+    if (f.Passes(l.company, l.year)) kept.insert({l.company, l.year});
+  for (const auto& row : RowMaps(ds)) {
+    std::pair<std::string, std::string> adm = named ? std::pair(row.at("companyIdent"), row.at("fiscalYear"))
+                                                    : *kept.begin();
+    out.rows[{row.at("accID"), adm.first, adm.second}] = row;
+  }
+  return out;
+}
+
+// Every period column of every row against the lines of its own account
+// and administration up to that period, and every row the lines ask for.
+void ExpectCourse(const Dataset& ds, const LedgerFixture& f, const std::string& account,
+                  const std::function<int(const std::string& period)>& periodOrder,
+                  const std::function<int(const std::string& head)>& headOrder) {
+  std::set<std::pair<std::string, std::string>> administrations;
+  for (const auto& l : f.lines)
+    if (l.acc == account && f.ledger.count({account, l.company, l.year}) && f.Passes(l.company, l.year))
+      administrations.insert({l.company, l.year});
+  const CourseRowsSeen seen = CourseRowsByAdministration(ds, f);
+  ASSERT_EQ(seen.rows.size(), administrations.size());
+  EXPECT_EQ(ds.SearchCol("companyIdent") > 0, administrations.size() > 1);
+  for (const auto& [company, year] : administrations) {
+    const auto& row = seen.rows.at({account, company, year});
+    for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
+      if (ds.sHead[c] == "companyIdent" || ds.sHead[c] == "fiscalYear") continue;
+      const int upTo = headOrder(ds.sHead[c]);
+      double expected = 0;
+      for (const auto& l : f.lines)
+        if (l.acc == account && l.company == company && l.year == year && periodOrder(l.period) <= upTo)
+          expected += l.Signed();
+      EXPECT_NEAR(Num(row.at(ds.sHead[c])), expected, 1e-6) << company << " " << year << " " << ds.sHead[c];
+    }
+  }
+}
+
+}  // namespace
+
 TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
   LedgerFixture f;
   for (const auto& [e, y] : kFilterCases) {
@@ -47,28 +100,25 @@ TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
       const Dataset ds = f.Analyse().DSanalyse(n);
       EXPECT_EQ(DeclaratiesADF::sExtraInfo.get(),
                 "Er zijn grootboekrekeningen zonder RGS-code! De uitkomst kan dus onbetrouwbaar zijn!");
+      // The periods of the administrations the filter keeps, and no others.
       std::set<std::string> periods;
-      for (const auto& l : f.lines) periods.insert(l.period);
-      ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(periods.size() + 2));
-      EXPECT_EQ(Letters(ds), "CS" + std::string(periods.size(), 'R'));
+      std::set<std::pair<std::string, std::string>> administrations;
+      for (const auto& l : f.lines)
+        if (f.Passes(l.company, l.year)) {
+          periods.insert(l.period);
+          administrations.insert({l.company, l.year});
+        }
+      const std::size_t named = administrations.size() > 1 ? 2 : 0;
+      ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(periods.size() + 2 + named));
+      EXPECT_EQ(Letters(ds), "CS" + std::string(periods.size(), 'R') + std::string(named, 'C'));
       EXPECT_EQ(ds.sHead[0], "accID");
       EXPECT_EQ(ds.sHead[1], "accDesc");
       EXPECT_EQ(ds.sHead[2], "P0");
-      const std::string account = n == 30 ? "1000" : "1100";
-      const auto rows = RowMaps(ds);
-      ASSERT_EQ(rows.size(), 1u);
-      EXPECT_EQ(rows[0].at("accID"), account);
-      for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
-        const int upTo = std::stoi(ds.sHead[c].substr(1));
-        double expected = 0;
-        for (const auto& l : f.lines)
-          if (l.acc == account && f.ledger.count({account, l.company, l.year}) && f.Passes(l.company, l.year) &&
-              std::stoi(l.period) <= upTo)
-            expected += l.Signed();
-        EXPECT_NEAR(Num(rows[0].at(ds.sHead[c])), expected, 1e-6) << ds.sHead[c];
-      }
+      ExpectCourse(ds, f, n == 30 ? "1000" : "1100", [](const std::string& p) { return std::stoi(p); },
+                   [](const std::string& h) { return std::stoi(h.substr(1)); });
     }
   }
+  LedgerFixture::SetFilter({}, {});
 }
 
 // Periods written as year and month ("23-01", as French files give them)
@@ -76,6 +126,7 @@ TEST(CardsSubledgers, CashAndBankCourseAreCumulativePerPeriod) {
 // the year's closing saldo in every column.
 TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
   LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
   {
     auto c = f.Open();
     c.exec("UPDATE Transactieregels SET periodNumber = '23-' || printf('%02d', CAST(periodNumber AS INTEGER))");
@@ -85,22 +136,13 @@ TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
   ASSERT_GT(months.size(), 2u);
   for (std::int64_t n : {30, 31}) {
     const Dataset ds = f.Analyse().DSanalyse(n);
-    ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(months.size() + 2));
-    const std::string account = n == 30 ? "1000" : "1100";
-    const auto rows = RowMaps(ds);
-    ASSERT_EQ(rows.size(), 1u);
-    std::set<double> seen;
-    for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
-      ASSERT_EQ(ds.sHead[c].substr(0, 4), "P23-");
-      const int upTo = std::stoi(ds.sHead[c].substr(4));
-      double expected = 0;
-      for (const auto& l : f.lines)
-        if (l.acc == account && f.ledger.count({account, l.company, l.year}) && std::stoi(l.period) <= upTo)
-          expected += l.Signed();
-      EXPECT_NEAR(Num(rows[0].at(ds.sHead[c])), expected, 1e-6) << ds.sHead[c];
-      seen.insert(expected);
-    }
-    EXPECT_GT(seen.size(), 1u) << "every month the same saldo";
+    ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(months.size() + 4));
+    std::set<std::string> values;
+    for (std::size_t c = 2; c + 2 < ds.sHead.size(); ++c) ASSERT_EQ(ds.sHead[c].substr(0, 4), "P23-");
+    ExpectCourse(ds, f, n == 30 ? "1000" : "1100", [](const std::string& p) { return std::stoi(p); },
+                 [](const std::string& h) { return std::stoi(h.substr(4)); });
+    for (const auto& row : RowMaps(ds)) values.insert(row.at(ds.sHead[2])), values.insert(row.at(ds.sHead[8]));
+    EXPECT_GT(values.size(), 1u) << "every month the same saldo";
   }
 }
 
@@ -108,6 +150,7 @@ TEST(CardsSubledgers, CourseReadsYearMonthPeriodsByTheirMonth) {
 // the months of 2023 as well.
 TEST(CardsSubledgers, CourseOfAYearAcrossTwoCalendarYearsKeepsItsOrder) {
   LedgerFixture f;
+  LedgerFixture::SetFilter({}, {});
   const auto key = [](int month) { return (month >= 7 ? 2300 : 2400) + month; };
   {
     auto c = f.Open();
@@ -116,20 +159,14 @@ TEST(CardsSubledgers, CourseOfAYearAcrossTwoCalendarYearsKeepsItsOrder) {
   }
   for (std::int64_t n : {30, 31}) {
     const Dataset ds = f.Analyse().DSanalyse(n);
-    const std::string account = n == 30 ? "1000" : "1100";
-    const auto rows = RowMaps(ds);
-    ASSERT_EQ(rows.size(), 1u);
+    const auto headOrder = [](const std::string& h) { return std::stoi(h.substr(1, 2)) * 100 + std::stoi(h.substr(4)); };
     int before = 0;
-    for (std::size_t c = 2; c < ds.sHead.size(); ++c) {
-      const int upTo = std::stoi(ds.sHead[c].substr(1, 2)) * 100 + std::stoi(ds.sHead[c].substr(4));
-      ASSERT_GT(upTo, before) << "columns in the year's order";
-      before = upTo;
-      double expected = 0;
-      for (const auto& l : f.lines)
-        if (l.acc == account && f.ledger.count({account, l.company, l.year}) && key(std::stoi(l.period)) <= upTo)
-          expected += l.Signed();
-      EXPECT_NEAR(Num(rows[0].at(ds.sHead[c])), expected, 1e-6) << ds.sHead[c];
+    for (std::size_t c = 2; c + 2 < ds.sHead.size(); ++c) {
+      ASSERT_GT(headOrder(ds.sHead[c]), before) << "columns in the year's order";
+      before = headOrder(ds.sHead[c]);
     }
+    ExpectCourse(ds, f, n == 30 ? "1000" : "1100", [&](const std::string& p) { return key(std::stoi(p)); },
+                 headOrder);
   }
 }
 
@@ -145,7 +182,8 @@ TEST(CardsSubledgers, CourseWithCompleteCodesLeavesTheBannerAlone) {
   EXPECT_EQ(DeclaratiesADF::sExtraInfo.get(), "eerder");
   EXPECT_GT(bank.colcount, 2);  // heads, no rows: no account under "BLimBan"
   EXPECT_EQ(bank.rowcount, 0);
-  EXPECT_EQ(RowMaps(f.Analyse().DSanalyse(30)).size(), 2u);  // 1000 and 1100 are cash now
+  // 1000 and 1100 are cash now, in each of the four administrations.
+  EXPECT_EQ(RowMaps(f.Analyse().DSanalyse(30)).size(), 8u);
 }
 
 TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
