@@ -18,6 +18,8 @@ constexpr Field kHeader[] = {
      .carry = Carry::Company,
      .effect = Effect::Hook,
      .hook = XMLsaft::kCompanyId},
+    // The country whose tax rules the file follows (Norway's files say NO).
+    {"AuditFileCountry", Rec::Header, H::taxRegistrationCountry},
     {"TaxRegistrationNumber", Rec::Header, H::taxRegIdent},
     {"CompanyName", Rec::Header, H::companyName},
     {"Name", Rec::Header, H::companyName},
