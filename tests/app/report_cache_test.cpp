@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 using sorvex::jobs::JobEnd;
 using sorvex::test::Swap;
-using Table = std::vector<std::vector<std::string>>;
+using CachedTable = std::vector<std::vector<std::string>>;
 
 // A small file whose accounts carry RGS codes and whose lines say
 // "contant" (and one of them "kas"), with its own amount.
@@ -59,7 +59,7 @@ std::string CashFile(const std::string& amount, const std::string& year = "2024"
 }
 
 // The report computed afresh, past any cache, with its heads.
-Table Fresh(const fs::path& database, const std::string& report) {
+CachedTable Fresh(const fs::path& database, const std::string& report) {
   ADFanalyse a;
   a.fDatabase = database;
   Dataset d;
@@ -107,7 +107,7 @@ class ReportCache : public ::testing::Test {
   }
 
   struct Run {
-    Table table;
+    CachedTable table;
     bool fromCache = false;
   };
   Run RunReport(const std::string& report) {
@@ -184,7 +184,7 @@ TEST_F(ReportCache, EveryChangeOfWhatAReportIsMadeFromGivesTheFreshResult) {
     const Run first = RunReport(report), second = RunReport(report);
     EXPECT_FALSE(first.fromCache);
     EXPECT_TRUE(second.fromCache);
-    const Table fresh = Fresh(working, report);
+    const CachedTable fresh = Fresh(working, report);
     ASSERT_GT(fresh.size(), 1u) << "the report has rows to keep";
     EXPECT_EQ(first.table, fresh);
     EXPECT_EQ(second.table, fresh);

@@ -10,7 +10,7 @@
 namespace {
 
 using sorvex::test::Rows;
-const auto rows = sorvex::test::SettingsRows;
+const auto mappingRows = sorvex::test::SettingsRows;
 
 const char* kMappings = "SELECT Mappingnr, BP, Omschrijving, Niveau, Mappinggroep FROM Mappings ORDER BY rowid";
 
@@ -31,8 +31,8 @@ TEST(StandardMapping, LinesThatFitAreStoredTrimmedWithTheirLevel) {
                           "1;Dubbel;B\n"
                           "4;Laatste zonder regeleinde;R");
   DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded(file);
-  EXPECT_EQ(rows("SELECT * FROM Mappinggroep"), (Rows{{"CasewareWP", "", "1.00"}}));
-  EXPECT_EQ(rows(kMappings), (Rows{{"1", "B", "Vaste activa", "1", "CasewareWP"},
+  EXPECT_EQ(mappingRows("SELECT * FROM Mappinggroep"), (Rows{{"CasewareWP", "", "1.00"}}));
+  EXPECT_EQ(mappingRows(kMappings), (Rows{{"1", "B", "Vaste activa", "1", "CasewareWP"},
                                    {"1.2.3", "R", "Vijf velden", "3", "CasewareWP"},
                                    {"1.2.", "B", "Punt aan het eind", "3", "CasewareWP"},
                                    {"1", "B", "Dubbel", "1", "CasewareWP"},
@@ -45,14 +45,14 @@ TEST(StandardMapping, EmptyFirstLineIsTheHeaderAndHeaderOnlyGivesNoCodes) {
     auto file = settings.folder() / "m.csv";
     sorvex::test::WriteFile(file, "\n7;Omzet;R\n");
     DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded(file);
-    EXPECT_EQ(rows(kMappings), (Rows{{"7", "R", "Omzet", "1", "CasewareWP"}}));
+    EXPECT_EQ(mappingRows(kMappings), (Rows{{"7", "R", "Omzet", "1", "CasewareWP"}}));
   }
   sorvex::test::SettingsFixture settings;
   auto file = settings.folder() / "m.csv";
   sorvex::test::WriteFile(file, "Mappingnr;Omschrijving;BP\n");
   DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded(file);
-  EXPECT_EQ(rows("SELECT count(*) FROM Mappinggroep"), (Rows{{"1"}}));
-  EXPECT_EQ(rows("SELECT count(*) FROM Mappings"), (Rows{{"0"}}));
+  EXPECT_EQ(mappingRows("SELECT count(*) FROM Mappinggroep"), (Rows{{"1"}}));
+  EXPECT_EQ(mappingRows("SELECT count(*) FROM Mappings"), (Rows{{"0"}}));
 }
 
 TEST(StandardMapping, ExistingGroupIsLeftAndMissingFileIsAnError) {
@@ -63,12 +63,12 @@ TEST(StandardMapping, ExistingGroupIsLeftAndMissingFileIsAnError) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "mappingCW.csv niet gevonden in Resources-folder.");
   }
-  EXPECT_EQ(rows("SELECT count(*) FROM Mappinggroep"), (Rows{{"0"}}));
+  EXPECT_EQ(mappingRows("SELECT count(*) FROM Mappinggroep"), (Rows{{"0"}}));
 
   // A group of that name, even one without codes, keeps the file unread.
   DECLenFUNCTIES::OpenSettingsDatabase().exec("INSERT INTO Mappinggroep VALUES ('CasewareWP','','1.00')");
   EXPECT_NO_THROW(DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded(settings.folder() / "geen.csv"));
-  EXPECT_EQ(rows("SELECT count(*) FROM Mappings"), (Rows{{"0"}}));
+  EXPECT_EQ(mappingRows("SELECT count(*) FROM Mappings"), (Rows{{"0"}}));
 }
 
 TEST(StandardMapping, NoSettingsDatabaseIsAnError) {
@@ -79,17 +79,17 @@ TEST(StandardMapping, NoSettingsDatabaseIsAnError) {
 TEST(StandardMapping, ShippedSchemeLoadsAndReloadsTheSame) {
   sorvex::test::SettingsFixture settings;
   DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded();
-  const auto first = rows(kMappings);
+  const auto first = mappingRows(kMappings);
   ASSERT_GT(first.size(), 50u);
   for (const auto& r : first) {
     EXPECT_TRUE(r[1] == "B" || r[1] == "R") << r[0];
     // Every code below the first level has its parent in the scheme.
     auto dot = r[0].rfind('.');
     if (dot != std::string::npos)
-      EXPECT_EQ(rows("SELECT 1 FROM Mappings WHERE Mappingnr = '" + r[0].substr(0, dot) + "'").size(), 1u) << r[0];
+      EXPECT_EQ(mappingRows("SELECT 1 FROM Mappings WHERE Mappingnr = '" + r[0].substr(0, dot) + "'").size(), 1u) << r[0];
   }
   DECLenFUNCTIES::OpenSettingsDatabase().exec(
       "DELETE FROM Mappings WHERE Mappinggroep = 'CasewareWP'; DELETE FROM Mappinggroep WHERE Mappinggroep = 'CasewareWP'");
   DECLenFUNCTIES::ImportCasewareWPMappingIfNeeded();
-  EXPECT_EQ(rows(kMappings), first);
+  EXPECT_EQ(mappingRows(kMappings), first);
 }
