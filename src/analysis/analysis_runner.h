@@ -155,6 +155,11 @@ inline constexpr const char* kTotalOverAdministrationsNote =
 // Whether the working database holds lines of more than one administration
 // (company and year), whatever the filter keeps.
 bool SeveralAdministrationsLoaded(db::Connection& c);
+inline constexpr const char* kRgsOverAdministrationsNote =
+    "Let op: de saldi per RGS-code tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kEveryAdministrationNote =
+    "Let op: deze uitkomst toont alle geladen administraties, ook die het filter weglaat.";
 inline constexpr const char* kSearchTermsScopeNote =
     "Let op: deze uitkomst doorzoekt de boekingen van alle geladen administraties, ook die het filter weglaat.";
 

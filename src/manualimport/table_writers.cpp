@@ -597,6 +597,8 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
       KeyCell account;
       // The debit and credit cells of each split balance: value and column.
       std::map<std::string, std::pair<Value, std::int64_t>> sides;
+      std::vector<std::int64_t> emptyBalances, emptySplits;
+      bool hasBalance = false, balanceNamed = false;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = roles[static_cast<std::size_t>(c)];
         if (!IsRole(role)) continue;
@@ -608,26 +610,37 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
         const std::string cell = Cell(table, r, c);
         record[role] = Typed(role, cell, r + 1, c, problems);
         if (role == "accID") account = {c, problems.Count() != before};
-        // An empty balance is no 0,00: a column of the debit side alone
-        // would store every credit row so.
-        if ((role == "AmtCurrent" || role == "AmtPrevious") && problems.Count() == before && Trim(cell).empty())
-          problems.Add(r + 1, c, "saldo ontbreekt (lege cel)", {});
+        if (role == "AmtCurrent" || role == "AmtPrevious") {
+          if (problems.Count() != before) balanceNamed = true;
+          else if (Trim(cell).empty()) emptyBalances.push_back(c);
+          else hasBalance = true;
+        }
       }
       for (const auto& split : kSplitBalances) {
         const auto debit = sides.find(split.debit), credit = sides.find(split.credit);
         if (debit == sides.end() || credit == sides.end()) continue;
         const Value& d = debit->second.first;
         const Value& cr = credit->second.first;
-        // One of the two sides is empty on most rows, never both.
+        // One of the two sides is empty on most rows.
         if (!d.number && !cr.number) {
           if (Trim(Cell(table, r, debit->second.second)).empty() && Trim(Cell(table, r, credit->second.second)).empty())
-            problems.Add(r + 1, debit->second.second, "debet en credit ontbreken (lege cellen)", {});
+            emptySplits.push_back(debit->second.second);
+          else
+            balanceNamed = true;
           continue;
         }
+        hasBalance = true;
         const int decimals = std::max(DecimalsOf(d.text), DecimalsOf(cr.text));
         const double scale = std::pow(10.0, decimals);
         const double saldo = std::round((d.number.value_or(0) - cr.number.value_or(0)) * scale) / scale;
         record[split.column] = {PlainNumber(saldo), saldo};
+      }
+      // A row without any balance is no 0,00: a column of the debit side
+      // alone, mapped as the saldo, would store every credit row so. (A
+      // previous year left empty beside this year's balance is a new account.)
+      if (!hasBalance && !balanceNamed) {
+        for (const std::int64_t c : emptyBalances) problems.Add(r + 1, c, "saldo ontbreekt (lege cel)", {});
+        for (const std::int64_t c : emptySplits) problems.Add(r + 1, c, "debet en credit ontbreken (lege cellen)", {});
       }
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};
