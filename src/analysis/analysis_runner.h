@@ -158,6 +158,9 @@ bool SeveralAdministrationsLoaded(db::Connection& c);
 inline constexpr const char* kRgsOverAdministrationsNote =
     "Let op: de saldi per RGS-code tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
     "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kMappingOverAdministrationsNote =
+    "Let op: de saldi per mappingcode tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
 inline constexpr const char* kEveryAdministrationNote =
     "Let op: deze uitkomst toont alle geladen administraties, ook die het filter weglaat.";
 inline constexpr const char* kSearchTermsScopeNote =

@@ -419,3 +419,37 @@ TEST_F(GroupReports, RiskSummariesKeepATotalPerCurrency) {
 
 }  // namespace
 }  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The RGS statement adds the accounts of one code over the administrations
+// the filter keeps: it says so, and with two currencies leaves every
+// balance empty and names them.
+TEST_F(GroupReports, RgsStatementSaysWhatItAddsAndNeverAddsTwoCurrencies) {
+  ADF::sRGSversie = "37";
+  struct GroupRgsCase {
+    std::vector<std::string> entities, years;
+    bool added, refused;
+  };
+  const GroupRgsCase cases[] = {{{}, {}, true, true}, {{"MOEDER1"}, {}, true, false}, {{"MOEDER1"}, {"2015"}, false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.entities.size()) + "/" + std::to_string(k.years.size()));
+    LedgerFixture::SetFilter(k.entities, k.years);
+    ADF::sExtraInfo.set("");
+    const Dataset ds = Analyse().DSrgsFS();
+    ASSERT_GT(ds.rowcount, 0);
+    const std::string note = ADF::sExtraInfo.get();
+    EXPECT_EQ(note.find(analysis::kRgsOverAdministrationsNote) != std::string::npos, k.added) << note;
+    EXPECT_EQ(note.find("(EUR, NOK)") != std::string::npos, k.refused) << note;
+    bool anyAmount = false;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r)
+      for (std::int64_t c = 1; c <= ds.colcount; ++c)
+        if (ds.GetType(c) == kTypeAmount && !ds.Cell(r, c).empty()) anyAmount = true;
+    EXPECT_EQ(anyAmount, !k.refused);
+  }
+  ADF::sRGSversie = std::string();
+}
+
+}  // namespace
+}  // namespace sorvex::test
