@@ -21,11 +21,16 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
     Dataset result = RunListQuery(c, fDatabase, *q, nullptr);
+    const auto addNote = [](const std::string& note) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+    };
+    if (!q->note.empty()) addNote(q->note);
+    if (!q->refusedCodes.empty()) {
+      result = WithoutMixedAmounts(result, q->refusedCodes);
+      addNote(q->refusedNote);
+    }
     if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
-      const auto addNote = [](const std::string& note) {
-        const std::string before = DeclaratiesADF::sExtraInfo.get();
-        DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
-      };
       const char* note = q->mergedKey == "jrnID"       ? kMergedJournalsNote
                          : q->mergedKey == "custSupID" ? kMergedRelationsNote
                                                        : kMergedAdministrationsNote;

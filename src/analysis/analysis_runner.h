@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,12 @@ struct Query {
   // administration each): amounts of several currencies are refused there
   // alone.
   bool onlyTotalAdds = false;
+  // Set by an analysis that checks its own rows (not the lines): a banner
+  // for above the rows, and the codes (first column) whose amounts would
+  // add two currencies, emptied with `refusedNote` said.
+  std::string note;
+  std::set<std::string> refusedCodes;
+  std::string refusedNote;
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.

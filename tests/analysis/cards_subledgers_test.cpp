@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "analysis/analysis_runner.h"
 #include "core/module_state.h"
 #include "support/ledger_fixture.h"
 
@@ -194,11 +195,8 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
     std::set<std::string> journals;  // "-" stands for NULL
   };
   const std::vector<Case> cases = {
-      {"CU|all", "CU", {"*BB*", "VK", "BNK", "-"}},
-      {"CU|BB", "CU", {"*BB*"}},
-      {"CU|year", "CU", {"VK", "BNK", "-"}},
-      {"SU|other", "SU", {"*BB*", "IK"}},
-      {"SU", "SU", {"*BB*", "IK"}},
+      {"CU|all", "CU", {"*BB*", "VK", "BNK", "-"}}, {"CU|BB", "CU", {"*BB*"}},    {"CU|year", "CU", {"VK", "BNK", "-"}},
+      {"SU|other", "SU", {"*BB*", "IK"}},           {"SU", "SU", {"*BB*", "IK"}},
   };
   // The subledger lines of the fixture, per company and year.
   struct Sub {
@@ -206,58 +204,85 @@ TEST(CardsSubledgers, SubledgerSaldoAndLinesByChoice) {
     double amount;
   };
   auto subLines = [](int ci) {
-    return std::vector<Sub>{{"CU", "D001", "*BB*", "D", 100},      {"CU", "D001", "VK", "D", 200.0 + ci},
-                            {"CU", "D001", "BNK", "C", 150},       {"CU", "D001", "-", "C", 10},
-                            {"CU", "ZZZ", "VK", "D", 999},         {"SU", "C001", "*BB*", "C", 80},
+    return std::vector<Sub>{{"CU", "D001", "*BB*", "D", 100}, {"CU", "D001", "VK", "D", 200.0 + ci},
+                            {"CU", "D001", "BNK", "C", 150},  {"CU", "D001", "-", "C", 10},
+                            {"CU", "ZZZ", "VK", "D", 999},    {"SU", "C001", "*BB*", "C", 80},
                             {"SU", "C001", "IK", "C", 120}};
   };
-  for (const auto& [e, y] : kFilterCases) {
-    LedgerFixture::SetFilter(e, y);
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.share);
-      DeclaratiesADF::sSHARE.set(k.share);
-      DeclaratiesADF::sVALUE = std::string();
-      std::map<std::string, std::array<double, 4>> expected;  // lines, debit, credit, saldo
-      std::size_t lineCount = 0;
-      for (std::size_t ci = 0; ci < 2; ++ci)
-        for (const auto& year : LedgerFixture::kYears) {
-          if (!f.Passes(LedgerFixture::kCompanies[ci], year)) continue;
-          for (const Sub& s : subLines(static_cast<int>(ci))) {
-            if (s.type != k.type || s.cust == "ZZZ" || !k.journals.count(s.jrn)) continue;
-            auto& t = expected[s.cust];
-            t[0] += 1;
-            t[1] += s.tp == "D" ? s.amount : 0;
-            t[2] += s.tp == "C" ? s.amount : 0;
-            t[3] += s.tp == "D" ? s.amount : -s.amount;
-            ++lineCount;
+  // First one currency; then the second company books in another: a
+  // relation of both companies shows no sums of the two.
+  for (const bool twoCurrencies : {false, true}) {
+    if (twoCurrencies) {
+      auto c = f.Open();
+      c.exec(
+          "INSERT INTO Algemeen (companyIdent, fiscalYear, curCode) VALUES ('A1', '2023', 'EUR'), "
+          "('A1', '2024', 'EUR'), ('B''2', '2023', 'NOK'), ('B''2', '2024', 'NOK')");
+    }
+    for (const auto& [e, y] : kFilterCases) {
+      LedgerFixture::SetFilter(e, y);
+      for (const Case& k : cases) {
+        SCOPED_TRACE(k.share + (twoCurrencies ? " two currencies" : ""));
+        DeclaratiesADF::sSHARE.set(k.share);
+        DeclaratiesADF::sVALUE = std::string();
+        DeclaratiesADF::sExtraInfo.set("");
+        std::map<std::string, std::array<double, 4>> expected;  // lines, debit, credit, saldo
+        std::map<std::string, std::set<std::pair<std::string, std::string>>> administrationsOf;
+        std::size_t lineCount = 0;
+        for (std::size_t ci = 0; ci < 2; ++ci)
+          for (const auto& year : LedgerFixture::kYears) {
+            if (!f.Passes(LedgerFixture::kCompanies[ci], year)) continue;
+            for (const Sub& s : subLines(static_cast<int>(ci))) {
+              if (s.type != k.type || s.cust == "ZZZ" || !k.journals.count(s.jrn)) continue;
+              auto& t = expected[s.cust];
+              administrationsOf[s.cust].insert({LedgerFixture::kCompanies[ci], year});
+              t[0] += 1;
+              t[1] += s.tp == "D" ? s.amount : 0;
+              t[2] += s.tp == "C" ? s.amount : 0;
+              t[3] += s.tp == "D" ? s.amount : -s.amount;
+              ++lineCount;
+            }
           }
+        const Dataset saldo = f.Analyse().DSanalyse(50);
+        EXPECT_EQ(DeclaratiesADF::sVALUE.get(), k.share);
+        ASSERT_EQ(saldo.sHead, (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "LinesCount", "Debet",
+                                                         "Credit", "Saldo"}));
+        EXPECT_EQ(Letters(saldo), "CSCIRRR");
+        ASSERT_EQ(saldo.rowcount, static_cast<std::int64_t>(expected.size()));
+        bool several = false, mixed = false;
+        for (const auto& row : RowMaps(saldo)) {
+          const auto& t = expected.at(row.at("custSupID"));
+          std::set<std::string> companies;
+          for (const auto& adm : administrationsOf.at(row.at("custSupID"))) companies.insert(adm.first);
+          several = several || administrationsOf.at(row.at("custSupID")).size() > 1;
+          EXPECT_EQ(Num(row.at("LinesCount")), t[0]);
+          if (twoCurrencies && companies.size() > 1) {
+            mixed = true;
+            EXPECT_EQ(row.at("Debet") + row.at("Credit") + row.at("Saldo"), "") << row.at("custSupID");
+            continue;
+          }
+          EXPECT_NEAR(Num(row.at("Debet")), t[1], 1e-9);
+          EXPECT_NEAR(Num(row.at("Credit")), t[2], 1e-9);
+          EXPECT_NEAR(Num(row.at("Saldo")), t[3], 1e-9);
         }
-      const Dataset saldo = f.Analyse().DSanalyse(50);
-      EXPECT_EQ(DeclaratiesADF::sVALUE.get(), k.share);
-      ASSERT_EQ(saldo.sHead, (std::vector<std::string>{"custSupID", "custSupName", "custSupTp", "LinesCount", "Debet",
-                                                        "Credit", "Saldo"}));
-      EXPECT_EQ(Letters(saldo), "CSCIRRR");
-      ASSERT_EQ(saldo.rowcount, static_cast<std::int64_t>(expected.size()));
-      for (const auto& row : RowMaps(saldo)) {
-        const auto& t = expected.at(row.at("custSupID"));
-        EXPECT_EQ(Num(row.at("LinesCount")), t[0]);
-        EXPECT_NEAR(Num(row.at("Debet")), t[1], 1e-9);
-        EXPECT_NEAR(Num(row.at("Credit")), t[2], 1e-9);
-        EXPECT_NEAR(Num(row.at("Saldo")), t[3], 1e-9);
-      }
+        const std::string note = DeclaratiesADF::sExtraInfo.get();
+        EXPECT_EQ(note.find(sorvex::analysis::kMergedRelationsNote) != std::string::npos, several) << note;
+        EXPECT_EQ(note.find("(EUR, NOK)") != std::string::npos, mixed) << note;
+        if (twoCurrencies && e.empty() && y.empty()) EXPECT_TRUE(mixed);
 
-      const Dataset lines = f.Analyse().DSanalyse(51);
-      ASSERT_EQ(lines.colcount, 32);
-      EXPECT_EQ(Letters(lines), "CCSCCCDDRRRCCCCSCCCCCCCCCCCCCCCC");
-      EXPECT_EQ(lines.GetHead(3), "custSupName");
-      EXPECT_EQ(lines.GetHead(11), "Saldo");
-      EXPECT_EQ(lines.GetHead(32), "fiscalYear");
-      EXPECT_EQ(lines.rowcount, static_cast<std::int64_t>(lineCount));
-      ADFanalyse one = f.Analyse();
-      one.custSupID = "C001";
-      EXPECT_EQ(one.DSanalyse(51).rowcount, static_cast<std::int64_t>(k.type == "SU" ? lineCount : 0));
+        const Dataset lines = f.Analyse().DSanalyse(51);
+        ASSERT_EQ(lines.colcount, 32);
+        EXPECT_EQ(Letters(lines), "CCSCCCDDRRRCCCCSCCCCCCCCCCCCCCCC");
+        EXPECT_EQ(lines.GetHead(3), "custSupName");
+        EXPECT_EQ(lines.GetHead(11), "Saldo");
+        EXPECT_EQ(lines.GetHead(32), "fiscalYear");
+        EXPECT_EQ(lines.rowcount, static_cast<std::int64_t>(lineCount));
+        ADFanalyse one = f.Analyse();
+        one.custSupID = "C001";
+        EXPECT_EQ(one.DSanalyse(51).rowcount, static_cast<std::int64_t>(k.type == "SU" ? lineCount : 0));
+      }
     }
   }
+  LedgerFixture::SetFilter({}, {});
 }
 
 TEST(CardsSubledgers, SubledgerSummaryUnderTheFilter) {
@@ -266,7 +291,7 @@ TEST(CardsSubledgers, SubledgerSummaryUnderTheFilter) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(52);
     ASSERT_EQ(ds.sHead, (std::vector<std::string>{"sbType", "sbSoort", "sbDesc", "linesCount", "totalDebit",
-                                                   "totalCredit", "Saldo", "companyIdent", "fiscalYear"}));
+                                                  "totalCredit", "Saldo", "companyIdent", "fiscalYear"}));
     EXPECT_EQ(Letters(ds), "CCSIRRRCC");
     std::size_t expected = 0;
     for (const auto& co : LedgerFixture::kCompanies)
