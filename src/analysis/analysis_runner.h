@@ -168,6 +168,9 @@ inline constexpr const char* kRgsOverAdministrationsNote =
 inline constexpr const char* kMappingOverAdministrationsNote =
     "Let op: de saldi per mappingcode tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
     "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kRatiosOverCompaniesNote =
+    "Let op: een kolom telt de rekeningen van meer dan één entiteit in dat boekjaar op. Kies met het filter één "
+    "entiteit om ze apart te zien.";
 inline constexpr const char* kEveryAdministrationNote =
     "Let op: deze uitkomst toont alle geladen administraties, ook die het filter weglaat.";
 inline constexpr const char* kSearchTermsScopeNote =

@@ -453,3 +453,34 @@ TEST_F(GroupReports, RgsStatementSaysWhatItAddsAndNeverAddsTwoCurrencies) {
 
 }  // namespace
 }  // namespace sorvex::test
+
+namespace sorvex::test {
+namespace {
+
+// The ratios per period add the companies of one year: said so, and no
+// ratio of sums in two currencies.
+TEST_F(GroupReports, RatiosSayWhenAColumnAddsCompaniesAndNeverMixCurrencies) {
+  struct GroupRatioCase {
+    std::vector<std::string> entities, years;
+    bool companies, refused;
+  };
+  const GroupRatioCase cases[] = {{{}, {"2015"}, true, true}, {{"MOEDER1"}, {}, false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.entities.size()) + "/" + std::to_string(k.years.size()));
+    LedgerFixture::SetFilter(k.entities, k.years);
+    ADF::sExtraInfo.set("");
+    const Dataset ds = Analyse().DSrgsRATIO();
+    ASSERT_GT(ds.colcount, 1);
+    const std::string note = ADF::sExtraInfo.get();
+    EXPECT_EQ(note.find(analysis::kRatiosOverCompaniesNote) != std::string::npos, k.companies) << note;
+    EXPECT_EQ(note.find("(EUR, NOK)") != std::string::npos, k.refused) << note;
+    bool anyRatio = false;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r)
+      for (std::int64_t c = 2; c <= ds.colcount; ++c)
+        if (!ds.Cell(r, c).empty()) anyRatio = true;
+    EXPECT_EQ(anyRatio, !k.refused);
+  }
+}
+
+}  // namespace
+}  // namespace sorvex::test
