@@ -1,5 +1,6 @@
 #include "analysis/adf_analyse.h"
 
+#include "analysis/administration_currencies.h"
 #include "analysis/analysis_runner.h"
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
@@ -20,12 +21,26 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
     Dataset result = RunListQuery(c, fDatabase, *q, nullptr);
-    if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
+    const auto addNote = [](const std::string& note) {
       const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+    };
+    if (!q->note.empty()) addNote(q->note);
+    if (!q->refusedCodes.empty()) {
+      result = WithoutMixedAmounts(result, q->refusedCodes);
+      addNote(q->refusedNote);
+    }
+    if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
       const char* note = q->mergedKey == "jrnID"       ? kMergedJournalsNote
                          : q->mergedKey == "custSupID" ? kMergedRelationsNote
                                                        : kMergedAdministrationsNote;
-      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+      addNote(q->spanNote.empty() ? std::string(note) : q->spanNote);
+      // Amounts of different currencies never make one figure.
+      const MixedCodes mixed = CodesAcrossCurrencies(c, q->mergedKey);
+      if (!mixed.codes.empty()) {
+        result = WithoutMixedAmounts(result, mixed.codes, q->onlyTotalAdds ? "Saldo" : "");
+        addNote(MixedCurrenciesNote(q->mergedKey, mixed.currencies, q->onlyTotalAdds));
+      }
     }
     return result;
   } catch (const std::exception&) {

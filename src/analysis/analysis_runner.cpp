@@ -148,8 +148,10 @@ std::vector<std::string> PeriodList(db::Connection& c) {
   std::vector<std::string> values;
   // The stored sums hold every period of the lines, in the account index's order.
   // A line without a period and one with an empty period share one column.
+  // Only the periods of the administrations the filter keeps become columns.
   db::Statement st = c.prepare(std::string("SELECT DISTINCT IFNULL(periodNumber, '') FROM ") +
-                               (UsingStoredLineSums() ? "svx_line_sums" : "Transactieregels"));
+                               (UsingStoredLineSums() ? "svx_line_sums AS Transactieregels" : "Transactieregels") +
+                               MainFilter("Transactieregels", FilterForm::Where));
   size_t longest = 0;
   while (st.step()) {
     values.push_back(st.getText(0));
@@ -203,8 +205,11 @@ bool RgsCodesComplete(const std::filesystem::path& file) {
     return false;
   }
   try {
-    return c.queryInt("SELECT COUNT(*) FROM Grootboek WHERE leadReference IS NULL OR "
-                      "TRIM(leadReference) = ''") == 0;
+    // Only the accounts of the administrations the report is about: those
+    // of administrations the filter leaves out do not make it unreliable.
+    const std::string filter = MainFilter("Grootboek", FilterForm::Where);
+    return c.queryInt("SELECT COUNT(*) FROM Grootboek" + filter + (filter.empty() ? " WHERE" : " AND") +
+                      " (leadReference IS NULL OR TRIM(leadReference) = '')") == 0;
   } catch (const db::Error& e) {
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return false;
@@ -256,6 +261,11 @@ bool AccountsSpanAdministrations(db::Connection& c) {
                       " GROUP BY accID HAVING COUNT(DISTINCT IFNULL(companyIdent, '') || char(1) || "
                       "IFNULL(fiscalYear, '')) > 1 LIMIT 1");
   return st.step();
+}
+
+bool SeveralAdministrationsLoaded(db::Connection& c) {
+  const std::string table = LineSumsCurrent(c) ? kLineSumsTable : "Transactieregels";
+  return c.queryInt("SELECT COUNT(*) FROM (SELECT DISTINCT companyIdent, fiscalYear FROM " + table + " LIMIT 2)") > 1;
 }
 
 bool CodesSpanAdministrations(db::Connection& c, std::string_view key) {

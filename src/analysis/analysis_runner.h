@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,19 @@ struct Query {
   // The code the rows are grouped by, for that check: "accID", "jrnID" or
   // "custSupID".
   std::string mergedKey = "accID";
+  // The banner when codes span administrations, instead of the one that
+  // goes with mergedKey.
+  std::string spanNote;
+  // Only the column "Saldo" adds administrations (the others are one
+  // administration each): amounts of several currencies are refused there
+  // alone.
+  bool onlyTotalAdds = false;
+  // Set by an analysis that checks its own rows (not the lines): a banner
+  // for above the rows, and the codes (first column) whose amounts would
+  // add two currencies, emptied with `refusedNote` said.
+  std::string note;
+  std::set<std::string> refusedCodes;
+  std::string refusedNote;
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.
@@ -100,7 +114,7 @@ inline constexpr const char* kInseparableFiguresNote =
     "elkaar te halen. De bedragen en aantallen van dit overzicht zijn niet te vertrouwen; lees de auditfiles "
     "opnieuw in.";
 
-// The distinct period numbers of all lines, in the order of their numbers
+// The distinct period numbers of the lines under the main filter, in the order of their numbers
 // (text padded with zeros on the left), NULL as the empty text.
 std::vector<std::string> PeriodList(db::Connection& c);
 // Period texts in that order, padded to the given length for comparing.
@@ -112,8 +126,9 @@ std::vector<std::string> OrderPeriods(std::vector<std::string> values, std::size
 enum class FilterForm { Where, And };
 std::string MainFilter(std::string_view qualifier, FilterForm form);
 
-// True when no ledger account lacks an RGS code; tells the user and answers
-// false when the database cannot be read.
+// True when no ledger account of the administrations the main filter keeps
+// lacks an RGS code; tells the user and answers false when the database
+// cannot be read.
 bool RgsCodesComplete(const std::filesystem::path& file);
 
 // The search terms of the switched-on groups, as the search-term analyses
@@ -141,6 +156,34 @@ inline constexpr const char* kMergedJournalsNote =
 inline constexpr const char* kMergedRelationsNote =
     "Let op: relaties met dezelfde code uit meer dan één administratie zijn in deze uitkomst opgeteld. "
     "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kTotalOverAdministrationsNote =
+    "Let op: elke kolom is één administratie (entiteit en boekjaar); \"Saldo\" telt de kolommen van meer dan één "
+    "administratie op en is geen vergelijking.";
+// Whether the working database holds lines of more than one administration
+// (company and year), whatever the filter keeps.
+bool SeveralAdministrationsLoaded(db::Connection& c);
+inline constexpr const char* kRgsOverAdministrationsNote =
+    "Let op: de saldi per RGS-code tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kMappingOverAdministrationsNote =
+    "Let op: de saldi per mappingcode tellen de rekeningen van meer dan één administratie (entiteit en boekjaar) op. "
+    "Kies met het filter één entiteit en boekjaar om ze apart te zien.";
+inline constexpr const char* kRatiosOverCompaniesNote =
+    "Let op: een kolom telt de rekeningen van meer dan één entiteit in dat boekjaar op. Kies met het filter één "
+    "entiteit om ze apart te zien.";
+inline constexpr const char* kEveryAdministrationNote =
+    "Let op: deze uitkomst toont alle geladen administraties, ook die het filter weglaat.";
+inline constexpr const char* kSearchTermsScopeNote =
+    "Let op: deze uitkomst doorzoekt de boekingen van alle geladen administraties, ook die het filter weglaat.";
+
+// The risk summaries count the classification of every loaded
+// administration, whatever the filter keeps.
+inline constexpr const char* kRiskSummaryScopeNote =
+    "Let op: deze samenvatting telt de risicoclassificatie van alle geladen administraties, ook die het filter "
+    "weglaat.";
+inline constexpr const char* kRiskDutchEuroNote =
+    "De drempelbedragen (EUR) en de Nederlandse feestdagen van de risicoclassificatie zijn toegepast als bij een "
+    "Nederlandse administratie in euro, ook op de administraties in: ";
 
 // Amount expressions of one line (or subledger line) under an alias.
 std::string DebitExpr(std::string_view t);

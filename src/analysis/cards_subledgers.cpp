@@ -1,5 +1,10 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
+#include <variant>
+
+#include "analysis/administration_currencies.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 #include "core/text.h"
@@ -21,11 +26,14 @@ std::string PeriodAsNumber(const std::string& x) {
 }
 
 // The course of the accounts under an RGS code: per period the saldo of all
-// lines up to and including it.
+// lines up to and including it. Each administration (company and year) the
+// filter keeps has rows of its own: periods of two years or two companies
+// never add up into one saldo.
 Built Course(Context& cx, const char* rgsPrefix) {
   if (!RgsCodesComplete(cx.in.fDatabase)) {
     DeclaratiesADF::sExtraInfo.set(kMissingRgsWarning);
   }
+  const bool several = AdministrationsUnderFilter(cx.db).size() > 1;
   Query q;
   q.letters = "CS";
   q.heads = {std::nullopt, std::nullopt};
@@ -38,6 +46,11 @@ Built Course(Context& cx, const char* rgsPrefix) {
     q.letters += 'R';
     q.heads.emplace_back("P" + cx.periods[i]);
   }
+  if (several) {
+    q << ", a.companyIdent AS companyIdent, a.fiscalYear AS fiscalYear";
+    q.letters += "CC";
+    q.heads.insert(q.heads.end(), {std::nullopt, std::nullopt});
+  }
   // Only the lines of the accounts under the code are summed; they are found
   // through the account index.
   q << " FROM (SELECT accID, companyIdent, fiscalYear, " << PeriodAsNumber("periodNumber") << " AS per, exact_sum(s) AS s "
@@ -47,7 +60,8 @@ Built Course(Context& cx, const char* rgsPrefix) {
                 LineDetail::Period)
     << " GROUP BY accID, companyIdent, fiscalYear, per) a INNER JOIN Grootboek g ON "
     << SameAdministration("g", "a", "accID", "accID") << " WHERE g.leadReference GLOB '" << rgsPrefix
-    << "*' GROUP BY a.accID";
+    << "*' GROUP BY a.accID, a.companyIdent, a.fiscalYear";
+  if (several) q << " ORDER BY a.companyIdent, a.fiscalYear, a.accID";
   return q;
 }
 
@@ -74,6 +88,40 @@ void AppendSubledgerSelection(Query& q, const SubledgerChoice& choice) {
   // A line without a journal is not an opening-balance line either.
   if (choice.selection == "year") q << " AND s.jrnID IS NOT '*BB*'";
   q << MainFilter("s", FilterForm::And);
+}
+
+// A relation code of the saldo adds its subledger lines of every
+// administration the filter keeps: said when that adds more than one, and
+// its amounts left empty where they are of two currencies.
+void NoteSubledgerAcrossAdministrations(db::Connection& c, Query& q, const SubledgerChoice& choice) {
+  Query spans;
+  spans << "SELECT s.custSupID, COUNT(DISTINCT IFNULL(s.companyIdent, '') || char(1) || IFNULL(s.fiscalYear, '')), "
+           "group_concat(DISTINCT h.cur) FROM Subadmregel s INNER JOIN Relaties r ON "
+        << SameAdministration("r", "s", "custSupID", "custSupID")
+        << " LEFT JOIN (SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen WHERE "
+           "trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear) h ON h.companyIdent IS s.companyIdent "
+           "AND h.fiscalYear IS s.fiscalYear";
+  AppendSubledgerSelection(spans, choice);
+  spans << " GROUP BY s.custSupID";
+  auto st = c.prepare(spans.sql);
+  for (size_t i = 0; i < spans.params.size(); ++i)
+    std::visit([&](const auto& v) { st.bind(static_cast<int>(i) + 1, v); }, spans.params[i]);
+  bool several = false;
+  std::set<std::string> currencies;
+  while (st.step()) {
+    if (st.getInt(1) > 1) several = true;
+    const std::string list = st.getText(2);
+    if (list.find(',') == std::string::npos) continue;
+    q.refusedCodes.insert(st.getText(0));
+    for (size_t start = 0; start <= list.size();) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      if (comma > start) currencies.insert(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  if (several) q.note = kMergedRelationsNote;
+  if (!q.refusedCodes.empty())
+    q.refusedNote = MixedCurrenciesNote("custSupID", {currencies.begin(), currencies.end()}, false);
 }
 
 }  // namespace
@@ -112,7 +160,7 @@ Built BankCourse(Context& cx) { return Course(cx, "BLimBan"); }
 
 // 50: subledger saldo per relation; the choice goes on to the viewer, which
 // hands it back for the drill-down to the lines (51).
-Built SubledgerSaldo(Context&) {
+Built SubledgerSaldo(Context& cx) {
   const SubledgerChoice choice = ReadSubledgerChoice();
   DeclaratiesADF::sVALUE = DeclaratiesADF::sSHARE.get();
   Query q;
@@ -124,6 +172,7 @@ Built SubledgerSaldo(Context&) {
   AppendSubledgerSelection(q, choice);
   q << " GROUP BY s.custSupID";
   q.letters = "CSCIRRR";
+  NoteSubledgerAcrossAdministrations(cx.db, q, choice);
   return q;
 }
 

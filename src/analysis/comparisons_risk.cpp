@@ -2,12 +2,21 @@
 
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
 
 namespace sorvex::analysis {
 
 namespace {
 
 const std::string kT = "Transactieregels";
+
+// Every classified row with the currency its line's administration books
+// in ("" when its header names none).
+constexpr const char* kClassifiedWithCurrency =
+    "(SELECT r.*, IFNULL(h.cur, '') AS cur FROM RisicoclassificatieTR r LEFT JOIN Transactieregels t ON "
+    "t.rowid = r.trRowID LEFT JOIN (SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen "
+    "WHERE trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear) h ON h.companyIdent IS t.companyIdent "
+    "AND h.fiscalYear IS t.fiscalYear)";
 
 // The order in which "Explanation" names the flags set on a line.
 constexpr std::string_view kExplanationOrder[] = {"flag_Z2",    "flag_Round",   "flag_jrnID", "flag_sign",
@@ -140,11 +149,75 @@ Built MappingByJournal(Context& cx) {
   q << " GROUP BY a.accID";
   q.letters += 'R';
   q.heads.emplace_back(std::nullopt);
+  q.sumsOverAdministrations = true;
   return q;
 }
 
+namespace {
+
+// The currencies of the administrations whose lines are classified (""
+// for one whose header names none), when there is more than one; none
+// otherwise. Read only when the headers name two currencies at all.
+std::vector<std::string> ClassifiedCurrencies(db::Connection& c) {
+  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "curCode") ||
+      c.queryInt("SELECT COUNT(DISTINCT upper(trim(curCode))) FROM Algemeen WHERE trim(IFNULL(curCode, '')) <> ''") < 2)
+    return {};
+  std::vector<std::string> out;
+  auto st = c.prepare(std::string("SELECT DISTINCT cur FROM ") + kClassifiedWithCurrency + " ORDER BY cur");
+  while (st.step()) out.push_back(st.getText(0));
+  if (out.size() < 2) out.clear();
+  return out;
+}
+
+// One "TotalABSamnt" per currency, so no figure adds two of them.
+void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies) {
+  for (size_t i = 0; i < currencies.size(); ++i) {
+    q << ", exact_sum(CASE WHEN cur = ";
+    q.bind(currencies[i]);
+    q << " THEN COALESCE(amnt,0) ELSE 0 END) AS t" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back("TotalABSamnt " + (currencies[i].empty() ? std::string("zonder valuta") : currencies[i]));
+  }
+}
+
+// What the summaries say: they count every loaded administration, and the
+// tests of amounts and holidays were those of a Dutch administration in
+// euros also where an administration is neither.
+void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currencies) {
+  std::string note = SeveralAdministrationsLoaded(c) ? kRiskSummaryScopeNote : "";
+  std::vector<std::string> foreign;
+  for (const auto& cur : currencies)
+    if (!cur.empty() && cur != "EUR") foreign.push_back(cur);
+  if (currencies.empty() && c.tableExists("Algemeen") && c.columnExists("Algemeen", "curCode")) {
+    auto st = c.prepare(std::string("SELECT DISTINCT cur FROM ") + kClassifiedWithCurrency +
+                        " WHERE cur NOT IN ('', 'EUR') ORDER BY cur");
+    while (st.step()) foreign.push_back(st.getText(0));
+  }
+  if (!foreign.empty()) {
+    std::string list;
+    for (const auto& f : foreign) list += (list.empty() ? "" : ", ") + f;
+    note += std::string(note.empty() ? "" : "\n") + kRiskDutchEuroNote + list + ".";
+  }
+  if (note.empty()) return;
+  const std::string before = DeclaratiesADF::sExtraInfo.get();
+  DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+}
+
+}  // namespace
+
 // 70: classified lines per risk score (no score counts as 0).
-Built RiskScoreSummary(Context&) {
+Built RiskScoreSummary(Context& cx) {
+  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db);
+  NoteRiskSummary(cx.db, currencies);
+  if (!currencies.empty()) {
+    Query q;
+    q.letters = "CI";
+    q.heads = {std::nullopt, std::nullopt};
+    q << "SELECT COALESCE(RiskScore,0) AS RiskScore, COUNT(*) AS LinesCount";
+    AppendCurrencyTotals(q, currencies);
+    q << " FROM " << kClassifiedWithCurrency << " GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
+    return q;
+  }
   Query q;
   // Counted per stored score in the order of the score index, then merged.
   q << "SELECT COALESCE(RiskScore,0) AS RiskScore, exact_sum(n) AS LinesCount, exact_sum(total) AS TotalABSamnt FROM "
@@ -170,6 +243,32 @@ std::string RiskFlagSums() {
 // or from its stored sums.
 Built RiskFlagSummary(Context& cx) {
   const auto& flags = RiskFlags();
+  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db);
+  NoteRiskSummary(cx.db, currencies);
+  if (!currencies.empty()) {
+    Query q;
+    q.letters = "CSI";
+    q.heads = {std::nullopt, std::nullopt, std::nullopt};
+    q << "SELECT flag, Explanation, LinesCount";
+    for (size_t i = 0; i < currencies.size(); ++i) {
+      q << ", t" << std::to_string(i + 1);
+      q.letters += 'R';
+      q.heads.emplace_back("TotalABSamnt " + (currencies[i].empty() ? std::string("zonder valuta") : currencies[i]));
+    }
+    q << " FROM (";
+    for (size_t f = 0; f < flags.size(); ++f) {
+      if (f) q << " UNION ALL ";
+      q << "SELECT '" << flags[f].column << "' AS flag, '" << flags[f].label << "' AS Explanation, COUNT(*) AS LinesCount";
+      for (size_t i = 0; i < currencies.size(); ++i) {
+        q << ", exact_sum(CASE WHEN cur = ";
+        q.bind(currencies[i]);
+        q << " THEN COALESCE(amnt,0) ELSE 0 END) AS t" << std::to_string(i + 1);
+      }
+      q << " FROM " << kClassifiedWithCurrency << " WHERE " << flags[f].column << " = 1";
+    }
+    q << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
+    return q;
+  }
   std::string rows;
   for (size_t i = 0; i < flags.size(); ++i) {
     const std::string col(flags[i].column), n = std::to_string(i);

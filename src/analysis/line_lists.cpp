@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <set>
+
+#include "analysis/administration_currencies.h"
 
 #include "analysis/numbered_analyses.h"
 #include "database/stored_day_sql.h"
@@ -60,17 +63,44 @@ Built LinesByMapping(Context& cx) {
   return q;
 }
 
-Built BalancePer(Context& cx, const char* field) {
-  std::vector<std::optional<std::string>> values;
-  std::vector<std::string> heads;
-  db::Statement st = cx.db.prepare(std::string("SELECT DISTINCT ") + field + " FROM " +
-                                   (UsingStoredLineSums() ? "svx_line_sums AS Transactieregels" : "Transactieregels") +
-                                   MainFilter(kT, FilterForm::Where) + " ORDER BY " + field);
-  while (st.step()) {
-    values.push_back(st.getOptText(0));
-    heads.push_back(values.back().value_or(""));
+// One column per administration (company and year) the filter keeps, so a
+// year of two companies or a company of two years never shares a cell;
+// headed by the year (per year) or the company (per company), with the
+// other of the two where the filter keeps more than one of it.
+Built BalancePer(Context& cx, bool perYear) {
+  const std::vector<CoveredAdministration> administrations = AdministrationsUnderFilter(cx.db, perYear);
+  std::set<std::optional<std::string>> companies, years;
+  for (const auto& a : administrations) {
+    companies.insert(a.company);
+    years.insert(a.year);
   }
-  return AccountPivot(field, values, heads, MainFilter(kT, FilterForm::Where));
+  Query q;
+  q.letters = "CSC";
+  q.heads = {std::nullopt, std::nullopt, std::nullopt};
+  q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
+  for (size_t i = 0; i < administrations.size(); ++i) {
+    const auto& a = administrations[i];
+    q << ", exact_sum(CASE WHEN a.companyIdent IS ";
+    a.company ? q.bind(*a.company) : q.bind(db::Null{});
+    q << " AND a.fiscalYear IS ";
+    a.year ? q.bind(*a.year) : q.bind(db::Null{});
+    q << " THEN a.s ELSE 0 END) AS c" << std::to_string(i + 1);
+    q.letters += 'R';
+    const std::string company = a.company.value_or(""), year = a.year.value_or("");
+    std::string head = perYear ? year : company;
+    if (perYear ? companies.size() > 1 : years.size() > 1) head += " " + (perYear ? company : year);
+    q.heads.push_back(head);
+  }
+  q << ", exact_sum(a.s) AS Saldo FROM " << LineSums(MainFilter(kT, FilterForm::Where))
+    << " a INNER JOIN Grootboek g ON " << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
+  q.letters += 'R';
+  q.heads.push_back(std::nullopt);
+  // Only "Saldo" adds the columns up: it says so, and leaves a sum of two
+  // currencies out.
+  q.sumsOverAdministrations = true;
+  q.onlyTotalAdds = true;
+  q.spanNote = kTotalOverAdministrationsNote;
+  return q;
 }
 
 }  // namespace
@@ -120,10 +150,10 @@ Built LinesBySelector(Context& cx) {
 }
 
 // 10: account saldi per fiscal year.
-Built BalancePerYear(Context& cx) { return BalancePer(cx, "fiscalYear"); }
+Built BalancePerYear(Context& cx) { return BalancePer(cx, true); }
 
 // 11: account saldi per company.
-Built BalancePerEntity(Context& cx) { return BalancePer(cx, "companyIdent"); }
+Built BalancePerEntity(Context& cx) { return BalancePer(cx, false); }
 
 // 12: per company, account, year and period, split into profit-and-loss and
 // balance-sheet columns.

@@ -1,5 +1,6 @@
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
+#include "core/module_state.h"
 
 namespace sorvex::analysis {
 
@@ -15,10 +16,18 @@ std::string AddressColumn(std::string_view kind, std::string_view column, std::s
          "' LIMIT 1) AS " + std::string(head);
 }
 
+// These lists read every loaded administration, whatever the filter keeps.
+void NoteEveryAdministration(db::Connection& c) {
+  if (!SeveralAdministrationsLoaded(c)) return;
+  const std::string before = DeclaratiesADF::sExtraInfo.get();
+  DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + kEveryAdministrationNote;
+}
+
 }  // namespace
 
 // 14: one row per relation code, with a bank account and both addresses.
-Built RelationList(Context&) {
+Built RelationList(Context& cx) {
+  NoteEveryAdministration(cx.db);
   Query q;
   q << "SELECT "
     << ColumnsOf("r", {"custSupID", "custSupName", "custSupTp", "contact", "telephone", "fax", "eMail",
@@ -38,7 +47,8 @@ Built RelationList(Context&) {
 }
 
 // 15: bank account numbers that more than one relation row carries.
-Built SharedBankAccounts(Context&) {
+Built SharedBankAccounts(Context& cx) {
+  NoteEveryAdministration(cx.db);
   Query q;
   q << "SELECT b.bankAccNr AS bankAccNr, COUNT(b.bankAccNr) AS Aantal FROM Relaties r "
        "LEFT JOIN Bankrekeningen b ON "

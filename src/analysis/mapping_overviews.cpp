@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <set>
+
+#include "analysis/administration_currencies.h"
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
@@ -114,6 +117,23 @@ Dataset ADFanalyse::DSanalyseMapping(std::int64_t overview) {
     AttachSettings(c);
     Dataset result = RunQuery(c, q);
     DeclaratiesADF::iShareMappingLevel.store(std::max<std::int64_t>(iMappingLevel, 1));
+    // A mapping code adds the accounts of every administration the filter
+    // keeps (per entity: the years of one company): said so, and never a
+    // sum of two currencies.
+    const std::vector<CoveredAdministration> covered = AdministrationsUnderFilter(c);
+    const auto addNote = [](const std::string& note) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+    };
+    if (covered.size() > 1) addNote(kMappingOverAdministrationsNote);
+    if (const auto currencies = CurrenciesOf(covered); currencies.size() > 1) {
+      std::set<std::string> every;
+      for (std::int64_t r = 1; r <= result.rowcount; ++r) every.insert(std::string(result.Cell(r, 1)));
+      result = WithoutMixedAmounts(result, every, overview == 2 ? "Saldo" : "");
+      addNote("Let op: de gekozen administraties boeken in verschillende valuta (" + CurrencyList(currencies) + "); " +
+              (overview == 2 ? "\"Saldo\" zou die optellen en is" : "de bedragen per mappingcode zouden die optellen en zijn") +
+              " leeg gelaten. Kies met het filter administraties in één valuta.");
+    }
     return result;
   } catch (const std::exception&) {
     return Dataset{};

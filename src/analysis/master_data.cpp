@@ -1,4 +1,5 @@
 #include "analysis/adf_analyse.h"
+#include "core/module_state.h"
 #include "analysis/analysis_runner.h"
 
 namespace {
@@ -32,7 +33,11 @@ Dataset ADFanalyse::DSbasics(std::int64_t list) {
     sorvex::analysis::Query q;
     q.sql = kLists[list - 1].sql;
     q.letters = kLists[list - 1].letters;
-    return sorvex::analysis::RunQuery(c, q);
+    Dataset ds = sorvex::analysis::RunQuery(c, q);
+    // The lists hold every loaded administration, whatever the filter keeps.
+    if (c.tableExists("Transactieregels") && sorvex::analysis::SeveralAdministrationsLoaded(c))
+      DeclaratiesADF::sExtraInfo = std::string(sorvex::analysis::kEveryAdministrationNote);
+    return ds;
   } catch (const std::exception&) {
     return Dataset{};
   }

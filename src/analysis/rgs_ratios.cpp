@@ -10,6 +10,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
+#include "analysis/administration_currencies.h"
 #include "analysis/analysis_runner.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
@@ -221,11 +222,31 @@ Dataset RatioTable(const std::filesystem::path& file, bool checkCodes) {
       ds.sData[r * static_cast<size_t>(width) + i + 1] = PlainNumber(*values[r].v);
     }
   }
+  // A column is one year of every company the filter keeps: said where
+  // that is more than one, and no ratio of sums of two currencies.
+  const std::vector<CoveredAdministration> covered = AdministrationsUnderFilter(c);
   c.close();
+  std::map<std::optional<std::string>, std::set<std::optional<std::string>>> companiesOf;
+  for (const auto& a : covered) companiesOf[a.year].insert(a.company);
+  const bool sharedYears =
+      std::any_of(companiesOf.begin(), companiesOf.end(), [](const auto& y) { return y.second.size() > 1; });
+  const std::vector<std::string> currencies = CurrenciesOf(covered);
+  if (currencies.size() > 1)
+    for (std::int64_t r = 0; r < ds.rowcount; ++r)
+      for (std::int64_t col = 1; col < width; ++col) ds.sData.set(static_cast<size_t>(r * width + col), "");
 
   std::string names;
   for (size_t r : undefinedRows) names += (names.empty() ? "" : ", ") + std::string(kRatioLabels[r]);
   Explain(file, checkCodes, names);
+  const auto addNote = [](const std::string& note) {
+    const std::string before = DeclaratiesADF::sExtraInfo.get();
+    DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+  };
+  if (sharedYears) addNote(kRatiosOverCompaniesNote);
+  if (currencies.size() > 1)
+    addNote("Let op: de gekozen administraties boeken in verschillende valuta (" + CurrencyList(currencies) +
+            "); de ratio's zouden bedragen in die valuta optellen en zijn leeg gelaten. Kies met het filter "
+            "administraties in één valuta.");
   return ds;
 }
 

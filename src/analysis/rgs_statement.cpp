@@ -1,8 +1,10 @@
+#include <set>
 #include <algorithm>
 #include <string>
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
+#include "analysis/administration_currencies.h"
 #include "analysis/analysis_runner.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
@@ -158,6 +160,22 @@ Dataset ADFanalyse::DSrgsFS() {
       while (st.step()) AddStatementRow(ds, ++row, st);
     }
     if (!bRGScompleetCHECK()) DeclaratiesADF::sExtraInfo = kMissingRgsWarning;
+    // A code's balance adds the accounts of every administration the filter
+    // keeps: said so, and never a sum of two currencies.
+    const std::vector<CoveredAdministration> covered = AdministrationsUnderFilter(c);
+    const auto addNote = [](const std::string& note) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+    };
+    if (covered.size() > 1) addNote(kRgsOverAdministrationsNote);
+    if (const auto currencies = CurrenciesOf(covered); currencies.size() > 1) {
+      std::set<std::string> every;
+      for (std::int64_t r = 1; r <= ds.rowcount; ++r) every.insert(std::string(ds.Cell(r, 1)));
+      ds = WithoutMixedAmounts(ds, every);
+      addNote("Let op: de gekozen administraties boeken in verschillende valuta (" + CurrencyList(currencies) +
+              "); de saldi per RGS-code zouden die optellen en zijn leeg gelaten. Kies met het filter administraties "
+              "in één valuta.");
+    }
     c.exec("DROP TABLE IF EXISTS temp.tmp_accsaldo");
     c.exec("DETACH DATABASE rgsdb");
     c.close();

@@ -91,6 +91,7 @@ std::optional<Dataset> ADFanalyse::DSzoektermenFIN(const sorvex::database::TaskC
       if (inTrdesc > 0 || inDesc > 0) ds.AddRow({term, std::to_string(inTrdesc), std::to_string(inDesc)});
     }
   }
+  if (sorvex::analysis::SeveralAdministrationsLoaded(*c)) ADF::sExtraInfo = std::string(sorvex::analysis::kSearchTermsScopeNote);
   return ds;
 }
 
@@ -155,5 +156,6 @@ std::optional<Dataset> ADFanalyse::DSzoektermdetailsFIN(const sorvex::database::
   Poll(control);
   ADF::iADFcurrent = ADF::iADFtotal.load();
   ds.UpdateRowcount();
+  if (sorvex::analysis::SeveralAdministrationsLoaded(*c)) ADF::sExtraInfo = std::string(sorvex::analysis::kSearchTermsScopeNote);
   return ds;
 }

@@ -58,7 +58,8 @@ constexpr Report kReports[] = {
     {"kobavj", "Aansluiting beginbalans auditfile op koba vj", Kind::Numbered, 61, "Aansluiting beginbalans"},
     {"transacties", "Exporteer transacties", Kind::Transactions, 0, "Transacties"},
     {"mappings", "Exporteer mappingoverzicht", Kind::Mapping, 1, "Mappings"},
-    {"mappingsDB", "Exporteer mappingoverzicht per mapping", Kind::Mapping, 3, "MappingsPerDB"},
+    // The overview per journal, as the option's own caption says.
+    {"mappingsDB", "Exporteer mappingsoverzicht per dagboek", Kind::Mapping, 3, "MappingsPerDB"},
     {"transpermapping", "Exporteer transacties mapping : ", Kind::PerMapping, 9, "TRAN_map_"},
 };
 
@@ -89,6 +90,7 @@ class RunState {
   }
 
   Outcome Go() {
+    outcome_.folder = request_.outputFolder;
     // Every report and the lines follow the main filter; one that selects
     // nothing would give empty or unscoped files.
     if (database::MainFilterSelectsNothing(request_.data)) {
@@ -331,6 +333,10 @@ std::string OutcomeText(const Outcome& outcome) {
   if (!outcome.refused.empty()) return outcome.refused;
   std::string text;
   if (outcome.cancelled) text += "De export is afgebroken.\n";
+  const std::size_t n = outcome.written.size();
+  text += n == 0   ? std::string("Er is geen bestand weggeschreven.\n")
+          : n == 1 ? "Er is 1 bestand weggeschreven in " + outcome.folder.string() + ".\n"
+                   : "Er zijn " + std::to_string(n) + " bestanden weggeschreven in " + outcome.folder.string() + ".\n";
   if (!outcome.failures.empty()) {
     text += "Niet alle rapporten zijn weggeschreven:\n";
     for (const auto& f : outcome.failures) text += "- " + f + "\n";

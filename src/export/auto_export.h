@@ -66,6 +66,7 @@ struct Writers {
 Writers DefaultWriters();
 
 struct Outcome {
+  std::filesystem::path folder;  // where the files went
   std::vector<std::filesystem::path> written;
   std::vector<std::filesystem::path> replaced;  // existed before the run wrote them
   std::vector<std::string> failures;
@@ -76,8 +77,8 @@ struct Outcome {
 
 Outcome Run(const Request& request, Progress& progress, const Writers& writers);
 
-// What the user is told at the end ("" when every report was written and
-// nothing was replaced).
+// What the user is told at the end: how many files went to which folder,
+// and what was cancelled, failed or replaced.
 std::string OutcomeText(const Outcome& outcome);
 
 }  // namespace sorvex::autoexport

@@ -130,6 +130,12 @@ TaskResult Report(const TaskEntry& task, const TaskOutcome& out) {
   TaskResult r{out.end, {}};
   switch (out.end) {
     case TaskEnd::Completed:
+      // The classification shows no result of its own: its end says what it did.
+      if (task.code == 60)
+        r.message = out.count == 1 ? std::string("De risicoclassificatie is uitgevoerd: 1 boekingsregel heeft een "
+                                                 "risicoscore gekregen.")
+                                   : "De risicoclassificatie is uitgevoerd: " + std::to_string(out.count) +
+                                         " boekingsregels hebben een risicoscore gekregen.";
       break;
     case TaskEnd::Cancelled:
       if (ChangesData(task.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";

@@ -78,7 +78,11 @@ constexpr RoleItem kKolommenbalans[] = {{"Rekening ID", "accID"},
                                         {"Rekening Omschrijving", "accDesc"},
                                         {"Mappingnummer", "CUSTOMmap1"},
                                         {"Saldo boekjaar", "AmtCurrent"},
-                                        {"Saldo vorig boekjaar", "AmtPrevious"}};
+                                        {"Saldo vorig boekjaar", "AmtPrevious"},
+                                        {"Saldo boekjaar debet", "AmtCurrentDebit"},
+                                        {"Saldo boekjaar credit", "AmtCurrentCredit"},
+                                        {"Saldo vorig boekjaar debet", "AmtPreviousDebit"},
+                                        {"Saldo vorig boekjaar credit", "AmtPreviousCredit"}};
 
 const RoleGroup kMutGroups[] = {{"Datum", kDatum},           {"Grootboek", kGrootboek},
                                 {"Dagboek", kDagboek},       {"Transactiedetails", kTransactiedetails},

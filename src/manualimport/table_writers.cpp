@@ -1,6 +1,8 @@
 #include "manualimport/table_writers.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include "core/db.h"
 #include "core/module_state.h"
 #include "core/normalisers.h"
+#include "core/number_text.h"
 #include "core/stored_date.h"
 #include "core/text.h"
 #include "manualimport/sheet_cells.h"
@@ -527,6 +530,33 @@ TaskOutcome SchrijfRelatietabel(const std::filesystem::path& database, const Wri
   return WriteTable(database, in, "Relaties", accepted, "custSupID", fixed, "Niet alle bedragen zijn te lezen.");
 }
 
+namespace {
+
+// A balance given as a debit and a credit column (the usual layout of a
+// trial balance without a saldo column): saldo = debit - credit.
+struct SplitBalance {
+  const char* column;  // stored as
+  const char* debit;   // role of the debit column
+  const char* credit;  // role of the credit column
+};
+constexpr SplitBalance kSplitBalances[] = {{"AmtCurrent", "AmtCurrentDebit", "AmtCurrentCredit"},
+                                           {"AmtPrevious", "AmtPreviousDebit", "AmtPreviousCredit"}};
+
+bool HasRole(const std::vector<std::string>& roles, std::string_view role) {
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+// Decimals of a number text ("12.345" has 3).
+int DecimalsOf(const std::string& text) {
+  const auto point = text.find('.');
+  if (point == std::string::npos) return 0;
+  int n = 0;
+  for (std::size_t i = point + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++n;
+  return n;
+}
+
+}  // namespace
+
 TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, const Dataset& table,
                                        const std::vector<std::string>& roles, const TrialBalanceKey& key,
                                        const RowSources* sources, std::int64_t shownRows) {
@@ -534,6 +564,24 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
     return {TaskEnd::Failed, "Bedrijf, boekjaar en mappinggroep van de kolommenbalans ontbreken; er is niets gewijzigd.", 0};
   if (std::find(roles.begin(), roles.end(), "accID") == roles.end())
     return {TaskEnd::Failed, "Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd.", 0};
+  for (const auto& split : kSplitBalances) {
+    const bool saldo = HasRole(roles, split.column), debit = HasRole(roles, split.debit),
+               credit = HasRole(roles, split.credit);
+    if (saldo && (debit || credit))
+      return {TaskEnd::Failed,
+              std::string(split.column) == "AmtCurrent"
+                  ? "Kies voor het boekjaar een kolom \"Saldo boekjaar\" of de kolommen debet en credit, niet beide; de "
+                    "kolommenbalans is niet gewijzigd."
+                  : "Kies voor het vorige boekjaar een kolom \"Saldo vorig boekjaar\" of de kolommen debet en credit, "
+                    "niet beide; de kolommenbalans is niet gewijzigd.",
+              0};
+    if (debit != credit)
+      return {TaskEnd::Failed,
+              std::string(debit ? "Er is een debetkolom maar geen creditkolom" : "Er is een creditkolom maar geen debetkolom") +
+                  (std::string(split.column) == "AmtCurrent" ? " voor het saldo van het boekjaar" : " voor het saldo van het vorige boekjaar") +
+                  "; de kolommenbalans is niet gewijzigd.",
+              0};
+  }
   const WriteInput in{table, roles, key.company, key.year, sources, shownRows};
   database::TaskControl control;
   return Opened(database, control, [&](db::Connection& conn) -> TaskOutcome {
@@ -547,12 +595,52 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
       if (LeftOut(table, r)) continue;
       Record record;
       KeyCell account;
+      // The debit and credit cells of each split balance: value and column.
+      std::map<std::string, std::pair<Value, std::int64_t>> sides;
+      std::vector<std::int64_t> emptyBalances, emptySplits;
+      bool hasBalance = false, balanceNamed = false;
       for (std::int64_t c = 0; c < Columns(in); ++c) {
         const std::string& role = roles[static_cast<std::size_t>(c)];
-        if (!IsRole(role) || !kTrialBalanceColumns.count(role)) continue;
+        if (!IsRole(role)) continue;
         const std::size_t before = problems.Count();
-        record[role] = Typed(role, Cell(table, r, c), r + 1, c, problems);
+        for (const auto& split : kSplitBalances)
+          if (role == split.debit || role == split.credit)
+            sides[role] = {Typed(split.column, Cell(table, r, c), r + 1, c, problems), c};
+        if (!kTrialBalanceColumns.count(role)) continue;
+        const std::string cell = Cell(table, r, c);
+        record[role] = Typed(role, cell, r + 1, c, problems);
         if (role == "accID") account = {c, problems.Count() != before};
+        if (role == "AmtCurrent" || role == "AmtPrevious") {
+          if (problems.Count() != before) balanceNamed = true;
+          else if (Trim(cell).empty()) emptyBalances.push_back(c);
+          else hasBalance = true;
+        }
+      }
+      for (const auto& split : kSplitBalances) {
+        const auto debit = sides.find(split.debit), credit = sides.find(split.credit);
+        if (debit == sides.end() || credit == sides.end()) continue;
+        const Value& d = debit->second.first;
+        const Value& cr = credit->second.first;
+        // One of the two sides is empty on most rows.
+        if (!d.number && !cr.number) {
+          if (Trim(Cell(table, r, debit->second.second)).empty() && Trim(Cell(table, r, credit->second.second)).empty())
+            emptySplits.push_back(debit->second.second);
+          else
+            balanceNamed = true;
+          continue;
+        }
+        hasBalance = true;
+        const int decimals = std::max(DecimalsOf(d.text), DecimalsOf(cr.text));
+        const double scale = std::pow(10.0, decimals);
+        const double saldo = std::round((d.number.value_or(0) - cr.number.value_or(0)) * scale) / scale;
+        record[split.column] = {PlainNumber(saldo), saldo};
+      }
+      // A row without any balance is no 0,00: a column of the debit side
+      // alone, mapped as the saldo, would store every credit row so. (A
+      // previous year left empty beside this year's balance is a new account.)
+      if (!hasBalance && !balanceNamed) {
+        for (const std::int64_t c : emptyBalances) problems.Add(r + 1, c, "saldo ontbreekt (lege cel)", {});
+        for (const std::int64_t c : emptySplits) problems.Add(r + 1, c, "debet en credit ontbreken (lege cellen)", {});
       }
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "analysis/analysis_runner.h"
+#include "core/module_state.h"
 #include "support/ledger_fixture.h"
 
 using namespace sorvex::test;
@@ -135,31 +137,47 @@ TEST(LineLists, MappingSelectionUsesTheOverviewsLevels) {
   }
 }
 
+// One column per administration the filter keeps: a year of two companies
+// or a company of two years never shares a cell. Headed by the year (10)
+// or the company (11), with the other where the filter keeps more than one.
 TEST(LineLists, BalancesPerYearAndPerEntity) {
   LedgerFixture f;
   for (const auto& [e, y] : kFilterCases) {
     LedgerFixture::SetFilter(e, y);
     for (std::int64_t n : {10, 11}) {
+      DeclaratiesADF::sExtraInfo.set("");
       const Dataset ds = f.Analyse().DSanalyse(n);
-      std::set<std::string> values;
-      std::map<std::string, std::map<std::string, double>> expected;
+      std::set<std::pair<std::string, std::string>> administrations;  // in head order
+      std::set<std::string> companies, years;
       for (const auto& l : f.lines) {
         if (!f.Passes(l.company, l.year)) continue;
-        const std::string& v = n == 10 ? l.year : l.company;
-        values.insert(v);
-        if (!l.acc || !f.ledger.count({*l.acc, l.company, l.year})) continue;
-        expected[*l.acc][v] += l.Signed();
+        administrations.insert(n == 10 ? std::pair(l.year, l.company) : std::pair(l.company, l.year));
+        companies.insert(l.company);
+        years.insert(l.year);
+      }
+      const bool qualified = n == 10 ? companies.size() > 1 : years.size() > 1;
+      std::map<std::pair<std::string, std::string>, std::string> headOf;
+      std::vector<std::string> heads = {"accID", "accDesc", "accTp"};
+      for (const auto& [first, second] : administrations) {
+        heads.push_back(qualified ? first + " " + second : first);
+        headOf[n == 10 ? std::pair(second, first) : std::pair(first, second)] = heads.back();
+      }
+      heads.push_back("Saldo");
+      std::map<std::string, std::map<std::string, double>> expected;
+      for (const auto& l : f.lines) {
+        if (!f.Passes(l.company, l.year) || !l.acc || !f.ledger.count({*l.acc, l.company, l.year})) continue;
+        expected[*l.acc][headOf.at({l.company, l.year})] += l.Signed();
         expected[*l.acc]["Saldo"] += l.Signed();
       }
-      std::vector<std::string> heads = {"accID", "accDesc", "accTp"};
-      heads.insert(heads.end(), values.begin(), values.end());
-      heads.push_back("Saldo");
       ASSERT_EQ(ds.sHead, heads);
-      EXPECT_EQ(Letters(ds), "CSC" + std::string(values.size() + 1, 'R'));
+      EXPECT_EQ(Letters(ds), "CSC" + std::string(administrations.size() + 1, 'R'));
       ASSERT_EQ(ds.rowcount, static_cast<std::int64_t>(expected.size()));
       for (const auto& row : RowMaps(ds))
         for (std::size_t c = 3; c < heads.size(); ++c)
           EXPECT_NEAR(Num(row.at(heads[c])), expected[row.at("accID")][heads[c]], 1e-6);
+      // "Saldo" adds the columns up: said where it adds more than one.
+      EXPECT_EQ(DeclaratiesADF::sExtraInfo.get().find(sorvex::analysis::kTotalOverAdministrationsNote) != std::string::npos,
+                administrations.size() > 1);
     }
   }
 }

@@ -181,7 +181,9 @@ TEST(Overviews, PeriodBalanceHasOneColumnPerStoredPeriod) {
     LedgerFixture::SetFilter(e, y);
     const Dataset ds = f.Analyse().DSanalyse(7);
     std::set<std::string> periods;
-    for (const auto& l : f.lines) periods.insert(l.period);  // the list ignores the filter
+    // Only the periods of the administrations the filter keeps are columns.
+    for (const auto& l : f.lines)
+      if (f.Passes(l.company, l.year)) periods.insert(l.period);
     ASSERT_EQ(ds.colcount, static_cast<std::int64_t>(periods.size() + 4));
     EXPECT_EQ(Letters(ds), "CSC" + std::string(periods.size() + 1, 'R'));
     EXPECT_EQ(ds.sHead[3], "P0");

@@ -150,7 +150,9 @@ TEST_F(RgsStatement, RowsPerCodeUnderTheHeadingsOfTheChart) {
   EXPECT_EQ(ds.stype, (std::vector<std::int64_t>{4, 1, 1, 4, 2, 2, 2, 2, 2, 2, 2}));
   EXPECT_EQ(Table(ds), expected);
   EXPECT_TRUE(rec.messages().empty());
-  EXPECT_EQ(ADF::sExtraInfo.get(), analysis::kMissingRgsWarning);
+  // Two years without a filter: the balances per code add them, and say so.
+  EXPECT_EQ(ADF::sExtraInfo.get(),
+            std::string(analysis::kMissingRgsWarning) + "\n" + analysis::kRgsOverAdministrationsNote);
 
   // The main filter narrows the balances: only 2024's credit on 1600.
   LedgerFixture::SetFilter({}, {"2024"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 
 #include "core/db.h"
@@ -191,6 +192,10 @@ TEST_F(AutoExportRun, EveryTickedReportInItsOrderWithTheReportsContents) {
   EXPECT_TRUE(outcome.failures.empty()) << OutcomeText(outcome);
   EXPECT_FALSE(outcome.cancelled);
   ASSERT_GT(rec.files.size(), 8u);
+  // The end says how many files went where, counted in the folder itself.
+  const auto inFolder = std::distance(fs::directory_iterator(out_.path()), fs::directory_iterator());
+  EXPECT_EQ(OutcomeText(outcome),
+            "Er zijn " + std::to_string(inFolder) + " bestanden weggeschreven in " + out_.path().string() + ".");
   const std::vector<std::string> fixed(rec.files.begin(), rec.files.begin() + 8);
   EXPECT_EQ(fixed, (std::vector<std::string>{"001_2023_Proefsaldibalans.xlsx", "001_2023_Periodebalans.xlsx",
                                              "001_2023_Dagboeken.xlsx", "001_2023_Aansluiting ADF met koba.xlsx",
@@ -230,7 +235,7 @@ TEST_F(AutoExportRun, NothingTickedWritesNothingAndRemembersEveryOptionAsFalse) 
   EXPECT_TRUE(rec.files.empty());
   ASSERT_EQ(rec.remembered.size(), 9u);
   for (const auto& [k, v] : rec.remembered) EXPECT_EQ(v, "false") << k;
-  EXPECT_EQ(OutcomeText(outcome), "");
+  EXPECT_EQ(OutcomeText(outcome), "Er is geen bestand weggeschreven.");
   EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
@@ -270,7 +275,8 @@ TEST_F(AutoExportRun, FailuresAreListedAndTheRunGoesOn) {
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_EQ(outcome.failures[0], "\"Periodebalans\" (001_2023_Periodebalans.xlsx): schijf vol");
   EXPECT_EQ(OutcomeText(outcome),
-            "Niet alle rapporten zijn weggeschreven:\n- \"Periodebalans\" (001_2023_Periodebalans.xlsx): schijf vol\n"
+            "Er zijn 4 bestanden weggeschreven in " +
+                out_.path().string() + ".\nNiet alle rapporten zijn weggeschreven:\n- \"Periodebalans\" (001_2023_Periodebalans.xlsx): schijf vol\n"
             "Deze bestanden bestonden al en zijn vervangen:\n- 001_2023_Dagboeken.xlsx");
 
   // A report the database cannot give is a failure too, not an empty file.
@@ -295,7 +301,8 @@ TEST_F(AutoExportRun, CancelStopsBeforeTheNextReportAndOddCompaniesStayInTheFold
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(rec.files, (std::vector<std::string>{"_x_.._2023_Proefsaldibalans.xlsx", "_x_.._2023_Periodebalans.xlsx"}));
   for (const auto& f : fs::directory_iterator(out_.path())) EXPECT_EQ(f.path().parent_path(), out_.path());
-  EXPECT_EQ(OutcomeText(outcome), "De export is afgebroken.");
+  EXPECT_EQ(OutcomeText(outcome),
+            "De export is afgebroken.\nEr zijn 2 bestanden weggeschreven in " + out_.path().string() + ".");
 }
 
 }  // namespace

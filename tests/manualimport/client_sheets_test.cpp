@@ -607,6 +607,64 @@ TEST_F(ClientSheets, ATrialBalanceWorkbookIsStoredAtItsValuesOrRefusedByItsCells
   EXPECT_FALSE(st.step());
 }
 
+// "Importeer KOBA" of the usual two-column layout: Debet and Credit, one of
+// the two filled per row. Mapped as debit and credit the saldo is debit
+// minus credit; the debit column alone mapped as the saldo refuses the
+// rows whose debit cell is empty, naming those cells, and stores nothing.
+TEST_F(ClientSheets, ATrialBalanceOfDebitAndCreditColumnsIsStoredAsTheirSaldoOrRefusedByItsEmptyCells) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  file_ = dir_ / "debetcredit.xlsx";
+  WriteBook(file_, {Row(1, {Text("A1", "Rekening"), Text("B1", "Naam"), Text("C1", "Debet"), Text("D1", "Credit")}),
+                    Row(2, {Number("A2", "1000"), Text("B2", "Kas"), Number("C2", "1250.10")}),
+                    Row(3, {Number("A3", "1600"), Text("B3", "Crediteuren"), Number("D3", "300.30")}),
+                    Row(4, {Number("A4", "8000"), Text("B4", "Omzet"), Number("C4", "0.1"), Number("D4", "949.9")})});
+  attempts_ = {{1}};
+
+  struct TwoColumnCase {
+    const char* name;
+    std::vector<std::string> roles;
+    std::vector<std::string> messages;
+    std::vector<std::tuple<std::string, std::string, double>> rows;  // account, name, saldo
+  };
+  const TwoColumnCase cases[] = {
+      {"debit and credit",
+       {"", "accID", "accDesc", "AmtCurrentDebit", "AmtCurrentCredit"},
+       {},
+       {{"1000", "Kas", 1250.10}, {"1600", "Crediteuren", -300.30}, {"8000", "Omzet", -949.8}}},
+      {"the debit column as the saldo",
+       {"", "accID", "accDesc", "AmtCurrent"},
+       {"Niet alle saldi zijn te lezen. Er is niets ingelezen. Zet de rij uit of pas het bestand aan:\n"
+        "cel C3 van blad Blad1 in debetcredit.xlsx: saldo ontbreekt (lege cel)"},
+       {}},
+      {"a debit column without its credit column",
+       {"", "accID", "accDesc", "AmtCurrentDebit"},
+       {"Er is een debetkolom maar geen creditkolom voor het saldo van het boekjaar; de kolommenbalans is niet "
+        "gewijzigd."},
+       {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    {
+      db::Connection c(dir_ / "data.sqlite");
+      c.exec("DELETE FROM Kolommenbalans");
+    }
+    said_.messages.clear();
+    roles_ = k.roles;
+    manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G"}, said_);
+    EXPECT_EQ(said_.messages, k.messages);
+    db::Connection c(dir_ / "data.sqlite");
+    auto st = c.prepare("SELECT accID, accDesc, AmtCurrent FROM Kolommenbalans ORDER BY accID");
+    for (const auto& [account, name, saldo] : k.rows) {
+      ASSERT_TRUE(st.step());
+      EXPECT_EQ(st.getText(0), account);
+      EXPECT_EQ(st.getText(1), name);
+      EXPECT_EQ(st.getDouble(2), saldo);  // to the cent, no binary tail of the subtraction
+    }
+    EXPECT_FALSE(st.step());
+  }
+}
+
 // A workbook that yields no rows says so, and a sheet that is no XML says in
 // Dutch what is wrong before the parser's own words.
 TEST_F(ClientSheets, AWorkbookWithoutRowsOrWithBrokenXmlIsNamed) {

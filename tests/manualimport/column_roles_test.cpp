@@ -14,7 +14,7 @@ TEST(ColumnRoles, MenusPerKind) {
       {"MUT", {{"Datum", 3}, {"Grootboek", 4}, {"Dagboek", 3}, {"Transactiedetails", 12}, {"Relaties", 12}, {"Bedragen", 3}, {"Overige", 10}}},
       {"grb", {{"Grootboek", 4}}},
       {"REL", {{"Relaties", 19}}},
-      {"KOB", {{"Kolommenbalans", 5}}},
+      {"KOB", {{"Kolommenbalans", 9}}},
       {"", {}},
       {"XYZ", {}},
   };

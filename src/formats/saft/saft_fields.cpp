@@ -18,6 +18,17 @@ constexpr Field kHeader[] = {
      .carry = Carry::Company,
      .effect = Effect::Hook,
      .hook = XMLsaft::kCompanyId},
+    // Norway's files (and OECD's) name the company by its registration
+    // number, where Portugal's give a CompanyID: either is its identifier.
+    {.element = "RegistrationNumber",
+     .record = Rec::Header,
+     .column = H::companyIdent,
+     .norm = Norm::CompanyIdent,
+     .carry = Carry::Company,
+     .effect = Effect::Hook,
+     .hook = XMLsaft::kCompanyId},
+    // The country whose tax rules the file follows (Norway's files say NO).
+    {"AuditFileCountry", Rec::Header, H::taxRegistrationCountry},
     {"TaxRegistrationNumber", Rec::Header, H::taxRegIdent},
     {"CompanyName", Rec::Header, H::companyName},
     {"Name", Rec::Header, H::companyName},

@@ -41,6 +41,7 @@ Tag LookupTag(std::string_view reducedName) {
           SVX_SAFT_NAME(TaxInformation)
           SVX_SAFT_NAME(Analysis)
           SVX_SAFT_NAME(AuditFileVersion)
+          SVX_SAFT_NAME(AuditFileCountry)
           SVX_SAFT_NAME(CompanyID)
           SVX_SAFT_NAME(TaxRegistrationNumber)
           SVX_SAFT_NAME(CompanyName)

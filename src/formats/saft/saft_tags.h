@@ -15,7 +15,7 @@ enum class Tag : std::uint8_t {
   TaxCodeDetails, BillingAddress, BankAccount, GeneralLedgerEntries, Journal, Transaction, subledger, Line,
   currency, DebitAmount, CreditAmount, TaxInformation, Analysis,
   // header
-  AuditFileVersion, CompanyID, TaxRegistrationNumber, CompanyName, Name, SoftwareCompanyName, FiscalYear,
+  AuditFileVersion, AuditFileCountry, CompanyID, TaxRegistrationNumber, CompanyName, Name, SoftwareCompanyName, FiscalYear,
   PeriodStartYear, PeriodStart, PeriodEnd, PeriodEndYear, StartDate, SelectionStartDate, EndDate, SelectionEndDate, CurrencyCode,
   DefaultCurrencyCode, DateCreated, AuditFileDateCreated, ProductID, SoftwareID, ProductVersion,
   SoftwareVersion,

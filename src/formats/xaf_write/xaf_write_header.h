@@ -92,18 +92,37 @@ void WriteHeaderElements(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
   sink.Element(2, "softwareVersion", head.Value("softwareVersion"));
 }
 
-// companyName, taxRegistrationCountry (NL unless a two-letter code is
-// stored) and taxRegIdent of the company element.
+// The country of the company's own address where the data stores one as a
+// two-letter code; "" otherwise.
+inline std::string CompanyAddressCountry(db::Connection& conn) {
+  auto st = conn.prepare(
+      "SELECT upper(trim(country)) FROM Adressen WHERE custSupID = ? AND length(trim(IFNULL(country, ''))) = 2 "
+      "ORDER BY ADRESsoort DESC LIMIT 1");
+  st.bind(1, kCompanyAddressID);
+  return st.step() ? st.getText(0) : std::string();
+}
+
+// companyName, taxRegistrationCountry and taxRegIdent of the company
+// element. A country the header does not carry is that of the company's
+// own address, else NL; either way the report names it as filled in.
 template <class Sink>
 void WriteCompanyNameAndTax(WriteContext& ctx, Sink& sink, const HeaderRow& head) {
   sink.Element(2, "companyName", head.Value("companyName"));
   const std::string country = head.Value("taxRegistrationCountry");
   if (CharCount(country) == 2) {
     sink.Element(2, "taxRegistrationCountry", country);
+  } else if (const std::string fromAddress = CompanyAddressCountry(ctx.conn); !fromAddress.empty()) {
+    ctx.fits.Note(country.empty() ? "taxRegistrationCountry van het bedrijf ontbreekt: het land van het adres van het "
+                                    "bedrijf geschreven"
+                                  : "taxRegistrationCountry van het bedrijf is geen landcode van twee tekens: het land "
+                                    "van het adres van het bedrijf geschreven",
+                  "waarde", country.empty() ? fromAddress : country + " -> " + fromAddress);
+    sink.Element(2, "taxRegistrationCountry", fromAddress);
   } else {
-    if (!country.empty())
-      ctx.fits.Note("taxRegistrationCountry van het bedrijf is geen landcode van twee tekens: NL geschreven", "waarde",
-                    country);
+    ctx.fits.Note(country.empty() ? "taxRegistrationCountry van het bedrijf ontbreekt en het adres noemt geen land: NL "
+                                    "ingevuld"
+                                  : "taxRegistrationCountry van het bedrijf is geen landcode van twee tekens: NL geschreven",
+                  "waarde", country.empty() ? std::string("NL") : country);
     ctx.out.Line(2, "<taxRegistrationCountry>NL</taxRegistrationCountry>");
   }
   sink.Element(2, "taxRegIdent", head.Value("taxRegIdent"));

@@ -213,7 +213,8 @@ TEST_F(AutoExportWindow, ARunWritesTheTickedReportsAndClosesTheWindow) {
   EXPECT_EQ(w.iAMfase, 3);
   EXPECT_EQ(w.ProgressBarFiles->value(), 100);
   EXPECT_EQ(written_, (std::vector<std::string>{"001_2023_Proefsaldibalans.xlsx", "001_2023_Dagboeken.xlsx"}));
-  EXPECT_EQ(w.Report(), "");
+  // The end says how many files went where.
+  EXPECT_EQ(w.Report(), "Er zijn 2 bestanden weggeschreven in " + out.path().string() + ".");
   w.TimerExport_Action();
   EXPECT_FALSE(w.isVisible());
 }
@@ -235,7 +236,12 @@ TEST_F(AutoExportWindow, CancelDuringARunStopsItAndSaysSo) {
   w.Butannuleren->click();
   EXPECT_FALSE(w.isVisible());
   EXPECT_LT(written_.size(), 5u);
-  EXPECT_EQ(w.Report(), "De export is afgebroken.");
+  const std::size_t n = written_.size();
+  EXPECT_EQ(w.Report(), "De export is afgebroken.\n" +
+                            (n == 0   ? std::string("Er is geen bestand weggeschreven.")
+                             : n == 1 ? "Er is 1 bestand weggeschreven in " + out.path().string() + "."
+                                      : "Er zijn " + std::to_string(n) + " bestanden weggeschreven in " +
+                                            out.path().string() + "."));
 }
 
 // Escape presses no button: the run goes on until "Annuleren".
@@ -260,7 +266,7 @@ TEST_F(AutoExportWindow, EscapeDoesNotStopARun) {
   EXPECT_EQ(w.Report(), "");
   w.Butannuleren->click();
   EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(w.Report(), "De export is afgebroken.");
+  EXPECT_EQ(w.Report().rfind("De export is afgebroken.\n", 0), 0u) << w.Report();
 }
 
 }  // namespace

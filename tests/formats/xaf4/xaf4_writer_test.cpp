@@ -365,7 +365,15 @@ TEST_F(Xaf4Writer, RelationsWithTheAddressesOfTheirOwnAdministration) {
                       "Foutcode / naam        : 5  --->  taxRegistrationCountry is niet 2 tekens lang: niet "
                       "geschreven: 1 waarden"),
             rows.end());
-  EXPECT_EQ(rows.size(), 21u);
+  // The header has no country and the company no address with one: NL is
+  // written, and said to be filled in.
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                         [](const std::string& r) {
+                           return r.find("taxRegistrationCountry van het bedrijf ontbreekt en het adres noemt geen "
+                                         "land: NL ingevuld") != std::string::npos;
+                         }),
+            rows.end());
+  EXPECT_EQ(rows.size(), 28u);
 }
 
 TEST_F(Xaf4Writer, TheEngineReachesTheWriterByItsCode) {

@@ -270,7 +270,7 @@ TEST_F(BrokenFiles, EveryReaderStoresAnImpossibleDateEmptyAndNamesIt) {
 
 const std::string kSaftWithoutId =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"urn:StandardAuditFile-Taxation-Financial:NO\">"
-    "<Header><AuditFileVersion>1.0</AuditFileVersion><Company><RegistrationNumber>999</RegistrationNumber>"
+    "<Header><AuditFileVersion>1.0</AuditFileVersion><Company>"
     "<Name>Noors AS</Name><Address><City>Oslo</City></Address></Company></Header><MasterFiles>"
     "<GeneralLedgerAccounts><Account><AccountID>1920</AccountID><AccountDescription>Bank</AccountDescription>"
     "</Account></GeneralLedgerAccounts></MasterFiles></AuditFile>\n";
@@ -288,6 +288,15 @@ TEST_F(BrokenFiles, SaftWithoutCompanyIdGetsTheGeneratedIdentifier) {
   EXPECT_EQ(importAs("saft", {write("noors.xml", kSaftWithoutId)}).outcome, xmlimport::XmlImportOutcome::Finished);
   EXPECT_THAT(rows(query), ::testing::ElementsAre("A|0001", "G|0001", "S|0001"));
   DeclaratiesADF::bUniekeCompanyID = false;
+
+  // A Norwegian header names its company by the registration number: that
+  // is its identifier, no code is made up.
+  newDatabase();
+  std::string registered = kSaftWithoutId;
+  registered.replace(registered.find("<Company>") + 9, 0, "<RegistrationNumber>999</RegistrationNumber>");
+  EXPECT_EQ(importAs("saft", {write("noors.xml", registered)}).outcome, xmlimport::XmlImportOutcome::Finished)
+      << ErrorModule::ReportText();
+  EXPECT_THAT(rows(query), ::testing::ElementsAre("A|999", "G|999", "S|999"));
 }
 
 TEST_F(BrokenFiles, SaftRootsInOtherNamespacesAreRefused) {
