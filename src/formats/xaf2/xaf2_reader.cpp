@@ -190,7 +190,8 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 9:
       if (t == Tag::transaction) {
         startTransaction();
-        for (RuleState& r : rules_) r.balance.start();
+        rules_[kOrdinary].balance.start();
+        balancesAlike_ = true;
         iXMLfase = 10;
       } else {
         recordTag(t);
@@ -423,8 +424,13 @@ void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
   countVote();
-  const std::array<SignedLine, 2> under{UnderRule(DBrecLINE, creditBeside_, false),
-                                        UnderRule(DBrecLINE, creditBeside_, true)};
+  // Without a minus and a second column both rules store the line alike.
+  std::array<SignedLine, 2> under;
+  under[kOrdinary] = UnderRule(DBrecLINE, creditBeside_, false);
+  if (creditBeside_.empty() && !under[kOrdinary].negative)
+    under[kNegative] = under[kOrdinary];
+  else
+    under[kNegative] = UnderRule(DBrecLINE, creditBeside_, true);
   if (!under[kOrdinary].difference.empty()) {
     const std::string asRead = "debet " + std::string(DBrecLINE.get(L::amnt)) + ", credit " + creditBeside_;
     constexpr std::string_view kField = "debitAmount en creditAmount";
@@ -475,9 +481,16 @@ void XMLxaf2::endLine() {
   if (!skipOpening) {
     insert(rows_.transactieregels, DBrecLINE, differs ? &stored.rowids : nullptr);
     fix.line = differs;
-    for (const SignRule r : {kOrdinary, kNegative})
+    // One balance while the rules read the transaction's lines alike.
+    if (balancesAlike_ && differs) {
+      rules_[kNegative].balance = rules_[kOrdinary].balance;
+      balancesAlike_ = false;
+    }
+    for (const SignRule r : {kOrdinary, kNegative}) {
+      if (r == kNegative && balancesAlike_) break;
       rules_[r].balance.add(under[r].hasAmount ? std::string_view(under[r].amount) : std::string_view(),
                             under[r].side, DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
+    }
   } else {
     for (RuleState& r : rules_) r.balance.skipped();
   }
@@ -493,11 +506,12 @@ void XMLxaf2::endLine() {
 }
 
 void XMLxaf2::noteUnbalanced() {
-  for (RuleState& r : rules_)
-    if (r.balance.named())
-      r.unbalanced.add([&] {
-        return r.balance.entry(where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
-      });
+  for (const SignRule r : {kOrdinary, kNegative}) {
+    const TransactionBalance& b = rules_[balancesAlike_ ? kOrdinary : r].balance;
+    if (b.named())
+      rules_[r].unbalanced.add(
+          [&] { return b.entry(where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr)); });
+  }
 }
 
 void XMLxaf2::RowsStored() {

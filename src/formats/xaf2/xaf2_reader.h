@@ -94,6 +94,9 @@ class XMLxaf2 : public xmlimport::FinancialReader {
     std::vector<std::int64_t> rowids;
   };
   std::array<RuleState, 2> rules_;
+  // The open transaction's lines read alike under both rules so far: only
+  // the ordinary rule's balance is kept.
+  bool balancesAlike_ = true;
   std::array<std::int64_t, 2> votes_{};
   // What the open line shows of that: a debit column written, and the text
   // of its first credit.
