@@ -384,6 +384,7 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "",
       "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
       "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.",
+      "  svx_Transactieregels_journal_part: no such column: jrnID",
       "  ix_analysis_tr_account: no such column: accID",
       "  ix_analysis_tr_entry: no such column: Trnr",
       "  ix_analysis_tr_relation: no such column: custSupID",
