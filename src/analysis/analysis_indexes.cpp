@@ -15,7 +15,6 @@
 #include "analysis/index_build.h"
 #include "analysis/numbered_analyses.h"
 #include "analysis/payroll_details.h"
-#include "database/query_indexes.h"
 #include "database/task_control.h"
 #include "database/temp_storage.h"
 
@@ -33,9 +32,6 @@ struct IndexDef {
 // Each covers the columns its analyses read, so they scan the index in its
 // order instead of sorting a million lines.
 constexpr IndexDef kIndexes[] = {
-    // The writers' journal index, built here rather than before the data is
-    // shown: a writer that finds it missing makes it itself.
-    {"Transactieregels", SVX_JOURNAL_INDEX_NAME, SVX_JOURNAL_INDEX_COLUMNS},
     // Sums per account, company, year, period and journal (trial balance,
     // pivots, comparisons, mapping overviews); ledger cards by account.
     // Line statistics read the relation and VAT code as well.
@@ -125,8 +121,7 @@ constexpr IndexDef kIndexes[] = {
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums", "ix_analysis_tr_first_digit",
-                                          SVX_JOURNAL_INDEX_REPLACED};
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums", "ix_analysis_tr_first_digit"};
 
 // The sums in the order of the account index, so the analyses group them
 // without a sort; the same expressions as the analyses over the lines.

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "analysis/analysis_indexes.h"
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -161,7 +161,9 @@ TEST(ImportSummary, QueryIndexIsLeftToTheIndexBuildWhichNamesWhatItCannotMake) {
   db::Connection c(e.fDatabase);
   EXPECT_EQ(database::GetGeneriek(c, "linescount"), "1");
   EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), 0);
-  const std::vector<std::string> failures = analysis::TryCreateAnalysisIndexes(c);
+  std::vector<std::string> failures;
+  analysis::StartIndexBuild(e.fDatabase, [&failures](const std::vector<std::string>& f) { failures = f; });
+  analysis::WaitForIndexBuild();
   EXPECT_THAT(failures, ::testing::Contains("svx_Transactieregels_journal_part: no such column: nr"));
   ErrorModule::ResetERROR();
 }

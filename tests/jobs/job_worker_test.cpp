@@ -384,7 +384,6 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "",
       "De indexen voor de analyses konden niet (volledig) worden aangemaakt. De gegevens zijn wel volledig "
       "ingelezen; de eerste analyse probeert de indexen opnieuw aan te maken en kan tot dan trager zijn.",
-      "  svx_Transactieregels_journal_part: no such column: jrnID",
       "  ix_analysis_tr_account: no such column: accID",
       "  ix_analysis_tr_entry: no such column: Trnr",
       "  ix_analysis_tr_relation: no such column: custSupID",
@@ -398,6 +397,7 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "  svx_relation_sums: no such column: custSupID",
       "  svx_unbalanced_entries: no such column: companyIdent",
       "  svx_line_duplicates: no such column: companyIdent",
+      "  svx_Transactieregels_journal_part: no such column: jrnID",
       "",
       ErrorModule::kDashes,
   };
