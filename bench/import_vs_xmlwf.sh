@@ -39,8 +39,8 @@ for n in 2 4 8; do
   fi
 done
 
-echo "== import (shown_s: read, checks, summary and query index, until the data is shown;"
-echo "   analysis_indexes_s: the background index build after it)"
+echo "== import (shown_s: read, checks and summary, until the data is shown;"
+echo "   analysis_indexes_s: the background index build after it, the journal index with it)"
 declare -a names shown peaks
 for run in "${runs[@]}"; do
   IFS='|' read -r name setting list <<<"$run"

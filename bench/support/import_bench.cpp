@@ -97,7 +97,7 @@ void RunImportBench(benchmark::State& state, const ImportBench& bench) {
       start = Clock::now();
       database::WriteImportSummary(db, database::SummaryKind::Financial);
       summaryAlone = Seconds(start);
-      rw.exec("DROP INDEX IF EXISTS svx_Transactieregels_journal");
+      rw.exec("DROP INDEX IF EXISTS " SVX_JOURNAL_INDEX_NAME);
       start = Clock::now();
       database::CreateQueryIndexes(rw);
       indexAlone = Seconds(start);

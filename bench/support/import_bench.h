@@ -1,7 +1,7 @@
 #pragma once
 // One import of an audit file into a new working database as a job does it
-// (read, consistency checks, import summary, query index, then the analyses'
-// indexes), timed by the benchmark, with lines and megabytes per second, the
+// (read, consistency checks, import summary, then the analyses' indexes and
+// the writers' journal index in the background), timed by the benchmark, with lines and megabytes per second, the
 // peak resident memory of the process and the seconds of each phase. With
 // SORVEX_IMPORT_PHASES set, the checks, the summary and the query index are
 // also timed alone afterwards. The file is the one named by an environment

@@ -15,6 +15,7 @@
 #include "analysis/analysis_indexes.h"
 #include "core/background_writes.h"
 #include "core/db.h"
+#include "database/query_indexes.h"
 #include "database/task_control.h"
 
 namespace sorvex::analysis {
@@ -94,6 +95,17 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
       // ends one that is sorting.
       database::CancelScope scope(c, *control);
       failures = TryCreateAnalysisIndexes(c, control.get());
+      // The writers' journal index too, here rather than before the data
+      // is shown; a writer that finds it missing makes it itself.
+      if (!control->CancelRequested()) {
+        try {
+          database::CreateQueryIndexes(c);
+        } catch (const database::TaskCancelled&) {
+          throw;
+        } catch (const db::Error& e) {
+          failures.push_back(std::string(SVX_JOURNAL_INDEX_NAME) + ": " + e.what());
+        }
+      }
     }
   } catch (const database::TaskCancelled&) {
   } catch (const db::Error& e) {

@@ -15,15 +15,12 @@ struct QueryIndex {
 };
 
 constexpr QueryIndex kIndexes[] = {
-    // The lines of one journal in the order the XML writers walk them: by
-    // number, booking day and period, then line.
     {"Transactieregels",
-     "CREATE INDEX IF NOT EXISTS svx_Transactieregels_journal_part ON Transactieregels (jrnID, Trnr, "
-     SVX_LINE_BOOKING_DAY ", periodNumber, nr)"},
+     "CREATE INDEX IF NOT EXISTS " SVX_JOURNAL_INDEX_NAME " ON Transactieregels (" SVX_JOURNAL_INDEX_COLUMNS ")"},
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr const char* kReplaced[] = {"svx_Transactieregels_journal"};
+constexpr const char* kReplaced[] = {SVX_JOURNAL_INDEX_REPLACED};
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include "database/format_registry.h"
 #include "database/import_summary.h"
 #include "database/main_filter_selection.h"
-#include "database/query_indexes.h"
 #include "database/table_sets.h"
 
 using sorvex::EqualsNoCase;
@@ -58,25 +57,6 @@ bool writeSummary(const RAVavide& engine, database::SummaryKind kind) {
   ErrorModule::AddERRORrow("");
   ErrorModule::AddERRORrow(ErrorModule::kDashes);
   return false;
-}
-
-// After the bulk load, the indexes of later queries; without them the data
-// is still complete, only slower to query: a failure is reported, the read
-// stands.
-void createQueryIndexes(const RAVavide::Path& file) {
-  try {
-    sorvex::db::Connection conn(file, sorvex::db::OpenMode::ReadWrite);
-    database::CreateQueryIndexes(conn);
-  } catch (const sorvex::db::Error& e) {
-    ErrorModule::bIsError.store(true);
-    ErrorModule::AddBlockHeading("READ", DeclaratiesADF::sADFtype.get(), DeclaratiesADF::sADFsoftware.get());
-    ErrorModule::AddERRORrow(
-        "De index voor het wegschrijven van de transacties kon niet worden aangemaakt. De gegevens zijn wel "
-        "volledig ingelezen; exporteren kan trager zijn.");
-    ErrorModule::AddERRORrow(std::string("  ") + e.what());
-    ErrorModule::AddERRORrow("");
-    ErrorModule::AddERRORrow(ErrorModule::kDashes);
-  }
 }
 
 }  // namespace
@@ -176,11 +156,9 @@ bool RAVavide::WriteXAF4(const std::string& code) {
   return RunWriter(code, code);
 }
 
-bool RAVavide::AddGenerikData() {
-  const bool ok = writeSummary(*this, database::SummaryKind::Financial);
-  createQueryIndexes(summaryTarget(*this));
-  return ok;
-}
+// The query indexes come with the analyses' indexes, after the data is
+// shown; a copy of the working database goes without them.
+bool RAVavide::AddGenerikData() { return writeSummary(*this, database::SummaryKind::Financial); }
 bool RAVavide::AddGenerikDataXAS() { return writeSummary(*this, database::SummaryKind::Payroll); }
 bool RAVavide::AddGenerikDataPOS() { return writeSummary(*this, database::SummaryKind::PointOfSale); }
 bool RAVavide::AddGenerikDataRIT() { return writeSummary(*this, database::SummaryKind::Trips); }

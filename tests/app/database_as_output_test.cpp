@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "analysis/analysis_indexes.h"
+#include "core/db.h"
 #include "support/file_checksum.h"
 #include "support/program_run.h"
 #include "support/small_audit_file.h"
@@ -106,6 +108,42 @@ TEST_F(DatabaseAsOutput, RefusedOnTheCommandLineAndInTheProbeWithNothingWritten)
   EXPECT_EQ(Run("other.xaf -e XAF32 -o out.xaf"), 0) << Err();
   EXPECT_NE(ReadFile(data / "data.sqlite").find("Nieuw BV"), std::string::npos);
   EXPECT_EQ(FileChecksum(data / "TEST01.swap"), parked);
+}
+
+// The copy of a conversion ("-e DBASE") goes without the indexes that only
+// speed up later work: it is whole, and the writers and analyses that use it
+// make what they need.
+TEST(DatabaseCopyIndexes, TheCopyIsWholeAndTheIndexesAreMadeWhereTheyAreUsed) {
+  TempDir dir;
+  WriteFile(dir / "good.xaf", SmallXaf32("Kopie BV"));
+  ASSERT_EQ(RunProgram(dir.path(), "good.xaf -e DBASE -o copy.sqlite"), 0) << ReadFile(dir / "err.txt");
+  const fs::path copy = dir / "copy.sqlite";
+  const auto journalIndex = [&copy] {
+    db::Connection c(copy, db::OpenMode::ReadOnly);
+    return c.queryInt("SELECT count(*) FROM sqlite_master WHERE name = 'svx_Transactieregels_journal_part'");
+  };
+  {
+    db::Connection c(copy, db::OpenMode::ReadOnly);
+    EXPECT_EQ(c.queryText("PRAGMA integrity_check"), "ok");
+    // Every line of the file, as the working database holds them.
+    db::Connection working(dir / "xdg" / "Sorvex" / "data.sqlite", db::OpenMode::ReadOnly);
+    const std::string lines = "SELECT group_concat(Trnr || '|' || nr || '|' || accID || '|' || amnt || '|' || amntTp, "
+                              "';') FROM (SELECT * FROM Transactieregels ORDER BY rowid)";
+    EXPECT_EQ(c.queryText(lines), working.queryText(lines));
+    EXPECT_GT(c.queryInt("SELECT count(*) FROM Transactieregels"), 0);
+    EXPECT_TRUE(analysis::AnalysisIndexesMissing(c));
+  }
+  EXPECT_EQ(journalIndex(), 0);
+  // A writer on the copy makes its journal index.
+  ASSERT_EQ(RunProbe(dir.path(), "--db " + ShellQuote(copy) + " write XAF32 " + ShellQuote(dir / "out.xaf"),
+                     ">/dev/null 2>" + ShellQuote(dir / "probe.txt")),
+            0)
+      << ReadFile(dir / "probe.txt");
+  EXPECT_EQ(journalIndex(), 1);
+  // The analyses make theirs.
+  db::Connection c(copy, db::OpenMode::ReadWrite);
+  EXPECT_TRUE(analysis::EnsureAnalysisIndexes(c));
+  EXPECT_FALSE(analysis::AnalysisIndexesMissing(c));
 }
 
 }  // namespace

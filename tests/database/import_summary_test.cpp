@@ -1,9 +1,11 @@
 #include "database/import_summary.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "analysis/index_build.h"
 #include "core/db.h"
 #include "core/error_report.h"
 #include "core/module_state.h"
@@ -138,7 +140,9 @@ TEST(ImportSummary, MissingCountTableWritesNothingAndIsReported) {
   ErrorModule::ResetERROR();
 }
 
-TEST(ImportSummary, QueryIndexThatCannotBeMadeIsReportedButTheSummaryStands) {
+// The query index is not built before the data is shown: the summary stands
+// alone, and the index build after it names what it cannot make.
+TEST(ImportSummary, QueryIndexIsLeftToTheIndexBuildWhichNamesWhatItCannotMake) {
   test::TempDir dir;
   RAVavide e;
   e.fDatabase = dir / "data.sqlite";
@@ -153,15 +157,14 @@ TEST(ImportSummary, QueryIndexThatCannotBeMadeIsReportedButTheSummaryStands) {
   JobState job({"/in/a.xaf"}, 0);
   ErrorModule::ResetERROR();
   EXPECT_TRUE(e.AddGenerikData());
-  {
-    db::Connection c(e.fDatabase, db::OpenMode::ReadOnly);
-    EXPECT_EQ(database::GetGeneriek(c, "linescount"), "1");
-  }
-  EXPECT_TRUE(ErrorModule::bIsError.load());
-  const std::string report = ErrorModule::ReportText();
-  EXPECT_NE(report.find("De index voor het wegschrijven van de transacties kon niet worden aangemaakt."),
-            std::string::npos);
-  EXPECT_NE(report.find("no such column: nr"), std::string::npos) << report;
+  EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
+  db::Connection c(e.fDatabase);
+  EXPECT_EQ(database::GetGeneriek(c, "linescount"), "1");
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), 0);
+  std::vector<std::string> failures;
+  analysis::StartIndexBuild(e.fDatabase, [&failures](const std::vector<std::string>& f) { failures = f; });
+  analysis::WaitForIndexBuild();
+  EXPECT_THAT(failures, ::testing::Contains("svx_Transactieregels_journal_part: no such column: nr"));
   ErrorModule::ResetERROR();
 }
 

@@ -443,6 +443,7 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "  svx_relation_sums: no such column: custSupID",
       "  svx_unbalanced_entries: no such column: companyIdent",
       "  svx_line_duplicates: no such column: companyIdent",
+      "  svx_Transactieregels_journal_part: no such column: jrnID",
       "",
       ErrorModule::kDashes,
   };

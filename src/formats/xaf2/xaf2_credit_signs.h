@@ -1,7 +1,6 @@
 #pragma once
-// How an XAF 2.0 file signs its credit column, found before its lines are
-// read, so that one sign rule holds for the whole file.
-#include <filesystem>
+// How an XAF 2.0 file signs its credit column: each line votes, and the
+// votes of the whole file decide one sign rule for all its lines.
 #include <string_view>
 
 namespace sorvex::xaf2 {
@@ -13,11 +12,5 @@ namespace sorvex::xaf2 {
 // line of one column (either convention can mean it) show nothing.
 enum class CreditSignVote { None, Ordinary, Negative };
 CreditSignVote VoteOfLine(bool debitWritten, std::string_view creditText);
-
-// True when more lines of the file show the convention of negative credits
-// than the ordinary one; a tie keeps the ordinary rule. Element names are
-// compared as the reader compares them. False for a file that cannot be
-// read: the reading itself then says why.
-bool CreditsWrittenNegative(const std::filesystem::path& file);
 
 }  // namespace sorvex::xaf2

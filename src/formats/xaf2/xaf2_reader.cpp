@@ -12,6 +12,7 @@
 #include "core/text_utilities.h"
 #include "database/migration.h"
 #include "formats/xaf2/xaf2_credit_signs.h"
+#include "formats/xml/import_notes.h"
 #include "formats/xml/line_rules.h"
 
 namespace sorvex::xaf2 {
@@ -36,6 +37,47 @@ bool ReadsAsZero(std::string_view amount) {
   return std::strtod(s.c_str(), nullptr) == 0.0;
 }
 
+// A line's amount and side under one sign rule.
+struct SignedLine {
+  bool hasAmount = false;
+  std::string amount;
+  std::string side;
+  bool negative = false;  // the amount had a minus
+  std::string difference;  // of a line with both columns: what was stored, in words
+};
+
+// `line` as read, with `creditBeside` the credit beside a debit that is not
+// zero. A file that writes its credits with a minus in the credit column
+// (every credit it has) means the column as the side, in both columns; in
+// any other file a minus turns the side. A line with both columns books
+// their difference: the debit less the credit, each with its minus (or, in a
+// file of negative credits, without).
+SignedLine UnderRule(const Record& line, std::string_view creditBeside, bool creditsNegative) {
+  namespace L = Transactieregels;
+  SignedLine s;
+  s.hasAmount = line.isSet(L::amnt);
+  s.amount = line.get(L::amnt);
+  s.side = line.get(L::amntTp);
+  if (!creditBeside.empty()) {
+    std::string debit = s.amount, credit(creditBeside);
+    if (creditsNegative) {
+      DropMinus(debit);
+      DropMinus(credit);
+    }
+    s.amount = AmountDifference(debit, credit);
+    const bool toCredit = DropMinus(s.amount);
+    s.hasAmount = true;
+    s.side = toCredit ? "C" : "D";
+    s.difference = "(beide kolommen met een bedrag): het verschil opgeslagen, " +
+                   std::string(toCredit ? "credit " : "debet ") + s.amount;
+  }
+  if (!s.hasAmount) return s;
+  s.negative = IsNegativeAmount(s.amount);
+  DropMinus(s.amount);
+  if (s.negative && !creditsNegative) s.side = std::string(SideOf(s.side, true));
+  return s;
+}
+
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.size() > text.size()) return false;
   for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
@@ -45,10 +87,16 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows)
-    : FinancialReader(file, rows), maps_(phaseMaps()), creditsNegative_(CreditsWrittenNegative(file.fFileInfo)) {
+XMLxaf2::XMLxaf2(FileState& file, FinancialInserters& rows) : FinancialReader(file, rows), maps_(phaseMaps()) {
   skipRelations_ = laterPartOfSet_ && !file.run.options.bCheckRelaties;
   readsOtherForms_ = true;
+  // Where the reader stores dates; the line's transaction date is handed on.
+  settleDatesIn({{"Algemeen", "startDate"},
+                 {"Algemeen", "endDate"},
+                 {"Algemeen", "dateCreated"},
+                 {"Transacties", "trDt"},
+                 {"Transactieregels", "trDt", true},
+                 {"Transactieregels", "effDate"}});
 }
 
 std::unique_ptr<XmlAuditReader> MakeXaf2Reader(FileState& file) {
@@ -142,7 +190,8 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
     case 9:
       if (t == Tag::transaction) {
         startTransaction();
-        balance_.start();
+        rules_[kOrdinary].balance.start();
+        balancesAlike_ = true;
         iXMLfase = 10;
       } else {
         recordTag(t);
@@ -351,99 +400,164 @@ void XMLxaf2::endJournal() {
   iXMLfase = 8;
 }
 
-// A line whose credit shows the other convention than the file's is read by
-// the file's rule, and named.
-void XMLxaf2::noteContradictingLine() {
+// The vote of the open line; a line whose credit shows the other convention
+// than the file's is read by the file's rule, and named.
+void XMLxaf2::countVote() {
   const CreditSignVote v = lineCreditWritten_ ? VoteOfLine(lineDebitWritten_, lineCredit_) : CreditSignVote::None;
+  if (v == CreditSignVote::None) return;
+  const SignRule shown = v == CreditSignVote::Negative ? kNegative : kOrdinary;
+  ++votes_[shown];
   // Under a heading of their own: the notes on dates and amounts in other
   // forms, of which the report shows only the first, must not hide them.
-  const auto name = [&](std::string_view how) {
-    file_.run.notes.named(kContradictingCredit,
-                          where() + ", creditAmount: \"" + std::string(TrimView(lineCredit_)) + "\" " + std::string(how));
-  };
-  if (creditsNegative_ && v == CreditSignVote::Ordinary) {
-    name("(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
-         "gelezen volgens de regel van het bestand, als credit");
-  } else if (!creditsNegative_ && v == CreditSignVote::Negative) {
-    name("(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
-         "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
-         "keert de zijde om");
-  }
+  rules_[shown == kNegative ? kOrdinary : kNegative].contradicting.add([&] {
+    return where() + ", creditAmount: \"" + std::string(TrimView(lineCredit_)) + "\" " +
+           (shown == kOrdinary
+                ? "(zonder minteken, terwijl de meeste creditbedragen van het bestand er een hebben): "
+                  "gelezen volgens de regel van het bestand, als credit"
+                : "(met een minteken naast de debetkolom, terwijl de meeste creditbedragen van het "
+                  "bestand er geen hebben): gelezen volgens de regel van het bestand, het minteken "
+                  "keert de zijde om");
+  });
 }
 
 void XMLxaf2::endLine() {
   namespace L = Transactieregels;
   namespace V = BTWdetails;
-  noteContradictingLine();
-  if (!creditBeside_.empty()) takeDifference();
-  // One rule for the whole file. A file that writes its credits with a minus
-  // in the credit column (every credit it has) means the column as the side,
-  // in both columns; in any other file a minus turns the side.
-  bool negative = false;
-  if (creditsNegative_) {
-    negative = DBrecLINE.isSet(L::amnt) && IsNegativeAmount(DBrecLINE.get(L::amnt));
-    if (DBrecLINE.isSet(L::amnt)) DropMinus(DBrecLINE.slot(L::amnt));
-    if (negative && !signRuleNamed_) {
-      signRuleNamed_ = true;
-      file_.run.notes.otherForm(where(), amountFrom_ == AmountFrom::Credit ? "creditAmount" : "debitAmount",
-                                "-" + std::string(DBrecLINE.get(L::amnt)),
-                                "(het bestand schrijft zijn creditbedragen met een minteken): in beide kolommen geeft de "
-                                "kolom de zijde en is het minteken weggelaten");
+  countVote();
+  // Without a minus and a second column both rules store the line alike.
+  std::array<SignedLine, 2> under;
+  under[kOrdinary] = UnderRule(DBrecLINE, creditBeside_, false);
+  if (creditBeside_.empty() && !under[kOrdinary].negative)
+    under[kNegative] = under[kOrdinary];
+  else
+    under[kNegative] = UnderRule(DBrecLINE, creditBeside_, true);
+  if (!under[kOrdinary].difference.empty()) {
+    const std::string asRead = "debet " + std::string(DBrecLINE.get(L::amnt)) + ", credit " + creditBeside_;
+    constexpr std::string_view kField = "debitAmount en creditAmount";
+    if (under[kOrdinary].difference == under[kNegative].difference) {
+      file_.run.notes.otherForm(where(), kField, asRead, under[kOrdinary].difference);
+    } else {
+      for (const SignRule r : {kOrdinary, kNegative})
+        rules_[r].otherForms.add(
+            [&] { return ImportNotes::OtherFormEntry(where(), kField, asRead, under[r].difference); });
     }
-  } else {
-    negative = MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
   }
+  creditBeside_.clear();
+  if (under[kNegative].negative && !rules_[kNegative].ruleNamed) {
+    rules_[kNegative].ruleNamed = true;
+    rules_[kNegative].otherForms.add([&] {
+      return ImportNotes::OtherFormEntry(
+          where(), amountFrom_ == AmountFrom::Credit ? "creditAmount" : "debitAmount", "-" + under[kNegative].amount,
+          "(het bestand schrijft zijn creditbedragen met een minteken): in beide kolommen geeft de kolom de zijde en "
+          "is het minteken weggelaten");
+    });
+  }
+  const SignRule rule = leadingRule();
+  const SignedLine& s = under[rule];
+  const SignedLine& other = under[rule == kOrdinary ? kNegative : kOrdinary];
+  const bool negative = s.negative;  // the same under both rules
+  const std::string& side = s.side;
+  const std::string& otherSide = other.side;
+  if (s.hasAmount) DBrecLINE.set(L::amnt, s.amount);
+  if (!side.empty()) DBrecLINE.set(L::amntTp, side);
   // The currency amount stands on the line's side as well.
   if (negative && DBrecLINE.isSet(L::curAmnt)) DropMinus(DBrecLINE.slot(L::curAmnt));
   setCompanyAndYear(Rec::Line);
+  SignFix fix;
+  const bool differs = side != otherSide || (s.hasAmount && s.amount != other.amount);
+  fix.turnsVat = side != otherSide;
+  RuleState& stored = rules_[rule];
   for (Record& vat : lineVat_) {
     SetVatSide(vat, V::vatAmnt, V::vatAmntTp, negative, DBrecLINE.get(L::amntTp));
     CopyColumn(vat, V::vatAmnt, DBrecLINE, L::vatAmnt);
     CopyColumn(vat, V::vatAmntTp, DBrecLINE, L::vatAmntTp);
-    insert(rows_.btwdetails, vat);
+    insert(rows_.btwdetails, vat, fix.turnsVat ? &stored.rowids : nullptr);
+    if (fix.turnsVat) ++fix.vatRows;
   }
   // Opening balances of a split set are taken from its first file only.
   const bool skipOpening = laterPartOfSet_ && DeclaratiesADF::bOBonlyFirstxaf.load() &&
                            ContainsNoCase(DBrecLINE.get(L::desc), "Opening balance") &&
                            DBrecLINE.get(L::desc).find('-') != std::string_view::npos;
   if (!skipOpening) {
-    insert(rows_.transactieregels, DBrecLINE);
-    addToBalance();
+    insert(rows_.transactieregels, DBrecLINE, differs ? &stored.rowids : nullptr);
+    fix.line = differs;
+    // One balance while the rules read the transaction's lines alike.
+    if (balancesAlike_ && differs) {
+      rules_[kNegative].balance = rules_[kOrdinary].balance;
+      balancesAlike_ = false;
+    }
+    for (const SignRule r : {kOrdinary, kNegative}) {
+      if (r == kNegative && balancesAlike_) break;
+      rules_[r].balance.add(under[r].hasAmount ? std::string_view(under[r].amount) : std::string_view(),
+                            under[r].side, DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
+    }
   } else {
-    balance_.skipped();
+    for (RuleState& r : rules_) r.balance.skipped();
+  }
+  if (fix.line || fix.vatRows != 0) {
+    fix.otherSide = otherSide.empty() ? 0 : otherSide.front();
+    if (other.hasAmount && other.amount != s.amount) {
+      fix.otherAmount = static_cast<std::int32_t>(stored.otherAmounts.size());
+      stored.otherAmounts.push_back(other.amount);
+    }
+    stored.fixes.push_back(fix);
   }
   iXMLfase = 10;
 }
 
-// A line with an amount in both columns books their difference, under the
-// file's one sign rule: the debit column less the credit column, each with
-// its minus (or, in a file that writes every credit with a minus, without).
-void XMLxaf2::takeDifference() {
-  namespace L = Transactieregels;
-  std::string debit(DBrecLINE.get(L::amnt)), credit = creditBeside_;
-  const std::string asRead = "debet " + debit + ", credit " + credit;
-  if (creditsNegative_) {
-    DropMinus(debit);
-    DropMinus(credit);
-  }
-  std::string amount = AmountDifference(debit, credit);
-  const bool toCredit = DropMinus(amount);
-  DBrecLINE.set(L::amnt, amount);
-  DBrecLINE.set(L::amntTp, toCredit ? "C" : "D");
-  file_.run.notes.otherForm(where(), "debitAmount en creditAmount", asRead,
-                            "(beide kolommen met een bedrag): het verschil opgeslagen, " +
-                                std::string(toCredit ? "credit " : "debet ") + amount);
-  creditBeside_.clear();
-}
-
-void XMLxaf2::addToBalance() {
-  namespace L = Transactieregels;
-  balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
-               DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
-}
-
 void XMLxaf2::noteUnbalanced() {
-  balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
+  for (const SignRule r : {kOrdinary, kNegative}) {
+    const TransactionBalance& b = rules_[balancesAlike_ ? kOrdinary : r].balance;
+    if (b.named())
+      rules_[r].unbalanced.add(
+          [&] { return b.entry(where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr)); });
+  }
+}
+
+void XMLxaf2::RowsStored() {
+  settleDates();
+  const SignRule rule = leadingRule();
+  putRight(rules_[rule == kOrdinary ? kNegative : kOrdinary]);
+  const RuleState& won = rules_[rule];
+  file_.run.notes.otherForms(won.otherForms);
+  file_.run.notes.named(kContradictingCredit, won.contradicting);
+  file_.run.notes.unbalanced(won.unbalanced);
+}
+
+// The lines stored under the rule that lost, as the file's rule stores them:
+// one update per line, by rowid.
+void XMLxaf2::putRight(const RuleState& stored) {
+  if (stored.fixes.empty()) return;
+  constexpr std::string_view kTurned = "CASE {} WHEN 'D' THEN 'C' WHEN 'C' THEN 'D' ELSE {} END";
+  const auto turned = [&](std::string_view column) {
+    std::string sql(kTurned);
+    for (std::size_t at; (at = sql.find("{}")) != std::string::npos;) sql.replace(at, 2, column);
+    return sql;
+  };
+  db::Connection& c = file_.run.DBbf;
+  db::Statement line = c.prepare("UPDATE Transactieregels SET amnt = coalesce(?1, amnt), amntTp = ?2, vatAmntTp = "
+                                 "CASE WHEN ?3 THEN " + turned("vatAmntTp") + " ELSE vatAmntTp END WHERE rowid = ?4");
+  db::Statement vat = c.prepare("UPDATE BTWdetails SET vatAmntTp = " + turned("vatAmntTp") + " WHERE rowid = ?1");
+  std::size_t next = 0;
+  const auto rowid = [&] { return next < stored.rowids.size() ? stored.rowids[next++] : std::int64_t{0}; };
+  for (const SignFix& f : stored.fixes) {
+    for (std::uint32_t k = 0; k < f.vatRows; ++k) {
+      vat.bind(1, rowid());
+      vat.run();
+    }
+    if (!f.line) continue;
+    if (f.otherAmount >= 0)
+      line.bind(1, stored.otherAmounts[static_cast<std::size_t>(f.otherAmount)]);
+    else
+      line.bind(1, db::Null{});
+    if (f.otherSide != 0)
+      line.bind(2, std::string_view(&f.otherSide, 1));
+    else
+      line.bind(2, db::Null{});
+    line.bind(3, f.turnsVat ? 1 : 0);
+    line.bind(4, rowid());
+    line.run();
+  }
 }
 
 }  // namespace sorvex::xaf2

@@ -28,6 +28,9 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   bool collectsText() const override { return bData && sXMLtag != Tag::None && sXMLtag != Tag::Unknown; }
   std::string MissingParts() const override;
   std::string_view SegmentElement() const override { return "transaction"; }
+  // Stores the lines under the rule the whole file decides, and names what
+  // that rule names.
+  void RowsStored() override;
 
   // The field map of each phase (none where a phase has no fields).
   using PhaseMaps = std::array<const xmlimport::FieldMap*, 12>;
@@ -51,10 +54,7 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   void close(Tag t);
   void endJournal();
   void endLine();
-  // The balance of the transaction being read, as its lines are stored.
-  void addToBalance();
   void noteUnbalanced();
-  void takeDifference();
 
   const PhaseMaps& maps_;
   // VAT details of the line being read: stored with the line, once its
@@ -66,17 +66,44 @@ class XMLxaf2 : public xmlimport::FinancialReader {
   // zero: the line is their difference.
   std::string creditBeside_;
 
-  // Most lines that show it write their credits with a minus in the credit
-  // column, beside a debit column.
-  bool creditsNegative_ = false;
+  // One sign rule for the whole file: the ordinary one, or that of negative
+  // credits beside a debit column, by the votes of all its lines (a tie
+  // keeps the ordinary rule). The votes are known only at the file's end:
+  // each line is stored under the rule its lines so far favour, and where
+  // the other rule would store it otherwise, that is kept for RowsStored().
+  enum SignRule : std::uint8_t { kOrdinary = 0, kNegative = 1 };
+  SignRule leadingRule() const { return votes_[kNegative] > votes_[kOrdinary] ? kNegative : kOrdinary; }
+  // A line (its VAT rows first) stored under one rule that the other rule
+  // stores with another side or amount.
+  struct SignFix {
+    std::uint32_t vatRows = 0;  // VAT rows whose side turns
+    bool line = false;          // the line was stored
+    bool turnsVat = false;      // the side turns, and with it the line's VAT side
+    char otherSide = 0;         // the line's side under the other rule ('D', 'C'; 0: none)
+    std::int32_t otherAmount = -1;  // into otherAmounts, -1: the amount stays
+  };
+  struct RuleState {
+    // What this rule names, given to the run's notes when it wins.
+    xmlimport::TransactionBalance balance;  // of the open transaction
+    xmlimport::ReportListing unbalanced, contradicting, otherForms;
+    bool ruleNamed = false;
+    // The lines stored under this rule that the other stores otherwise; the
+    // store appends the rowids of each, its VAT rows first.
+    std::vector<SignFix> fixes;
+    std::vector<std::string> otherAmounts;
+    std::vector<std::int64_t> rowids;
+  };
+  std::array<RuleState, 2> rules_;
+  // The open transaction's lines read alike under both rules so far: only
+  // the ordinary rule's balance is kept.
+  bool balancesAlike_ = true;
+  std::array<std::int64_t, 2> votes_{};
   // What the open line shows of that: a debit column written, and the text
   // of its first credit.
   bool lineDebitWritten_ = false, lineCreditWritten_ = false;
   std::string lineCredit_;
-  void noteContradictingLine();
-  bool signRuleNamed_ = false;
-  // Debit less credit of the open transaction.
-  xmlimport::TransactionBalance balance_;
+  void countVote();
+  void putRight(const RuleState& stored);
 
   Tag sXMLtag = Tag::None;
   bool skipRelations_ = false;

@@ -46,10 +46,14 @@ void ImportNotes::refusedDate(std::string_view where, std::string_view field, st
   dates_.add(std::move(entry));
 }
 
+std::string ImportNotes::OtherFormEntry(std::string_view where, std::string_view field, std::string_view raw,
+                                        std::string_view how) {
+  return std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\" " + std::string(how);
+}
+
 void ImportNotes::otherForm(std::string_view where, std::string_view field, std::string_view raw,
                             std::string_view how) {
-  std::string entry =
-      std::string(where) + ", " + std::string(field) + ": \"" + std::string(raw) + "\" " + std::string(how);
+  std::string entry = OtherFormEntry(where, field, raw, how);
   std::lock_guard lock(mu_);
   otherForms_.add(std::move(entry));
 }
@@ -174,6 +178,37 @@ void ImportNotes::named(std::string_view heading, std::string entry) {
       return;
     }
   named_.emplace_back(std::string(heading), Listing{}).second.add(std::move(entry));
+}
+
+namespace {
+
+void AddGathered(ReportListing& into, const ReportListing& gathered) {
+  into.count += gathered.count;
+  for (const std::string& e : gathered.first)
+    if (into.first.size() < kReportListed) into.first.push_back(e);
+}
+
+}  // namespace
+
+void ImportNotes::otherForms(const ReportListing& gathered) {
+  std::lock_guard lock(mu_);
+  AddGathered(otherForms_, gathered);
+}
+
+void ImportNotes::unbalanced(const ReportListing& gathered) {
+  std::lock_guard lock(mu_);
+  AddGathered(unbalanced_, gathered);
+}
+
+void ImportNotes::named(std::string_view heading, const ReportListing& gathered) {
+  if (gathered.count == 0) return;
+  std::lock_guard lock(mu_);
+  for (auto& [h, listing] : named_)
+    if (h == heading) {
+      AddGathered(listing, gathered);
+      return;
+    }
+  AddGathered(named_.emplace_back(std::string(heading), Listing{}).second, gathered);
 }
 
 std::int64_t ImportNotes::namedCount(std::string_view heading) const {

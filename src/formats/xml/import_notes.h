@@ -60,6 +60,8 @@ class ImportNotes {
   // A value read in another form than the format's own: `how` says which
   // form and what was stored.
   void otherForm(std::string_view where, std::string_view field, std::string_view raw, std::string_view how);
+  static std::string OtherFormEntry(std::string_view where, std::string_view field, std::string_view raw,
+                                    std::string_view how);
   // A field the format requires a value in that is empty or white space only
   // (stored empty); `what` says which white space.
   void blankRequired(std::string_view where, std::string_view field, std::string_view what);
@@ -99,6 +101,12 @@ class ImportNotes {
   // first met.
   void named(std::string_view heading, std::string entry);
   std::int64_t namedCount(std::string_view heading) const;
+
+  // Entries gathered apart (for a rule decided at the end of a file), added
+  // with their count as if each had been added in turn.
+  void otherForms(const ReportListing& gathered);
+  void unbalanced(const ReportListing& gathered);
+  void named(std::string_view heading, const ReportListing& gathered);
 
   bool empty() const;
   std::int64_t refusedAmounts() const;

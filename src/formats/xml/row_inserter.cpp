@@ -115,9 +115,9 @@ bool RowInserter::alreadyStored(const Record& record) {
   return rc == SQLITE_ROW;
 }
 
-void RowInserter::insert(const Record& record) {
+std::int64_t RowInserter::insert(const Record& record) {
   // A repeat that adds nothing is not stored again.
-  if (stored_.handle() && alreadyStored(record)) return;
+  if (stored_.handle() && alreadyStored(record)) return 0;
   sqlite3_stmt* st = stmt_.handle();
   const std::uint64_t set = record.setMask();
   const std::uint64_t stale = boundMask_;
@@ -142,12 +142,14 @@ void RowInserter::insert(const Record& record) {
   }
   // Read on the connection that ran the insert, right after it.
   const bool stored = sqlite3_changes(sqlite3_db_handle(st)) > 0;
+  const std::int64_t rowid = stored ? sqlite3_last_insert_rowid(sqlite3_db_handle(st)) : 0;
   sqlite3_reset(st);
   if (stored) {
     if (onStored_) onStored_(record);
   } else if (notes_) {
     refused(record);
   }
+  return rowid;
 }
 
 bool RowInserter::storedAlike(const Record& record) {

@@ -65,9 +65,9 @@ class RowInserter {
   // data that every part of a split set repeats).
   RowInserter(db::Connection& conn, std::string_view table, std::span<const std::string_view> columns,
               ImportNotes* notes = nullptr, std::optional<std::int64_t> administration = std::nullopt);
-  // Inserts the record; a row the table refuses is not stored. Other database
-  // failures throw db::Error.
-  void insert(const Record& record);
+  // Inserts the record and returns its rowid; a row the table refuses is not
+  // stored (0). Other database failures throw db::Error.
+  std::int64_t insert(const Record& record);
   Record newRecord() const { return Record(columnCount_); }
   // Called with every row the table stored, on the thread that stores.
   void onStored(std::function<void(const Record&)> observer) { onStored_ = std::move(observer); }

@@ -14,7 +14,7 @@ RowQueue::RowQueue(std::function<void()> poll) : poll_(std::move(poll)), filling
 
 RowQueue::~RowQueue() { stopThread(false); }
 
-void RowQueue::push(RowInserter& table, const Record& row) {
+void RowQueue::push(RowInserter& table, const Record& row, std::vector<std::int64_t>* rowids) {
   Batch& b = *filling_;
   const std::uint64_t mask = row.setMask();
   // One resize for the whole row, then plain copies.
@@ -34,7 +34,7 @@ void RowQueue::push(RowInserter& table, const Record& row) {
     std::memcpy(out + sizeof length, v.data(), v.size());
     out += sizeof length + v.size();
   }
-  b.rows.push_back(Row{&table, mask, offset});
+  b.rows.push_back(Row{&table, mask, offset, rowids});
   if (b.rows.size() >= kBatchRows || b.bytes.size() >= kBatchBytes) handOver();
 }
 
@@ -131,7 +131,8 @@ void RowQueue::storeBatch(Batch& batch) {
       record->set(std::countr_zero(m), std::string_view(p, length));
       p += length;
     }
-    row.table->insert(*record);
+    const std::int64_t rowid = row.table->insert(*record);
+    if (row.rowids) row.rowids->push_back(rowid);
   }
 }
 

@@ -36,7 +36,9 @@ class RowQueue {
 
   // Reading thread: queues a copy of the row for `table`. Waits while the
   // queue is full; throws the store thread's failure once there is one.
-  void push(RowInserter& table, const Record& row);
+  // With `rowids`, the store thread appends the row's rowid there (0 when
+  // the table refused it); read it only after finish().
+  void push(RowInserter& table, const Record& row, std::vector<std::int64_t>* rowids = nullptr);
   // Reading thread: waits until every queued row is stored and ends the
   // store thread; throws its failure, if any.
   void finish();
@@ -54,6 +56,7 @@ class RowQueue {
     RowInserter* table;
     std::uint64_t mask;   // the columns set
     std::size_t offset;   // of the first value in `bytes`: per set column a length, then the text
+    std::vector<std::int64_t>* rowids;
   };
   struct Batch {
     std::string bytes;

@@ -40,11 +40,15 @@ void TransactionBalance::add(std::string_view amount, std::string_view side, std
 
 void TransactionBalance::close(ImportNotes& notes, std::string_view where, std::string_view journal,
                                std::string_view transaction) {
-  if (balance_ == 0 || skipped_) return;
+  if (named()) notes.unbalanced(entry(where, journal, transaction));
+}
+
+std::string TransactionBalance::entry(std::string_view where, std::string_view journal,
+                                      std::string_view transaction) const {
   std::string entry = std::string(where) + ": dagboek " + std::string(journal) + ", boeking " +
                       std::string(transaction) + ": " + MillionthsText(balance_) + "; regels: " + text_;
   if (lines_ > kLinesNamed) entry += "; ... en nog " + std::to_string(lines_ - kLinesNamed) + " regels";
-  notes.unbalanced(std::move(entry));
+  return entry;
 }
 
 }  // namespace sorvex::xmlimport

@@ -24,6 +24,9 @@ class TransactionBalance {
   // Names the transaction when it does not balance: "<where>: dagboek J,
   // boeking T: <difference>; regels: ...".
   void close(ImportNotes& notes, std::string_view where, std::string_view journal, std::string_view transaction);
+  // The same in parts: whether close() names it, and the entry it names.
+  bool named() const { return balance_ != 0 && !skipped_; }
+  std::string entry(std::string_view where, std::string_view journal, std::string_view transaction) const;
 
   // A stored amount text ("-12.345") in millionths; further decimals are cut.
   static __int128 Millionths(std::string_view amount);

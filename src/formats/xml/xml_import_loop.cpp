@@ -509,6 +509,13 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
       glue.failure = std::current_exception();
     }
   }
+  if (!glue.failure && parseOk && reader) {
+    try {
+      reader->RowsStored();
+    } catch (...) {
+      glue.failure = std::current_exception();
+    }
+  }
   if (glue.failure || !parseOk) {
     if (const std::exception_ptr stored = stopStore()) glue.failure = stored;
   }

@@ -32,11 +32,13 @@ bool RunState::firstJournal(std::string_view jrnID, std::string_view company, st
   return journalsWritten.insert(std::move(key)).second;
 }
 
-void RunState::store(RowInserter& table, const Record& row) {
-  if (rows)
-    rows->push(table, row);
-  else
-    table.insert(row);
+void RunState::store(RowInserter& table, const Record& row, std::vector<std::int64_t>* rowids) {
+  if (rows) {
+    rows->push(table, row, rowids);
+  } else {
+    const std::int64_t rowid = table.insert(row);
+    if (rowids) rowids->push_back(rowid);
+  }
 }
 
 bool RunState::stopRequested() const { return stop.stop_requested() || job::StopRequested(); }
@@ -177,6 +179,10 @@ namespace {
 struct DayFirstDate {
   std::string date;          // yyyy-mm-dd, empty when none
   bool ambiguous = false;    // day and month could be either
+  // With slashes: the order this date proves (a first or second number
+  // above 12), or, when ambiguous, its readings in both orders.
+  enum class Proves { Nothing, DayFirst, MonthFirst } proves = Proves::Nothing;
+  std::string dayFirst, monthFirst;
 };
 
 std::optional<DayFirstDate> ReadDayFirstDate(std::string_view text) {
@@ -211,8 +217,12 @@ std::optional<DayFirstDate> ReadDayFirstDate(std::string_view text) {
     d.ambiguous = dayFirst.empty() && !monthFirst.empty();
   } else if (!dayFirst.empty() && !monthFirst.empty() && dayFirst != monthFirst) {
     d.ambiguous = true;
+    d.dayFirst = dayFirst;
+    d.monthFirst = monthFirst;
   } else {
     d.date = dayFirst.empty() ? monthFirst : dayFirst;
+    if (dayFirst.empty() != monthFirst.empty())
+      d.proves = dayFirst.empty() ? DayFirstDate::Proves::MonthFirst : DayFirstDate::Proves::DayFirst;
   }
   return d;
 }
@@ -224,20 +234,74 @@ std::optional<std::string_view> XmlAuditReader::readDate(std::string_view field,
   if (readsOtherForms_) {
     if (const auto other = ReadDayFirstDate(text)) {
       if (!other->date.empty()) {
+        if (other->proves == DayFirstDate::Proves::DayFirst) ++dateOrder_.dayFirst;
+        if (other->proves == DayFirstDate::Proves::MonthFirst) ++dateOrder_.monthFirst;
         otherDate_ = other->date;
         file_.run.notes.otherForm(where(), field, TrimView(text), "gelezen als dag, maand en jaar: " + otherDate_);
         return std::string_view(otherDate_);
       }
       if (other->ambiguous) {
-        file_.run.notes.otherForm(where(), field, TrimView(text),
-                                  "(dag en maand zijn niet zeker): niet overgenomen, de datum is leeg "
-                                  "opgeslagen");
+        if (!dateOrder_.columns.empty()) {
+          // Stored as both readings for now: the file's other dates decide.
+          ++dateOrder_.pending;
+          // The readings travel with the entry, for the report.
+          dateOrder_.named.add([&] {
+            return ImportNotes::OtherFormEntry(where(), field, TrimView(text), "") + kPendingDate + other->dayFirst +
+                   other->monthFirst;
+          });
+          otherDate_ = std::string(1, kPendingDate) + other->dayFirst + other->monthFirst;
+          return std::string_view(otherDate_);
+        }
+        file_.run.notes.otherForm(where(), field, TrimView(text), kAmbiguousDate);
         return std::nullopt;
       }
     }
   }
   file_.run.notes.refusedDate(where(), field, text);
   return std::nullopt;
+}
+
+void XmlAuditReader::settleDates() {
+  DateOrder& d = dateOrder_;
+  if (d.pending == 0) return;
+  // One order for the whole file, where its other dates prove it and none
+  // prove the other.
+  const bool dayFirst = d.dayFirst > 0 && d.monthFirst == 0;
+  const bool monthFirst = d.monthFirst > 0 && d.dayFirst == 0;
+  const std::string marker(1, kPendingDate);
+  for (const DateColumn& c : d.columns) {
+    const std::string column = db::quoteIdent(c.column);
+    const std::string value = dayFirst     ? "substr(" + column + ", 2, 10)"
+                              : monthFirst ? "substr(" + column + ", 12, 10)"
+                              : c.emptyText ? std::string("''")
+                                            : std::string("NULL");
+    db::Statement st = file_.run.DBbf.prepare("UPDATE " + db::quoteIdent(c.table) + " SET " + column + " = " + value +
+                                              " WHERE " + column + " >= ?1 AND " + column + " < ?2");
+    st.bind(1, marker);
+    st.bind(2, std::string(1, static_cast<char>(kPendingDate + 1)));
+    st.run();
+  }
+  ReportListing named = d.named;
+  for (std::string& e : named.first) {
+    const std::size_t at = e.rfind(kPendingDate);
+    const std::string readings = e.substr(at + 1);
+    e.erase(at);
+    e += dayFirst ? "gelezen als " + readings.substr(0, 10)
+                  : monthFirst ? "gelezen als " + readings.substr(10, 10) : std::string(kAmbiguousDate);
+  }
+  if (!dayFirst && !monthFirst) {
+    // As any date that cannot be read for sure.
+    file_.run.notes.otherForms(named);
+  } else {
+    file_.run.notes.named(dayFirst ? "Datums met schuine strepen waarvan dag en maand allebei 12 of minder zijn, "
+                                     "gelezen met de dag vooraan: andere datums van het bestand hebben vooraan een "
+                                     "getal boven de 12, geen enkele in het midden."
+                                   : "Datums met schuine strepen waarvan dag en maand allebei 12 of minder zijn, "
+                                     "gelezen met de maand vooraan: andere datums van het bestand hebben in het "
+                                     "midden een getal boven de 12, geen enkele vooraan.",
+                          named);
+  }
+  d.pending = 0;
 }
 
 std::string XmlAuditReader::where() const {

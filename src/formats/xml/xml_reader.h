@@ -75,8 +75,9 @@ struct RunState {
   // True when the journal is new for this run (and remembers it).
   bool firstJournal(std::string_view jrnID, std::string_view company, std::string_view year);
   // Stores a row: through the store thread while the loop runs one, else at
-  // once. Either way the row's RowInserter inserts it.
-  void store(RowInserter& table, const Record& row);
+  // once. Either way the row's RowInserter inserts it, and appends its rowid
+  // to `rowids` when given (complete once the file's rows are stored).
+  void store(RowInserter& table, const Record& row, std::vector<std::int64_t>* rowids = nullptr);
   // Call after every row: polls the cancel token every few thousand rows.
   void rowWritten() {
     if (++rowsSincePoll >= kPollRows) poll();
@@ -167,6 +168,11 @@ class XmlAuditReader {
   // tag: such text is not handed over from other threads.
   virtual std::string_view SegmentElement() const { return {}; }
 
+  // Called once every row of a file that parsed is stored, inside the file's
+  // transaction, with the connection free: a reader that stored rows under a
+  // rule the whole file decides (known only at its end) puts them right here.
+  virtual void RowsStored() {}
+
  protected:
   explicit XmlAuditReader(FileState& file) : file_(file) {}
   // The collected text made ready for use: valid UTF-8 and, with the option
@@ -186,9 +192,10 @@ class XmlAuditReader {
   std::optional<std::string_view> readDate(std::string_view field, std::string_view text);
   // "Bestand <name>, regel <n>" of the element being read, for the report.
   std::string where() const;
-  // Hands a finished row to the store (on its own thread) and counts it.
-  void insert(RowInserter& table, const Record& row) {
-    file_.run.store(table, row);
+  // Hands a finished row to the store (on its own thread) and counts it;
+  // with `rowids`, its rowid is appended there once stored.
+  void insert(RowInserter& table, const Record& row, std::vector<std::int64_t>* rowids = nullptr) {
+    file_.run.store(table, row, rowids);
     file_.run.rowWritten();
   }
 
@@ -204,6 +211,21 @@ class XmlAuditReader {
     return ids_.take(column, raw, [this] { return where(); });
   }
 
+  // Dates written with slashes whose day and month are both 12 or less read
+  // in the order the file's other slashed dates prove (a number above 12
+  // first or second, and none the other way), else they are stored empty as
+  // any date that cannot be read for sure. Until the file is read such a
+  // date is stored in both readings; a reader that names the columns it
+  // stores dates in calls settleDates() once its rows are stored. A column
+  // filled with a date handed on from elsewhere is empty text, not NULL, when
+  // the date is not read.
+  struct DateColumn {
+    std::string_view table, column;
+    bool emptyText = false;
+  };
+  void settleDatesIn(std::vector<DateColumn> columns) { dateOrder_.columns = std::move(columns); }
+  void settleDates();
+
   FileState& file_;
   bool bData = false;
   std::string sDataIN;
@@ -215,6 +237,15 @@ class XmlAuditReader {
  private:
   TrimmedIds ids_;
   std::string otherDate_;  // a date read in another form, as stored
+  static constexpr char kPendingDate = '\x1f';
+  static constexpr std::string_view kAmbiguousDate =
+      "(dag en maand zijn niet zeker): niet overgenomen, de datum is leeg opgeslagen";
+  struct DateOrder {
+    std::vector<DateColumn> columns;
+    std::int64_t dayFirst = 0, monthFirst = 0;  // slashed dates that prove each order
+    std::int64_t pending = 0;
+    ReportListing named;  // the pending dates, for the report
+  } dateOrder_;
   bool restored_ = false;  // masked bytes were put back since the last finishText
 };
 

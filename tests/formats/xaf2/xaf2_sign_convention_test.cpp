@@ -181,5 +181,71 @@ TEST_F(Xaf2SignConventionTest, TheLargerNumberOfLinesDecides) {
   }
 }
 
+// Lines read before the file's majority shows are stored as its rule reads
+// them: a negative debit with its VAT row, a line with both columns and the
+// balance of their transactions, whichever rule the first lines pointed to.
+TEST_F(Xaf2SignConventionTest, LinesBeforeTheMajorityShowsFollowTheFileRule) {
+  struct EarlyLinesCase {
+    const char* name;
+    std::vector<std::string> transactions;  // the lines of each, as written
+    std::vector<std::string> stored;        // Trnr|nr|amnt|amntTp|vatAmntTp of every line
+    std::vector<std::string> vat;           // nr|vatAmnt|vatAmntTp of the VAT rows
+    std::vector<std::string> named;         // rows the report holds
+    bool negativeRule;
+  };
+  const auto line = [](const std::string& nr, const std::string& account, const std::string& debit,
+                       const std::string& credit, const std::string& extra = "") {
+    return "<line><recordID>" + nr + "</recordID><accountID>" + account + "</accountID><debitAmount>" + debit +
+           "</debitAmount><creditAmount>" + credit + "</creditAmount>" + extra + "</line>\n";
+  };
+  const std::string vat = "<vat><vatCode>H</vatCode><vatPercentage>21</vatPercentage><vatAmount>1.05</vatAmount></vat>";
+  const EarlyLinesCase cases[] = {
+      {"a negative debit before the negative credits",
+       {line("1", "1000", "-5.00", "0.00", vat) + line("2", "8000", "0.00", "-5.00"),
+        line("3", "1000", "7.00", "0.00") + line("4", "8000", "0.00", "-7.00")},
+       {"1|1|5.00|D|C", "1|2|5.00|C|~", "2|3|7.00|D|~", "2|4|7.00|C|~"},
+       {"1|1.05|C"},
+       {},
+       true},
+      {"negative credits beside a debit before the ordinary ones",
+       {line("1", "1000", "3.00", "0.00") + line("2", "8000", "0.00", "-3.00"),
+        line("3", "1000", "10.00", "-4.00", vat) + line("4", "8000", "0.00", "6.00"),
+        line("5", "1000", "1.00", "0.00") + line("6", "8000", "0.00", "1.00"),
+        line("7", "1000", "2.00", "0.00") + line("8", "8000", "0.00", "2.00"),
+        line("9", "1000", "3.00", "0.00") + line("10", "8000", "0.00", "3.00")},
+       {"1|1|3.00|D|~", "1|2|3.00|D|~", "2|3|14.00|D|D", "2|4|6.00|C|~", "3|5|1.00|D|~", "3|6|1.00|C|~",
+        "4|7|2.00|D|~", "4|8|2.00|C|~", "5|9|3.00|D|~", "5|10|3.00|C|~"},
+       {"3|1.05|D"},
+       {"  Bestand audit.xml, regel 8, debitAmount en creditAmount: \"debet 10.00, credit -4.00\" (beide kolommen "
+        "met een bedrag): het verschil opgeslagen, debet 14.00",
+        "  Bestand audit.xml, regel 6: dagboek M1, boeking 1: 6.00; regels: 1 1000 D 3.00; 2 8000 D 3.00",
+        "  Bestand audit.xml, regel 10: dagboek M1, boeking 2: 8.00; regels: 3 1000 D 14.00; 4 8000 C 6.00"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    for (std::size_t t = 0; t < c.transactions.size(); ++t)
+      body += "<transaction><transactionID>" + std::to_string(t + 1) + "</transactionID>\n" + c.transactions[t] +
+              "</transaction>\n";
+    const std::string file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<auditfile><header><companyID>C1</companyID>"
+        "<fiscalYear>2023</fiscalYear></header><transactions><journal><journalID>M1</journalID>\n" +
+        body + "</journal></transactions></auditfile>\n";
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(read(file).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_EQ(rows("SELECT Trnr || '|' || nr || '|' || printf('%.2f', amnt) || '|' || amntTp || '|' || "
+                   "ifnull(vatAmntTp, '~') FROM Transactieregels ORDER BY rowid"),
+              c.stored);
+    EXPECT_EQ(rows("SELECT nr || '|' || printf('%.2f', vatAmnt) || '|' || vatAmntTp FROM BTWdetails ORDER BY rowid"),
+              c.vat);
+    const std::string text = ErrorModule::ReportText();
+    for (const std::string& r : c.named) EXPECT_THAT(reportRows(), ::testing::Contains(r)) << text;
+    EXPECT_EQ(text.find("niet in evenwicht") != std::string::npos, !c.negativeRule) << text;
+    EXPECT_EQ(text.find("creditbedragen met een minteken)") != std::string::npos, c.negativeRule) << text;
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
