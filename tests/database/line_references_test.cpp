@@ -15,6 +15,7 @@
 #include "core/db.h"
 #include "database/table_sets.h"
 #include "support/query_rows.h"
+#include "support/settings_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/privacy/anonymise.h"
 
@@ -60,6 +61,7 @@ const char* kScoredLines =
     "ON t.rowid = r.trRowID ORDER BY t.Trnr";
 
 TEST(LineReferences, EveryScoreKeepsItsLineThroughACompaction) {
+  test::SettingsFixture settings;  // anonymising remembers the names under its check key
   for (const bool indexed : {false, true})
   for (const Path& path : kPaths) {
     for (const Gaps& gaps : kGaps) {
