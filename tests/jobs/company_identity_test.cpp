@@ -482,13 +482,14 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
   SORVEX_NEED_TEST_DATA(exact);
   struct Case {
     std::string identA, nameA, identB, nameB;
+    bool byHeaders;  // one company by the headers alone: refused before the bookings are compared
   };
   const std::vector<Case> cases = {
-      {"0123", "Toro Rosso BV", "123", "Toro Rosso BV"},
-      {"NL123", "Toro Rosso BV", "123", "Toro Rosso BV"},
-      {"12.345", "Toro Rosso BV", "12345", "Toro Rosso BV"},
-      {"1", "Toro Rosso BV", "1", "Toro Rosso B.V."},
-      {"0123", "Toro Rosso BV", "123", "Andere Naam BV"},
+      {"0123", "Toro Rosso BV", "123", "Toro Rosso BV", true},
+      {"NL123", "Toro Rosso BV", "123", "Toro Rosso BV", true},
+      {"12.345", "Toro Rosso BV", "12345", "Toro Rosso BV", true},
+      {"1", "Toro Rosso BV", "1", "Toro Rosso B.V.", true},
+      {"0123", "Toro Rosso BV", "123", "Andere Naam BV", false},
   };
   const std::string sample = ReadFile(exact);
   WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
@@ -505,15 +506,16 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
     ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "a.xaf", folder / "b.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De bestanden a.xaf en b.xaf bevatten dezelfde boekingen (167 regels): het is twee keer "
-                            "dezelfde administratie, ook al noemen de koppen haar " +
-                            c.identA + " (" + c.nameA + ") en " + c.identB + " (" + c.nameB + ")."),
-              std::string::npos)
-        << what << "\n" << Report();
+    const std::string said =
+        c.byHeaders ? "De administratie van " + c.identA + " (" + c.nameA +
+                          ") over boekjaar 2016 komt in twee bestanden voor: a.xaf en b.xaf."
+                    : "De bestanden a.xaf en b.xaf bevatten dezelfde boekingen (167 regels): het is twee keer "
+                      "dezelfde administratie, ook al noemen de koppen haar " +
+                          c.identA + " (" + c.nameA + ") en " + c.identB + " (" + c.nameB + ").";
+    EXPECT_NE(Report().find(said), std::string::npos) << what << "\n" << Report();
     EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
     EXPECT_EQ(Convert(folder, "CSV00", dir / "paar.csv"), 1) << what;
-    EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (167 regels)"), std::string::npos)
-        << what << "\n" << ProgramReport();
+    EXPECT_NE(ProgramReport().find(said), std::string::npos) << what << "\n" << ProgramReport();
   }
 }
 
@@ -858,8 +860,12 @@ TEST_F(CompanyIdentity, PointOfSaleFilesAreWhoTheySay) {
     const JobEnd end = Read({dir / "a.xml", dir / "b.xml"});
     if (!c.two) {
       EXPECT_EQ(end, JobEnd::Failed) << what << Report();
-      EXPECT_NE(Report().find("De bestanden a.xml en b.xml bevatten dezelfde boekingen"), std::string::npos)
+      // One company however its identifier is written: refused by the
+      // headers already, both files named.
+      EXPECT_NE(Report().find("De kassa-administratie van " + c.identA + " (Kassa BV) over periode 2018"),
+                std::string::npos)
           << what << Report();
+      EXPECT_NE(Report().find("komt in twee bestanden voor: a.xml en b.xml."), std::string::npos) << what;
       continue;
     }
     ASSERT_NE(end, JobEnd::Failed) << what << Report();

@@ -139,7 +139,7 @@ TEST_F(MultiFileRead, SeparateAdministrationsReadTogether) {
 // read is refused and both files are named.
 TEST_F(MultiFileRead, SameCompanyAndYearInTwoFilesIsRefusedAndNamed) {
   WriteFile(dir / "jaar.xaf", Xaf("K1", "2024"));
-  WriteFile(dir / "kopie.xaf", Xaf("K1", "2024"));
+  WriteFile(dir / "kopie.xaf", Xaf("K1", "2024", "13.50"));
   WriteFile(dir / "ander.xaf", Xaf("K2", "2024"));
   EXPECT_EQ(Read({dir / "jaar.xaf", dir / "ander.xaf", dir / "kopie.xaf"}, false, true), JobEnd::Failed);
   EXPECT_EQ(sorvex::test::FileChecksum(working), before);
@@ -147,8 +147,8 @@ TEST_F(MultiFileRead, SameCompanyAndYearInTwoFilesIsRefusedAndNamed) {
                 "De administratie van K1 (Bedrijf K1) over boekjaar 2024 komt in twee bestanden voor: jaar.xaf en "
                 "kopie.xaf. Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in "
                 "de saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Zijn het delen van "
-                "één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders elk bestand "
-                "apart."),
+                "één administratie, lees dan alleen deze bestanden samen in met \"Opgedeelde auditfiles "
+                "samenvoegen\"; anders elk bestand apart."),
             std::string::npos)
       << Report();
 }
@@ -352,8 +352,13 @@ TEST_F(MultiFileRead, ThePublicSampleTwiceIsRefused) {
   fs::copy_file(sample, dir / "banana kopie.xml");
   EXPECT_EQ(Read({dir / "banana.xml", dir / "banana kopie.xml"}, false, true), JobEnd::Failed);
   EXPECT_EQ(sorvex::test::FileChecksum(working), before);
+  // A copy is no part: joining it would fail too, so that is not the advice.
   EXPECT_NE(Report().find("De administratie van Banana.ch SA (zonder bedrijfsnummer) over boekjaar 2018 komt in "
                           "twee bestanden voor: banana.xml en banana kopie.xml."),
+            std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find("Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Lees elk bestand één keer "
+                          "in."),
             std::string::npos)
       << Report();
 }
