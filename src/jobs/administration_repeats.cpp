@@ -128,6 +128,11 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
         if (readBoth && readBoth(shared + " Is het één administratie, dan zou elke boeking twee keer worden geteld. "
                                           "Wilt u beide bestanden als aparte administraties inlezen?")) {
           notices_.push_back(shared + " Ze zijn op uw verzoek als twee administraties ingelezen.");
+        } else if (readBoth) {
+          // Asked and answered: what was done, in the window's own words.
+          problem = shared + " U koos \"" + std::string(kReadNeither) +
+                    "\": er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+          continue;
         } else {
           problem = shared +
                     " Ze zijn niet samen ingelezen: is het één administratie, dan zou elke boeking twee keer worden "

@@ -661,7 +661,14 @@ TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
       EXPECT_EQ(notifier->buttons[0], "Beide inlezen|Niet inlezen");
       if (!answer) {
         EXPECT_EQ(end, JobEnd::Failed) << what;
-        EXPECT_NE(Report().find("Er is niets ingelezen"), std::string::npos) << Report();
+        // What was done, in the question's words; no advice to answer otherwise.
+        EXPECT_NE(Report().find(shared + ", maar hun koppen noemen twee verschillende bedrijven: "), std::string::npos)
+            << Report();
+        EXPECT_NE(Report().find("U koos \"Niet inlezen\": er is niets ingelezen; de geladen gegevens zijn "
+                                "ongewijzigd."),
+                  std::string::npos)
+            << Report();
+        EXPECT_EQ(Report().find("Beide inlezen"), std::string::npos) << Report();
         EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
         continue;
       }
@@ -690,6 +697,10 @@ TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
     // The command line asks nothing and reads nothing.
     EXPECT_EQ(Convert(folder, "CSV00", dir / "holdings.csv"), 1) << what << "\n" << ProgramReport();
     EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (2 regels)"), std::string::npos) << ProgramReport();
+    if (c.asks)
+      EXPECT_NE(ProgramReport().find("lees ze samen in vanuit het venster en kies daar \"Beide inlezen\"."),
+                std::string::npos)
+          << ProgramReport();
   }
 }
 
