@@ -354,10 +354,16 @@ std::string SetsOfTheRead(RAVavide& engine, const std::vector<std::filesystem::p
     std::vector<bool> taken(groups.size(), false);
     for (const auto& file : s.chosen) {
       const auto at = std::find(s.files.begin(), s.files.end(), file);
+      // Not a member as listed: another file has its number.
+      if (at == s.files.end()) {
+        if (!s.problem.empty()) return s.problem;
+        sets.push_back({file});
+        continue;
+      }
       const std::size_t index = static_cast<std::size_t>(at - s.files.begin());
       std::size_t g = 0;
       while (g < groups.size() && std::find(groups[g].begin(), groups[g].end(), index) == groups[g].end()) ++g;
-      if (at == s.files.end() || g == groups.size()) {
+      if (g == groups.size()) {
         sets.push_back({file});
         continue;
       }

@@ -721,6 +721,10 @@ TEST_F(SplitParts, ASplitSetBesideAYearFileOfTheSameStemReadsExactlyItsSet) {
   const std::vector<std::string> three{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf"};
   const std::vector<std::string> besideYear{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_2015.xaf"};
   const std::vector<std::string> besideFourth{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_4.xaf"};
+  const std::vector<std::string> besideTwoWithOneNumber{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_02.xaf"};
+  const std::string twoWithOneNumber =
+      "De delen appel_02.xaf en appel_2.xaf hebben hetzelfde nummer (2): het is niet duidelijk welk van beide het deel "
+      "is. Houd van elk deel één bestand in de map." + kNothingRead;
   const std::string notAPart =
       "Het bestand appel_2015.xaf is geen deel van dezelfde administratie als het eerste deel appel_1.xaf: boekjaar "
       "2015 tegenover 2016. Alleen delen van één administratie worden samengevoegd; lees aparte administraties in "
@@ -745,6 +749,9 @@ TEST_F(SplitParts, ASplitSetBesideAYearFileOfTheSameStemReadsExactlyItsSet) {
        "Het bestand appel_4.xaf is als eigen administratie ingelezen; appel_1.xaf, appel_2.xaf en appel_3.xaf in "
        "dezelfde nummering zijn van een andere administratie (boekjaar 2016 tegenover 2015) en zijn niet ingelezen."},
       {besideFourth, false, {"appel_4.xaf", "appel_3.xaf"}, {"2015", "2016"}, ""},
+      // Two files with one number: which is the part is not clear.
+      {besideTwoWithOneNumber, false, {"appel_2.xaf"}, {}, twoWithOneNumber},
+      {besideTwoWithOneNumber, false, {"appel_1.xaf"}, {}, twoWithOneNumber},
       {besideFourth, true, {"appel_2.xaf"}, {},
        "Het bestand appel_4.xaf is geen deel van dezelfde administratie als het eerste deel appel_1.xaf: boekjaar "
        "2015 tegenover 2016. Alleen delen van één administratie worden samengevoegd; lees aparte administraties in "
