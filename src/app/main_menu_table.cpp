@@ -92,7 +92,8 @@ constexpr MenuItemRow kItems[] = {
     {"MIxasSVdagen", "SV dagen", "MIxasLoonbasis", kNoIndex},
     {"MIXASseperator1", "-", "MIxasLoonbasis", kNoIndex},
     {"MIxasNettoLoonperPeriode", "Nettoloon per periode", "MIxasLoonbasis", kNoIndex},
-    {"MIxasNettoLoonPerMedewerker", "Nettoloon per medewerker", "MIxasLoonbasis", kNoIndex},
+    // The word of the window it opens, so the menu and the window agree.
+    {"MIxasNettoLoonPerMedewerker", "Nettoloon per werknemer", "MIxasLoonbasis", kNoIndex},
     {"MIxasNettoLoonDetails", "Nettoloon details", "MIxasLoonbasis", kNoIndex},
     {"MIxaaKassaBasis", "XAA (POS) basisanalyses", "MIAnalyse", kNoIndex},
     {"MixaaTranRegels", "Transactieregels", "MIxaaKassaBasis", kNoIndex},

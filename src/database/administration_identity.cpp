@@ -321,6 +321,35 @@ std::string NormalisedIdent(std::string_view ident) {
   return out.substr(digit);
 }
 
+std::string ComparableName(std::string_view name) {
+  std::string out;
+  for (const char c : FoldedName(name)) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || u >= 0x80) out += c;
+  }
+  return out;
+}
+
+bool NamesDiffer(std::string_view nameA, std::string_view nameB) {
+  const std::string a = ComparableName(nameA), b = ComparableName(nameB);
+  return !a.empty() && !b.empty() && a != b;
+}
+
+CompanyMatch CompareCompanies(std::string_view identA, std::string_view nameA, std::string_view identB,
+                              std::string_view nameB) {
+  const std::string a = NormalisedIdent(identA), b = NormalisedIdent(identB);
+  if (!a.empty() && !b.empty()) return a == b && !NamesDiffer(nameA, nameB) ? CompanyMatch::Same : CompanyMatch::Other;
+  const std::string na = ComparableName(nameA), nb = ComparableName(nameB);
+  if (!na.empty() && !nb.empty()) return na == nb ? CompanyMatch::Same : CompanyMatch::Other;
+  return CompanyMatch::Unknown;
+}
+
+std::string ComparableCompanyKey(std::string_view key) {
+  if (key.substr(0, 3) == "id:") return "id:" + NormalisedIdent(key.substr(3));
+  if (key.substr(0, 5) == "naam:") return "naam:" + ComparableName(key.substr(5));
+  return std::string(key);
+}
+
 std::string CompanyKey(std::string_view companyId, std::string_view companyName) {
   const std::string id = FoldedName(companyId);
   if (!id.empty()) return "id:" + id;
@@ -379,6 +408,14 @@ std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::st
     out.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3), st.getText(4), st.getText(5),
                    st.getText(6), st.getText(7), st.getText(8), st.getInt(9) != 0});
   return out;
+}
+
+void TakeAsOwnIdentifier(db::Connection& conn, std::string_view ident) {
+  if (!conn.tableExists(kIdentityTable)) return;
+  CreateTable(conn);
+  conn.execute(std::string("UPDATE ") + kIdentityTable +
+                   " SET codeMadeUp = 0, ownIdent = ?1, companyKey = ?2 WHERE ifnull(companyIdent, '') = ?1",
+               Trim(ident), CompanyKey(ident, ""));
 }
 
 std::map<std::pair<std::string, std::string>, std::string> MadeUpCodes(db::Connection& conn) {

@@ -42,8 +42,26 @@ std::string FoldedName(std::string_view text);
 // without leading zeros ("NL0123", "01.23" and "123" are one).
 std::string NormalisedIdent(std::string_view ident);
 
+// A company name as compared between files: folded, and without blanks and
+// punctuation, so "Berg B.V." and "Berg BV" are one spelling apart, not two
+// names.
+std::string ComparableName(std::string_view name);
+
+// The one rule for "the same company", wherever two are compared (parts,
+// repeats, the main filter): by the normalised identifier where both give
+// one, provided their names do not differ beyond spelling; else by the name.
+// Unknown where neither pair is given.
+enum class CompanyMatch { Same, Other, Unknown };
+CompanyMatch CompareCompanies(std::string_view identA, std::string_view nameA, std::string_view identB,
+                              std::string_view nameB);
+// Both names given, and they differ beyond spelling.
+bool NamesDiffer(std::string_view nameA, std::string_view nameB);
+
 // The company part of an identity: the identifier where there is one.
 std::string CompanyKey(std::string_view companyId, std::string_view companyName);
+// A recorded company key as compared: the identifier normalised, the name
+// by its spelling ("id:nl0123" and "id:123" are one company).
+std::string ComparableCompanyKey(std::string_view key);
 
 // What the header of the file just read says of its company, before any code
 // was made up for it.
@@ -73,6 +91,11 @@ std::vector<AdministrationIdentity> LoadIdentities(db::Connection& conn, std::st
 // else "": a company without an identifier of its own has none to write.
 // Decided by the mark recorded with the identity, never by the code's look.
 std::string OwnCompanyIdent(db::Connection& conn, std::string_view code, std::string_view year);
+
+// After the user renamed a company to `ident` (its rows carry it already):
+// the identifier is the company's own from now on, never a code of the
+// program's, so every writer writes it and it is compared as the file's.
+void TakeAsOwnIdentifier(db::Connection& conn, std::string_view ident);
 
 // Every (code, year) recorded as made up, with the identifier it stands for
 // ("" for none).

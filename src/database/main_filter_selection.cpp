@@ -32,7 +32,7 @@ std::string KindOf(db::Connection& conn) {
 // The company key of an identity, kind included: another kind of data of
 // one company is another administration.
 std::string FilterKey(const AdministrationIdentity& id) {
-  return id.kind + "|" + (id.companyKey.empty() ? "code:" + id.companyIdent : id.companyKey);
+  return id.kind + "|" + (id.companyKey.empty() ? "code:" + id.companyIdent : ComparableCompanyKey(id.companyKey));
 }
 
 // Every loaded administration, as one text.
@@ -47,7 +47,7 @@ std::string LoadText(const std::vector<AdministrationIdentity>& ids) {
 // A company is its identifier and its name: two that share an identifier
 // are told apart by their names.
 std::string ChosenKey(const AdministrationIdentity& id) {
-  return FilterKey(id) + "|" + id.fiscalYear + "|" + FoldedName(id.companyName);
+  return FilterKey(id) + "|" + id.fiscalYear + "|" + ComparableName(id.companyName);
 }
 
 // The conditions from the kept identities, by the codes and years the
@@ -154,11 +154,13 @@ std::vector<std::string> CodesOfCompanies(db::Connection& conn, const std::vecto
     }
     // By identifier, or by name (also of a company known by its identifier:
     // two that share one are told apart by their names).
-    const std::string byId = CompanyKey(value, ""), byName = CompanyKey("", value);
+    const std::string byId = ComparableCompanyKey(CompanyKey(value, "")),
+                      byName = ComparableCompanyKey(CompanyKey("", value));
     bool found = false;
     for (const auto& id : ids)
-      if ((!id.companyKey.empty() && (id.companyKey == byId || id.companyKey == byName)) ||
-          (!byName.empty() && CompanyKey("", id.companyName) == byName)) {
+      if ((!id.companyKey.empty() &&
+           (ComparableCompanyKey(id.companyKey) == byId || ComparableCompanyKey(id.companyKey) == byName)) ||
+          (!byName.empty() && ComparableCompanyKey(CompanyKey("", id.companyName)) == byName)) {
         AddOnce(codes, id.companyIdent);
         found = true;
       }

@@ -364,6 +364,8 @@ TaskOutcome ReplaceInAllTables(const std::filesystem::path& file, std::string_vi
       ++control.iUITVcount;
     }
     ThrowIfCancelled(control);
+    // A company identifier the user gave is the company's own.
+    if (EqualsNoCase(column, "companyIdent")) TakeAsOwnIdentifier(conn, newValue);
     tx.commit();
     return TaskOutcome{TaskEnd::Completed, {}, rows};
   });

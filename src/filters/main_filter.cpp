@@ -7,6 +7,7 @@
 #include "core/dataset_cache.h"
 #include "core/db.h"
 #include "core/module_state.h"
+#include "database/administration_identity.h"
 
 namespace sorvex::filters {
 
@@ -228,6 +229,7 @@ RenameOutcome RenameCompany(const std::filesystem::path& dataFile, RenameField f
         if (c.columnExists(table, "companyIdent"))
           c.execute("UPDATE " + db::quoteIdent(table) + " SET companyIdent = ? WHERE companyIdent = ?", newValue,
                     oldValue);
+      database::TakeAsOwnIdentifier(c, newValue);
     }
     t.commit();
   } catch (const db::Error& e) {

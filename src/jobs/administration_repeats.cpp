@@ -31,7 +31,7 @@ bool OneCompany(const std::string& identA, const std::string& nameA, const std::
                 const std::string& nameB) {
   const std::string a = database::NormalisedIdent(identA), b = database::NormalisedIdent(identB);
   if (!a.empty() && a == b) return true;
-  const std::string na = database::FoldedName(nameA), nb = database::FoldedName(nameB);
+  const std::string na = database::ComparableName(nameA), nb = database::ComparableName(nameB);
   if (!na.empty() && na == nb) return true;
   return a.empty() && b.empty() && na.empty() && nb.empty();
 }
@@ -89,22 +89,21 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
       const bool byDays = now.kind != "FIN" && now.days.size() > 2 && earlier.days.size() > 2;
       return byDays ? earlier.days == now.days : earlier.year == now.year;
     };
-    const auto namesDiffer = [&now](const Seen& earlier) {
-      const std::string a = database::FoldedName(earlier.name), b = database::FoldedName(now.name);
-      return !a.empty() && !b.empty() && a != b;
-    };
+    const auto namesDiffer = [&now](const Seen& earlier) { return database::NamesDiffer(earlier.name, now.name); };
     // A financial administration is stored by company and fiscal year; the
     // other kinds by their period as days. A company is its identifier and
     // its name. Without a company key the code (within one file) still
     // tells.
     const auto same = [&](const Seen& earlier) {
       if (!samePeriod(earlier)) return false;
-      if (!now.key.empty() && !earlier.key.empty()) return earlier.key == now.key && !namesDiffer(earlier);
+      if (!now.key.empty() && !earlier.key.empty())
+        return database::ComparableCompanyKey(earlier.key) == database::ComparableCompanyKey(now.key) &&
+               !namesDiffer(earlier);
       return earlier.company == now.company;
     };
     const auto sharedIdent = [&](const Seen& earlier) {
       return samePeriod(earlier) && !now.own.empty() && !earlier.own.empty() &&
-             database::FoldedName(now.own) == database::FoldedName(earlier.own) && namesDiffer(earlier);
+             database::NormalisedIdent(now.own) == database::NormalisedIdent(earlier.own) && namesDiffer(earlier);
     };
     const std::string year = now.year.empty() ? std::string("(geen)") : now.year;
     for (const Seen& earlier : seen_) {
@@ -129,6 +128,11 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
         if (readBoth && readBoth(shared + " Is het één administratie, dan zou elke boeking twee keer worden geteld. "
                                           "Wilt u beide bestanden als aparte administraties inlezen?")) {
           notices_.push_back(shared + " Ze zijn op uw verzoek als twee administraties ingelezen.");
+        } else if (readBoth) {
+          // Asked and answered: what was done, in the window's own words.
+          problem = shared + " U koos \"" + std::string(kReadNeither) +
+                    "\": er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
+          continue;
         } else {
           problem = shared +
                     " Ze zijn niet samen ingelezen: is het één administratie, dan zou elke boeking twee keer worden "
@@ -144,9 +148,8 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
                                  : " komt in twee bestanden voor: " + both + ".";
         problem = what + where +
                   " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de "
-                  "saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Zijn het delen van "
-                  "één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders elk bestand "
-                  "apart.";
+                  "saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd." +
+                  (earlier.file == file ? std::string() : std::string(kReadAsParts));
         continue;
       }
       // Two companies under one code and year would be one administration in
@@ -195,17 +198,18 @@ std::string Folded(std::string_view text) { return database::FoldedName(text); }
 enum class Same { Yes, No, Unknown };
 
 bool NamesDiffer(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
-  return !a.companyName.empty() && !b.companyName.empty() && Folded(a.companyName) != Folded(b.companyName);
+  return database::NamesDiffer(a.companyName, b.companyName);
 }
 
 // A company is its identifier and its name: by both where both files give
 // them (one identifier under two names is two companies whose software gave
 // them the same number); a file without an identifier by its name.
 Same SameCompany(const xmlimport::FileIdentity& a, const xmlimport::FileIdentity& b) {
-  if (!a.companyId.empty() && !b.companyId.empty())
-    return Folded(a.companyId) == Folded(b.companyId) && !NamesDiffer(a, b) ? Same::Yes : Same::No;
-  if (!a.companyName.empty() && !b.companyName.empty())
-    return Folded(a.companyName) == Folded(b.companyName) ? Same::Yes : Same::No;
+  switch (database::CompareCompanies(a.companyId, a.companyName, b.companyId, b.companyName)) {
+    case database::CompanyMatch::Same: return Same::Yes;
+    case database::CompanyMatch::Other: return Same::No;
+    case database::CompanyMatch::Unknown: break;
+  }
   return Same::Unknown;
 }
 
@@ -239,9 +243,6 @@ constexpr const char* kTwiceFinancial =
     " Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in de saldibalans).";
 constexpr const char* kTwiceOther = " Samen ingelezen zou alles uit beide bestanden twee keer in de tabellen staan.";
 constexpr const char* kNothingRead = " Er is niets ingelezen; de geladen gegevens zijn ongewijzigd.";
-constexpr const char* kHowToRead =
-    " Zijn het delen van één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders "
-    "elk bestand apart.";
 
 }  // namespace
 
@@ -263,33 +264,56 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
   }
 }
 
-Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts) {
+bool PartOfTheSameAdministration(const IdentifiedFile& first, const IdentifiedFile& part) {
+  return PartDifference(first, part).empty();
+}
+
+std::string PartDifference(const IdentifiedFile& first, const IdentifiedFile& part) {
+  std::string differs;
+  // Identifier and name each, where both parts give them; a name spelled
+  // otherwise ("Berg B.V.", "Berg BV") is the same name.
+  const auto& a = first.identity;
+  const auto& b = part.identity;
+  const std::string ia = database::NormalisedIdent(a.companyId), ib = database::NormalisedIdent(b.companyId);
+  const bool otherIdent = !ia.empty() && !ib.empty() && ia != ib;
+  if (otherIdent || NamesDiffer(a, b)) differs = "bedrijf " + CompanyOf(b) + " tegenover " + CompanyOf(a);
+  if (!a.period.empty() && !b.period.empty() && !SamePeriod(a, b))
+    differs += (differs.empty() ? "" : ", ") + PeriodWord(first) + b.period + " tegenover " + a.period;
+  return differs;
+}
+
+Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts, std::string_view advice,
+                                   std::vector<std::string>* notes) {
   if (parts.size() < 2) return {};
   const IdentifiedFile& first = parts.front();
+  std::vector<std::string> spellings;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const IdentifiedFile& part = parts[i];
-    std::string differs;
-    // Identifier and name each, where both parts give them.
-    const auto& a = first.identity;
-    const auto& b = part.identity;
-    const bool otherIdent = !a.companyId.empty() && !b.companyId.empty() && Folded(a.companyId) != Folded(b.companyId);
-    if (otherIdent || NamesDiffer(a, b))
-      differs = "bedrijf " + CompanyOf(b) + " tegenover " + CompanyOf(a);
-    if (!first.identity.period.empty() && !part.identity.period.empty() &&
-        Folded(first.identity.period) != Folded(part.identity.period))
-      differs += (differs.empty() ? "" : ", ") + PeriodWord(first) + part.identity.period + " tegenover " +
-                 first.identity.period;
-    if (differs.empty()) continue;
-    return {"Het bestand " + part.path.filename().string() + " is geen deel van dezelfde administratie als het " +
-           "eerste deel " + first.path.filename().string() + ": " + differs +
-           ". Alleen delen van één administratie worden samengevoegd; lees aparte administraties in met "
-           "\"Meerdere entiteiten / jaren inlezen\".",
-            i};
+    if (const std::string differs = PartDifference(first, part); !differs.empty())
+      return {"Het bestand " + part.path.filename().string() + " is geen deel van dezelfde administratie als het " +
+                  "eerste deel " + first.path.filename().string() + ": " + differs +
+                  ". Alleen delen van één administratie worden samengevoegd" + std::string(advice),
+              i};
+    const std::string& name = part.identity.companyName;
+    if (!name.empty() && !first.identity.companyName.empty() && Folded(name) != Folded(first.identity.companyName) &&
+        std::find(spellings.begin(), spellings.end(), name) == spellings.end())
+      spellings.push_back(name);
+  }
+  if (notes && !spellings.empty()) {
+    std::string names;
+    for (const auto& name : spellings) names += ", \"" + name + "\"";
+    std::string files;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      files += (i == 0 ? "" : i + 1 == parts.size() ? " en " : ", ") + parts[i].path.filename().string();
+    notes->push_back("De delen " + files + " schrijven de bedrijfsnaam verschillend (\"" +
+                     first.identity.companyName + "\"" + names +
+                     "), met hetzelfde bedrijfsnummer en " + (Financial(first) ? "hetzelfde boekjaar" : "dezelfde periode") +
+                     ". Ze zijn als delen van één administratie ingelezen.");
   }
   return {};
 }
 
-Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
+Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files, std::string_view advice) {
   for (std::size_t j = 1; j < files.size(); ++j) {
     for (std::size_t i = 0; i < j; ++i) {
       const IdentifiedFile& a = files[i];
@@ -303,7 +327,9 @@ Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files) {
                                         ? CompanyText("", a.identity.companyName)
                                         : CompanyText(a.identity.companyId, a.identity.companyName);
         return {Whose(a) + company + " over " + PeriodWord(a) + PeriodOf(a.identity) +
-                    " komt in twee bestanden voor: " + names + "." + twice + kHowToRead,
+                    " komt in twee bestanden voor: " + names + "." + twice +
+                    (SameContent(a.path, b.path) ? std::string(" Lees elk bestand één keer in.")
+                                                 : std::string(advice)),
                 j};
       }
       // Whatever the header says, or does not say.

@@ -36,13 +36,30 @@ struct Refusal {
 // Parts of one administration: nothing when every part is of the first
 // part's company and period as far as the files tell, else the refusal
 // naming the first part that is not and the first part.
-Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts);
+// `advice`: what the message says after "Alleen delen van één administratie
+// worden samengevoegd" (it ends the sentence). `notes`: where parts spell
+// the company's name otherwise under one identifier and period, what the
+// report says of it once the read succeeded.
+inline constexpr const char* kReadAsSeparate =
+    "; lees aparte administraties in met \"Meerdere entiteiten / jaren inlezen\".";
+Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts,
+                                   std::string_view advice = kReadAsSeparate,
+                                   std::vector<std::string>* notes = nullptr);
+
+// How `part` differs from `first` in company or period, as the refusal of
+// parts names it ("" where it may be a part of the same administration).
+std::string PartDifference(const IdentifiedFile& first, const IdentifiedFile& part);
+bool PartOfTheSameAdministration(const IdentifiedFile& first, const IdentifiedFile& part);
 
 // Separate administrations: nothing when no two files are one
 // administration, else the refusal naming both. Two files are one when their
 // bytes are the same, or when they are of one kind and period and of one
-// company: the same identifier, or (where a file has none) the same name.
-Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files);
+// company: the same identifier however written, or (where a file has none)
+// the same name. `advice` ends the message of one company and period.
+inline constexpr const char* kReadAsParts =
+    " Zijn het delen van één administratie, lees dan alleen deze bestanden samen in met \"Opgedeelde auditfiles "
+    "samenvoegen\"; anders elk bestand apart.";
+Refusal RepeatedAdministration(const std::vector<IdentifiedFile>& files, std::string_view advice = kReadAsParts);
 
 // Separate administrations: per file, whether an earlier file of the list
 // gives the same company identifier for the same period but another company
@@ -89,6 +106,8 @@ class AdministrationsRead {
   // What the report says of the files read so far that were not refused:
   // two companies that share an identifier.
   const std::vector<std::string>& Notices() const { return notices_; }
+  // A notice of the read's own (which files were read together, or alone).
+  void AddNotice(std::string notice) { notices_.push_back(std::move(notice)); }
   // Adds them to the error report as a block of warnings (nothing when none).
   void ReportNotices(std::string_view adfType, std::string_view software) const;
 

@@ -116,6 +116,60 @@ std::vector<xmlimport::ContentFingerprint> FingerprintParts(const std::vector<st
   return prints;
 }
 
+// The files recognised and identified by their own headers, without
+// reading them; "" or why a file cannot be told (not an audit file this
+// build reads, or of another kind of data than the first).
+std::string IdentifyFiles(RAVavide& engine, const std::vector<std::filesystem::path>& files,
+                          std::vector<IdentifiedFile>& identified) {
+  const std::string mainType = ADF::sADFmainType.get(), type = ADF::sADFtype.get();
+  std::string problem;
+  for (const auto& file : files) {
+    engine.fAuditfileIN = {file};
+    const std::string code = engine.GetTypeADF();
+    const std::string kind = ADF::sADFmainType.get();
+    if (EqualsNoCase(code, kCodeUnknown) || !RAVavide::CanRead(code)) {
+      problem = "Het bestand " + file.filename().string() + " is geen auditfile die Sorvex kan lezen";
+      break;
+    }
+    if (!identified.empty() && !EqualsNoCase(identified.front().mainType, kind)) {
+      problem = "Het bestand " + file.filename().string() + " is een ander soort auditfile dan " +
+                identified.front().path.filename().string();
+      break;
+    }
+    identified.push_back({file, kind, formats::ReadAuditFileIdentity(file, code, kind)});
+  }
+  ADF::sADFmainType = mainType;
+  ADF::sADFtype = type;
+  return problem;
+}
+
+std::string NamesOf(const std::vector<std::filesystem::path>& files) {
+  std::string out;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == files.size() ? " en " : ", ") + files[i].filename().string();
+  return out;
+}
+
+// Whether two files are numbered members of one series (a folder, a stem,
+// an ending).
+bool OneSeries(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto na = ParseNumberedName(a.filename().string()), nb = ParseNumberedName(b.filename().string());
+  return na && nb && a.parent_path() == b.parent_path() && na->stem == nb->stem && EqualsNoCase(na->ending, nb->ending);
+}
+
+// Parts of one administration that "Meerdere entiteiten / jaren inlezen"
+// would still take as two (neither numbered in one series): that mode fails
+// on them too, so it is not the advice.
+bool SeparateReadTakesThem(const std::vector<IdentifiedFile>& files) {
+  for (std::size_t j = 1; j < files.size(); ++j)
+    for (std::size_t i = 0; i < j; ++i)
+      if (PartOfTheSameAdministration(files[i], files[j]) && !OneSeries(files[i].path, files[j].path)) return false;
+  return true;
+}
+
+constexpr const char* kChooseOneAdministration =
+    ". Kies alleen de delen van één administratie, of lees elke administratie apart in.";
+
 // The administrations of a read: the files of each, read in one pass (the
 // parts of a split administration together).
 using FileSets = std::vector<std::vector<std::filesystem::path>>;
@@ -126,7 +180,7 @@ using FileSets = std::vector<std::vector<std::filesystem::path>>;
 // reader in one pass. `inputs`: every file, set after set. False after the
 // refusal was reported (st.outcome).
 bool CheckInputs(RAVavide& engine, const FileSets& sets, const std::function<void()>& timerOn,
-                 std::vector<InputFile>& inputs, ReadState& st) {
+                 std::vector<InputFile>& inputs, ReadState& st, std::vector<std::string>& notes) {
   std::vector<std::filesystem::path> files;
   std::vector<std::size_t> firstOfSet;
   for (const auto& set : sets) {
@@ -210,7 +264,9 @@ bool CheckInputs(RAVavide& engine, const FileSets& sets, const std::function<voi
     for (std::size_t k = 0; k < sets.size(); ++k) {
       if (sets[k].size() < 2) continue;
       const auto set = identified(firstOfSet[k], sets[k].size());
-      Refusal refusal = PartsOfOtherAdministration(set);
+      Refusal refusal =
+          PartsOfOtherAdministration(set, SeparateReadTakesThem(set) ? kReadAsSeparate : kChooseOneAdministration,
+                                     &notes);
       // A part twice (a copy beside the file, or one exported again) would
       // double every amount it holds.
       if (refusal.empty()) {
@@ -235,37 +291,16 @@ bool CheckInputs(RAVavide& engine, const FileSets& sets, const std::function<voi
   return true;
 }
 
-// Whether the files are the parts of one administration as far as their
-// own headers tell (one company, one period, one kind).
-bool PartsOfOne(RAVavide& engine, const std::vector<std::filesystem::path>& files) {
-  const std::string mainType = ADF::sADFmainType.get(), type = ADF::sADFtype.get();
-  std::vector<IdentifiedFile> identified;
-  bool readable = true;
-  for (const auto& file : files) {
-    engine.fAuditfileIN = {file};
-    const std::string code = engine.GetTypeADF();
-    const std::string kind = ADF::sADFmainType.get();
-    if (EqualsNoCase(code, kCodeUnknown) || !RAVavide::CanRead(code) ||
-        (!identified.empty() && !EqualsNoCase(identified.front().mainType, kind))) {
-      readable = false;
-      break;
-    }
-    identified.push_back({file, kind, formats::ReadAuditFileIdentity(file, code, kind)});
-  }
-  ADF::sADFmainType = mainType;
-  ADF::sADFtype = type;
-  return readable && PartsOfOtherAdministration(identified).empty();
-}
-
-// The sets of a read of several files. Joining parts: each numbered series
-// chosen is one administration (files without a number together one more;
-// all of them one where at most one series was chosen). Separate
-// administrations: a chosen file whose numbered neighbours are parts of
-// the same administration brings them all; one whose neighbours are not
-// (other years, other companies) is read alone. A series with a part
-// missing is refused, naming it. "" or the refusal.
+// The sets of a read of several files, and what the report says of how
+// they were made. Joining parts: each numbered series chosen is one
+// administration (files without a number together one more; all of them
+// one where at most one series was chosen). Separate administrations: the
+// members of a chosen file's numbered series that are parts of its
+// administration (its company and period, by their headers) are read with
+// it; the others are left alone and named. A series with a part missing is
+// refused, naming it. "" or the refusal.
 std::string SetsOfTheRead(RAVavide& engine, const std::vector<std::filesystem::path>& files, bool parts,
-                          FileSets& sets) {
+                          FileSets& sets, std::vector<std::string>& notes) {
   const auto series = FindPartSeries(files);
   if (parts) {
     std::size_t numbered = 0;
@@ -281,15 +316,84 @@ std::string SetsOfTheRead(RAVavide& engine, const std::vector<std::filesystem::p
         loose.insert(loose.end(), s.files.begin(), s.files.end());
     }
     if (!loose.empty()) sets.push_back(std::move(loose));
+    // Nothing to join it with: said, since the user meant to join parts.
+    for (const auto& set : sets)
+      if (set.size() == 1)
+        notes.push_back("Het bestand " + set.front().filename().string() +
+                        " is als een volledige administratie ingelezen: er is geen ander deel van gekozen of naast "
+                        "gevonden (genummerde delen heten bijvoorbeeld naam_1.xaf, naam_2.xaf).");
     return {};
   }
   for (const auto& s : series) {
-    if (s.numbered && s.files.size() > 1 && PartsOfOne(engine, s.files)) {
-      if (!s.problem.empty()) return s.problem;
-      sets.push_back(s.files);
+    if (!s.numbered || s.files.size() < 2) {
+      for (const auto& file : s.chosen) sets.push_back({file});
       continue;
     }
-    for (const auto& file : s.chosen) sets.push_back({file});
+    std::vector<IdentifiedFile> members;
+    if (const std::string problem = IdentifyFiles(engine, s.files, members); !problem.empty()) {
+      // A chosen file that cannot be read is refused by the check of every
+      // input, in its own words.
+      if (std::find(s.chosen.begin(), s.chosen.end(), s.files[members.size()]) != s.chosen.end()) {
+        for (const auto& file : s.chosen) sets.push_back({file});
+        continue;
+      }
+      return problem + "; het is niet na te gaan of het een deel is van de administratie van " +
+             s.chosen.front().filename().string() + ". Haal het uit de map of lees de delen samen in.";
+    }
+    // The members by administration, each led by its first part.
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const auto own = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+        return PartOfTheSameAdministration(members[g.front()], members[i]);
+      });
+      if (own != groups.end())
+        own->push_back(i);
+      else
+        groups.push_back({i});
+    }
+    std::vector<bool> taken(groups.size(), false);
+    for (const auto& file : s.chosen) {
+      const auto at = std::find(s.files.begin(), s.files.end(), file);
+      // Not a member as listed: another file has its number.
+      if (at == s.files.end()) {
+        if (!s.problem.empty()) return s.problem;
+        sets.push_back({file});
+        continue;
+      }
+      const std::size_t index = static_cast<std::size_t>(at - s.files.begin());
+      std::size_t g = 0;
+      while (g < groups.size() && std::find(groups[g].begin(), groups[g].end(), index) == groups[g].end()) ++g;
+      if (g == groups.size()) {
+        sets.push_back({file});
+        continue;
+      }
+      if (taken[g]) continue;
+      taken[g] = true;
+      std::vector<std::filesystem::path> set;
+      for (const std::size_t i : groups[g]) set.push_back(s.files[i]);
+      // A number missing may be a part of this administration.
+      if (set.size() > 1 && !s.problem.empty()) return s.problem;
+      sets.push_back(set);
+    }
+    // What the series holds besides the administrations chosen: named.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (!taken[g]) continue;
+      std::vector<std::filesystem::path> others;
+      std::string how;
+      for (std::size_t h = 0; h < groups.size(); ++h) {
+        if (taken[h]) continue;
+        for (const std::size_t i : groups[h]) others.push_back(s.files[i]);
+        if (how.empty()) how = PartDifference(members[groups[g].front()], members[groups[h].front()]);
+      }
+      std::vector<std::filesystem::path> own;
+      for (const std::size_t i : groups[g]) own.push_back(s.files[i]);
+      if (!others.empty())
+        notes.push_back((own.size() == 1 ? "Het bestand " + NamesOf(own) + " is als eigen administratie ingelezen"
+                                         : "De delen " + NamesOf(own) + " zijn samen als één administratie ingelezen") +
+                        "; " + NamesOf(others) + " in dezelfde nummering " + (others.size() == 1 ? "is" : "zijn") +
+                        " van een andere administratie (" + how + ") en " + (others.size() == 1 ? "is" : "zijn") +
+                        " niet ingelezen.");
+    }
   }
   return {};
 }
@@ -321,10 +425,11 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   const bool parts = oneAdministration && multiple;
   if (oneAdministration && !DECLenFUNCTIES::bSortADFfiles.load()) SortByName(files);
   FileSets sets;
+  std::vector<std::string> notes;
   if (!multiple) {
     if (oneAdministration) files.resize(1);
     for (const auto& file : files) sets.push_back({file});
-  } else if (const std::string problem = SetsOfTheRead(engine, files, parts, sets); !problem.empty()) {
+  } else if (const std::string problem = SetsOfTheRead(engine, files, parts, sets, notes); !problem.empty()) {
     // The set of parts is decided here, once: the numbered neighbours of
     // every chosen part, below and above it, or a refusal naming the part
     // that is missing.
@@ -336,7 +441,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   files.clear();
   for (const auto& set : sets) files.insert(files.end(), set.begin(), set.end());
   std::vector<InputFile> inputs;
-  if (!CheckInputs(engine, sets, timerOn, inputs, st)) return;
+  if (!CheckInputs(engine, sets, timerOn, inputs, st, notes)) return;
   // The summary lists the files that are read, and only those.
   ADF::fADFfile = files;
   ADF::iADFfileCount = static_cast<std::int64_t>(files.size());
@@ -368,6 +473,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
   }
 
   AdministrationsRead administrations;
+  for (auto& note : notes) administrations.AddNotice(std::move(note));
   const size_t passes = sets.size();
   // A company whose identifier an earlier file gives to another company gets
   // a code of the program's own on its rows (numbered files do already).

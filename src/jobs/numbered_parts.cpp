@@ -16,8 +16,10 @@ namespace {
 constexpr std::size_t kEndingSize = 4;
 // More digits than a 64-bit number holds are no part number.
 constexpr std::size_t kMostDigits = 18;
-// A series whose lowest number has more digits (a year) may start anywhere.
-constexpr std::size_t kMostDigitsOfAFirstPart = 3;
+// A split export numbers its parts 1, 2, 3 ...; a larger number standing
+// alone after the "_" is a year, a date or an account ("appel_2020.xaf"
+// beside "appel_1.xaf" is last year's file, not part 2020).
+constexpr std::size_t kMostPartDigits = 3;
 
 struct Series {
   fs::path folder;
@@ -78,7 +80,7 @@ std::string Problem(const Series& s) {
     ++expected;
   }
   // Parts are counted from 0 or 1; a lone numbered file is no series.
-  if (s.names.size() > 1 && lowest > 1 && std::to_string(lowest).size() <= kMostDigitsOfAFirstPart)
+  if (s.names.size() > 1 && lowest > 1)
     return "Het deel " + NameOf(s, 1) + " ontbreekt: de delen beginnen bij " + first +
            ", maar het eerste deel is er niet.";
   return {};
@@ -96,6 +98,8 @@ std::optional<NumberedName> ParseNumberedName(const std::string& fileName) {
   const std::string digits = front.substr(start);
   if (digits.empty() || digits.size() > kMostDigits || digits.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
+  const std::size_t significant = digits.find_first_not_of('0');
+  if (significant != std::string::npos && digits.size() - significant > kMostPartDigits) return std::nullopt;
   NumberedName out;
   out.stem = front.substr(0, start);
   out.ending = fileName.substr(fileName.size() - kEndingSize);

@@ -1,7 +1,9 @@
 #pragma once
 // Which files a read of one split administration takes. A numbered name
-// ("adm_2.xaf", "adm_02.xaf", "2024.xaf": the digits after the last "_" of
-// the name without its last four characters) belongs to a series of the same
+// ("adm_2.xaf", "adm_02.xaf", "7.xaf": the digits after the last "_" of the
+// name without its last four characters, a part number up to 999, zeros in
+// front allowed; "adm_2020.xaf" carries a year, no part number) belongs to
+// a series of the same
 // stem and ending (in any case) in its folder; every member of the series of a chosen file
 // is read, found below and above it, with or without leading zeros. A number
 // missing between the lowest and the highest, a series whose first part is

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/text_utilities.h"
+#include "database/administration_identity.h"
 
 namespace sorvex::viewer {
 
@@ -245,6 +246,7 @@ EditOutcome RenameCompany(const std::filesystem::path& workingDb, const std::str
     db::Transaction tx(c);
     for (const auto& t : tables)
       c.execute("UPDATE " + db::quoteIdent(t) + " SET companyIdent = ? WHERE companyIdent = ?", newIdent, oldIdent);
+    database::TakeAsOwnIdentifier(c, newIdent);
     tx.commit();
   } catch (const db::Error& e) {
     return {false, std::string("De identificatie is niet gewijzigd: ") + e.what()};

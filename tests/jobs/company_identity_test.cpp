@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 #include "database/main_filter_selection.h"
 #include "export/auto_export.h"
 #include "export/form_module.h"
+#include "filters/main_filter.h"
 #include "jobs/job_worker.h"
 #include "manualimport/xlsx_sheet.h"
 #include "support/answering_notifier.h"
@@ -36,6 +38,7 @@
 #include "support/window_read.h"
 #include "support/xlsx_cells.h"
 #include "support/xml_check.h"
+#include "viewer/file_information.h"
 
 namespace {
 
@@ -482,13 +485,14 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
   SORVEX_NEED_TEST_DATA(exact);
   struct Case {
     std::string identA, nameA, identB, nameB;
+    bool byHeaders;  // one company by the headers alone: refused before the bookings are compared
   };
   const std::vector<Case> cases = {
-      {"0123", "Toro Rosso BV", "123", "Toro Rosso BV"},
-      {"NL123", "Toro Rosso BV", "123", "Toro Rosso BV"},
-      {"12.345", "Toro Rosso BV", "12345", "Toro Rosso BV"},
-      {"1", "Toro Rosso BV", "1", "Toro Rosso B.V."},
-      {"0123", "Toro Rosso BV", "123", "Andere Naam BV"},
+      {"0123", "Toro Rosso BV", "123", "Toro Rosso BV", true},
+      {"NL123", "Toro Rosso BV", "123", "Toro Rosso BV", true},
+      {"12.345", "Toro Rosso BV", "12345", "Toro Rosso BV", true},
+      {"1", "Toro Rosso BV", "1", "Toro Rosso B.V.", true},
+      {"0123", "Toro Rosso BV", "123", "Andere Naam BV", false},
   };
   const std::string sample = ReadFile(exact);
   WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
@@ -505,15 +509,101 @@ TEST_F(CompanyIdentity, TheSameBookingsUnderAnotherHeaderAreARepeat) {
     ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
     const Rows loaded = Query("SELECT * FROM Administraties");
     EXPECT_EQ(Read({folder / "a.xaf", folder / "b.xaf"}), JobEnd::Failed) << what;
-    EXPECT_NE(Report().find("De bestanden a.xaf en b.xaf bevatten dezelfde boekingen (167 regels): het is twee keer "
-                            "dezelfde administratie, ook al noemen de koppen haar " +
-                            c.identA + " (" + c.nameA + ") en " + c.identB + " (" + c.nameB + ")."),
-              std::string::npos)
-        << what << "\n" << Report();
+    const std::string said =
+        c.byHeaders ? "De administratie van " + c.identA + " (" + c.nameA +
+                          ") over boekjaar 2016 komt in twee bestanden voor: a.xaf en b.xaf."
+                    : "De bestanden a.xaf en b.xaf bevatten dezelfde boekingen (167 regels): het is twee keer "
+                      "dezelfde administratie, ook al noemen de koppen haar " +
+                          c.identA + " (" + c.nameA + ") en " + c.identB + " (" + c.nameB + ").";
+    EXPECT_NE(Report().find(said), std::string::npos) << what << "\n" << Report();
     EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
     EXPECT_EQ(Convert(folder, "CSV00", dir / "paar.csv"), 1) << what;
-    EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (167 regels)"), std::string::npos)
+    EXPECT_NE(ProgramReport().find(said), std::string::npos) << what << "\n" << ProgramReport();
+  }
+}
+
+// An identifier the user gives a company that came without one (a code of
+// the program's own, "ONB") is the company's own: after a rename in
+// "Auditfile Info" or in the main filter window, every writer writes it,
+// run as its own process, and none says Sorvex made it up.
+TEST_F(CompanyIdentity, AnIdentifierTheUserGaveIsWrittenByEveryWriter) {
+  SORVEX_NEED_TEST_DATA(banana);
+  using Renamer = std::function<bool(const fs::path&)>;
+  const std::vector<std::pair<std::string, Renamer>> renamers = {
+      {"Auditfile Info",
+       [](const fs::path& db) { return sorvex::viewer::RenameCompany(db, "ONB", "NL12345").ok; }},
+      {"Entiteit en jaarselectie",
+       [](const fs::path& db) {
+         return sorvex::filters::RenameCompany(db, sorvex::filters::RenameField::Ident, "ONB", "ONB", "NL12345")
+             .changed;
+       }},
+  };
+  for (const auto& [where, rename] : renamers) {
+    ASSERT_EQ(Read({banana}), JobEnd::Completed) << Report();
+    ASSERT_EQ(Query("SELECT companyIdent, codeMadeUp FROM Administraties"), (Rows{{"ONB", "1"}}));
+    ASSERT_TRUE(rename(working)) << where;
+    EXPECT_EQ(Query("SELECT companyIdent, ownIdent, codeMadeUp FROM Administraties"),
+              (Rows{{"NL12345", "NL12345", "0"}}))
+        << where;
+    for (const auto& o : Outputs()) {
+      const fs::path file = dir / ("hernoemd_" + o.probe + o.ext);
+      ASSERT_TRUE(Written(Probe(working, "", o.probe, file))) << where << " " << o.probe << ReadFile(run / "probe.txt");
+      // XAF 4.0 has no element for the company's identifier.
+      EXPECT_EQ(IdentsWritten(file),
+                o.probe == "XAF40" ? std::vector<std::string>{} : std::vector<std::string>{"NL12345"})
+          << where << " " << o.probe;
+      EXPECT_EQ(ReadFile(run / "probe.txt").find("bedacht"), std::string::npos) << where << " " << o.probe;
+      if (!o.schema.empty()) EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, o.schema), "") << file.filename();
+    }
+    // The journal table: the identifier on every line.
+    const fs::path csv = dir / "hernoemd.csv";
+    ASSERT_TRUE(Written(Probe(working, "", "CSV", csv))) << where << ReadFile(run / "probe.txt");
+    EXPECT_EQ(ReadFile(run / "probe.txt").find("bedacht"), std::string::npos) << where;
+    const auto records = sorvex::test::ParseCsv(ReadFile(csv));
+    ASSERT_GT(records.size(), 1u);
+    const auto column = std::find(records[0].begin(), records[0].end(), "companyIdent");
+    ASSERT_NE(column, records[0].end());
+    const auto at = static_cast<std::size_t>(column - records[0].begin());
+    for (std::size_t r = 1; r < records.size(); ++r) EXPECT_EQ(records[r].at(at), "NL12345") << where << " " << r;
+  }
+}
+
+// A corrected re-export (one booking changed) whose header writes the
+// identifier otherwise is the same company and year: refused naming both
+// files in the window's read and on the command line, the loaded data
+// kept; opened alone, the re-export replaces what was loaded.
+TEST_F(CompanyIdentity, ACorrectedReExportUnderAnIdentifierWrittenOtherwiseIsRefused) {
+  struct ReExportCase {
+    std::string oldIdent, newIdent;
+  };
+  WriteFile(dir / "loaded.xml", Client("L1", "Geladen BV", "2020", "1.00"));
+  for (const auto& c : std::vector<ReExportCase>{{"0123", "123"}, {"NL0123", "0123"}, {"123", "nl 0123"}}) {
+    const std::string what = c.oldIdent + "/" + c.newIdent;
+    const fs::path folder = dir / "export";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteFile(folder / "kiwi.xaf", Client(c.oldIdent, "Kiwi BV", "2018", "77.70"));
+    WriteFile(folder / "kiwi opnieuw.xaf", Client(c.newIdent, "Kiwi BV", "2018", "77.71"));
+    ASSERT_EQ(Read({dir / "loaded.xml"}), JobEnd::Completed) << Report();
+    const Rows loaded = Query("SELECT * FROM Transactieregels");
+    const std::string said = "De administratie van " + c.oldIdent +
+                             " (Kiwi BV) over boekjaar 2018 komt in twee bestanden voor: kiwi.xaf en kiwi opnieuw.xaf.";
+    EXPECT_EQ(Read({folder / "kiwi.xaf", folder / "kiwi opnieuw.xaf"}), JobEnd::Failed) << what;
+    EXPECT_NE(Report().find(said), std::string::npos) << what << "\n" << Report();
+    EXPECT_EQ(Query("SELECT * FROM Transactieregels"), loaded) << what;
+    EXPECT_EQ(Convert(folder, "CSV00", dir / "kiwi.csv"), 1) << what;
+    // The command line takes the folder in its own order.
+    const std::string saidOtherWay = "De administratie van " + c.newIdent +
+                                     " (Kiwi BV) over boekjaar 2018 komt in twee bestanden voor: kiwi opnieuw.xaf en "
+                                     "kiwi.xaf.";
+    EXPECT_TRUE(ProgramReport().find(said) != std::string::npos ||
+                ProgramReport().find(saidOtherWay) != std::string::npos)
         << what << "\n" << ProgramReport();
+    // The re-export alone: its own lines, the corrected amount among them.
+    ASSERT_EQ(Read({folder / "kiwi opnieuw.xaf"}), JobEnd::Completed) << what << Report();
+    EXPECT_EQ(Query("SELECT DISTINCT companyIdent, fiscalYear FROM Transactieregels"), (Rows{{c.newIdent, "2018"}}))
+        << what;
+    EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels WHERE amnt = 77.71"), (Rows{{"2"}})) << what;
   }
 }
 
@@ -571,7 +661,14 @@ TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
       EXPECT_EQ(notifier->buttons[0], "Beide inlezen|Niet inlezen");
       if (!answer) {
         EXPECT_EQ(end, JobEnd::Failed) << what;
-        EXPECT_NE(Report().find("Er is niets ingelezen"), std::string::npos) << Report();
+        // What was done, in the question's words; no advice to answer otherwise.
+        EXPECT_NE(Report().find(shared + ", maar hun koppen noemen twee verschillende bedrijven: "), std::string::npos)
+            << Report();
+        EXPECT_NE(Report().find("U koos \"Niet inlezen\": er is niets ingelezen; de geladen gegevens zijn "
+                                "ongewijzigd."),
+                  std::string::npos)
+            << Report();
+        EXPECT_EQ(Report().find("Beide inlezen"), std::string::npos) << Report();
         EXPECT_EQ(Query("SELECT * FROM Administraties"), loaded) << what;
         continue;
       }
@@ -600,6 +697,10 @@ TEST_F(CompanyIdentity, TwoHoldingsWithOneIdenticalOpeningBalance) {
     // The command line asks nothing and reads nothing.
     EXPECT_EQ(Convert(folder, "CSV00", dir / "holdings.csv"), 1) << what << "\n" << ProgramReport();
     EXPECT_NE(ProgramReport().find("bevatten dezelfde boekingen (2 regels)"), std::string::npos) << ProgramReport();
+    if (c.asks)
+      EXPECT_NE(ProgramReport().find("lees ze samen in vanuit het venster en kies daar \"Beide inlezen\"."),
+                std::string::npos)
+          << ProgramReport();
   }
 }
 
@@ -858,8 +959,12 @@ TEST_F(CompanyIdentity, PointOfSaleFilesAreWhoTheySay) {
     const JobEnd end = Read({dir / "a.xml", dir / "b.xml"});
     if (!c.two) {
       EXPECT_EQ(end, JobEnd::Failed) << what << Report();
-      EXPECT_NE(Report().find("De bestanden a.xml en b.xml bevatten dezelfde boekingen"), std::string::npos)
+      // One company however its identifier is written: refused by the
+      // headers already, both files named.
+      EXPECT_NE(Report().find("De kassa-administratie van " + c.identA + " (Kassa BV) over periode 2018"),
+                std::string::npos)
           << what << Report();
+      EXPECT_NE(Report().find("komt in twee bestanden voor: a.xml en b.xml."), std::string::npos) << what;
       continue;
     }
     ASSERT_NE(end, JobEnd::Failed) << what << Report();

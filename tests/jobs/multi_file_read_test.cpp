@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ TEST_F(MultiFileRead, SeparateAdministrationsReadTogether) {
 // read is refused and both files are named.
 TEST_F(MultiFileRead, SameCompanyAndYearInTwoFilesIsRefusedAndNamed) {
   WriteFile(dir / "jaar.xaf", Xaf("K1", "2024"));
-  WriteFile(dir / "kopie.xaf", Xaf("K1", "2024"));
+  WriteFile(dir / "kopie.xaf", Xaf("K1", "2024", "13.50"));
   WriteFile(dir / "ander.xaf", Xaf("K2", "2024"));
   EXPECT_EQ(Read({dir / "jaar.xaf", dir / "ander.xaf", dir / "kopie.xaf"}, false, true), JobEnd::Failed);
   EXPECT_EQ(sorvex::test::FileChecksum(working), before);
@@ -147,8 +148,8 @@ TEST_F(MultiFileRead, SameCompanyAndYearInTwoFilesIsRefusedAndNamed) {
                 "De administratie van K1 (Bedrijf K1) over boekjaar 2024 komt in twee bestanden voor: jaar.xaf en "
                 "kopie.xaf. Samen ingelezen zouden hun regels bij elkaar worden opgeteld (elk bedrag twee keer in "
                 "de saldibalans). Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Zijn het delen van "
-                "één administratie, lees ze dan in met \"Opgedeelde auditfiles samenvoegen\"; anders elk bestand "
-                "apart."),
+                "één administratie, lees dan alleen deze bestanden samen in met \"Opgedeelde auditfiles "
+                "samenvoegen\"; anders elk bestand apart."),
             std::string::npos)
       << Report();
 }
@@ -352,8 +353,13 @@ TEST_F(MultiFileRead, ThePublicSampleTwiceIsRefused) {
   fs::copy_file(sample, dir / "banana kopie.xml");
   EXPECT_EQ(Read({dir / "banana.xml", dir / "banana kopie.xml"}, false, true), JobEnd::Failed);
   EXPECT_EQ(sorvex::test::FileChecksum(working), before);
+  // A copy is no part: joining it would fail too, so that is not the advice.
   EXPECT_NE(Report().find("De administratie van Banana.ch SA (zonder bedrijfsnummer) over boekjaar 2018 komt in "
                           "twee bestanden voor: banana.xml en banana kopie.xml."),
+            std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find("Er is niets ingelezen; de geladen gegevens zijn ongewijzigd. Lees elk bestand één keer "
+                          "in."),
             std::string::npos)
       << Report();
 }
@@ -669,6 +675,204 @@ TEST_F(SplitParts, TwoSplitClientsReadSideBySideInEitherMode) {
                             "maar dit deel is er niet." + kNothingRead),
               std::string::npos)
         << Report();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines a file holds, counted in its text.
+std::size_t TrLinesInText(const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = text.find("<trLine>"); at != std::string::npos; at = text.find("<trLine>", at + 1)) ++n;
+  return n;
+}
+
+// This year's export in three parts beside last year's file of the same
+// stem: a chosen part brings exactly its three, in either mode; last
+// year's file is its own administration, read only when chosen. Joining
+// it to the parts is refused naming it, with advice that reads. A numbered
+// file of another year in the same numbering is named where it is left out.
+TEST_F(SplitParts, ASplitSetBesideAYearFileOfTheSameStemReadsExactlyItsSet) {
+  const fs::path sample = sorvex::test::TestData("xaf32/rxaf_ExactOnline.xaf");
+  SORVEX_NEED_TEST_DATA(sample);
+  const std::string whole = sorvex::test::ReadFile(sample);
+  const auto parts = ThreeParts(whole);
+  const std::string lastYear = Named("1", "Toro Rosso BV", "2015", "7.77");
+  const std::map<std::string, std::size_t> linesOf{
+      {"2016", TrLinesInText(parts[0]) + TrLinesInText(parts[1]) + TrLinesInText(parts[2])},
+      {"2015", TrLinesInText(lastYear)}};
+  ASSERT_EQ(linesOf.at("2016"), 167u);
+  ASSERT_EQ(linesOf.at("2015"), 2u);
+  const std::string yearLines = "SELECT * FROM Transactieregels WHERE fiscalYear = '2016' ORDER BY rowid";
+  WriteFile(dir / "heel.xaf", whole);
+  ASSERT_EQ(Read({dir / "heel.xaf"}, true, false), JobEnd::Completed) << Report();
+  const Rows expected2016 = Query(yearLines);
+  fs::remove(dir / "heel.xaf");
+
+  struct YearBesideCase {
+    std::vector<std::string> present;
+    bool joinParts;
+    std::vector<std::string> chosen;
+    std::vector<std::string> years;  // loaded; none: refused
+    std::string said;
+  };
+  const std::vector<std::string> three{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf"};
+  const std::vector<std::string> besideYear{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_2015.xaf"};
+  const std::vector<std::string> besideFourth{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_4.xaf"};
+  const std::vector<std::string> besideTwoWithOneNumber{"appel_1.xaf", "appel_2.xaf", "appel_3.xaf", "appel_02.xaf"};
+  const std::string twoWithOneNumber =
+      "De delen appel_02.xaf en appel_2.xaf hebben hetzelfde nummer (2): het is niet duidelijk welk van beide het deel "
+      "is. Houd van elk deel één bestand in de map." + kNothingRead;
+  const std::string notAPart =
+      "Het bestand appel_2015.xaf is geen deel van dezelfde administratie als het eerste deel appel_1.xaf: boekjaar "
+      "2015 tegenover 2016. Alleen delen van één administratie worden samengevoegd; lees aparte administraties in "
+      "met \"Meerdere entiteiten / jaren inlezen\"." + kNothingRead;
+  const std::vector<YearBesideCase> cases = {
+      {besideYear, false, {"appel_2.xaf"}, {"2016"}, ""},
+      {besideYear, false, {"appel_2.xaf", "appel_2015.xaf"}, {"2015", "2016"}, ""},
+      {besideYear, false, {"appel_2015.xaf", "appel_1.xaf", "appel_2.xaf", "appel_3.xaf"}, {"2015", "2016"}, ""},
+      {besideYear, false, {"appel_2015.xaf"}, {"2015"}, ""},
+      {besideYear, true, {"appel_2.xaf"}, {"2016"}, ""},
+      {besideYear, true, {"appel_3.xaf", "appel_1.xaf"}, {"2016"}, ""},
+      {besideYear, true, {"appel_2015.xaf"}, {"2015"},
+       "Het bestand appel_2015.xaf is als een volledige administratie ingelezen: er is geen ander deel van gekozen "
+       "of naast gevonden"},
+      {besideYear, true, {"appel_2.xaf", "appel_2015.xaf"}, {}, notAPart},
+      {besideYear, true, {"appel_2015.xaf", "appel_1.xaf", "appel_2.xaf", "appel_3.xaf"}, {}, notAPart},
+      // Last year's file numbered on: left out where a part is chosen, and said.
+      {besideFourth, false, {"appel_2.xaf"}, {"2016"},
+       "De delen appel_1.xaf, appel_2.xaf en appel_3.xaf zijn samen als één administratie ingelezen; appel_4.xaf "
+       "in dezelfde nummering is van een andere administratie (boekjaar 2015 tegenover 2016) en is niet ingelezen."},
+      {besideFourth, false, {"appel_4.xaf"}, {"2015"},
+       "Het bestand appel_4.xaf is als eigen administratie ingelezen; appel_1.xaf, appel_2.xaf en appel_3.xaf in "
+       "dezelfde nummering zijn van een andere administratie (boekjaar 2016 tegenover 2015) en zijn niet ingelezen."},
+      {besideFourth, false, {"appel_4.xaf", "appel_3.xaf"}, {"2015", "2016"}, ""},
+      // Two files with one number: which is the part is not clear.
+      {besideTwoWithOneNumber, false, {"appel_2.xaf"}, {}, twoWithOneNumber},
+      {besideTwoWithOneNumber, false, {"appel_1.xaf"}, {}, twoWithOneNumber},
+      {besideFourth, true, {"appel_2.xaf"}, {},
+       "Het bestand appel_4.xaf is geen deel van dezelfde administratie als het eerste deel appel_1.xaf: boekjaar "
+       "2015 tegenover 2016. Alleen delen van één administratie worden samengevoegd; lees aparte administraties in "
+       "met \"Meerdere entiteiten / jaren inlezen\"."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind("appel_", 0) == 0) fs::remove(e.path());
+    WriteParts(three, parts);
+    WriteFile(dir / c.present.back(), lastYear);
+    ASSERT_EQ(Read({dir / "loaded.xaf"}, true, false), JobEnd::Completed);
+    const std::string loaded = sorvex::test::FileChecksum(working);
+    std::vector<fs::path> files;
+    std::string what = c.joinParts ? "samenvoegen:" : "meerdere:";
+    for (const auto& name : c.chosen) {
+      files.push_back(dir / name);
+      what += " " + name;
+    }
+    const JobEnd end = Read(files, c.joinParts, true);
+    const std::string report = Report();
+    EXPECT_EQ(report.find("ontbreekt"), std::string::npos) << what << "\n" << report;
+    if (!c.said.empty()) EXPECT_NE(report.find(c.said), std::string::npos) << what << "\n" << report;
+    if (c.years.empty()) {
+      EXPECT_EQ(end, JobEnd::Failed) << what;
+      EXPECT_EQ(sorvex::test::FileChecksum(working), loaded) << what;
+      continue;
+    }
+    ASSERT_NE(end, JobEnd::Failed) << what << "\n" << report;
+    Rows years, counts;
+    std::size_t files_read = 0;
+    for (const auto& year : c.years) {
+      years.push_back({year});
+      counts.push_back({year, std::to_string(linesOf.at(year))});
+      files_read += year == "2016" ? 3 : 1;
+    }
+    EXPECT_EQ(Query("SELECT fiscalYear FROM Administraties ORDER BY fiscalYear"), years) << what;
+    EXPECT_EQ(Query("SELECT fiscalYear, count(*) FROM Transactieregels GROUP BY 1 ORDER BY 1"), counts) << what;
+    if (linesOf.count("2016") && std::find(c.years.begin(), c.years.end(), "2016") != c.years.end())
+      EXPECT_EQ(Query(yearLines), expected2016) << what;
+    EXPECT_EQ(Query("SELECT info FROM Generiek WHERE veld = 'filecount'"), (Rows{{std::to_string(files_read)}}))
+        << what;
+  }
+}
+
+// Parts whose headers write the company otherwise (the name's dots and
+// blanks, the identifier's zeros and country prefix) under one identifier
+// and year are one set in either mode, every line of both read, with a note
+// where the name is spelled otherwise.
+TEST_F(SplitParts, PartsSpellingTheCompanyOtherwiseAreOneSet) {
+  struct SpellingCase {
+    std::string identA, nameA, identB, nameB;
+    bool noted;
+  };
+  const std::vector<SpellingCase> cases = {
+      {"123", "Berg B.V.", "123", "Berg BV", true},
+      {"0123", "Berg BV", "NL123", "Berg BV", false},
+      {"123", "Berg  bv", "123", "BERG BV", false},
+  };
+  for (const auto& c : cases) {
+    const std::string first = Named(c.identA, c.nameA, "2024", "11.11"), second = Named(c.identB, c.nameB, "2024", "22.22");
+    WriteFile(dir / "berg_1.xaf", first);
+    WriteFile(dir / "berg_2.xaf", second);
+    for (const bool joinParts : {false, true}) {
+      const std::string what = c.nameA + "/" + c.nameB + " " + c.identA + "/" + c.identB + (joinParts ? " samen" : " apart");
+      ASSERT_EQ(Read({dir / "berg_2.xaf"}, joinParts, true), JobEnd::Completed) << what << "\n" << Report();
+      EXPECT_EQ(Query("SELECT count(*) FROM Administraties"), (Rows{{"1"}})) << what;
+      EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels"),
+                (Rows{{std::to_string(TrLinesInText(first) + TrLinesInText(second))}}))
+          << what;
+      // Each part's own bookings, both sides.
+      EXPECT_EQ(Query("SELECT amnt, count(*) FROM Transactieregels WHERE amnt IN (11.11, 22.22) GROUP BY 1 ORDER BY 1"),
+                (Rows{{"11.11", "2"}, {"22.22", "2"}}))
+          << what;
+      const std::string note = "De delen berg_1.xaf en berg_2.xaf schrijven de bedrijfsnaam verschillend (\"" +
+                               c.nameA + "\", \"" + c.nameB +
+                               "\"), met hetzelfde bedrijfsnummer en hetzelfde boekjaar. Ze zijn als delen van één "
+                               "administratie ingelezen.";
+      EXPECT_EQ(Report().find(note) != std::string::npos, c.noted) << what << "\n" << Report();
+    }
+  }
+  fs::remove(dir / "berg_1.xaf");
+  fs::remove(dir / "berg_2.xaf");
+}
+
+// Where the other mode would fail on the same files too, a refusal does not
+// send the user there; the advice it does give, followed, reads.
+TEST_F(MultiFileRead, ARefusalAdvisesOnlyAReadThatWorks) {
+  WriteFile(dir / "x.xaf", Named("K1", "Alfa BV", "2024", "12.50"));
+  WriteFile(dir / "y.xaf", Named("K1", "Alfa BV", "2024", "30.00"));
+  WriteFile(dir / "z.xaf", Named("K2", "Beta BV", "2024", "40.00"));
+  struct AdviceCase {
+    std::vector<std::string> chosen;
+    bool joinParts;
+    std::string advice;                 // in the refusal
+    std::vector<std::string> followed;  // the read it advises
+    bool followedJoins;
+  };
+  const std::vector<AdviceCase> cases = {
+      {{"x.xaf", "y.xaf", "z.xaf"}, true,
+       "Alleen delen van één administratie worden samengevoegd. Kies alleen de delen van één administratie, of lees "
+       "elke administratie apart in.",
+       {"x.xaf", "y.xaf"}, true},
+      {{"x.xaf", "z.xaf"}, true,
+       "Alleen delen van één administratie worden samengevoegd; lees aparte administraties in met \"Meerdere "
+       "entiteiten / jaren inlezen\".",
+       {"x.xaf", "z.xaf"}, false},
+      {{"x.xaf", "y.xaf", "z.xaf"}, false,
+       "Zijn het delen van één administratie, lees dan alleen deze bestanden samen in met \"Opgedeelde auditfiles "
+       "samenvoegen\"; anders elk bestand apart.",
+       {"x.xaf", "y.xaf"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<fs::path> files, followed;
+    for (const auto& name : c.chosen) files.push_back(dir / name);
+    for (const auto& name : c.followed) followed.push_back(dir / name);
+    EXPECT_EQ(Read(files, c.joinParts, true), JobEnd::Failed) << c.advice;
+    EXPECT_NE(Report().find(c.advice), std::string::npos) << Report();
+    EXPECT_EQ(Report().find(c.joinParts ? "Meerdere entiteiten" : "Kies alleen") != std::string::npos,
+              !c.followedJoins && c.joinParts)
+        << Report();
+    EXPECT_EQ(Read(followed, c.followedJoins, true), JobEnd::Completed) << c.advice << "\n" << Report();
   }
 }
 

@@ -398,6 +398,7 @@ class XMLxas : public xmlimport::RecordReader {
   void storeEmployee();
   void inserted(const xmlimport::RecordTable& table, const Record& row) override;
   std::string groupOf(const xmlimport::RecordTable& table, const Record& row) const override;
+  std::string rowLabel(const xmlimport::RecordTable& table, const Record& row) const override;
   void rootEnded() override;
   // The employee's key is known: a later copy's rows take the first copy's SofiNr.
   void keyEmployee();
@@ -631,6 +632,28 @@ std::string XMLxas::groupOf(const xmlimport::RecordTable& t, const Record& r) co
   if (&t == &table(wknrLooncomponent)) return period(wknrLooncomponent::Prdnr, wknrLooncomponent::inkVnr);
   if (&t == &table(wknrGrondslagPremieloon))
     return period(wknrGrondslagPremieloon::Prdnr, wknrGrondslagPremieloon::inkVnr);
+  return {};
+}
+
+std::string XMLxas::rowLabel(const xmlimport::RecordTable& t, const Record& r) const {
+  const auto period = [&](int prdnr, int inkVnr) {
+    std::string out = "periode " + std::string(r.get(prdnr));
+    if (r.get(inkVnr) != "1") out += ", inkomstenverhouding " + std::string(r.get(inkVnr));
+    return out;
+  };
+  if (&t == &table(wknrLooncomponent))
+    return period(wknrLooncomponent::Prdnr, wknrLooncomponent::inkVnr) + ", looncomponent " +
+           std::string(r.get(wknrLooncomponent::IdLncmp));
+  if (&t == &table(loontijdvak)) return period(loontijdvak::Prdnr, loontijdvak::inkVnr) + ", loontijdvak";
+  if (&t == &table(urenregistratie))
+    return period(urenregistratie::Prdnr, urenregistratie::inkVnr) + ", uren " +
+           std::string(r.get(urenregistratie::SrtUrnCd));
+  if (&t == &table(VariabelDetailElement))
+    return period(VariabelDetailElement::Prdnr, VariabelDetailElement::inkVnr) + ", " +
+           std::string(r.get(VariabelDetailElement::Element));
+  if (&t == &table(wknrGrondslagPremieloon))
+    return period(wknrGrondslagPremieloon::Prdnr, wknrGrondslagPremieloon::inkVnr) + ", grondslag " +
+           std::string(r.get(wknrGrondslagPremieloon::IdGrPrLn));
   return {};
 }
 

@@ -29,6 +29,7 @@ void RecordReader::readRoot(std::string_view name, const char** attributes) {
 void RecordReader::keyRepeatable(std::string_view key) {
   if (!repeats_.isOpen() || repeats_.keyKnown()) return;
   repeats_.key(key);
+  repeats_.labelRowsWith(this, &LabelOf);
   for (auto& [table, row] : repeats_.takeHeld()) {
     insert(table->rows, row);
     inserted(*table, row);

@@ -68,6 +68,7 @@ class RecordReader : public XmlAuditReader {
   // repeated element that an earlier copy holds (or held until its key is
   // known).
   bool store(RecordTable& table, const Record& row) {
+    repeats_.labelRowsWith(this, &LabelOf);
     if (!repeats_.admit(table, row, repeats_.isOpen() ? groupOf(table, row) : std::string())) return false;
     insert(table.rows, row);
     inserted(table, row);
@@ -167,6 +168,12 @@ class RecordReader : public XmlAuditReader {
   // The group of a row inside a repeatable element (RepeatedElements): its
   // pay period, its transaction; empty for what every copy repeats.
   virtual std::string groupOf(const RecordTable& /*table*/, const Record& /*row*/) const { return {}; }
+  // How the report names such a row where it counts beside an earlier
+  // copy's group (the period and the wage component); empty: not named.
+  virtual std::string rowLabel(const RecordTable& /*table*/, const Record& /*row*/) const { return {}; }
+  static std::string LabelOf(const void* reader, const RecordTable& table, const Record& row) {
+    return static_cast<const RecordReader*>(reader)->rowLabel(table, row);
+  }
 
   std::string sXMLtag;  // the pending field, as written; empty once taken
   std::string sHulp;    // the root's namespace

@@ -54,7 +54,8 @@ std::uint64_t RepeatedElements::hashOf(const RecordTable& table, const Record& r
   return std::hash<std::string_view>{}(scratch_);
 }
 
-bool RepeatedElements::decide(std::uint64_t hash, std::string_view group) {
+bool RepeatedElements::decide(std::uint64_t hash, std::string_view group, const RecordTable& table,
+                              const Record& row) {
   if (current_ == nullptr) return true;
   if (current_->copies == 1) {
     current_->rows.push_back(hash);
@@ -71,7 +72,12 @@ bool RepeatedElements::decide(std::uint64_t hash, std::string_view group) {
   added_.push_back(hash);
   ++current_->storedExtra;
   if (!group.empty()) {
-    if (current_->groups.count(std::string(group)) != 0) ++current_->otherInGroups;
+    if (current_->groups.count(std::string(group)) != 0) {
+      ++current_->otherInGroups;
+      if (label_ != nullptr)
+        if (std::string label = label_(labelReader_, table, row); !label.empty())
+          current_->inGroupRows.push_back(std::move(label));
+    }
     addedGroups_.emplace_back(group);
   }
   return true;
@@ -83,13 +89,13 @@ bool RepeatedElements::admit(RecordTable& table, const Record& row, std::string_
     held_.push_back({&table, row, std::string(group)});
     return false;
   }
-  return decide(hashOf(table, row), group);
+  return decide(hashOf(table, row), group, table, row);
 }
 
 std::vector<std::pair<RecordTable*, Record>> RepeatedElements::takeHeld() {
   std::vector<std::pair<RecordTable*, Record>> out;
   for (Held& h : held_)
-    if (decide(hashOf(*h.table, h.row), h.group)) out.emplace_back(h.table, std::move(h.row));
+    if (decide(hashOf(*h.table, h.row), h.group, *h.table, h.row)) out.emplace_back(h.table, std::move(h.row));
   held_.clear();
   return out;
 }
@@ -116,7 +122,7 @@ std::vector<RepeatedElements::Repeat> RepeatedElements::repeats() const {
   for (const auto& [key, s] : seen_)
     if (s.copies > 1)
       found.push_back({s.order, Repeat{key, s.copies, s.leftOut, s.storedExtra, s.otherValues, s.files, s.inOneFile,
-                                       s.repeatedInGroups, s.otherInGroups}});
+                                       s.repeatedInGroups, s.otherInGroups, s.inGroupRows}});
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Repeat> out;
   for (auto& [order, r] : found) out.push_back(std::move(r));
@@ -136,7 +142,13 @@ void RepeatedElements::name(ImportNotes& notes, const Words& w) const {
                         " gelijk aan die van een eerder exemplaar niet nog eens opgeslagen";
     if (r.storedExtra > 0) {
       entry += ", " + CountOf(r.storedExtra, std::string(w.otherRow), std::string(w.otherRows)) + " wel";
-      if (parts && r.otherInGroups > 0) entry += ", waarvan " + std::to_string(r.otherInGroups) + std::string(w.inGroup);
+      if (parts && r.otherInGroups > 0) {
+        entry += ", waarvan " + std::to_string(r.otherInGroups) + std::string(w.inGroup);
+        // Which period then counts both, and in what.
+        std::string which;
+        for (const auto& label : r.inGroupRows) which += (which.empty() ? "" : "; ") + label;
+        if (!which.empty()) entry += " (" + which + ")";
+      }
     }
     if (r.otherValues) entry += std::string(w.ownDiffers);
     notes.named(parts ? w.inParts : w.inOneFile, std::move(entry));

@@ -36,6 +36,7 @@ class RepeatedElements {
     bool inOneFile = false;          // one file holds more than one copy
     std::int64_t repeatedInGroups = 0;  // rows of a group left out as an earlier copy holds them
     std::int64_t otherInGroups = 0;     // rows stored in a group that an earlier copy held
+    std::vector<std::string> inGroupRows;  // those rows as the reader names them (period, component)
   };
 
   RepeatedElements() = default;
@@ -55,6 +56,14 @@ class RepeatedElements {
   // A row inside the open element. With its key known: true when the row is
   // to be stored now. Before: the row is held, and false.
   bool admit(RecordTable& table, const Record& row, std::string_view group = {});
+  // How the reader names a row stored in a group that an earlier copy held
+  // (its period and wage component), asked only for such a row; the reader
+  // reading now.
+  using RowLabel = std::string (*)(const void* reader, const RecordTable& table, const Record& row);
+  void labelRowsWith(const void* reader, RowLabel label) {
+    labelReader_ = reader;
+    label_ = label;
+  }
   // The rows held until the key was known, each with its verdict applied:
   // the ones to store. Emptied by the call.
   std::vector<std::pair<RecordTable*, Record>> takeHeld();
@@ -92,9 +101,10 @@ class RepeatedElements {
     bool inOneFile = false;
     std::unordered_set<std::string> groups;  // of the rows of the copies closed
     std::int64_t repeatedInGroups = 0, otherInGroups = 0;
+    std::vector<std::string> inGroupRows;
   };
   std::uint64_t hashOf(const RecordTable& table, const Record& row);
-  bool decide(std::uint64_t hash, std::string_view group);
+  bool decide(std::uint64_t hash, std::string_view group, const RecordTable& table, const Record& row);
 
   std::unordered_map<std::string, Seen> seen_;
   std::int64_t order_ = 0;
@@ -113,6 +123,8 @@ class RepeatedElements {
   };
   std::vector<Held> held_;
   std::string scratch_;
+  const void* labelReader_ = nullptr;
+  RowLabel label_ = nullptr;
 };
 
 }  // namespace sorvex::xmlimport

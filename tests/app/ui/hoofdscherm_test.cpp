@@ -128,7 +128,10 @@ class StartTest : public ::testing::Test {
   jobs::JobEnd ReadJob(const std::filesystem::path& file) {
     ADF::sADFactie = std::string("READ");
     ADF::fADFfile = std::vector<std::filesystem::path>{file};
+    // One file opened, as the open button does without "Multiple auditfiles
+    // samenvoegen" (whatever an earlier test left).
     ADF::bMultipleOpgedeeld = true;
+    ADF::bOPTIONmultiple = false;
     ADF::fADFdb = DataFolder() / "data.sqlite";
     ErrorModule::ResetERROR();
     job::BeginJob();

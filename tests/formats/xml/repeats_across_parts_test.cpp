@@ -131,7 +131,8 @@ TEST_F(RepeatsAcrossParts, WhatTwoPartsBothHoldIsStoredOnce) {
        whole,
        {"wknrLooncomponent"},
        {"Werknemers die meer dan één deel van de set bevat met dezelfde perioden",
-        "werknemer met Persnr P001, 2 keer;", "1 andere regel wel, waarvan 1 in een periode die een eerder deel ook bevat"},
+        "werknemer met Persnr P001, 2 keer;", "1 andere regel wel, waarvan 1 in een periode die een eerder deel ook bevat (periode 3, "
+        "inkomstenverhouding 2, looncomponent L001)"},
        {"wknrLooncomponent: 123456782|P001|3|2|L001|~|~|1100.0|1"}},
       {"an employee block a file holds twice",
        "XAS",

@@ -86,7 +86,10 @@ TEST(SameBookingsQuestion, TheWindowAsksAndTheClickedButtonDecides) {
     if (click == "Niet inlezen") {
       EXPECT_EQ(w.Outcome().end, JobEnd::Failed);
       EXPECT_FALSE(fs::exists(working));
-      EXPECT_NE(ErrorModule::ReportText().find("Er is niets ingelezen"), std::string::npos);
+      EXPECT_NE(ErrorModule::ReportText().find("U koos \"Niet inlezen\": er is niets ingelezen"), std::string::npos)
+          << ErrorModule::ReportText();
+      // The button the user did not press is not advised afterwards.
+      EXPECT_EQ(ErrorModule::ReportText().find("Beide inlezen"), std::string::npos) << ErrorModule::ReportText();
       continue;
     }
     EXPECT_EQ(w.Outcome().end, JobEnd::Completed) << ErrorModule::ReportText();

@@ -1,14 +1,19 @@
 // The file information window on an imported public sample: every company
 // and year listed with its fields, a rename that moves every row of every
 // table, and a rename onto a loaded identifier that changes nothing.
+#include <algorithm>
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -18,10 +23,13 @@
 #include "core/ui/text_input_window.h"
 #include "core/user_notifier.h"
 #include "database/table_sets.h"
+#include "support/csv_records.h"
 #include "support/notifier_scope.h"
+#include "support/program_run.h"
 #include "support/sample_import.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "support/xml_check.h"
 #include "viewer/file_information.h"
 #include "viewer/ui/adf_window_info.h"
 #include "viewer/ui/window_country_update.h"
@@ -147,6 +155,79 @@ TEST(FileInformationWindow, ListsEditsAndRenamesOnAPublicSample) {
   if (loadCurrencies) {
     ISOloader::sCURISOCODE.clear();
     ISOloader::sCURISONAME.clear();
+  }
+}
+
+// A company read without an identifier carries a code of the program's own
+// ("ONB"); renamed by a double-click on its cell and the input dialog, the
+// new identifier is the company's own: every writer, run as its own
+// process on the working database, writes it, and none says Sorvex made it up.
+TEST(FileInformationWindow, AnIdentifierTypedInIsWrittenByEveryWriter) {
+  const auto sample = test::TestData("xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml");
+  SORVEX_NEED_TEST_DATA(sample);
+  test::TempDir dir;
+  ASSERT_TRUE(test::ReadSampleInto(sample, dir / "data.sqlite"));
+  const auto oldData = DF::fappDATA;
+  DF::fappDATA = dir.path();
+  ADF::sADFmainType = std::string("FIN");
+  const auto file = dir / "data.sqlite";
+  {
+    db::Connection c(file, db::OpenMode::ReadOnly);
+    ASSERT_EQ(c.queryText("SELECT companyIdent FROM Administraties"), "ONB");
+  }
+  // A window closed before (by another test) is gone first, so this one is new.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* window = viewer::ui::ADFWindowINFO::Instance();
+  QTreeWidget* list = window->LBdetails;
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTreeWidgetItem* company = list->topLevelItem(0);
+  ASSERT_EQ(company->text(0), "ONB");
+  AnswerNextInput("NL12345");
+  // On the identifier's cell: a click, then the second press the system
+  // reports as a double-click.
+  const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(0)->text(0) == "NL12345"; }, 5000))
+      << list->topLevelItem(0)->text(0).toStdString() << " " << (QApplication::activeModalWidget() != nullptr);
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DF::fappDATA = oldData;
+
+  struct FileInfoWriterCase {
+    const char* type;
+    const char* name;
+    const char* element;  // of the company's identifier; "" the flat file's header field
+  };
+  for (const auto& w : {FileInfoWriterCase{"XAF32", "uit32.xaf", "companyIdent"},
+                        FileInfoWriterCase{"XAF31", "uit31.xaf", "companyIdent"},
+                        FileInfoWriterCase{"XAF20", "uit20.xml", "companyID"}, FileInfoWriterCase{"ADF", "uit.adf", ""},
+                        FileInfoWriterCase{"CSV", "uit.csv", ""}}) {
+    const auto out = dir / w.name;
+    const int status = test::RunProbe(dir.path(),
+                                      "--db " + test::ShellQuote(file) + " write " + w.type + " " + test::ShellQuote(out),
+                                      "2>" + test::ShellQuote(dir / "probe.txt"));
+    std::ifstream said(dir / "probe.txt");
+    const std::string report((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(status == 0 || status == 3) << w.type << report;
+    EXPECT_EQ(report.find("bedacht"), std::string::npos) << w.type << report;
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (*w.element) {
+      EXPECT_EQ(test::XmlElementTexts(out, w.element), std::vector<std::string>{"NL12345"}) << w.type;
+    } else if (std::string(w.type) == "ADF") {
+      ASSERT_GT(text.size(), 82u);
+      EXPECT_EQ(text.substr(62, 20).substr(0, 7), "NL12345") << w.type;
+    } else {
+      // Every line of the journal table carries it.
+      const auto records = test::ParseCsv(text);
+      ASSERT_GT(records.size(), 1u);
+      const auto column = std::find(records[0].begin(), records[0].end(), "companyIdent");
+      ASSERT_NE(column, records[0].end());
+      const auto index = static_cast<std::size_t>(column - records[0].begin());
+      for (std::size_t r = 1; r < records.size(); ++r) EXPECT_EQ(records[r].at(index), "NL12345") << r;
+    }
   }
 }
 
