@@ -135,6 +135,8 @@ TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
   const std::vector<Case> cases = {
       {"1.050,00", Kind::Repaired, "1050.00"},
       {" -1,050.5 ", Kind::Repaired, "-1050.5"},
+      // Grouped by spaces, as ReadSpaceGroupedAmount takes them.
+      {"1 050,00", Kind::Repaired, "1050.00"},
       {"12.345.678,901", Kind::Repaired, "12345678.901"},
       {"1.050.000", Kind::Repaired, "1050000"},
       {"1,050,000", Kind::Repaired, "1050000"},
@@ -148,7 +150,6 @@ TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
       {"1.050,00,00", Kind::Refused, ""},
       {"1.050,", Kind::Refused, ""},
       {".050,00", Kind::Refused, ""},
-      {"1 050,00", Kind::Refused, ""},
       {"1.050,00 EUR", Kind::Refused, ""},
   };
   for (const auto& c : cases) {

@@ -185,9 +185,9 @@ TEST_F(ClairReader, Windows1252LinesAreNamedOnce) {
                     LineRecord({{L::kDescription, "\x80 10"}, {L::kDebit, "1,00"}})}));
   EXPECT_EQ(rows("SELECT desc FROM Transactieregels ORDER BY rowid"),
             (std::vector<std::string>{"Koffie", "Caf\u00e9", "\u20ac 10"}));
-  EXPECT_TRUE(reportHas("Tekst die geen geldige UTF-8 is, is gelezen als Windows-1252 (2 keer), voor het eerst: "
-                        "Bestand in.adf, regel 3."))
+  EXPECT_TRUE(reportHas("De tekst van dit bestand is geen UTF-8. Het hele bestand is gelezen als Windows-1252."))
       << ErrorModule::ReportText();
+  EXPECT_TRUE(reportHas("Voor het eerst op regel 3: \"Caf\u00e9\"."));
 }
 
 TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
