@@ -471,7 +471,7 @@ bool LooksLikeUtf16(std::string_view s) {
 bool IsUtf16File(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  char head[4] = {};
+  char head[16] = {};
   in.read(head, sizeof head);
   return LooksLikeUtf16(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
