@@ -65,6 +65,15 @@ std::uint32_t decodeUtf8(std::string_view s, std::size_t at, std::size_t n) {
   return cp;
 }
 
+// The UTF-8 sequence at `at` is a character Western European text holds
+// (the accented letters and signs of Latin-1 and Latin Extended-A, the euro):
+// other sequences are far more likely letters of the code page that happen
+// to form UTF-8.
+bool westernUtf8(std::string_view s, std::size_t at, std::size_t n) {
+  const std::uint32_t cp = decodeUtf8(s, at, n);
+  return (cp >= 0xA0 && cp <= 0x17F) || cp == 0x20AC;
+}
+
 }  // namespace
 
 std::string CodePageName(TextEncoding page) {
@@ -142,7 +151,7 @@ Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
         out.shown = decoded(wordAround(bytes, i, i + 1), encoding);
         return out;
       }
-      if (const std::size_t n = Utf8SequenceAt(bytes, i); n >= 2) {
+      if (const std::size_t n = Utf8SequenceAt(bytes, i); n >= 2 && westernUtf8(bytes, i, n)) {
         const std::string_view word = wordAround(bytes, i, i + n);
         out.shown = decoded(word, encoding);
         out.asUtf8 = IsValidUtf8(word) ? std::string(word) : std::string(bytes.substr(i, n));
@@ -167,7 +176,7 @@ Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
   for (std::size_t k = 0; k < back.size(); ++k) {
     if (!high(back[k])) continue;
     const std::size_t n = Utf8SequenceAt(back, k);
-    if (n < 2) continue;
+    if (n < 2 || !westernUtf8(back, k, n)) continue;
     const std::string_view word = wordAround(bytes, starts[k], starts[k + n]);
     out.shown.assign(word);
     // The word taken back as a whole, where every character of it can be.
