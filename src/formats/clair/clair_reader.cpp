@@ -155,7 +155,8 @@ class LineSource {
 };
 
 // The encoding of the whole file, from every line up to the first that is
-// too long (the read stops there).
+// too long (the read stops there). A cancel ends the scan; the read that
+// follows sees it too.
 EncodingChoice ScanEncoding(const fs::path& file) {
   LineSource in(file, kMaxLineBytes);
   EncodingEvidence evidence;
@@ -164,6 +165,7 @@ EncodingChoice ScanEncoding(const fs::path& file) {
   for (std::int64_t lineNo = 1; in.next(bytes) && !in.tooLong(); ++lineNo) {
     if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
     evidence.line(bytes, lineNo);
+    if (lineNo % kPollLines == 0 && job::StopRequested()) break;
   }
   return evidence.decide();
 }
