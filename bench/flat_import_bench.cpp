@@ -90,10 +90,17 @@ void Read(benchmark::State& state, const fs::path& file) {
 void BM_FlatImportAscii1M(benchmark::State& state) { Read(state, FlatFile("ascii.adf", "e")); }
 void BM_FlatImportCp850_1M(benchmark::State& state) { Read(state, FlatFile("cp850.adf", "\x82")); }
 
+// The pass over the whole file that decides its encoding, part of each read.
+void BM_FlatEncodingScanCp850_1M(benchmark::State& state) {
+  const fs::path file = FlatFile("cp850.adf", "\x82");
+  for (auto _ : state) benchmark::DoNotOptimize(sorvex::clair::ScanFlatFileEncoding(file));
+}
+
 }  // namespace
 
 BENCHMARK(BM_FlatImportAscii1M)->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_FlatImportCp850_1M)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_FlatEncodingScanCp850_1M)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The two files and the database take some 1.5 GB: removed afterwards.
 int main(int argc, char** argv) {

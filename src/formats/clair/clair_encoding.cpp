@@ -1,6 +1,7 @@
 #include "formats/clair/clair_encoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace sorvex::clair {
@@ -74,6 +75,20 @@ bool westernUtf8(std::string_view s, std::size_t at, std::size_t n) {
   return (cp >= 0xA0 && cp <= 0x17F) || cp == 0x20AC;
 }
 
+// Where the first byte above 127 is, eight bytes at a time (most lines have
+// none).
+std::size_t FirstHighByte(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  for (; i < bytes.size(); ++i)
+    if (high(bytes[i])) return i;
+  return bytes.size();
+}
+
 }  // namespace
 
 std::string CodePageName(TextEncoding page) {
@@ -109,11 +124,11 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
 }
 
 void EncodingEvidence::line(std::string_view bytes, std::int64_t lineNo) {
-  const auto first = std::find_if(bytes.begin(), bytes.end(), high);
-  if (first == bytes.end()) return;
+  const std::size_t first = FirstHighByte(bytes);
+  if (first == bytes.size()) return;
   if (firstLine_ == 0) firstLine_ = lineNo;
   if (utf8_ && !IsValidUtf8(bytes)) utf8_ = false;
-  for (std::size_t i = static_cast<std::size_t>(first - bytes.begin()); i < bytes.size(); ++i) {
+  for (std::size_t i = first; i < bytes.size(); ++i) {
     if (!high(bytes[i])) continue;
     ++highBytes_;
     seen_.set(static_cast<unsigned char>(bytes[i]) - 0x80);
@@ -142,7 +157,7 @@ EncodingChoice EncodingEvidence::decide() const {
 
 Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
   Contradiction out;
-  if (std::none_of(bytes.begin(), bytes.end(), high)) return out;
+  if (FirstHighByte(bytes) == bytes.size()) return out;
   if (encoding != TextEncoding::UTF8) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (!high(bytes[i])) continue;

@@ -116,8 +116,11 @@ class LineSource {
       any = true;
       const char* from = buf_.data() + pos_;
       const char* end = buf_.data() + len_;
-      const char* stop = from;
-      while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
+      // The first CR or LF: memchr runs far faster than a loop over the bytes.
+      const char* stop = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+      if (!stop) stop = end;
+      if (const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(stop - from)))
+        stop = static_cast<const char*>(cr);
       if (line.size() + static_cast<std::size_t>(stop - from) > maxBytes_) {
         const std::size_t take = maxBytes_ + 1 - line.size();
         line.append(from, take);
@@ -153,22 +156,6 @@ class LineSource {
   bool ended_ = false;
   bool tooLong_ = false;
 };
-
-// The encoding of the whole file, from every line up to the first that is
-// too long (the read stops there). A cancel ends the scan; the read that
-// follows sees it too.
-EncodingChoice ScanEncoding(const fs::path& file) {
-  LineSource in(file, kMaxLineBytes);
-  EncodingEvidence evidence;
-  if (!in.opened()) return evidence.decide();
-  std::string bytes;
-  for (std::int64_t lineNo = 1; in.next(bytes) && !in.tooLong(); ++lineNo) {
-    if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-    evidence.line(bytes, lineNo);
-    if (lineNo % kPollLines == 0 && job::StopRequested()) break;
-  }
-  return evidence.decide();
-}
 
 // Entries in the order their keys first appear; keys compare ignoring case.
 template <typename Entry>
@@ -1115,6 +1102,20 @@ void FlatReader::report(std::string_view adfType) const {
 
 }  // namespace
 
+// A cancel ends the scan; the read that follows sees it too.
+EncodingChoice ScanFlatFileEncoding(const fs::path& file) {
+  LineSource in(file, kMaxLineBytes);
+  EncodingEvidence evidence;
+  if (!in.opened()) return evidence.decide();
+  std::string bytes;
+  for (std::int64_t lineNo = 1; in.next(bytes) && !in.tooLong(); ++lineNo) {
+    if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    evidence.line(bytes, lineNo);
+    if (lineNo % kPollLines == 0 && job::StopRequested()) break;
+  }
+  return evidence.decide();
+}
+
 FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool addRelationType) {
   const std::string adfType = ADF::sADFtype.get();
   FlatReadResult result;
@@ -1153,7 +1154,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     FlatReader reader(*conn, file, addRelationType);
     // One encoding for the whole file, from all its bytes: a line never
     // changes how the others read.
-    const EncodingChoice encoding = ScanEncoding(file);
+    const EncodingChoice encoding = ScanFlatFileEncoding(file);
     reader.encoding(encoding);
     std::string bytes;
     // The last journal line (or the header): its number, length and whether
