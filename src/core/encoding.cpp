@@ -147,8 +147,12 @@ std::optional<std::string> ToUtf8(std::string_view text, TextEncoding from) {
       out.reserve(text.size() + text.size() / 8);
       for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+          out += ch;
+          continue;
+        }
         const std::uint32_t cp = HighByteCodePoint(from, c);
-        if (cp == 0 && c != 0) return std::nullopt;
+        if (cp == 0) return std::nullopt;
         AppendUtf8(out, cp);
       }
       return out;
