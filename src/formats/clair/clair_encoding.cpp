@@ -128,8 +128,7 @@ void EncodingEvidence::line(std::string_view bytes, std::int64_t lineNo) {
   if (first == bytes.size()) return;
   if (firstLine_ == 0) firstLine_ = lineNo;
   if (utf8_ && !IsValidUtf8(bytes)) utf8_ = false;
-  for (std::size_t i = first; i < bytes.size(); ++i) {
-    if (!high(bytes[i])) continue;
+  for (std::size_t i = first; i < bytes.size(); i += 1 + FirstHighByte(bytes.substr(i + 1))) {
     ++highBytes_;
     seen_.set(static_cast<unsigned char>(bytes[i]) - 0x80);
     for (std::size_t k = 0; k < kCodePages.size(); ++k) points_[k] += CodePagePoints(kCodePages[k], bytes, i);
@@ -159,8 +158,7 @@ Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
   Contradiction out;
   if (FirstHighByte(bytes) == bytes.size()) return out;
   if (encoding != TextEncoding::UTF8) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (!high(bytes[i])) continue;
+    for (std::size_t i = FirstHighByte(bytes); i < bytes.size(); i += 1 + FirstHighByte(bytes.substr(i + 1))) {
       if (HighByteCodePoint(encoding, static_cast<unsigned char>(bytes[i])) == 0) {
         out.byte = static_cast<unsigned char>(bytes[i]);
         out.shown = decoded(wordAround(bytes, i, i + 1), encoding);
