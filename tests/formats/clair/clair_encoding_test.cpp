@@ -195,5 +195,37 @@ TEST(ClairEncodingRule, OneLineNeverTurnsTheFile) {
   EXPECT_TRUE(none.decide().noneFits);
 }
 
+TEST(ClairEncodingRule, ContradictionsAreFoundWhereTheyStand) {
+  struct ClairContradictionCase {
+    std::string bytes;
+    TextEncoding encoding;
+    std::string shown, asUtf8;
+    unsigned char byte;
+  };
+  const ClairContradictionCase cases[] = {
+      // A byte Windows-1252 has no character for, kept as its own value.
+      {"aan M\x81ller BV", TextEncoding::Windows1252, "M\u0081ller", "", 0x81},
+      // UTF-8 bytes in a single-byte file, the word around them shown.
+      {"naar Caf\xC3\xA9 X", TextEncoding::Windows1252, "Caf\u00c3\u00a9", "Caf\u00e9", 0},
+      {"\xE2\x82\xAC 10", TextEncoding::Cp850, "\u00d4\u00e9\u00bc", "\u20ac", 0},
+      // Text encoded twice in a UTF-8 file.
+      {"Caf\u00c3\u00a9", TextEncoding::UTF8, "Caf\u00c3\u00a9", "Caf\u00e9", 0},
+      // What fits: letters of the code page, and UTF-8 text in a UTF-8 file.
+      {"Caf\xE9 cr\xE8me", TextEncoding::Windows1252, "", "", 0},
+      {"D\x82biteuren", TextEncoding::Cp850, "", "", 0},
+      {"Caf\u00e9 \u20ac 10", TextEncoding::UTF8, "", "", 0},
+      // Bytes that form UTF-8 of a character no Western text holds are far
+      // more likely two letters of the code page ("\xC7\xB8" would be U+01F8).
+      {"Caf\xC7\xB8", TextEncoding::Cp850, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const clair::Contradiction found = clair::FindContradiction(c.bytes, c.encoding);
+    EXPECT_EQ(found.shown, c.shown);
+    EXPECT_EQ(found.asUtf8, c.asUtf8);
+    EXPECT_EQ(found.byte, c.byte);
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
