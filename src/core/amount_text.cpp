@@ -180,8 +180,54 @@ bool GroupedWhole(std::string_view t, char group, std::string& digits) {
 
 }  // namespace
 
-AmountReading ReadGroupedAmount(std::string_view raw) {
+std::optional<std::string> WithoutSpaceGroups(std::string_view raw) {
+  std::size_t b = 0, e = raw.size();
+  while (b < e && IsBlank(raw[b])) ++b;
+  while (e > b && IsBlank(raw[e - 1])) --e;
+  const std::string_view t = raw.substr(b, e - b);
+  std::size_t i = 0;
+  std::string out;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) out += t[i++];
+  const std::size_t lead = Digits(t, i);
+  if (lead == i || lead - i > 3) return std::nullopt;
+  out.append(t.substr(i, lead - i));
+  i = lead;
+  static constexpr std::string_view kSpaces[] = {" ", "\xC2\xA0", "\xE2\x80\xAF"};
+  std::string_view space;
+  for (std::string_view s : kSpaces)
+    if (t.substr(i, s.size()) == s) space = s;
+  if (space.empty()) return std::nullopt;
+  while (t.substr(i, space.size()) == space) {
+    const std::size_t from = i + space.size();
+    const std::size_t end = Digits(t, from);
+    if (end - from != 3) return std::nullopt;
+    out.append(t.substr(from, 3));
+    i = end;
+  }
+  if (i < t.size()) {
+    if (t[i] != '.' && t[i] != ',') return std::nullopt;
+    const std::size_t end = Digits(t, i + 1);
+    if (end == i + 1 || end != t.size()) return std::nullopt;
+    out.append(t.substr(i));
+  }
+  return out;
+}
+
+AmountReading ReadSpaceGroupedAmount(std::string_view raw) {
   AmountReading a = ReadAmount(raw);
+  if (a.kind != AmountReading::Kind::Refused) return a;
+  std::optional<std::string> plain = WithoutSpaceGroups(raw);
+  if (!plain) return a;
+  // The decimal sign is beyond doubt here, so a comma before three decimals
+  // is one as well.
+  if (const auto comma = plain->find(','); comma != std::string::npos) (*plain)[comma] = '.';
+  AmountReading spaced = ReadAmount(*plain);
+  if (spaced.kind != AmountReading::Kind::Number) return a;
+  return {AmountReading::Kind::Repaired, std::move(spaced.text), "spaties tussen de duizendtallen weggelaten"};
+}
+
+AmountReading ReadGroupedAmount(std::string_view raw) {
+  AmountReading a = ReadSpaceGroupedAmount(raw);
   if (a.kind != AmountReading::Kind::Refused) return a;
   std::size_t b = 0, e = raw.size();
   while (b < e && IsBlank(raw[b])) ++b;

@@ -3,6 +3,7 @@
 // A file's amount is a decimal number with a decimal point; what is not is
 // either repaired (a plain decimal comma, an exponent) or refused, and the
 // reader says so: a value is never changed without a word.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,21 @@ AmountReading ReadAmount(std::string_view raw);
 // threes by one sign and followed by the other with the decimals
 // ("1.050,00", "-1,050.5"), or grouped more than once without decimals
 // ("1.050.000"). "1.050" and "1,050" stay refused: either sign could be the
-// decimal one.
+// decimal one. Spaced groups are read as ReadSpaceGroupedAmount reads them.
 AmountReading ReadGroupedAmount(std::string_view raw);
+
+// The number with the spaces that group its whole digits in threes taken out:
+// an optional sign, one to three digits, then one or more groups of a space
+// and three digits, then optionally "." or "," and decimals ("1 050,00",
+// "-12 345 678.9", "1 050"). A no-break space (U+00A0) or narrow no-break
+// space (U+202F) may stand for the space, the same one between all groups.
+// Nothing when the text is not so written; blanks around it are ignored.
+std::optional<std::string> WithoutSpaceGroups(std::string_view raw);
+
+// ReadAmount, and where it refuses a number grouped by spaces as
+// WithoutSpaceGroups takes them, that number as Repaired: a space can be no
+// decimal sign, so whichever of "." and "," follows the groups is.
+AmountReading ReadSpaceGroupedAmount(std::string_view raw);
 
 // An amount as people type it in a spreadsheet or CSV file, Dutch or
 // English: "1.234,56", "1,234.56", "12,5", "-2,5", "100-", "(100)", a

@@ -454,13 +454,24 @@ std::string NotRecognisedMessage(const Recognition& r, std::string_view name) {
 bool LooksLikeUtf16(std::string_view s) {
   const auto starts = [&](std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; };
   using namespace std::string_view_literals;
-  return starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv) || starts("<\0?\0"sv) || starts("\0<\0?"sv);
+  if (starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv) || starts("<\0?\0"sv) || starts("\0<\0?"sv)) return true;
+  // Without a mark (a flat file begins with its version mark, not "<?"):
+  // printable ASCII with a zero byte beside each of the first characters.
+  constexpr std::size_t kUnits = 6;
+  if (s.size() < 2 * kUnits) return false;
+  const auto text = [](char c) { return c >= 0x20 && c < 0x7F; };
+  bool little = true, big = true;
+  for (std::size_t i = 0; i < 2 * kUnits; i += 2) {
+    little = little && text(s[i]) && s[i + 1] == '\0';
+    big = big && s[i] == '\0' && text(s[i + 1]);
+  }
+  return little || big;
 }
 
 bool IsUtf16File(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  char head[4] = {};
+  char head[16] = {};
   in.read(head, sizeof head);
   return LooksLikeUtf16(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }

@@ -70,7 +70,8 @@ Recognition RecogniseFile(const std::filesystem::path& file);
 
 // UTF-16 files are not read (their markers are never found, since they are
 // compared as single bytes). A file that begins with a UTF-16 byte-order mark,
-// or with "<" and "?" each beside a zero byte, is told apart from a file of
+// with "<" and "?" each beside a zero byte, or with six printable ASCII
+// characters each beside a zero byte, is told apart from a file of
 // an unknown kind so that the user learns how to convert it.
 bool LooksLikeUtf16(std::string_view sample);
 bool IsUtf16File(const std::filesystem::path& file);

@@ -8,6 +8,7 @@
 #include "database/migration.h"
 #include "database/format_registry.h"
 #include "formats/clair/clair_layout.h"
+#include "formats/clair/clair_encoding.h"
 #include "formats/clair/clair_text.h"
 
 namespace sorvex::formats {
@@ -23,7 +24,12 @@ xmlimport::FileIdentity FlatIdentity(const std::filesystem::path& file) {
   in.read(first.data(), static_cast<std::streamsize>(first.size()));
   first.resize(static_cast<std::size_t>(in.gcount()));
   first.resize(std::min(first.find_first_of("\r\n"), first.size()));
-  const clair::FlatLine line(first);
+  // Its encoding as its own bytes show it (the reader decides from the whole
+  // file; a header rarely holds more than the company's name outside ASCII).
+  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
+  clair::EncodingEvidence evidence;
+  evidence.line(first, 1);
+  const clair::FlatLine line(first, evidence.decide().encoding);
   namespace H = clair::header;
   out.companyId = line.field(H::kCompanyIdent);
   out.companyName = line.field(H::kCompanyName);

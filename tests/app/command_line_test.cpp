@@ -171,6 +171,8 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
   engine->RemoveReader("10");
   for (auto f : {"in.xaf", "v4.xaf", "notes.txt", "in.adf"}) sorvex::test::WriteFile(dir / f, "x");
   sorvex::test::WriteFile(dir / "wide.xaf", std::string("\xFE\xFF\0<\0?\0x", 8));
+  // A flat audit file in UTF-16 without a byte-order mark.
+  sorvex::test::WriteFile(dir / "wide.adf", std::string("C\0L\0A\0I\0R\0001\0.\0000\0", 16));
   const auto in = (dir / "in.xaf").string(), out = (dir / "out").string();
   struct Case {
     std::string text;
@@ -182,6 +184,8 @@ TEST_F(Conversion, RefusalsLeaveTheWorkingDatabaseAlone) {
       {(dir / "notes.txt").string() + " -e XAF32 -o " + out, 1, "niet herkend", {"GetTypeADF notes.txt"}},
       {(dir / "wide.xaf").string() + " -e XAF32 -o " + out, 1, "UTF-16; Sorvex leest geen UTF-16-bestanden",
        {"GetTypeADF wide.xaf"}},
+      {(dir / "wide.adf").string() + " -e XAF32 -o " + out, 1, "UTF-16; Sorvex leest geen UTF-16-bestanden",
+       {"GetTypeADF wide.adf"}},
       {(dir / "gone.xaf").string() + " -e XAF32 -o " + out, 1, "bestaat niet", {}},
       {(dir / "v4.xaf").string() + " -e XAF32 -o " + out, 1, "(40)", {"GetTypeADF v4.xaf"}},
       {in + " -e XAF20 -o " + out, 1, "Uitvoertype XAF20 wordt nog niet ondersteund", {}},

@@ -135,6 +135,8 @@ TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
   const std::vector<Case> cases = {
       {"1.050,00", Kind::Repaired, "1050.00"},
       {" -1,050.5 ", Kind::Repaired, "-1050.5"},
+      // Grouped by spaces, as ReadSpaceGroupedAmount takes them.
+      {"1 050,00", Kind::Repaired, "1050.00"},
       {"12.345.678,901", Kind::Repaired, "12345678.901"},
       {"1.050.000", Kind::Repaired, "1050000"},
       {"1,050,000", Kind::Repaired, "1050000"},
@@ -148,7 +150,6 @@ TEST(AmountText, GroupedAmountsAreReadWhereTheDecimalSignIsBeyondDoubt) {
       {"1.050,00,00", Kind::Refused, ""},
       {"1.050,", Kind::Refused, ""},
       {".050,00", Kind::Refused, ""},
-      {"1 050,00", Kind::Refused, ""},
       {"1.050,00 EUR", Kind::Refused, ""},
   };
   for (const auto& c : cases) {
@@ -226,4 +227,44 @@ TEST(AmountText, StoredNumbersGetATypedFormThatReadsBackTheSame) {
   EXPECT_EQ(TypedNumberForm("1.234"), "1,2340");
   EXPECT_EQ(TypedNumberForm("1234.50"), "1234,5");
   EXPECT_EQ(TypedNumberForm("1000"), "1000");
+}
+
+TEST(AmountText, ThousandsGroupedBySpacesAreReadWhereTheGroupsAreExact) {
+  struct Case {
+    std::string raw;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"1 050,00", Kind::Repaired, "1050.00"},
+      {" 12 345 678,90 ", Kind::Repaired, "12345678.90"},
+      {"-1 050.5", Kind::Repaired, "-1050.5"},
+      {"1 050", Kind::Repaired, "1050"},
+      // The decimal sign is beyond doubt after spaced groups.
+      {"1 050,000", Kind::Repaired, "1050.000"},
+      {"1\u00a0050,00", Kind::Repaired, "1050.00"},
+      {"1\u202f050,00", Kind::Repaired, "1050.00"},
+      // What ReadAmount takes stays as it reads it.
+      {"1050.00", Kind::Number, "1050.00"},
+      {"1050,00", Kind::Repaired, "1050.00"},
+      // Groups that are no groups of three, mixed spaces or signs.
+      {"1 05,00", Kind::Refused, ""},
+      {"1234 567,00", Kind::Refused, ""},
+      {"1  050,00", Kind::Refused, ""},
+      {"1 050\u00a0000,00", Kind::Refused, ""},
+      {"1 050.000,00", Kind::Refused, ""},
+      {"1 050,", Kind::Refused, ""},
+      {"1 050 EUR", Kind::Refused, ""},
+      {"- 1 050,00", Kind::Refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const AmountReading a = ReadSpaceGroupedAmount(c.raw);
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.text, c.text);
+    // Grouped amounts of dots and commas read spaced ones the same way.
+    const AmountReading g = ReadGroupedAmount(c.raw);
+    EXPECT_EQ(g.kind, c.kind);
+    EXPECT_EQ(g.text, c.text);
+  }
 }

@@ -187,6 +187,12 @@ TEST(FormatRecognition, Utf16IsToldApartFromAnUnknownFile) {
       {"\xFE\xFF\0<\0?"s, true},         // big-endian with its mark
       {"<\0?\0x\0m\0l\0"s, true},         // little-endian without a mark
       {"\0<\0?\0x\0m"s, true},             // big-endian without a mark
+      // A flat audit file, without a mark, both ways; ASCII with a zero byte
+      // beside it only now and then is no UTF-16.
+      {"C\0L\0A\0I\0R\0001\0.\0000\0"s, true},
+      {"\0C\0L\0A\0I\0R\0001\0.\0000"s, true},
+      {"CLAIR1.00.00\0\0\0\0"s, false},
+      {"C\0L\0A\0I\0R\0001.00.00"s, false},
       {kXaf32, false},
       {"\xEF\xBB\xBF" + kXaf32, false},  // UTF-8 with its mark
       {"\xFF"s, false},

@@ -19,6 +19,9 @@ inline constexpr std::size_t kLineBufferBytes = 510;
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::size_t kHeaderLength = 274;
 inline constexpr std::size_t kLineLength = 496;
+// A line holds at most a buffer's worth of characters, each in at most four
+// bytes of UTF-8; a longer one is no line of this format.
+inline constexpr std::size_t kMaxLineBytes = 4 * kLineBufferBytes;
 // A journal line shorter than this lacks part of its amounts.
 inline constexpr std::size_t kShortLine = 316;
 

@@ -26,6 +26,7 @@
 #include "database/format_registry.h"
 #include "database/migration.h"
 #include "database/ravavide.h"
+#include "formats/clair/clair_encoding.h"
 #include "formats/clair/clair_text.h"
 #include "formats/clair/clair_writer.h"
 #include "formats/xml/financial_rows.h"
@@ -57,10 +58,13 @@ class ReadFailure : public std::runtime_error {
   int number_;
 };
 
-// The file's lines without their endings (CR LF, LF or a lone CR).
+// The file's lines without their endings (CR LF, LF or a lone CR). A line
+// is taken up to `maxBytes` bytes: what is longer is no line of this format,
+// and its rest is never held in memory.
 class LineSource {
  public:
-  explicit LineSource(const fs::path& file) : in_(std::fopen(file.c_str(), "rb")), buf_(1 << 16) {}
+  LineSource(const fs::path& file, std::size_t maxBytes)
+      : in_(std::fopen(file.c_str(), "rb")), buf_(1 << 16), maxBytes_(maxBytes) {}
   ~LineSource() {
     if (in_) std::fclose(in_);
   }
@@ -70,29 +74,60 @@ class LineSource {
   // Whether the line `next` gave last was closed by a line end (the last
   // line of a file may not be).
   bool ended() const { return ended_; }
+  // Whether that line went on past `maxBytes` (it holds maxBytes + 1 of
+  // them).
+  bool tooLong() const { return tooLong_; }
 
   // True when nothing but line ends, NUL bytes and Ctrl-Z follow: what DOS
   // software leaves after its end-of-file mark. Takes nothing away, so the
-  // lines after it read as before when something else follows.
+  // lines after it read as before when something else follows; looks ahead
+  // through a block of its own, so a long tail costs no memory.
   bool onlyPaddingLeft() {
-    for (std::size_t at = pos_;; ++at) {
-      if (at == len_ && !more()) return true;
-      const char c = buf_[at];
-      if (c != '\r' && c != '\n' && c != '\0' && c != '\x1A') return false;
+    const auto padding = [](char c) { return c == '\r' || c == '\n' || c == '\0' || c == '\x1A'; };
+    if (!std::all_of(buf_.begin() + static_cast<std::ptrdiff_t>(pos_), buf_.begin() + static_cast<std::ptrdiff_t>(len_),
+                     padding))
+      return false;
+    const off_t back = ftello(in_);
+    std::vector<char> ahead(1 << 16);
+    bool only = true;
+    for (;;) {
+      const std::size_t n = std::fread(ahead.data(), 1, ahead.size(), in_);
+      if (n == 0) {
+        if (std::ferror(in_)) throw ReadFailure(errno, FileErrorText(errno));
+        break;
+      }
+      if (!std::all_of(ahead.begin(), ahead.begin() + static_cast<std::ptrdiff_t>(n), padding)) {
+        only = false;
+        break;
+      }
     }
+    std::clearerr(in_);
+    if (back < 0 || fseeko(in_, back, SEEK_SET) != 0) throw ReadFailure(errno, FileErrorText(errno));
+    return only;
   }
 
   bool next(std::string& line) {
     line.clear();
     bool any = false;
     ended_ = false;
+    tooLong_ = false;
     for (;;) {
       if (pos_ == len_ && !fill()) return any;
       any = true;
       const char* from = buf_.data() + pos_;
       const char* end = buf_.data() + len_;
-      const char* stop = from;
-      while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
+      // The first CR or LF: memchr runs far faster than a loop over the bytes.
+      const char* stop = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+      if (!stop) stop = end;
+      if (const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(stop - from)))
+        stop = static_cast<const char*>(cr);
+      if (line.size() + static_cast<std::size_t>(stop - from) > maxBytes_) {
+        const std::size_t take = maxBytes_ + 1 - line.size();
+        line.append(from, take);
+        pos_ += take;
+        tooLong_ = true;
+        return true;
+      }
       line.append(from, static_cast<std::size_t>(stop - from));
       pos_ = static_cast<std::size_t>(stop - buf_.data());
       if (stop == end) continue;
@@ -107,15 +142,6 @@ class LineSource {
   }
 
  private:
-  // Reads the next block behind what is buffered.
-  bool more() {
-    if (buf_.size() - len_ < 4096) buf_.resize(buf_.size() * 2);
-    const std::size_t n = std::fread(buf_.data() + len_, 1, buf_.size() - len_, in_);
-    if (n == 0 && std::ferror(in_)) throw ReadFailure(errno, FileErrorText(errno));
-    len_ += n;
-    return n > 0;
-  }
-
   bool fill() {
     len_ = std::fread(buf_.data(), 1, buf_.size(), in_);
     pos_ = 0;
@@ -125,8 +151,10 @@ class LineSource {
 
   std::FILE* in_;
   std::vector<char> buf_;
+  std::size_t maxBytes_;
   std::size_t pos_ = 0, len_ = 0;
   bool ended_ = false;
+  bool tooLong_ = false;
 };
 
 // Entries in the order their keys first appear; keys compare ignoring case.
@@ -263,6 +291,37 @@ void reportShortLines(std::string_view adfType, const std::string& list) {
   row(list);
   row("");
   row(ErrorModule::kDashes);
+}
+
+// An amount field as the file writes it: with its minus after it (Dutch
+// software), its thousands grouped by dots, commas or spaces, or as whole
+// cents. Grouping by spaces is taken only with decimals after it: "1 050"
+// may be a thousand and fifty or, in cents, ten and a half.
+struct FlatAmount {
+  AmountReading reading;
+  bool minusAfter = false;
+  bool spaced = false;
+  // How the field was written otherwise than the format's own form, for the
+  // report ("minteken achter het bedrag"); empty when it was not.
+  std::string otherForm() const {
+    std::string how = minusAfter ? "minteken achter het bedrag" : "";
+    if (spaced) how += std::string(how.empty() ? "" : ", ") + "spaties tussen de duizendtallen";
+    return how;
+  }
+};
+FlatAmount ReadFlatAmount(std::string_view raw) {
+  FlatAmount out;
+  std::string_view body = raw;
+  out.minusAfter = body.size() > 1 && body.back() == '-' && body.find_first_of("+-") == body.size() - 1;
+  if (out.minusAfter) body = TrimView(body.substr(0, body.size() - 1));
+  const std::optional<std::string> ungrouped = WithoutSpaceGroups(body);
+  out.spaced = ungrouped && ungrouped->find_first_of(",.") != std::string::npos;
+  if (out.spaced) body = *ungrouped;
+  std::string text = FileAmountText(body);
+  if (out.minusAfter) text.insert(0, "-");
+  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
+  out.reading = ReadAmount(text);
+  return out;
 }
 
 // Spaces and tabs only (NUL padding included), or nothing: no journal line.
@@ -474,8 +533,11 @@ class FlatReader {
   void settleDateOrder(std::int64_t linesBefore, std::int64_t headersBefore);
   bool monthFirst() const { return monthFirst_; }
   void headerClosed(bool closed) { headerClosed_ = closed; }
-  // A line whose bytes were read as windows-1252 (the first is named).
-  void converted(std::int64_t lineNo) { notes_.windows1252(where(lineNo)); }
+  // The file's encoding, decided from all its bytes before the first line.
+  void encoding(const EncodingChoice& choice) { encoding_ = choice; }
+  // Names a line whose text contradicts the file's encoding, and keeps the
+  // first word outside ASCII as the report's example.
+  void checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo);
   // Names every field of the record that holds NUL characters (read as
   // spaces), with its columns and the value stored.
   void nulsInRecord(const FlatLine& l, std::int64_t lineNo);
@@ -524,6 +586,8 @@ class FlatReader {
   Listing monthFirstDates_;
   std::string monthFirstExample_;
   bool monthFirst_ = false;
+  EncodingChoice encoding_;
+  std::string encodingExample_;
   Listing relationConflicts_;
   Listing twoDigitYears_;
   Listing nulFields_;
@@ -651,22 +715,16 @@ FlatReader::SideAmount FlatReader::amountSide(const FlatLine& l, Field f, std::s
                                               std::int64_t lineNo, RefusedSide& side) {
   SideAmount out;
   out.raw = l.field(f);
-  std::string_view body = out.raw;
-  // Dutch software writes a negative amount with its minus after it.
-  const bool minusAfter = body.size() > 1 && body.back() == '-' && body.find_first_of("+-") == body.size() - 1;
-  if (minusAfter) body = TrimView(body.substr(0, body.size() - 1));
-  std::string text = FileAmountText(body);
-  if (minusAfter) text.insert(0, "-");
-  if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-  out.reading = ReadAmount(text);
+  const FlatAmount a = ReadFlatAmount(out.raw);
+  out.reading = a.reading;
   if (out.refused() && side.count++ == 0) {
     side.line = lineNo;
     side.raw = out.raw;
   }
   if (out.reading.kind == AmountReading::Kind::Repaired) notes_.amount(out.reading, where(lineNo), name, out.raw);
-  if (minusAfter && !out.refused())
+  if (const std::string how = a.otherForm(); !how.empty() && !out.refused())
     notes_.otherForm(where(lineNo) + ", kolom " + std::to_string(f.start), name, out.raw,
-                     "(minteken achter het bedrag): gelezen als " + out.reading.text);
+                     "(" + how + "): gelezen als " + out.reading.text);
   return out;
 }
 
@@ -850,9 +908,12 @@ void FlatReader::noteTotalsAndBalances() {
                         Side{"credittotaal", "creditbedrag", &headerCredit_, header::kCreditTotal, line::kCredit,
                              &creditSum_, &refusedCredit_}}) {
     if (s.field->empty()) continue;
-    std::string text = FileAmountText(*s.field);
-    if (const auto comma = text.find(','); comma != std::string::npos) text[comma] = '.';
-    const AmountReading a = ReadAmount(text);
+    // Read as the lines' amounts are.
+    const FlatAmount flat = ReadFlatAmount(*s.field);
+    const AmountReading& a = flat.reading;
+    if (const std::string how = flat.otherForm(); !how.empty() && a.kind == AmountReading::Kind::Number)
+      notes_.otherForm(where(1) + ", kolom " + std::to_string(s.headerField.start), s.total, *s.field,
+                       "(" + how + "): gelezen als " + a.text);
     const std::string sumText = FormatDutch(s.sum->rounded(), 2);
     const std::string at = where(1) + ", kolom " + std::to_string(s.headerField.start) + ", " + s.total + " \"" +
                            *s.field + "\"";
@@ -954,7 +1015,54 @@ void FlatReader::settleDateOrder(std::int64_t linesBefore, std::int64_t headersB
   swap("Algemeen", "dateCreated", headersBefore);
 }
 
+void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo) {
+  if (lineNo == encoding_.firstLine && encodingExample_.empty()) {
+    const std::string& t = l.text();
+    const auto at = std::find_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (at != t.end()) {
+      std::size_t from = static_cast<std::size_t>(at - t.begin()), to = from;
+      while (from > 0 && t[from - 1] != ' ') --from;
+      while (to < t.size() && t[to] != ' ') ++to;
+      encodingExample_ = std::string(FirstUtf8Characters(t.substr(from, to - from), 40));
+    }
+  }
+  const Contradiction c = FindContradiction(bytes, encoding_.encoding);
+  if (!c.found()) return;
+  const std::string page = CodePageName(encoding_.encoding);
+  std::string entry = where(lineNo) + ": \"" + c.shown + "\" ";
+  if (c.asUtf8.empty()) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", c.byte);
+    entry += std::string("bevat de byte 0x") + hex + ", die in " + page + " geen teken is (opgeslagen als U+00" + hex + ")";
+  } else if (encoding_.encoding == TextEncoding::UTF8) {
+    entry += "is tekst die twee keer als UTF-8 is gecodeerd: eenmaal teruggezet is het \"" + c.asUtf8 + "\"";
+  } else {
+    entry += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een bestand in " + page + ")";
+  }
+  notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + EncodingName(encoding_) +
+                   "): ze zijn gelezen zoals de rest van het bestand, zodat elk veld op zijn plaats blijft, en zo "
+                   "opgeslagen. Controleer deze tekst.",
+               std::move(entry));
+}
+
 void FlatReader::report(std::string_view adfType) const {
+  if (encoding_.encoding != TextEncoding::UTF8) {
+    heading(adfType);
+    row("De tekst van dit bestand is geen UTF-8. Het hele bestand is gelezen als " + EncodingName(encoding_) + ".");
+    std::string points;
+    for (std::size_t k = 0; k < kCodePages.size(); ++k)
+      points += (k ? ", " : "") + CodePageName(kCodePages[k]) + " " + std::to_string(encoding_.points[k]);
+    if (encoding_.noneFits)
+      row("Geen van de codetabellen Windows-1252, 850 en 437 leest de " + std::to_string(encoding_.highBytes) +
+          " tekens boven 127 als letters (punten: " + points + "); controleer de tekst van het bestand.");
+    else
+      row("Onder die codetabel lezen de " + std::to_string(encoding_.highBytes) +
+          " tekens boven 127 het best als letters in hun woorden (punten: " + points + ").");
+    row("Voor het eerst op regel " + std::to_string(encoding_.firstLine) + ": \"" + encodingExample_ + "\".");
+    row("");
+    row("Bestand               : " + file_.filename().string());
+    row(ErrorModule::kDashes);
+  }
   notes_.Report(adfType);
   if (monthFirst_) {
     heading(adfType);
@@ -994,6 +1102,20 @@ void FlatReader::report(std::string_view adfType) const {
 
 }  // namespace
 
+// A cancel ends the scan; the read that follows sees it too.
+EncodingChoice ScanFlatFileEncoding(const fs::path& file) {
+  LineSource in(file, kMaxLineBytes);
+  EncodingEvidence evidence;
+  if (!in.opened()) return evidence.decide();
+  std::string bytes;
+  for (std::int64_t lineNo = 1; in.next(bytes) && !in.tooLong(); ++lineNo) {
+    if (lineNo == 1 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    evidence.line(bytes, lineNo);
+    if (lineNo % kPollLines == 0 && job::StopRequested()) break;
+  }
+  return evidence.decide();
+}
+
 FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool addRelationType) {
   const std::string adfType = ADF::sADFtype.get();
   FlatReadResult result;
@@ -1020,7 +1142,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
   std::string shortLines;
   bool monthFirst = false;
   try {
-    LineSource in(file);
+    LineSource in(file, kMaxLineBytes);
     if (!in.opened()) {
       const int number = errno;
       reportFailure(adfType, number, FileErrorText(number), 0, std::string());
@@ -1030,6 +1152,10 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
     const std::int64_t linesBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Transactieregels");
     const std::int64_t headersBefore = conn->queryInt("SELECT ifnull(max(rowid), 0) FROM Algemeen");
     FlatReader reader(*conn, file, addRelationType);
+    // One encoding for the whole file, from all its bytes: a line never
+    // changes how the others read.
+    const EncodingChoice encoding = ScanFlatFileEncoding(file);
+    reader.encoding(encoding);
     std::string bytes;
     // The last journal line (or the header): its number, length and whether
     // it was closed.
@@ -1052,9 +1178,38 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
         closed = true;
         dosEnd = true;
       }
-      const FlatLine l(bytes);
+      const FlatLine l(bytes, encoding.encoding);
       current = l.text();
-      if (l.converted()) reader.converted(lineNo);
+      const bool notFlat = lineNo == 1 && (l.length() < kVersionMark.size() ||
+                                           !EqualsNoCase(l.chars(1, kVersionMark.size()), kVersionMark));
+      if (!dosEnd && in.tooLong() && !notFlat) {
+        tx.rollback();
+        const bool nuls = bytes.find_first_not_of('\0') == std::string::npos;
+        xmlimport::ReportUnreadableContent(
+            adfType,
+            "Regel " + std::to_string(lineNo) + " is langer dan een regel van een CLAIR-auditfile kan zijn: na " +
+                std::to_string(kMaxLineBytes) + " bytes komt nog geen regeleinde, terwijl een boekingsregel " +
+                std::to_string(kLineLength) + " tekens telt (" + std::to_string(kLineBufferBytes) +
+                " bytes met de opvulling). " +
+                (nuls ? "De regel bestaat tot daar uit NUL-bytes: het bestand is na regel " +
+                            std::to_string(lineNo - 1) + " opgevuld of beschadigd. "
+                      : std::string()) +
+                "Het bestand wordt niet ingelezen.",
+            file);
+        return fail();
+      }
+      if (l.recordLength() > kLineLength && !notFlat) {
+        tx.rollback();
+        xmlimport::ReportUnreadableContent(
+            adfType,
+            "Regel " + std::to_string(lineNo) + " is langer dan een record van een CLAIR-auditfile: er staat tekst tot kolom " +
+                std::to_string(l.recordLength()) + ", terwijl een boekingsregel " + std::to_string(kLineLength) +
+                " tekens telt en de kopregel " + std::to_string(kHeaderLength) +
+                ". Wat na de laatste kolom staat, hoort bij geen veld. Het bestand wordt niet ingelezen.",
+            file);
+        return fail();
+      }
+      reader.checkEncoding(bytes, l, lineNo);
       if (lineNo == 1) {
         if (!reader.header(l)) {
           tx.rollback();

@@ -5,6 +5,8 @@
 // whole file is one transaction: after a failure nothing of it is stored.
 #include <filesystem>
 
+#include "formats/clair/clair_encoding.h"
+
 namespace sorvex::database {
 class FormatRegistry;
 }
@@ -21,6 +23,10 @@ struct FlatReadResult {
 // its kind in front ("C100"). Failures and warnings go to the error report.
 FlatReadResult ReadFlatFile(const std::filesystem::path& database, const std::filesystem::path& file,
                             bool addRelationType);
+
+// The encoding of a flat file, from all its lines up to the first that is
+// longer than any line of the format (ReadFlatFile refuses the file there).
+EncodingChoice ScanFlatFileEncoding(const std::filesystem::path& file);
 
 // Puts the reader and the writer under the code "10".
 void RegisterClair(database::FormatRegistry& registry);

@@ -14,15 +14,21 @@
 
 namespace sorvex::clair {
 
-FlatLine::FlatLine(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) {
+FlatLine::FlatLine(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::UTF8 && IsValidUtf8(bytes)) {
     text_.assign(bytes);
-  } else if (auto converted = ToUtf8(bytes, TextEncoding::Windows1252)) {
+  } else if (auto converted = encoding == TextEncoding::UTF8 ? std::nullopt : ToUtf8(bytes, encoding)) {
     text_ = std::move(*converted);
-    converted_ = true;
   } else {
-    text_ = ToUtf8(bytes, TextEncoding::Latin1).value_or(std::string());
-    converted_ = true;
+    // A byte without a character in the file's encoding keeps its value as
+    // a character of its own (Latin-1), so the line keeps its positions.
+    text_.clear();
+    for (char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      const std::uint32_t cp = encoding == TextEncoding::UTF8 ? c : HighByteCodePoint(encoding, c);
+      AppendUtf8(text_, cp == 0 ? c : cp);
+    }
+    invalid_ = encoding == TextEncoding::UTF8;
   }
   starts_.reserve(text_.size());
   std::size_t record = 0;  // characters up to the last one that is no NUL
@@ -32,6 +38,7 @@ FlatLine::FlatLine(std::string_view bytes) {
       nuls_.push_back(starts_.size() + 1);
     } else {
       record = starts_.size() + 1;
+      if (text_[i] != ' ') recordLength_ = record;
     }
     starts_.push_back(i);
     const std::size_t n = Utf8SequenceAt(text_, i);

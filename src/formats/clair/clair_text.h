@@ -7,37 +7,42 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
 #include "formats/clair/clair_layout.h"
 
 namespace sorvex::clair {
 
-// One line of the file as characters. The bytes are taken as UTF-8 when they
-// are valid UTF-8, otherwise as windows-1252 (one byte, one character); NUL
+// One line of the file as characters, in the encoding of its whole file
+// (UTF-8, or a single-byte code page: one byte, one character); NUL
 // characters become spaces: after the record they are the writer's padding,
 // inside it they are kept apart for the report. Characters outside ASCII
 // are kept: they count as one position each.
 class FlatLine {
  public:
   FlatLine() = default;
-  explicit FlatLine(std::string_view bytes);
+  FlatLine(std::string_view bytes, TextEncoding encoding);
 
   // Number of characters.
   std::size_t length() const { return starts_.size(); }
+  // Characters up to the last that is no space (NUL reads as one).
+  std::size_t recordLength() const { return recordLength_; }
   // The field's characters, trimmed of surrounding blanks; empty or cut short
   // when the line ends inside it.
   std::string field(Field f) const;
   // Characters from..from+count-1 (1-based), untrimmed.
   std::string chars(std::size_t from, std::size_t count) const;
   const std::string& text() const { return text_; }
-  // The bytes were no valid UTF-8 and were read as windows-1252.
-  bool converted() const { return converted_; }
+  // Bytes that are no UTF-8 where the file is UTF-8 (read as Latin-1, one
+  // byte one character, so every field keeps its place).
+  bool invalid() const { return invalid_; }
   // Positions (1-based, rising) of the NUL characters inside the record,
   // that is before its last character that is no NUL. They read as spaces.
   const std::vector<std::size_t>& nulsInRecord() const { return nuls_; }
 
  private:
   std::string text_;                // UTF-8
-  bool converted_ = false;
+  bool invalid_ = false;
+  std::size_t recordLength_ = 0;
   std::vector<std::size_t> starts_;  // byte offset of every character
   std::vector<std::size_t> nuls_;
 };

@@ -117,7 +117,10 @@ XMLfecXML::XMLfecXML(FileState& file, FinancialInserters& rows)
       DBrecCS(Relaties::kCount),
       DBrecJRNL(Dagboek::kCount),
       DBrecTRAN(Transacties::kCount),
-      DBrecLINE(Transactieregels::kCount) {}
+      DBrecLINE(Transactieregels::kCount) {
+  // French software groups thousands with (no-break) spaces.
+  readsSpaceGroups_ = true;
+}
 
 std::unique_ptr<XmlAuditReader> MakeFecXmlReader(FileState& file) {
   return std::make_unique<XMLfecXML>(file, file.run.shared<FinancialInserters>());

@@ -154,7 +154,9 @@ void RefuseUnboundPrefix(std::string_view element) {
 namespace sorvex::xmlimport {
 
 void XmlAuditReader::setAmount(Record& row, int column, std::string_view field, std::string_view text) {
-  const AmountReading a = readsOtherForms_ ? ReadGroupedAmount(text) : ReadAmount(text);
+  const AmountReading a = readsOtherForms_   ? ReadGroupedAmount(text)
+                          : readsSpaceGroups_ ? ReadSpaceGroupedAmount(text)
+                                              : ReadAmount(text);
   using Kind = AmountReading::Kind;
   if (a.kind == Kind::Number || a.kind == Kind::Repaired)
     row.set(column, a.text);

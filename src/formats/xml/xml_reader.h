@@ -233,6 +233,9 @@ class XmlAuditReader {
   // grouped in thousands ("1.050,00") and dates day first ("03-01-2015") are
   // read where they leave no doubt, and named as read.
   bool readsOtherForms_ = false;
+  // Amounts grouped in thousands by spaces ("1 050,00", as French software
+  // writes them) are read and named as read; readsOtherForms_ reads them too.
+  bool readsSpaceGroups_ = false;
 
  private:
   TrimmedIds ids_;

@@ -185,9 +185,9 @@ TEST_F(ClairReader, Windows1252LinesAreNamedOnce) {
                     LineRecord({{L::kDescription, "\x80 10"}, {L::kDebit, "1,00"}})}));
   EXPECT_EQ(rows("SELECT desc FROM Transactieregels ORDER BY rowid"),
             (std::vector<std::string>{"Koffie", "Caf\u00e9", "\u20ac 10"}));
-  EXPECT_TRUE(reportHas("Tekst die geen geldige UTF-8 is, is gelezen als Windows-1252 (2 keer), voor het eerst: "
-                        "Bestand in.adf, regel 3."))
+  EXPECT_TRUE(reportHas("De tekst van dit bestand is geen UTF-8. Het hele bestand is gelezen als Windows-1252."))
       << ErrorModule::ReportText();
+  EXPECT_TRUE(reportHas("Voor het eerst op regel 3: \"Caf\u00e9\"."));
 }
 
 TEST_F(ClairReader, AnAmountThatIsNoNumberIsNamedNotTakenAsZero) {
@@ -620,6 +620,15 @@ TEST_F(ClairReader, HeaderTotalsAreNamedNeverARefusal) {
                                     {L::kDebit, "0,00"}, {L::kCredit, "10,00"}});
   std::string nan = d;
   nan.replace(L::kDebit.start - 1, 5, "NaN  ");
+  // The same lines with their minus after the amount, and grouped by a space.
+  const std::string dMinus = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "1000"},
+                                         {L::kDebit, "10,00-"}, {L::kCredit, "0,00"}});
+  const std::string cMinus = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "8000"},
+                                         {L::kDebit, "0,00"}, {L::kCredit, "10,00-"}});
+  const std::string dSpaced = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "1000"},
+                                          {L::kDebit, "1 010,00"}, {L::kCredit, "0,00"}});
+  const std::string cSpaced = LineRecord({{L::kJournal, "MEM"}, {L::kTransaction, "1"}, {L::kAccount, "8000"},
+                                          {L::kDebit, "0,00"}, {L::kCredit, "1 010,00"}});
   const auto header = [](const std::string& debit, const std::string& credit) {
     return HeaderRecord({{H::kSoftware, "Boekhouding"},
                          {H::kCompanyIdent, "ADM1"},
@@ -669,6 +678,23 @@ TEST_F(ClairReader, HeaderTotalsAreNamedNeverARefusal) {
        {"  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"NaN\" (geen getal)",
         "  Bestand in.adf, regel 1, kolom 243, debettotaal \"10,00\": de debetbedragen van de boekingsregels tellen "
         "op tot 0,00 zonder 1 debetbedrag dat geen bedrag is (het eerste: regel 2, kolom 286, \"NaN\")"}},
+      // Totals written as the lines write their amounts are read as those.
+      {"totals with their minus after them", file({header("10,00-", "10,00-"), dMinus, cMinus}),
+       {"1000|10.0|C", "8000|10.0|D"},
+       {"  Bestand in.adf, regel 1, kolom 243, debettotaal: \"10,00-\" (minteken achter het bedrag): gelezen als "
+        "-10.00",
+        "  Bestand in.adf, regel 1, kolom 259, credittotaal: \"10,00-\" (minteken achter het bedrag): gelezen als "
+        "-10.00"}},
+      {"a total with its minus after it that differs", file({header("10,00-", "10,00"), d, c}), both,
+       {heading + "1",
+        "  Bestand in.adf, regel 1, kolom 243, debettotaal \"10,00-\": de debetbedragen van de boekingsregels "
+        "tellen op tot 10,00"}},
+      {"totals grouped by spaces", file({header("1 010,00", "1 010,00"), dSpaced, cSpaced}),
+       {"1000|1010.0|D", "8000|1010.0|C"},
+       {"  Bestand in.adf, regel 1, kolom 243, debettotaal: \"1 010,00\" (spaties tussen de duizendtallen): gelezen "
+        "als 1010.00",
+        "  Bestand in.adf, regel 2, kolom 286, debetbedrag: \"1 010,00\" (spaties tussen de duizendtallen): gelezen "
+        "als 1010.00"}},
       // A header the file ends in, without its line end, was cut off.
       {"a header cut off inside its totals", header("10,00", "10,00").substr(0, 250), {},
        {"De kopregel is afgekapt: hij houdt op bij kolom 251 en mist (een deel van) het aantal regels of de totalen "

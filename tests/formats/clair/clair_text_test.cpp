@@ -106,8 +106,9 @@ TEST(ClairText, LinesAreTakenApartByCharacters) {
   // Latin-1 and UTF-8 spellings of the same line give the same fields.
   const std::string utf8 = "AB\xC3\xA9" "CD" + std::string(1, '\0') + "EF";
   const std::string latin1 = "AB\xE9" "CD" + std::string(1, '\0') + "EF";
-  for (const auto& bytes : {utf8, latin1}) {
-    const FlatLine l(bytes);
+  for (const auto& [bytes, encoding] :
+       {std::pair{utf8, TextEncoding::UTF8}, std::pair{latin1, TextEncoding::Windows1252}}) {
+    const FlatLine l(bytes, encoding);
     EXPECT_EQ(l.length(), 8u);
     EXPECT_EQ(l.chars(3, 1), "\xC3\xA9");
     EXPECT_EQ(l.field(Field{3, 3}), "\xC3\xA9" "CD");

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "database/table_sets.h"
+#include "formats/clair/clair_reader.h"
 #include "formats/xml/import_fixture.h"
 #include "support/test_data.h"
 
@@ -61,17 +63,11 @@ struct Sample {
   const char* expected;  // under tests/data/formats
 };
 
-class SampleTablesTest : public XmlImportTest, public ::testing::WithParamInterface<Sample> {};
-
-TEST_P(SampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
-  const Sample& s = GetParam();
-  const auto file = TestData(s.file);
-  SORVEX_NEED_TEST_DATA(file);
-  const auto r = importAs(s.format, {file});
-  ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
-
-  const std::string actual = Tables(database());
-  const auto expectedFile = std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / s.expected;
+// The working database's tables against the file `expectedName` under
+// tests/data/formats (written anew under SORVEX_WRITE_TABLES).
+void ExpectSampleTables(const std::filesystem::path& database, const std::string& expectedName) {
+  const std::string actual = Tables(database);
+  const auto expectedFile = std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / expectedName;
   if (std::getenv("SORVEX_WRITE_TABLES")) {
     WriteFile(expectedFile, actual);
     GTEST_SKIP() << "written " << expectedFile;
@@ -86,8 +82,32 @@ TEST_P(SampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
     if (!moreA && !moreE) break;
     if (moreE && el.rfind("# ", 0) == 0) table = el.substr(2);
     ASSERT_EQ(moreA ? al : "<no line>", moreE ? el : "<no line>")
-        << s.expected << " line " << line << " (table " << table << ")";
+        << expectedName << " line " << line << " (table " << table << ")";
   }
+}
+
+class SampleTablesTest : public XmlImportTest, public ::testing::WithParamInterface<Sample> {};
+
+TEST_P(SampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
+  const Sample& s = GetParam();
+  const auto file = TestData(s.file);
+  SORVEX_NEED_TEST_DATA(file);
+  const auto r = importAs(s.format, {file});
+  ASSERT_EQ(r.outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+  ExpectSampleTables(database(), s.expected);
+}
+
+// The flat audit file sample through its own reader.
+class FlatSampleTablesTest : public XmlImportTest {};
+
+TEST_F(FlatSampleTablesTest, EveryRowOfEveryTableIsTheFilesContent) {
+  const auto file = TestData("clair/synthetic_CLAIR1.00.00.adf");
+  SORVEX_NEED_TEST_DATA(file);
+  ASSERT_EQ(database::CreateTableSet(database(), database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  DeclaratiesADF::sADFtype = std::string("10");
+  ASSERT_TRUE(clair::ReadFlatFile(database(), file, false).ok) << ErrorModule::ReportText();
+  ExpectSampleTables(database(), "clair_synthetic_tables.tsv");
 }
 
 INSTANTIATE_TEST_SUITE_P(
