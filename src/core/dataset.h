@@ -82,6 +82,8 @@ class Dataset {
   void FetchAll();
   // Rows the feed found gone when their page was read (shown empty).
   std::int64_t GoneRows() const;
+  // Whether the feed found its source changed since the rows were chosen.
+  bool FeedChanged() const { return feed_ && feed_->source && feed_->source->Changed(); }
   // Reads every page of a fed table not yet held; false when one could not
   // be read now (a writer held the database), so its rows are empty.
   bool ReadEveryPage() const;

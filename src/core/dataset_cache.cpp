@@ -36,18 +36,7 @@ bool refused(const std::string& name) { return sorvex::TrimView(name).empty(); }
 // SQLite holds on it. Called while a transaction holds a lock, so no other
 // connection commits in between. In WAL mode the counter does not move with
 // every commit: no counter then.
-std::optional<std::uint32_t> counterOf(Connection& conn) {
-  if (sorvex::EqualsNoCase(conn.queryText("PRAGMA journal_mode").value_or(""), "wal")) return std::nullopt;
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      !file->pMethods)
-    return std::nullopt;
-  unsigned char head[100];
-  if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK) return std::nullopt;
-  if (std::memcmp(head, "SQLite format 3", 16) != 0) return std::nullopt;
-  return (std::uint32_t{head[24]} << 24) | (std::uint32_t{head[25]} << 16) | (std::uint32_t{head[26]} << 8) |
-         std::uint32_t{head[27]};
-}
+std::optional<std::uint32_t> counterOf(Connection& conn) { return sorvex::db::FileChangeCounter(conn); }
 
 // The counter under a read lock of its own.
 std::optional<std::uint32_t> currentCounter(Connection& conn) {
@@ -344,6 +333,11 @@ bool SaveCurrentDataset(const std::filesystem::path& database, const Dataset* ta
 bool DatasetCacheDelete() {
   auto conn = openWorkingDatabase();
   if (!conn) return false;
+  // The data changed: a list open on it sees the next generation.
+  try {
+    sorvex::db::NextContentGeneration(*conn);
+  } catch (const Error&) {
+  }
   try {
     conn->exec("DROP TABLE DatasetCacheJSON");
     return true;

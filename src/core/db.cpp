@@ -1,5 +1,7 @@
 #include "core/db.h"
 
+#include <cstring>
+
 #include "core/background_writes.h"
 #include "core/number_text.h"
 #include "core/private_files.h"
@@ -631,6 +633,27 @@ bool IsBusy(const Error& e) {
 
 void SetBusyTimeout(Connection& c, int milliseconds) {
   if (c.isOpen()) sqlite3_busy_timeout(c.handle(), milliseconds);
+}
+
+std::optional<std::uint32_t> FileChangeCounter(Connection& conn) {
+  const std::optional<std::string> mode = conn.queryText("PRAGMA journal_mode");
+  if (mode && (*mode == "wal" || *mode == "WAL")) return std::nullopt;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return std::nullopt;
+  unsigned char head[100];
+  if (file->pMethods->xRead(file, head, sizeof head, 0) != SQLITE_OK) return std::nullopt;
+  if (std::memcmp(head, "SQLite format 3", 16) != 0) return std::nullopt;
+  return (std::uint32_t{head[24]} << 24) | (std::uint32_t{head[25]} << 16) | (std::uint32_t{head[26]} << 8) |
+         std::uint32_t{head[27]};
+}
+
+std::int64_t ContentGeneration(Connection& conn) { return conn.queryInt("PRAGMA user_version"); }
+
+void NextContentGeneration(Connection& conn) {
+  const std::int64_t next = (ContentGeneration(conn) + 1) & 0x7fffffff;
+  conn.exec("PRAGMA user_version = " + std::to_string(next));
 }
 
 }  // namespace sorvex::db

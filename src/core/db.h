@@ -223,4 +223,18 @@ class Transaction {
 std::string quoteIdent(std::string_view name);
 std::string quoteLiteral(std::string_view value);
 
+// The change counter of the database file's header, which every committed
+// write moves on (in rollback-journal mode), read through SQLite's own open
+// file. Call it while a read holds the file, so no write commits in
+// between. Nothing in WAL mode, where the counter does not move with each
+// commit, or when the header cannot be read.
+std::optional<std::uint32_t> FileChangeCounter(Connection& conn);
+
+// The generation of the working database's content: moved on by every path
+// that changes its data (as it drops the result cache), not by the program's
+// own bookkeeping (cached results, indexes), so a list can tell that its
+// rows may have changed. Kept in the file header's user version.
+std::int64_t ContentGeneration(Connection& conn);
+void NextContentGeneration(Connection& conn);
+
 }  // namespace sorvex::db

@@ -20,6 +20,9 @@ class RowFeed {
   // cells, so the rows after it keep their place; answers how many did, or
   // kNotNow. Throws when the source cannot be read at all.
   virtual std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const = 0;
+  // Whether a read found the source changed since the list's rows were
+  // chosen, so pages read before and after may show two moments.
+  virtual bool Changed() const { return false; }
 };
 
 }  // namespace sorvex

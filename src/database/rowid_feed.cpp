@@ -20,6 +20,27 @@ RowidFeed::RowidFeed(db::Connection& c, std::filesystem::path file, std::string 
       keys_(std::move(keys)) {
   db::Statement shape = c.prepare(rowSql_);
   for (int col = 0; col < shape.columnCount(); ++col) heads_.push_back(shape.columnName(col));
+  // The content the keys were read from: a later change of the data moves it.
+  try {
+    generation_ = db::ContentGeneration(c);
+  } catch (const db::Error&) {
+    generation_.reset();
+  }
+}
+
+RowidFeed::RowidFeed(const RowidFeed& other)
+    : RowFeed(other),
+      file_(other.file_),
+      stamp_(other.stamp_),
+      generation_(other.generation_),
+      changed_(other.changed_.load()),
+      rowSql_(other.rowSql_),
+      keysPerRow_(other.keysPerRow_),
+      keys_(other.keys_),
+      heads_(other.heads_) {}
+
+void RowidFeed::CheckGeneration(db::Connection& c) const {
+  if (generation_ && db::ContentGeneration(c) != *generation_) changed_ = true;
 }
 
 RowidFeed::FileStamp RowidFeed::StampOf(const std::filesystem::path& file) {
@@ -69,6 +90,7 @@ std::int64_t RowidFeed::Read(std::int64_t first, std::int64_t count, CellStore& 
   try {
     // One read transaction for the page: its rows are of one moment.
     c.exec("BEGIN");
+    CheckGeneration(c);
     for (std::int64_t r = first; r < end; ++r) {
       for (int k = 0; k < keysPerRow_; ++k) {
         const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];
@@ -102,6 +124,7 @@ std::vector<std::string> RowidFeed::ReadColumn(int column, const std::function<v
   db::Statement st = c.prepare(rowSql_);
   if (column < 0 || column >= st.columnCount()) throw db::Error(SQLITE_ERROR, "de kolom staat niet in de lijst");
   db::Transaction read(c, false);
+  CheckGeneration(c);
   for (std::int64_t r = 0; r < rows; ++r) {
     for (int k = 0; k < keysPerRow_; ++k) {
       const std::int64_t key = keys_[static_cast<std::size_t>(r * keysPerRow_ + k)];

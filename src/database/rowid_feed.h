@@ -2,11 +2,13 @@
 // The rows of a large list read as they are shown: the list's statement
 // gives only the keys (rowids) of its rows, in order, and the cells of a
 // page of rows are read by those keys when the page is first asked for.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,16 @@ class RowidFeed : public RowFeed {
   // `file`) for the names of its columns. Throws db::Error when it fails.
   RowidFeed(db::Connection& c, std::filesystem::path file, std::string rowSql, int keysPerRow,
             std::vector<std::int64_t> keys);
+  RowidFeed(const RowidFeed& other);
   // Opens its own read connection for each call, so no read transaction
   // stays open between pages (a correction in between is not held up). A
   // database that cannot be opened, or another file than the list was made
   // on, gives every row of the call as gone; one that a writer holds past
   // the wait gives them as not read now (kNotNow).
   std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override;
+  // A page read after any change of the database's data since the keys
+  // were read (its content generation moved) marks the feed changed.
+  bool Changed() const override { return changed_.load(); }
   std::int64_t Rows() const { return static_cast<std::int64_t>(keys_.size()) / keysPerRow_; }
   // One column's stored text of every row, in the feed's order, read in
   // one read transaction (a row gone gives ""). `progress` is called every
@@ -56,8 +62,13 @@ class RowidFeed : public RowFeed {
   };
   static FileStamp StampOf(const std::filesystem::path& file);
 
+  // Notes a read of the file at its content generation now.
+  void CheckGeneration(db::Connection& c) const;
+
   std::filesystem::path file_;
   FileStamp stamp_;
+  std::optional<std::int64_t> generation_;  // the content generation when the keys were read
+  mutable std::atomic<bool> changed_{false};
   std::string rowSql_;
   int keysPerRow_;
   std::vector<std::int64_t> keys_;

@@ -250,6 +250,40 @@ TEST(RowFeed, ALineGoneBeforeItsPageIsReadIsEmptyAndTheOthersKeepTheirPlace) {
   EXPECT_EQ(again.Cell(1, 6), before.Cell(1, 6)) << "a page read stays";
 }
 
+// A line changed (not removed) in the database after the list opened: the
+// list says its pages are of two moments once such a page is read; the
+// program's own bookkeeping (a cached result) is no change of the data.
+TEST(RowFeed, AChangeOfTheDataAfterTheListOpenedIsNoticed) {
+  SmallPages pages(5);
+  TempDir dir;
+  const auto file = PosDatabase(dir, 23);
+  const auto savedFolder = DECLenFUNCTIES::fappDATA;
+  DECLenFUNCTIES::fappDATA = dir.path();
+  ADFanalyse all;
+  all.fDatabase = file;
+  const Dataset fed = all.DSanalyseXAA(10);
+  ASSERT_TRUE(fed.Fed());
+  (void)fed.Cell(1, 1);
+  EXPECT_FALSE(fed.FeedChanged());
+  // A cached result written beside the data moves nothing.
+  Dataset cached;
+  cached.AddHead("x", 1);
+  cached.AddRow({"1"});
+  (void)DatasetCACHE::SaveCurrentDataset(file, &cached, "rapport", "invoer", "");
+  (void)fed.Cell(7, 1);
+  EXPECT_FALSE(fed.FeedChanged());
+  // A correction as the program makes it: the change, then the cache dropped.
+  {
+    db::Connection c(file, db::OpenMode::ReadWrite);
+    c.exec("UPDATE Kassatransactieregels SET nr = nr WHERE rowid = (SELECT max(rowid) FROM Kassatransactieregels)");
+  }
+  ASSERT_TRUE(DatasetCACHE::DatasetCacheDelete());
+  EXPECT_FALSE(fed.FeedChanged()) << "no page read since";
+  (void)fed.Cell(fed.rowcount, 1);
+  EXPECT_TRUE(fed.FeedChanged());
+  DECLenFUNCTIES::fappDATA = savedFolder;
+}
+
 // Ledger lines over all weekdays, some without a date, an account missing
 // from the ledger and one known also in another year.
 void AddLedgerLines(FraudDb& db, int lines) {

@@ -30,6 +30,7 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
   qHeadings_.clear();
   flipped_.clear();
   goneNamed_ = false;
+  changeNamed_ = false;
   drillKind_.clear();
   drillColumns_.clear();
   pager_ = viewer::ListPager();
@@ -145,7 +146,16 @@ std::shared_ptr<const Dataset> DatasetModel::AsShown() const {
 }
 
 void DatasetModel::NameGoneRows() const {
-  if (goneNamed_ || !data_) return;
+  if (!data_) return;
+  if (!changeNamed_ && data_->FeedChanged()) {
+    changeNamed_ = true;
+    const std::string text =
+        "De werkdatabase is gewijzigd nadat deze lijst werd geopend: regels die sindsdien gelezen zijn, tonen de "
+        "gegevens van na die wijziging, de regels daarvoor die van ervoor. Open de lijst opnieuw voor de gegevens van "
+        "nu.";
+    QTimer::singleShot(0, [text] { Notifier().Message(text); });
+  }
+  if (goneNamed_) return;
   const std::int64_t gone = data_->GoneRows();
   if (gone == 0) return;
   goneNamed_ = true;

@@ -79,6 +79,7 @@ class DatasetModel : public QAbstractTableModel {
   viewer::ListPager pager_;
   std::unordered_set<std::uint64_t> flipped_;  // check boxes the user toggled
   mutable bool goneNamed_ = false;  // rows of a fed list found gone were named
+  mutable bool changeNamed_ = false;  // a change of the database under a fed list was named
   mutable std::string drillKind_;
   mutable std::vector<bool> drillColumns_;
 };
