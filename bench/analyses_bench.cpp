@@ -347,6 +347,8 @@ void RegisterAll() {
     });
   };
   filter("all_lines", [](sorvex::filters::FilterDefinition&) {});
+  // The window's defaults: the account details joined.
+  filter("all_lines_account_details", [](sorvex::filters::FilterDefinition& d) { d.accIDdetails = true; });
   filter("contains", [](sorvex::filters::FilterDefinition& d) { d.conditions.push_back({"Trdesc", "bevat", "huur"}); });
   filter("pivot_account_period", [](sorvex::filters::FilterDefinition& d) {
     d.pivot = true;

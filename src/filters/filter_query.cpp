@@ -62,19 +62,13 @@ std::shared_ptr<Dataset> ReadPivot(db::Connection& conn, const FilterStatement& 
   return out;
 }
 
-// The plain list comes in the table's own order unless the database reads
-// it from a covering index: only then is it the order of the rowids.
-bool ScansInRowidOrder(db::Connection& conn, const FilterStatement& fs) {
-  db::Statement plan = conn.prepare("EXPLAIN QUERY PLAN " + fs.sql);
-  BindAll(plan, fs.params);
-  int steps = 0;
-  bool plain = false;
-  while (plan.step()) {
-    const std::string detail = plan.getText(3);
-    plain = detail.rfind("SCAN ", 0) == 0 && detail.find("INDEX") == std::string::npos;
-    ++steps;
-  }
-  return steps == 1 && plain;
+// The plain list is fed only where its keys come in the order the list's
+// own statement gives its rows: both walk the tables alike.
+bool FeedsInListOrder(db::Connection& conn, const FilterStatement& fs) {
+  db::Statement full = conn.prepare("EXPLAIN QUERY PLAN " + fs.sql);
+  BindAll(full, fs.params);
+  db::Statement keys = conn.prepare("EXPLAIN QUERY PLAN " + fs.keysSql);
+  return database::SamePlan(full, keys);
 }
 
 }  // namespace
@@ -109,23 +103,24 @@ FilterQueryOutcome RunFilterQuery(const std::filesystem::path& file, const Filte
           snapshot->commit();
           return {database::TaskEnd::Completed, {}, table->rowcount};
         }
-        if (fs.everyRow && ScansInRowidOrder(conn, fs)) {
-          // Only the rowids now; the rows' cells as the list shows them.
-          const std::int64_t total = conn.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(fs.table));
+        if (fs.everyRow && FeedsInListOrder(conn, fs)) {
+          // Only the keys now; the rows' cells as the list shows them. The
+          // lines stand for the total: a join gives about one row per line.
+          const std::int64_t lines = conn.queryInt("SELECT COUNT(*) FROM " + db::quoteIdent(fs.table));
           if (phase) phase->store(2);
-          control.iUITVtotaal = total;
+          control.iUITVtotaal = lines;
           control.iUITVcount = 0;
-          db::Statement ids = conn.prepare("SELECT rowid FROM " + db::quoteIdent(fs.table) + " ORDER BY rowid");
-          std::vector<std::int64_t> rowids = database::ReadKeys(ids, 1, total, [&](std::int64_t done) {
+          db::Statement ids = conn.prepare(fs.keysSql);
+          std::vector<std::int64_t> keys = database::ReadKeys(ids, fs.keysPerRow, lines, [&](std::int64_t done) {
             database::ThrowIfCancelled(control);
+            if (done > control.iUITVtotaal) control.iUITVtotaal = done;
             control.iUITVcount = done;
           });
           std::vector<std::int64_t> types;
           for (const char letter : fs.letters) types.push_back(DatasetTypeFromLetter(letter));
-          auto feed = std::make_shared<database::RowidFeed>(
-              conn, file, "SELECT " + fs.rowColumns + " FROM " + db::quoteIdent(fs.table) + " WHERE rowid = ?1", 1,
-              std::move(rowids));
+          auto feed = std::make_shared<database::RowidFeed>(conn, file, fs.rowSql, fs.keysPerRow, std::move(keys));
           const std::int64_t rows = feed->Rows();
+          control.iUITVtotaal = rows;
           table = std::make_shared<Dataset>(database::FedTable(std::move(feed), types, fs.rowidColumn));
           // The first page is read here, beside the window, rather than at its first paint.
           if (rows > 0 && table->colcount > 0) (void)table->Cell(1, 1);

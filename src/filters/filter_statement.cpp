@@ -78,10 +78,12 @@ class Builder {
     }
     out_.sql = "SELECT ";
     FilterSelect();
+    const std::string rowColumns = out_.sql.substr(std::string("SELECT ").size(), rowColumnsEnd_);
     out_.sql += " FROM " + T_ + Join();
     Conditions();
     out_.table = table_;
-    out_.everyRow = !joinAccounts_ && def_.conditions.empty();
+    out_.everyRow = def_.conditions.empty();
+    if (out_.everyRow) Feed(rowColumns);
     return std::move(out_);
   }
 
@@ -104,6 +106,21 @@ class Builder {
     if (!joinAccounts_) return {};
     return " INNER JOIN Grootboek ON (" + Q("accID") + "=Grootboek.accID) AND (" + Q("companyIdent") +
            "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
+  }
+
+  // The keys walk the lines (and accounts) as the list's own statement
+  // does (the caller checks that both are planned alike). With the account
+  // join a line has a row per matching account, read by both rowids.
+  void Feed(const std::string& rowColumns) {
+    if (!joinAccounts_) {
+      out_.keysSql = "SELECT rowid FROM " + T_ + " ORDER BY rowid";
+      out_.rowSql = "SELECT " + rowColumns + " FROM " + T_ + " WHERE rowid = ?1";
+      out_.keysPerRow = 1;
+      return;
+    }
+    out_.keysSql = "SELECT " + T_ + ".rowid, Grootboek.rowid FROM " + T_ + Join();
+    out_.rowSql = "SELECT " + rowColumns + " FROM " + T_ + ", Grootboek WHERE " + T_ + ".rowid = ?1 AND Grootboek.rowid = ?2";
+    out_.keysPerRow = 2;
   }
 
   // The amount taken signed by its debit/credit marker: as stored for "D",
@@ -140,7 +157,7 @@ class Builder {
         out_.letters += "CCC";
       }
     }
-    out_.rowColumns = out_.sql.substr(std::string("SELECT ").size());
+    rowColumnsEnd_ = out_.sql.size() - std::string("SELECT ").size();
     if (fin_ && EqualsNoCase(table_, "Transactieregels")) {
       out_.sql += ", " + T_ + ".rowid AS \"rowid\"";
       out_.rowidColumn = true;
@@ -553,6 +570,7 @@ class Builder {
   std::vector<std::string> columns_;
   bool fin_ = false;
   bool joinAccounts_ = false;
+  std::size_t rowColumnsEnd_ = 0;
   FilterStatement out_;
 };
 

@@ -41,12 +41,17 @@ struct FilterStatement {
   std::vector<int> shownWhereDiffering;
   // Pivot: added up from the stored line sums instead of the lines.
   bool storedSums = false;
-  // A plain list of every row of `table` (no condition, join or pivot), in
-  // the order the table stores them: it can be fed by rowid, each row read
-  // by `rowColumns` (the select list without the rowid).
+  // A plain list of every row of `table` (no condition or pivot), in the
+  // order the table stores them: it can be fed, `keysSql` giving the keys
+  // of each row (the line's rowid, then the joined account's when
+  // `keysPerRow` is 2) in the order `sql` gives its rows, and `rowSql`
+  // reading the cells of one row by them (the select list without the
+  // rowid).
   bool everyRow = false;
   std::string table;
-  std::string rowColumns;
+  std::string keysSql;
+  std::string rowSql;
+  int keysPerRow = 1;
 };
 
 // Whether a condition on the column (declared with `declared`) compares

@@ -145,6 +145,7 @@ TEST(FedLists, TheFilterWindowsListsWithTheAccountJoinOrOfAnotherTableAreTheStor
     database::TaskControl control;
     const auto joined = filters::RunFilterQuery(db.data(), d, control);
     ASSERT_TRUE(joined.ok()) << joined.error;
+    EXPECT_TRUE(joined.table->Fed());
     EXPECT_EQ(AllRowsOf(*joined.table),
               Read(c, "SELECT t.rowid, t.Trnr, t.accID, g.accDesc, g.accTp, g.leadReference, t.amnt, t.companyIdent, "
                       "t.fiscalYear FROM Transactieregels t JOIN Grootboek g ON g.accID = t.accID AND g.companyIdent = "
@@ -161,6 +162,47 @@ TEST(FedLists, TheFilterWindowsListsWithTheAccountJoinOrOfAnotherTableAreTheStor
   EXPECT_TRUE(list.table->Fed());
   EXPECT_FALSE(list.table->bRowtag);
   EXPECT_EQ(AllRowsOf(*list.table), Read(c, "SELECT accDesc, accID, companyIdent FROM Grootboek ORDER BY rowid"));
+}
+
+TEST(FedLists, TheFilterWindowsDefaultListIsFedWithEveryAccountRowOfALineInTheListsOrder) {
+  FraudDb db;
+  TwoAdministrations(db, 40);
+  {
+    // An account held twice in one administration (a table without its
+    // unique key, as an older database may have it): the line is listed
+    // once per account row, as the full statement lists it.
+    db::Connection w(db.data(), db::OpenMode::ReadWrite);
+    w.execute("CREATE TABLE g2 AS SELECT * FROM Grootboek");
+    w.execute("DROP TABLE Grootboek");
+    w.execute("ALTER TABLE g2 RENAME TO Grootboek");
+    w.execute("CREATE INDEX g_acc ON Grootboek (accID, companyIdent, fiscalYear)");
+    w.execute("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) "
+              "VALUES ('4000', 'Omzet C2 bis', 'P', 'C2', '2024')");
+  }
+  db::Connection c = db.Open();
+  const Rows expected =
+      Read(c, "SELECT t.rowid, t.accID, g.accDesc, g.accTp, g.leadReference, t.Trnr, "
+              "CASE WHEN t.amntTp = 'D' THEN t.amnt ELSE -t.amnt END FROM Transactieregels t JOIN Grootboek g "
+              "ON g.accID = t.accID AND g.companyIdent = t.companyIdent AND g.fiscalYear = t.fiscalYear "
+              "ORDER BY t.rowid, g.rowid");
+  ASSERT_GT(expected.size(), 30u);
+  filters::FilterDefinition d;
+  d.mainType = "FIN";
+  d.table = "Transactieregels";
+  d.fields = {"accID", "Trnr", "amnt"};
+  d.accIDdetails = true;
+  d.amt2saldo = true;
+  for (const std::int64_t size : {std::int64_t(1), std::int64_t(7), std::int64_t(1) << 40}) {
+    PageRows page(size);
+    database::TaskControl control;
+    const auto list = filters::RunFilterQuery(db.data(), d, control);
+    ASSERT_TRUE(list.ok()) << list.error;
+    EXPECT_TRUE(list.table->Fed());
+    EXPECT_EQ(list.table->sHead,
+              (std::vector<std::string>{"accID", "accDesc", "accTp", "RGScode", "Trnr", "Saldo"}));
+    EXPECT_EQ(AllRowsOf(*list.table), expected) << "page " << size;
+    EXPECT_EQ(control.iUITVtotaal.load(), static_cast<std::int64_t>(expected.size()));
+  }
 }
 
 // Point-of-sale lines as a register writes them: sales are credit lines.
