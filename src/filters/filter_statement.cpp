@@ -79,10 +79,10 @@ class Builder {
     out_.sql = "SELECT ";
     FilterSelect();
     const std::string rowColumns = out_.sql.substr(std::string("SELECT ").size(), rowColumnsEnd_);
-    out_.sql += " FROM " + T_ + Join();
+    out_.everyRow = def_.conditions.empty();
+    out_.sql += " FROM " + (out_.everyRow ? LinesThenAccounts() : T_ + Join());
     Conditions();
     out_.table = table_;
-    out_.everyRow = def_.conditions.empty();
     if (out_.everyRow) Feed(rowColumns);
     return std::move(out_);
   }
@@ -118,9 +118,18 @@ class Builder {
       out_.keysPerRow = 1;
       return;
     }
-    out_.keysSql = "SELECT " + T_ + ".rowid, Grootboek.rowid FROM " + T_ + Join();
+    out_.keysSql = "SELECT " + T_ + ".rowid, Grootboek.rowid FROM " + LinesThenAccounts();
     out_.rowSql = "SELECT " + rowColumns + " FROM " + T_ + ", Grootboek WHERE " + T_ + ".rowid = ?1 AND Grootboek.rowid = ?2";
     out_.keysPerRow = 2;
+  }
+
+  // Every line in stored order, each followed by its accounts: the lines
+  // are the outer loop (CROSS JOIN keeps it so) and are read from the table
+  // itself, never from an index that holds the join's fields.
+  std::string LinesThenAccounts() const {
+    if (!joinAccounts_) return T_;
+    return T_ + " NOT INDEXED CROSS JOIN Grootboek ON (" + Q("accID") + "=Grootboek.accID) AND (" + Q("companyIdent") +
+           "=Grootboek.companyIdent) AND (" + Q("fiscalYear") + "=Grootboek.fiscalYear)";
   }
 
   // The amount taken signed by its debit/credit marker: as stored for "D",

@@ -332,19 +332,42 @@ Dataset WithoutTicked(const Dataset& shown, const std::vector<std::int64_t>& row
   return d;
 }
 
-std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
-  if (rows.empty()) return {};
-  std::string out;
-  for (std::size_t c = 0; c < headings.size(); ++c) {
-    AppendClipboardCell(out, headings[c]);
-    out += c + 1 < headings.size() ? "\t" : "\r\n";
+namespace {
+
+void AppendClipboardLine(std::string& out, const std::vector<std::string>& cells) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    AppendClipboardCell(out, cells[c]);
+    out += c + 1 < cells.size() ? "\t" : "\r\n";
   }
-  for (const auto& row : rows)
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      AppendClipboardCell(out, row[c]);
-      out += c + 1 < row.size() ? "\t" : "\r\n";
+}
+
+}  // namespace
+
+std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
+                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf) {
+  if (rows <= 0) return {};
+  std::string out;
+  AppendClipboardLine(out, headings);
+  std::vector<std::string> cells;
+  // The first rows tell how long a line is; the string is sized for all of
+  // them (a little over), so it grows by doubling only where they mislead.
+  constexpr std::int64_t kSample = 256;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    if (r == kSample) {
+      const double perLine = static_cast<double>(out.size()) / static_cast<double>(kSample + 1);
+      out.reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
     }
+    cellsOf(r, cells);
+    AppendClipboardLine(out, cells);
+  }
   return out;
+}
+
+std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
+  return AllRowsText(headings, static_cast<std::int64_t>(rows.size()),
+                     [&rows](std::int64_t r, std::vector<std::string>& cells) {
+                       cells = rows[static_cast<std::size_t>(r)];
+                     });
 }
 
 std::string RowText(const std::vector<std::string>& cells) {

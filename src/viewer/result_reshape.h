@@ -5,6 +5,7 @@
 // texts. Every one reads all rows of the result, also rows the list has not
 // loaded yet, and leaves the shown result as it is.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +104,15 @@ inline constexpr const char* kWithoutTickedName = "Dataset zonder geselecteerde 
 
 // ---- clipboard ----
 
-// Headings, then every row; Tab between cells, CR LF after each line, every
-// byte above 127 in the cells a space. "" when there are no rows.
+// Headings, then every row; Tab between cells, CR LF after each line, a Tab
+// or line break inside a cell a space. "" when there are no rows.
 std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows);
+// The same text for `rows` rows, `cellsOf(i, cells)` setting `cells` to the
+// cells of the i-th row shown (one vector reused row after row). The
+// text is built in one string sized by the first rows, so a large list
+// takes little more than the text itself.
+std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
+                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf);
 // The row's cells, each followed by a Tab, bytes above 127 as spaces.
 std::string RowText(const std::vector<std::string>& cells);
 

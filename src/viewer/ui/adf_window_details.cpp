@@ -505,14 +505,19 @@ std::vector<std::int64_t> ADFWindowDetails::ListOrder() const {
 
 std::vector<std::string> ADFWindowDetails::ShownCells(std::int64_t resultRow) const {
   std::vector<std::string> cells;
+  ShownCellsInto(resultRow, cells);
+  return cells;
+}
+
+void ADFWindowDetails::ShownCellsInto(std::int64_t resultRow, std::vector<std::string>& cells) const {
+  cells.resize(iHead.size());
   for (std::size_t c = 0; c < iHead.size(); ++c) {
     // A check box shows no text: a copy carries its state as the list shows it.
     if (iHead[c] == 7)
-      cells.emplace_back(model_->Ticked(static_cast<int>(resultRow), static_cast<int>(c)) ? "true" : "false");
+      cells[c] = model_->Ticked(static_cast<int>(resultRow), static_cast<int>(c)) ? "true" : "false";
     else
-      cells.push_back(viewer::CopyText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c))));
+      cells[c] = viewer::CopyText(iHead[c], model_->Stored(resultRow, static_cast<std::int64_t>(c)));
   }
-  return cells;
 }
 
 bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
@@ -523,10 +528,16 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
   const std::string heading = ColumnHeading(static_cast<int>(iColClick)).toStdString();
   const std::int64_t clickedRow = ResultRow(static_cast<int>(iRowClick));
   if (is("Alle regels naar klembord")) {
-    std::vector<std::vector<std::string>> rows;
-    for (std::int64_t r : ListOrder()) rows.push_back(ShownCells(r));
-    const std::string text = viewer::AllRowsText(model_->Headings(), rows);
-    if (!text.empty()) QGuiApplication::clipboard()->setText(Q(text));
+    const std::vector<std::int64_t> order = ListOrder();
+    std::string text = viewer::AllRowsText(
+        model_->Headings(), static_cast<std::int64_t>(order.size()),
+        [&](std::int64_t i, std::vector<std::string>& cells) { ShownCellsInto(order[static_cast<std::size_t>(i)], cells); });
+    if (!text.empty()) {
+      // The UTF-8 text goes before the clipboard takes its copy.
+      QString copied = Q(text);
+      std::string().swap(text);
+      QGuiApplication::clipboard()->setText(copied);
+    }
   } else if (is("Regel naar klembord")) {
     QGuiApplication::clipboard()->setText(Q(viewer::RowText(ShownCells(clickedRow))));
   } else if (is("Cel naar klembord")) {

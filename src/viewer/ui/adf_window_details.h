@@ -124,6 +124,7 @@ class ADFWindowDetails : public QDialog {
   // A result row's cells as a copy carries them: as the list shows them,
   // amounts with every stored decimal, check boxes as "true"/"false".
   std::vector<std::string> ShownCells(std::int64_t resultRow) const;
+  void ShownCellsInto(std::int64_t resultRow, std::vector<std::string>& cells) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
