@@ -379,4 +379,30 @@ TEST(ResultReshape, ClipboardTexts) {
   EXPECT_EQ(RowText({"1", "x"}), "1\tx\t");
 }
 
+TEST(ResultReshape, ClipboardTextOfManyRowsIsEveryRowWhateverTheirLengths) {
+  // Short rows first, then rows far longer than those: the text outgrows
+  // the size the first rows suggest and must still hold every row.
+  const auto cellOf = [](std::int64_t r, int c) {
+    if (r < 300) return std::to_string(r) + (c ? "é" : "");
+    return std::string(static_cast<std::size_t>(r % 50 + 1), c ? '\t' : 'x') + "€" + std::to_string(r);
+  };
+  for (const std::int64_t rows : {std::int64_t(1), std::int64_t(256), std::int64_t(257), std::int64_t(900)}) {
+    std::string expected = "A\tB\r\n";
+    for (std::int64_t r = 0; r < rows; ++r) {
+      std::string second = cellOf(r, 1);
+      for (char& ch : second)
+        if (ch == '\t') ch = ' ';
+      expected += cellOf(r, 0) + "\t" + second + "\r\n";
+    }
+    std::int64_t asked = 0;
+    const std::string text = AllRowsText({"A", "B"}, rows, [&](std::int64_t r, std::vector<std::string>& cells) {
+      EXPECT_EQ(r, asked++);
+      cells = {cellOf(r, 0), cellOf(r, 1)};
+    });
+    EXPECT_EQ(text, expected) << rows;
+    EXPECT_EQ(asked, rows);
+  }
+  EXPECT_EQ(AllRowsText({"A"}, 0, [](std::int64_t, std::vector<std::string>&) { ADD_FAILURE(); }), "");
+}
+
 }  // namespace
