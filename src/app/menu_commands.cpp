@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/choice_dialogs.h"
+#include "analysis/index_build.h"
 #include "app/account_picker.h"
 #include "app/audit_file_merge.h"
 #include "app/data_corrections.h"
@@ -77,6 +78,13 @@ Dataset Compute(const ReportCommand& report, ADFanalyse& a) { return Compute(rep
 
 std::string Ask(const std::function<std::string()>& ask) { return ask ? ask() : std::string(); }
 
+bool UnderAnalyseMenu(std::string_view name) {
+  for (const MenuItemRow* item = FindMenuItem(name); item && !item->parent.empty();
+       item = FindMenuItem(item->parent))
+    if (item->parent == "MIAnalyse") return true;
+  return false;
+}
+
 MenuHandler NotAvailable() {
   return [](std::int64_t) {
     Notifier().Message(kNotAvailable);
@@ -94,6 +102,11 @@ std::vector<std::string> MenuCommands::Names() const {
   std::vector<std::string> out;
   for (const auto& [name, handler] : handlers_) out.push_back(name);
   return out;
+}
+
+MenuHandler MenuCommands::Handler(std::string_view name) const {
+  const auto it = handlers_.find(name);
+  return it == handlers_.end() ? MenuHandler() : it->second;
 }
 
 std::optional<bool> MenuCommands::Run(std::string_view name, std::int64_t index) const {
@@ -334,6 +347,14 @@ void AddMenuHandlers(MenuCommands& commands, const MenuServices& services) {
     } else {
       commands.Bind(item, NotAvailable());
     }
+    // An analysis reads the database the index build after a read is still
+    // writing: a read beside the build's write lock would block without a
+    // word, so the wait (and its window) comes before anything is read.
+    if (UnderAnalyseMenu(name))
+      commands.Bind(item, [inner = commands.Handler(name)](std::int64_t index) {
+        analysis::WaitForIndexBuild();
+        return inner(index);
+      });
   }
 }
 

@@ -29,6 +29,8 @@ class MenuCommands {
   void Bind(std::string name, MenuHandler handler);
   bool Bound(std::string_view name) const;
   std::vector<std::string> Names() const;
+  // The handler of the name; empty when none is bound.
+  MenuHandler Handler(std::string_view name) const;
   // Runs the handler of the name; nothing when none is bound.
   std::optional<bool> Run(std::string_view name, std::int64_t index) const;
 

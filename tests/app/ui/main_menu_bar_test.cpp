@@ -13,9 +13,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/main_menu_table.h"
 #include "app/ui/hoofdscherm.h"
@@ -25,7 +28,11 @@
 #include "database/table_sets.h"
 #include "support/temp_dir.h"
 #include "start_scope.h"
+#include "analysis/index_build.h"
+#include "app/report_cache.h"
 #include "core/dataset_cache.h"
+#include "database/task_control.h"
+#include "filters/ui/window_status_general.h"
 #include "core/module_state.h"
 #include "core/settings_store.h"
 #include "support/ledger_fixture.h"
@@ -255,6 +262,67 @@ TEST(MenuBarReports, TrialBalanceOpensAResultViewerAndUnbuiltItemsSaySo) {
 
 // The main window with the real bar: the stored settings give the first
 // marks, and loaded payroll data greys out the financial groups at once.
+// A report chosen while the index build after a read holds the database
+// shows the wait window before it reads anything: its stored result is read
+// once the build is over, not refused by a read that found the file locked.
+TEST(MenuBarReports, AReportDuringTheIndexBuildShowsTheWaitBeforeItReads) {
+  test::LedgerFixture fx;
+  const auto oldData = DF::fappDATA;
+  DF::fappDATA = fx.data().parent_path();
+  ADF::sFILTERentity = std::string();
+  ADF::sFILTERyear = std::string();
+  ui::InstallDrillDownWindows();
+  test::NotifierRecorder said;
+  // Everything the build makes is there already, so it writes nothing.
+  analysis::StartIndexBuild(fx.data(), {});
+  analysis::WaitForIndexBuild();
+  Dataset stored;
+  stored.AddHead("jrnID", 4);
+  stored.AddRow({"bewaard"});
+  app::KeepReportResult(fx.data(), "DGB", app::ReportCacheInputs("DGB"), stored);
+
+  std::atomic<bool> locked{false};
+  analysis::SetIndexBuildStartHook([&](const database::TaskControl& control) {
+    db::Connection writer(fx.data(), db::OpenMode::ReadWrite);
+    writer.exec("BEGIN EXCLUSIVE");
+    writer.exec("CREATE TABLE build_scratch (x)");
+    locked = true;
+    while (!control.CancelRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    writer.exec("ROLLBACK");
+  });
+  filters::ui::InstallIndexWaitWindow(filters::ui::TaskWindowTimings{20});
+  analysis::StartIndexBuild(fx.data(), {});
+  while (!locked.load()) std::this_thread::yield();
+
+  QtMainMenuBar bar;
+  QMainWindow w;
+  bar.Install(w);
+  std::string caption, firstCell = "(geen lijst)";
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* wait = qobject_cast<filters::ui::WindowSTATUSgeneral*>(modal)) {
+      if (!caption.empty()) return;
+      caption = wait->LBtaskDESC->text().toStdString();
+      // The build is stopped while the wait is shown: it ends without a write.
+      analysis::StopIndexBuild();
+    } else if (auto* viewer = qobject_cast<ui::ADFWindowDetails*>(modal)) {
+      firstCell = viewer->DataSetAdd && viewer->DataSetAdd->rowcount > 0 ? viewer->DataSetAdd->GetCell(1, 1) : "";
+      viewer->close();
+    }
+  });
+  closer.start();
+  bar.Item("MIdagboek")->trigger();
+  closer.stop();
+  EXPECT_EQ(caption, "Indexen worden aangemaakt…");
+  EXPECT_EQ(firstCell, "bewaard");
+  EXPECT_FALSE(analysis::IndexBuildRunning());
+  analysis::SetIndexWaitDisplay({});
+  analysis::SetIndexBuildStartHook({});
+  DF::fappDATA = oldData;
+}
+
 TEST(MenuBarInMainWindow, MarksFromSettingsAndKindOfTheLoadedData) {
   test::TempDir dir;
   const test::StartScope start(dir / "share", "MenuTestKey0123456");
