@@ -119,7 +119,8 @@ class Builder {
       return;
     }
     out_.keysSql = "SELECT " + T_ + ".rowid, Grootboek.rowid FROM " + LinesThenAccounts();
-    out_.rowSql = "SELECT " + rowColumns + " FROM " + T_ + ", Grootboek WHERE " + T_ + ".rowid = ?1 AND Grootboek.rowid = ?2";
+    // A line whose account was changed since no longer reads with the old one.
+    out_.rowSql = "SELECT " + rowColumns + " FROM " + T_ + Join() + " WHERE " + T_ + ".rowid = ?1 AND Grootboek.rowid = ?2";
     out_.keysPerRow = 2;
   }
 

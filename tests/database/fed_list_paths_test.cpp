@@ -203,6 +203,19 @@ TEST(FedLists, TheFilterWindowsDefaultListIsFedWithEveryAccountRowOfALineInTheLi
     EXPECT_EQ(AllRowsOf(*list.table), expected) << "page " << size;
     EXPECT_EQ(control.iUITVtotaal.load(), static_cast<std::int64_t>(expected.size()));
   }
+  // A line booked on another account after the list was made is not shown
+  // with the account it no longer has.
+  PageRows page(4);
+  database::TaskControl control;
+  const auto list = filters::RunFilterQuery(db.data(), d, control);
+  ASSERT_TRUE(list.ok()) << list.error;
+  const std::int64_t last = list.table->rowcount;
+  {
+    db::Connection w(db.data(), db::OpenMode::ReadWrite);
+    w.execute("UPDATE Transactieregels SET accID = '9999' WHERE rowid = ?", static_cast<std::int64_t>(std::stoll(expected.back()[0])));
+  }
+  for (std::int64_t c = 1; c <= list.table->colcount; ++c) EXPECT_EQ(list.table->Cell(last, c), "") << c;
+  EXPECT_EQ(list.table->Cell(1, 3), expected.front()[3]);
 }
 
 // Point-of-sale lines as a register writes them: sales are credit lines.
