@@ -22,6 +22,7 @@
 #include "database/table_sets.h"
 #include "jobs/data_folder_cleanup.h"
 #include "support/query_rows.h"
+#include "support/settings_fixture.h"
 #include "support/working_data_fixture.h"
 #include "tools/privacy/anonymise.h"
 
