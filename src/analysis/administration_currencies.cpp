@@ -52,7 +52,12 @@ std::string CurrencyList(const std::vector<std::string>& currencies) {
 
 MixedCodes CodesAcrossCurrencies(db::Connection& c, std::string_view key) {
   MixedCodes out;
-  if (!HasCurrencies(c) || CurrenciesOf(AdministrationsUnderFilter(c)).size() < 2) return out;
+  if (!HasCurrencies(c)) return out;
+  // Fewer than two currencies in all the headers: none can mix, and the
+  // lines need not be read to know it.
+  if (c.queryInt("SELECT COUNT(*) FROM (SELECT DISTINCT cur FROM " + std::string(kHeaderCurrencies) + " LIMIT 2)") < 2)
+    return out;
+  if (CurrenciesOf(AdministrationsUnderFilter(c)).size() < 2) return out;
   std::string table = LinesSource(c);
   if (key == "custSupID") table = "Transactieregels";
   const std::string column = db::quoteIdent(key);

@@ -110,7 +110,9 @@ constexpr IndexDef kIndexes[] = {
     // All lines in the order they are listed, read without a sort.
     {"Kassatransactieregels", "ix_analysis_pos_lines", "lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_employee", "empID, lineDate, lineTime"},
-    {"Kassatransactieregels", "ix_analysis_pos_register", "registerID, lineDate, lineTime"},
+    // The location last: a till's row drilled (its code within one
+    // location) tests it in the index, without reading each line.
+    {"Kassatransactieregels", "ix_analysis_pos_register_location", "registerID, lineDate, lineTime, locationName"},
     {"Kassatransactieregels", "ix_analysis_pos_group", "artGroupID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_article", "artID, lineDate, lineTime"},
     {"Kassatransactieregels", "ix_analysis_pos_hour", "SUBSTR(lineTime, 1, 2), lineDate, lineTime"},
@@ -121,7 +123,8 @@ constexpr IndexDef kIndexes[] = {
 };
 
 // Indexes of earlier versions that one above replaces.
-constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums", "ix_analysis_tr_first_digit"};
+constexpr std::string_view kReplaced[] = {"ix_analysis_risk_score", "ix_analysis_pay_premiums", "ix_analysis_tr_first_digit",
+                                          "ix_analysis_pos_register"};
 
 // The sums in the order of the account index, so the analyses group them
 // without a sort; the same expressions as the analyses over the lines.

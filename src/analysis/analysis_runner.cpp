@@ -100,21 +100,26 @@ Dataset RunListQuery(db::Connection& c, const std::filesystem::path& file, const
     db::Statement keys = Bound(c, "EXPLAIN QUERY PLAN " + q.keysSql, q);
     if (!database::SamePlan(full, keys)) return control ? RunCountedQuery(c, q, control) : RunQuery(c, q);
   }
-  db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.keysSql + ")", q);
-  const std::int64_t rows = count.step() ? count.getInt(0) : 0;
+  // Counted first only for a progress to show: otherwise the count would
+  // walk the lines once more before their keys are read.
+  std::int64_t rows = -1;
   if (control) {
+    db::Statement count = Bound(c, "SELECT COUNT(*) FROM (" + q.keysSql + ")", q);
+    rows = count.step() ? count.getInt(0) : 0;
     DeclaratiesADF::iADFcurrent = 0;
     DeclaratiesADF::iADFtotal = rows;
     database::ThrowIfCancelled(*control);
+    // A list of one page is read at once: feeding it would read it twice.
+    if (rows <= Dataset::feedPageRows) return Fill(c, q, rows, control);
   }
-  // A list of one page is read at once: feeding it would read it twice.
-  if (rows <= Dataset::feedPageRows) return Fill(c, q, rows, control);
   db::Statement st = Bound(c, q.keysSql, q);
   std::vector<std::int64_t> keys = database::ReadKeys(st, q.keysPerRow, rows, [&](std::int64_t done) {
     if (!control) return;
     DeclaratiesADF::iADFcurrent = done;
     database::ThrowIfCancelled(*control);
   });
+  const auto found = static_cast<std::int64_t>(keys.size()) / q.keysPerRow;
+  if (found <= Dataset::feedPageRows) return Fill(c, q, found, control);
   std::vector<std::int64_t> types;
   for (const char letter : q.letters) types.push_back(DatasetTypeFromLetter(letter));
   auto feed = std::make_shared<database::RowidFeed>(c, file, q.rowSql, q.keysPerRow, std::move(keys));

@@ -182,12 +182,12 @@ Built ExtendedTrialBalance(Context&) {
 
 // 13: the lines of one journal.
 Built JournalLines(Context& cx) {
-  Query q;
-  q << "SELECT rowid, " << ColumnsOf(kT, {"accID", "periodNumber", "trDt", "Trnr"}) << ", " << AmountColumns(kT)
-    << ", "
-    << ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
-                      "companyIdent", "fiscalYear"})
-    << " FROM Transactieregels WHERE ";
+  const std::string columns =
+      ColumnsOf(kT, {"accID", "periodNumber", "trDt", "Trnr"}) + ", " + AmountColumns(kT) + ", " +
+      ColumnsOf(kT, {"vatID", "Trdesc", "effDate", "custSupID", "docRef", "desc", "sourceID", "userID",
+                     "companyIdent", "fiscalYear"});
+  Query q;  // the part after the select list
+  q << " FROM Transactieregels WHERE ";
   // The journal overview's row of lines without a journal code.
   if (cx.in.jrnID == "[LEEG]" || cx.in.jrnID.empty()) {
     q << "IFNULL(jrnID, '') = ''";
@@ -196,6 +196,12 @@ Built JournalLines(Context& cx) {
     q.bind(cx.in.jrnID);
   }
   q << MainFilter(kT, FilterForm::And);
+  const std::string tail = std::move(q.sql);
+  q.sql = "SELECT rowid, " + columns + tail;
+  // A journal of many lines: their rowids from the journal index alone,
+  // the cells as they are shown.
+  q.keysSql = "SELECT rowid" + tail;
+  q.rowSql = "SELECT " + columns + " FROM Transactieregels WHERE rowid = ?1";
   q.letters = "CCDCRRRCSDCCSCCCC";
   q.rowKey = true;
   return q;

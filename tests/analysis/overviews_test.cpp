@@ -8,6 +8,7 @@
 #include "analysis/analysis_indexes.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
+#include "support/fraud_fixture.h"
 #include "support/ledger_fixture.h"
 
 using namespace sorvex;
@@ -399,4 +400,53 @@ TEST(Overviews, EmptyAndMissingJournalCodesAreOneRowThatOpensTheirLines) {
   ADFanalyse a = f.Analyse();
   a.jrnID = "[LEEG]";
   EXPECT_EQ(a.DSanalyse(13).rowcount, without);
+}
+
+// One journal code in two administrations: added into one row only where
+// their headers name one currency (or none), left empty and named where
+// they name two.
+TEST(Overviews, AJournalOfTwoCurrenciesIsNotAddedUp) {
+  struct JournalCurrencyCase {
+    const char* first;
+    const char* second;
+    bool mixed;
+  };
+  const JournalCurrencyCase cases[] = {{"EUR", "NOK", true}, {"EUR", "eur ", false}, {"EUR", nullptr, false},
+                                       {nullptr, nullptr, false}};
+  for (const JournalCurrencyCase& k : cases) {
+    SCOPED_TRACE(std::string(k.first ? k.first : "-") + "/" + (k.second ? k.second : "-"));
+    FraudDb db;
+    for (const char* company : {"C1", "C2"}) {
+      FraudLine l;
+      l.company = company;
+      l.amnt = 12.5;
+      db.Add(l);
+    }
+    {
+      db::Connection c = db.Open();
+      const char* codes[] = {k.first, k.second};
+      const char* companies[] = {"C1", "C2"};
+      for (int i = 0; i < 2; ++i)
+        if (codes[i])
+          c.execute("INSERT INTO Algemeen (companyIdent, fiscalYear, curCode) VALUES (?, '2024', ?)", companies[i],
+                    std::string(codes[i]));
+    }
+    DeclaratiesADF::sExtraInfo = std::string();
+    ADFanalyse a = db.Analyse();
+    const Dataset ds = a.DSanalyse(2);
+    const std::string note = DeclaratiesADF::sExtraInfo.get();
+    std::int64_t row = -1;
+    for (std::int64_t r = 1; r <= ds.rowcount; ++r)
+      if (ds.Cell(r, 1) == "J1") row = r;
+    ASSERT_GT(row, 0);
+    std::int64_t amounts = 0, empty = 0;
+    for (std::int64_t col = 1; col <= ds.colcount; ++col) {
+      if (ds.GetType(col) != kTypeAmount) continue;
+      ++amounts;
+      if (ds.Cell(row, col).empty()) ++empty;
+    }
+    EXPECT_GT(amounts, 0);
+    EXPECT_EQ(empty, k.mixed ? amounts : 0);
+    EXPECT_EQ(note.find("(EUR, NOK)") != std::string::npos, k.mixed) << note;
+  }
 }

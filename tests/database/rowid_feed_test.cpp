@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -336,6 +337,81 @@ TEST(RowFeed, TheLinesOfAWeekdayFedEqualTheListFullyLoaded) {
       }
       EXPECT_GT(loaded.rowcount, 0) << day;
       EXPECT_EQ(WholeOf(fed), WholeOf(loaded)) << indexed << day;
+    }
+  }
+}
+
+// Lines of two journals, some without one, of two companies.
+void AddJournalFeedLines(FraudDb& db, int lines) {
+  const std::optional<std::string> journals[] = {"J1", "J2", std::nullopt, "", "J1"};
+  for (int i = 0; i < lines; ++i) {
+    FraudLine l;
+    l.jrn = journals[i % 5];
+    l.acc = i % 2 ? "1000" : "2000";
+    l.amnt = 3.25 * i - 40;
+    l.tp = i % 3 ? "D" : "C";
+    l.trnr = "T" + std::to_string(i / 3);
+    l.company = i % 4 < 2 ? "C1" : "C2";
+    l.desc = i % 7 ? std::optional<std::string>("regel " + std::to_string(i)) : std::nullopt;
+    db.Add(l);
+  }
+}
+
+TEST(RowFeed, TheLinesOfAJournalFedEqualTheLinesReadByTheirOwnQuery) {
+  SmallPages pages(4);
+  FraudDb db;
+  AddJournalFeedLines(db, 80);
+  struct JournalFeedCase {
+    std::string journal, company, where;
+  };
+  const JournalFeedCase cases[] = {
+      {"J1", "", "jrnID = 'J1'"},
+      {"[LEEG]", "", "IFNULL(jrnID, '') = ''"},
+      {"J1", "C2", "jrnID = 'J1' AND companyIdent = 'C2'"},
+  };
+  for (const bool indexed : {false, true}) {
+    if (indexed) {
+      db::Connection c = db.Open();
+      analysis::CreateAnalysisIndexes(c);
+    }
+    for (const JournalFeedCase& k : cases) {
+      DeclaratiesADF::sFILTERentity =
+          k.company.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", {k.company});
+      ADFanalyse a = db.Analyse();
+      a.jrnID = k.journal;
+      const Dataset fed = a.DSanalyse(13);
+      DeclaratiesADF::sFILTERentity = std::string();
+      // The list as it was read before it was fed: the same rows in the same order.
+      db::Connection c = db.Open();
+      DeclaratiesADF::sFILTERentity =
+          k.company.empty() ? std::string() : DeclaratiesADF::BuildInCondition("companyIdent", {k.company});
+      analysis::Context cx{a, c, {}};
+      const analysis::Built q = analysis::FindAnalysis(13)(cx);
+      DeclaratiesADF::sFILTERentity = std::string();
+      ASSERT_TRUE(q);
+      const Whole got = WholeOf(fed);
+      // Lines without a journal are found by a scan the keys would read in
+      // another order, so that list is read whole.
+      if (k.journal != "[LEEG]") EXPECT_TRUE(fed.Fed()) << indexed << k.journal << k.company;
+      EXPECT_EQ(got, WholeOf(analysis::RunQuery(c, *q))) << indexed << k.journal << k.company;
+      // Its cells, row by row, against the test's own statement.
+      db::Statement st = c.prepare(
+          "SELECT rowid, accID, periodNumber, trDt, Trnr, CASE WHEN amntTp = 'D' THEN amnt ELSE 0 END, "
+          "CASE WHEN amntTp = 'C' THEN amnt ELSE 0 END, CASE WHEN amntTp = 'D' THEN amnt ELSE -amnt END, vatID, "
+          "Trdesc, effDate, custSupID, docRef, \"desc\", sourceID, userID, companyIdent, fiscalYear "
+          "FROM Transactieregels WHERE " + k.where + " ORDER BY rowid");
+      std::map<std::int64_t, std::vector<std::string>> own, shown;
+      while (st.step()) {
+        auto& row = own[st.getInt(0)];
+        for (int i = 1; i < st.columnCount(); ++i) row.emplace_back(st.getTextView(i));
+      }
+      ASSERT_EQ(got.tags.size(), static_cast<std::size_t>(got.rows));
+      for (std::int64_t r = 0; r < got.rows; ++r)
+        shown[std::stoll(got.tags[static_cast<std::size_t>(r)])] =
+            std::vector<std::string>(got.cells.begin() + r * got.cols, got.cells.begin() + (r + 1) * got.cols);
+      EXPECT_GT(own.size(), 8u) << k.journal;  // three pages at least
+      EXPECT_EQ(shown, own) << indexed << k.journal << k.company;
+      EXPECT_EQ(got.heads[4], "Debet");
     }
   }
 }
