@@ -322,6 +322,7 @@ void FinancialReader::startTransaction() {
 
 void FinancialReader::startLine() {
   namespace L = Transactieregels;
+  unreadLines_.lineRead();
   DBrecLINE.clear();
   DBrecLINE.set(L::jrnID, carried(Carry::JournalId));
   DBrecLINE.set(L::Trnr, carried(Carry::TransactionNr));
@@ -369,6 +370,7 @@ bool FinancialReader::startOpeningBalance() {
 
 void FinancialReader::startOpeningLine() {
   namespace L = Transactieregels;
+  unreadLines_.lineRead();
   DBrecLINE.clear();
   DBrecLINE.set(L::jrnID, "*BB*");
   DBrecLINE.set(L::Trnr, "*");
