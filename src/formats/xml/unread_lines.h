@@ -42,7 +42,7 @@ class UnreadLineElements {
 
   static constexpr std::string_view kHeading =
       "Elementen op de plaats van boekingsregels die niet als regel gelezen zijn (hun bedragen ontbreken in de "
-      "administratie):";
+      "administratie), per elementnaam:";
 
  private:
   struct Entry {
