@@ -74,6 +74,14 @@ std::string LongTextChild(const std::filesystem::path& dir) {
       return "analysis " + std::to_string(n) + ": " + e.what();
     }
   }
+  try {
+    (void)a.DSxasInhoudingsplichtige();
+    (void)a.DSxasPremies();
+    const Dataset card = a.DSxasWerknemer("P001");
+    if (card.rowcount < 1) return "no employee card";
+  } catch (const std::exception& e) {
+    return std::string("employer, premiums or card: ") + e.what();
+  }
   // The details matrix: every row of the employee shows the whole name.
   const Dataset details = a.DSxasDetails();
   std::int64_t longRows = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 #include <string>
 
+#include "database/format_recognition.h"
 #include "formats/xml/import_fixture.h"
 
 namespace sorvex::test {
@@ -226,8 +227,9 @@ TEST_F(SaftLineElementsTest, EveryLineElementIsReadOrNamedWithItsCount) {
 // The Portuguese lines keep their side, their record and the transaction's
 // values; the transaction's CustomerID and other fields are no line.
 TEST_F(SaftLineElementsTest, PortugueseLinesAreWholeRows) {
-  ASSERT_EQ(read(SaftPtFile(kSaftPtTransactions)).outcome, xmlimport::XmlImportOutcome::Finished)
-      << ErrorModule::ReportText();
+  const auto file = write("saft_pt.xml", SaftPtFile(kSaftPtTransactions));
+  EXPECT_EQ(database::RecogniseFile(file).code, "saft");
+  ASSERT_EQ(importAs("saft", {file}).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
   EXPECT_FALSE(ErrorModule::bIsError.load()) << ErrorModule::ReportText();
   EXPECT_THAT(rows("SELECT Trnr, jrnID, nr, accID, desc, amnt, amntTp, Trdesc, trDt, periodNumber FROM "
                    "Transactieregels ORDER BY rowid"),
