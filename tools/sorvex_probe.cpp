@@ -47,7 +47,6 @@
 // the row's tag first), and last a line "#extra" TAB the extra-info text.
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
 // Exit status: 0 a result; 1 no result (the operation failed); 2 bad arguments.
-#include <new>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -58,6 +57,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
