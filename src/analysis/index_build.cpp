@@ -87,8 +87,8 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
   // The build's own connection passes the gate that waits for the build.
   tBuildThread = true;
   std::vector<std::string> failures;
-  if (hook) hook(*control);
   try {
+    if (hook) hook(*control);
     if (!control->CancelRequested()) {
       db::Connection c(database, db::OpenMode::ReadWrite);
       HandleShown shown(b, c);
