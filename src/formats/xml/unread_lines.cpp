@@ -4,11 +4,10 @@
 
 namespace sorvex::xmlimport {
 
-void UnreadLineElements::candidate(std::string_view name, bool inLineList, std::int64_t line) {
+void UnreadLineElements::candidate(std::string_view name, bool inLineList) {
   pending_ = name.empty() ? std::string_view("?") : name;
-  pendingLine_ = line;
   pendingCounted_ = inLineList;
-  if (inLineList) add(pending_, line);
+  if (inLineList) add(pending_);
 }
 
 bool UnreadLineElements::passStart() {
@@ -18,7 +17,7 @@ bool UnreadLineElements::passStart() {
   }
   if (pending_.empty()) return false;
   if (!pendingCounted_) {
-    add(pending_, pendingLine_);
+    add(pending_);  // its line is that of its first element, near its own
     pendingCounted_ = true;
   }
   depth_ = 1;
@@ -35,13 +34,13 @@ bool UnreadLineElements::passEnd() {
   return false;
 }
 
-void UnreadLineElements::add(std::string_view name, std::int64_t line) {
+void UnreadLineElements::add(std::string_view name) {
   for (Entry& e : entries_)
     if (e.name == name) {
       ++e.count;
       return;
     }
-  entries_.push_back(Entry{std::string(name), 1, line});
+  entries_.push_back(Entry{std::string(name), 1, line_ && *line_ ? (*line_)() : 0});
 }
 
 std::int64_t UnreadLineElements::count() const {

@@ -6,6 +6,7 @@
 // count. A file that holds such elements and no line the reader took is
 // refused: its lines would all be lost.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,15 @@ class ImportNotes;
 
 class UnreadLineElements {
  public:
+  // `line` gives the file's line at the event being handled; asked only for
+  // the first element of a name, so a file without such elements pays nothing.
+  explicit UnreadLineElements(const std::function<std::int64_t()>* line = nullptr) : line_(line) {}
+
   // At the start tag of an element where lines stand that the reader does
   // not take for a line. In a list of lines (`inLineList`) it counts as it
   // is; beside the fields of a transaction it counts once it shows to hold
-  // elements of its own (a field holds text only). `line` is its line in the
-  // file.
-  void candidate(std::string_view name, bool inLineList, std::int64_t line);
+  // elements of its own (a field holds text only).
+  void candidate(std::string_view name, bool inLineList);
   // Asked by the import loop before a start tag reaches the reader: true
   // when the element stands inside one passed over, and is not handed on.
   bool passStart();
@@ -50,10 +54,10 @@ class UnreadLineElements {
     std::int64_t count = 0;
     std::int64_t firstLine = 0;
   };
-  void add(std::string_view name, std::int64_t line);
+  void add(std::string_view name);
+  const std::function<std::int64_t()>* line_;
   std::vector<Entry> entries_;
   std::string pending_;  // the open candidate, empty when none
-  std::int64_t pendingLine_ = 0;
   bool pendingCounted_ = false;
   int depth_ = 0;  // elements open inside the candidate
   std::int64_t lines_ = 0;

@@ -178,7 +178,7 @@ class XmlAuditReader {
   UnreadLineElements& unreadLines() { return unreadLines_; }
 
  protected:
-  explicit XmlAuditReader(FileState& file) : file_(file) {}
+  explicit XmlAuditReader(FileState& file) : file_(file), unreadLines_(&file.currentLine) {}
   // The collected text made ready for use: valid UTF-8 and, with the option
   // to delete special characters, "?#/\&*" turned into spaces.
   void finishText();
@@ -233,7 +233,7 @@ class XmlAuditReader {
   // An element where lines stand (in a transaction, or in a list of lines
   // when `inLineList`) that the reader does not take for a line.
   void notALine(std::string_view name, bool inLineList) {
-    unreadLines_.candidate(name, inLineList, file_.currentLine ? file_.currentLine() : 0);
+    unreadLines_.candidate(name, inLineList);
   }
 
   FileState& file_;
