@@ -57,12 +57,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/task_control.h"
 #include "analysis/adf_analyse.h"
 #include "app/opening_sequence.h"
 #include "app/report_cache.h"
@@ -429,6 +431,8 @@ int RunWriter(const fs::path& database, const std::string& type, const fs::path&
   bool written = false;
   try {
     written = engine.WriteFormat(code->second);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "sorvex-probe: " << sorvex::database::kOutOfMemoryCause << '\n';
   } catch (const std::exception& e) {
     std::cerr << "sorvex-probe: " << e.what() << '\n';
   }
@@ -615,6 +619,9 @@ int main(int argc, char** argv) {
     std::optional<Dataset> table;
     try {
       table = sorvex::app::RunCachedReport(database, subject, &fromCache);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "sorvex-probe: " << sorvex::database::kOutOfMemoryCause << '\n';
+      return 1;
     } catch (const std::exception& e) {
       std::cerr << "sorvex-probe: " << e.what() << '\n';
       return 1;
@@ -713,6 +720,9 @@ int main(int argc, char** argv) {
     } else {
       return Usage("onbekende bewerking " + operation);
     }
+  } catch (const std::bad_alloc&) {
+    std::cerr << "sorvex-probe: " << sorvex::database::kOutOfMemoryCause << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "sorvex-probe: " << e.what() << '\n';
     return 1;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <set>
 #include <string>
@@ -346,6 +348,8 @@ const StoredResult kStoredResults[] = {
      StorePayrollDetails},
 };
 
+constexpr const char* kOutOfMemory = "niet genoeg werkgeheugen om dit deel op te bouwen";
+
 bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database::TaskControl* control = nullptr) {
   const auto step = [control] {
     if (!control) return;
@@ -383,6 +387,14 @@ bool MakeIndexes(db::Connection& c, std::vector<std::string>* failures, database
       r.build(c);
       created = true;
     } catch (const db::Error& e) {
+      if (!failures) throw;
+      failures->push_back(std::string(r.name) + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+      // Each result is one transaction: what failed is not there at all, the
+      // data is untouched, and the analysis reads the tables instead.
+      if (!failures) throw;
+      failures->push_back(std::string(r.name) + ": " + kOutOfMemory);
+    } catch (const std::length_error& e) {
       if (!failures) throw;
       failures->push_back(std::string(r.name) + ": " + e.what());
     }

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -86,8 +87,8 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
   // The build's own connection passes the gate that waits for the build.
   tBuildThread = true;
   std::vector<std::string> failures;
-  if (hook) hook(*control);
   try {
+    if (hook) hook(*control);
     if (!control->CancelRequested()) {
       db::Connection c(database, db::OpenMode::ReadWrite);
       HandleShown shown(b, c);
@@ -110,9 +111,21 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
   } catch (const database::TaskCancelled&) {
   } catch (const db::Error& e) {
     failures.push_back(e.what());
+  } catch (const std::bad_alloc&) {
+    // Nothing may escape the thread: the data stands, the analyses read the
+    // tables without what the build could not make.
+    failures.push_back("niet genoeg werkgeheugen om de indexen op te bouwen");
+  } catch (const std::exception& e) {
+    failures.push_back(std::string("de indexen konden niet worden opgebouwd: ") + e.what());
   }
   // A stopped build reports nothing: what it left out is built later.
-  if (!control->CancelRequested() && !failures.empty() && onFailures) onFailures(failures);
+  if (!control->CancelRequested() && !failures.empty() && onFailures) {
+    try {
+      onFailures(failures);
+    } catch (...) {
+      // The report could not take it (no memory): the build still ends.
+    }
+  }
   {
     std::lock_guard lock(b.mu);
     b.running = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,9 @@ std::string NumberText(double value) {
   return buf;
 }
 
+// The longest cell the stored matrix keeps.
+constexpr std::size_t kLongestStoredDetail = std::size_t{1} << 20;
+
 struct Relation {
   std::string persnr, name, birth, inkVnr, job;
   std::optional<std::int64_t> administration;  // none in a database read before it was kept
@@ -83,7 +87,8 @@ class Matrix {
             const std::string& correction, char totalLetter) {
     Close();
     ++row_;
-    const std::string cells[] = {r.persnr, r.name, r.birth, r.inkVnr, r.job, kind, key, explanation, correction};
+    // Views, not copies: a name may run to megabytes.
+    const std::string_view cells[] = {r.persnr, r.name, r.birth, r.inkVnr, r.job, kind, key, explanation, correction};
     for (std::int64_t col = 1; col <= kCorrectionColumn; ++col) ds_.AddCell(cells[col - 1], row_, col);
     ds_.AddCell(r.company, row_, TotalColumn() + 1);
     ds_.AddCell(r.year, row_, TotalColumn() + 2);
@@ -430,6 +435,16 @@ void StorePayrollDetails(db::Connection& c) {
   std::int64_t relations = 0;
   const Dataset ds = LiveMatrix(
       c, nullptr, [](const std::string&, const std::string&) { return std::string(); }, relations, false);
+  // Each stored row holds its cells whole: a text of megabytes on every row
+  // of an employee would take that many times its size. Such a matrix is
+  // read from the tables when shown, where each row shares the text.
+  for (std::int64_t row = 1; row <= ds.rowcount; ++row)
+    for (std::int64_t col = 1; col <= ds.colcount; ++col)
+      if (const std::size_t n = ds.Cell(row, col).size(); n > kLongestStoredDetail)
+        throw std::length_error("de matrix is niet vooraf opgeslagen: werknemer " + std::string(ds.Cell(row, 1)) +
+                                " heeft in kolom " + ds.sHead[static_cast<std::size_t>(col - 1)] + " een tekst van " +
+                                std::to_string(n) + " tekens (meer dan " + std::to_string(kLongestStoredDetail) +
+                                "); de matrix wordt bij het openen uit de gegevens gelezen");
   db::Transaction tx(c);
   c.exec("DROP TABLE IF EXISTS svx_pay_details");
   c.exec("CREATE TABLE svx_pay_details (n INTEGER PRIMARY KEY, cells BLOB, relations INTEGER)");

@@ -52,6 +52,7 @@ void CellStore::clear() {
   chunks_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
+  lastOfLength_.clear();
   size_ = 0;
   current_ = SIZE_MAX;
 }
@@ -78,11 +79,17 @@ std::uint64_t CellStore::Append(std::string_view v) {
   if (v.empty()) return 0;
   if (blocks_.size() >= kMaxBlocks) throw std::length_error("CellStore: too many blocks");
   if (v.size() >= kDedicated) {
+    // Blocks of their own are never written in place, so cells may share one.
+    if (const auto same = lastOfLength_.find(v.size()); same != lastOfLength_.end()) {
+      const Block& held = blocks_[same->second];
+      if (std::memcmp(held.data.get(), v.data(), v.size()) == 0) return Pack(same->second, 0, kWholeBlock);
+    }
     Block b;
     b.data = std::make_unique_for_overwrite<char[]>(v.size());
     b.capacity = b.used = v.size();
     std::memcpy(b.data.get(), v.data(), v.size());
     blocks_.push_back(std::move(b));
+    lastOfLength_[v.size()] = blocks_.size() - 1;
     return Pack(blocks_.size() - 1, 0, kWholeBlock);
   }
   if (current_ == SIZE_MAX || blocks_[current_].capacity - blocks_[current_].used < v.size()) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvex {
@@ -131,6 +132,9 @@ class CellStore {
 
   std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
   std::vector<Block> blocks_;
+  // The last block of its own of each length: a long text repeated in many
+  // cells (an employee's name on every row of a matrix) is held once.
+  std::unordered_map<std::size_t, std::size_t> lastOfLength_;
   std::size_t size_ = 0;
   std::size_t current_ = SIZE_MAX;  // block that takes the next small text
 };

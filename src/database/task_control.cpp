@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <new>
+#include <string>
+
 #include "core/background_writes.h"
 #include "core/db.h"
 #include "core/module_state.h"
@@ -50,6 +53,11 @@ TaskOutcome OutcomeOfException(const TaskControl& control, std::exception_ptr e)
     if (err.code() == SQLITE_INTERRUPT || control.CancelRequested()) return {TaskEnd::Cancelled, {}, 0};
     // Shown to the user: Dutch, also where SQLite's text is English.
     return {TaskEnd::Failed, db::UserCause(err), 0};
+  } catch (const std::bad_alloc&) {
+    // The task's transaction is rolled back: the data stays as it was.
+    return {TaskEnd::Failed, std::string(kOutOfMemoryCause), 0};
+  } catch (const std::exception& err) {
+    return {TaskEnd::Failed, std::string("De bewerking is afgebroken: ") + err.what(), 0};
   }
 }
 

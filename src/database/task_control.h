@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/db.h"
 #include "core/guarded.h"
@@ -72,6 +73,10 @@ bool OpenForTask(const std::filesystem::path& file, db::Connection& conn);
 // become Cancelled (so does any failure after a cancel request), db::Error
 // becomes Failed with its cause in Dutch (db::UserCause). Others are thrown again.
 TaskOutcome OutcomeOfException(const TaskControl& control, std::exception_ptr e);
+
+// The cause of a task that ran out of memory, as the user reads it.
+inline constexpr std::string_view kOutOfMemoryCause =
+    "Er was niet genoeg werkgeheugen voor deze bewerking; ze is afgebroken en de gegevens zijn ongewijzigd.";
 
 // Runs a task body, turning what it throws into an outcome.
 template <typename Body>

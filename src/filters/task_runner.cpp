@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "analysis/index_build.h"
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "database/period_update.h"
 #include "database/relation_columns.h"
+#include "database/task_control.h"
 #include "database/transaction_fill.h"
 #include "export/dataset_spreadsheet.h"
 #include "filters/filter_query.h"
@@ -200,6 +202,8 @@ TaskResult RunTaskCode(std::int64_t code, TaskState& state) {
     if (code != 1 && code != 80) state.iUITVfase = 2;
     try {
       result = Report(*task, body(state));
+    } catch (const std::bad_alloc&) {
+      result = {TaskEnd::Failed, Describe(*task) + ": " + std::string(database::kOutOfMemoryCause)};
     } catch (const std::exception& e) {
       result = {TaskEnd::Failed, Describe(*task) + " is onverwacht afgebroken: " + e.what()};
     } catch (...) {

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -270,4 +273,42 @@ TEST(IndexBuild, ADatabaseThatCannotTakeEveryIndexIsTriedOnce) {
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(AnalysisIndexes(c), made);
   analysis::SetIndexWaitDisplay({});
+}
+
+// Whatever the build meets that is no database error (here: no memory left
+// at its start) ends the build with a Dutch failure, never the program; the
+// read's data stands and the next analysis still answers.
+TEST(IndexBuild, AFailureOfAnyKindEndsTheBuildWithAMessage) {
+  TempDir dir;
+  WriteFile(dir / "a.xaf", SmallXaf32("Bakkerij Jansen"));
+  const struct {
+    const char* what;
+    std::function<void()> fail;
+    const char* message;
+  } cases[] = {
+      {"no memory", [] { throw std::bad_alloc(); }, "niet genoeg werkgeheugen om de indexen op te bouwen"},
+      {"another failure", [] { throw std::length_error("te lang"); },
+       "de indexen konden niet worden opgebouwd: te lang"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "data.sqlite");
+    bool failed = true;
+    analysis::SetIndexBuildStartHook([&](const database::TaskControl&) {
+      if (failed) {
+        failed = false;
+        c.fail();
+      }
+    });
+    const auto outcome = ReadJob(dir / "a.xaf", dir / "data.sqlite");
+    ASSERT_EQ(outcome.end, jobs::JobEnd::Completed);
+    analysis::WaitForIndexBuild();
+    EXPECT_TRUE(ReportNamesIndexes());
+    const std::string report = ErrorModule::ReportText();
+    EXPECT_NE(report.find(c.message), std::string::npos) << report;
+    analysis::SetIndexBuildStartHook({});
+    db::Connection db(dir / "data.sqlite", db::OpenMode::ReadOnly);
+    EXPECT_EQ(QueryRows(db, "SELECT accID, amnt, amntTp FROM Transactieregels ORDER BY accID"),
+              (Rows{{"1000", "12.5", "D"}, {"8000", "12.5", "C"}}));
+  }
 }

@@ -120,3 +120,27 @@ TEST(CellStore, TextsAroundEveryBlockSizeKeepTheirBytes) {
     }
   }
 }
+
+// A long text in many cells is held once; rewriting one of those cells, or
+// a text of the same length but other bytes, leaves the others as they were.
+TEST(CellStore, ALongTextRepeatedInManyCellsIsHeldOnce) {
+  const std::string name(1 << 20, 'n');
+  std::string other = name;
+  other[12345] = 'o';
+  CellStore s;
+  for (int i = 0; i < 200; ++i) {
+    s.push_back(name);
+    s.push_back("row " + std::to_string(i));
+  }
+  EXPECT_LT(s.MemoryBytes(), 3 * name.size()) << "200 copies would take 200 MB";
+  s[10] = other;  // same length, other bytes: a block of its own
+  s[20] = "kort";
+  s.push_back(name);
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    const std::string_view want = i == 10 ? std::string_view(other) : i == 20 ? "kort" : std::string_view(name);
+    ASSERT_EQ(s[i], want) << i;
+  }
+  const CellStore copy = s;
+  EXPECT_EQ(copy, s);
+  EXPECT_LT(copy.MemoryBytes(), 4 * name.size());
+}

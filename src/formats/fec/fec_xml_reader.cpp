@@ -192,8 +192,10 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     hasLedger_ = hasCS_ = false;
     lineAmountField_ = {};
     lineHasAmountElement_ = false;
+    unreadLines_.lineRead();
     iXMLfase = 5;
   } else {
+    if (iXMLfase == 4) notALine(name, false);
     if (iXMLfase == 5 && (t == Tag::Debit || t == Tag::Credit)) lineHasAmountElement_ = true;
     sDataIN.clear();
     sXMLtag = t;

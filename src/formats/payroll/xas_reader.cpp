@@ -374,6 +374,12 @@ struct HeaderTotals {
   bool checking = false;  // the check is in the run's list
 };
 
+constexpr std::string_view kSecondEmployer =
+    "Loonbestanden met meer dan één werkgever (<Inhpl>): een loonbestand hoort bij één werkgever en de werknemers "
+    "staan niet binnen hun werkgever, dus niets zegt bij welke werkgever elke werknemer hoort. Alle werkgevers en "
+    "werknemers van het bestand zijn als één administratie ingelezen; lees de werkgevers als aparte bestanden in om "
+    "ze te scheiden.";
+
 class XMLxas : public xmlimport::RecordReader {
  public:
   XMLxas(FileState& file, Tables& tables)
@@ -412,6 +418,8 @@ class XMLxas : public xmlimport::RecordReader {
   void reportUndeclaredComponents() const;
   void reportRepeatedEmployees() const;
 
+  // Each employer (Inhpl) of the file, as the report names it.
+  std::vector<std::string> employers_;
   std::int64_t iVastnr = 0;    // ordinal of the fixed income relation in its employee
   bool employerRead_ = false;  // the file holds its BrAlg or Inhpl
   std::unordered_map<std::string, std::vector<std::string>>& relations_;
@@ -571,6 +579,14 @@ void XMLxas::filled(const Kind& kind, const xmlimport::Field& field, std::string
 bool XMLxas::closing(const Kind& kind) {
   switch (kind.row) {
     case werknemer: storeEmployee(); return false;
+    case Inhoudingsplichtige: {
+      const Record& e = row(Inhoudingsplichtige);
+      std::string who = "loonheffingennummer \"" + std::string(TrimView(e.get(Inhoudingsplichtige::Lhnr))) + "\"";
+      if (!TrimView(e.get(Inhoudingsplichtige::Nm)).empty())
+        who += " (" + std::string(TrimView(e.get(Inhoudingsplichtige::Nm))) + ")";
+      employers_.push_back(std::move(who));
+      return true;
+    }
     // A period without a number leaves its rows without one.
     case loontijdvak: flushPeriodRows(); return true;
     case urenregistratie:
@@ -704,6 +720,14 @@ void XMLxas::inserted(const xmlimport::RecordTable& t, const Record& r) {
 }
 
 void XMLxas::rootEnded() {
+  // The employees stand beside the employer, not in it: with a second one
+  // nothing tells whose they are.
+  if (employers_.size() > 1) {
+    std::string list;
+    for (const std::string& e : employers_) list += (list.empty() ? "" : ", ") + e;
+    file_.run.notes.named(kSecondEmployer, "Bestand " + file_.fFileInfo.filename().string() + ": " +
+                                               std::to_string(employers_.size()) + " werkgevers: " + list);
+  }
   reportRepeatedEmployees();
   reportTotals();
   reportUndeclaredComponents();

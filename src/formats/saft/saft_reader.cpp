@@ -169,14 +169,26 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       }
       return;
     case 14:
-      if (t == Tag::Line) {
+      if (t == Tag::Line || t == Tag::DebitLine || t == Tag::CreditLine) {
         startLine();
         lineTax_.clear();
         besideAmount_.clear();
         amountBlock_ = Tag::None;
         lineHasAmountElement_ = false;
+        lineTag_ = t;
+        // A line of one side: its amount element (DebitAmount or
+        // CreditAmount) holds the plain amount.
+        if (t != Tag::Line) DBrecLINE.set(Transactieregels::amntTp, t == Tag::DebitLine ? "D" : "C");
         iXMLfase = 15;
+      } else if (t == Tag::Lines && !inLines_) {
+        inLines_ = true;
+      } else if (inLines_) {
+        notALine(name, true);
+        recordTag(Tag::Unknown);
       } else {
+        // A field of the transaction holds text only; an element holding
+        // elements stands where lines stand.
+        if (!maps_.transaction[t].used) notALine(name, false);
         recordTag(t);
       }
       return;
@@ -373,7 +385,10 @@ void XMLsaft::close(Tag t) {
       }
       return;
     case 14:
-      if (t == Tag::Transaction) {
+      if (t == Tag::Lines && inLines_) {
+        inLines_ = false;
+      } else if (t == Tag::Transaction) {
+        inLines_ = false;
         carried(Carry::Description).clear();
         balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
         store(Rec::Transaction);
@@ -383,7 +398,7 @@ void XMLsaft::close(Tag t) {
       }
       return;
     case 15:
-      if (t == Tag::Line) endLine();
+      if (t == lineTag_) endLine();
       if (t == amountBlock_) amountBlock_ = Tag::None;
       return;
     case 16:

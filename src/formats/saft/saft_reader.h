@@ -80,6 +80,9 @@ class XMLsaft : public xmlimport::FinancialReader {
   // The DebitAmount or CreditAmount open in the line (None outside them):
   // only an Amount inside one is the line's amount.
   Tag amountBlock_ = Tag::None;
+  // The element that opened the line (Line, DebitLine or CreditLine).
+  Tag lineTag_ = Tag::None;
+  bool inLines_ = false;  // inside a transaction's list of lines
   // A DebitAmount or CreditAmount met in the open line.
   bool lineHasAmountElement_ = false;
   // Debit less credit of the open transaction.

@@ -35,6 +35,11 @@ Tag LookupTag(std::string_view reducedName) {
           SVX_SAFT_NAME(Line)
           // The Romanian file (and SAF-T 2.0 after it) names the line so.
           {"TransactionLine", Tag::Line},
+          // The Portuguese file lists its lines under Lines, one element per
+          // side.
+          SVX_SAFT_NAME(Lines)
+          SVX_SAFT_NAME(DebitLine)
+          SVX_SAFT_NAME(CreditLine)
           SVX_SAFT_NAME(currency)
           SVX_SAFT_NAME(DebitAmount)
           SVX_SAFT_NAME(CreditAmount)

@@ -13,6 +13,7 @@ enum class Tag : std::uint8_t {
   // structure
   AuditFile, Header, Address, CompanyAddress, MasterFiles, Account, GeneralLedger, Customer, Supplier,
   TaxCodeDetails, BillingAddress, BankAccount, GeneralLedgerEntries, Journal, Transaction, subledger, Line,
+  Lines, DebitLine, CreditLine,
   currency, DebitAmount, CreditAmount, TaxInformation, Analysis,
   // header
   AuditFileVersion, AuditFileCountry, CompanyID, TaxRegistrationNumber, CompanyName, Name, SoftwareCompanyName, FiscalYear,

@@ -209,6 +209,7 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         lineCredit_.clear();
         iXMLfase = 11;
       } else {
+        notALine(name, false);
         recordTag(t);
       }
       return;

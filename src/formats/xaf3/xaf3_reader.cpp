@@ -105,10 +105,10 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
         recordTag(t);
       }
       return;
-    case 10: startInOpeningBalance(t); return;
+    case 10: startInOpeningBalance(t, name); return;
     case 12: startInTransactions(t); return;
     case 13: startInJournal(t); return;
-    case 14: startInTransaction(t); return;
+    case 14: startInTransaction(t, name); return;
     case 15: startInLine(t); return;
     case 17: startInSubledger(t); return;
     case 18: startInSubledgerLine(t); return;
@@ -207,7 +207,7 @@ void XMLxaf3::startInRelation(Tag t) {
   }
 }
 
-void XMLxaf3::startInOpeningBalance(Tag t) {
+void XMLxaf3::startInOpeningBalance(Tag t, std::string_view name) {
   if (t == Tag::obLine) {
     hasLINE_ = true;
     startOpeningLine();
@@ -219,6 +219,7 @@ void XMLxaf3::startInOpeningBalance(Tag t) {
     newOpeningSubledgerLine();
     iXMLfase = 20;
   } else {
+    notALine(name, false);
     recordTag(t);
   }
 }
@@ -259,12 +260,13 @@ void XMLxaf3::startInJournal(Tag t) {
   }
 }
 
-void XMLxaf3::startInTransaction(Tag t) {
+void XMLxaf3::startInTransaction(Tag t, std::string_view name) {
   if (t == Tag::trLine) {
     hasLINE_ = true;
     startLine();
     iXMLfase = 15;
   } else {
+    notALine(name, false);
     recordTag(t);
   }
 }

@@ -36,10 +36,10 @@ class XMLxaf3 : public xmlimport::FinancialReader {
   void startInCompany(Tag t);
   void startInMasterList(Tag t);
   void startInRelation(Tag t);
-  void startInOpeningBalance(Tag t);
+  void startInOpeningBalance(Tag t, std::string_view name);
   void startInTransactions(Tag t);
   void startInJournal(Tag t);
-  void startInTransaction(Tag t);
+  void startInTransaction(Tag t, std::string_view name);
   void startInLine(Tag t);
   void startInSubledger(Tag t);
   void startInSubledgerLine(Tag t);

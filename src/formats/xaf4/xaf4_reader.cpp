@@ -100,12 +100,13 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
         startOpeningLine();
         iXMLfase = kObLine;
       } else {
+        notALine(name, false);
         recordTag(t);
       }
       return;
     case kTransactions: startInTransactions(t); return;
     case kJournal: startInJournal(t); return;
-    case kTransaction: startInTransaction(t); return;
+    case kTransaction: startInTransaction(t, name); return;
     case kLine: startInLine(t); return;
     default: return;
   }
@@ -221,8 +222,9 @@ void XMLxaf4::startInJournal(Tag t) {
   iXMLfase = kTransaction;
 }
 
-void XMLxaf4::startInTransaction(Tag t) {
+void XMLxaf4::startInTransaction(Tag t, std::string_view name) {
   if (t != Tag::trLine) {
+    notALine(name, false);
     recordTag(t);
     return;
   }

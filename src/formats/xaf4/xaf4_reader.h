@@ -69,7 +69,7 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   void startInRelation(Tag t);
   void startInTransactions(Tag t);
   void startInJournal(Tag t);
-  void startInTransaction(Tag t);
+  void startInTransaction(Tag t, std::string_view name);
   void startInLine(Tag t);
 
   // End of a container element, by phase.

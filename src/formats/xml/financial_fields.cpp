@@ -322,6 +322,7 @@ void FinancialReader::startTransaction() {
 
 void FinancialReader::startLine() {
   namespace L = Transactieregels;
+  unreadLines_.lineRead();
   DBrecLINE.clear();
   DBrecLINE.set(L::jrnID, carried(Carry::JournalId));
   DBrecLINE.set(L::Trnr, carried(Carry::TransactionNr));
@@ -369,6 +370,7 @@ bool FinancialReader::startOpeningBalance() {
 
 void FinancialReader::startOpeningLine() {
   namespace L = Transactieregels;
+  unreadLines_.lineRead();
   DBrecLINE.clear();
   DBrecLINE.set(L::jrnID, "*BB*");
   DBrecLINE.set(L::Trnr, "*");
@@ -386,6 +388,15 @@ void FinancialReader::startOpeningLine() {
 
 void FinancialReader::storeOpeningLine() {
   namespace L = Transactieregels;
+  // A line with a side keeps its amount as written; one without takes the
+  // side its sign gives, as transaction lines do, and is named.
+  const std::string asRead(DBrecLINE.get(L::amnt));
+  if (SideFromSign(DBrecLINE, L::amnt, L::amntTp)) {
+    MinusTurnsSide(DBrecLINE, L::amnt, L::amntTp);
+    file_.run.notes.named(kSideFromSign, where() + ", beginbalans, rekening " + std::string(DBrecLINE.get(L::accID)) +
+                                             ", amnt \"" + asRead + "\": opgeslagen als " +
+                                             std::string(DBrecLINE.get(L::amntTp)));
+  }
   if (DBrecLINE.get(L::trDt).empty()) DBrecLINE.set(L::trDt, carried(Carry::StartDate));
   if (DBrecLINE.get(L::effDate).empty()) DBrecLINE.set(L::effDate, DBrecLINE.get(L::trDt));
   store(Rec::Line);

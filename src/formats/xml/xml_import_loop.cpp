@@ -110,7 +110,7 @@ void XMLCALL onText(void* data, const XML_Char* text, int len) {
 // elements is indentation that nobody reads, and a call per piece of it
 // costs more than switching the handler.
 void followCollecting(ParserGlue& g) {
-  const bool collecting = !g.own.passingOver() && g.reader->collectsText();
+  const bool collecting = !g.own.passingOver() && !g.reader->unreadLines().inside() && g.reader->collectsText();
   if (collecting == g.textHandler) return;
   g.textHandler = collecting;
   XML_SetCharacterDataHandler(g.parser, collecting ? onText : nullptr);
@@ -138,6 +138,9 @@ void startElement(ParserGlue& g, std::string_view name, const char** attributes)
     case OwnElements::Verdict::Unbound: RefuseUnboundPrefix(name);
   }
   if (g.marks) g.marks->start(name, attributes, g.depth);
+  // Inside an element where lines stand that the reader does not read as
+  // one: its fields are not the transaction's.
+  if (g.reader->unreadLines().passStart()) return;
   g.reader->StartElement(name, attributes);
 }
 
@@ -146,7 +149,10 @@ void endElement(ParserGlue& g, std::string_view name) {
   const bool own = g.own.end(g.depth);
   if (own) g.guarded([&] { if (g.marks) g.marks->end(g.depth); });
   --g.depth;
-  if (own) g.guarded([&] { g.reader->EndElement(name); });
+  if (own)
+    g.guarded([&] {
+      if (!g.reader->unreadLines().passEnd()) g.reader->EndElement(name);
+    });
 }
 
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -195,7 +201,8 @@ void replay(ParserGlue& g, const Segment& segment, std::int64_t firstLine) {
         break;
       case SegmentEventKind::End: endElement(g, std::string_view(e.name, e.nameLength)); break;
       case SegmentEventKind::Text:
-        if (!g.own.passingOver() && g.reader->collectsText()) g.guarded([&] { g.reader->Characters(e.text); });
+        if (!g.own.passingOver() && !g.reader->unreadLines().inside() && g.reader->collectsText())
+          g.guarded([&] { g.reader->Characters(e.text); });
         break;
     }
   });
@@ -536,7 +543,8 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
     return failParse(parser.get(), glue, file, failedAtEnd, linesBefore.total());
   }
   if (reader) {
-    const std::string missing = reader->MissingParts();
+    std::string missing = reader->MissingParts();
+    if (missing.empty()) missing = reader->unreadLines().refusal();
     if (!missing.empty()) {
       tx.rollback();
       ReportUnreadableContent(req_.sADFtype, missing, file);
@@ -561,6 +569,7 @@ FileOutcome Importer::readFile(const fs::path& file, bool first) {
 
   tx.commit();
   for (const ForeignElements::Entry& e : glue.foreign.entries()) run_.notes.foreignElements(e.uri, e.count, e.first);
+  if (reader) reader->unreadLines().report(run_.notes, file.filename().string());
   return FileOutcome::Committed;
 }
 

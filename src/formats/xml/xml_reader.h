@@ -24,6 +24,7 @@
 #include "formats/xml/byte_scan.h"
 #include "formats/xml/import_notes.h"
 #include "formats/xml/row_inserter.h"
+#include "formats/xml/unread_lines.h"
 
 namespace sorvex::database {
 class LineReferences;
@@ -173,8 +174,11 @@ class XmlAuditReader {
   // rule the whole file decides (known only at its end) puts them right here.
   virtual void RowsStored() {}
 
+  // What stood where lines stand and was not read as a line.
+  UnreadLineElements& unreadLines() { return unreadLines_; }
+
  protected:
-  explicit XmlAuditReader(FileState& file) : file_(file) {}
+  explicit XmlAuditReader(FileState& file) : file_(file), unreadLines_(&file.currentLine) {}
   // The collected text made ready for use: valid UTF-8 and, with the option
   // to delete special characters, "?#/\&*" turned into spaces.
   void finishText();
@@ -226,8 +230,15 @@ class XmlAuditReader {
   void settleDatesIn(std::vector<DateColumn> columns) { dateOrder_.columns = std::move(columns); }
   void settleDates();
 
+  // An element where lines stand (in a transaction, or in a list of lines
+  // when `inLineList`) that the reader does not take for a line.
+  void notALine(std::string_view name, bool inLineList) {
+    unreadLines_.candidate(name, inLineList);
+  }
+
   FileState& file_;
   bool bData = false;
+  UnreadLineElements unreadLines_;
   std::string sDataIN;
   // The format's files are written by hand-made exports as well: amounts
   // grouped in thousands ("1.050,00") and dates day first ("03-01-2015") are

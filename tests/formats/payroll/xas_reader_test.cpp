@@ -138,6 +138,50 @@ TEST_F(XasReaderTest, BothFilesOfASplitPairAreRead) {
               ElementsAre("111111110|A|1|1|L1|10.0", "222222220|B|1|1|L1|10.0"));
 }
 
+// Employees stand beside their employer, not in it: a file with a second
+// Inhpl cannot tell whose they are. Both employers and every employee are
+// kept as one administration, and the report names each employer.
+TEST_F(XasReaderTest, ASecondEmployerInOneFileIsNamed) {
+  const auto employer = [](const std::string& lhnr, const std::string& name) {
+    return "<Inhpl><Nm>" + name + "</Nm><Lhnr>" + lhnr + "</Lhnr><Lncmp><IdLncmp>L1</IdLncmp><LncmpCd>1</LncmpCd>"
+           "</Lncmp></Inhpl>";
+  };
+  const std::string employee =
+      Employee("111111110", "A", "<Lntdvk><Prdnr>1</Prdnr><LnPrLncmp><IdLncmp>L1</IdLncmp><Bdr>10.00</Bdr>"
+                                 "</LnPrLncmp></Lntdvk>");
+  struct XasEmployersCase {
+    const char* what;
+    std::string body;
+    std::vector<std::string> employers;
+    const char* named;  // the report's entry, or nullptr
+  };
+  const std::vector<XasEmployersCase> cases = {
+      {"one employer", "<BrAlg><Bljr>2025</Bljr></BrAlg>" + employer("123456789L01", "Een BV") + employee,
+       {"123456789L01|Een BV"}, nullptr},
+      {"two employers", "<BrAlg><Bljr>2025</Bljr></BrAlg>" + employer("123456789L01", "Een BV") + employee +
+           employer("987654321L01", "Twee BV") + Employee("222222220", "B", ""),
+       {"123456789L01|Een BV", "987654321L01|Twee BV"},
+       "Bestand loon.xml: 2 werkgevers: loonheffingennummer \"123456789L01\" (Een BV), loonheffingennummer "
+       "\"987654321L01\" (Twee BV)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(importXas(Xas(c.body)).outcome, xmlimport::XmlImportOutcome::Finished) << ErrorModule::ReportText();
+    EXPECT_EQ(storedRows("SELECT Lhnr, Nm, administratie FROM Inhoudingsplichtige ORDER BY rowid"), c.employers);
+    EXPECT_EQ(count("werknemer"), c.named ? 2 : 1);
+    const std::string report = ErrorModule::ReportText();
+    if (c.named) {
+      EXPECT_TRUE(ErrorModule::bIsError.load());
+      EXPECT_THAT(report, HasSubstr("meer dan één werkgever (<Inhpl>)")) << report;
+      EXPECT_THAT(report, HasSubstr(c.named)) << report;
+    } else {
+      EXPECT_THAT(report, Not(HasSubstr("werkgever (<Inhpl>)"))) << report;
+    }
+  }
+}
+
 struct XasCase {
   const char* name;
   std::string file;

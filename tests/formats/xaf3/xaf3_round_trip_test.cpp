@@ -138,14 +138,13 @@ TEST_F(Xaf3RoundTrip, PublicSampleFilesComeBackUnchanged) {
       "periode ontbrak in de periodelijst: toegevoegd met de eerste en laatste transactiedatum";
   const std::string osFinancialsNotes[] = {
       "curCode leeg en niet af te leiden", "custSupTp staat niet in de lijst van het schema: niet geschreven: 1 waarden",
-      periodAdded + ": 2 perioden",
-      "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels"};
+      periodAdded + ": 2 perioden"};
   const std::vector<std::string> osFinancials(std::begin(osFinancialsNotes), std::end(osFinancialsNotes));
   const Sample samples[] = {
-      // No currency (left empty, named), relation type "D", opening lines
-      // without a side, periods the list lacks.
-      {"xaf31/rxaf_osFinancials.xaf", "32", osFinancials, "lines,relations,periods", "curCode"},
-      {"xaf31/rxaf_osFinancials.xaf", "31", osFinancials, "lines,relations,periods", "curCode"},
+      // No currency (left empty, named), relation type "D", periods the list
+      // lacks. Its opening lines without a side took theirs when read.
+      {"xaf31/rxaf_osFinancials.xaf", "32", osFinancials, "relations,periods", "curCode"},
+      {"xaf31/rxaf_osFinancials.xaf", "31", osFinancials, "relations,periods", "curCode"},
       // Its only schema fault is in the quantities, which XAF 3 output leaves out.
       {"xaf32/rxaf_ExactOnline.xaf", "32", {}, ""},
       // Basic type 30 exists in XAF 3.2 only.

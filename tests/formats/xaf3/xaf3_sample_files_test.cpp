@@ -18,7 +18,8 @@ struct Sample {
   const char* debit;   // total of the trLines, as the file gives it
   const char* credit;
   const char* warning;  // the one consistency warning the file earns, or nullptr
-  const char* readNote = nullptr;  // the one row the reading names, or nullptr
+  const char* readNote = nullptr;  // a row the reading names, or nullptr
+  int readBlocks = 1;               // the report blocks of the reading
 };
 
 class Xaf3SampleFilesTest : public XmlImportTest {};
@@ -26,8 +27,10 @@ class Xaf3SampleFilesTest : public XmlImportTest {};
 TEST_F(Xaf3SampleFilesTest, ImportWithoutErrorAndBalance) {
   const Sample samples[] = {
       // Its relation type "D" is none of the schema's (B C O S).
+      // Its obLines have no side: they take that of their sign, named in a
+      // block of their own.
       {"xaf31/rxaf_osFinancials.xaf", 10, 2, "3630.00", "3630.00", nullptr,
-       "  custSupTp: 1 keer, voor het eerst Bestand rxaf_osFinancials.xaf, regel 22: \"D\""},
+       "  custSupTp: 1 keer, voor het eerst Bestand rxaf_osFinancials.xaf, regel 22: \"D\"", 2},
       {"xaf32/rxaf_ExactOnline.xaf", 167, 0, "999954.06", "999954.06", nullptr},
       {"xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml", 121, 2, "91275.49", "91275.49", nullptr},
       // Its line names the relation "String", which the file does not hold.
@@ -53,7 +56,7 @@ TEST_F(Xaf3SampleFilesTest, ImportWithoutErrorAndBalance) {
     if (s.readNote) {
       const auto report = reportRows();
       EXPECT_NE(std::find(report.begin(), report.end(), s.readNote), report.end()) << ErrorModule::ReportText();
-      EXPECT_EQ(std::count(report.begin(), report.end(), std::string(ErrorModule::kDashes)), 1)
+      EXPECT_EQ(std::count(report.begin(), report.end(), std::string(ErrorModule::kDashes)), s.readBlocks)
           << ErrorModule::ReportText();
     } else if (s.warning) {
       const auto report = reportRows();

@@ -129,13 +129,12 @@ TEST_F(Xaf4RoundTrip, PublicSampleFilesComeBackUnchanged) {
        {"custSupName langer dan 50 tekens: ingekort: 1 waarden", "postadres(sen) niet geschreven",
         periodAdded + ": 1 perioden"},
        "periods"},
-      // Two of its lines have no side, which XAF 4.0 requires: taken from the
-      // sign. Its cash debtor has the XAF 3.1 type D. It has no period list.
+      // Its cash debtor has the XAF 3.1 type D. It has no period list. Its
+      // opening lines without a side took theirs when read.
       {"xaf31/rxaf_osFinancials.xaf", false,
        {"custSupTp staat niet in de lijst van het schema: niet geschreven: 1 waarden",
-        "amntTp ontbrak: afgeleid uit het teken van amnt (negatief: C, zonder teken geschreven): 2 regels",
         periodAdded + ": 2 perioden"},
-       "lines,periods"},
+       "periods"},
   };
   SORVEX_NEED_TEST_DATA(TestData("xaf40/XmlAuditfileFinancieel4.0.xsd"));
   for (const auto& s : samples) {
