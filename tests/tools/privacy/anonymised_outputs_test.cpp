@@ -166,7 +166,7 @@ class AnonymisedOutputs : public ::testing::Test {
     DeclaratiesADF::sADFmainType = std::string("FIN");
   }
   // The Banana sample read from the client's folder `client` (a folder
-  // named like the package that wrote it, as the user had).
+  // named like the package that wrote it, as users name them).
   void ReadBanana(const std::string& client) {
     SORVEX_NEED_TEST_DATA(test::TestData(kBananaSample));
     const fs::path folder = dir_ / "Klanten" / client / "2018";
