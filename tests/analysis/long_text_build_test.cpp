@@ -32,7 +32,16 @@ constexpr rlim_t kLongTextAddressSpace = rlim_t{2} << 30;
 
 // What the child found, one line per check, "ok" when all held.
 std::string LongTextChild(const std::filesystem::path& dir) {
-  rlimit lim{kLongTextAddressSpace, kLongTextAddressSpace};
+  // The limit is counted from what the process holds at the start: a build
+  // with the address sanitizer reserves terabytes of shadow beforehand.
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  if (pages == 0) return "no size";
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kLongTextAddressSpace;
+  rlimit lim{limit, limit};
   if (setrlimit(RLIMIT_AS, &lim) != 0) return "no limit";
   std::ifstream in(std::filesystem::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml",
                    std::ios::binary);
