@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/number_text.h"
@@ -268,10 +269,12 @@ AmountReading ReadGroupedAmount(std::string_view raw) {
   return {AmountReading::Kind::Repaired, std::move(grouped.text), "scheidingsteken voor duizendtallen weggelaten"};
 }
 
-AmountReading ReadUserAmount(std::string_view raw) {
-  std::string_view t = TrimBlanks(raw);
-  if (t.empty()) return {};
-  bool negative = false;
+namespace {
+
+// Brackets, a sign before or after and a currency at either end taken off
+// the number as people type it; `negative` says whether it was one.
+std::string_view WithoutSignAndCurrency(std::string_view t, bool& negative) {
+  negative = false;
   if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     negative = true;
     t = TrimBlanks(t.substr(1, t.size() - 2));
@@ -284,7 +287,16 @@ AmountReading ReadUserAmount(std::string_view raw) {
   };
   if (!t.empty() && sign(t.front())) t = TrimBlanks(t.substr(1));
   else if (!t.empty() && sign(t.back())) t = TrimBlanks(t.substr(0, t.size() - 1));
-  t = WithoutCurrency(t);
+  return WithoutCurrency(t);
+}
+
+}  // namespace
+
+AmountReading ReadUserAmount(std::string_view raw) {
+  std::string_view t = TrimBlanks(raw);
+  if (t.empty()) return {};
+  bool negative = false;
+  t = WithoutSignAndCurrency(t, negative);
   if (t.empty()) return Refused("geen getal");
 
   const std::size_t lastPoint = t.rfind('.'), lastComma = t.rfind(',');
@@ -327,45 +339,10 @@ bool CouldGroup(std::string_view before, std::string_view after) {
          Digits(before, 0) == before.size() && before.find_first_not_of('0') != std::string_view::npos;
 }
 
-// Removes blanks that group digits by threes ("10 000,5"): every blank must
-// stand between a group of one to three digits and a group of exactly
-// three. False when blanks stand anywhere else.
-bool WithoutBlankGroups(std::string_view t, std::string& out) {
-  static constexpr std::string_view kNoBreak = "\xC2\xA0", kNarrow = "\xE2\x80\xAF";
-  std::vector<std::string_view> parts;
-  std::size_t start = 0, i = 0;
-  while (i < t.size()) {
-    std::size_t width = 0;
-    if (t[i] == ' ') width = 1;
-    else if (t.substr(i, 2) == kNoBreak) width = 2;
-    else if (t.substr(i, 3) == kNarrow) width = 3;
-    if (width == 0) {
-      ++i;
-      continue;
-    }
-    parts.push_back(t.substr(start, i - start));
-    i += width;
-    start = i;
-  }
-  parts.push_back(t.substr(start));
-  if (parts.size() == 1) {
-    out = std::string(t);
-    return true;
-  }
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    const std::string_view part = parts[p];
-    const std::size_t digits = Digits(part, 0);
-    if (p == 0) {
-      if (digits == 0 || digits > 3 || digits != part.size()) return false;
-    } else if (digits != 3 || (p + 1 < parts.size() && part.size() != 3)) {
-      return false;
-    } else if (part.size() > 3 && part[3] != ',' && part[3] != '.') {
-      return false;
-    }
-  }
-  out.clear();
-  for (std::string_view part : parts) out += part;
-  return true;
+// Whether a blank (or a no-break or narrow no-break space) stands in the text.
+bool HoldsBlank(std::string_view t) {
+  return t.find(' ') != std::string_view::npos || t.find("\xC2\xA0") != std::string_view::npos ||
+         t.find("\xE2\x80\xAF") != std::string_view::npos;
 }
 
 }  // namespace
@@ -374,24 +351,17 @@ AmountReading ReadTypedNumber(std::string_view raw) {
   std::string_view t = TrimBlanks(raw);
   if (t.empty()) return {};
   bool negative = false;
-  if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
-    negative = true;
-    t = TrimBlanks(t.substr(1, t.size() - 2));
-  }
-  t = WithoutCurrency(t);
-  const auto sign = [&](char c) {
-    if (c != '-' && c != '+') return false;
-    if (c == '-') negative = !negative;
-    return true;
-  };
-  if (!t.empty() && sign(t.front())) t = TrimBlanks(t.substr(1));
-  else if (!t.empty() && sign(t.back())) t = TrimBlanks(t.substr(0, t.size() - 1));
-  t = WithoutCurrency(t);
+  t = WithoutSignAndCurrency(t, negative);
   if (t.empty()) return Refused("geen getal");
 
-  std::string joined;
-  if (!WithoutBlankGroups(t, joined)) return Refused("geen getal");
-  const bool blankGroups = joined.size() != t.size();
+  // Blanks only where they group digits by threes ("10 000,5").
+  const bool blankGroups = HoldsBlank(t);
+  std::string joined(t);
+  if (blankGroups) {
+    std::optional<std::string> grouped = WithoutSpaceGroups(t);
+    if (!grouped) return Refused("geen getal");
+    joined = std::move(*grouped);
+  }
   const std::string_view s = joined;
   const std::size_t points = static_cast<std::size_t>(std::count(s.begin(), s.end(), '.'));
   const std::size_t commas = static_cast<std::size_t>(std::count(s.begin(), s.end(), ','));
