@@ -38,7 +38,7 @@ std::vector<std::string> Matches(const std::string& text, const std::regex& patt
 }
 
 const std::vector<std::string>& Guides() {
-  static const std::vector<std::string> files{"README.md", "docs/DEVELOPMENT.md"};
+  static const std::vector<std::string> files{"README.md", "docs/GUIDE.md", "docs/DEVELOPMENT.md"};
   return files;
 }
 
