@@ -576,7 +576,7 @@ int main(int argc, char** argv) {
     if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
       settings = database.parent_path() / "main.sqlite";
     DECLenFUNCTIES::DBfolderALG = settings;
-    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
+    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey(settings);
     SetMainFilter(database, entities, years);
     return RunWriter(database, args[i], args[i + 1]);
   }
@@ -613,7 +613,7 @@ int main(int argc, char** argv) {
     if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
       settings = database.parent_path() / "main.sqlite";
     DECLenFUNCTIES::DBfolderALG = settings;
-    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
+    DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey(settings);
     SetMainFilter(database, entities, years);
     bool fromCache = false;
     std::optional<Dataset> table;
@@ -652,7 +652,7 @@ int main(int argc, char** argv) {
   if (settings.empty() && fs::is_regular_file(database.parent_path() / "main.sqlite"))
     settings = database.parent_path() / "main.sqlite";
   DECLenFUNCTIES::DBfolderALG = settings;
-  DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey();
+  DECLenFUNCTIES::sALGkey = sorvex::app::ExistingSettingsKey(settings);
   SetMainFilter(database, entities, years);
 
   const auto number = [&](std::int64_t& n) {

@@ -143,7 +143,7 @@ SettingsRekeying RekeySettingsDatabase(const std::filesystem::path& file, const 
   if (OpensWith(file, key) || !OpensWith(file, oldKey)) return out;
   const auto failed = [&](const std::string& why) {
     out.problem = "De instellingen (" + file.string() +
-                  ") zijn nog versleuteld met de sleutel die in eerdere versies van het programma zat, en konden "
+                  ") zijn nog versleuteld zoals een eerdere versie van het programma dat deed, en konden "
                   "niet met de eigen sleutel van deze installatie worden versleuteld: " +
                   why + ". Ze blijven zo tot de volgende start, die het opnieuw probeert.";
     return out;

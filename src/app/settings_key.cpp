@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/db.h"
 #include "core/file_error_text.h"
 #include "core/text.h"
 
@@ -205,11 +206,15 @@ SettingsKeyChoice ChooseSettingsKey(const char* environmentValue, const fs::path
   return MakeKeyFile(keyFile);
 }
 
+std::string SettingsKeyInUse(const SettingsKeyChoice& choice) {
+  return choice.installationKey && !choice.key.empty() ? db::UnstretchedKey(choice.key) : choice.key;
+}
+
 SettingsKeyChoice ChooseSettingsKey() {
   return ChooseSettingsKey(std::getenv(kSettingsKeyEnvironment), SettingsConfigFile(), SettingsKeyFile());
 }
 
-std::string ExistingSettingsKey() {
+std::string ExistingSettingsKey(const fs::path& settingsFile) {
   const char* environment = std::getenv(kSettingsKeyEnvironment);
   const fs::path config = SettingsConfigFile();
   const std::string chosen = SettingsKeyFrom(environment, config);
@@ -217,7 +222,20 @@ std::string ExistingSettingsKey() {
   const fs::path file = SettingsKeyFile();
   if (!file.empty()) {
     SettingsKeyChoice found = ReadKeyFile(file);
-    if (!found.key.empty()) return found.key;
+    if (!found.key.empty()) {
+      const std::string key = db::UnstretchedKey(found.key);
+      // A settings file no start of this version has opened yet keeps the
+      // earlier form until the next start re-keys it.
+      std::error_code ec;
+      if (!settingsFile.empty() && fs::is_regular_file(settingsFile, ec)) {
+        try {
+          db::Connection::openEncrypted(settingsFile, key, db::OpenMode::ReadOnly);
+        } catch (const db::Error&) {
+          return found.key;
+        }
+      }
+      return key;
+    }
   }
   return chosen;
 }

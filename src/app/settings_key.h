@@ -36,15 +36,20 @@ struct SettingsKeyChoice {
 };
 
 // The environment, the configuration file, else the installation's key
-// file; that file (mode 0600, in a folder 0700) is made with a new random
+// file (opened with SettingsKeyInUse); that file (mode 0600, in a folder 0700) is made with a new random
 // key of 18 letters and digits when it is missing.
 SettingsKeyChoice ChooseSettingsKey(const char* environmentValue, const std::filesystem::path& configFile,
                                     const std::filesystem::path& keyFile);
 SettingsKeyChoice ChooseSettingsKey();
+// What opens the settings: a key set by hand as it is; an installation's
+// random key is hashed, not stretched (earlier versions stretched it, and
+// a settings file they made is re-keyed at start).
+std::string SettingsKeyInUse(const SettingsKeyChoice& choice);
 // For a tool that only reads: the same key without making a key file; where
 // there is none, the built-in key (no settings file of this user can have
-// been made with an installation key then).
-std::string ExistingSettingsKey();
+// been made with an installation key then). Given the settings file, the
+// form of the installation's key that opens it.
+std::string ExistingSettingsKey(const std::filesystem::path& settingsFile = {});
 
 // 18 letters and digits from the system's random source; empty when it
 // gives none.

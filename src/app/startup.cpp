@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "app/settings_database.h"
 #include "app/settings_key.h"
@@ -88,32 +89,44 @@ std::string SettingsUnavailableMessage(const std::filesystem::path& file) {
 
 namespace {
 
-// A settings file made before installations had a key of their own is
-// encrypted anew with this installation's key, while no job can change the
+// A settings file made before installations had a key of their own, or
+// under the earlier (stretched) form of this installation's key, is
+// encrypted anew with the key's present form, while no job can change the
 // folder. When that cannot be done now, this run opens it with the key it
 // has, and the next start tries again.
-void UseInstallationKey(const std::filesystem::path& folder, UserNotifier& notifier) {
+void UseInstallationKey(const std::filesystem::path& folder, const SettingsKeyChoice& key,
+                        UserNotifier& notifier) {
   namespace DF = DECLenFUNCTIES;
-  const std::string builtIn = BuiltInSettingsKey();
+  // The key as earlier versions stretched it, then the built-in one.
+  const std::vector<std::string> earlier = {key.key, BuiltInSettingsKey()};
   const jobs::DataFolderLock lock(folder);
   if (!lock.held()) {
-    const auto opens = [](const std::string& key) {
+    const auto opens = [](const std::string& k) {
       try {
-        db::Connection::openEncrypted(DF::DBfolderALG, key, db::OpenMode::ReadOnly);
+        db::Connection::openEncrypted(DF::DBfolderALG, k, db::OpenMode::ReadOnly);
         return true;
       } catch (const db::Error&) {
         return false;
       }
     };
     std::error_code ec;
-    if (std::filesystem::is_regular_file(DF::DBfolderALG, ec) && !opens(DF::sALGkey) && opens(builtIn))
-      DF::sALGkey = builtIn;
+    if (!std::filesystem::is_regular_file(DF::DBfolderALG, ec) || opens(DF::sALGkey)) return;
+    for (const std::string& k : earlier)
+      if (opens(k)) {
+        DF::sALGkey = k;
+        return;
+      }
     return;
   }
-  const SettingsRekeying r = RekeySettingsDatabase(DF::DBfolderALG, builtIn, DF::sALGkey);
-  if (r.problem.empty()) return;
-  notifier.Message(r.problem);
-  DF::sALGkey = builtIn;
+  for (const std::string& old : earlier) {
+    const SettingsRekeying r = RekeySettingsDatabase(DF::DBfolderALG, old, DF::sALGkey);
+    if (r.rekeyed) return;
+    if (!r.problem.empty()) {
+      notifier.Message(r.problem);
+      DF::sALGkey = old;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -124,7 +137,7 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   DF::sProgvers = kProgramVersion;
   DF::sProgname = kProgramName;
   const SettingsKeyChoice key = ChooseSettingsKey();
-  DF::sALGkey = key.key;
+  DF::sALGkey = SettingsKeyInUse(key);
 
   const auto folder = FindDataFolder(exeFolder, notifier);
   // For the user alone, also what an earlier version made there.
@@ -163,7 +176,7 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
     out.ok = true;
     return out;
   }
-  if (key.installationKey) UseInstallationKey(folder, notifier);
+  if (key.installationKey) UseInstallationKey(folder, key, notifier);
   const auto prep = PrepareSettingsDatabase(DF::DBfolderALG, DF::sALGkey, notifier);
   if (prep.creationFailed) return out;
   if (!prep.opened) {

@@ -134,7 +134,22 @@ int openFlags(OpenMode mode) {
 constexpr unsigned char kKeySalt[] = "Sorvex settings database key";
 constexpr int kKeyIterations = 256000;
 
+constexpr std::string_view kUnstretchedMark = "\x01unstretched:";
+constexpr unsigned char kUnstretchedLabel[] = "Sorvex installation settings key\n";
+
+std::string hexOf(const unsigned char* bytes, std::size_t n) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += hex[bytes[i] >> 4];
+    text += hex[bytes[i] & 15];
+  }
+  return text;
+}
+
 std::string rawKeyFor(std::string_view passphrase) {
+  if (passphrase.substr(0, kUnstretchedMark.size()) == kUnstretchedMark)
+    return "x'" + std::string(passphrase.substr(kUnstretchedMark.size())) + "'";
   static std::mutex mu;
   static std::map<std::string, std::string, std::less<>> cache;
   std::lock_guard lock(mu);
@@ -144,18 +159,25 @@ std::string rawKeyFor(std::string_view passphrase) {
                         sizeof(kKeySalt) - 1, kKeyIterations, EVP_sha512(), sizeof(key), key) != 1) {
     throw Error(SQLITE_ERROR, "key derivation failed");
   }
-  static const char* hex = "0123456789ABCDEF";
-  std::string text = "x'";
-  for (unsigned char b : key) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  text += "'";
+  std::string text = "x'" + hexOf(key, sizeof key) + "'";
   cache.emplace(std::string(passphrase), text);
   return text;
 }
 
 }  // namespace
+
+std::string UnstretchedKey(std::string_view randomMaterial) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1 &&
+                  EVP_DigestUpdate(ctx, kUnstretchedLabel, sizeof(kUnstretchedLabel) - 1) == 1 &&
+                  EVP_DigestUpdate(ctx, randomMaterial.data(), randomMaterial.size()) == 1 &&
+                  EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
+  EVP_MD_CTX_free(ctx);
+  if (!ok) throw Error(SQLITE_ERROR, "key derivation failed");
+  return std::string(kUnstretchedMark) + hexOf(digest, length);
+}
 
 // ---- Statement ----
 

@@ -131,6 +131,13 @@ struct ColumnInfo {
 // time uses (SQLite then takes no lock on every call).
 enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, ReadWriteOneThread, ReadOnlyOneThread };
 
+// A passphrase for openEncrypted from key material that is random already
+// (an installation's own key): it is hashed once instead of stretched, since
+// stretching adds nothing to a random key and costs every process a fifth of
+// a second. It starts with a control character, so no passphrase a user
+// sets can take this form.
+std::string UnstretchedKey(std::string_view randomMaterial);
+
 class Connection {
  public:
   Connection() = default;
@@ -142,7 +149,8 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Opens an encrypted database. The passphrase is stretched once per process
-  // and the raw key is used afterwards, so repeated opens stay cheap.
+  // and the raw key is used afterwards, so repeated opens stay cheap; a
+  // passphrase made by UnstretchedKey is not stretched at all.
   static Connection openEncrypted(const std::filesystem::path& file, std::string_view passphrase,
                                   OpenMode mode = OpenMode::ReadWriteCreate);
 

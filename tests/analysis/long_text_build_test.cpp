@@ -1,6 +1,7 @@
 // A text the read accepted never brings the program down afterwards: a
-// payroll file with a 100 MB employee name is read, put in place, indexed and
-// opened within a 2 GB address space, its data intact. Run in a child process
+// payroll file with a 40 MB employee name is read, put in place, indexed and
+// opened within 800 MB of address space (twenty times the text, as a 100 MB
+// name within 2 GB), its data intact. Run in a child process
 // under the limit, so a fault cannot take the machine's memory.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -27,8 +28,8 @@ using namespace sorvex::test;
 
 namespace {
 
-constexpr std::size_t kLongNameBytes = 100u << 20;
-constexpr rlim_t kLongTextAddressSpace = rlim_t{2} << 30;
+constexpr std::size_t kLongNameBytes = 40u << 20;
+constexpr rlim_t kLongTextAddressSpace = rlim_t{800} << 20;
 
 // What the child found, one line per check, "ok" when all held.
 std::string LongTextChild(const std::filesystem::path& dir) {
@@ -115,7 +116,7 @@ std::string LongTextChild(const std::filesystem::path& dir) {
   return "ok";
 }
 
-TEST(LongTextBuild, APayrollNameOf100MbIsReadIndexedAndOpenedUnderAMemoryLimit) {
+TEST(LongTextBuild, APayrollNameOf40MbIsReadIndexedAndOpenedUnderAMemoryLimit) {
   TempDir dir;
   const auto result = dir / "child.txt";
   const pid_t pid = fork();

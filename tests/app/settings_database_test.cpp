@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
 #include "core/db.h"
 #include "support/temp_dir.h"
 
@@ -135,4 +138,44 @@ TEST(SettingsDatabase, CreationFailureIsReported) {
   ASSERT_EQ(n.messages.size(), 1u);
   EXPECT_EQ(n.messages[0].rfind("Fout met aanmaken database. Fout : ", 0), 0u) << n.messages[0];
   EXPECT_GT(n.messages[0].size(), 35u);
+}
+
+// The hashed form of an installation's key is stored files' contract: the
+// settings file opens with SQLCipher's raw key made of SHA-256 over the
+// label and the key, computed here without the program's code, and with no
+// stretched passphrase.
+TEST(SettingsDatabase, AnUnstretchedKeyIsTheHashOfItsMaterialAsARawKey) {
+  test::TempDir dir;
+  const std::string material = "Abcdefghij01234567";
+  RecordingNotifier n;
+  ASSERT_TRUE(app::PrepareSettingsDatabase(dir / "main.sqlite", db::UnstretchedKey(material), n).opened);
+
+  const std::string label = "Sorvex installation settings key\n" + material;
+  unsigned char digest[32];
+  unsigned int length = 0;
+  ASSERT_EQ(EVP_Digest(label.data(), label.size(), digest, &length, EVP_sha256(), nullptr), 1);
+  std::string raw = "x'";
+  for (unsigned char b : digest) {
+    static const char* hex = "0123456789ABCDEF";
+    raw += hex[b >> 4];
+    raw += hex[b & 15];
+  }
+  raw += "'";
+  const auto opensWith = [&](const std::string& key) {
+    sqlite3* h = nullptr;
+    bool ok = sqlite3_open_v2((dir / "main.sqlite").c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_key(h, key.data(), static_cast<int>(key.size())) == SQLITE_OK &&
+              sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(h);
+    return ok;
+  };
+  EXPECT_TRUE(opensWith(raw));
+  EXPECT_FALSE(opensWith(material));
+  EXPECT_FALSE(opensWith("x'" + std::string(64, '0') + "'"));
+  // A passphrase a user sets is stretched as before: its file does not open
+  // with the hash of it.
+  ASSERT_TRUE(app::PrepareSettingsDatabase(dir / "hand.sqlite", material, n).opened);
+  EXPECT_THROW(db::Connection::openEncrypted(dir / "hand.sqlite", db::UnstretchedKey(material), db::OpenMode::ReadOnly),
+               db::Error);
+  EXPECT_NO_THROW(db::Connection::openEncrypted(dir / "hand.sqlite", material, db::OpenMode::ReadOnly));
 }

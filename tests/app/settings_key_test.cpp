@@ -147,7 +147,7 @@ TEST(SettingsKey, TwoInstallationsStartedAsUsersHaveKeysOfTheirOwn) {
     ASSERT_EQ(test::RunProgram(at, "in.xaf -e CSV00 -o uit.csv"), 0) << test::ReadFile(at / "err.txt");
     const auto keyFile = at / "config" / "Sorvex" / "instellingen.sleutel";
     EXPECT_EQ(KeyStoreMode(keyFile), 0600u);
-    keys.push_back(test::ReadFile(keyFile).substr(0, 18));
+    keys.push_back(sorvex::db::UnstretchedKey(test::ReadFile(keyFile).substr(0, 18)));
   }
   EXPECT_NE(keys[0], keys[1]);
   const auto first = dir / "een" / "xdg" / "Sorvex" / "main.sqlite";

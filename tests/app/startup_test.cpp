@@ -271,7 +271,7 @@ TEST(Startup, AnOldSettingsFileIsReKeyedWithTheInstallationsKey) {
   EXPECT_TRUE(n.messages.empty()) << (n.messages.empty() ? "" : n.messages[0]);
   const fs::path keyFile = restore.folder() / "config" / "Sorvex" / "instellingen.sleutel";
   ASSERT_TRUE(fs::is_regular_file(keyFile));
-  const std::string key = sorvex::test::ReadFile(keyFile).substr(0, 18);
+  const std::string key = sorvex::db::UnstretchedKey(sorvex::test::ReadFile(keyFile).substr(0, 18));
   EXPECT_EQ(DECLenFUNCTIES::sALGkey, key);
   EXPECT_FALSE(StartupOpens(file, oldKey));
   EXPECT_EQ(StartupSettingsRows(file, key), before);
@@ -284,6 +284,51 @@ TEST(Startup, AnOldSettingsFileIsReKeyedWithTheInstallationsKey) {
   EXPECT_FALSE(sorvex::app::PrepareProgram(dir / "bin", again).settingsDefaulted);
   EXPECT_TRUE(again.messages.empty());
   EXPECT_EQ(StartupSettingsRows(file, key), before);
+  DeclaratiesADF::bODS = false;
+  DECLenFUNCTIES::fappDATA = oldData;
+}
+
+// A settings file made by the previous version under the installation's
+// key, which that version stretched, opens at the first start of this one
+// and is encrypted anew under the key's hashed form, every row kept.
+TEST(Startup, ASettingsFileUnderTheStretchedInstallationKeyIsReKeyed) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  StartupUnsetVar noKey(sorvex::app::kSettingsKeyEnvironment);
+  sorvex::test::SettingsFixture restore(false);
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  const fs::path folder = dir / "xdg" / "Sorvex";
+  const fs::path file = folder / "main.sqlite";
+  fs::create_directories(folder);
+  const std::string plain = "Abcdefghij01234567";
+  const fs::path keyFile = restore.folder() / "config" / "Sorvex" / "instellingen.sleutel";
+  fs::create_directories(keyFile.parent_path());
+  ::chmod(keyFile.parent_path().c_str(), 0700);
+  sorvex::test::WriteFile(keyFile, plain + "\n");
+  ::chmod(keyFile.c_str(), 0600);
+  {
+    RecordingNotifier quiet;
+    ASSERT_TRUE(sorvex::app::PrepareSettingsDatabase(file, plain, quiet).opened);
+    auto c = sorvex::db::Connection::openEncrypted(file, plain, sorvex::db::OpenMode::ReadWrite);
+    c.exec("INSERT INTO Algemeen VALUES ('ODS', 'true'), ('Leeg', NULL)");
+    c.exec("INSERT INTO Swap (Code, Naam) VALUES ('KLANT01', 'Klant BV')");
+  }
+  const auto before = StartupSettingsRows(file, plain);
+  ASSERT_EQ(before.size(), 3u);
+
+  RecordingNotifier n;
+  const auto s = sorvex::app::PrepareProgram(dir / "bin", n);
+  EXPECT_TRUE(s.ok);
+  EXPECT_FALSE(s.settingsDefaulted);
+  EXPECT_TRUE(n.messages.empty()) << (n.messages.empty() ? "" : n.messages[0]);
+  const std::string hashed = sorvex::db::UnstretchedKey(plain);
+  EXPECT_EQ(DECLenFUNCTIES::sALGkey, hashed);
+  EXPECT_FALSE(StartupOpens(file, plain));
+  EXPECT_EQ(StartupSettingsRows(file, hashed), before);
+  EXPECT_EQ(sorvex::test::ReadFile(keyFile), plain + "\n") << "the key file is the user's and stays as it was";
+  // A tool that only reads finds the same form.
+  EXPECT_EQ(sorvex::app::ExistingSettingsKey(file), hashed);
   DeclaratiesADF::bODS = false;
   DECLenFUNCTIES::fappDATA = oldData;
 }

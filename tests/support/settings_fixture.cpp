@@ -4,13 +4,14 @@
 #include <stdexcept>
 
 #include "app/settings_database.h"
+#include "core/db.h"
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 
 namespace sorvex::test {
 
 SettingsFixture::SettingsFixture(bool create, std::string key)
-    : key_(std::move(key)), oldFile_(DECLenFUNCTIES::DBfolderALG), oldKey_(DECLenFUNCTIES::sALGkey) {
+    : key_(key.empty() ? db::UnstretchedKey("TestKey0123456789A") : std::move(key)), oldFile_(DECLenFUNCTIES::DBfolderALG), oldKey_(DECLenFUNCTIES::sALGkey) {
   DECLenFUNCTIES::DBfolderALG = file();
   DECLenFUNCTIES::sALGkey = key_;
   if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;

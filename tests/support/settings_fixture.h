@@ -13,8 +13,10 @@ namespace sorvex::test {
 
 class SettingsFixture {
  public:
-  // Creates main.sqlite with its tables unless create is false.
-  explicit SettingsFixture(bool create = true, std::string key = "TestKey0123456789A");
+  // Creates main.sqlite with its tables unless create is false. Without a
+  // key, one in the form an installation's own key takes (not stretched, so
+  // a test process does not spend a fifth of a second deriving it).
+  explicit SettingsFixture(bool create = true, std::string key = {});
   ~SettingsFixture();
   SettingsFixture(const SettingsFixture&) = delete;
   SettingsFixture& operator=(const SettingsFixture&) = delete;

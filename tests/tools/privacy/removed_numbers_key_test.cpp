@@ -151,8 +151,10 @@ TEST(RemovedNumbersKey, ACopyOfTheDataFolderAndTheSettingsGivesAwayNoRemovedNumb
   // With the installation's key the settings open, and their check key
   // finds the number among the tried ones: the hashes are only as safe as
   // that key, which the copy does not hold.
-  const std::string key = test::ReadFile(restore.folder() / "config" / "Sorvex" / "instellingen.sleutel").substr(0, 18);
-  ASSERT_EQ(key.size(), 18u);
+  const std::string plainKey =
+      test::ReadFile(restore.folder() / "config" / "Sorvex" / "instellingen.sleutel").substr(0, 18);
+  ASSERT_EQ(plainKey.size(), 18u);
+  const std::string key = db::UnstretchedKey(plainKey);
   std::string checkKey;
   {
     auto c = db::Connection::openEncrypted(settings, key, db::OpenMode::ReadOnly);
