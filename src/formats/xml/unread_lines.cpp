@@ -57,9 +57,11 @@ bool UnreadLineElements::IsAmountName(std::string_view name) {
   std::string lower(name);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower == "debit" || lower == "credit" || lower == "debet" || lower.find("amount") != std::string::npos ||
-         lower.find("amnt") != std::string::npos || lower.find("montant") != std::string::npos ||
-         lower.find("bedrag") != std::string::npos;
+  if (lower == "debit" || lower == "credit" || lower == "debet") return true;
+  // A side (amntTp) or a kind (AmountType) of an amount is none.
+  if (lower.ends_with("tp") || lower.ends_with("type")) return false;
+  return lower.find("amount") != std::string::npos || lower.find("amnt") != std::string::npos ||
+         lower.find("montant") != std::string::npos || lower.find("bedrag") != std::string::npos;
 }
 
 void UnreadLineElements::report(ImportNotes& notes, std::string_view fileName) const {
