@@ -40,10 +40,15 @@ void UnreadLineElements::count(std::string_view name) {
   pendingCounted_ = true;
   ++total_;
   // Constant time per element: a file may hold a million distinct names.
-  const auto [it, added] = index_.try_emplace(std::string(name), entries_.size());
-  pendingFirst_ = added;
-  if (added) entries_.push_back(Entry{it->first, 0, 0, line_ && *line_ ? (*line_)() : 0, false});
-  pendingEntry_ = it->second;
+  if (const auto it = index_.find(name); it != index_.end()) {
+    pendingFirst_ = false;
+    pendingEntry_ = it->second;
+    return;
+  }
+  pendingFirst_ = true;
+  pendingEntry_ = entries_.size();
+  entries_.push_back(Entry{std::string(name), 0, 0, line_ && *line_ ? (*line_)() : 0, false});
+  index_.emplace(entries_.back().name, pendingEntry_);
 }
 
 void UnreadLineElements::finish() {

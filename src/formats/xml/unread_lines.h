@@ -6,6 +6,7 @@
 // count, apart by whether it held an amount. A file that holds such elements
 // and no line the reader took is refused: its lines would all be lost.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,8 +73,9 @@ class UnreadLineElements {
   // The open candidate ends: it counts in the class of what it held.
   void finish();
   const std::function<std::int64_t()>* line_;
-  std::vector<Entry> entries_;                          // in the order first met
-  std::unordered_map<std::string, std::size_t> index_;  // name to its place in entries_
+  // In the order first met; a deque keeps the names in place for the index.
+  std::deque<Entry> entries_;
+  std::unordered_map<std::string_view, std::size_t> index_;  // name (in entries_) to its place
   std::string pending_;  // the open candidate, empty when none
   bool pendingCounted_ = false;
   std::size_t pendingEntry_ = 0;  // its entry, once counted
