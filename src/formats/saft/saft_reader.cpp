@@ -151,6 +151,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 12:
       if (t == Tag::Journal) {
+        inLines_ = false;  // a list of lines holds no journal
         DBrecJRNL.clear();
         // The journal id comes from this journal only.
         carried(Carry::JournalId).clear();
@@ -161,6 +162,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 13:
       if (t == Tag::Transaction) {
+        inLines_ = false;  // a list of lines holds no transaction
         startTransaction();
         balance_.start();
         iXMLfase = 14;
