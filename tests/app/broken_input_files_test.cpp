@@ -240,3 +240,38 @@ TEST_F(BrokenInputFiles, ACommentCannotChangeTheFormat) {
 }
 
 }  // namespace
+
+// Lines that stand outside every transaction carry no transaction number or
+// date in these formats: a file whose lines all stand so would be a ledger
+// without lines, so it fails, naming the elements and their count.
+TEST_F(BrokenInputFiles, FilesWhoseLinesAllStandOutsideTransactionsFail) {
+  const auto unwrap = [](std::string xml, const std::string& open, const std::string& firstLine,
+                         const std::string& close) {
+    const std::size_t from = xml.find(open);
+    xml.erase(from, xml.find(firstLine, from) - from);
+    xml.erase(xml.find(close), close.size());
+    return xml;
+  };
+  const std::string saftLines =
+      "<Line><RecordID>1</RecordID><AccountID>1920</AccountID><DebitAmount><Amount>10.00</Amount></DebitAmount>"
+      "</Line><Line><RecordID>2</RecordID><AccountID>3000</AccountID><CreditAmount><Amount>10.00</Amount>"
+      "</CreditAmount></Line>";
+  const auto saft = [&](const std::string& entries) {
+    std::string xml = kSaft;
+    xml.insert(xml.find("</AuditFile>"), "<GeneralLedgerEntries><NumberOfEntries>1</NumberOfEntries>" + entries +
+                                             "</GeneralLedgerEntries>\n");
+    return xml;
+  };
+  Check({
+      {"xaf3_journaal.xaf", unwrap(sorvex::test::SmallXaf32("Nieuw BV"), "<transaction>", "<trLine>", "</transaction>"),
+       "Het bestand bevat 2 elementen op de plaats van boekingsregels (<trLine> 2 keer) en geen enkele regel in een "
+       "vorm die gelezen wordt"},
+      {"xaf2_journaal.xaf", unwrap(kXaf2, "<transaction>", "<line>", "</transaction>"),
+       "Het bestand bevat 2 elementen op de plaats van boekingsregels (<line> 2 keer)"},
+      {"saft_journal_lines.xml",
+       saft("<Journal><JournalID>GL</JournalID><Lines>" + saftLines + "</Lines></Journal>"),
+       "Het bestand bevat 2 elementen op de plaats van boekingsregels (<Line> 2 keer)"},
+      {"saft_entries.xml", saft(saftLines),
+       "Het bestand bevat 2 elementen op de plaats van boekingsregels (<Line> 2 keer)"},
+  });
+}

@@ -195,10 +195,13 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
     unreadLines_.lineRead();
     iXMLfase = 5;
   } else {
-    if (iXMLfase == 4) notALine(name, false);
+    // A line outside an entry has no entry number or date of its own: named
+    // with its count, never silently dropped.
+    const bool outsideEntry = iXMLfase == 3 && t == Tag::ligne;
+    if (iXMLfase == 4 || iXMLfase == 3) notALine(name, outsideEntry);
     if (iXMLfase == 5 && (t == Tag::Debit || t == Tag::Credit)) lineHasAmountElement_ = true;
     sDataIN.clear();
-    sXMLtag = t;
+    sXMLtag = outsideEntry ? Tag::Unknown : t;
   }
 }
 

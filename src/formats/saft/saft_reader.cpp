@@ -151,21 +151,23 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       return;
     case 12:
       if (t == Tag::Journal) {
+        inLines_ = false;  // a list of lines holds no journal
         DBrecJRNL.clear();
         // The journal id comes from this journal only.
         carried(Carry::JournalId).clear();
         iXMLfase = 13;
       } else {
-        recordTag(t);
+        outsideTransaction(t, name);
       }
       return;
     case 13:
       if (t == Tag::Transaction) {
+        inLines_ = false;  // a list of lines holds no transaction
         startTransaction();
         balance_.start();
         iXMLfase = 14;
       } else if (t != Tag::subledger) {
-        recordTag(t);
+        outsideTransaction(t, name);
       }
       return;
     case 14:
@@ -231,6 +233,21 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
     case 16:
     case 17: recordTag(t); return;
     default: return;
+  }
+}
+
+// A line outside a transaction has no transaction number, date or period of
+// its own in any SAF-T layout: it is named with its count, never stored
+// without them nor silently dropped.
+void XMLsaft::outsideTransaction(Tag t, std::string_view name) {
+  if (t == Tag::Lines && !inLines_) {
+    inLines_ = true;
+  } else if (inLines_ || t == Tag::Line || t == Tag::DebitLine || t == Tag::CreditLine) {
+    notALine(name, true);
+    recordTag(Tag::Unknown);
+  } else {
+    notALine(name, false);
+    recordTag(t);
   }
 }
 
@@ -376,10 +393,18 @@ void XMLsaft::close(Tag t) {
       }
       return;
     case 12:
-      if (t == Tag::GeneralLedgerEntries) iXMLfase = 1;
+      if (t == Tag::Lines && inLines_) {
+        inLines_ = false;
+      } else if (t == Tag::GeneralLedgerEntries) {
+        inLines_ = false;
+        iXMLfase = 1;
+      }
       return;
     case 13:
-      if (t == Tag::Journal) {
+      if (t == Tag::Lines && inLines_) {
+        inLines_ = false;
+      } else if (t == Tag::Journal) {
+        inLines_ = false;
         store(Rec::Journal);
         iXMLfase = 12;
       }

@@ -61,6 +61,8 @@ class XMLsaft : public xmlimport::FinancialReader {
   void endRelation();
   void selectionDates();
   void endLine();
+  // An element of the ledger entries or a journal that is no transaction.
+  void outsideTransaction(Tag t, std::string_view name);
 
   const Maps& maps_;
   enum class Open { None, Account, Relation };
@@ -82,7 +84,7 @@ class XMLsaft : public xmlimport::FinancialReader {
   Tag amountBlock_ = Tag::None;
   // The element that opened the line (Line, DebitLine or CreditLine).
   Tag lineTag_ = Tag::None;
-  bool inLines_ = false;  // inside a transaction's list of lines
+  bool inLines_ = false;  // inside a list of lines (of a transaction, or outside one)
   // A DebitAmount or CreditAmount met in the open line.
   bool lineHasAmountElement_ = false;
   // Debit less credit of the open transaction.

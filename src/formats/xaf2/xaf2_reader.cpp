@@ -185,6 +185,9 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         // Each journal hands its transactions its own id only.
         carried(Carry::JournalId).clear();
         iXMLfase = 9;
+      } else {
+        // A line outside a journal and transaction: named, not dropped.
+        notALine(name, t == Tag::line);
       }
       return;
     case 9:
@@ -194,7 +197,10 @@ void XMLxaf2::StartElement(std::string_view name, const char**) {
         balancesAlike_ = true;
         iXMLfase = 10;
       } else {
-        recordTag(t);
+        // A line outside a transaction has no transaction number or date of
+        // its own in XAF 2.0: named with its count, never silently dropped.
+        notALine(name, t == Tag::line);
+        recordTag(t == Tag::line ? Tag::Unknown : t);
       }
       return;
     case 10:

@@ -106,8 +106,8 @@ void XMLxaf3::StartElement(std::string_view name, const char** attributes) {
       }
       return;
     case 10: startInOpeningBalance(t, name); return;
-    case 12: startInTransactions(t); return;
-    case 13: startInJournal(t); return;
+    case 12: startInTransactions(t, name); return;
+    case 13: startInJournal(t, name); return;
     case 14: startInTransaction(t, name); return;
     case 15: startInLine(t); return;
     case 17: startInSubledger(t); return;
@@ -229,7 +229,7 @@ void XMLxaf3::newOpeningSubledgerLine() {
   hasSbLine_ = true;
 }
 
-void XMLxaf3::startInTransactions(Tag t) {
+void XMLxaf3::startInTransactions(Tag t, std::string_view name) {
   if (t == Tag::journal) {
     DBrecJRNL.clear();
     hasJRNL_ = true;
@@ -240,11 +240,19 @@ void XMLxaf3::startInTransactions(Tag t) {
   } else if (t == Tag::subledgers) {
     iXMLfase = 13;
   } else {
-    recordTag(t);
+    outsideTransaction(t, name);
   }
 }
 
-void XMLxaf3::startInJournal(Tag t) {
+// A line outside a transaction has no transaction number or date of its own
+// in XAF 3: it is named with its count, never stored without them nor
+// silently dropped.
+void XMLxaf3::outsideTransaction(Tag t, std::string_view name) {
+  notALine(name, t == Tag::trLine);
+  recordTag(t == Tag::trLine ? Tag::Unknown : t);
+}
+
+void XMLxaf3::startInJournal(Tag t, std::string_view name) {
   if (t == Tag::transaction) {
     hasTRAN_ = true;
     startTransaction();
@@ -256,7 +264,7 @@ void XMLxaf3::startInJournal(Tag t) {
     carried(Carry::SubledgerType).clear();
     iXMLfase = 17;
   } else {
-    recordTag(t);
+    outsideTransaction(t, name);
   }
 }
 

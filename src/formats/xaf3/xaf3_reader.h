@@ -37,8 +37,10 @@ class XMLxaf3 : public xmlimport::FinancialReader {
   void startInMasterList(Tag t);
   void startInRelation(Tag t);
   void startInOpeningBalance(Tag t, std::string_view name);
-  void startInTransactions(Tag t);
-  void startInJournal(Tag t);
+  void startInTransactions(Tag t, std::string_view name);
+  void startInJournal(Tag t, std::string_view name);
+  // An element of the transactions or a journal that is no transaction.
+  void outsideTransaction(Tag t, std::string_view name);
   void startInTransaction(Tag t, std::string_view name);
   void startInLine(Tag t);
   void startInSubledger(Tag t);

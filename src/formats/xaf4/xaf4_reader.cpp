@@ -104,8 +104,8 @@ void XMLxaf4::StartElement(std::string_view name, const char** attributes) {
         recordTag(t);
       }
       return;
-    case kTransactions: startInTransactions(t); return;
-    case kJournal: startInJournal(t); return;
+    case kTransactions: startInTransactions(t, name); return;
+    case kJournal: startInJournal(t, name); return;
     case kTransaction: startInTransaction(t, name); return;
     case kLine: startInLine(t); return;
     default: return;
@@ -201,9 +201,17 @@ void XMLxaf4::startInRelation(Tag t) {
     recordTag(t);
 }
 
-void XMLxaf4::startInTransactions(Tag t) {
+// A line outside a transaction has no transaction number or date of its own
+// in XAF 4.0: it is named with its count, never stored without them nor
+// silently dropped.
+void XMLxaf4::outsideTransaction(Tag t, std::string_view name) {
+  notALine(name, t == Tag::trLine);
+  recordTag(t == Tag::trLine ? Tag::Unknown : t);
+}
+
+void XMLxaf4::startInTransactions(Tag t, std::string_view name) {
   if (t != Tag::journal) {
-    recordTag(t);
+    outsideTransaction(t, name);
     return;
   }
   DBrecJRNL.clear();
@@ -213,9 +221,9 @@ void XMLxaf4::startInTransactions(Tag t) {
   iXMLfase = kJournal;
 }
 
-void XMLxaf4::startInJournal(Tag t) {
+void XMLxaf4::startInJournal(Tag t, std::string_view name) {
   if (t != Tag::transaction) {
-    recordTag(t);
+    outsideTransaction(t, name);
     return;
   }
   startTransaction();

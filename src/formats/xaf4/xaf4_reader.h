@@ -67,8 +67,10 @@ class XMLxaf4 : public xmlimport::FinancialReader {
   void startInCompany(Tag t);
   void startInMasterList(Tag t);
   void startInRelation(Tag t);
-  void startInTransactions(Tag t);
-  void startInJournal(Tag t);
+  void startInTransactions(Tag t, std::string_view name);
+  void startInJournal(Tag t, std::string_view name);
+  // An element of the transactions or a journal that is no transaction.
+  void outsideTransaction(Tag t, std::string_view name);
   void startInTransaction(Tag t, std::string_view name);
   void startInLine(Tag t);
 

@@ -140,7 +140,7 @@ void startElement(ParserGlue& g, std::string_view name, const char** attributes)
   if (g.marks) g.marks->start(name, attributes, g.depth);
   // Inside an element where lines stand that the reader does not read as
   // one: its fields are not the transaction's.
-  if (g.reader->unreadLines().passStart()) return;
+  if (g.reader->unreadLines().passStart(name)) return;
   g.reader->StartElement(name, attributes);
 }
 

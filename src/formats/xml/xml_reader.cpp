@@ -239,7 +239,12 @@ std::optional<std::string_view> XmlAuditReader::readDate(std::string_view field,
         if (other->proves == DayFirstDate::Proves::DayFirst) ++dateOrder_.dayFirst;
         if (other->proves == DayFirstDate::Proves::MonthFirst) ++dateOrder_.monthFirst;
         otherDate_ = other->date;
-        file_.run.notes.otherForm(where(), field, TrimView(text), "gelezen als dag, maand en jaar: " + otherDate_);
+        // Said in the order it was read: slashes may put the month first.
+        const bool monthFirst = other->proves == DayFirstDate::Proves::MonthFirst;
+        file_.run.notes.otherForm(where(), field, TrimView(text),
+                                  std::string(monthFirst ? "gelezen als maand, dag en jaar: "
+                                                         : "gelezen als dag, maand en jaar: ") +
+                                      otherDate_);
         return std::string_view(otherDate_);
       }
       if (other->ambiguous) {

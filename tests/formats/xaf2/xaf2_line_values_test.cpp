@@ -151,7 +151,7 @@ TEST_F(Xaf2LineValuesTest, DatesWrittenDayFirstAreReadWhereTheyLeaveNoDoubt) {
       {"15/01/2015", "2015-01-15",
        "  Bestand audit.xml, regel 3, effectiveDate: \"15/01/2015\" gelezen als dag, maand en jaar: 2015-01-15"},
       {"01/15/2015", "2015-01-15",
-       "  Bestand audit.xml, regel 3, effectiveDate: \"01/15/2015\" gelezen als dag, maand en jaar: 2015-01-15"},
+       "  Bestand audit.xml, regel 3, effectiveDate: \"01/15/2015\" gelezen als maand, dag en jaar: 2015-01-15"},
       {"03/01/2015", "~", "  Bestand audit.xml, regel 3, effectiveDate: \"03/01/2015\" "},
       {"12-31-2015", "~", "  Bestand audit.xml, regel 3, effectiveDate: \"12-31-2015\" "},
       {"31-02-2015", "~", "  Bestand audit.xml, regel 3, effectiveDate: \"31-02-2015\""},
