@@ -157,10 +157,15 @@ std::string CodePageName(TextEncoding page) {
 }
 
 std::string EncodingName(const EncodingChoice& choice) {
-  std::string name = CodePageName(choice.encoding);
-  const bool dos = choice.encoding == TextEncoding::Cp850 || choice.encoding == TextEncoding::Cp437;
+  const std::string name = CodePageName(choice.codePage);
+  const bool dos = choice.codePage == TextEncoding::Cp850 || choice.codePage == TextEncoding::Cp437;
   if (dos && choice.dosPagesAlike) return "DOS-codetabel 437 of 850 (die lezen elk teken van dit bestand hetzelfde)";
   return name;
+}
+
+std::string ShortEncodingName(const EncodingChoice& choice) {
+  const bool dos = choice.encoding == TextEncoding::Cp850 || choice.encoding == TextEncoding::Cp437;
+  return dos && choice.dosPagesAlike ? "DOS-codetabel 437 of 850" : CodePageName(choice.encoding);
 }
 
 int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
@@ -179,7 +184,9 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
   switch (c) {
     case 0xDF: return vowel(p) ? 4 : -2;  // ß follows a (long) vowel
     case 0xA0: return dp && dn ? 4 : !bp && !bn ? 3 : 1;
-    case 0x2019: return lp ? 4 : bp && ln ? 2 : 0;
+    // After a letter, or the Dutch elisions ’t, ’s and ’n.
+    case 0x2019:
+      return lp ? 4 : bp && ln ? ((n == 't' || n == 's' || n == 'n') && !letter(n2) ? 4 : 2) : 0;
     case 0x2018: return opens ? 4 : inWord ? 3 : 0;
     case 0x201A: return opens ? 2 : inWord ? -2 : 0;
     case 0x201C:
@@ -238,6 +245,10 @@ void EncodingEvidence::line(std::string_view bytes, std::int64_t lineNo) {
   }
 }
 
+// Less than one byte that reads clearly better: the file's own words do not
+// tell the two pages apart.
+constexpr std::int64_t kClose = 4;
+
 EncodingChoice EncodingEvidence::decide() const {
   EncodingChoice c;
   c.highBytes = highBytes_;
@@ -268,7 +279,7 @@ EncodingChoice EncodingEvidence::decide() const {
       second = k;
   if (!second || points_[*second] <= 0) return c;
   const std::int64_t margin = points_[best] - points_[*second];
-  if (margin >= std::max<std::int64_t>(4, points_[best] / 10)) return c;
+  if (margin >= kClose) return c;
   c.close = true;
   c.runnerUp = kCodePages[*second];
   for (unsigned k = 0; k < 128; ++k) {

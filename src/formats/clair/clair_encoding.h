@@ -54,8 +54,11 @@ struct EncodingChoice {
 
 // The name of a code page as the report gives it ("DOS-codetabel 850").
 std::string CodePageName(TextEncoding page);
-// The file's encoding as the report names it.
+// The code page of the file's lines that are no UTF-8 as the report names
+// it, saying where 850 and 437 read them alike.
 std::string EncodingName(const EncodingChoice& choice);
+// The file's encoding in a few words ("UTF-8", "DOS-codetabel 437 of 850").
+std::string ShortEncodingName(const EncodingChoice& choice);
 
 // Collects the evidence line by line. A file without a line that is no
 // UTF-8 is UTF-8. The bytes above 127 of the other lines earn points under
@@ -79,7 +82,7 @@ std::string EncodingName(const EncodingChoice& choice);
 //   - any other sign inside a word: -2; elsewhere 0; another letter 1;
 //   - a control character or a byte the code page has no character for: -4.
 // The code page with the most points is the file's; a tie goes to the first
-// of kCodePages. Where the runner-up comes within 4 points or a tenth, the
+// of kCodePages. Where the runner-up comes within 4 points, the
 // words it reads otherwise are kept for the report.
 class EncodingEvidence {
  public:

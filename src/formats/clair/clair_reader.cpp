@@ -1030,7 +1030,7 @@ void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::i
   if (lineEncoding != encoding_.encoding &&
       std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     ++otherEncodingLines_;
-    notes_.named("Regels in een andere codering dan de rest van het bestand (" + EncodingName(encoding_) +
+    notes_.named("Regels in een andere codering dan de rest van het bestand (" + ShortEncodingName(encoding_) +
                      "): elke regel is in velden verdeeld in de codering waarin hij past, zodat zijn velden en "
                      "bedragen op hun plaats blijven, en zo opgeslagen. Controleer deze tekst.",
                  where(lineNo) + ": gelezen als " + CodePageName(lineEncoding) + ": \"" + wordAt(l.text()) + "\"");
@@ -1049,7 +1049,7 @@ void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::i
   } else {
     entry += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een bestand in " + page + ")";
   }
-  notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + EncodingName(encoding_) +
+  notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + ShortEncodingName(encoding_) +
                    "): ze zijn gelezen zoals de rest van het bestand, zodat elk veld op zijn plaats blijft, en zo "
                    "opgeslagen. Controleer deze tekst.",
                std::move(entry));
