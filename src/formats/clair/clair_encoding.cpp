@@ -19,6 +19,8 @@ bool lower(std::uint32_t c) {
 }
 // Letters of Windows-1252 beyond Latin-1, rarer in the files' languages.
 bool rareLatin(std::uint32_t c) { return c == 0x160 || c == 0x161 || c == 0x17D || c == 0x17E || c == 0x178; }
+// Icelandic letters, rarest of all.
+bool rarest(std::uint32_t c) { return c == 0xD0 || c == 0xF0 || c == 0xDD || c == 0xFD || c == 0xDE || c == 0xFE; }
 bool otherLetter(std::uint32_t c) { return (c >= 0x100 && c <= 0x24F) || (c >= 0x370 && c <= 0x3FF); }
 // Euro, cent, pound, yen, peseta and guilder.
 bool currency(std::uint32_t c) {
@@ -58,7 +60,7 @@ int letterPoints(std::uint32_t c, std::uint32_t p, std::uint32_t n) {
     return c == 0xD8 || c == 0xC0 || c == 0xC5 ? 2 : 0;
   }
   if (lower(c)) {
-    if (upper(n) && lower(p)) return 0;
+    if (upper(n)) return 0;
     if (markedVowel(c) && vowel(p) && vowel(n)) return 1;
     return 3;
   }
@@ -183,7 +185,7 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
   const bool opens = (bp || p == '(') && (ln || dn);
   switch (c) {
     case 0xDF: return vowel(p) ? 4 : -2;  // ß follows a (long) vowel
-    case 0xA0: return dp && dn ? 4 : !bp && !bn ? 3 : 1;
+    case 0xA0: return dp && dn ? 4 : inWord ? 2 : !bp && !bn ? 3 : 1;
     // After a letter, or the Dutch elisions ’t, ’s and ’n.
     case 0x2019:
       return lp ? 4 : bp && ln ? ((n == 't' || n == 's' || n == 'n') && !letter(n2) ? 4 : 2) : 0;
@@ -203,7 +205,7 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
     case 0xBC:
     case 0xBD:
     case 0xBE: return (dp || bp) && !ln && !dn ? 4 : inWord ? -2 : 0;
-    case 0xB0:
+    case 0xB0: return numberBefore || n == 'C' || n == 'F' ? 3 : inWord ? -2 : 0;
     case 0xB2:
     case 0xB3:
     case 0xB9: return (dp || lp) && !ln && !dn ? 3 : inWord ? -2 : 0;
@@ -215,7 +217,7 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
   if (boxLine(c)) return frame(p) && frame(n) ? 4 : frame(p) || frame(n) ? 1 : -2;
   if (upper(c) || lower(c)) {
     const int points = letterPoints(c, p, n);
-    return rareLatin(c) ? std::min(points, 2) : points;
+    return rarest(c) ? std::min(points, 1) : rareLatin(c) ? std::min(points, 2) : points;
   }
   if (otherLetter(c)) return 1;
   return inWord ? -2 : 0;

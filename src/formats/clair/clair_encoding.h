@@ -67,23 +67,26 @@ std::string ShortEncodingName(const EncodingChoice& choice);
 //     fits its word (a small letter in a word and not followed by a
 //     capital; a capital that starts a word or stands in a word of
 //     capitals), 2 for a capital standing alone, 1 for an accented vowel
-//     between two vowels ("Straáe"); against it (-2) a capital after a small
+//     between two vowels ("Straáe") and for Icelandic letters, 0 for a small
+//     letter before a capital; against it (-2) a capital after a small
 //     letter, a letter between digits or the same letter repeated (a line of
 //     box drawing read as "ÄÄÄ");
 //   - ß: 4 after a vowel, -2 after a consonant or starting a word;
-//   - a mark in its place, 4: ’ between letters or after one, – and — between
-//     words, digits or letters (3 between letters), “ „ ‘ before a word,
-//     ” after one, … and • among words, a no-break space between digits (3
-//     between words), × ÷ between digits, ½ ¼ ¾ after a digit or apart,
-//     ‰ ™ after a digit or word; ° ² ³ after a digit or letter, 3;
-//   - box drawing among box drawing, spaces and separators (- = | +): 4; with
-//     one such neighbour 2; between letters or digits -2; shading 0;
-//   - a currency sign beside a number: 3;
+//   - a mark in its place, 4: ’ after a letter or in ’t, ’s, ’n; – and —
+//     between words or digits (3 between letters); “ „ ‘ before a word, ”
+//     after one; … after a word; • before one; a no-break space between
+//     digits (3 between words, 2 inside one); × ÷ between numbers; ½ ¼ ¾
+//     after a digit or apart; ‰ ™ after a number or word; 3 for ² ³ after a
+//     digit or letter and ° after a number or before C or F;
+//   - box drawing among box drawing, spaces and separators (- = | + _ :): 4;
+//     with one such neighbour 1; between letters or digits -2; shading 0;
+//   - a currency sign beside a number: 3; the euro apart from one: 2;
 //   - any other sign inside a word: -2; elsewhere 0; another letter 1;
 //   - a control character or a byte the code page has no character for: -4.
-// The code page with the most points is the file's; a tie goes to the first
-// of kCodePages. Where the runner-up comes within 4 points, the
-// words it reads otherwise are kept for the report.
+// The code page with the most points reads those lines; a tie goes to the
+// first of kCodePages. Where the runner-up comes within 4 points, the words
+// it reads otherwise are kept for the report. The file is UTF-8 when more of
+// its lines with bytes above 127 are UTF-8 than are not.
 class EncodingEvidence {
  public:
   // One line of the file, without its line end.

@@ -358,6 +358,44 @@ TEST(ClairEncodingRule, OneLineNeverTurnsTheFile) {
   EXPECT_TRUE(none.decide().noneFits);
 }
 
+TEST(ClairEncodingRule, EachCodePageReadsItsOwnProducersWords) {
+  // Short texts as Dutch, German, French and Scandinavian users type them,
+  // each alone in a file, in every code page that can hold it: the page it
+  // was written in wins, or a page that reads every byte of it the same.
+  const std::string texts[] = {
+      "Lease auto\u2019s",        "\u2019s-Hertogenbosch",   "Bakkerij \u2019t Hoekje", "Huur jan\u2013mrt",
+      "2019\u20132020",           "Kas \u2013 dagontvangst", "\u201cKantoor\u201d",    "enz\u2026",
+      "\u20ac 1\u00a0250,00",     "10 \u00d7 20 cm",         "6\u00bd %",                "Priv\u00e9",
+      "Cr\u00e8me br\u00fbl\u00e9e", "M\u00fcller GmbH",     "Hauptstra\u00dfe 5",      "Gr\u00fc\u00dfe",
+      "Belgi\u00eb",               "co\u00f6peratie",          "No\u00ebl",               "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale",
+      "M\u00e1laga",               "Espa\u00f1a",              "S\u00f8ren \u00c5berg",   "2 \u00e0 3 stuks",
+      "20 \u00b0C",                "12 m\u00b2",               "\u00c9cole",              "K\u00d8BENHAVN",
+      "Z\u00fcrich",               "Fran\u00e7ois",            "Ger\u00e4t",              "Ma\u00ef\u00e9",
+  };
+  const char* pages[] = {"CP1252", "CP850", "CP437"};
+  const TextEncoding encodings[] = {TextEncoding::Windows1252, TextEncoding::Cp850, TextEncoding::Cp437};
+  for (const std::string& text : texts) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      iconv_t cd = iconv_open(pages[k], "UTF-8");
+      std::string out(text.size() * 4, '\0');
+      char* in = const_cast<char*>(text.data());
+      std::size_t inLeft = text.size(), outLeft = out.size();
+      char* to = out.data();
+      const bool fits = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1);
+      iconv_close(cd);
+      if (!fits) continue;  // the page has no byte for one of its characters
+      out.resize(out.size() - outLeft);
+      SCOPED_TRACE(text + " in " + pages[k]);
+      clair::EncodingEvidence evidence;
+      evidence.line("MEM  " + out + "  ", 2);
+      const clair::EncodingChoice c = evidence.decide();
+      EXPECT_EQ(clair::ReadInCodePage(out, c.codePage), text)
+          << "read as " << clair::CodePageName(c.codePage) << ", points " << c.points[0] << " " << c.points[1] << " "
+          << c.points[2];
+    }
+  }
+}
+
 TEST(ClairEncodingRule, ContradictionsAreFoundWhereTheyStand) {
   struct ClairContradictionCase {
     std::string bytes;
