@@ -1073,11 +1073,12 @@ void FlatReader::report(std::string_view adfType) const {
     for (std::size_t k = 0; k < kCodePages.size(); ++k)
       points += (k ? ", " : "") + CodePageName(kCodePages[k]) + " " + std::to_string(encoding_.points[k]);
     if (encoding_.noneFits)
-      row("Geen van de codetabellen Windows-1252, 850 en 437 leest de " + std::to_string(encoding_.codePageBytes) +
-          " tekens boven 127 als letters (punten: " + points + "); controleer de tekst van het bestand.");
+      row("Geen van de codetabellen Windows-1252, 850 en 437 leest de tekens boven 127 (" +
+          std::to_string(encoding_.codePageBytes) + ") als letters (punten: " + points +
+          "); controleer de tekst van het bestand.");
     else
-      row("Onder die codetabel lezen de " + std::to_string(encoding_.codePageBytes) +
-          " tekens boven 127 het best als letters en tekens in hun woorden (punten: " + points + ").");
+      row("Onder die codetabel lezen de tekens boven 127 (" + std::to_string(encoding_.codePageBytes) +
+          ") het best als letters en tekens in hun woorden (punten: " + points + ").");
     row("Voor het eerst op regel " + std::to_string(encoding_.firstLine) + ": \"" + encodingExample_ + "\".");
     if (encoding_.close) {
       const std::string other = CodePageName(encoding_.runnerUp);
