@@ -227,7 +227,8 @@ void EncodingEvidence::line(std::string_view bytes, std::int64_t lineNo) {
   const std::size_t first = FirstHighByte(bytes);
   if (first == bytes.size()) return;
   const auto next = [&](std::size_t i) { return i + 1 + FirstHighByte(bytes.substr(i + 1)); };
-  if (IsValidUtf8(bytes)) {
+  // What comes before the first byte above 127 is ASCII, valid UTF-8.
+  if (IsValidUtf8(bytes.substr(first))) {
     ++utf8Lines_;
     for (std::size_t i = first; i < bytes.size(); i = next(i)) ++highBytes_;
     return;
@@ -297,7 +298,7 @@ EncodingChoice EncodingEvidence::decide() const {
 TextEncoding LineEncoding(std::string_view bytes, const EncodingChoice& file) {
   std::size_t i = FirstHighByte(bytes);
   if (i == bytes.size()) return file.encoding;
-  if (!IsValidUtf8(bytes)) return file.codePage;
+  if (!IsValidUtf8(bytes.substr(i))) return file.codePage;
   if (file.encoding == TextEncoding::UTF8) return TextEncoding::UTF8;
   // In a file of a code page, only text a Western European producer writes
   // in UTF-8; other sequences are more likely letters of the code page.

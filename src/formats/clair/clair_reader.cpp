@@ -1027,32 +1027,39 @@ void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::i
     return std::string(FirstUtf8Characters(t.substr(from, to - from), 40));
   };
   if (lineNo == encoding_.firstLine && encodingExample_.empty()) encodingExample_ = wordAt(l.text());
-  if (lineEncoding != encoding_.encoding &&
-      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+  const bool other = lineEncoding != encoding_.encoding && std::any_of(bytes.begin(), bytes.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x80;
+                     });
+  // What in the line does not fit the encoding it is read in.
+  std::string what;
+  if (const Contradiction c = FindContradiction(bytes, lineEncoding); c.found()) {
+    const std::string page = CodePageName(lineEncoding);
+    what = "\"" + c.shown + "\" ";
+    if (c.asUtf8.empty()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", c.byte);
+      what += std::string("bevat de byte 0x") + hex + ", die in " + page + " geen teken is (opgeslagen als U+00" + hex + ")";
+    } else if (lineEncoding == TextEncoding::UTF8) {
+      what += "is tekst die twee keer als UTF-8 is gecodeerd: eenmaal teruggezet is het \"" + c.asUtf8 + "\"";
+    } else {
+      what += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een " + (other ? "regel" : "bestand") +
+              " in " + page + ")";
+    }
+  }
+  if (other) {
     ++otherEncodingLines_;
     notes_.named("Regels in een andere codering dan de rest van het bestand (" + ShortEncodingName(encoding_) +
                      "): elke regel is in velden verdeeld in de codering waarin hij past, zodat zijn velden en "
                      "bedragen op hun plaats blijven, en zo opgeslagen. Controleer deze tekst.",
-                 where(lineNo) + ": gelezen als " + CodePageName(lineEncoding) + ": \"" + wordAt(l.text()) + "\"");
+                 where(lineNo) + ": gelezen als " + CodePageName(lineEncoding) + ": \"" + wordAt(l.text()) + "\"" +
+                     (what.empty() ? "" : "; " + what));
     return;
   }
-  const Contradiction c = FindContradiction(bytes, lineEncoding);
-  if (!c.found()) return;
-  const std::string page = CodePageName(lineEncoding);
-  std::string entry = where(lineNo) + ": \"" + c.shown + "\" ";
-  if (c.asUtf8.empty()) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", c.byte);
-    entry += std::string("bevat de byte 0x") + hex + ", die in " + page + " geen teken is (opgeslagen als U+00" + hex + ")";
-  } else if (lineEncoding == TextEncoding::UTF8) {
-    entry += "is tekst die twee keer als UTF-8 is gecodeerd: eenmaal teruggezet is het \"" + c.asUtf8 + "\"";
-  } else {
-    entry += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een bestand in " + page + ")";
-  }
+  if (what.empty()) return;
   notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + ShortEncodingName(encoding_) +
                    "): ze zijn gelezen zoals de rest van het bestand, zodat elk veld op zijn plaats blijft, en zo "
                    "opgeslagen. Controleer deze tekst.",
-               std::move(entry));
+               where(lineNo) + ": " + what);
 }
 
 void FlatReader::report(std::string_view adfType) const {
