@@ -62,6 +62,8 @@ int letterPoints(std::uint32_t c, std::uint32_t p, std::uint32_t n) {
   if (lower(c)) {
     if (upper(n)) return 0;
     if (markedVowel(c) && vowel(p) && vowel(n)) return 1;
+    // Hardly a word starts with a grave accent.
+    if (!lp && (c == 0xE8 || c == 0xEC || c == 0xF2 || c == 0xF9)) return 2;
     return 3;
   }
   if (!lp) return 3;                   // a capital that starts a word
@@ -207,10 +209,16 @@ int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
     case 0xBE: return (dp || bp) && !ln && !dn ? 4 : inWord ? -2 : 0;
     case 0xB0: return numberBefore || n == 'C' || n == 'F' ? 3 : inWord ? -2 : 0;
     case 0xB2:
-    case 0xB3:
+    case 0xB3: return (dp || p == 'm') && !ln && !dn ? 4 : lp && !ln && !dn ? 3 : inWord ? -2 : 0;
     case 0xB9: return (dp || lp) && !ln && !dn ? 3 : inWord ? -2 : 0;
     case 0xAA:
-    case 0xBA: return dp && !ln ? 3 : inWord ? -2 : 0;
+    case 0xBA: return (dp || p == 'N' || p == 'n') && !ln ? 3 : inWord ? -2 : 0;
+    case 0xAB: return opens ? 4 : inWord ? -2 : 0;
+    case 0xBB: return (lp || dp || p == '.' || p == '!' || p == '?') && !ln && !dn ? 4 : inWord ? -2 : 0;
+    case 0xA9: return (dn || n == ' ' || lp) && !inWord ? 3 : inWord ? -2 : 0;
+    case 0xAE: return lp && !ln ? 3 : inWord ? -2 : 0;
+    case 0xB1: return numberAfter ? 3 : inWord ? -2 : 0;
+    case 0xA7: return bp && numberAfter ? 3 : inWord ? -2 : 0;
     default: break;
   }
   if (currency(c)) return numberBefore || numberAfter ? 3 : inWord ? -2 : c == 0x20AC ? 2 : 0;

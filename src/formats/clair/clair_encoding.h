@@ -67,7 +67,8 @@ std::string ShortEncodingName(const EncodingChoice& choice);
 //     fits its word (a small letter in a word and not followed by a
 //     capital; a capital that starts a word or stands in a word of
 //     capitals), 2 for a capital standing alone, 1 for an accented vowel
-//     between two vowels ("Straáe") and for Icelandic letters, 0 for a small
+//     between two vowels ("Straáe") and for Icelandic letters, 2 for è ì ò ù
+//     starting a word, 0 for a small
 //     letter before a capital; against it (-2) a capital after a small
 //     letter, a letter between digits or the same letter repeated (a line of
 //     box drawing read as "ÄÄÄ");
@@ -76,8 +77,10 @@ std::string ShortEncodingName(const EncodingChoice& choice);
 //     between words or digits (3 between letters); “ „ ‘ before a word, ”
 //     after one; … after a word; • before one; a no-break space between
 //     digits (3 between words, 2 inside one); × ÷ between numbers; ½ ¼ ¾
-//     after a digit or apart; ‰ ™ after a number or word; 3 for ² ³ after a
-//     digit or letter and ° after a number or before C or F;
+//     after a digit or apart; ‰ ™ after a number or word; « before a word
+//     and » after one; ² ³ after a digit or m (3 after another letter); 3
+//     for ° after a number or before C or F, º ª after a digit or N, ± and §
+//     before a number, © beside a number or word and ® after a word;
 //   - box drawing among box drawing, spaces and separators (- = | + _ :): 4;
 //     with one such neighbour 1; between letters or digits -2; shading 0;
 //   - a currency sign beside a number: 3; the euro apart from one: 2;

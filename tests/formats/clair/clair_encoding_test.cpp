@@ -381,6 +381,15 @@ TEST(ClairEncodingRule, EachCodePageReadsItsOwnProducersWords) {
       "M\u00e1laga",               "Espa\u00f1a",              "S\u00f8ren \u00c5berg",   "2 \u00e0 3 stuks",
       "20 \u00b0C",                "12 m\u00b2",               "\u00c9cole",              "K\u00d8BENHAVN",
       "Z\u00fcrich",               "Fran\u00e7ois",            "Ger\u00e4t",              "Ma\u00ef\u00e9",
+      "Caf\u00e9 \u2019t Pleintje", "pagina\u2019s en foto\u2019s", "\u2022 Huur",          "\u20ac1250",
+      "1.250 \u20ac",             "30\u2030",                 "Sorvex\u2122",            "\u00a92023",
+      "\u00c6r\u00f8",           "\u00c5lesund",             "Fu\u00dfball",            "wei\u00df",
+      "\u0160kodaplein",          "c\u0153ur",                "na\u00efef",              "re\u00fcnie",
+      "\u00e0 la carte",          "Cura\u00e7ao",             "S\u00e3o Paulo",          "1\u00bd uur",
+      "\u00abcitaat\u00bb",       "\u00bfQu\u00e9?",         "10 % \u2013 20 %",       "10 m\u00b3",
+      "\u00b1 100",               "\u00a7 12",                "M\u00dcLLER",             "\u00c9T\u00c9",
+      "Koffie \u2018Arabica\u2019", "\u201eZitat\u201c",      "Ma\u00dfnahme",           "Gr\u00f6\u00dfe",
+      "\u00d8ster",               "K\u00f8benhavn \u00d8",   "N\u00ba 5",               "1\u00aa",
   };
   const char* pages[] = {"CP1252", "CP850", "CP437"};
   const TextEncoding encodings[] = {TextEncoding::Windows1252, TextEncoding::Cp850, TextEncoding::Cp437};
