@@ -66,12 +66,11 @@ std::string ShortEncodingName(const EncodingChoice& choice);
 //   - a letter (the accented letters of Latin-1, æ, ø, œ): 3 when its case
 //     fits its word (a small letter in a word and not followed by a
 //     capital; a capital that starts a word or stands in a word of
-//     capitals), 2 for a capital standing alone, 1 for an accented vowel
-//     between two vowels ("Straáe") and for Icelandic letters, 2 for è ì ò ù
-//     starting a word, 0 for a small
-//     letter before a capital; against it (-2) a capital after a small
-//     letter, a letter between digits or the same letter repeated (a line of
-//     box drawing read as "ÄÄÄ");
+//     capitals); 2 for a capital standing alone and for è ì ò ù starting a
+//     word; 1 for an accented vowel between two vowels ("Straáe") and for
+//     Icelandic letters; 0 for a small letter before a capital; against it
+//     (-2) a capital after a small letter, a letter between digits or the
+//     same letter repeated (a line of box drawing read as "ÄÄÄ");
 //   - ß: 4 after a vowel, -2 after a consonant or starting a word;
 //   - a mark in its place, 4: ’ after a letter or in ’t, ’s, ’n; – and —
 //     between words or digits (3 between letters); “ „ ‘ before a word, ”
