@@ -29,7 +29,7 @@ xmlimport::FileIdentity FlatIdentity(const std::filesystem::path& file) {
   if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
   clair::EncodingEvidence evidence;
   evidence.line(first, 1);
-  const clair::FlatLine line(first, evidence.decide().encoding);
+  const clair::FlatLine line(first, clair::LineEncoding(first, evidence.decide()));
   namespace H = clair::header;
   out.companyId = line.field(H::kCompanyIdent);
   out.companyName = line.field(H::kCompanyName);

@@ -2,25 +2,74 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace sorvex::clair {
 
 namespace {
 
-bool westernLetter(std::uint32_t c) {
-  return (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || c == 0x152 || c == 0x153 || c == 0x178;
-}
 bool upper(std::uint32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || c == 0x152 || c == 0x178;
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || c == 0x152 || c == 0x160 ||
+         c == 0x178 || c == 0x17D;
 }
-bool lower(std::uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || c == 0x153; }
+bool lower(std::uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || c == 0x153 || c == 0x161 ||
+         c == 0x17E;
+}
+// Letters of Windows-1252 beyond Latin-1, rarer in the files' languages.
+bool rareLatin(std::uint32_t c) { return c == 0x160 || c == 0x161 || c == 0x17D || c == 0x17E || c == 0x178; }
+// Icelandic letters, rarest of all.
+bool rarest(std::uint32_t c) { return c == 0xD0 || c == 0xF0 || c == 0xDD || c == 0xFD || c == 0xDE || c == 0xFE; }
 bool otherLetter(std::uint32_t c) { return (c >= 0x100 && c <= 0x24F) || (c >= 0x370 && c <= 0x3FF); }
 // Euro, cent, pound, yen, peseta and guilder.
 bool currency(std::uint32_t c) {
   return c == 0x20AC || c == 0xA2 || c == 0xA3 || c == 0xA5 || c == 0x20A7 || c == 0x192;
 }
-bool letter(std::uint32_t c) { return upper(c) || lower(c) || westernLetter(c) || otherLetter(c); }
+bool letter(std::uint32_t c) { return upper(c) || lower(c) || otherLetter(c); }
+bool digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+// The line's edge, a NUL of the padding, a space or a tab.
+bool blank(std::uint32_t c) { return c == 0 || c == ' ' || c == '\t'; }
+bool boxLine(std::uint32_t c) { return c >= 0x2500 && c <= 0x257F; }
+// What stands beside box drawing in a drawn line or table.
+bool frame(std::uint32_t c) {
+  return blank(c) || boxLine(c) || c == '-' || c == '=' || c == '|' || c == '+' || c == '_' || c == ':';
+}
+bool vowel(std::uint32_t c) {
+  constexpr std::string_view kAscii = "aeiouyAEIOUY";
+  if (c < 0x80) return kAscii.find(static_cast<char>(c)) != std::string_view::npos;
+  return c >= 0xC0 && c <= 0xFF && c != 0xC7 && c != 0xE7 && c != 0xD0 && c != 0xF0 && c != 0xD1 && c != 0xF1 &&
+         c != 0xDE && c != 0xFE && c != 0xDF && c != 0xD7 && c != 0xF7;
+}
+// A vowel with an acute, grave, circumflex or tilde: rare between two vowels.
+bool markedVowel(std::uint32_t c) {
+  constexpr std::u32string_view kPlain = U"\u00e4\u00eb\u00ef\u00f6\u00fc\u00ff\u00c4\u00cb\u00cf\u00d6\u00dc\u00e5"
+                                         U"\u00c5\u00e6\u00c6\u00f8\u00d8";
+  return c >= 0x80 && vowel(c) && kPlain.find(static_cast<char32_t>(c)) == std::u32string_view::npos;
+}
+
+// The points of a letter by how it fits its word.
+int letterPoints(std::uint32_t c, std::uint32_t p, std::uint32_t n) {
+  if (c == p || c == n) return -2;  // a drawn line read as letters ("ÄÄÄ")
+  const bool lp = letter(p), ln = letter(n);
+  if (!lp && !ln) {
+    if (digit(p) && digit(n)) return -2;
+    if (digit(p) || digit(n)) return 0;
+    // Words of one letter: French and Dutch "à", Danish "Ø" and "Å".
+    if (c == 0xE0) return 3;
+    return c == 0xD8 || c == 0xC0 || c == 0xC5 ? 2 : 0;
+  }
+  if (lower(c)) {
+    if (upper(n)) return 0;
+    if (markedVowel(c) && vowel(p) && vowel(n)) return 1;
+    // Hardly a word starts with a grave accent.
+    if (!lp && (c == 0xE8 || c == 0xEC || c == 0xF2 || c == 0xF9)) return 2;
+    return 3;
+  }
+  if (!lp) return 3;                   // a capital that starts a word
+  if (upper(p)) return lower(n) ? 2 : 3;  // in a word of capitals
+  return -2;                           // a capital after a small letter
+}
 
 std::uint32_t charAt(TextEncoding page, std::string_view bytes, std::size_t at) {
   if (at >= bytes.size()) return 0;
@@ -40,7 +89,7 @@ std::string_view wordAround(std::string_view bytes, std::size_t at, std::size_t 
   return bytes.substr(from, to - from);
 }
 
-std::string decoded(std::string_view bytes, TextEncoding page) {
+std::string decodedIn(std::string_view bytes, TextEncoding page) {
   std::string out;
   for (char c : bytes) {
     const std::uint32_t cp = HighByteCodePoint(page, static_cast<unsigned char>(c));
@@ -75,6 +124,12 @@ bool westernUtf8(std::string_view s, std::size_t at, std::size_t n) {
   return (cp >= 0xA0 && cp <= 0x17F) || cp == 0x20AC;
 }
 
+// Latin letters and signs, the euro, typographic punctuation and the
+// trade mark: what Western European text holds outside ASCII.
+bool westernText(std::uint32_t cp) {
+  return (cp >= 0xA0 && cp <= 0x17F) || (cp >= 0x2010 && cp <= 0x203A) || cp == 0x20AC || cp == 0x2122;
+}
+
 // Where the first byte above 127 is, eight bytes at a time (most lines have
 // none).
 std::size_t FirstHighByte(std::string_view bytes) {
@@ -91,6 +146,8 @@ std::size_t FirstHighByte(std::string_view bytes) {
 
 }  // namespace
 
+std::string ReadInCodePage(std::string_view bytes, TextEncoding page) { return decodedIn(bytes, page); }
+
 std::string CodePageName(TextEncoding page) {
   switch (page) {
     case TextEncoding::Windows1252: return "Windows-1252";
@@ -104,54 +161,161 @@ std::string CodePageName(TextEncoding page) {
 }
 
 std::string EncodingName(const EncodingChoice& choice) {
-  std::string name = CodePageName(choice.encoding);
-  const bool dos = choice.encoding == TextEncoding::Cp850 || choice.encoding == TextEncoding::Cp437;
+  const std::string name = CodePageName(choice.codePage);
+  const bool dos = choice.codePage == TextEncoding::Cp850 || choice.codePage == TextEncoding::Cp437;
   if (dos && choice.dosPagesAlike) return "DOS-codetabel 437 of 850 (die lezen elk teken van dit bestand hetzelfde)";
   return name;
+}
+
+std::string ShortEncodingName(const EncodingChoice& choice) {
+  const bool dos = choice.encoding == TextEncoding::Cp850 || choice.encoding == TextEncoding::Cp437;
+  return dos && choice.dosPagesAlike ? "DOS-codetabel 437 of 850" : CodePageName(choice.encoding);
 }
 
 int CodePagePoints(TextEncoding page, std::string_view bytes, std::size_t at) {
   const std::uint32_t c = charAt(page, bytes, at);
   if (c == 0 || (c >= 0x80 && c <= 0x9F)) return -4;
-  const std::uint32_t prev = at > 0 ? charAt(page, bytes, at - 1) : 0;
-  const std::uint32_t next = charAt(page, bytes, at + 1);
-  if (currency(c)) return letter(prev) || letter(next) ? 0 : 3;
+  const std::uint32_t p = at > 0 ? charAt(page, bytes, at - 1) : 0;
+  const std::uint32_t n = charAt(page, bytes, at + 1);
+  const std::uint32_t p2 = at > 1 ? charAt(page, bytes, at - 2) : 0;
+  const std::uint32_t n2 = charAt(page, bytes, at + 2);
+  const bool lp = letter(p), ln = letter(n), dp = digit(p), dn = digit(n), bp = blank(p), bn = blank(n);
+  const bool inWord = lp && ln;
+  // A number directly beside it or across one space.
+  const bool numberBefore = dp || (p == ' ' && digit(p2));
+  const bool numberAfter = dn || (n == ' ' && digit(n2));
+  const bool opens = (bp || p == '(') && (ln || dn);
+  switch (c) {
+    case 0xDF: return vowel(p) ? 4 : -2;  // ß follows a (long) vowel
+    case 0xA0: return dp && dn ? 4 : inWord ? 2 : !bp && !bn ? 3 : 1;
+    // After a letter, or the Dutch elisions ’t, ’s and ’n.
+    case 0x2019:
+      return lp ? 4 : bp && ln ? ((n == 't' || n == 's' || n == 'n') && !letter(n2) ? 4 : 2) : 0;
+    case 0x2018: return opens ? 4 : inWord ? 3 : 0;
+    case 0x201A: return opens ? 2 : inWord ? -2 : 0;
+    case 0x201C:
+    case 0x201E: return opens ? 4 : inWord ? -2 : 0;
+    case 0x201D: return (lp || dp || p == '.' || p == '!' || p == '?') && !ln && !dn ? 4 : inWord ? -2 : 0;
+    case 0x2013:
+    case 0x2014: return (bp && bn) || (dp && dn) ? 4 : inWord ? 3 : bp || bn ? 2 : 0;
+    case 0x2026: return (lp || dp || p == '.') && !ln && !dn ? 4 : bp && bn ? 1 : inWord ? -2 : 0;
+    case 0x2022: return bp && (bn || ln || dn) ? 4 : inWord ? -2 : 0;
+    case 0x2030: return numberBefore ? 4 : inWord ? -2 : 0;
+    case 0x2122: return (lp || dp) && !ln ? 4 : inWord ? -2 : 0;
+    case 0xD7:
+    case 0xF7: return numberBefore && numberAfter ? 4 : inWord ? -2 : 0;
+    case 0xBC:
+    case 0xBD:
+    case 0xBE: return (dp || bp) && !ln && !dn ? 4 : inWord ? -2 : 0;
+    case 0xB0: return numberBefore || n == 'C' || n == 'F' ? 3 : inWord ? -2 : 0;
+    case 0xB2:
+    case 0xB3: return (dp || p == 'm') && !ln && !dn ? 4 : lp && !ln && !dn ? 3 : inWord ? -2 : 0;
+    case 0xB9: return (dp || lp) && !ln && !dn ? 3 : inWord ? -2 : 0;
+    case 0xAA:
+    case 0xBA: return (dp || p == 'N' || p == 'n') && !ln ? 3 : inWord ? -2 : 0;
+    case 0xAB: return opens ? 4 : inWord ? -2 : 0;
+    case 0xBB: return (lp || dp || p == '.' || p == '!' || p == '?') && !ln && !dn ? 4 : inWord ? -2 : 0;
+    case 0xA9: return (dn || n == ' ' || lp) && !inWord ? 3 : inWord ? -2 : 0;
+    case 0xAE: return lp && !ln ? 3 : inWord ? -2 : 0;
+    case 0xB1: return numberAfter ? 3 : inWord ? -2 : 0;
+    case 0xA7: return bp && numberAfter ? 3 : inWord ? -2 : 0;
+    default: break;
+  }
+  if (currency(c)) return numberBefore || numberAfter ? 3 : inWord ? -2 : c == 0x20AC ? 2 : 0;
+  if (boxLine(c)) return frame(p) && frame(n) ? 4 : frame(p) || frame(n) ? 1 : -2;
+  if (upper(c) || lower(c)) {
+    const int points = letterPoints(c, p, n);
+    return rarest(c) ? std::min(points, 1) : rareLatin(c) ? std::min(points, 2) : points;
+  }
   if (otherLetter(c)) return 1;
-  if (!westernLetter(c)) return 0;
-  const bool fits = lower(c) ? !upper(next) && (letter(prev) || letter(next))
-                             : (!letter(prev) && letter(next)) || (upper(prev) && !lower(next));
-  return fits ? 3 : 2;
+  return inWord ? -2 : 0;
 }
 
 void EncodingEvidence::line(std::string_view bytes, std::int64_t lineNo) {
   const std::size_t first = FirstHighByte(bytes);
   if (first == bytes.size()) return;
+  const auto next = [&](std::size_t i) { return i + 1 + FirstHighByte(bytes.substr(i + 1)); };
+  // What comes before the first byte above 127 is ASCII, valid UTF-8.
+  if (IsValidUtf8(bytes.substr(first))) {
+    ++utf8Lines_;
+    for (std::size_t i = first; i < bytes.size(); i = next(i)) ++highBytes_;
+    return;
+  }
+  ++codePageLines_;
   if (firstLine_ == 0) firstLine_ = lineNo;
-  if (utf8_ && !IsValidUtf8(bytes)) utf8_ = false;
-  for (std::size_t i = first; i < bytes.size(); i += 1 + FirstHighByte(bytes.substr(i + 1))) {
+  for (std::size_t i = first; i < bytes.size(); i = next(i)) {
     ++highBytes_;
-    seen_.set(static_cast<unsigned char>(bytes[i]) - 0x80);
+    ++codePageBytes_;
+    const unsigned b = static_cast<unsigned char>(bytes[i]) - 0x80;
+    if (!seen_.test(b)) {
+      seen_.set(b);
+      words_[b].assign(wordAround(bytes, i, i + 1));
+      wordLines_[b] = lineNo;
+    }
     for (std::size_t k = 0; k < kCodePages.size(); ++k) points_[k] += CodePagePoints(kCodePages[k], bytes, i);
   }
 }
 
+// Less than one byte that reads clearly better: the file's own words do not
+// tell the two pages apart.
+constexpr std::int64_t kClose = 4;
+
 EncodingChoice EncodingEvidence::decide() const {
   EncodingChoice c;
   c.highBytes = highBytes_;
+  c.codePageBytes = codePageBytes_;
   c.firstLine = firstLine_;
+  c.utf8Lines = utf8Lines_;
+  c.codePageLines = codePageLines_;
   c.points = points_;
-  if (utf8_) return c;
+  if (codePageLines_ == 0) return c;
   std::size_t best = 0;
   for (std::size_t k = 1; k < kCodePages.size(); ++k)
     if (points_[k] > points_[best]) best = k;
-  c.encoding = kCodePages[best];
+  c.codePage = kCodePages[best];
+  c.encoding = utf8Lines_ > codePageLines_ ? TextEncoding::UTF8 : c.codePage;
   c.noneFits = points_[best] <= 0;
-  c.dosPagesAlike = true;
-  for (unsigned b = 0; b < 128; ++b)
-    if (seen_.test(b) && HighByteCodePoint(TextEncoding::Cp850, static_cast<unsigned char>(0x80 + b)) !=
-                             HighByteCodePoint(TextEncoding::Cp437, static_cast<unsigned char>(0x80 + b)))
-      c.dosPagesAlike = false;
+  const auto differs = [&](TextEncoding a, TextEncoding b) {
+    for (unsigned k = 0; k < 128; ++k)
+      if (seen_.test(k) && HighByteCodePoint(a, static_cast<unsigned char>(0x80 + k)) !=
+                               HighByteCodePoint(b, static_cast<unsigned char>(0x80 + k)))
+        return true;
+    return false;
+  };
+  c.dosPagesAlike = !differs(TextEncoding::Cp850, TextEncoding::Cp437);
+  // The best of the pages that read the file otherwise.
+  std::optional<std::size_t> second;
+  for (std::size_t k = 0; k < kCodePages.size(); ++k)
+    if (k != best && differs(kCodePages[best], kCodePages[k]) && (!second || points_[k] > points_[*second]))
+      second = k;
+  if (!second || points_[*second] <= 0) return c;
+  const std::int64_t margin = points_[best] - points_[*second];
+  if (margin >= kClose) return c;
+  c.close = true;
+  c.runnerUp = kCodePages[*second];
+  for (unsigned k = 0; k < 128; ++k) {
+    const auto b = static_cast<unsigned char>(0x80 + k);
+    if (!seen_.test(k) || HighByteCodePoint(c.codePage, b) == HighByteCodePoint(c.runnerUp, b)) continue;
+    c.doubtful.push_back({wordLines_[k], ReadInCodePage(words_[k], c.codePage), ReadInCodePage(words_[k], c.runnerUp)});
+  }
+  std::stable_sort(c.doubtful.begin(), c.doubtful.end(),
+                   [](const DoubtfulWord& a, const DoubtfulWord& b) { return a.line < b.line; });
   return c;
+}
+
+TextEncoding LineEncoding(std::string_view bytes, const EncodingChoice& file) {
+  std::size_t i = FirstHighByte(bytes);
+  if (i == bytes.size()) return file.encoding;
+  if (!IsValidUtf8(bytes.substr(i))) return file.codePage;
+  if (file.encoding == TextEncoding::UTF8) return TextEncoding::UTF8;
+  // In a file of a code page, only text a Western European producer writes
+  // in UTF-8; other sequences are more likely letters of the code page.
+  while (i < bytes.size()) {
+    const std::size_t n = Utf8SequenceAt(bytes, i);
+    if (n >= 2 && !westernText(decodeUtf8(bytes, i, n))) return file.codePage;
+    i += n == 0 ? 1 : n;
+  }
+  return TextEncoding::UTF8;
 }
 
 Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
@@ -161,12 +325,12 @@ Contradiction FindContradiction(std::string_view bytes, TextEncoding encoding) {
     for (std::size_t i = FirstHighByte(bytes); i < bytes.size(); i += 1 + FirstHighByte(bytes.substr(i + 1))) {
       if (HighByteCodePoint(encoding, static_cast<unsigned char>(bytes[i])) == 0) {
         out.byte = static_cast<unsigned char>(bytes[i]);
-        out.shown = decoded(wordAround(bytes, i, i + 1), encoding);
+        out.shown = decodedIn(wordAround(bytes, i, i + 1), encoding);
         return out;
       }
       if (const std::size_t n = Utf8SequenceAt(bytes, i); n >= 2 && westernUtf8(bytes, i, n)) {
         const std::string_view word = wordAround(bytes, i, i + n);
-        out.shown = decoded(word, encoding);
+        out.shown = decodedIn(word, encoding);
         out.asUtf8 = IsValidUtf8(word) ? std::string(word) : std::string(bytes.substr(i, n));
         return out;
       }

@@ -537,7 +537,7 @@ class FlatReader {
   void encoding(const EncodingChoice& choice) { encoding_ = choice; }
   // Names a line whose text contradicts the file's encoding, and keeps the
   // first word outside ASCII as the report's example.
-  void checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo);
+  void checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo, TextEncoding lineEncoding);
   // Names every field of the record that holds NUL characters (read as
   // spaces), with its columns and the value stored.
   void nulsInRecord(const FlatLine& l, std::int64_t lineNo);
@@ -587,6 +587,7 @@ class FlatReader {
   std::string monthFirstExample_;
   bool monthFirst_ = false;
   EncodingChoice encoding_;
+  std::int64_t otherEncodingLines_ = 0;  // lines read in another encoding than the file's
   std::string encodingExample_;
   Listing relationConflicts_;
   Listing twoDigitYears_;
@@ -1015,50 +1016,91 @@ void FlatReader::settleDateOrder(std::int64_t linesBefore, std::int64_t headersB
   swap("Algemeen", "dateCreated", headersBefore);
 }
 
-void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo) {
-  if (lineNo == encoding_.firstLine && encodingExample_.empty()) {
-    const std::string& t = l.text();
+void FlatReader::checkEncoding(std::string_view bytes, const FlatLine& l, std::int64_t lineNo,
+                               TextEncoding lineEncoding) {
+  const auto wordAt = [](const std::string& t) {
     const auto at = std::find_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (at != t.end()) {
-      std::size_t from = static_cast<std::size_t>(at - t.begin()), to = from;
-      while (from > 0 && t[from - 1] != ' ') --from;
-      while (to < t.size() && t[to] != ' ') ++to;
-      encodingExample_ = std::string(FirstUtf8Characters(t.substr(from, to - from), 40));
+    if (at == t.end()) return std::string();
+    std::size_t from = static_cast<std::size_t>(at - t.begin()), to = from;
+    while (from > 0 && t[from - 1] != ' ') --from;
+    while (to < t.size() && t[to] != ' ') ++to;
+    return std::string(FirstUtf8Characters(t.substr(from, to - from), 40));
+  };
+  if (lineNo == encoding_.firstLine && encodingExample_.empty()) encodingExample_ = wordAt(l.text());
+  const bool other = lineEncoding != encoding_.encoding && std::any_of(bytes.begin(), bytes.end(), [](char c) {
+                       return static_cast<unsigned char>(c) >= 0x80;
+                     });
+  // What in the line does not fit the encoding it is read in.
+  std::string what;
+  if (const Contradiction c = FindContradiction(bytes, lineEncoding); c.found()) {
+    const std::string page = CodePageName(lineEncoding);
+    what = "\"" + c.shown + "\" ";
+    if (c.asUtf8.empty()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", c.byte);
+      what += std::string("bevat de byte 0x") + hex + ", die in " + page + " geen teken is (opgeslagen als U+00" + hex + ")";
+    } else if (lineEncoding == TextEncoding::UTF8) {
+      what += "is tekst die twee keer als UTF-8 is gecodeerd: eenmaal teruggezet is het \"" + c.asUtf8 + "\"";
+    } else {
+      what += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een " + (other ? "regel" : "bestand") +
+              " in " + page + ")";
     }
   }
-  const Contradiction c = FindContradiction(bytes, encoding_.encoding);
-  if (!c.found()) return;
-  const std::string page = CodePageName(encoding_.encoding);
-  std::string entry = where(lineNo) + ": \"" + c.shown + "\" ";
-  if (c.asUtf8.empty()) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02X", c.byte);
-    entry += std::string("bevat de byte 0x") + hex + ", die in " + page + " geen teken is (opgeslagen als U+00" + hex + ")";
-  } else if (encoding_.encoding == TextEncoding::UTF8) {
-    entry += "is tekst die twee keer als UTF-8 is gecodeerd: eenmaal teruggezet is het \"" + c.asUtf8 + "\"";
-  } else {
-    entry += "is als UTF-8 gelezen \"" + c.asUtf8 + "\" (tekst in UTF-8 in een bestand in " + page + ")";
+  if (other) {
+    ++otherEncodingLines_;
+    notes_.named("Regels in een andere codering dan de rest van het bestand (" + ShortEncodingName(encoding_) +
+                     "): elke regel is in velden verdeeld in de codering waarin hij past, zodat zijn velden en "
+                     "bedragen op hun plaats blijven, en zo opgeslagen. Controleer deze tekst.",
+                 where(lineNo) + ": gelezen als " + CodePageName(lineEncoding) + ": \"" + wordAt(l.text()) + "\"" +
+                     (what.empty() ? "" : "; " + what));
+    return;
   }
-  notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + EncodingName(encoding_) +
+  if (what.empty()) return;
+  notes_.named("Regels waarvan de tekst niet past bij de codering van het hele bestand (" + ShortEncodingName(encoding_) +
                    "): ze zijn gelezen zoals de rest van het bestand, zodat elk veld op zijn plaats blijft, en zo "
                    "opgeslagen. Controleer deze tekst.",
-               std::move(entry));
+               where(lineNo) + ": " + what);
 }
 
 void FlatReader::report(std::string_view adfType) const {
-  if (encoding_.encoding != TextEncoding::UTF8) {
+  if (encoding_.codePageLines > 0) {
     heading(adfType);
-    row("De tekst van dit bestand is geen UTF-8. Het hele bestand is gelezen als " + EncodingName(encoding_) + ".");
+    const std::string page = EncodingName(encoding_);
+    const std::string pageName = CodePageName(encoding_.codePage);
+    if (encoding_.encoding == TextEncoding::UTF8)
+      row("De tekst van dit bestand is UTF-8, behalve " + std::to_string(encoding_.codePageLines) +
+          (encoding_.codePageLines == 1 ? " regel: die is" : " regels: die zijn") + " gelezen als " + page + ".");
+    else if (otherEncodingLines_ == 0)
+      row("De tekst van dit bestand is geen UTF-8. Het hele bestand is gelezen als " + page + ".");
+    else
+      row("De tekst van dit bestand is geen UTF-8. Het bestand is gelezen als " + page + ", behalve " +
+          std::to_string(otherEncodingLines_) + (otherEncodingLines_ == 1 ? " regel" : " regels") +
+          " in UTF-8 (hieronder genoemd).");
     std::string points;
     for (std::size_t k = 0; k < kCodePages.size(); ++k)
       points += (k ? ", " : "") + CodePageName(kCodePages[k]) + " " + std::to_string(encoding_.points[k]);
     if (encoding_.noneFits)
-      row("Geen van de codetabellen Windows-1252, 850 en 437 leest de " + std::to_string(encoding_.highBytes) +
-          " tekens boven 127 als letters (punten: " + points + "); controleer de tekst van het bestand.");
+      row("Geen van de codetabellen Windows-1252, 850 en 437 leest de tekens boven 127 (" +
+          std::to_string(encoding_.codePageBytes) + ") als letters (punten: " + points +
+          "); controleer de tekst van het bestand.");
     else
-      row("Onder die codetabel lezen de " + std::to_string(encoding_.highBytes) +
-          " tekens boven 127 het best als letters in hun woorden (punten: " + points + ").");
+      row("Onder die codetabel lezen de tekens boven 127 (" + std::to_string(encoding_.codePageBytes) +
+          ") het best als letters en tekens in hun woorden (punten: " + points + ").");
     row("Voor het eerst op regel " + std::to_string(encoding_.firstLine) + ": \"" + encodingExample_ + "\".");
+    if (encoding_.close) {
+      const std::string other = CodePageName(encoding_.runnerUp);
+      row("");
+      row("De tekst leest onder " + other + " bijna even goed als onder " + pageName +
+          ": het bestand zelf beslist niet welke de juiste is. Deze woorden luiden in " + other + " anders (" +
+          std::to_string(encoding_.doubtful.size()) + "):");
+      constexpr std::size_t kShown = 20;
+      for (std::size_t k = 0; k < encoding_.doubtful.size() && k < kShown; ++k) {
+        const DoubtfulWord& w = encoding_.doubtful[k];
+        row("  regel " + std::to_string(w.line) + ": \"" + w.chosen + "\" (in " + other + ": \"" + w.other + "\")");
+      }
+      if (encoding_.doubtful.size() > kShown)
+        row("  ... en nog " + std::to_string(encoding_.doubtful.size() - kShown) + " woorden.");
+    }
     row("");
     row("Bestand               : " + file_.filename().string());
     row(ErrorModule::kDashes);
@@ -1178,7 +1220,9 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
         closed = true;
         dosEnd = true;
       }
-      const FlatLine l(bytes, encoding.encoding);
+      // Fields are character positions in the line's own encoding.
+      const TextEncoding lineEncoding = LineEncoding(bytes, encoding);
+      const FlatLine l(bytes, lineEncoding);
       current = l.text();
       const bool notFlat = lineNo == 1 && (l.length() < kVersionMark.size() ||
                                            !EqualsNoCase(l.chars(1, kVersionMark.size()), kVersionMark));
@@ -1209,7 +1253,7 @@ FlatReadResult ReadFlatFile(const fs::path& database, const fs::path& file, bool
             file);
         return fail();
       }
-      reader.checkEncoding(bytes, l, lineNo);
+      reader.checkEncoding(bytes, l, lineNo, lineEncoding);
       if (lineNo == 1) {
         if (!reader.header(l)) {
           tx.rollback();
