@@ -7,11 +7,12 @@
 #            side by side (any finding fails the run); then every fuzz target
 #            over its seed corpus, without mutation (with one parser, then with
 #            segments on worker threads).
+# make asan-build: only the build of make asan (its first step).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test run bench tsan asan pictures clean
+.PHONY: all bootstrap configure build test run bench tsan asan asan-build pictures clean
 
 all: build
 
@@ -35,10 +36,12 @@ tsan: bootstrap
 	@cmake --build build-tsan -j $(JOBS) --target sorvex_tests
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/tests/sorvex_tests --gtest_brief=1
 
-asan: bootstrap
+asan-build: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DSORVEX_ASAN=ON -DSORVEX_BUILD_UI=OFF -DSORVEX_BUILD_BENCH=OFF >/dev/null
 	@begin=$$(date +%s); cmake --build build-asan -j $(JOBS) --target sorvex_tests fuzz_seeds && \
 	  echo "asan: build took $$(( $$(date +%s) - begin )) s"
+
+asan: asan-build
 	@ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 	  scripts/run-shards $(JOBS) ./build-asan/tests/sorvex_tests --gtest_brief=1
 	@cd build-asan && ctest -R '^fuzz_seeds[.]' --no-tests=error -j $(JOBS) --output-on-failure
