@@ -368,5 +368,72 @@ TEST_F(SaftBalancesTest, PortugueseTransactionsHandTheirRelationToTheirLines) {
   EXPECT_THAT(report, HasSubstr("rekening 911")) << report;
 }
 
+// An account whose type names no kind takes it from the chart its file's
+// codes follow, each country its own; where nothing tells, it is named.
+TEST_F(SaftBalancesTest, AnAccountsKindComesFromTheChartItsFileFollows) {
+  constexpr const char* kNo = "urn:StandardAuditFile-Taxation-Financial:NO";
+  constexpr const char* kPt = "urn:OECD:StandardAuditFile-Tax:PT_1.04_01";
+  constexpr const char* kRo = "mfp:anaf:dgti:d406:declaratie:v1";
+  struct KindCase {
+    const char* what;
+    const char* ns;
+    std::string account;  // the elements of the Account after its id
+    const char* taxonomy;  // TaxonomyReference of the list ("" for none)
+    const char* kind;      // accTp stored ("~" for none)
+    bool named;
+  };
+  const std::vector<KindCase> cases = {
+      {"Norwegian standard account of class 1", kNo, "<StandardAccountID>19</StandardAccountID><AccountType>GL</AccountType>", "", "B", false},
+      {"Norwegian standard account of class 4", kNo, "<StandardAccountID>43</StandardAccountID><AccountType>GL</AccountType>", "", "P", false},
+      {"Norwegian 1.30 tax return post of class 2", kNo,
+       "<GroupingCategory>RF-1167</GroupingCategory><GroupingCode>2400</GroupingCode><AccountType>GL</AccountType>", "", "B", false},
+      {"Norwegian 1.30 tax return post of class 3", kNo,
+       "<GroupingCategory>RF-1167</GroupingCategory><GroupingCode>3000</GroupingCode><AccountType>GL</AccountType>", "", "P", false},
+      {"Norwegian account mapped nowhere", kNo, "<AccountType>GL</AccountType>", "", "GL", true},
+      {"an English type", kNo, "<AccountType>Expense</AccountType>", "", "P", false},
+      {"Romanian inventories (class 3)", kRo, "<StandardAccountID>371</StandardAccountID><AccountType>Activ</AccountType>", "", "B", false},
+      {"Romanian liabilities (class 4)", kRo, "<StandardAccountID>401</StandardAccountID><AccountType>Pasiv</AccountType>", "", "B", false},
+      {"Romanian costs (class 6)", kRo, "<StandardAccountID>607</StandardAccountID><AccountType>Activ</AccountType>", "", "P", false},
+      {"Romanian memorandum account (class 8)", kRo, "<StandardAccountID>8035</StandardAccountID><AccountType>Bifunctional</AccountType>", "", "Bifunctional", true},
+      {"Portuguese cash (class 1)", kPt, "<GroupingCategory>GM</GroupingCategory>", "S", "B", false},
+      {"Portuguese income (class 7)", kPt, "<GroupingCategory>GM</GroupingCategory>", "S", "P", false},
+      {"Portuguese anticipated dividends (89)", kPt, "<GroupingCategory>GM</GroupingCategory>", "S", "B", false},
+      {"Portuguese result of the period (81)", kPt, "<GroupingCategory>GM</GroupingCategory>", "S", "P", false},
+      {"Portuguese file of another framework", kPt, "<GroupingCategory>GM</GroupingCategory>", "O", "~", true},
+  };
+  // The Portuguese cases' account codes, by case, in their own chart.
+  const std::map<std::string, std::string> ptIds = {{"Portuguese cash (class 1)", "111"},
+                                                    {"Portuguese income (class 7)", "711"},
+                                                    {"Portuguese anticipated dividends (89)", "891"},
+                                                    {"Portuguese result of the period (81)", "818"},
+                                                    {"Portuguese file of another framework", "11"}};
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    const std::string id = ptIds.count(c.what) ? ptIds.at(c.what) : "9999";
+    const std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"") + c.ns +
+        "\"><Header><AuditFileVersion>1.0</AuditFileVersion><CompanyID>X1</CompanyID><FiscalYear>2023</FiscalYear>"
+        "<StartDate>2023-01-01</StartDate></Header>\n<MasterFiles><GeneralLedgerAccounts>" +
+        (*c.taxonomy ? std::string("<TaxonomyReference>") + c.taxonomy + "</TaxonomyReference>" : "") +
+        "<Account><AccountID>" + id + "</AccountID><AccountDescription>K</AccountDescription>" + c.account +
+        "<OpeningDebitBalance>10.00</OpeningDebitBalance><ClosingDebitBalance>10.00</ClosingDebitBalance>"
+        "</Account></GeneralLedgerAccounts></MasterFiles>\n</AuditFile>\n";
+    ASSERT_EQ(importAs("saft", {write("kind.xml", xml)}).outcome, xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_EQ(one("SELECT ifnull(accTp, '~') FROM Grootboek WHERE accID = '" + id + "'"), c.kind);
+    const std::string report = ErrorModule::ReportText();
+    if (c.named)
+      EXPECT_THAT(report, HasSubstr("zonder soort (accTp)")) << report;
+    else
+      EXPECT_THAT(report, Not(HasSubstr("zonder soort (accTp)"))) << report;
+    // Its opening balance is the file's opening entry, which meets its closing balance.
+    EXPECT_EQ(one("SELECT accID || '|' || amnt || '|' || amntTp FROM Transactieregels WHERE jrnID = '*BB*'"),
+              id + "|10.0|D");
+    EXPECT_THAT(report, Not(HasSubstr("eindsaldo"))) << report;
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
