@@ -435,5 +435,69 @@ TEST_F(SaftBalancesTest, AnAccountsKindComesFromTheChartItsFileFollows) {
   }
 }
 
+// A set of files read as one administration states its balances in every
+// part: the opening entry is stored once and the closing balances are
+// checked against the lines of all parts together.
+TEST_F(SaftBalancesTest, ASplitSetIsCheckedOverAllItsParts) {
+  DeclaratiesADF::bOPTIONmultiple = true;
+  const auto part = [](const std::string& closing1920, const std::string& transaction, const std::string& amount) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"urn:StandardAuditFile-"
+                       "Taxation-Financial:NO\"><Header><AuditFileVersion>1.30</AuditFileVersion><CompanyID>NO1"
+                       "</CompanyID><SelectionCriteria><SelectionStartDate>2023-01-01</SelectionStartDate>"
+                       "</SelectionCriteria></Header>\n<MasterFiles><GeneralLedgerAccounts>"
+                       "<Account><AccountID>1920</AccountID><AccountDescription>Bank</AccountDescription>"
+                       "<StandardAccountID>19</StandardAccountID><AccountType>GL</AccountType>"
+                       "<OpeningDebitBalance>100.00</OpeningDebitBalance><ClosingDebitBalance>") +
+           closing1920 +
+           "</ClosingDebitBalance></Account><Account><AccountID>2050</AccountID><AccountDescription>Kapital"
+           "</AccountDescription><StandardAccountID>20</StandardAccountID><AccountType>GL</AccountType>"
+           "<OpeningCreditBalance>100.00</OpeningCreditBalance><ClosingCreditBalance>100.00</ClosingCreditBalance>"
+           "</Account><Account><AccountID>3000</AccountID><AccountDescription>Salg</AccountDescription>"
+           "<StandardAccountID>30</StandardAccountID><AccountType>GL</AccountType><OpeningDebitBalance>0.00"
+           "</OpeningDebitBalance><ClosingCreditBalance>50.00</ClosingCreditBalance></Account>"
+           "</GeneralLedgerAccounts></MasterFiles>\n<GeneralLedgerEntries><NumberOfEntries>1</NumberOfEntries>"
+           "<Journal><JournalID>A</JournalID>\n<Transaction><TransactionID>" + transaction +
+           "</TransactionID><TransactionDate>2023-03-01</TransactionDate>\n<Line><RecordID>1</RecordID><AccountID>"
+           "1920</AccountID><DebitAmount><Amount>" + amount + "</Amount></DebitAmount></Line>\n<Line><RecordID>2"
+           "</RecordID><AccountID>3000</AccountID><CreditAmount><Amount>" + amount +
+           "</Amount></CreditAmount></Line>\n</Transaction></Journal></GeneralLedgerEntries></AuditFile>\n";
+  };
+  struct SplitCase {
+    const char* what;
+    const char* closing1920;  // as both parts state it
+    const char* named;        // the report's entry ("" for none)
+  };
+  const SplitCase cases[] = {
+      {"closing balances of the whole set", "150.00", ""},
+      {"a closing balance of the first part's lines only", "130.00",
+       "rekening 1920: beginsaldo debet 100.00 plus regels debet 50.00 geeft debet 150.00; het bestand vermeldt als "
+       "eindsaldo debet 130.00 (verschil credit 20.00)"},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    newDatabase();
+    ErrorModule::ResetERROR();
+    ASSERT_EQ(importAs("saft", {write("deel1.xml", part(c.closing1920, "1", "30.00")),
+                           write("deel2.xml", part(c.closing1920, "2", "20.00"))})
+                  .outcome,
+              xmlimport::XmlImportOutcome::Finished)
+        << ErrorModule::ReportText();
+    EXPECT_THAT(rows("SELECT accID || '|' || amnt || '|' || amntTp FROM Transactieregels WHERE jrnID = '*BB*' "
+                     "ORDER BY rowid"),
+                ::testing::ElementsAre("1920|100.0|D", "2050|100.0|C"));
+    EXPECT_EQ(trialBalance(), (std::map<std::string, std::int64_t>{{"1920", 15000}, {"2050", -10000}, {"3000", -5000}}));
+    const std::string report = ErrorModule::ReportText();
+    if (*c.named) {
+      EXPECT_THAT(report, HasSubstr(c.named)) << report;
+      EXPECT_THAT(report, HasSubstr("eindsaldo dat het bestand vermeldt (ClosingDebitBalance of "
+                                    "ClosingCreditBalance); de regels zijn opgeslagen zoals het bestand ze geeft: "
+                                    "Aantal: 1"))
+          << report;
+    } else {
+      EXPECT_THAT(report, Not(HasSubstr("eindsaldo"))) << report;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvex::test
