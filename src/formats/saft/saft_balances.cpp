@@ -7,13 +7,11 @@ namespace sorvex::saft {
 using xmlimport::TransactionBalance;
 
 SaftAccountBalances::Account& SaftAccountBalances::account(std::string_view company, std::string_view year,
-                                                           std::string_view accID, bool& created) {
+                                                           std::string_view accID) {
   std::string key;
   key.reserve(company.size() + year.size() + accID.size() + 2);
   key.append(company).append(1, '\x1f').append(year).append(1, '\x1f').append(accID);
-  auto [it, inserted] = accounts_.try_emplace(std::move(key));
-  created = inserted;
-  return it->second;
+  return accounts_.try_emplace(std::move(key)).first->second;
 }
 
 std::string SidedAmount(__int128 v) {
@@ -23,7 +21,7 @@ std::string SidedAmount(__int128 v) {
 
 void SaftAccountBalances::name(xmlimport::ImportNotes& notes) const {
   for (const auto& [key, a] : accounts_) {
-    if (!a.closingStated) continue;
+    if (!a.stated || !a.closingStated) continue;
     const __int128 reached = a.opening + a.lines;
     if (reached == a.closing) continue;
     const std::string_view accID = std::string_view(key).substr(key.rfind('\x1f') + 1);

@@ -23,6 +23,7 @@ class SaftAccountBalances {
   explicit SaftAccountBalances(db::Connection&) {}
 
   struct Account {
+    bool stated = false;    // a file listed the account (with its balances)
     std::string where;      // the file and line of its master record
     __int128 opening = 0;   // debit less credit
     bool closingStated = false;
@@ -30,8 +31,7 @@ class SaftAccountBalances {
     __int128 lines = 0;     // debit less credit of its stored lines
   };
 
-  // The account's entry; `created` tells whether this statement is its first.
-  Account& account(std::string_view company, std::string_view year, std::string_view accID, bool& created);
+  Account& account(std::string_view company, std::string_view year, std::string_view accID);
 
   // Names every account whose opening balance and lines differ from its
   // stated closing balance.

@@ -342,6 +342,8 @@ void XMLsaft::close(Tag t) {
   switch (iXMLfase) {
     case 1:
       if (t == Tag::AuditFile) {
+        for (const auto& [account, sum] : lineSums_) balances_.account(sCompanyID, sJaar, account).lines += sum;
+        lineSums_.clear();
         iXMLfase = 0;
         bEndTag = true;
       }
@@ -566,12 +568,12 @@ void XMLsaft::endLine() {
   if (!lineHasAmountElement_)
     file_.run.notes.named(kNoAmountElement, where() + ", AccountID " + std::string(DBrecLINE.get(L::accID)));
   store(Rec::Line);
-  if (!accountsOfFile_.empty()) {
-    const auto it = accountsOfFile_.find(std::string(DBrecLINE.get(L::accID)));
-    if (it != accountsOfFile_.end() && DBrecLINE.isSet(L::amnt)) {
-      const __int128 a = TransactionBalance::Millionths(DBrecLINE.get(L::amnt));
-      it->second->lines += DBrecLINE.get(L::amntTp) == "C" ? -a : a;
-    }
+  if (DBrecLINE.isSet(L::amnt)) {
+    const std::string_view account = DBrecLINE.get(L::accID);
+    auto it = lineSums_.find(account);
+    if (it == lineSums_.end()) it = lineSums_.emplace(std::string(account), 0).first;
+    const __int128 a = TransactionBalance::Millionths(DBrecLINE.get(L::amnt));
+    it->second += DBrecLINE.get(L::amntTp) == "C" ? -a : a;
   }
   balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
                DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
@@ -625,10 +627,9 @@ void XMLsaft::endAccount() {
   const auto signedOf = [](const std::string (&sides)[2]) {
     return TransactionBalance::Millionths(sides[0]) - TransactionBalance::Millionths(sides[1]);
   };
-  bool created = false;
-  SaftAccountBalances::Account& a = balances_.account(sCompanyID, sJaar, accID, created);
-  accountsOfFile_.emplace(accID, &a);
-  if (!created) return;  // stated before (an earlier part of the set, or twice): that one holds
+  SaftAccountBalances::Account& a = balances_.account(sCompanyID, sJaar, accID);
+  if (a.stated) return;  // stated before (an earlier part of the set, or twice): that one holds
+  a.stated = true;
   a.where = where();
   a.opening = signedOf(opening_);
   a.closingStated = closingStated_;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "formats/saft/saft_balances.h"
@@ -118,9 +118,11 @@ class XMLsaft : public xmlimport::FinancialReader {
     std::string account, amount, side;
   };
   std::vector<OpeningLine> openingLines_;
-  // The run's balances of this file's accounts, by account id.
+  // The run's balances of the accounts, and debit less credit of this
+  // file's lines per account (added to them when the file ends, whatever
+  // the order of its sections).
   SaftAccountBalances& balances_;
-  std::unordered_map<std::string, SaftAccountBalances::Account*> accountsOfFile_;
+  std::map<std::string, __int128, std::less<>> lineSums_;
   // The CustomerID or SupplierID of the open transaction, as a line's
   // relation ("C1001"): its lines take it unless they name their own.
   std::string transactionRelation_;

@@ -213,12 +213,25 @@ TEST_F(SaftBalancesTest, TheNorwegianTrialBalanceMeetsTheClosingBalancesOrNamesE
   const std::string published = ReadFile(sample);
   const std::string fitting = WithClosingBalancesThatFit(published, ReadOwnWay(published));
   ASSERT_EQ(XmlSchemaErrors(write("fitting.xml", fitting), schema), "");
+  // The master files after the entries, as no schema allows but a reader
+  // meets: the check does not depend on the order.
+  std::string masterLast = fitting;
+  {
+    const auto from = masterLast.find("<n1:MasterFiles>");
+    const auto to = masterLast.find("</n1:MasterFiles>") + std::string("</n1:MasterFiles>").size();
+    ASSERT_NE(from, std::string::npos);
+    const std::string master = masterLast.substr(from, to - from);
+    masterLast.erase(from, to - from);
+    masterLast.insert(masterLast.find("</n1:GeneralLedgerEntries>") + std::string("</n1:GeneralLedgerEntries>").size(),
+                      master);
+  }
   struct Case {
     const char* what;
     std::string xml;
   };
   for (const Case& c : {Case{"as published (placeholder balances)", published},
-                        Case{"closing balances that fit, an account with an opening balance only", fitting}}) {
+                        Case{"closing balances that fit, an account with an opening balance only", fitting},
+                        Case{"the same with the master files after the entries", masterLast}}) {
     SCOPED_TRACE(c.what);
     newDatabase();
     ErrorModule::ResetERROR();
