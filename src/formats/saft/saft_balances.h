@@ -45,11 +45,11 @@ class SaftAccountBalances {
 
 inline constexpr std::string_view kClosingBalanceDiffers =
     "Rekeningen waarvan het beginsaldo plus de ingelezen regels niet gelijk is aan het eindsaldo dat het bestand "
-    "vermeldt (ClosingDebitBalance of ClosingCreditBalance); de regels zijn opgeslagen zoals het bestand ze geeft:";
+    "vermeldt (ClosingDebitBalance of ClosingCreditBalance); de regels zijn opgeslagen zoals het bestand ze geeft.";
 
 inline constexpr std::string_view kAccountWithoutKind =
     "Rekeningen waarvan het bestand niet zegt of ze op de balans of in de winst-en-verliesrekening staan (geen "
-    "AccountType, standaardrekening of rekeningklasse die het zegt): opgeslagen zonder soort (accTp):";
+    "AccountType, standaardrekening of rekeningklasse die het zegt): opgeslagen zonder soort (accTp).";
 
 // A signed amount in millionths as the report writes it: "debet 12.50",
 // "credit 3.00", "0.00".

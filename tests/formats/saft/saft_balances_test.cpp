@@ -503,7 +503,7 @@ TEST_F(SaftBalancesTest, ASplitSetIsCheckedOverAllItsParts) {
     if (*c.named) {
       EXPECT_THAT(report, HasSubstr(c.named)) << report;
       EXPECT_THAT(report, HasSubstr("eindsaldo dat het bestand vermeldt (ClosingDebitBalance of "
-                                    "ClosingCreditBalance); de regels zijn opgeslagen zoals het bestand ze geeft: "
+                                    "ClosingCreditBalance); de regels zijn opgeslagen zoals het bestand ze geeft. "
                                     "Aantal: 1"))
           << report;
     } else {
