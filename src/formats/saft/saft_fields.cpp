@@ -100,6 +100,15 @@ constexpr Field kRelation[] = {
     {"TaxRegistrationNumber", Rec::Relation, R::taxRegIdent},
     {"SupplierTaxID", Rec::Relation, R::taxRegIdent},
     {"CustomerTaxID", Rec::Relation, R::taxRegIdent},
+    // The relation's balances (Norway's files give them), as XAF 4.0 keeps them.
+    {.element = "OpeningDebitBalance", .record = Rec::Relation, .column = R::opBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationOpeningDebit},
+    {.element = "OpeningCreditBalance", .record = Rec::Relation, .column = R::opBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationOpeningCredit},
+    {.element = "ClosingDebitBalance", .record = Rec::Relation, .column = R::clBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationClosingDebit},
+    {.element = "ClosingCreditBalance", .record = Rec::Relation, .column = R::clBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationClosingCredit},
 };
 
 constexpr Field kEntries[] = {{.element = "NumberOfEntries", .norm = Norm::Ignore, .effect = Effect::LinesTotal}};

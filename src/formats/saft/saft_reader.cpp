@@ -334,6 +334,10 @@ void XMLsaft::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       return;
     case kGroupingCategory: groupingCategory_ = TrimView(text); return;
     case kGroupingCode: groupingCode_ = TrimView(text); return;
+    case kRelationOpeningDebit: DBrecCS.set(Relaties::opBalTp, "D"); return;
+    case kRelationOpeningCredit: DBrecCS.set(Relaties::opBalTp, "C"); return;
+    case kRelationClosingDebit: DBrecCS.set(Relaties::clBalTp, "D"); return;
+    case kRelationClosingCredit: DBrecCS.set(Relaties::clBalTp, "C"); return;
     default: return;
   }
 }

@@ -59,6 +59,10 @@ class XMLsaft : public xmlimport::FinancialReader {
     kGroupingCode,
     kTransactionSupplier,  // a transaction's relation, for its lines
     kTransactionCustomer,
+    kRelationOpeningDebit,  // the side of a relation's balance
+    kRelationOpeningCredit,
+    kRelationClosingDebit,
+    kRelationClosingCredit,
   };
 
  private:
