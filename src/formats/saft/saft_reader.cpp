@@ -434,6 +434,7 @@ void XMLsaft::close(Tag t) {
       } else if (t == Tag::Transaction) {
         inLines_ = false;
         carried(Carry::Description).clear();
+        transactionRelation_.clear();  // its relation is its lines' only
         balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
         store(Rec::Transaction);
         // NumberOfEntries, the total, counts transactions.
