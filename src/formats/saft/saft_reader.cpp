@@ -273,7 +273,7 @@ void XMLsaft::EndElement(std::string_view name) {
       applyField(*map, current, sDataIN);
     }
   }
-  if (iXMLfase == 2 || iXMLfase == 4 || iXMLfase == 3 || iXMLfase == 5 || iXMLfase == 6 || iXMLfase >= 12) sXMLtag = Tag::None;
+  if ((iXMLfase >= 2 && iXMLfase <= 6) || iXMLfase >= 12) sXMLtag = Tag::None;
   close(ending);
   sDataIN.clear();
 }
@@ -584,10 +584,6 @@ void XMLsaft::endLine() {
                DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
   iXMLfase = 14;
 }
-
-}  // namespace sorvex::saft
-
-namespace sorvex::saft {
 
 std::string XMLsaft::balanceAmount(std::string_view field, std::string_view text) {
   Record value(1);
