@@ -46,7 +46,8 @@ const std::string kSaft =
     "<DefaultCurrencyCode>NOK</DefaultCurrencyCode><SelectionCriteria><PeriodStart>1</PeriodStart>"
     "<PeriodStartYear>2023</PeriodStartYear><PeriodEnd>12</PeriodEnd><PeriodEndYear>2023</PeriodEndYear>"
     "</SelectionCriteria></Header>\n<MasterFiles><GeneralLedgerAccounts><Account><AccountID>1920</AccountID>"
-    "<AccountDescription>Bank</AccountDescription><AccountType>GL</AccountType></Account></GeneralLedgerAccounts>"
+    "<AccountDescription>Bank</AccountDescription><StandardAccountID>19</StandardAccountID><AccountType>GL</AccountType>"
+    "</Account></GeneralLedgerAccounts>"
     "</MasterFiles>\n</AuditFile>\n";
 
 // A fixed-width record with the values at their positions.

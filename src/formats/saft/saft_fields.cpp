@@ -81,6 +81,12 @@ constexpr Field kAccount[] = {
     {.element = "StandardAccountID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kStandardAccount},
     {"LeadCode", Rec::Ledger, Grootboek::leadCode},
     {"LeadDescription", Rec::Ledger, Grootboek::leadDescription},
+    {.element = "OpeningDebitBalance", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kOpeningDebit},
+    {.element = "OpeningCreditBalance", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kOpeningCredit},
+    {.element = "ClosingDebitBalance", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kClosingDebit},
+    {.element = "ClosingCreditBalance", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kClosingCredit},
+    {.element = "GroupingCategory", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kGroupingCategory},
+    {.element = "GroupingCode", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kGroupingCode},
 };
 
 constexpr Field kRelation[] = {
@@ -94,6 +100,15 @@ constexpr Field kRelation[] = {
     {"TaxRegistrationNumber", Rec::Relation, R::taxRegIdent},
     {"SupplierTaxID", Rec::Relation, R::taxRegIdent},
     {"CustomerTaxID", Rec::Relation, R::taxRegIdent},
+    // The relation's balances (Norway's files give them), as XAF 4.0 keeps them.
+    {.element = "OpeningDebitBalance", .record = Rec::Relation, .column = R::opBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationOpeningDebit},
+    {.element = "OpeningCreditBalance", .record = Rec::Relation, .column = R::opBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationOpeningCredit},
+    {.element = "ClosingDebitBalance", .record = Rec::Relation, .column = R::clBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationClosingDebit},
+    {.element = "ClosingCreditBalance", .record = Rec::Relation, .column = R::clBalDesc, .norm = Norm::Amount,
+     .effect = Effect::Hook, .hook = XMLsaft::kRelationClosingCredit},
 };
 
 constexpr Field kEntries[] = {{.element = "NumberOfEntries", .norm = Norm::Ignore, .effect = Effect::LinesTotal}};
@@ -111,6 +126,9 @@ constexpr Field kTransaction[] = {
     // The lines carry the date as the transaction read it.
     {"TransactionDate", Rec::Transaction, T::trDt, Norm::Date, Carry::Date},
     {"SourceID", Rec::Transaction, T::sourceID, Norm::Text, Carry::Source},
+    // The Portuguese file names the relation on the transaction.
+    {.element = "SupplierID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kTransactionSupplier},
+    {.element = "CustomerID", .norm = Norm::Ignore, .effect = Effect::Hook, .hook = XMLsaft::kTransactionCustomer},
 };
 
 constexpr Field kLine[] = {

@@ -15,7 +15,17 @@ namespace sorvex::saft {
 
 using namespace xmlimport;
 
-XMLsaft::XMLsaft(FileState& file, FinancialInserters& rows) : FinancialReader(file, rows), maps_(maps()) {}
+XMLsaft::XMLsaft(FileState& file, FinancialInserters& rows)
+    : FinancialReader(file, rows), maps_(maps()), balances_(file.run.shared<SaftAccountBalances>()) {
+  // The closing balances are checked once every file of the run is read
+  // (a split set's lines add up over its parts).
+  if (!balances_.registered) {
+    balances_.registered = true;
+    SaftAccountBalances* balances = &balances_;
+    ImportNotes* notes = &file.run.notes;
+    file.run.atEnd.push_back([balances, notes] { balances->name(*notes); });
+  }
+}
 
 std::unique_ptr<XmlAuditReader> MakeSaftReader(FileState& file) {
   return std::make_unique<XMLsaft>(file, file.run.shared<FinancialInserters>());
@@ -73,6 +83,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         if (const std::string refused = RefusedRoot(name, LocalName(name), ns); !refused.empty())
           throw UnreadableContent(refused);
         rootRead_ = true;
+        chart_ = ChartOfNamespace(ns);
         bEndTag = false;
         iXMLfase = 1;
       }
@@ -111,6 +122,13 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         case Tag::GeneralLedger:
           DBrecLedger.clear();
           standardAccount_.clear();
+          for (int side = 0; side < 2; ++side) {
+            opening_[side].clear();
+            closing_[side].clear();
+          }
+          closingStated_ = false;
+          groupingCategory_.clear();
+          groupingCode_.clear();
           master_ = Open::Account;
           iXMLfase = 5;
           return;
@@ -131,6 +149,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
           DBrecVATcode.clear();
           iXMLfase = 17;
           return;
+        case Tag::TaxonomyReference: recordTag(t); return;
         default: return;
       }
     case 5:
@@ -164,6 +183,7 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
       if (t == Tag::Transaction) {
         inLines_ = false;  // a list of lines holds no transaction
         startTransaction();
+        transactionRelation_.clear();
         balance_.start();
         iXMLfase = 14;
       } else if (t != Tag::subledger) {
@@ -181,6 +201,8 @@ void XMLsaft::StartElement(std::string_view name, const char** attributes) {
         // A line of one side: its amount element (DebitAmount or
         // CreditAmount) holds the plain amount.
         if (t != Tag::Line) DBrecLINE.set(Transactieregels::amntTp, t == Tag::DebitLine ? "D" : "C");
+        // The transaction's relation, until the line names its own.
+        if (!transactionRelation_.empty()) DBrecLINE.set(Transactieregels::custSupID, transactionRelation_);
         iXMLfase = 15;
       } else if (t == Tag::Lines && !inLines_) {
         inLines_ = true;
@@ -262,11 +284,13 @@ void XMLsaft::EndElement(std::string_view name) {
       if (!TrimView(sDataIN).empty())
         file_.run.notes.otherForm(where(), "Amount", TrimView(sDataIN),
                                   "(buiten DebitAmount en CreditAmount): niet als bedrag van de regel gelezen");
+    } else if (iXMLfase == 4 && current == Tag::TaxonomyReference) {
+      taxonomyReference_ = TrimView(sDataIN);
     } else if (const FieldMap* map = fieldsOfPhase()) {
       applyField(*map, current, sDataIN);
     }
   }
-  if (iXMLfase == 2 || iXMLfase == 3 || iXMLfase == 5 || iXMLfase == 6 || iXMLfase >= 12) sXMLtag = Tag::None;
+  if ((iXMLfase >= 2 && iXMLfase <= 6) || iXMLfase >= 12) sXMLtag = Tag::None;
   close(ending);
   sDataIN.clear();
 }
@@ -313,6 +337,24 @@ void XMLsaft::fieldHook(std::uint8_t hook, std::string_view text, std::string_vi
       return;
     case kLineSupplier: DBrecLINE.set(L::custSupID, "S" + std::string(TrimmedIds::Trimmed(text))); return;
     case kLineCustomer: DBrecLINE.set(L::custSupID, "C" + std::string(TrimmedIds::Trimmed(text))); return;
+    case kTransactionSupplier: transactionRelation_ = "S" + std::string(TrimmedIds::Trimmed(text)); return;
+    case kTransactionCustomer: transactionRelation_ = "C" + std::string(TrimmedIds::Trimmed(text)); return;
+    case kOpeningDebit: opening_[0] = balanceAmount("OpeningDebitBalance", text); return;
+    case kOpeningCredit: opening_[1] = balanceAmount("OpeningCreditBalance", text); return;
+    case kClosingDebit:
+      closing_[0] = balanceAmount("ClosingDebitBalance", text);
+      closingStated_ = true;
+      return;
+    case kClosingCredit:
+      closing_[1] = balanceAmount("ClosingCreditBalance", text);
+      closingStated_ = true;
+      return;
+    case kGroupingCategory: groupingCategory_ = TrimView(text); return;
+    case kGroupingCode: groupingCode_ = TrimView(text); return;
+    case kRelationOpeningDebit: DBrecCS.set(Relaties::opBalTp, "D"); return;
+    case kRelationOpeningCredit: DBrecCS.set(Relaties::opBalTp, "C"); return;
+    case kRelationClosingDebit: DBrecCS.set(Relaties::clBalTp, "D"); return;
+    case kRelationClosingCredit: DBrecCS.set(Relaties::clBalTp, "C"); return;
     default: return;
   }
 }
@@ -321,6 +363,8 @@ void XMLsaft::close(Tag t) {
   switch (iXMLfase) {
     case 1:
       if (t == Tag::AuditFile) {
+        for (const auto& [account, sum] : lineSums_) balances_.account(sCompanyID, sJaar, account).lines += sum;
+        lineSums_.clear();
         iXMLfase = 0;
         bEndTag = true;
       }
@@ -333,6 +377,8 @@ void XMLsaft::close(Tag t) {
           DBrecHeader.set(Algemeen::fiscalYear, sJaar);
         }
         selectionDates();
+        // The opening balance is dated at the start of the file's period.
+        carried(Carry::StartDate) = DBrecHeader.get(Algemeen::startDate);
         // Without a CompanyID the file gets a generated identifier, as the
         // other formats do, so separate files stay separate administrations.
         if (!companyIdRead_) {
@@ -356,16 +402,14 @@ void XMLsaft::close(Tag t) {
       }
       return;
     case 4:
-      if (t == Tag::MasterFiles) iXMLfase = 1;
+      if (t == Tag::MasterFiles) {
+        storeOpeningBalance();
+        iXMLfase = 1;
+      }
       return;
     case 5:
       if (master_ == Open::Account && (t == Tag::Account || t == Tag::GeneralLedger)) {
-        // A type that names no kind ("GL"): the class of the national
-        // standard account tells, 1 and 2 being the balance sheet.
-        if (!IsLedgerKind(DBrecLedger.get(Grootboek::accTp)) && !standardAccount_.empty() &&
-            standardAccount_.front() >= '1' && standardAccount_.front() <= '8')
-          DBrecLedger.set(Grootboek::accTp, standardAccount_.front() <= '2' ? "B" : "P");
-        store(Rec::Ledger);
+        endAccount();
         master_ = Open::None;
         iXMLfase = 4;
       } else if (master_ == Open::Relation && (t == Tag::Customer || t == Tag::Supplier)) {
@@ -415,6 +459,7 @@ void XMLsaft::close(Tag t) {
       } else if (t == Tag::Transaction) {
         inLines_ = false;
         carried(Carry::Description).clear();
+        transactionRelation_.clear();  // its relation is its lines' only
         balance_.close(file_.run.notes, where(), carried(Carry::JournalId), DBrecTRAN.get(Transacties::nr));
         store(Rec::Transaction);
         // NumberOfEntries, the total, counts transactions.
@@ -553,9 +598,95 @@ void XMLsaft::endLine() {
   if (!lineHasAmountElement_)
     file_.run.notes.named(kNoAmountElement, where() + ", AccountID " + std::string(DBrecLINE.get(L::accID)));
   store(Rec::Line);
+  if (DBrecLINE.isSet(L::amnt)) {
+    const std::string_view account = DBrecLINE.get(L::accID);
+    auto it = lineSums_.find(account);
+    if (it == lineSums_.end()) it = lineSums_.emplace(std::string(account), 0).first;
+    const __int128 a = TransactionBalance::Millionths(DBrecLINE.get(L::amnt));
+    it->second += DBrecLINE.get(L::amntTp) == "C" ? -a : a;
+  }
   balance_.add(DBrecLINE.isSet(L::amnt) ? DBrecLINE.get(L::amnt) : std::string_view(), DBrecLINE.get(L::amntTp),
                DBrecLINE.get(L::nr), DBrecLINE.get(L::accID));
   iXMLfase = 14;
+}
+
+std::string XMLsaft::balanceAmount(std::string_view field, std::string_view text) {
+  Record value(1);
+  setAmount(value, 0, field, text);
+  return std::string(value.get(0));
+}
+
+void XMLsaft::endAccount() {
+  namespace G = Grootboek;
+  const std::string accID(DBrecLedger.get(G::accID));
+  // A type that names no kind ("GL"): the chart the file's codes follow
+  // tells, from the standard account, the tax return's post the account is
+  // grouped under, or the account's own code.
+  if (!IsLedgerKind(DBrecLedger.get(G::accTp))) {
+    std::string_view kind;
+    switch (chart_) {
+      case Chart::Portuguese:
+        // Only the national charts number their accounts by class ("O":
+        // another framework).
+        if (taxonomyReference_ != "O") kind = KindOfChartCode(chart_, accID);
+        break;
+      case Chart::Romanian:
+        kind = KindOfChartCode(chart_, standardAccount_.empty() ? std::string_view(accID) : standardAccount_);
+        break;
+      case Chart::Norwegian:
+      case Chart::Other:
+        kind = KindOfChartCode(chart_, standardAccount_);
+        if (kind.empty() && groupingCategory_.starts_with("RF-")) kind = KindOfChartCode(chart_, groupingCode_);
+        break;
+    }
+    if (!kind.empty())
+      DBrecLedger.set(G::accTp, kind);
+    else
+      file_.run.notes.named(kAccountWithoutKind, where() + ", rekening " + accID);
+  }
+  store(Rec::Ledger);
+  // A Portuguese account that adds up others (of the first degree, or an
+  // aggregate) states their sums: it has no lines and no balance of its own.
+  const bool aggregate = chart_ == Chart::Portuguese && !groupingCategory_.empty() &&
+                         groupingCategory_ != "GM" && groupingCategory_ != "AM";
+  if (aggregate || accID.empty()) return;
+  const auto signedOf = [](const std::string (&sides)[2]) {
+    return TransactionBalance::Millionths(sides[0]) - TransactionBalance::Millionths(sides[1]);
+  };
+  SaftAccountBalances::Account& a = balances_.account(sCompanyID, sJaar, accID);
+  if (a.stated) return;  // stated before (an earlier part of the set, or twice): that one holds
+  a.stated = true;
+  a.where = where();
+  a.opening = signedOf(opening_);
+  a.closingStated = closingStated_;
+  a.closing = signedOf(closing_);
+  for (int side = 0; side < 2; ++side)
+    if (!opening_[side].empty() && !IsZeroAmount(opening_[side]))
+      openingLines_.push_back({accID, opening_[side], side == 0 ? "D" : "C"});
+}
+
+void XMLsaft::storeOpeningBalance() {
+  namespace L = Transactieregels;
+  if (openingLines_.empty()) return;
+  if (startOpeningBalance()) {
+    carried(Carry::Date) = carried(Carry::StartDate);
+    // An opening balance that does not balance is named as any entry is.
+    TransactionBalance opening;
+    opening.start();
+    for (const OpeningLine& o : openingLines_) {
+      startOpeningLine();
+      DBrecLINE.set(L::accID, o.account);
+      DBrecLINE.set(L::amnt, o.amount);
+      DBrecLINE.set(L::amntTp, o.side);
+      MoveSignToSide(DBrecLINE, L::amnt, L::amntTp);
+      storeOpeningLine();
+      opening.add(DBrecLINE.get(L::amnt), DBrecLINE.get(L::amntTp), "beginsaldo", o.account);
+    }
+    carried(Carry::Date) = carried(Carry::StartDate);
+    storeOpeningTransaction();
+    opening.close(file_.run.notes, where(), "*BB*", "*");
+  }
+  openingLines_.clear();
 }
 
 }  // namespace sorvex::saft

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <map>
 #include <vector>
 
+#include "formats/saft/saft_balances.h"
 #include "formats/saft/saft_tags.h"
 #include "formats/xml/financial_fields.h"
 #include "formats/xml/transaction_balance.h"
@@ -49,6 +51,18 @@ class XMLsaft : public xmlimport::FinancialReader {
     kCreditAmount,
     kLineSupplier,     // a line's relation, after its kind
     kLineCustomer,
+    kOpeningDebit,     // an account's balances
+    kOpeningCredit,
+    kClosingDebit,
+    kClosingCredit,
+    kGroupingCategory,  // the list an account is mapped in, and its code there
+    kGroupingCode,
+    kTransactionSupplier,  // a transaction's relation, for its lines
+    kTransactionCustomer,
+    kRelationOpeningDebit,  // the side of a relation's balance
+    kRelationOpeningCredit,
+    kRelationClosingDebit,
+    kRelationClosingCredit,
   };
 
  private:
@@ -63,6 +77,11 @@ class XMLsaft : public xmlimport::FinancialReader {
   void endLine();
   // An element of the ledger entries or a journal that is no transaction.
   void outsideTransaction(Tag t, std::string_view name);
+  void endAccount();
+  // The accounts' opening balances as the file's opening entry.
+  void storeOpeningBalance();
+  // An account balance field as read ("" when it holds no number).
+  std::string balanceAmount(std::string_view field, std::string_view text);
 
   const Maps& maps_;
   enum class Open { None, Account, Relation };
@@ -93,6 +112,26 @@ class XMLsaft : public xmlimport::FinancialReader {
   Tag sXMLtag = Tag::None;
   std::string firstName_, lastName_;  // of the relation's contact
   std::string standardAccount_;       // StandardAccountID of the account being read
+  // The account being read: its balances (debit, credit) and mapping.
+  std::string opening_[2], closing_[2];
+  bool closingStated_ = false;
+  std::string groupingCategory_, groupingCode_;
+  Chart chart_ = Chart::Other;
+  std::string taxonomyReference_;  // of the Portuguese chart of accounts
+  // The opening balances of the file's accounts, stored when the master
+  // files end: account, amount, side.
+  struct OpeningLine {
+    std::string account, amount, side;
+  };
+  std::vector<OpeningLine> openingLines_;
+  // The run's balances of the accounts, and debit less credit of this
+  // file's lines per account (added to them when the file ends, whatever
+  // the order of its sections).
+  SaftAccountBalances& balances_;
+  std::map<std::string, __int128, std::less<>> lineSums_;
+  // The CustomerID or SupplierID of the open transaction, as a line's
+  // relation ("C1001"): its lines take it unless they name their own.
+  std::string transactionRelation_;
   // The selection by periods of the header: start month and year, end month
   // and year.
   std::string periodStart_, periodEnd_, periodEndYear_;

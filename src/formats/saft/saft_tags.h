@@ -24,7 +24,9 @@ enum class Tag : std::uint8_t {
   AddressDetail, StreetName, Number, NumberExtension, Property, Region, City, PostalCode, Country,
   AddressType, IBANNumber, BankAccountNumber, BIC,
   // accounts, relations, tax codes
-  AccountID, StandardAccountID, AccountDescription, AccountType, LeadCode, LeadDescription, SupplierID, CustomerID, Contact,
+  AccountID, StandardAccountID, AccountDescription, AccountType, LeadCode, LeadDescription,
+  OpeningDebitBalance, OpeningCreditBalance, ClosingDebitBalance, ClosingCreditBalance, GroupingCategory,
+  GroupingCode, TaxonomyReference, SupplierID, CustomerID, Contact,
   FirstName, LastName, Telephone, Fax, Email, Website, RegistrationNumber, SupplierTaxID, CustomerTaxID,
   TaxCode, Description,
   // entries

@@ -24,8 +24,9 @@ std::string SaftFile(const std::string& transactions) {
          "\"><Header><AuditFileVersion>1.0</AuditFileVersion><CompanyID>ABC</CompanyID>"
          "<SelectionCriteria><SelectionStartDate>2023-01-01</SelectionStartDate></SelectionCriteria></Header>"
          "<MasterFiles><GeneralLedgerAccounts><Account><AccountID>1920</AccountID><AccountDescription>Bank"
-         "</AccountDescription></Account><Account><AccountID>3000</AccountID><AccountDescription>Salg"
-         "</AccountDescription></Account></GeneralLedgerAccounts></MasterFiles><GeneralLedgerEntries><NumberOfEntries>1</NumberOfEntries><Journal><JournalID>A</JournalID>\n" +
+         "</AccountDescription><StandardAccountID>19</StandardAccountID><AccountType>GL</AccountType></Account>"
+         "<Account><AccountID>3000</AccountID><AccountDescription>Salg</AccountDescription>"
+         "<StandardAccountID>30</StandardAccountID><AccountType>GL</AccountType></Account></GeneralLedgerAccounts></MasterFiles><GeneralLedgerEntries><NumberOfEntries>1</NumberOfEntries><Journal><JournalID>A</JournalID>\n" +
          transactions + "</Journal></GeneralLedgerEntries></AuditFile>\n";
 }
 
@@ -220,18 +221,20 @@ TEST_F(SaftLineAmountsTest, TheNorwegianExampleWithAnalysisTaxAndCurrencyAmounts
     expected.push_back(buf);
   }
   EXPECT_EQ(expected.size(), 4u);
+  // The lines of the file's journals (the opening balance stands apart).
   EXPECT_EQ(rows("SELECT accID, printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'D')), "
-                 "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels GROUP BY accID "
-                 "ORDER BY accID"),
+                 "printf('%.2f', total(amnt) FILTER (WHERE amntTp = 'C')) FROM Transactieregels "
+                 "WHERE jrnID IS NOT '*BB*' GROUP BY accID ORDER BY accID"),
             expected);
   // Each line keeps the currency amount of its debit or credit, and its tax.
   EXPECT_THAT(rows("SELECT Trnr, nr, amnt, amntTp, curCode, curAmnt, ifnull(vatAmnt, '-') FROM Transactieregels "
-                   "ORDER BY rowid"),
+                   "WHERE jrnID IS NOT '*BB*' ORDER BY rowid"),
               ::testing::ElementsAre("4567|1|10000.0|D|EUR|110000.0|2500.0", "4567|2|2500.0|D|EUR|12500.0|-",
                                      "4567|3|12500.0|C|EUR|112500.0|-", "5678|1|12500.0|D|EUR|112500.0|-",
                                      "5678|2|12500.0|C|EUR|112500.0|-"));
   const std::string report = ErrorModule::ReportText();
-  EXPECT_EQ(report.find("niet in evenwicht"), std::string::npos) << report;
+  // Of the entries only the sample's opening balance does not balance.
+  for (const char* entry : {"boeking 4567", "boeking 5678"}) EXPECT_EQ(report.find(entry), std::string::npos) << report;
   EXPECT_EQ(report.find("beide met een bedrag"), std::string::npos) << report;
 }
 

@@ -29,14 +29,26 @@ constexpr const char* kSaftPtNs = "urn:OECD:StandardAuditFile-Tax:PT_1.04_01";
 constexpr const char* kSaftNoNs = "urn:StandardAuditFile-Taxation-Financial:NO";
 constexpr const char* kSaftRoNs = "mfp:anaf:dgti:d406:declaratie:v1";
 
+// The accounts with the closing balances that the lines of
+// kSaftPtTransactions give them, as a real file states them, and the
+// customer its transactions name.
 std::string SaftPtAccounts() {
+  struct Closing {
+    const char *id, *debit, *credit;
+  };
   std::string out;
-  for (const char* id : {"11", "211", "2433", "62", "711"})
-    out += std::string("<Account><AccountID>") + id + "</AccountID><AccountDescription>Conta " + id +
+  for (const Closing& c : {Closing{"11", "1229.99", "0.00"}, Closing{"211", "0.00", "0.00"},
+                           Closing{"2433", "0.00", "230.00"}, Closing{"62", "0.01", "0.00"},
+                           Closing{"711", "0.00", "1000.00"}})
+    out += std::string("<Account><AccountID>") + c.id + "</AccountID><AccountDescription>Conta " + c.id +
            "</AccountDescription><OpeningDebitBalance>0.00</OpeningDebitBalance><OpeningCreditBalance>0.00"
-           "</OpeningCreditBalance><ClosingDebitBalance>0.00</ClosingDebitBalance><ClosingCreditBalance>0.00"
-           "</ClosingCreditBalance><GroupingCategory>GM</GroupingCategory></Account>";
-  return out;
+           "</OpeningCreditBalance><ClosingDebitBalance>" + c.debit + "</ClosingDebitBalance><ClosingCreditBalance>" +
+           c.credit + "</ClosingCreditBalance><GroupingCategory>GM</GroupingCategory><GroupingCode>" +
+           std::string(c.id).substr(0, 1) + "</GroupingCode><TaxonomyCode>1</TaxonomyCode></Account>";
+  return out + "</GeneralLedgerAccounts><Customer><CustomerID>C1</CustomerID><AccountID>211</AccountID>"
+               "<CustomerTaxID>999999990</CustomerTaxID><CompanyName>Cliente</CompanyName><BillingAddress>"
+               "<AddressDetail>Rua 2</AddressDetail><City>Porto</City><PostalCode>4000-001</PostalCode>"
+               "<Country>PT</Country></BillingAddress><SelfBillingIndicator>0</SelfBillingIndicator></Customer>";
 }
 
 // A file laid out as the Portuguese accounting export writes it (schema
@@ -52,7 +64,7 @@ std::string SaftPtFile(const std::string& transactions) {
          "<ProductCompanyTaxID>999999990</ProductCompanyTaxID><SoftwareCertificateNumber>0"
          "</SoftwareCertificateNumber><ProductID>Contab/Soft</ProductID><ProductVersion>2.1</ProductVersion>"
          "</Header>\n<MasterFiles><GeneralLedgerAccounts><TaxonomyReference>S</TaxonomyReference>" +
-         SaftPtAccounts() + "</GeneralLedgerAccounts></MasterFiles>\n"
+         SaftPtAccounts() + "</MasterFiles>\n"
          "<GeneralLedgerEntries><NumberOfEntries>3</NumberOfEntries><TotalDebit>0.00</TotalDebit>"
          "<TotalCredit>0.00</TotalCredit><Journal><JournalID>1</JournalID><Description>Diario</Description>\n" +
          transactions + "</Journal></GeneralLedgerEntries>\n</AuditFile>\n";

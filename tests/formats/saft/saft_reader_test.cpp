@@ -125,7 +125,14 @@ TEST_F(SaftReaderTest, TransactionLinesReadAsLines) {
   ErrorModule::ResetERROR();
   read(ro);
   EXPECT_EQ(rows("SELECT count(*) FROM Transactieregels"), std::vector<std::string>{"4"});
-  EXPECT_EQ(dump(), asLine);
+  // The account's kind comes from the Romanian chart (class 1: the balance
+  // sheet), where the Norwegian file names none.
+  EXPECT_EQ(one("SELECT accTp FROM Grootboek WHERE accID = '1920'"), "B");
+  const auto withoutLedger = [](std::vector<std::string> d) {
+    std::erase_if(d, [](const std::string& row) { return row.starts_with("Grootboek: 1920|"); });
+    return d;
+  };
+  EXPECT_EQ(withoutLedger(dump()), withoutLedger(asLine));
 }
 
 TEST_F(SaftReaderTest, CompanyIdentOfTheHeader) {

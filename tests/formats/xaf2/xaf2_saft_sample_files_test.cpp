@@ -37,7 +37,9 @@ TEST_F(OlderFormatSamplesTest, ImportWithTheirLinesAndTotals) {
   };
   const Sample samples[] = {
       {"xaf20/banana_auditFile_xaf20.xml", "20", "42|30931.82|30931.82", "17"},
-      {"saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml", "saft", "5|25000.00|25000.00", "2"},
+      // Five lines in two entries, and the opening balance of three accounts
+      // (debit 1234.56, credit twice 1234.56) as one more.
+      {"saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml", "saft", "8|26234.56|27469.12", "3"},
   };
   for (const auto& s : samples) {
     SCOPED_TRACE(s.file);

@@ -117,7 +117,7 @@ const std::string kForeignSaft =
     "</n1:PeriodStartYear><n1:PeriodEnd>12</n1:PeriodEnd><n1:PeriodEndYear>2023</n1:PeriodEndYear>"
     "</n1:SelectionCriteria></n1:Header>{E}\n<n1:MasterFiles><n1:GeneralLedgerAccounts><n1:Account>"
     "<n1:AccountID>1920</n1:AccountID><n1:AccountDescription>Bank</n1:AccountDescription>"
-    "<n1:AccountType>GL</n1:AccountType></n1:Account></n1:GeneralLedgerAccounts></n1:MasterFiles>\n"
+    "<n1:StandardAccountID>19</n1:StandardAccountID><n1:AccountType>GL</n1:AccountType></n1:Account></n1:GeneralLedgerAccounts></n1:MasterFiles>\n"
     "<n1:GeneralLedgerEntries><n1:NumberOfEntries>1</n1:NumberOfEntries><n1:Journal><n1:JournalID>A</n1:JournalID>{I}"
     "<n1:Description>Inngang</n1:Description><n1:Type>GL</n1:Type>\n<n1:Transaction>"
     "<n1:TransactionID>1</n1:TransactionID><n1:Period>1</n1:Period><n1:PeriodYear>2023</n1:PeriodYear>"
