@@ -142,7 +142,10 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
         }
       }
       if (same(earlier)) {
-        const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " + year;
+        // Payroll and trip rows carry no code: the file's own number names them.
+        const bool coded = now.kind == "FIN" || now.kind == "POS";
+        const std::string what = "De administratie van " + CompanyText(coded ? now.company : now.own, earlier.name) +
+                                 " over boekjaar " + year;
         const std::string where =
             earlier.file == file ? " komt twee keer voor in het bestand " + file.filename().string() + "."
                                  : " komt in twee bestanden voor: " + both + ".";
