@@ -29,14 +29,14 @@ using sorvex::jobs::JobEnd;
 using sorvex::test::Rows;
 using sorvex::test::WriteFile;
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
 
 // Occurrences of `what` in `text`: the test's own count of what a file holds.
-std::size_t Occurrences(const std::string& text, const std::string& what) {
+std::size_t CountOf(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
@@ -45,11 +45,11 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 // The payroll fixture of one employer (loonheffingennummer) and year, cut
 // into parts by employee: part k holds the k-th employee (all parts repeat
 // the header and the employer). `parts` 1: the whole file.
-std::vector<std::string> Payroll(const std::string& lhnr, const std::string& year, int parts) {
+std::vector<std::string> PayrollParts(const std::string& lhnr, const std::string& year, int parts) {
   std::string all = sorvex::test::ReadFile(fs::path(SORVEX_TEST_FIXTURES) / "formats" / "xas2025_payroll.xml");
-  all = Replaced(all, "001234567L01", lhnr);
-  all = Replaced(all, "2025-", year + "-");
-  all = Replaced(all, "<Bljr>2025<", "<Bljr>" + year + "<");
+  all = ReplacedAll(all, "001234567L01", lhnr);
+  all = ReplacedAll(all, "2025-", year + "-");
+  all = ReplacedAll(all, "<Bljr>2025<", "<Bljr>" + year + "<");
   if (parts == 1) return {all};
   const auto first = all.find("<Wrknmr>"), second = all.find("<Wrknmr>", first + 1),
              end = all.find("</auditfile>");
@@ -60,7 +60,7 @@ std::vector<std::string> Payroll(const std::string& lhnr, const std::string& yea
 
 // A shop's sales as point-of-sale software writes them; the part `part`
 // holds its own transactions.
-std::string Shop(const std::string& ident, const std::string& name, int part, int sales) {
+std::string ShopPart(const std::string& ident, const std::string& name, int part, int sales) {
   std::string transactions;
   for (int i = 1; i <= sales; ++i) {
     const std::string nr = std::to_string(part * 100 + i);
@@ -99,21 +99,21 @@ class NumberedSets : public sorvex::test::DataFolderReadTest {
 // each with its own year and loonheffingennummer and every wage line of its
 // files, whatever the order.
 TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
-  const auto split = Payroll("001234567L01", "2024", 2);
-  const auto other = Payroll("001234567L01", "2025", 1);
+  const auto split = PayrollParts("001234567L01", "2024", 2);
+  const auto other = PayrollParts("001234567L01", "2025", 1);
   // Another employer: its own name and wages (the same wages under two
   // names would be one administration twice).
-  auto employer = Payroll("009876543L02", "2024", 1);
-  employer[0] = Replaced(Replaced(employer[0], "Voorbeeld Loon BV", "Ander Loon BV"), "<Bdr>3000.00<", "<Bdr>3100.00<");
+  auto employer = PayrollParts("009876543L02", "2024", 1);
+  employer[0] = ReplacedAll(ReplacedAll(employer[0], "Voorbeeld Loon BV", "Ander Loon BV"), "<Bdr>3000.00<", "<Bdr>3100.00<");
   WriteFile(dir / "A2024_1.xml", split[0]);
   WriteFile(dir / "A2024_2.xml", split[1]);
   WriteFile(dir / "A2025.xml", other[0]);
   WriteFile(dir / "B2024.xml", employer[0]);
   // The test's own count: one wage line per <LnPrLncmp>.
   const std::map<std::string, std::size_t> lines = {
-      {"001234567l01 2024", Occurrences(split[0], "<LnPrLncmp>") + Occurrences(split[1], "<LnPrLncmp>")},
-      {"001234567l01 2025", Occurrences(other[0], "<LnPrLncmp>")},
-      {"009876543l02 2024", Occurrences(employer[0], "<LnPrLncmp>")}};
+      {"001234567l01 2024", CountOf(split[0], "<LnPrLncmp>") + CountOf(split[1], "<LnPrLncmp>")},
+      {"001234567l01 2025", CountOf(other[0], "<LnPrLncmp>")},
+      {"009876543l02 2024", CountOf(employer[0], "<LnPrLncmp>")}};
   const std::vector<std::vector<std::string>> orders = {
       {"A2024_1.xml", "A2024_2.xml", "A2025.xml"},
       {"A2025.xml", "A2024_1.xml", "A2024_2.xml"},
@@ -150,7 +150,7 @@ TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
   }
   // The same employer's 2024 once more, with other wages: refused, naming
   // the year and the number both files give, and nothing else.
-  WriteFile(dir / "A2024b.xml", Replaced(Payroll("001234567L01", "2024", 1)[0], "<Bdr>3000.00<", "<Bdr>3200.00<"));
+  WriteFile(dir / "A2024b.xml", ReplacedAll(PayrollParts("001234567L01", "2024", 1)[0], "<Bdr>3000.00<", "<Bdr>3200.00<"));
   for (const auto& order : std::vector<std::vector<std::string>>{{"A2024_1.xml", "A2025.xml", "A2024b.xml"},
                                                                  {"A2025.xml", "A2024b.xml", "A2024_2.xml"}}) {
     ASSERT_EQ(ReadSeparate(order), JobEnd::Failed) << Report();
@@ -167,9 +167,9 @@ TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
 // A numbered point-of-sale set alone (one part chosen, or both) and beside
 // another shop: one administration per shop, every sale of every part.
 TEST_F(NumberedSets, PointOfSalePartsLoadAloneAndBesideAnotherShop) {
-  WriteFile(dir / "pos3_1.xml", Shop("W1", "Winkel Een", 1, 2));
-  WriteFile(dir / "pos3_2.xml", Shop("W1", "Winkel Een", 2, 3));
-  WriteFile(dir / "ander.xml", Shop("W2", "Winkel Twee", 4, 4));
+  WriteFile(dir / "pos3_1.xml", ShopPart("W1", "Winkel Een", 1, 2));
+  WriteFile(dir / "pos3_2.xml", ShopPart("W1", "Winkel Een", 2, 3));
+  WriteFile(dir / "ander.xml", ShopPart("W2", "Winkel Twee", 4, 4));
   struct PosCase {
     std::vector<std::string> chosen;
     Rows perShop;  // code, sales
