@@ -88,7 +88,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 // What fits on the panel's one line, in characters of its bold font.
-constexpr std::size_t kPanelWidth = 100;
+constexpr std::size_t kPanelWidth = 88;
 
 std::size_t Characters(std::string_view text) {
   std::size_t n = 0;
@@ -99,11 +99,21 @@ std::size_t Characters(std::string_view text) {
 // One administration: the line as ever. Several: their number and each
 // company and year, as many as fit, the rest counted and where they are
 // all listed. `list` gets every one, a line each (the panel's tooltip).
-std::string AdministrationsLine(const std::vector<std::string>& parts, std::string& list) {
+// A part of the list without the line's runs of blanks.
+std::string Compact(std::string_view text) {
+  std::string out;
+  for (const char c : TrimView(text))
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+std::string AdministrationsLine(const std::vector<std::string>& named, std::string& list) {
   list.clear();
+  if (named.size() <= 1) return std::string(kRead) + (named.empty() ? std::string() : named.front());
+  std::vector<std::string> parts;
+  for (const auto& p : named) parts.push_back(Compact(p));
   for (const auto& p : parts) list += (list.empty() ? "" : "\n") + p;
-  if (parts.size() <= 1) return std::string(kRead) + (parts.empty() ? std::string() : parts.front());
-  const std::string count = std::to_string(parts.size()) + " administraties ingelezen";
+  const std::string count = std::to_string(parts.size()) + " administraties";
   std::string line = count + ": " + Joined(parts);
   if (Characters(line) <= kPanelWidth) return line;
   std::size_t shown = 0;

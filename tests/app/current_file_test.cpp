@@ -71,7 +71,7 @@ TEST_F(CurrentFileTest, PanelTextsByKind) {
        "INSERT INTO Generiek VALUES ('Type','a'); INSERT INTO Generiek VALUES ('Multiple','TRUE');"
        "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2023','B','Beta');"
        "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2022','A','Alfa');",
-       "FIN", "Financiele auditfile :", "2 administraties ingelezen: Beta (B)  2023; Alfa (A)  2022"},
+       "FIN", "Financiele auditfile :", "2 administraties: Beta (B) 2023; Alfa (A) 2022"},
       {"financial without name and identifier", K::Financial,
        "INSERT INTO Generiek VALUES ('Type','A'); INSERT INTO Algemeen (fiscalYear) VALUES ('2021');", "FIN",
        "Financiele auditfile :", "Ingelezen: Onbekend 2021"},
@@ -217,13 +217,15 @@ TEST_F(CurrentFileTest, ThePanelCountsTheAdministrationsLoaded) {
   const auto r = app::ReadCurrentFile(Make(database::TableSetKind::Financial, sql));
   ASSERT_TRUE(r.fileLine);
   const std::string line = *r.fileLine;
-  EXPECT_EQ(line.rfind("6 administraties ingelezen: Appel BV (K0)  2024; Bakker BV (K1)  2024", 0), 0u) << line;
+  EXPECT_EQ(line.rfind("6 administraties: Appel BV (K0) 2024", 0), 0u) << line;
   std::size_t named = 0;
   for (const auto& n : names) named += line.find(n) != std::string::npos;
   const std::string more = " en nog " + std::to_string(names.size() - named) + " in \"Auditfile Info\"";
   ASSERT_GE(line.size(), more.size());
   EXPECT_EQ(line.substr(line.size() - more.size()), more) << line;
-  EXPECT_LE(line.size(), 100u);
+  // As many as fit on the panel's line; the first however long.
+  EXPECT_TRUE(line.size() <= 88u || named == 1) << line;
+  EXPECT_GE(named, 1u);
   std::size_t listed = 0;
   for (std::size_t at = 0; at != std::string::npos; at = r.fileList.find('\n', at + 1)) ++listed;
   EXPECT_EQ(listed, names.size()) << r.fileList;

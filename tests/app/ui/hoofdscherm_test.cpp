@@ -1022,13 +1022,13 @@ TEST_F(StartTest, ThePanelListsTheLoadedAdministrationsAndShowsARenameAtOnce) {
   QTest::mouseClick(w->PBopen, Qt::LeftButton);
   ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
   EXPECT_EQ(w->LBcurrentFile->text().toStdString(),
-            "3 administraties ingelezen: Appel BV (A1)  2018; Banana BV (B2)  2018; Citroen BV (C3)  2019");
+            "3 administraties: Appel BV (A1) 2018; Banana BV (B2) 2018; Citroen BV (C3) 2019");
   EXPECT_EQ(w->LBcurrentFile->toolTip().count('\n'), 2);
 
   QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
   // While the index build of the renamed data holds the database, the panel
   // is refreshed as soon as it ends.
-  const QString renamed = "3 administraties ingelezen: Appel BV (A1)  2018; Banana BV (BANAAN)  2018; Citroen BV (C3)  2019";
+  const QString renamed = "3 administraties: Appel BV (A1) 2018; Banana BV (BANAAN) 2018; Citroen BV (C3) 2019";
   analysis::WaitForIndexBuild();
   for (int i = 0; i < 200 && w->LBcurrentFile->text() != renamed; ++i) {
     QCoreApplication::processEvents();
