@@ -9,6 +9,7 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/holiday_countries.h"
 #include "core/chisquare.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
@@ -223,69 +224,6 @@ Dataset ADFanalyse::DSdayoftheweek() {
   return ds;
 }
 
-namespace {
-
-// An administration under the filter and the calendar it is checked
-// against: its country's where the program knows it, else the Dutch one.
-struct HolidayAdministration {
-  std::string company, year, name;
-  std::string given;     // the country its file gives ("" none)
-  std::string calendar;  // the country of the calendar used
-};
-
-std::string CountryCode(std::string text) {
-  text = sorvex::Trim(text);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool letters = text.size() == 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
-                       std::isalpha(static_cast<unsigned char>(text[1]));
-  return letters ? text : std::string();
-}
-
-std::vector<HolidayAdministration> HolidayAdministrations(db::Connection& c) {
-  std::vector<HolidayAdministration> out;
-  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "companyIdent")) return out;
-  const std::string country =
-      c.columnExists("Algemeen", "taxRegistrationCountry") ? "IFNULL(taxRegistrationCountry, '')" : "''";
-  db::Statement st = c.prepare("SELECT IFNULL(companyIdent, ''), IFNULL(fiscalYear, ''), IFNULL(companyName, ''), " +
-                               country + " FROM Algemeen WHERE 1" + MainFilter("Algemeen", FilterForm::And) +
-                               " ORDER BY rowid");
-  std::set<std::pair<std::string, std::string>> seen;
-  while (st.step()) {
-    HolidayAdministration a{st.getText(0), st.getText(1), st.getText(2), CountryCode(st.getText(3)), {}};
-    if (!seen.insert({a.company, a.year}).second) continue;
-    a.calendar = ADFanalyse::KentFeestdagen(a.given) ? a.given : "NL";
-    out.push_back(std::move(a));
-  }
-  return out;
-}
-
-std::string Described(const HolidayAdministration& a) {
-  std::string text = a.name.empty() ? a.company : a.name;
-  if (text.empty()) text = "(zonder naam)";
-  return text + " (" + (a.year.empty() ? std::string("geen boekjaar") : "boekjaar " + a.year) + ")";
-}
-
-// Which administrations were checked against the Dutch calendar without
-// being Dutch as far as their files tell.
-std::string DutchCalendarNote(const std::vector<HolidayAdministration>& admins) {
-  std::string unnamed, unknown;
-  for (const auto& a : admins) {
-    if (a.calendar != "NL" || a.given == "NL") continue;
-    std::string& list = a.given.empty() ? unnamed : unknown;
-    list += (list.empty() ? "" : ", ") + Described(a) + (a.given.empty() ? "" : " (land " + a.given + ")");
-  }
-  std::string note;
-  if (!unnamed.empty())
-    note = "Let op: getoetst aan de Nederlandse feestdagen, want het bestand noemt geen land: " + unnamed + ".";
-  if (!unknown.empty())
-    note += std::string(note.empty() ? "" : "\n") +
-            "Let op: getoetst aan de Nederlandse feestdagen, want Sorvex kent de feestdagen van hun land niet: " +
-            unknown + ".";
-  return note;
-}
-
-}  // namespace
-
 Dataset ADFanalyse::DSfeestdagen() {
   Dataset ds;
   ds.AddHead("Feestdag", kTypeText);
@@ -295,7 +233,7 @@ Dataset ADFanalyse::DSfeestdagen() {
   try {
     db::Connection c = OpenWorkingDatabase(fDatabase);
     const std::string filter = MainFilter(kT, FilterForm::And);
-    const std::vector<HolidayAdministration> admins = HolidayAdministrations(c);
+    const std::vector<HolidayAdministration> admins = HolidayAdministrations(c, MainFilter("Algemeen", FilterForm::And));
     std::set<std::string> calendars;
     for (const auto& a : admins) calendars.insert(a.calendar);
     // One calendar for all: the rows as ever. Several: each administration

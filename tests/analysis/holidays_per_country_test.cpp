@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "analysis/adf_analyse.h"
+#include "analysis/risk_classification.h"
+#include "core/db.h"
+#include "database/task_control.h"
+#include "support/settings_fixture.h"
 #include "core/module_state.h"
 #include "database/main_filter_selection.h"
 #include "jobs/job_worker.h"
@@ -142,6 +146,20 @@ TEST_F(HolidaysPerCountry, ANorwegianCompanyIsCheckedAgainstNorwegianHolidays) {
     EXPECT_EQ(a.DSanalyse(9).rowcount, 2) << company;
   }
   EXPECT_EQ(ADF::sExtraInfo.get(), "");
+
+  // The risk classification's holiday flag: the Norwegian lines on Good
+  // Friday, not the Dutch ones of the same day.
+  {
+    sorvex::test::SettingsFixture settings;
+    ADF::sSHARE = std::string("feestdag|true|date|T|fct_feestdag|1");
+    sorvex::database::TaskControl control;
+    ADFfinRiskclassification risk;
+    ASSERT_TRUE(risk.BuildRiskClassification(false, control, working).ok());
+    ADF::sSHARE = std::string();
+    EXPECT_EQ(Query("SELECT t.companyIdent, r.flag_holiday, count(*) FROM RisicoclassificatieTR r JOIN "
+                    "Transactieregels t ON t.rowid = r.trRowID GROUP BY 1, 2 ORDER BY 1"),
+              (sorvex::test::Rows{{"999999999", "1", "2"}, {"K2", "0", "2"}}));
+  }
 
   // A file without a country, and a country whose holidays the program does
   // not know: checked against the Dutch calendar, and named.
