@@ -109,6 +109,10 @@ TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
   WriteFile(dir / "A2024_2.xml", split[1]);
   WriteFile(dir / "A2025.xml", other[0]);
   WriteFile(dir / "B2024.xml", employer[0]);
+  // The other year in parts too: two numbered sets side by side.
+  const auto otherSplit = PayrollParts("001234567L01", "2025", 2);
+  WriteFile(dir / "A2025_1.xml", otherSplit[0]);
+  WriteFile(dir / "A2025_2.xml", otherSplit[1]);
   // The test's own count: one wage line per <LnPrLncmp>.
   const std::map<std::string, std::size_t> lines = {
       {"001234567l01 2024", CountOf(split[0], "<LnPrLncmp>") + CountOf(split[1], "<LnPrLncmp>")},
@@ -121,6 +125,8 @@ TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
       {"B2024.xml", "A2024_2.xml", "A2025.xml"},
       {"A2024_1.xml", "B2024.xml", "A2025.xml"},
       {"A2024_2.xml", "A2025.xml", "B2024.xml"},
+      {"A2025_2.xml", "A2024_1.xml"},
+      {"B2024.xml", "A2025_1.xml", "A2024_2.xml"},
   };
   for (const auto& order : orders) {
     std::string what;
@@ -148,6 +154,16 @@ TEST_F(NumberedSets, PayrollPartsLoadBesideOtherYearsAndEmployersInAnyOrder) {
               (Rows{{std::to_string(previous)}}))
         << what;
   }
+  // Two numbered sets joined as parts ("Opgedeelde auditfiles samenvoegen"):
+  // each set its own administration.
+  ASSERT_NE(sorvex::test::ReadAsTheWindow({dir / "A2025_2.xml", dir / "A2024_1.xml"}, working, true, true),
+            JobEnd::Failed)
+      << Report();
+  EXPECT_EQ(Query("SELECT substr(companyKey, 4) || ' ' || fiscalYear FROM Administraties ORDER BY 1"),
+            (Rows{{"001234567l01 2024"}, {"001234567l01 2025"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM wknrLooncomponent"),
+            (Rows{{std::to_string(lines.at("001234567l01 2024") + lines.at("001234567l01 2025"))}}));
+
   // The same employer's 2024 once more, with other wages: refused, naming
   // the year and the number both files give, and nothing else.
   WriteFile(dir / "A2024b.xml", ReplacedAll(PayrollParts("001234567L01", "2024", 1)[0], "<Bdr>3000.00<", "<Bdr>3200.00<"));
