@@ -121,6 +121,12 @@ class ADFanalyse {
   // The Dutch public holidays of a year in calendar order of their rule;
   // two holidays on one date stay two entries.
   std::vector<Feestdag> FeestdagenNL(std::int64_t year) const;
+  // The national public holidays of a country (two-letter code) that the
+  // program can compute, by fixed dates and Easter (Western or, for
+  // Romania, Orthodox), under Dutch names; empty for a country it does not
+  // know (see KentFeestdagen).
+  std::vector<Feestdag> Feestdagen(std::string_view country, std::int64_t year) const;
+  static bool KentFeestdagen(std::string_view country);
   // Leading-digit counts against Benford's law; the verdict goes to sExtraInfo.
   virtual Dataset DSbenfordLaw(bool perJournal, bool fromDataset);
   virtual Dataset DSdayoftheweek();

@@ -182,8 +182,8 @@ inline constexpr const char* kRiskSummaryScopeNote =
     "Let op: deze samenvatting telt de risicoclassificatie van alle geladen administraties, ook die het filter "
     "weglaat.";
 inline constexpr const char* kRiskDutchEuroNote =
-    "De drempelbedragen (EUR) en de Nederlandse feestdagen van de risicoclassificatie zijn toegepast als bij een "
-    "Nederlandse administratie in euro, ook op de administraties in: ";
+    "De drempelbedragen (EUR) van de risicoclassificatie zijn toegepast als bij een administratie in euro, ook op "
+    "de administraties in: ";
 
 // Amount expressions of one line (or subledger line) under an alias.
 std::string DebitExpr(std::string_view t);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "analysis/analysis_indexes.h"
+#include "analysis/holiday_countries.h"
 #include "analysis/numbered_analyses.h"
 #include "core/module_state.h"
 
@@ -180,9 +181,10 @@ void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies) 
   }
 }
 
-// What the summaries say: they count every loaded administration, and the
-// tests of amounts and holidays were those of a Dutch administration in
-// euros also where an administration is neither.
+// What the summaries say: they count every loaded administration, the
+// tests of amounts were those of an administration in euros also where an
+// administration books in another currency, and which administrations were
+// checked against the Dutch holidays without being Dutch.
 void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currencies) {
   std::string note = SeveralAdministrationsLoaded(c) ? kRiskSummaryScopeNote : "";
   std::vector<std::string> foreign;
@@ -198,6 +200,10 @@ void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currenci
     for (const auto& f : foreign) list += (list.empty() ? "" : ", ") + f;
     note += std::string(note.empty() ? "" : "\n") + kRiskDutchEuroNote + list + ".";
   }
+  // Each administration's holidays are its own country's where they are
+  // known; the others are named.
+  if (const std::string holidays = DutchCalendarNote(HolidayAdministrations(c, "")); !holidays.empty())
+    note += std::string(note.empty() ? "" : "\n") + holidays;
   if (note.empty()) return;
   const std::string before = DeclaratiesADF::sExtraInfo.get();
   DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;

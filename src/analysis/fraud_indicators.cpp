@@ -1,5 +1,6 @@
 // Benford's law, weekday and holiday postings and round amounts: reports on
 // the working database under the main filter.
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -8,9 +9,11 @@
 
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/holiday_countries.h"
 #include "core/chisquare.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/user_notifier.h"
 #include "database/stored_day_sql.h"
 
@@ -230,49 +233,98 @@ Dataset ADFanalyse::DSfeestdagen() {
   try {
     db::Connection c = OpenWorkingDatabase(fDatabase);
     const std::string filter = MainFilter(kT, FilterForm::And);
-    // The years of the stored days of trDt that are dates, each found by a
-    // seek in the day index rather than a pass over the lines: only the
-    // years 2000 to 2039 match.
-    std::vector<std::int64_t> years;
-    {
-      const std::string day = sorvex::database::StoredDaySql("trDt");
-      db::Statement st = c.prepare("SELECT EXISTS (SELECT 1 FROM Transactieregels WHERE " + day + " >= ?1 AND " +
-                                   day + " < ?2 AND " + day + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' AND strftime('%Y', " +
-                                   day + ") IS NOT NULL" + filter + ")");
-      for (std::int64_t y = 2000; y <= 2039; ++y) {
-        st.reset();
-        st.bind(1, std::to_string(y) + "-");
-        st.bind(2, std::to_string(y) + ".");
-        if (st.step() && st.getInt(0) != 0) years.push_back(y);
+    const std::vector<HolidayAdministration> admins = HolidayAdministrations(c, MainFilter("Algemeen", FilterForm::And));
+    std::set<std::string> calendars;
+    for (const auto& a : admins) calendars.insert(a.calendar);
+    // One calendar for all: the rows as ever. Several: each administration
+    // its own rows under its own calendar, with its keys, so a count and its
+    // drill-down are that administration's lines alone.
+    const bool perAdministration = calendars.size() > 1;
+    if (perAdministration) {
+      ds.AddHead("Land", kTypeCode);
+      ds.AddHead("companyIdent", kTypeCode);
+      ds.AddHead("fiscalYear", kTypeCode);
+    }
+    struct Group {
+      std::string calendar;
+      const HolidayAdministration* only = nullptr;
+    };
+    std::vector<Group> groups;
+    if (perAdministration)
+      for (const auto& a : admins) groups.push_back({a.calendar, &a});
+    else
+      groups.push_back({calendars.empty() ? std::string("NL") : *calendars.begin(), nullptr});
+    const std::string ofAdministration =
+        " AND IFNULL(Transactieregels.companyIdent, '') = ?3 AND IFNULL(Transactieregels.fiscalYear, '') = ?4";
+    for (const Group& g : groups) {
+      // The years of the stored days of trDt that are dates, each found by
+      // a seek in the day index rather than a pass over the lines: only the
+      // years 2000 to 2039 match.
+      std::vector<std::int64_t> years;
+      {
+        const std::string day = sorvex::database::StoredDaySql("trDt");
+        db::Statement st = c.prepare("SELECT EXISTS (SELECT 1 FROM Transactieregels WHERE " + day + " >= ?1 AND " +
+                                     day + " < ?2 AND " + day +
+                                     " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' AND strftime('%Y', " + day +
+                                     ") IS NOT NULL" + (g.only ? ofAdministration : std::string()) + filter + ")");
+        for (std::int64_t y = 2000; y <= 2039; ++y) {
+          st.reset();
+          st.bind(1, std::to_string(y) + "-");
+          st.bind(2, std::to_string(y) + ".");
+          if (g.only) {
+            st.bind(3, g.only->company);
+            st.bind(4, g.only->year);
+          }
+          if (st.step() && st.getInt(0) != 0) years.push_back(y);
+        }
+      }
+      std::vector<Feestdag> days;
+      for (std::int64_t y : years)
+        for (Feestdag& f : Feestdagen(g.calendar, y)) days.push_back(std::move(f));
+      if (days.empty()) continue;
+      // One grouped pass per date column over all holiday dates at once.
+      std::set<std::string> dates;
+      for (const Feestdag& f : days) dates.insert(f.datum);
+      const auto count = [&](const std::string& column) {
+        // A date with a time counts on its day.
+        const std::string day = sorvex::database::StoredDaySql(column);
+        std::string sql = "SELECT " + day + ", COUNT(*) FROM Transactieregels WHERE " + day + " IN (";
+        for (std::size_t i = 0; i < dates.size(); ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        if (g.only)
+          sql += " AND IFNULL(Transactieregels.companyIdent, '') = ? AND IFNULL(Transactieregels.fiscalYear, '') = ?";
+        sql += filter + " GROUP BY 1";
+        db::Statement st = c.prepare(sql);
+        int index = 1;
+        for (const std::string& d : dates) st.bind(index++, d);
+        if (g.only) {
+          st.bind(index++, g.only->company);
+          st.bind(index++, g.only->year);
+        }
+        std::map<std::string, std::int64_t> out;
+        while (st.step()) out[st.getText(0)] = st.getInt(1);
+        return out;
+      };
+      const auto byTrDt = count("trDt");
+      const auto byEffDate = count("effDate");
+      const auto get = [](const std::map<std::string, std::int64_t>& m, const std::string& d) {
+        const auto it = m.find(d);
+        return std::to_string(it == m.end() ? 0 : it->second);
+      };
+      for (const Feestdag& f : days) {
+        std::vector<std::string> row{f.naam, f.datum, get(byTrDt, f.datum), get(byEffDate, f.datum)};
+        if (g.only) {
+          row.push_back(g.calendar);
+          row.push_back(g.only->company);
+          row.push_back(g.only->year);
+        }
+        ds.AddRow(row);
       }
     }
-    std::vector<Feestdag> days;
-    for (std::int64_t y : years)
-      for (Feestdag& f : FeestdagenNL(y)) days.push_back(std::move(f));
-    if (days.empty()) return ds;
-    // One grouped pass per date column over all holiday dates at once.
-    std::set<std::string> dates;
-    for (const Feestdag& f : days) dates.insert(f.datum);
-    const auto count = [&](const std::string& column) {
-      // A date with a time counts on its day.
-      const std::string day = sorvex::database::StoredDaySql(column);
-      std::string sql = "SELECT " + day + ", COUNT(*) FROM Transactieregels WHERE " + day + " IN (";
-      for (std::size_t i = 0; i < dates.size(); ++i) sql += i ? ",?" : "?";
-      sql += ")" + filter + " GROUP BY 1";
-      db::Statement st = c.prepare(sql);
-      int index = 1;
-      for (const std::string& d : dates) st.bind(index++, d);
-      std::map<std::string, std::int64_t> out;
-      while (st.step()) out[st.getText(0)] = st.getInt(1);
-      return out;
-    };
-    const auto byTrDt = count("trDt");
-    const auto byEffDate = count("effDate");
-    const auto get = [](const std::map<std::string, std::int64_t>& m, const std::string& d) {
-      const auto it = m.find(d);
-      return std::to_string(it == m.end() ? 0 : it->second);
-    };
-    for (const Feestdag& f : days) ds.AddRow({f.naam, f.datum, get(byTrDt, f.datum), get(byEffDate, f.datum)});
+    if (const std::string note = DutchCalendarNote(admins); !note.empty()) {
+      const std::string before = DeclaratiesADF::sExtraInfo.get();
+      DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
+    }
   } catch (const db::Error& e) {
     return Failed(std::move(ds), e);
   }

@@ -135,6 +135,8 @@ Built LinesBySelector(Context& cx) {
     q << " AND g.leadReference GLOB ";
     q.bind(in.rgsCode + "*");
   }
+  // A holiday row of one administration (holidays per country).
+  OfTheRow(q, in);
   q << MainFilter(kT, FilterForm::And);
   const std::string tail = std::move(q.sql);
   q.sql = "SELECT Transactieregels.rowid, " + SelectorColumns() + tail;

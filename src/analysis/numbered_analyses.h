@@ -22,6 +22,10 @@ struct Context {
 
 using Built = std::optional<Query>;
 
+// The row a drill-down was opened from: the lines of its company, year,
+// period and journal only, as far as it has them.
+void OfTheRow(Query& q, const ADFanalyse& in);
+
 // The analysis of a number, or nullptr when the number has none.
 using Builder = Built (*)(Context&);
 Builder FindAnalysis(std::int64_t number);

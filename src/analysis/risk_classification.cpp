@@ -1,5 +1,7 @@
 #include "analysis/risk_classification.h"
 
+#include "analysis/holiday_countries.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -33,11 +35,15 @@ bool InWeekend(std::string_view d) {
   return w == Saturday || w == Sunday;
 }
 
-// A date with a time is on a holiday when its day is.
-bool OnHoliday(std::string_view d, const RiskContext& cx) {
-  if (cx.holidays.count(std::string(d))) return true;
+// A date with a time is on a holiday when its day is; the holidays are
+// those of the line's own administration's country.
+bool OnHoliday(std::string_view d, const RiskLine& line, const RiskContext& cx) {
+  const auto own = cx.holidaysOf.empty() ? cx.holidaysOf.end()
+                                         : cx.holidaysOf.find(HolidayKey(line.companyIdent, line.fiscalYear));
+  const auto& days = own == cx.holidaysOf.end() ? cx.holidays : own->second;
+  if (days.count(std::string(d))) return true;
   const auto date = d.size() > 10 ? ReadStoredDate(d) : std::nullopt;
-  return date && cx.holidays.count(IsoDateText(*date));
+  return date && days.count(IsoDateText(*date));
 }
 
 }  // namespace
@@ -55,6 +61,10 @@ std::int64_t RoundLevel(double a) {
   if (a >= 5000 && w % 5000 == 0) return 2;
   if (a >= 1000 && w % 1000 == 0) return 1;
   return 0;
+}
+
+std::string HolidayKey(std::string_view company, std::string_view year) {
+  return std::string(company) + '\x1f' + std::string(year);
 }
 
 std::string AccountKey(std::string_view acc, std::string_view company, std::string_view year) {
@@ -105,7 +115,7 @@ RiskRow ScoreLine(const RiskLine& line, const RiskContext& cx) {
     }
   }
   if (s.weekend && ((s.dateT && InWeekend(line.trDt)) || (s.dateE && InWeekend(line.effDate)))) r.flag_weekend = 1;
-  if (s.feestdag && ((s.dateT && OnHoliday(line.trDt, cx)) || (s.dateE && OnHoliday(line.effDate, cx))))
+  if (s.feestdag && ((s.dateT && OnHoliday(line.trDt, line, cx)) || (s.dateE && OnHoliday(line.effDate, line, cx))))
     r.flag_holiday = 1;
   std::int64_t zWeight = 0;
   if (r.flag_Z2) zWeight = zInt >= 25 ? s.fct_zscore3 : zInt >= 16 ? s.fct_zscore2 : s.fct_zscore1;
@@ -182,9 +192,17 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       db::Statement st = c.prepare(
           "SELECT DISTINCT strftime('%Y', " + sorvex::database::StoredDaySql("trDt") + ") AS Jaar FROM Transactieregels WHERE " +
           sorvex::database::StoredDaySql("trDt") + " GLOB '20[0-3][0-9]-[0-1][0-9]-[0-3][0-9]' ORDER BY Jaar");
+      std::vector<std::int64_t> years;
       while (st.step())
-        if (!st.isNull(0))
-          for (const auto& f : calendar.FeestdagenNL(st.getInt(0))) cx.holidays.insert(f.datum);
+        if (!st.isNull(0)) years.push_back(st.getInt(0));
+      for (const std::int64_t y : years)
+        for (const auto& f : calendar.FeestdagenNL(y)) cx.holidays.insert(f.datum);
+      for (const auto& a : HolidayAdministrations(c, ""))
+        if (a.calendar != "NL") {
+          auto& days = cx.holidaysOf[HolidayKey(a.company, a.year)];
+          for (const std::int64_t y : years)
+            for (const auto& f : calendar.Feestdagen(a.calendar, y)) days.insert(f.datum);
+        }
     }
     // Counted once the preparation is done, so that the count starts to
     // move as soon as it is shown.

@@ -42,7 +42,10 @@ struct RiskContext {
   RiskSettings settings;
   std::unordered_map<std::string, AccountStats> stats;     // by AccountKey
   std::unordered_map<std::string, std::string> journals;   // by sKeycombination
-  std::unordered_set<std::string> holidays;                 // "yyyy-mm-dd"
+  std::unordered_set<std::string> holidays;                 // "yyyy-mm-dd", the Dutch ones
+  // An administration of another country whose holidays the program knows:
+  // those, by HolidayKey of its company and year.
+  std::unordered_map<std::string, std::unordered_set<std::string>> holidaysOf;
   std::vector<std::string> terms;                           // as loaded
   std::vector<std::string> lowerTerms;                      // the same, lower-cased
 
@@ -50,6 +53,8 @@ struct RiskContext {
 };
 
 RiskRow ScoreLine(const RiskLine& line, const RiskContext& cx);
+
+std::string HolidayKey(std::string_view company, std::string_view year);
 
 // Round-amount level of an absolute amount (cents ignored).
 std::int64_t RoundLevel(double absolute);

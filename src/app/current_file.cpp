@@ -24,7 +24,6 @@ namespace DF = DECLenFUNCTIES;
 namespace {
 
 constexpr const char* kRead = "Ingelezen: ";
-constexpr const char* kMultiple = "Multiple auditfiles (zie details) o.a. : ";
 
 // Header columns of the first row, NULL kept apart from empty text.
 struct HeaderRow {
@@ -88,8 +87,62 @@ std::string Joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::string Prefix(db::Connection& conn) {
-  return EqualsNoCase(database::GetGeneriek(conn, "Multiple"), "true") ? kMultiple : kRead;
+// What fits on the panel's one line, in characters of its bold font.
+constexpr std::size_t kPanelWidth = 88;
+
+std::size_t Characters(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// One administration: the line as ever. Several: their number and each
+// company and year, as many as fit, the rest counted and where they are
+// all listed. `list` gets every one, a line each (the panel's tooltip).
+// A part of the list without the line's runs of blanks.
+std::string Compact(std::string_view text) {
+  std::string out;
+  for (const char c : TrimView(text))
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
+std::string AdministrationsLine(const std::vector<std::string>& named, std::string& list) {
+  list.clear();
+  if (named.size() <= 1) return std::string(kRead) + (named.empty() ? std::string() : named.front());
+  std::vector<std::string> parts;
+  for (const auto& p : named) parts.push_back(Compact(p));
+  for (const auto& p : parts) list += (list.empty() ? "" : "\n") + p;
+  const std::string count = std::to_string(parts.size()) + " administraties";
+  std::string line = count + ": " + Joined(parts);
+  if (Characters(line) <= kPanelWidth) return line;
+  std::size_t shown = 0;
+  line = count;
+  for (; shown < parts.size(); ++shown) {
+    const std::string rest = " en nog " + std::to_string(parts.size() - shown - 1) + " in \"Auditfile Info\"";
+    const std::string longer = line + (shown == 0 ? ": " : "; ") + parts[shown];
+    if (Characters(longer + rest) > kPanelWidth) break;
+    line = longer;
+  }
+  // The first always, however long.
+  if (shown == 0) line = count + ": " + parts.front(), shown = 1;
+  return line + " en nog " + std::to_string(parts.size() - shown) + " in \"Auditfile Info\"";
+}
+
+// Each administration of the header rows once (company and year), in the
+// order read, as the line names it.
+std::vector<std::string> AdministrationParts(db::Connection& conn, const char* yearCol, const char* nameCol,
+                                             const char* identCol) {
+  std::vector<std::string> out;
+  auto st = conn.prepare(std::string("SELECT ") + db::quoteIdent(yearCol) + ", " + db::quoteIdent(nameCol) + ", " +
+                         db::quoteIdent(identCol) + " FROM Algemeen WHERE rowid IN (SELECT MIN(rowid) FROM Algemeen " +
+                         "GROUP BY IFNULL(" + db::quoteIdent(identCol) + ", ''), IFNULL(" + db::quoteIdent(yearCol) +
+                         ", '')) ORDER BY rowid");
+  while (st.step()) {
+    const HeaderRow h{st.getOptText(0), st.getOptText(1), st.getOptText(2)};
+    out.push_back(FileLine("", h));
+  }
+  return out;
 }
 
 // The boxes show the active filter: a row is ticked when the filter does
@@ -134,7 +187,7 @@ void ReadPayroll(db::Connection& conn, CurrentFileRead& out) {
     parts.push_back(st.getOptText(1).value_or("") + st.getOptText(2).value_or("") + " " +
                     st.getOptText(0).value_or(""));
   if (parts.empty()) parts.emplace_back(" ");
-  out.fileLine = std::string(kRead) + Joined(parts);
+  out.fileLine = AdministrationsLine(parts, out.fileList);
 }
 
 void ReadFinancial(db::Connection& conn, CurrentFileRead& out) {
@@ -143,7 +196,9 @@ void ReadFinancial(db::Connection& conn, CurrentFileRead& out) {
   const HeaderRow h = ReadHeader(conn, "fiscalYear", "companyName", "companyIdent");
   if (h.year) ADF::sADFyear = *h.year;
   if (h.ident) ADF::sADFcompID = *h.ident;
-  out.fileLine = FileLine(Prefix(conn), h);
+  std::vector<std::string> parts = AdministrationParts(conn, "fiscalYear", "companyName", "companyIdent");
+  if (parts.empty()) parts.push_back(FileLine("", h));
+  out.fileLine = AdministrationsLine(parts, out.fileList);
   FillFilterOptions(conn);
 }
 
@@ -153,7 +208,7 @@ void ReadPointOfSale(db::Connection& conn, CurrentFileRead& out) {
   std::vector<std::string> parts;
   for (const HeaderRow& h : AdministrationHeaders(conn, "fiscalYear", "companyName", "companyIdent"))
     parts.push_back(FileLine("", h));
-  out.fileLine = (parts.size() > 1 ? std::string(kRead) : Prefix(conn)) + Joined(parts);
+  out.fileLine = AdministrationsLine(parts, out.fileList);
 }
 
 void ReadTrips(db::Connection& conn, CurrentFileRead& out) {
@@ -162,7 +217,7 @@ void ReadTrips(db::Connection& conn, CurrentFileRead& out) {
   std::vector<std::string> parts;
   for (const HeaderRow& h : AdministrationHeaders(conn, "reportingStartDateTime", "employerName", "registrationNr"))
     parts.push_back(FileLine("", h));
-  out.fileLine = kRead + Joined(parts);
+  out.fileLine = AdministrationsLine(parts, out.fileList);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct CurrentFileRead {
   // Texts for the kind line and the file line; empty optional: leave as is.
   std::optional<std::string> kindLine;
   std::optional<std::string> fileLine;
+  // Every loaded administration, a line each, where the file line names
+  // several (it may show only some of them).
+  std::string fileList;
   // False when reading ended on a failure: the refresh stops there.
   bool completed = false;
   // The database was in use (locked) and the read did not wait for it.

@@ -1,5 +1,6 @@
 #include "database/administration_identity.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -168,10 +169,21 @@ std::vector<Recorded> FromRows(db::Connection& conn, const KindLayout& l, const 
   if (!conn.columnExists(l.header, "companyIdent")) company = "''";
   if (!conn.columnExists(l.header, "companyName")) name = "''";
   auto st = conn.prepare("SELECT " + col(l.identCol) + ", " + col(l.yearCol) + ", " + col(l.startCol) + ", " +
-                         col(l.endCol) + ", " + company + ", " + name + ", rowid FROM " + l.header +
-                         " WHERE rowid > ? ORDER BY rowid");
+                         col(l.endCol) + ", " + company + ", " + name + ", rowid, " + col("sourceFileName") +
+                         " FROM " + l.header + " WHERE rowid > ? ORDER BY rowid");
   st.bind(1, afterRow);
+  // The read just made: parts of one set each bring a header row of the same
+  // code and year (point of sale), and are one administration. The same
+  // code and year twice in one file stays twice: that is a repeat.
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> filesOf;
   while (st.step()) {
+    if (header) {
+      auto& files = filesOf[{st.getText(0), st.getText(1)}];
+      const std::string file = st.getText(7);
+      const bool otherPart = !files.empty() && !file.empty() && files.count(file) == 0;
+      files.insert(file);
+      if (otherPart) continue;
+    }
     AdministrationIdentity id;
     id.kind = l.kind;
     id.companyIdent = st.getText(0);
@@ -224,12 +236,24 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
   const auto col = [&](const std::string& table, const char* name) {
     return *name && conn.columnExists(table, name) ? "ifnull(" + std::string(name) + ", '')" : std::string("''");
   };
+  // The employer of a header row: the one its read stored under the same
+  // administration number (a split set stores its employer once, however
+  // many header rows its parts bring); by position only in a database that
+  // keeps no such number.
   std::vector<std::pair<std::string, std::string>> employers;
+  std::map<std::int64_t, std::pair<std::string, std::string>> employerOf;
+  const bool numbered = payroll && conn.tableExists("Inhoudingsplichtige") &&
+                        conn.columnExists("Inhoudingsplichtige", "administratie") &&
+                        conn.columnExists(l.header, "administratie");
   if (payroll && conn.tableExists("Inhoudingsplichtige")) {
     auto st = conn.prepare("SELECT " + col("Inhoudingsplichtige", "Lhnr") + ", " +
                            "trim(" + col("Inhoudingsplichtige", "Nm") + " || ' ' || " +
-                           col("Inhoudingsplichtige", "TwDlNm") + ") FROM Inhoudingsplichtige ORDER BY rowid");
-    while (st.step()) employers.emplace_back(st.getText(0), st.getText(1));
+                           col("Inhoudingsplichtige", "TwDlNm") + "), " +
+                           (numbered ? "administratie" : "NULL") + " FROM Inhoudingsplichtige ORDER BY rowid");
+    while (st.step()) {
+      employers.emplace_back(st.getText(0), st.getText(1));
+      if (numbered && !st.isNull(2)) employerOf.emplace(st.getInt(2), employers.back());
+    }
   }
   const std::string company = payroll ? "''" : col(l.header, "registrationNr");
   const std::string name = payroll ? "''" : col(l.header, "employerName");
@@ -252,7 +276,12 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
     id.periodEnd = PeriodDay(st.getText(2));
     std::string companyId = st.getText(3);
     id.companyName = st.getText(4);
-    if (payroll && position < employers.size()) std::tie(companyId, id.companyName) = employers[position];
+    const auto administration = AdministrationOf(conn, l.header, row);
+    const auto own = administration ? employerOf.find(*administration) : employerOf.end();
+    if (own != employerOf.end())
+      std::tie(companyId, id.companyName) = own->second;
+    else if (payroll && !numbered && position < employers.size())
+      std::tie(companyId, id.companyName) = employers[position];
     if (header && Trim(companyId).empty()) companyId = header->companyId;
     if (header && Trim(id.companyName).empty()) id.companyName = header->companyName;
     id.ownIdent = Trim(companyId);
@@ -263,7 +292,7 @@ std::vector<Recorded> FromFileRows(db::Connection& conn, const KindLayout& l, co
     }
     if (id.fiscalYear.empty() && id.periodStart.size() >= 4) id.fiscalYear = id.periodStart.substr(0, 4);
     out.push_back({row, std::move(id)});
-    out.back().administration = AdministrationOf(conn, l.header, row);
+    out.back().administration = administration;
   }
   if (out.empty() || !conn.tableExists(l.lines)) return out;
   std::int64_t lastLine = afterLine;
@@ -369,7 +398,22 @@ void RecordIdentities(db::Connection& conn, std::string_view mainType, const Hea
   const KindLayout* l = LayoutOf(mainType);
   if (!l) return;
   CreateTable(conn);
-  const std::int64_t last = conn.queryInt(std::string("SELECT ifnull(max(headerRow), 0) FROM ") + kIdentityTable);
+  std::int64_t last = conn.queryInt(std::string("SELECT ifnull(max(headerRow), 0) FROM ") + kIdentityTable);
+  // A set read in one pass may bring a header row per part, and its
+  // identity names only the first. Where every read numbers its rows, each
+  // header row of an administration recorded before is passed, not only
+  // that first one.
+  if (conn.tableExists(l->header) && conn.columnExists(l->header, "administratie")) {
+    const std::string recordedNumbers =
+        std::string("SELECT administratie FROM ") + kIdentityTable + " WHERE administratie IS NOT NULL";
+    const bool numberedPerRead =
+        conn.queryInt(std::string("SELECT count(*) FROM (SELECT administratie FROM ") + l->header +
+                      " ORDER BY rowid DESC LIMIT 1) WHERE administratie IS NOT NULL AND administratie NOT IN (" +
+                      recordedNumbers + ")") == 1;
+    if (numberedPerRead)
+      last = std::max(last, conn.queryInt(std::string("SELECT ifnull(max(rowid), 0) FROM ") + l->header +
+                                          " WHERE administratie IN (" + recordedNumbers + ")"));
+  }
   const std::int64_t lastLine = conn.queryInt(std::string("SELECT ifnull(max(lineRow), 0) FROM ") + kIdentityTable);
   auto insert = conn.prepare(std::string("INSERT INTO ") + kIdentityTable +
                              " (headerRow, kind, companyIdent, fiscalYear, companyKey, companyName, periodStart, "

@@ -417,6 +417,10 @@ std::set<std::string>& IdentsOfTheRead() {
   return idents;
 }
 std::string Folded(std::string_view code) { return ToLowerUtf8(Trim(code)); }
+std::string& CodeOfTheParts() {
+  static std::string code;
+  return code;
+}
 }  // namespace
 
 void SetIdentifiersOfTheRead(std::vector<std::string> idents) {
@@ -458,9 +462,23 @@ std::string UniqueCompanyCode() {
   return code;
 }
 
+void SetCodeOfTheParts(std::string code) {
+  std::lock_guard lock(madeUpMutex);
+  CodeOfTheParts() = Trim(code);
+}
+
 std::string RowCompanyCode(std::string_view fileIdent) {
   const std::string_view own = TrimView(fileIdent);
-  if (own.empty() || DeclaratiesADF::bOwnIdentTaken.load()) return DeclaratiesADF::sGetcompanyIdent();
+  if (DeclaratiesADF::bOwnIdentTaken.load()) return DeclaratiesADF::sGetcompanyIdent();
+  {
+    // Parts of one administration are one company: every part's rows carry
+    // the first part's identifier, however a later part writes it ("123",
+    // "NL0123") or leaves it out.
+    std::lock_guard lock(madeUpMutex);
+    const std::string& parts = CodeOfTheParts();
+    if (!parts.empty() && (own.empty() || NormalisedIdent(own) == NormalisedIdent(parts))) return parts;
+  }
+  if (own.empty()) return DeclaratiesADF::sGetcompanyIdent();
   return std::string(own);
 }
 

@@ -77,6 +77,12 @@ namespace sorvex::database {
 // (DeclaratiesADF::bOwnIdentTaken).
 std::string RowCompanyCode(std::string_view fileIdent);
 
+// While the parts of one administration are read in one pass: the code the
+// first part's rows carry (its own identifier), which every part whose
+// identifier is the same after normalising, or that gives none, carries
+// too. "" when no parts are being joined.
+void SetCodeOfTheParts(std::string code);
+
 // The next code of the read when every company is to get its own number
 // ("Unieke CompanyID").
 std::string UniqueCompanyCode();

@@ -142,7 +142,10 @@ std::string AdministrationsRead::AfterFile(const std::filesystem::path& database
         }
       }
       if (same(earlier)) {
-        const std::string what = "De administratie van " + CompanyText(now.company, earlier.name) + " over boekjaar " + year;
+        // Payroll and trip rows carry no code: the file's own number names them.
+        const bool coded = now.kind == "FIN" || now.kind == "POS";
+        const std::string what = "De administratie van " + CompanyText(coded ? now.company : now.own, earlier.name) +
+                                 " over boekjaar " + year;
         const std::string where =
             earlier.file == file ? " komt twee keer voor in het bestand " + file.filename().string() + "."
                                  : " komt in twee bestanden voor: " + both + ".";
@@ -286,7 +289,8 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts, std
                                    std::vector<std::string>* notes) {
   if (parts.size() < 2) return {};
   const IdentifiedFile& first = parts.front();
-  std::vector<std::string> spellings;
+  std::vector<std::string> spellings, identSpellings;
+  const std::string firstIdent = Trim(first.identity.companyId);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const IdentifiedFile& part = parts[i];
     if (const std::string differs = PartDifference(first, part); !differs.empty())
@@ -298,13 +302,26 @@ Refusal PartsOfOtherAdministration(const std::vector<IdentifiedFile>& parts, std
     if (!name.empty() && !first.identity.companyName.empty() && Folded(name) != Folded(first.identity.companyName) &&
         std::find(spellings.begin(), spellings.end(), name) == spellings.end())
       spellings.push_back(name);
+    const std::string ident = Trim(part.identity.companyId);
+    if (!firstIdent.empty() && ident != firstIdent &&
+        std::find(identSpellings.begin(), identSpellings.end(), ident) == identSpellings.end())
+      identSpellings.push_back(ident);
+  }
+  std::string files;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    files += (i == 0 ? "" : i + 1 == parts.size() ? " en " : ", ") + parts[i].path.filename().string();
+  if (notes && !identSpellings.empty()) {
+    // One company has one identifier in every table and every output: the
+    // first part's, since a later part cannot say which spelling is right.
+    std::string idents;
+    for (const auto& ident : identSpellings) idents += ", \"" + (ident.empty() ? std::string("(geen)") : ident) + "\"";
+    notes->push_back("De delen " + files + " schrijven het bedrijfsnummer verschillend (\"" + firstIdent + "\"" +
+                     idents + "). Ze zijn als één administratie opgeslagen onder het bedrijfsnummer van het eerste "
+                     "deel, " + first.path.filename().string() + ": " + firstIdent + ".");
   }
   if (notes && !spellings.empty()) {
     std::string names;
     for (const auto& name : spellings) names += ", \"" + name + "\"";
-    std::string files;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-      files += (i == 0 ? "" : i + 1 == parts.size() ? " en " : ", ") + parts[i].path.filename().string();
     notes->push_back("De delen " + files + " schrijven de bedrijfsnaam verschillend (\"" +
                      first.identity.companyName + "\"" + names +
                      "), met hetzelfde bedrijfsnummer en " + (Financial(first) ? "hetzelfde boekjaar" : "dezelfde periode") +

@@ -492,6 +492,7 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
       ADF::bOwnIdentTaken.store(false);
       ADF::bMultipleOpgedeeld.store(opgedeeld);
       database::SetIdentifiersOfTheRead({});
+      database::SetCodeOfTheParts({});
     }
   } takenReset;
   {
@@ -509,6 +510,8 @@ void ReadJob(RAVavide& engine, const std::function<void()>& timerOn, ReadState& 
     ADF::sADFtype = first.code;
     ADF::iADFfileCurrent = static_cast<std::int64_t>(i) + 1;
     ADF::bOwnIdentTaken.store(identTaken[i]);
+    // Parts joined are one company under the first part's identifier.
+    database::SetCodeOfTheParts(sets[i].size() > 1 && !identTaken[i] ? first.identity.companyId : std::string());
     ADF::bADFklaar.store(false);
     ADF::sADFstatus = std::string(job::kPhaseStart);
     timerOn();

@@ -151,7 +151,14 @@ void Financial(const Click& k, DrillActions& a) {
   }
   const bool dateColumn = k.Head("trDt") || k.Head("effDate");
   if (dateColumn && EqualsNoCase(k.firstHead, "Weekdag")) a.Showweekdaytransactions(FirstChars(k.first, 1), k.head);
-  if (dateColumn && EqualsNoCase(k.firstHead, "Feestdag")) a.ShowFeestdagTransactions(k.in.cell(1), k.head, k.first);
+  if (dateColumn && EqualsNoCase(k.firstHead, "Feestdag")) {
+    // A row of one administration (holidays of several countries): its lines.
+    DeclaratiesADF::DrillPlace place;
+    place.company = RowCell(k, "companyIdent");
+    place.year = RowCell(k, "fiscalYear");
+    DeclaratiesADF::sDrillPlace = place;
+    a.ShowFeestdagTransactions(k.in.cell(1), k.head, k.first);
+  }
   if (k.TitleHas("Periodebalans") && StartsWithNoCase(k.head, "P") && !k.first.empty())
     a.ShowLedger(k.first, "P", k.head.substr(1));
   if (k.TitleHas("Grootboek versus Dagboek") && k.InnerColumn() && !k.first.empty()) a.ShowLedger(k.first, "D", k.head);

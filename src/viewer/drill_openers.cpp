@@ -189,8 +189,10 @@ void ShowZoekterm(const std::string& term) {
 }
 
 void ShowFeestdagTransactions(const std::string& date, const std::string& dateColumn, const std::string& holiday) {
-  OpenNumbered(9, [&](ADFanalyse& a) { a.dayofweek = ADFanalyse::DateSelector(DateColumn(dateColumn), date); },
-               "Boekingen op " + holiday + " (" + date + ")  van " + dateColumn);
+  OpenNumbered(9, [&](ADFanalyse& a) {
+    a.dayofweek = ADFanalyse::DateSelector(DateColumn(dateColumn), date);
+    TakeRowPlace(a);
+  }, "Boekingen op " + holiday + " (" + date + ")  van " + dateColumn);
 }
 
 void ShowMAPPING(const std::string& code, std::int64_t level) {

@@ -275,8 +275,8 @@ TEST_F(AdministrationRows, PayrollOfTwoEmployersAndOfTwoYearsKeepsEveryPersonAnd
     std::string panel;
   };
   const std::vector<Case> cases = {
-      {"two employers", {kVries, kJansen}, "Ingelezen: Vries BV 2024; Jansen BV 2024"},
-      {"two years of one employer", {kVriesEarlier, kVries}, "Ingelezen: Vries BV 2023; Vries BV 2024"},
+      {"two employers", {kVries, kJansen}, "2 administraties: Vries BV 2024; Jansen BV 2024"},
+      {"two years of one employer", {kVriesEarlier, kVries}, "2 administraties: Vries BV 2023; Vries BV 2024"},
   };
   for (const Case& k : cases) {
     std::vector<std::pair<std::string, std::string>> files;
@@ -376,7 +376,7 @@ TEST_F(AdministrationRows, PointOfSaleTurnoverIsCreditAndEachShopKeepsItsOwnRows
   ASSERT_EQ(lines.rows.size(), 2u);
   for (const auto& row : lines.rows) EXPECT_NE(row.find("|Winkel|1|K2|2025"), std::string::npos) << row;
   EXPECT_EQ(app::ReadCurrentFile(working).fileLine.value_or(""),
-            "Ingelezen: Bakkerij Oost (K1)  2025; Bakkerij West (K2)  2025");
+            "2 administraties: Bakkerij Oost (K1) 2025; Bakkerij West (K2) 2025");
 }
 
 // Two employers' trip files built from the published example, with the
@@ -435,7 +435,7 @@ TEST_F(AdministrationRows, TripsOfTwoEmployersWithTheSameCodesStayApart) {
     EXPECT_EQ(Sorted(got), Sorted(rows)) << number;
   }
   EXPECT_EQ(app::ReadCurrentFile(working).fileLine.value_or(""),
-            "Ingelezen: String (12345678)  2024-03-01T09:30:00+01:00; String (87654321)  2025-03-01T09:30:00+01:00");
+            "2 administraties: String (12345678) 2024-03-01T09:30:00+01:00 en nog 1 in \"Auditfile Info\"");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(CurrentFileTest, PanelTextsByKind) {
        "INSERT INTO Generiek VALUES ('Type','a'); INSERT INTO Generiek VALUES ('Multiple','TRUE');"
        "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2023','B','Beta');"
        "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2022','A','Alfa');",
-       "FIN", "Financiele auditfile :", "Multiple auditfiles (zie details) o.a. : Beta (B)  2023"},
+       "FIN", "Financiele auditfile :", "2 administraties: Beta (B) 2023; Alfa (A) 2022"},
       {"financial without name and identifier", K::Financial,
        "INSERT INTO Generiek VALUES ('Type','A'); INSERT INTO Algemeen (fiscalYear) VALUES ('2021');", "FIN",
        "Financiele auditfile :", "Ingelezen: Onbekend 2021"},
@@ -90,7 +90,7 @@ TEST_F(CurrentFileTest, PanelTextsByKind) {
       {"point of sale, several files", K::PointOfSale,
        "INSERT INTO Generiek VALUES ('Type','P'); INSERT INTO Generiek VALUES ('Multiple','true');"
        "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2020','K1','Kassa');",
-       "POS", "Auditfile Afrekensystemen :", "Multiple auditfiles (zie details) o.a. : Kassa (K1)  2020"},
+       "POS", "Auditfile Afrekensystemen :", "Ingelezen: Kassa (K1)  2020"},
       {"trips ignore Multiple", K::Trips,
        "INSERT INTO Generiek VALUES ('Type','R'); INSERT INTO Generiek VALUES ('Multiple','true');"
        "INSERT INTO Algemeen (reportingStartDateTime, employerName, registrationNr) "
@@ -200,4 +200,34 @@ TEST(ExportChoices, ByMainKind) {
   EXPECT_TRUE(app::MigratesOnRefresh("POS"));
   EXPECT_TRUE(app::MigratesOnRefresh("rit"));
   EXPECT_FALSE(app::MigratesOnRefresh(""));
+}
+
+// Many administrations: the panel names how many there are, as many of
+// them as fit on its line, how many more and where they are all listed;
+// its tooltip lists every one.
+TEST_F(CurrentFileTest, ThePanelCountsTheAdministrationsLoaded) {
+  std::string sql = "INSERT INTO Generiek VALUES ('Type','A'); INSERT INTO Generiek VALUES ('Multiple','true');";
+  const std::vector<std::string> names = {"Appel BV", "Bakker BV", "Citrus Import BV", "Dakwerken Oost BV",
+                                          "Eikenhout BV", "Fietsen West BV"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    sql += "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2024','K" + std::to_string(i) +
+           "','" + names[i] + "');";
+  // A part's own header row of the first administration: no second one.
+  sql += "INSERT INTO Algemeen (fiscalYear, companyIdent, companyName) VALUES ('2024','K0','Appel BV');";
+  const auto r = app::ReadCurrentFile(Make(database::TableSetKind::Financial, sql));
+  ASSERT_TRUE(r.fileLine);
+  const std::string line = *r.fileLine;
+  EXPECT_EQ(line.rfind("6 administraties: Appel BV (K0) 2024", 0), 0u) << line;
+  std::size_t named = 0;
+  for (const auto& n : names) named += line.find(n) != std::string::npos;
+  const std::string more = " en nog " + std::to_string(names.size() - named) + " in \"Auditfile Info\"";
+  ASSERT_GE(line.size(), more.size());
+  EXPECT_EQ(line.substr(line.size() - more.size()), more) << line;
+  // As many as fit on the panel's line; the first however long.
+  EXPECT_TRUE(line.size() <= 88u || named == 1) << line;
+  EXPECT_GE(named, 1u);
+  std::size_t listed = 0;
+  for (std::size_t at = 0; at != std::string::npos; at = r.fileList.find('\n', at + 1)) ++listed;
+  EXPECT_EQ(listed, names.size()) << r.fileList;
+  for (const auto& n : names) EXPECT_NE(r.fileList.find(n), std::string::npos) << n;
 }

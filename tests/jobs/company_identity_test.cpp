@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_runner.h"
 #include "app/audit_file_merge.h"
 #include "core/db.h"
 #include "core/error_report.h"
@@ -1054,3 +1056,118 @@ TEST_F(CompanyIdentity, AClientConvertedByTheProgramIsTheSameBookings) {
         << type << ProgramReport();
   }
 }
+
+namespace {
+
+// Parts of one administration whose headers write its identifier otherwise
+// ("0123", "123", "NL0123") are one company everywhere: stored under the
+// first part's identifier in every table, written so by every writer (one
+// company in each output, by the test's own reading), and a rename in
+// either window moves every row of it.
+TEST_F(CompanyIdentity, PartsUnderIdentifiersWrittenOtherwiseAreOneCompanyEverywhere) {
+  const std::vector<std::pair<std::string, std::string>> parts = {{"0123", "11.11"}, {"123", "22.22"}, {"NL0123", "33.33"}};
+  std::vector<fs::path> files;
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    std::string text = Client(parts[k].first, "Berg BV", "2024", parts[k].second);
+    // Each part its own booking.
+    Swap(text, "<nr>1</nr><desc>Verkoop", "<nr>" + std::to_string(k + 1) + "</nr><desc>Verkoop");
+    lines += 2;
+    files.push_back(dir / ("berg_" + std::to_string(k + 1) + ".xaf"));
+    WriteFile(files.back(), text);
+  }
+  // Every code of every table with a company column.
+  const auto codes = [&] {
+    std::set<std::string> out;
+    for (const auto& t : Query("SELECT name FROM sqlite_master WHERE type = 'table'")) {
+      sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+      if (!c.columnExists(t[0], "companyIdent")) continue;
+      // The analyses' own caches are rebuilt from these.
+      if (t[0].rfind("svx_", 0) == 0) continue;
+      for (const auto& r : Query("SELECT DISTINCT ifnull(companyIdent, '') FROM \"" + t[0] + "\"")) out.insert(r[0]);
+    }
+    return out;
+  };
+  for (const bool joinParts : {true, false}) {
+    const std::string how = joinParts ? "samen" : "apart";
+    // One part chosen: the others found beside it.
+    ASSERT_EQ(sorvex::test::ReadAsTheWindow({files[1]}, working, joinParts, true), JobEnd::Completed) << how << Report();
+    EXPECT_EQ(codes(), (std::set<std::string>{"0123"})) << how;
+    EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels"), (Rows{{std::to_string(lines)}})) << how;
+    EXPECT_NE(Report().find("De delen berg_1.xaf, berg_2.xaf en berg_3.xaf schrijven het bedrijfsnummer verschillend "
+                            "(\"0123\", \"123\", \"NL0123\"). Ze zijn als één administratie opgeslagen onder het "
+                            "bedrijfsnummer van het eerste deel, berg_1.xaf: 0123."),
+              std::string::npos)
+        << how << Report();
+    {
+      sorvex::db::Connection c(working, sorvex::db::OpenMode::ReadOnly);
+      EXPECT_FALSE(sorvex::analysis::AccountsSpanAdministrations(c)) << how;
+    }
+  }
+  // Every writer: one company, one file.
+  const fs::path out = dir / "uit";
+  fs::create_directories(out);
+  for (const auto& o : Outputs()) {
+    const fs::path file = out / ("berg_" + o.probe + o.ext);
+    ASSERT_TRUE(Written(Probe(working, "", o.probe, file))) << o.probe << ReadFile(run / "probe.txt");
+    auto idents = IdentsWritten(file);
+    EXPECT_EQ(std::set<std::string>(idents.begin(), idents.end()),
+              o.probe == "XAF40" ? std::set<std::string>{} : std::set<std::string>{"0123"})
+        << o.probe;
+    if (o.ext != ".adf") EXPECT_EQ(sorvex::test::XmlElementTexts(file, "companyName").size(), 1u) << o.probe;
+    if (!o.schema.empty()) EXPECT_EQ(sorvex::test::XmlSchemaErrors(file, o.schema), "") << o.probe;
+  }
+  std::size_t written = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++written;
+  EXPECT_EQ(written, Outputs().size());
+  // The journal tables: every line under the one identifier.
+  const fs::path csv = dir / "berg.csv", xlsx = dir / "berg.xlsx", ods = dir / "berg.ods";
+  for (const auto& [type, file] : {std::pair{"CSV", csv}, {"XLSX", xlsx}, {"ODS", ods}})
+    ASSERT_TRUE(Written(Probe(working, "", type, file))) << type << ReadFile(run / "probe.txt");
+  const auto column = [](const std::vector<std::vector<std::string>>& rows) {
+    std::map<std::string, std::size_t> out;
+    if (rows.empty()) return out;
+    const auto at = static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), "companyIdent") - rows[0].begin());
+    for (std::size_t r = 1; r < rows.size(); ++r) ++out[at < rows[r].size() ? rows[r][at] : std::string()];
+    return out;
+  };
+  const std::map<std::string, std::size_t> expected{{"0123", lines}};
+  EXPECT_EQ(column(sorvex::test::ParseCsv(ReadFile(csv))), expected);
+  std::vector<std::vector<std::string>> sheetRows;
+  for (const auto& sheet : sorvex::test::ReadXlsx(xlsx).sheets) {
+    if (!sheet.count("BA1") || sheet.at("BA1").value != "companyIdent") continue;
+    sheetRows.push_back({"companyIdent"});
+    for (int r = 2; sheet.count("A" + std::to_string(r)); ++r) {
+      const auto it = sheet.find("BA" + std::to_string(r));
+      sheetRows.push_back({it == sheet.end() ? std::string() : it->second.value});
+    }
+  }
+  EXPECT_EQ(column(sheetRows), expected);
+  std::map<std::string, std::size_t> inOds;
+  for (const auto& table : sorvex::test::ReadOds(ods))
+    if (!table.Texts().empty() &&
+        std::find(table.Texts()[0].begin(), table.Texts()[0].end(), "companyIdent") != table.Texts()[0].end())
+      inOds = column(table.Texts());
+  EXPECT_EQ(inOds, expected);
+
+  // Both renames move every row of the company.
+  using Renamer = std::function<bool(const fs::path&)>;
+  const std::vector<std::pair<std::string, Renamer>> renamers = {
+      {"Auditfile Info", [](const fs::path& db) { return sorvex::viewer::RenameCompany(db, "0123", "BERG").ok; }},
+      {"Entiteit en jaarselectie",
+       [](const fs::path& db) {
+         return sorvex::filters::RenameCompany(db, sorvex::filters::RenameField::Ident, "0123", "0123", "BERG")
+             .changed;
+       }},
+  };
+  for (const auto& [where, rename] : renamers) {
+    ASSERT_EQ(sorvex::test::ReadAsTheWindow({files[0]}, working, true, true), JobEnd::Completed) << Report();
+    ASSERT_TRUE(rename(working)) << where;
+    EXPECT_EQ(codes(), (std::set<std::string>{"BERG"})) << where;
+    EXPECT_EQ(Query("SELECT count(*) FROM Transactieregels WHERE companyIdent = 'BERG'"),
+              (Rows{{std::to_string(lines)}}))
+        << where;
+  }
+}
+
+}  // namespace

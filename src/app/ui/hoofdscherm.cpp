@@ -325,8 +325,8 @@ void Hoofdscherm::updateFileOpen() {
     if (read.kindLine) LBcurrentSoort->setText(QString::fromStdString(*read.kindLine));
     if (read.fileLine) {
       LBcurrentFile->setText(QString::fromStdString(*read.fileLine));
-      // A line naming several administrations may be wider than the panel.
-      LBcurrentFile->setToolTip(QString::fromStdString(*read.fileLine));
+      // Every administration, also those the line has no room for.
+      LBcurrentFile->setToolTip(QString::fromStdString(read.fileList.empty() ? *read.fileLine : read.fileList));
     }
     if (!read.databaseExists) {
       DisableExport();
@@ -438,5 +438,7 @@ void Hoofdscherm::RBspecial_Action() { ADF::bDeleteSpecial = RBspecial->isChecke
 
 void Hoofdscherm::BevelBfilter_Action() {
   if (services_.mainFilterWindow) services_.mainFilterWindow(this);
+  // A company renamed in the filter window shows at once, with the filter.
+  updateFileOpen();
   LBfilteractief->setText(QString::fromStdString(app::FilterPanelText()));
 }

@@ -991,3 +991,50 @@ TEST_F(StartTest, AnonymisingKeepsTheMainFilterOnItsAdministration) {
   database::ClearMainFilter();
   ADF::sFILTERnotice = std::string();
 }
+
+// The panel after a load of several: how many administrations there are and
+// which; after a rename in the filter window (a real double-click on the
+// identifier), the new identifier at once.
+TEST_F(StartTest, ThePanelListsTheLoadedAdministrationsAndShowsARenameAtOnce) {
+  const auto appel = dir_ / "appel.xaf", banana = dir_ / "banana.xaf", citroen = dir_ / "citroen.xaf";
+  test::WriteFile(appel, CompanyFile("A1", "Appel BV", "2018", "111.11"));
+  test::WriteFile(banana, CompanyFile("B2", "Banana BV", "2018", "222.22"));
+  test::WriteFile(citroen, CompanyFile("C3", "Citroen BV", "2019", "333.33"));
+  ReadAndFilterAsTheUser();
+  // The filter window: Banana's identifier double-clicked and renamed.
+  services_.mainFilterWindow = [](QWidget*) {
+    filters::ui::WindowMultipleFilter f(nullptr, [](const std::string&, const std::string&) { return std::string("BANAAN"); });
+    f.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    int row = 0;
+    while (row < f.LBentity->rowCount() && f.LBentity->item(row, 1)->text() != "B2") ++row;
+    ASSERT_LT(row, f.LBentity->rowCount());
+    QTableWidgetItem* cell = f.LBentity->item(row, 1);
+    // A click, then the second press the system reports as a double-click.
+    const QPoint at = f.LBentity->visualItemRect(cell).center();
+    QTest::mouseClick(f.LBentity->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.LBentity->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(f.LBentity->item(row, 1)->text().toStdString(), "BANAAN");
+    f.close();
+  };
+  Hoofdscherm* w = Start();
+  chosen_ = {appel, banana, citroen};
+  QTest::mouseClick(w->PBopen, Qt::LeftButton);
+  ASSERT_EQ(outcome_, jobs::JobEnd::Completed) << ErrorModule::ReportText();
+  EXPECT_EQ(w->LBcurrentFile->text().toStdString(),
+            "3 administraties: Appel BV (A1) 2018; Banana BV (B2) 2018; Citroen BV (C3) 2019");
+  EXPECT_EQ(w->LBcurrentFile->toolTip().count('\n'), 2);
+
+  QTest::mouseClick(w->BevelBfilter, Qt::LeftButton);
+  // While the index build of the renamed data holds the database, the panel
+  // is refreshed as soon as it ends.
+  const QString renamed = "3 administraties: Appel BV (A1) 2018; Banana BV (BANAAN) 2018; Citroen BV (C3) 2019";
+  analysis::WaitForIndexBuild();
+  for (int i = 0; i < 200 && w->LBcurrentFile->text() != renamed; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(w->LBcurrentFile->text(), renamed);
+  database::ClearMainFilter();
+  ADF::sFILTERnotice = std::string();
+}
