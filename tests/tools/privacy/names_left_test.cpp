@@ -400,10 +400,18 @@ TEST(ClientNames, WhatTheRelationsAndLedgerGroupsOverwrite) {
          "('R4', 'Relatie R4', 'Afdeling inkoop', NULL, 'A', '2018')");
   c.exec("INSERT INTO Grootboek VALUES ('R1', 'Vermeulen BV', 'A', '2018'), ('R2', 'Van Bekkum', 'B', '2018'), "
          "('R3', 'Grootboek R3', 'A', '2018'), ('8000', 'Omzet', 'A', '2018')");
+  // The contact persons as persons: their parts are looked for by the
+  // check's own forms (NamesLeft.FindsEveryEverydayFormOfAPersonsName).
   EXPECT_EQ(RelationNames(c),
-            (std::vector<std::string>{"Vermeulen BV", "Vermeulen", "Matthijs Vermeulen", "Cees Van Bekkum",
-                                      "Van Bekkum", "Bekkum", "Jansen, Piet", "Jansen", "Afdeling inkoop",
-                                      "m.vermeulen"}));
+            (std::vector<SomeonesName>{{"Vermeulen BV", false},
+                                       {"Matthijs Vermeulen", true},
+                                       {"Cees Van Bekkum", true},
+                                       {"Jansen, Piet", true},
+                                       {"Afdeling inkoop", true},
+                                       {"m.vermeulen", false},
+                                       {"vermeulen", false},
+                                       {"bekkum", false},
+                                       {"jansen", false}}));
   // R2's account lies in another company than the relation.
   EXPECT_EQ(SubledgerAccountNames(c), (std::vector<std::string>{"Vermeulen BV", "Vermeulen"}));
 }
