@@ -322,6 +322,24 @@ std::vector<std::string> MailNames(const std::string& field) {
   return out;
 }
 
+// A relation named for what it is in the books ("Inkoop", "Contanten
+// Debiteur", "Kas"): such a name is no one's.
+bool NamesNobody(std::string_view name) {
+  static const std::set<std::string> words = {
+      "inkoop", "inkopen", "verkoop", "verkopen", "kas", "kassa", "bank", "contant", "contanten", "debiteur",
+      "debiteuren", "crediteur", "crediteuren", "diversen", "divers", "algemeen", "algemene", "overig", "overige",
+      "onbekend", "onbekende", "klant", "leverancier", "leveranciers", "relatie", "relaties", "memoriaal", "prive",
+      "kruispost", "kruisposten", "tussenrekening", "voorbeeld", "pin", "pinbetaling", "pinbetalingen",
+      "contantverkoop", "kasverkoop", "webshop", "particulier", "particulieren", "consument", "consumenten",
+      "personeel", "btw", "belasting", "belastingen", "div", "deb", "cred", "info", "test", "kosten", "omzet",
+      "vrije", "klanten"};
+  const std::vector<std::string> tokens = Tokens(name);
+  return std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) {
+    return words.count(t) > 0 || CommonWords().count(t) > 0 ||
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
+}
+
 // The name a web or e-mail address's domain gives: "dewit" of
 // "https://www.dewit.nl/contact" and "info@dewit.nl", "bakkerij-ons-genoegen"
 // of "shop.bakkerij-ons-genoegen.co.uk"; none for a mail provider or a site
@@ -351,7 +369,7 @@ std::string DomainName(std::string_view address) {
   static const std::set<std::string> second = {"co", "com", "net", "org", "ac", "gov"};
   if (labels.size() >= 2 && second.count(labels.back())) labels.pop_back();
   const std::string& name = labels.back();
-  if (hosts.count(name) || name == "www") return {};
+  if (hosts.count(name) || name == "www" || NamesNobody(name)) return {};
   return name;
 }
 
@@ -372,7 +390,7 @@ std::vector<std::string> MailAddresses(const std::string& field) {
 
 void AddName(std::vector<SomeonesName>& out, std::set<std::string>& seen, std::string name, bool person = false) {
   name = Trimmed(name);
-  if (name.empty() || IsPlaceholder(name) || KeyOfName(name).joined.empty()) return;
+  if (name.empty() || IsPlaceholder(name) || NamesNobody(name) || KeyOfName(name).joined.empty()) return;
   if (seen.insert(name + (person ? "\n1" : "\n0")).second) out.push_back({std::move(name), person});
 }
 

@@ -544,21 +544,30 @@ bool NamesTheSoftware(const std::string& table, const std::string& column) {
 bool HoldsCodes(const std::string& table, const std::string& column) {
   static const std::unordered_set<std::string> codes = {
       "jrnid", "nr", "trnr", "trlinenr", "accid", "offsetaccid", "vattopayaccid", "vattoclaimaccid", "custsupid",
-      "custsupgrpid", "companyident", "fiscalyear", "periodnumber", "vatid", "basicid", "leadcode"};
+      "custsupgrpid", "companyident", "fiscalyear", "periodnumber", "vatid", "basicid", "leadcode", "ownident",
+      "companykey"};
   if (table == "sqlite_master") return false;
   std::string lower;
   for (char ch : column) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return codes.count(lower) > 0;
 }
 
-// The program's own placeholder of a description or a name: its word and a
-// code of the same row ("Transactienr KAS.2016.001", "Grootboek 1000").
-bool IsOwnPlaceholder(std::string_view text, const std::vector<std::string_view>& rowCodes) {
-  for (std::string_view word : {"Transactienr ", "Grootboek ", "Relatie "}) {
+// The program's own placeholder of a description or a name: its word and
+// the row's own number ("Transactienr KAS.2016.001" of transaction
+// KAS.2016.001, "Grootboek 1000" of account 1000).
+struct RowCode {
+  std::string_view column, value;
+};
+bool IsOwnPlaceholder(std::string_view text, const std::vector<RowCode>& rowCodes) {
+  // The fixed values the program writes for a relation's contact data.
+  for (std::string_view fixed : {"anoniem@voorbeeld.invalid", "www.voorbeeld.invalid"})
+    if (text == fixed) return true;
+  static constexpr std::pair<std::string_view, std::string_view> kOwn[] = {
+      {"Transactienr ", "nr"}, {"Transactienr ", "trnr"}, {"Grootboek ", "accid"}, {"Relatie ", "custsupid"}};
+  for (const auto& [word, column] : kOwn) {
     if (text.substr(0, word.size()) != word) continue;
-    const std::string_view code = text.substr(word.size());
-    for (std::string_view own : rowCodes)
-      if (own == code) return true;
+    for (const RowCode& own : rowCodes)
+      if (own.column == column && own.value == text.substr(word.size())) return true;
   }
   return false;
 }
@@ -595,12 +604,26 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
       }
       NameWords words;
       std::unordered_set<std::string> splits;
-      std::vector<std::string_view> rowCodes;
+      std::vector<std::string> lowerColumns;
+      for (const auto& col : columns) {
+        std::string lower;
+        for (char ch : col) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        lowerColumns.push_back(std::move(lower));
+      }
+      std::vector<RowCode> rowCodes;
+      const bool schema = table == "sqlite_master";
       for (std::int64_t position = 1; rows.step(); ++position) {
         rowCodes.clear();
+        // The program's own indexes, tables and triggers ("svx_line_sums_exact_insert").
+        bool own = false;
+        for (std::size_t k = 0; schema && k < columns.size(); ++k)
+          if ((lowerColumns[k] == "name" || lowerColumns[k] == "tbl_name") &&
+              rows.columnType(static_cast<int>(k) + 1) == SQLITE_TEXT &&
+              rows.getTextView(static_cast<int>(k) + 1).substr(0, 4) == "svx_")
+            own = true;
         for (std::size_t k = 0; k < columns.size(); ++k)
           if (codes[k] && rows.columnType(static_cast<int>(k) + 1) == SQLITE_TEXT)
-            rowCodes.push_back(rows.getTextView(static_cast<int>(k) + 1));
+            rowCodes.push_back({lowerColumns[k], rows.getTextView(static_cast<int>(k) + 1)});
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
           const int type = rows.columnType(col);
@@ -633,7 +656,7 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
             }
             for (const auto& g : names.Find(inside, true)) inCells.insert(g.hash);
           }
-          if (software[k] || codes[k] || IsOwnPlaceholder(raw, rowCodes)) continue;
+          if (own || software[k] || codes[k] || IsOwnPlaceholder(raw, rowCodes)) continue;
           // Every place counts: a description naming the client twice is
           // two to mend.
           for (const auto& f : found)

@@ -513,3 +513,41 @@ TEST_F(AnonymisedOutputs, RelationsNumberedAsAccountsAreNoNamesAndEveryEverydayF
 }
 
 }  // namespace
+
+namespace {
+
+// Every public financial sample (the menu offers anonymising for financial
+// data only), read as a user reads it from a client's folder and
+// anonymised with every group ticked: the check names no place. What stays
+// (codes, journal and RGS descriptions, the package's name) names nobody.
+TEST_F(AnonymisedOutputs, NoSampleLeavesAFalsePlace) {
+  const char* const samples[] = {
+      "clair/synthetic_CLAIR1.00.00.adf",
+      "saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml",
+      "xaf20/banana_auditFile_xaf20.xml",
+      "xaf31/rxaf_osFinancials.xaf",
+      "xaf32/XmlAuditfileFinancieel3.2_test.xml",
+      "xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+      "xaf32/rxaf_ExactOnline.xaf",
+      "xaf40/pyxaf_example_2024.xaf",
+  };
+  for (const char* sample : samples) {
+    SCOPED_TRACE(sample);
+    if (!fs::exists(test::TestData(sample))) continue;
+    fs::remove(data());
+    const fs::path folder = dir_ / "Klanten" / "Jansen Makelaars" / "2024";
+    fs::create_directories(folder);
+    const fs::path copy = folder / fs::path(sample).filename();
+    fs::remove(copy);
+    fs::copy_file(test::TestData(sample), copy);
+    ErrorModule::ResetERROR();
+    if (!test::ReadSampleInto(copy, data())) {
+      ADD_FAILURE() << "not read: " << ErrorModule::ReportText();
+      continue;
+    }
+    const AnonOutcome out = Anonymise(data(), AnonChoice{true, true, true, true, true});
+    EXPECT_EQ(out.end, AnonEnd::Done) << AnonMessage(out);
+  }
+}
+
+}  // namespace
