@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "jobs/data_folder_cleanup.h"
 #include "jobs/data_folder_lock.h"
+#include "tools/privacy/check_keys.h"
 
 namespace sorvex::app {
 
@@ -140,6 +141,9 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   DF::sProgname = kProgramName;
   const SettingsKeyChoice key = ChooseSettingsKey();
   DF::sALGkey = key.key;
+  // The privacy checks' own key, for when the settings cannot be read.
+  if (const auto keyFile = SettingsKeyFile(); !keyFile.empty())
+    tools::SetOwnCheckKeyFile(keyFile.parent_path() / "controle.sleutel");
 
   const auto folder = FindDataFolder(exeFolder, notifier);
   // For the user alone, also what an earlier version made there. A folder

@@ -307,8 +307,8 @@ std::string NameSet::HashOf(std::string_view joined) const {
     std::string start;
     const std::size_t dot = salt_.find('.');
     if (dot != std::string::npos) {
-      const CheckKey key = CurrentKey();
-      if (key.tag != salt_.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+      const CheckKey key = CheckKeyWithTag("Naamcontrolesleutel", kWho, salt_.substr(dot + 1));
+      if (key.key.empty()) throw std::runtime_error(kOtherKey);
       start = key.key + '\0';
     }
     start += salt_;
