@@ -49,7 +49,12 @@ constexpr const char* kCancel = "Annuleren";
 
 CheckKeyNeed CheckKeyNeedOf(const std::filesystem::path& data, PrivacyCheck check) {
   const CheckNames n = NamesOf(check);
-  if (!SettingsReadable() && !HasOwnCheckKey()) return CheckKeyNeed::SettingsUnreadable;
+  if (SettingsReadable()) {
+    // Another settings database under the same name: the earlier checks
+    // hold until the one they were made under is back (the tool says so).
+    return CheckKeyNeed::Ready;
+  }
+  if (!HasOwnCheckKey()) return CheckKeyNeed::SettingsUnreadable;
   const std::string tag = EarlierTag(data, n.table);
   if (!tag.empty() && CheckKeyWithTag(n.setting, n.who, tag).key.empty()) return CheckKeyNeed::EarlierUnreadable;
   return CheckKeyNeed::Ready;

@@ -1,8 +1,10 @@
 #pragma once
-// When the key a privacy check needs is not at hand: the settings database
-// cannot be read (its key file lost or from another installation), or what
-// an earlier run remembered for the check was made under a key that is not
-// here. The tool says so and what the user can do, and on the user's word
+// When the key a privacy check needs is not at hand because the settings
+// database cannot be read (its key file lost or from another installation),
+// and, while that lasts, what an earlier run remembered for the check was
+// made under a key that is not here. (With another settings database that
+// can be read, the earlier checks hold, and the tools say they cannot be
+// read here, until the database they were made under is back.) The tool says so and what the user can do, and on the user's word
 // starts a new key (a key file of the checks' own beside the settings key)
 // and lets the earlier checks lapse. The settings themselves stay as they
 // are and are read again once their key file is back.

@@ -109,17 +109,27 @@ TEST(LostKeyFile, ThePrivacyToolsSayWhatHappenedAndStartANewKeyOnlyOnTheUsersWor
   // remembered is still read.
   EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::Ready);
   EXPECT_EQ(NamesLeftIn(data).placeCount, 1u);
-  // Remembered under a key that is neither here: the earlier check cannot
-  // be read, which is said, and lapses only on the user's word.
+  // Remembered under a key that is neither here while the settings open
+  // (another settings database): the earlier check holds and is said not
+  // to be readable here; no new key is offered.
   fs::remove(ownKey);
-  EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::EarlierUnreadable);
+  EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::Ready);
   EXPECT_THROW(NamesLeftIn(data), std::runtime_error);
+  // Lost again, with a new key started: the earlier check that cannot be
+  // read lapses only on the user's word.
+  LostSettings lostAgain;
+  ASSERT_EQ(StartOwnCheckKey(), "");
+  EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::EarlierUnreadable);
+  RecordingNotifier no;
+  no.answer = false;
+  EXPECT_FALSE(MakeCheckKeyReady(data, PrivacyCheck::Names, no));
+  EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::EarlierUnreadable);
   RecordingNotifier again;
   EXPECT_TRUE(MakeCheckKeyReady(data, PrivacyCheck::Names, again));
   ASSERT_EQ(again.questions.size(), 1u);
   EXPECT_NE(again.questions[0].find("niet worden gelezen"), std::string::npos) << again.questions[0];
   EXPECT_EQ(CheckKeyNeedOf(data, PrivacyCheck::Names), CheckKeyNeed::Ready);
-  EXPECT_FALSE(fs::exists(ownKey));  // the settings' own key serves again
+  EXPECT_EQ(NamesLeftIn(data).placeCount, 0u);
 }
 
 }  // namespace
