@@ -234,6 +234,11 @@ TEST(NamesLeft, FindsEveryEverydayFormOfAPersonsOrBusinesssName) {
       {piet, "Jansen", "J*****"},
       {piet, "jansen", std::nullopt},
       {wit2, "P.J. de Wit", "P.*. ** ***"},
+      {{"Coöperatie De Eendracht U.A."}, "levering De Eendracht", "levering D* *********"},
+      {{"Vereniging Ons Belang"}, "contributie Ons Belang", "contributie O** ******"},
+      {{"Holding Jansen Beheer B.V."}, "rente Jansen", "rente J*****"},
+      {{"Holding Jansen Beheer B.V."}, "Jansen en zonen", std::nullopt},
+      {{"Holding Jansen Beheer B.V."}, "jansen", std::nullopt},
       {{"Afdeling inkoop", true}, "Inkoop januari", std::nullopt},
       {{"Afdeling Inkoop", true}, "Verkoop en Inkoop", std::nullopt},
   };
