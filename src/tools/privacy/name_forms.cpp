@@ -103,7 +103,7 @@ NameKey KeyOf(const std::vector<std::string>& words) {
     if (!(ch >= '0' && ch <= '9')) letter = true;
   }
   if (points < 3 || !letter) return {};
-  if (key.joined.size() > kLongest) key.joined.resize(kLongest);
+  if (key.joined.size() > kLongest) key.joined.erase(kLongest);
   return key;
 }
 
