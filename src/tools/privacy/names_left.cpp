@@ -614,6 +614,7 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
       const bool schema = table == "sqlite_master";
       for (std::int64_t position = 1; rows.step(); ++position) {
         rowCodes.clear();
+        bool rowCodesRead = false;
         // The program's own indexes, tables and triggers ("svx_line_sums_exact_insert").
         bool own = false;
         for (std::size_t k = 0; schema && k < columns.size(); ++k)
@@ -621,9 +622,6 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
               rows.columnType(static_cast<int>(k) + 1) == SQLITE_TEXT &&
               rows.getTextView(static_cast<int>(k) + 1).substr(0, 4) == "svx_")
             own = true;
-        for (std::size_t k = 0; k < columns.size(); ++k)
-          if (codes[k] && rows.columnType(static_cast<int>(k) + 1) == SQLITE_TEXT)
-            rowCodes.push_back({lowerColumns[k], rows.getTextView(static_cast<int>(k) + 1)});
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
           const int type = rows.columnType(col);
@@ -656,7 +654,15 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
             }
             for (const auto& g : names.Find(inside, true)) inCells.insert(g.hash);
           }
-          if (own || software[k] || codes[k] || IsOwnPlaceholder(raw, rowCodes)) continue;
+          if (own || software[k] || codes[k]) continue;
+          // The row's codes, read only for a cell that holds a name.
+          if (!rowCodesRead) {
+            for (std::size_t j = 0; j < columns.size(); ++j)
+              if (codes[j] && rows.columnType(static_cast<int>(j) + 1) == SQLITE_TEXT)
+                rowCodes.push_back({lowerColumns[j], rows.getTextView(static_cast<int>(j) + 1)});
+            rowCodesRead = true;
+          }
+          if (IsOwnPlaceholder(raw, rowCodes)) continue;
           // Every place counts: a description naming the client twice is
           // two to mend.
           for (const auto& f : found)
