@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/settings_database.h"
 #include "core/db.h"
+#include "core/module_state.h"
+#include "core/user_notifier.h"
 #include "database/table_sets.h"
 #include "support/bench_workdir.h"
 #include "tools/privacy/anonymise.h"
@@ -43,6 +46,11 @@ void Generate(const fs::path& file) {
 const fs::path& Source() {
   static const fs::path dir = bench::Workdir("anonymise");
   static const fs::path file = [] {
+    // The check keeps its hashes under a key of the settings database.
+    DECLenFUNCTIES::DBfolderALG = dir / "main.sqlite";
+    DECLenFUNCTIES::sALGkey = "BenchSettingsKey";
+    RecordingNotifier quiet;
+    app::PrepareSettingsDatabase(DECLenFUNCTIES::DBfolderALG, DECLenFUNCTIES::sALGkey, quiet);
     const auto f = dir / "source.sqlite";
     Generate(f);
     return f;

@@ -116,7 +116,8 @@ CopyImportOutcome ImportDatabaseCopy(const fs::path& chosen, const fs::path& dat
   fs::path temp = place.real;
   temp += ".import-tmp";
   try {
-    MakePrivateFolder(dataFolder);
+    // Made for the user alone when missing; a folder the user named keeps its mode.
+    if (std::error_code missing; !fs::exists(dataFolder, missing)) MakePrivateFolder(dataFolder);
     // For the user alone, as every database in the data folder.
     if (const std::string problem = CopyFileContents(chosen, temp, nullptr); !problem.empty())
       throw std::runtime_error(problem);

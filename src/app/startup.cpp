@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "jobs/data_folder_cleanup.h"
 #include "jobs/data_folder_lock.h"
+#include "tools/privacy/check_keys.h"
 
 namespace sorvex::app {
 
@@ -37,6 +38,21 @@ std::filesystem::path DefaultDataFolder() {
 }
 
 }  // namespace
+
+bool IsProgramFile(const std::string& name) {
+  std::string_view base = name;
+  for (std::string_view suffix : {"-journal", "-wal", "-shm"})
+    if (base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix) {
+      base.remove_suffix(suffix.size());
+      break;
+    }
+  for (std::string_view own : {"data.sqlite", "main.sqlite"})
+    if (base == own) return true;
+  if (name == jobs::DataFolderLockFile(".").filename().string()) return true;
+  for (std::string_view suffix : {".swap", ".restore", ".import-tmp"})
+    if (base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix) return true;
+  return false;
+}
 
 std::filesystem::path FindDataFolder(const std::filesystem::path& exeFolder, UserNotifier& notifier) {
   const auto ini = exeFolder / "lokatie.ini";
@@ -138,11 +154,20 @@ Startup PrepareProgram(const std::filesystem::path& exeFolder, UserNotifier& not
   DF::sProgname = kProgramName;
   const SettingsKeyChoice key = ChooseSettingsKey();
   DF::sALGkey = SettingsKeyInUse(key);
+  // The privacy checks' own key, for when the settings cannot be read.
+  if (const auto keyFile = SettingsKeyFile(); !keyFile.empty())
+    tools::SetOwnCheckKeyFile(keyFile.parent_path() / "controle.sleutel");
 
   const auto folder = FindDataFolder(exeFolder, notifier);
-  // For the user alone, also what an earlier version made there.
-  MakePrivateFolder(folder);
-  TightenPrivateFolder(folder, "data.sqlite");
+  // For the user alone, also what an earlier version made there. A folder
+  // that lokatie.ini names may be one the user keeps other files in: there
+  // only the program's own files are tightened, and the folder only when
+  // the program makes it.
+  if (std::error_code ec; folder == DefaultDataFolder() || !std::filesystem::exists(folder, ec)) MakePrivateFolder(folder);
+  if (folder == DefaultDataFolder())
+    TightenPrivateFolder(folder, "data.sqlite");
+  else
+    TightenOwnFiles(folder, IsProgramFile, "data.sqlite");
   if (holdDataFolder) {
     auto hold = std::make_shared<jobs::DataFolderHold>(folder);
     if (hold->taken()) {

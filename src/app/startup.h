@@ -27,6 +27,11 @@ std::filesystem::path ExecutableFolder();
 // lokatie.ini that cannot be used is told through the notifier.
 std::filesystem::path FindDataFolder(const std::filesystem::path& exeFolder, UserNotifier& notifier);
 
+// Whether a file of the data folder is one the program makes there: the
+// working and settings databases with their journals and logs, the lock,
+// parked copies and the temporary copies of a restore or import.
+bool IsProgramFile(const std::string& name);
+
 // Settings that have no module property of their own.
 struct StartupSettings {
   bool csvSplit = false;   // "CSVsplit"

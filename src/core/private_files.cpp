@@ -50,19 +50,31 @@ int CreatePrivateFile(const fs::path& file) {
   return 0;
 }
 
-void TightenPrivateFolder(const fs::path& folder, const fs::path& linkedName) {
+namespace {
+
+void TightenIn(const fs::path& folder, const std::function<bool(const std::string&)>* ours, const fs::path& linkedName) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
-  Tighten(dir);
+  if (!ours) Tighten(dir);
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
+    if (ours && !(*ours)(name) && name != linkedName.string()) continue;
     std::error_code kind;
     const bool link = it->is_symlink(kind);
     if (link && (linkedName.empty() || name != linkedName.string())) continue;
     TightenFile(dir, name.c_str(), link);
   }
   ::close(dir);
+}
+
+}  // namespace
+
+void TightenPrivateFolder(const fs::path& folder, const fs::path& linkedName) { TightenIn(folder, nullptr, linkedName); }
+
+void TightenOwnFiles(const fs::path& folder, const std::function<bool(const std::string&)>& ours,
+                     const fs::path& linkedName) {
+  TightenIn(folder, &ours, linkedName);
 }
 
 }  // namespace sorvex

@@ -4,6 +4,8 @@
 // to enter the home folder. Modes are given when a file is made, whatever
 // the umask; what an earlier version made is tightened at start.
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace sorvex {
 
@@ -24,5 +26,11 @@ int CreatePrivateFile(const std::filesystem::path& file);
 // `linkedName` leads to (the working database kept elsewhere) is tightened
 // too. Files of other owners are left as they are.
 void TightenPrivateFolder(const std::filesystem::path& folder, const std::filesystem::path& linkedName = {});
+
+// The same for a folder the user named (lokatie.ini), which may hold the
+// user's own files: only the regular files `ours` names, and the file a
+// link named `linkedName` leads to; the folder keeps its mode.
+void TightenOwnFiles(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& ours,
+                     const std::filesystem::path& linkedName = {});
 
 }  // namespace sorvex

@@ -363,3 +363,52 @@ TEST(Startup, WithoutAnInstallationKeyNoSettingsFileIsMade) {
 }
 
 }  // namespace
+
+// A folder named in lokatie.ini may be one the user keeps other files in:
+// the program tightens the files it makes there (the databases, their
+// journals, the lock, parked copies), never the user's own files nor the
+// folder; a folder it makes itself is the user's alone.
+TEST(Startup, InAFolderLokatieIniNamesOnlyTheProgramsOwnFilesAreTightened) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  EnvVar xdg("XDG_DATA_HOME", (dir / "xdg").string());
+  StartupUnsetVar noKey(sorvex::app::kSettingsKeyEnvironment);
+  sorvex::test::SettingsFixture restore(false);
+  const auto oldData = DECLenFUNCTIES::fappDATA;
+  const fs::path shared = dir / "gedeeld";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 0755);
+  struct File {
+    const char* name;
+    unsigned before, after;
+  };
+  const File files[] = {{"notities.txt", 0664, 0664},   {"begroting.ods", 0644, 0644}, {"data.sqlite", 0644, 0600},
+                        {"data.sqlite-journal", 0644, 0600}, {"KLANT01.swap", 0644, 0600}, {"data.sqlite.bak", 0644, 0644}};
+  for (const File& f : files) {
+    sorvex::test::WriteFile(shared / f.name, f.name == std::string("data.sqlite") ? "" : "x");
+    ::chmod((shared / f.name).c_str(), f.before);
+  }
+  fs::remove(shared / "data.sqlite-journal");  // an empty journal would be played back: made after the start
+  fs::create_directories(dir / "bin");
+  sorvex::test::WriteFile(dir / "bin" / "lokatie.ini", shared.string() + "\n");
+  RecordingNotifier n;
+  ASSERT_TRUE(sorvex::app::PrepareProgram(dir / "bin", n).ok);
+  EXPECT_EQ(DECLenFUNCTIES::fappDATA, shared);
+  for (const File& f : files)
+    if (fs::exists(shared / f.name)) EXPECT_EQ(StartupMode(shared / f.name), f.after) << f.name;
+  EXPECT_EQ(StartupMode(shared / "main.sqlite"), 0600u);
+  EXPECT_EQ(StartupMode(shared), 0755u);
+  for (const char* name : {"data.sqlite-wal", "main.sqlite-journal", "KLANT01.swap", ".sorvex-job.lock"})
+    EXPECT_TRUE(sorvex::app::IsProgramFile(name)) << name;
+  for (const char* name : {"notities.txt", "data.sqlite.bak", "mijn.sqlite", "swap"})
+    EXPECT_FALSE(sorvex::app::IsProgramFile(name)) << name;
+
+  // A folder the program makes is for the user alone.
+  const fs::path made = dir / "nieuw" / "data";
+  sorvex::test::WriteFile(dir / "bin" / "lokatie.ini", made.string() + "\n");
+  RecordingNotifier again;
+  ASSERT_TRUE(sorvex::app::PrepareProgram(dir / "bin", again).ok);
+  EXPECT_EQ(StartupMode(made), 0700u);
+  EXPECT_EQ(StartupMode(made / "main.sqlite"), 0600u);
+  DECLenFUNCTIES::fappDATA = oldData;
+}

@@ -135,9 +135,9 @@ void Step(const char* name) {
   if (StepHook()) StepHook()(name);
 }
 
-std::vector<std::string> Texts(const std::vector<ClientName>& names) {
-  std::vector<std::string> out;
-  for (const ClientName& n : names) out.push_back(n.name);
+std::vector<SomeonesName> Texts(const std::vector<ClientName>& names) {
+  std::vector<SomeonesName> out;
+  for (const ClientName& n : names) out.push_back({n.name, false});
   return out;
 }
 
@@ -200,14 +200,14 @@ AnonOutcome Anonymise(const std::filesystem::path& data, const AnonChoice& group
     Step("begonnen");
     // Where the statements cannot erase them, so the check finds the
     // names on this run and on every later one.
-    std::vector<std::string> remembered = Texts(names);
+    std::vector<SomeonesName> remembered = Texts(names);
     // The names the relations and ledger groups overwrite: they may still
     // stand in descriptions of other tables.
     if (groups[static_cast<std::size_t>(AnonGroup::Relations)])
-      for (std::string& n : RelationNames(c)) remembered.push_back(std::move(n));
+      for (SomeonesName& n : RelationNames(c)) remembered.push_back(std::move(n));
     if (groups[static_cast<std::size_t>(AnonGroup::LedgerNames)])
-      for (std::string& n : SubledgerAccountNames(c)) remembered.push_back(std::move(n));
-    NameSet::Remember(c, remembered);
+      for (std::string& n : SubledgerAccountNames(c)) remembered.push_back({std::move(n), false});
+    NameSet::RememberNames(c, remembered);
     for (std::size_t g = 0; g < kAnonGroups; ++g) {
       if (!groups[g]) continue;
       for (const Statement& s : GroupStatements(static_cast<AnonGroup>(g)))

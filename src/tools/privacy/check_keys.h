@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,25 @@ struct CheckKey {
 
 // The secret stored under `setting` (made on first use), read again when
 // the settings file itself changed (another database under the same name).
+// While the settings database cannot be read (its key file lost), the
+// secret derived from the checks' own key file, once the user started one;
+// none before.
 CheckKey SettingsCheckKey(const std::string& setting, std::string_view who);
+
+// The secret under `setting` whose tag is `tag`: the settings database's
+// or the one of the checks' own key file; none when neither has it.
+CheckKey CheckKeyWithTag(const std::string& setting, std::string_view who, const std::string& tag);
+
+// Where the checks' own key file lies (beside the settings key, never in
+// the data folder); set at start. Empty: there is none.
+void SetOwnCheckKeyFile(const std::filesystem::path& file);
+std::filesystem::path OwnCheckKeyFile();
+// Whether the settings database can be read now.
+bool SettingsReadable();
+// Whether the checks' own key file holds a key.
+bool HasOwnCheckKey();
+// Makes the checks' own key file (0600, its folder 0700) with a new random
+// secret; "" or why it could not be made (Dutch).
+std::string StartOwnCheckKey();
 
 }  // namespace sorvex::tools

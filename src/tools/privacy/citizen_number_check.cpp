@@ -119,8 +119,8 @@ const CheckKey* KeyOf(const std::string& salt) {
   const std::size_t dot = salt.find('.');
   if (dot == std::string::npos) return nullptr;
   thread_local CheckKey current;
-  current = ProgramCheckKey();
-  if (current.tag != salt.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+  current = CheckKeyWithTag("BSNcontroleSleutel", kWho, salt.substr(dot + 1));
+  if (current.key.empty()) throw std::runtime_error(kOtherKey);
   return &current;
 }
 

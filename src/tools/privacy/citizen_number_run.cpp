@@ -10,6 +10,7 @@
 #include "jobs/data_folder_lock.h"
 #include "tools/privacy/citizen_number_check.h"
 #include "tools/privacy/citizen_numbers.h"
+#include "tools/privacy/lost_key.h"
 #include "database/line_references.h"
 
 namespace sorvex::tools {
@@ -48,6 +49,8 @@ CitizenRunEnd RunCitizenNumberRemoval(const std::filesystem::path& data, UserNot
                                       const std::string& question, const std::string& success) {
   std::error_code ec;
   if (!std::filesystem::exists(data, ec)) return CitizenRunEnd::NoDatabase;
+  // A lost key file: said, with what the user can do, before anything else.
+  if (!MakeCheckKeyReady(data, PrivacyCheck::CitizenNumbers, user)) return CitizenRunEnd::Declined;
   // Held before the connection opens: a job putting another working
   // database in place meanwhile would leave this change in the old one.
   const jobs::DataFolderLock lock(jobs::DataFolderOf(data));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/text.h"
+#include "tools/privacy/name_forms.h"
 #include "tools/privacy/names_left.h"
 
 namespace sorvex::tools {
@@ -289,57 +290,6 @@ std::vector<ClientName> ClientNames(db::Connection& c) {
 
 namespace {
 
-// Blank-separated words, runs of white space as one.
-std::vector<std::string> BlankWords(std::string_view text) {
-  std::vector<std::string> out;
-  std::string word;
-  for (char ch : std::string(text) + " ") {
-    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
-      if (!word.empty()) out.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += ch;
-    }
-  }
-  return out;
-}
-
-std::string Joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) out += (out.empty() ? "" : " ") + words[i];
-  return out;
-}
-
-// Words a contact field holds beside or instead of a person ("Afdeling
-// inkoop", "De heer Jansen"): a part made of them alone names nobody.
-bool IsContactWording(std::string_view text) {
-  static const std::set<std::string> words = {
-      "afdeling", "inkoop", "verkoop", "administratie", "boekhouding", "crediteuren", "debiteuren", "financien",
-      "receptie", "directie", "secretariaat", "planning", "magazijn", "expeditie", "klantenservice", "facturatie",
-      "heer", "mevrouw", "dhr", "mevr", "mw", "de", "het", "contactpersoon", "t.a.v", "tav", "team"};
-  const std::vector<std::string> t = Tokens(text);
-  return IsCommonWording(text) ||
-         std::all_of(t.begin(), t.end(), [](const std::string& w) { return words.count(w) > 0; });
-}
-
-// A person as a text names them: "Cees Van Bekkum" is also "Van Bekkum"
-// and "Bekkum", "Jansen, Piet" is "Jansen"; the given name alone is none.
-std::vector<std::string> PersonNames(const std::string& person) {
-  std::vector<std::string> out{person};
-  const std::size_t comma = person.find(',');
-  std::vector<std::string> words = BlankWords(comma == std::string::npos ? person : person.substr(0, comma));
-  std::vector<std::string> parts;
-  if (comma != std::string::npos) {
-    parts.push_back(Joined(words, 0, words.size()));
-  } else if (words.size() > 1) {
-    parts.push_back(Joined(words, 1, words.size()));
-  }
-  if (words.size() > 1) parts.push_back(words.back());
-  for (std::string& p : parts)
-    if (!IsContactWording(p)) out.push_back(std::move(p));
-  return out;
-}
-
 // The part of an e-mail address before the "@" where it names someone:
 // "j.jansen", not "info" or "administratie".
 std::vector<std::string> MailNames(const std::string& field) {
@@ -372,6 +322,78 @@ std::vector<std::string> MailNames(const std::string& field) {
   return out;
 }
 
+// A relation named for what it is in the books ("Inkoop", "Contanten
+// Debiteur", "Kas"): such a name is no one's.
+bool NamesNobody(std::string_view name) {
+  static const std::set<std::string> words = {
+      "inkoop", "inkopen", "verkoop", "verkopen", "kas", "kassa", "bank", "contant", "contanten", "debiteur",
+      "debiteuren", "crediteur", "crediteuren", "diversen", "divers", "algemeen", "algemene", "overig", "overige",
+      "onbekend", "onbekende", "klant", "leverancier", "leveranciers", "relatie", "relaties", "memoriaal", "prive",
+      "kruispost", "kruisposten", "tussenrekening", "voorbeeld", "pin", "pinbetaling", "pinbetalingen",
+      "contantverkoop", "kasverkoop", "webshop", "particulier", "particulieren", "consument", "consumenten",
+      "personeel", "btw", "belasting", "belastingen", "div", "deb", "cred", "info", "test", "kosten", "omzet",
+      "vrije", "klanten"};
+  const std::vector<std::string> tokens = Tokens(name);
+  return std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) {
+    return words.count(t) > 0 || CommonWords().count(t) > 0 ||
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
+}
+
+// The name a web or e-mail address's domain gives: "dewit" of
+// "https://www.dewit.nl/contact" and "info@dewit.nl", "bakkerij-ons-genoegen"
+// of "shop.bakkerij-ons-genoegen.co.uk"; none for a mail provider or a site
+// that hosts pages of others.
+std::string DomainName(std::string_view address) {
+  static const std::set<std::string> hosts = {
+      "gmail", "googlemail", "hotmail", "outlook", "live", "msn", "yahoo", "icloud", "me", "mac", "ziggo", "kpnmail",
+      "kpnplanet", "planet", "xs4all", "home", "hetnet", "casema", "chello", "upcmail", "quicknet", "solcon",
+      "tiscali", "online", "zonnet", "telfort", "tele2", "versatel", "caiway", "zeelandnet", "hccnet", "freeler",
+      "wanadoo", "orange", "t-mobile", "kabelfoon", "onsbrabantnet", "introweb", "gmx", "web", "aol", "proton",
+      "protonmail", "mail", "email", "facebook", "linkedin", "instagram", "twitter", "google", "youtube", "wix",
+      "wixsite", "wordpress", "blogspot", "jimdo", "jouwweb", "webnode", "strikingly", "squarespace", "voorbeeld",
+      "example", "invalid"};
+  std::string text = ToLowerUtf8(Trimmed(address));
+  if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) text = text.substr(scheme + 3);
+  if (const std::size_t at = text.rfind('@'); at != std::string::npos) text = text.substr(at + 1);
+  text = text.substr(0, text.find_first_of("/?#: "));
+  std::vector<std::string> labels;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::size_t dot = std::min(text.find('.', from), text.size());
+    if (dot > from) labels.push_back(text.substr(from, dot - from));
+    from = dot + 1;
+  }
+  if (labels.size() < 2) return {};
+  labels.pop_back();  // the top-level domain
+  // "co.uk", "com.au": a second level of the country's own.
+  static const std::set<std::string> second = {"co", "com", "net", "org", "ac", "gov"};
+  if (labels.size() >= 2 && second.count(labels.back())) labels.pop_back();
+  const std::string& name = labels.back();
+  if (hosts.count(name) || name == "www" || NamesNobody(name)) return {};
+  return name;
+}
+
+// The addresses of an e-mail field ("a@b.nl; c@d.nl").
+std::vector<std::string> MailAddresses(const std::string& field) {
+  std::vector<std::string> out;
+  std::string address;
+  for (char ch : field + ";") {
+    if (ch != ';' && ch != ',' && ch != ' ') {
+      address += ch;
+      continue;
+    }
+    if (address.find('@') != std::string::npos) out.push_back(address);
+    address.clear();
+  }
+  return out;
+}
+
+void AddName(std::vector<SomeonesName>& out, std::set<std::string>& seen, std::string name, bool person = false) {
+  name = Trimmed(name);
+  if (name.empty() || IsPlaceholder(name) || NamesNobody(name) || KeyOfName(name).joined.empty()) return;
+  if (seen.insert(name + (person ? "\n1" : "\n0")).second) out.push_back({std::move(name), person});
+}
+
 void AddName(std::vector<std::string>& out, std::set<std::string>& seen, std::string name) {
   name = Trimmed(name);
   if (name.empty() || IsPlaceholder(name) || KeyOfName(name).joined.empty()) return;
@@ -380,8 +402,8 @@ void AddName(std::vector<std::string>& out, std::set<std::string>& seen, std::st
 
 }  // namespace
 
-std::vector<std::string> RelationNames(db::Connection& c) {
-  std::vector<std::string> out;
+std::vector<SomeonesName> RelationNames(db::Connection& c) {
+  std::vector<SomeonesName> out;
   if (!c.tableExists("Relaties") || !c.columnExists("Relaties", "custSupID")) return out;
   std::set<std::string> seen;
   if (c.columnExists("Relaties", "custSupName"))
@@ -390,17 +412,21 @@ std::vector<std::string> RelationNames(db::Connection& c) {
       const std::string name = Trimmed(st.getText(0));
       if (!st.isNull(1) && name == "Relatie " + st.getText(1)) continue;
       AddName(out, seen, name);
-      AddName(out, seen, WithoutLegalForm(name));
     }
-  // The contact persons, often the only name a relation has.
+  // The contact persons, often the only name a relation has: looked for by
+  // the parts of their names too.
   if (c.columnExists("Relaties", "contact"))
     for (auto st = c.prepare("SELECT contact FROM Relaties ORDER BY rowid"); st.step();)
-      if (!st.isNull(0))
-        for (std::string& n : PersonNames(Trimmed(st.getText(0)))) AddName(out, seen, std::move(n));
+      if (!st.isNull(0)) AddName(out, seen, st.getText(0), true);
   if (c.columnExists("Relaties", "eMail"))
     for (auto st = c.prepare("SELECT eMail FROM Relaties ORDER BY rowid"); st.step();)
-      if (!st.isNull(0))
+      if (!st.isNull(0)) {
         for (std::string& n : MailNames(st.getText(0))) AddName(out, seen, std::move(n));
+        for (const std::string& address : MailAddresses(st.getText(0))) AddName(out, seen, DomainName(address));
+      }
+  if (c.columnExists("Relaties", "website"))
+    for (auto st = c.prepare("SELECT website FROM Relaties ORDER BY rowid"); st.step();)
+      if (!st.isNull(0)) AddName(out, seen, DomainName(st.getText(0)));
   return out;
 }
 
@@ -411,15 +437,30 @@ std::vector<std::string> SubledgerAccountNames(db::Connection& c) {
     return out;
   const bool scoped = c.columnExists("Grootboek", "companyIdent") && c.columnExists("Grootboek", "fiscalYear") &&
                       c.columnExists("Relaties", "companyIdent") && c.columnExists("Relaties", "fiscalYear");
+  const auto column = [&](const char* name) {
+    return std::string(c.columnExists("Relaties", name) ? std::string("r.") + name : "NULL");
+  };
   std::set<std::string> seen;
-  for (auto st = c.prepare(std::string("SELECT g.accDesc, g.accID FROM Grootboek g WHERE EXISTS (SELECT 1 FROM "
-                                       "Relaties r WHERE r.custSupID = g.accID") +
+  // Packages that number relations and ledger accounts in one range give
+  // the cash and bank accounts a relation's number: an account counts only
+  // where its description names that relation or a person.
+  for (auto st = c.prepare("SELECT g.accDesc, g.accID, " + column("custSupName") + ", " + column("contact") +
+                           " FROM Grootboek g JOIN Relaties r ON r.custSupID = g.accID" +
                            (scoped ? " AND r.companyIdent IS g.companyIdent AND r.fiscalYear IS g.fiscalYear" : "") +
-                           ") ORDER BY g.rowid");
+                           " ORDER BY g.rowid");
        st.step();) {
     if (st.isNull(0)) continue;
     const std::string name = Trimmed(st.getText(0));
-    if (!st.isNull(1) && name == "Grootboek " + st.getText(1)) continue;
+    if (name.empty() || (!st.isNull(1) && name == "Grootboek " + st.getText(1))) continue;
+    std::vector<SomeonesName> relation;
+    if (!st.isNull(2) && !(!st.isNull(1) && Trimmed(st.getText(2)) == "Relatie " + st.getText(1)))
+      relation.push_back({st.getText(2), false});
+    if (!st.isNull(3)) relation.push_back({st.getText(3), true});
+    NameWords words;
+    WordsOf(WithReferencesDecoded(name), words);
+    bool names = NamesAPerson(name);
+    for (const auto& f : NameSet::Plain(relation).Find(words)) names = names || !f.weak;
+    if (!names) continue;
     AddName(out, seen, name);
     AddName(out, seen, WithoutLegalForm(name));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "tools/privacy/names_left.h"
 
 namespace sorvex::tools {
 
@@ -45,16 +46,20 @@ std::vector<ClientName> NamesFromPath(std::string_view path, const std::set<std:
 std::vector<ClientName> ClientNames(db::Connection& c);
 
 // The names that anonymising the relations overwrites: the relations'
-// names (Relaties.custSupName, with and without a legal form at the end),
-// their contact persons (also by the surname alone: "Cees Van Bekkum" is
-// "Van Bekkum" and "Bekkum") and the part of their e-mail addresses that
-// names someone ("j.jansen@", not "info@"); none of the program's own
-// placeholders ("Relatie " and the number).
-std::vector<std::string> RelationNames(db::Connection& c);
+// names (Relaties.custSupName), their contact persons (as persons, looked
+// for by the parts of their names too: "Cees Van Bekkum" is "Van Bekkum"
+// and "Bekkum" with its capital), the part of their e-mail addresses that
+// names someone ("j.jansen@", not "info@") and the domain of their e-mail
+// and web addresses ("dewit" of "www.dewit.nl", not "gmail"); none of the
+// program's own placeholders ("Relatie " and the number).
+std::vector<SomeonesName> RelationNames(db::Connection& c);
 
-// The descriptions of the sub-ledger accounts (an account numbered as a
-// relation, "Van Bekkum" on account 21000 of relation 21000) that
-// anonymising the ledger accounts overwrites.
+// The descriptions of the sub-ledger accounts that anonymising the ledger
+// accounts overwrites: an account numbered as a relation whose description
+// names that relation ("Van Bekkum" on account 21000 of relation 21000,
+// contact "Cees Van Bekkum") or a person ("P. de Wit"). A cash, bank or
+// interim account that shares its number with a relation ("Kas" on 1000
+// of the debtor 1000) names nobody.
 std::vector<std::string> SubledgerAccountNames(db::Connection& c);
 
 // The same, opening the database read-only; none when it cannot be read.

@@ -18,6 +18,7 @@
 #include "core/settings_store.h"
 #include "tools/privacy/check_keys.h"
 #include "tools/privacy/name_folding.h"
+#include "tools/privacy/name_forms.h"
 
 namespace sorvex::tools {
 
@@ -187,6 +188,7 @@ std::string WithReferencesDecoded(std::string_view text) {
 void WordsOf(std::string_view decoded, NameWords& out) {
   out.letters.clear();
   out.list.clear();
+  out.lowerCase = std::any_of(decoded.begin(), decoded.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
   bool open = false;
   // Letters and digits side by side are two words: "Bakker2024" is
   // "Bakker 2024", as a client's folder is read.
@@ -288,125 +290,6 @@ NameKey KeyOfName(std::string_view name) {
   return key;
 }
 
-namespace {
-
-// The key of a name's words as the check compares them; empty as KeyOfName.
-NameKey KeyOfWords(const std::vector<std::string>& words) {
-  NameKey key;
-  for (const std::string& w : words) key.joined += w;
-  key.words = words.size();
-  bool letter = false;
-  std::size_t points = 0;
-  for (unsigned char ch : key.joined) {
-    if ((ch & 0xC0) != 0x80) ++points;
-    if (!(ch >= '0' && ch <= '9')) letter = true;
-  }
-  if (points < 3 || !letter) return {};
-  if (key.joined.size() > kLongestName) key.joined.resize(kLongestName);
-  return key;
-}
-
-// Legal forms as their words join ("B.V." is "b" and "v"), and the words
-// that may stand for a business's kind before its name.
-bool IsLegalForm(std::string_view joined) {
-  static const std::unordered_set<std::string_view> forms = {
-      "bv", "nv", "vof", "cv", "ltd", "gmbh", "bvba", "sa", "sarl", "inc", "llc", "ua", "ba", "zn", "zonen", "co", "cie"};
-  return forms.count(joined) > 0;
-}
-bool IsKindOfBusiness(std::string_view word) {
-  static const std::unordered_set<std::string_view> kinds = {"cafe", "eetcafe", "restaurant", "hotel", "bistro",
-                                                            "brasserie"};
-  std::string plain;
-  for (char ch : word)
-    if (static_cast<unsigned char>(ch) < 0x80) plain += ch;  // the accent of "café" folded off
-  return kinds.count(plain) > 0 && plain.size() + 2 >= word.size();
-}
-
-// The forms a name is written in: as given; its legal form dropped
-// ("Otto Mode B.V." is "Otto Mode", "De Vries & Zn." is "De Vries"); a
-// leading "Café" dropped; "&" written "en" and the other way round; "Zn"
-// written "Zonen" and the other way round. "&" is no word of its own, so
-// "De Vries en Zn" joins as "devriesenzn", the way an address writes it.
-std::vector<NameKey> FormsOfName(std::string_view name) {
-  const std::string decoded = WithReferencesDecoded(name);
-  NameWords parsed;
-  WordsOf(decoded, parsed);
-  struct Token {
-    std::string letters;
-    bool ampersandBefore;
-  };
-  std::vector<Token> tokens;
-  for (std::size_t i = 0; i < parsed.list.size(); ++i) {
-    const auto& w = parsed.list[i];
-    const std::size_t from = i == 0 ? 0 : parsed.list[i - 1].end;
-    const bool amp = i > 0 && decoded.substr(from, w.begin - from).find('&') != std::string::npos;
-    tokens.push_back({parsed.letters.substr(w.at, w.size), amp});
-  }
-  std::vector<std::vector<Token>> bases{tokens};
-  // Without the legal form at the end, and an "en" or "&" before it.
-  std::vector<Token> bare = tokens;
-  for (bool cut = true; cut && bare.size() > 1;) {
-    cut = false;
-    std::string joined;
-    for (std::size_t k = 1; k <= 3 && k < bare.size(); ++k) {
-      joined = bare[bare.size() - k].letters + joined;
-      if (!IsLegalForm(joined)) continue;
-      bare.resize(bare.size() - k);
-      if (bare.size() > 1 && bare.back().letters == "en") bare.pop_back();
-      cut = true;
-      break;
-    }
-  }
-  if (bare.size() != tokens.size()) bases.push_back(bare);
-  for (std::size_t b = 0, n = bases.size(); b < n; ++b)
-    if (bases[b].size() > 1 && IsKindOfBusiness(bases[b].front().letters))
-      bases.emplace_back(bases[b].begin() + 1, bases[b].end());
-  std::vector<NameKey> out;
-  std::unordered_set<std::string> seen;
-  for (const auto& base : bases) {
-    // Each place where a connector or "Zn" may be written two ways.
-    std::vector<std::vector<std::string>> forms{{}};
-    for (std::size_t i = 0; i < base.size(); ++i) {
-      const Token& t = base[i];
-      std::vector<std::vector<std::string>> next;
-      for (const auto& f : forms) {
-        std::vector<std::vector<std::string>> ways;
-        if (t.ampersandBefore) {
-          ways.push_back({t.letters});
-          ways.push_back({"en", t.letters});
-        } else if (t.letters == "en" && i > 0 && i + 1 < base.size()) {
-          ways.push_back({t.letters});
-          ways.push_back({});
-        } else {
-          ways.push_back({t.letters});
-        }
-        for (auto way : ways) {
-          if (!way.empty() && (way.back() == "zn" || way.back() == "zonen")) {
-            auto other = way;
-            other.back() = way.back() == "zn" ? "zonen" : "zn";
-            auto g = f;
-            g.insert(g.end(), other.begin(), other.end());
-            next.push_back(std::move(g));
-          }
-          auto g = f;
-          g.insert(g.end(), way.begin(), way.end());
-          next.push_back(std::move(g));
-        }
-      }
-      forms = std::move(next);
-      if (forms.size() > 64) forms.resize(64);  // a name of many connectors: its first forms
-    }
-    for (const auto& f : forms) {
-      NameKey key = KeyOfWords(f);
-      if (key.joined.empty()) continue;
-      if (seen.insert(key.joined + "/" + std::to_string(key.words)).second) out.push_back(std::move(key));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 struct NameSet::Digest {
   EVP_MD_CTX* prefix = EVP_MD_CTX_new();
   EVP_MD_CTX* work = EVP_MD_CTX_new();
@@ -419,12 +302,13 @@ struct NameSet::Digest {
 // SHA-256 over the secret, the salt and the words: the secret first, so
 // that no list of names can be tried without it.
 std::string NameSet::HashOf(std::string_view joined) const {
+  if (plain_) return std::string(joined);
   if (!digest_) {
     std::string start;
     const std::size_t dot = salt_.find('.');
     if (dot != std::string::npos) {
-      const CheckKey key = CurrentKey();
-      if (key.tag != salt_.substr(dot + 1)) throw std::runtime_error(kOtherKey);
+      const CheckKey key = CheckKeyWithTag("Naamcontrolesleutel", kWho, salt_.substr(dot + 1));
+      if (key.key.empty()) throw std::runtime_error(kOtherKey);
       start = key.key + '\0';
     }
     start += salt_;
@@ -447,12 +331,15 @@ NameSet NameSet::Remembered(db::Connection& c) {
   NameSet set;
   if (!c.tableExists(kRememberedNames)) return set;
   set.lengths_.assign(kLongestName + 1, false);
-  auto st = c.prepare("SELECT zout, kenmerk, woorden, lengte FROM " + Quoted(kRememberedNames));
+  // Tables of earlier versions know no parts of names.
+  const bool parts = c.columnExists(kRememberedNames, kCapitalColumn);
+  auto st = c.prepare(std::string("SELECT zout, kenmerk, woorden, lengte, ") + (parts ? kCapitalColumn : "0") +
+                      " FROM " + Quoted(kRememberedNames));
   while (st.step()) {
     set.salt_ = st.getText(0);
     const auto words = static_cast<std::size_t>(st.getInt(2));
     const auto length = static_cast<std::size_t>(st.getInt(3));
-    set.hashes_[st.getText(1)] = words;
+    set.hashes_[st.getText(1)] = {words, st.getInt(4) != 0};
     set.mostWords_ = std::max(set.mostWords_, words);
     if (length <= kLongestName) set.lengths_[length] = true;
     set.longest_ = std::max(set.longest_, length);
@@ -462,10 +349,19 @@ NameSet NameSet::Remembered(db::Connection& c) {
 }
 
 void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names) {
+  std::vector<SomeonesName> all;
+  for (const std::string& n : names) all.push_back({n, false});
+  RememberNames(c, all);
+}
+
+void NameSet::RememberNames(db::Connection& c, const std::vector<SomeonesName>& names) {
   const std::string table = Quoted(kRememberedNames);
   if (!c.tableExists(kRememberedNames))
     c.exec("CREATE TABLE " + table +
-           " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, woorden INTEGER NOT NULL, lengte INTEGER NOT NULL)");
+           " (zout TEXT NOT NULL, kenmerk TEXT NOT NULL, woorden INTEGER NOT NULL, lengte INTEGER NOT NULL, " +
+           kCapitalColumn + " INTEGER NOT NULL DEFAULT 0)");
+  else if (!c.columnExists(kRememberedNames, kCapitalColumn))
+    c.exec("ALTER TABLE " + table + " ADD COLUMN " + kCapitalColumn + " INTEGER NOT NULL DEFAULT 0");
   NameSet set;
   // One salt per database: every run of words is hashed once.
   set.salt_ = c.queryText("SELECT zout FROM " + table + " LIMIT 1").value_or("");
@@ -482,36 +378,67 @@ void NameSet::Remember(db::Connection& c, const std::vector<std::string>& names)
   }
   auto seen = c.prepare("SELECT woorden FROM " + table + " WHERE kenmerk = ?");
   // One spelling joins as another of more words ("JansenBakker",
-  // "Jansen-Bakker"): a run of as many words as the most is looked for.
-  auto more = c.prepare("UPDATE " + table + " SET woorden = ? WHERE kenmerk = ? AND woorden < ?");
-  auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, woorden, lengte) VALUES (?, ?, ?, ?)");
-  for (const std::string& name : names) {
-    for (const NameKey& key : FormsOfName(name)) {
+  // "Jansen-Bakker"): a run of as many words as the most is looked for; a
+  // name that counts as written in any case is no longer only a part.
+  auto more = c.prepare("UPDATE " + table + " SET woorden = max(woorden, ?1), " + kCapitalColumn + " = min(" +
+                        kCapitalColumn + ", ?2) WHERE kenmerk = ?3");
+  auto add = c.prepare("INSERT INTO " + table + " (zout, kenmerk, woorden, lengte, " + kCapitalColumn +
+                       ") VALUES (?, ?, ?, ?, ?)");
+  for (const SomeonesName& name : names) {
+    for (const NameForm& form : FormsOfName(name.text, name.person)) {
+      const NameKey& key = form.key;
       const std::string hash = set.HashOf(key.joined);
       seen.bindAll(hash);
       const bool known = seen.step();
       seen.reset();
+      const auto words = static_cast<std::int64_t>(key.words);
+      const std::int64_t capital = form.capital ? 1 : 0;
       if (known) {
-        const auto words = static_cast<std::int64_t>(key.words);
-        more.bindAll(words, hash, words);
+        more.bindAll(words, capital, hash);
         more.run();
         continue;
       }
-      add.bindAll(set.salt_, hash, static_cast<std::int64_t>(key.words),
-                  static_cast<std::int64_t>(key.joined.size()));
+      add.bindAll(set.salt_, hash, words, static_cast<std::int64_t>(key.joined.size()), capital);
       add.run();
     }
   }
+}
+
+NameSet NameSet::Plain(const std::vector<SomeonesName>& names) {
+  NameSet set;
+  set.plain_ = true;
+  set.lengths_.assign(kLongestName + 1, false);
+  for (const SomeonesName& name : names)
+    for (const NameForm& form : FormsOfName(name.text, name.person)) {
+      auto [it, fresh] = set.hashes_.try_emplace(form.key.joined, Entry{form.key.words, form.capital});
+      if (!fresh) {
+        it->second.words = std::max(it->second.words, form.key.words);
+        it->second.capital = it->second.capital && form.capital;
+      }
+      set.mostWords_ = std::max(set.mostWords_, form.key.words);
+      set.lengths_[form.key.joined.size()] = true;
+      set.longest_ = std::max(set.longest_, form.key.joined.size());
+    }
+  return set;
 }
 
 std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) const {
   std::vector<Found> found;
   if (hashes_.empty()) return found;
   const auto& list = words.list;
+  // A part of a name counts with its capital, and not where the capital
+  // is the sentence's or the text is in capitals throughout.
+  const auto asWritten = [&](std::size_t i, std::size_t n) {
+    if (!list[i].capital || !words.lowerCase) return false;
+    const bool opens = i == 0;
+    if (opens && i + n < list.size() && list[i + n].letter && !list[i + n].capital) return false;
+    return true;
+  };
   for (std::size_t i = 0; i < list.size();) {
     bool letter = false;
     std::size_t matched = 0;
     std::string hash;
+    bool weak = false;
     for (std::size_t n = 1; n <= mostWords_ && i + n <= list.size(); ++n) {
       const auto& last = list[i + n - 1];
       const std::size_t whole = last.at + last.size - list[i].at;
@@ -536,25 +463,25 @@ std::vector<NameSet::Found> NameSet::Find(const NameWords& words, bool every) co
         }
         const auto it = hashes_.find(*hashed);
         // A name is a run of at most as many words as it has itself; the
-        // longest run found is the place ("Jansen & Zn", not "Jansen").
-        if (it != hashes_.end() && n <= it->second) {
+        // longest run found is the place ("Jansen & Zn", not "Jansen"),
+        // one written as a name before one that is not.
+        if (it == hashes_.end() || n > it->second.words) continue;
+        const bool counts = !it->second.capital || asWritten(i, n);
+        if (counts || matched == 0 || weak) {
           matched = n;
           hash = it->first;
-          if (every) found.push_back({list[i].begin, last.end, hash, i, n});
-          break;
+          weak = !counts;
         }
+        if (every) found.push_back({list[i].begin, last.end, hash, i, n, !counts});
+        break;
       }
     }
-    if (matched == 0) {
+    if (matched == 0 || every) {
       ++i;
       continue;
     }
-    if (every) {
-      ++i;
-      continue;
-    }
-    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash), i, matched});
-    i += matched;
+    found.push_back({list[i].begin, list[i + matched - 1].end, std::move(hash), i, matched, weak});
+    i += weak ? 1 : matched;
   }
   return found;
 }
@@ -611,6 +538,40 @@ bool NamesTheSoftware(const std::string& table, const std::string& column) {
   return (is(table, "Algemeen") && is(column, "softwareDesc")) || (is(table, "Inhoudingsplichtige") && is(column, "NmAppl"));
 }
 
+// Codes the administration identifies its parts by (journals, transactions,
+// accounts, relations): never changed, so never a place; a package that
+// names its cash journal "KAS" names no relation "Kas" there.
+bool HoldsCodes(const std::string& table, const std::string& column) {
+  static const std::unordered_set<std::string> codes = {
+      "jrnid", "nr", "trnr", "trlinenr", "accid", "offsetaccid", "vattopayaccid", "vattoclaimaccid", "custsupid",
+      "custsupgrpid", "companyident", "fiscalyear", "periodnumber", "vatid", "basicid", "leadcode", "ownident",
+      "companykey"};
+  if (table == "sqlite_master") return false;
+  std::string lower;
+  for (char ch : column) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return codes.count(lower) > 0;
+}
+
+// The program's own placeholder of a description or a name: its word and
+// the row's own number ("Transactienr KAS.2016.001" of transaction
+// KAS.2016.001, "Grootboek 1000" of account 1000).
+struct RowCode {
+  std::string_view column, value;
+};
+bool IsOwnPlaceholder(std::string_view text, const std::vector<RowCode>& rowCodes) {
+  // The fixed values the program writes for a relation's contact data.
+  for (std::string_view fixed : {"anoniem@voorbeeld.invalid", "www.voorbeeld.invalid"})
+    if (text == fixed) return true;
+  static constexpr std::pair<std::string_view, std::string_view> kOwn[] = {
+      {"Transactienr ", "nr"}, {"Transactienr ", "trnr"}, {"Grootboek ", "accid"}, {"Relatie ", "custsupid"}};
+  for (const auto& [word, column] : kOwn) {
+    if (text.substr(0, word.size()) != word) continue;
+    for (const RowCode& own : rowCodes)
+      if (own.column == column && own.value == text.substr(word.size())) return true;
+  }
+  return false;
+}
+
 void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
                   std::unordered_set<std::string>& inCells) {
   std::vector<std::string> tables{"sqlite_master"};
@@ -626,8 +587,11 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
       info.bind(1, table);
       while (info.step()) columns.push_back(info.getText(0));
       if (columns.empty()) continue;
-      std::vector<bool> software;
-      for (const auto& col : columns) software.push_back(NamesTheSoftware(table, col));
+      std::vector<bool> software, codes;
+      for (const auto& col : columns) {
+        software.push_back(NamesTheSoftware(table, col));
+        codes.push_back(HoldsCodes(table, col));
+      }
       std::string select;
       for (const auto& col : columns) select += ", " + Quoted(col);
       db::Statement rows;
@@ -640,7 +604,24 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
       }
       NameWords words;
       std::unordered_set<std::string> splits;
+      std::vector<std::string> lowerColumns;
+      for (const auto& col : columns) {
+        std::string lower;
+        for (char ch : col) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        lowerColumns.push_back(std::move(lower));
+      }
+      std::vector<RowCode> rowCodes;
+      const bool schema = table == "sqlite_master";
       for (std::int64_t position = 1; rows.step(); ++position) {
+        rowCodes.clear();
+        bool rowCodesRead = false;
+        // The program's own indexes, tables and triggers ("svx_line_sums_exact_insert").
+        bool own = false;
+        for (std::size_t k = 0; schema && k < columns.size(); ++k)
+          if ((lowerColumns[k] == "name" || lowerColumns[k] == "tbl_name") &&
+              rows.columnType(static_cast<int>(k) + 1) == SQLITE_TEXT &&
+              rows.getTextView(static_cast<int>(k) + 1).substr(0, 4) == "svx_")
+            own = true;
         for (std::size_t k = 0; k < columns.size(); ++k) {
           const int col = static_cast<int>(k) + 1;
           const int type = rows.columnType(col);
@@ -664,6 +645,7 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
               split.append(words.letters, words.list[w].at, words.list[w].size).push_back('|');
             if (!splits.insert(std::move(split)).second) continue;
             NameWords inside;
+            inside.lowerCase = words.lowerCase;
             for (std::size_t w = f.firstWord; w < f.firstWord + f.words; ++w) {
               NameWords::Word word = words.list[w];
               word.at = static_cast<std::uint32_t>(inside.letters.size());
@@ -672,11 +654,19 @@ void SearchTables(db::Connection& c, const NameSet& names, NamesLeft& left,
             }
             for (const auto& g : names.Find(inside, true)) inCells.insert(g.hash);
           }
-          if (software[k]) continue;
+          if (own || software[k] || codes[k]) continue;
+          // The row's codes, read only for a cell that holds a name.
+          if (!rowCodesRead) {
+            for (std::size_t j = 0; j < columns.size(); ++j)
+              if (codes[j] && rows.columnType(static_cast<int>(j) + 1) == SQLITE_TEXT)
+                rowCodes.push_back({lowerColumns[j], rows.getTextView(static_cast<int>(j) + 1)});
+            rowCodesRead = true;
+          }
+          if (IsOwnPlaceholder(raw, rowCodes)) continue;
           // Every place counts: a description naming the client twice is
           // two to mend.
           for (const auto& f : found)
-            if (left.placeCount++ < kPlacesKept)
+            if (!f.weak && left.placeCount++ < kPlacesKept)
               left.places.push_back({table, columns[k], rowid ? rows.getInt(0) : position,
                                      Masked(decoded, f.begin, f.end)});
         }
@@ -727,7 +717,7 @@ void SearchFile(const std::filesystem::path& file, const NameSet& names,
     const std::string decoded = WithReferencesDecoded(std::string_view(window).substr(0, to));
     WordsOf(decoded, words);
     for (const auto& f : names.Find(words))
-      if (!inCells.count(f.hash)) ++outside;
+      if (!f.weak && !inCells.count(f.hash)) ++outside;
     window.erase(0, to);
   }
   if (in.bad()) left.problems.push_back("bestand " + shown + " kon niet helemaal worden gelezen");

@@ -27,6 +27,8 @@ namespace sorvex::tools {
 
 // The table that keeps the hashes of the names to look for.
 inline constexpr const char* kRememberedNames = "Naamcontrole";
+// Its column that marks a part of a name, looked for only as a name is written.
+inline constexpr const char* kCapitalColumn = "hoofdletter";
 
 // The words of a text: their folded letters side by side in `letters`, so
 // that a run of consecutive words joined is one piece of it, and where each
@@ -44,6 +46,7 @@ struct NameWords {
   };
   std::string letters;
   std::vector<Word> list;
+  bool lowerCase = false;  // the text holds a small letter: not written in capitals throughout
 };
 
 // The text with its character references (&amp;, &#49;, &#x31;) decoded;
@@ -60,15 +63,26 @@ struct NameKey {
 };
 NameKey KeyOfName(std::string_view name);
 
+// A name to look for; `person` where the text names a person whatever its
+// words (a contact field), so that its parts are looked for too.
+struct SomeonesName {
+  std::string text;
+  bool person = false;
+  bool operator==(const SomeonesName&) const = default;
+};
+
 class NameSet {
  public:
   NameSet() = default;
+  // The names in memory, unhashed: for telling whether a text holds one.
+  static NameSet Plain(const std::vector<SomeonesName>& names);
   // The names remembered in the database (none when it has no table).
   // Throws when they were remembered under another settings database.
   static NameSet Remembered(db::Connection& c);
   // Adds the names to the database's table, inside the caller's
   // transaction; names remembered before stay.
   static void Remember(db::Connection& c, const std::vector<std::string>& names);
+  static void RememberNames(db::Connection& c, const std::vector<SomeonesName>& names);
 
   bool empty() const { return hashes_.empty(); }
   std::size_t size() const { return hashes_.size(); }
@@ -77,6 +91,10 @@ class NameSet {
     std::size_t begin, end;  // bytes of the decoded text
     std::string hash;
     std::size_t firstWord = 0, words = 0;  // the run of `NameWords::list`
+    // A part of a name (a surname without its prefix) where it is not
+    // written as a name: at the start of a sentence ("Groot onderhoud"), in
+    // a text in capitals throughout. No place, but the words are a cell's.
+    bool weak = false;
   };
   // The places where a name stands as whole words, the longest run at
   // each; with `every` each name at each word, also those inside a longer
@@ -85,7 +103,12 @@ class NameSet {
 
  private:
   std::string salt_;
-  std::unordered_map<std::string, std::size_t> hashes_;  // hash -> words of the name
+  bool plain_ = false;  // the joined words are their own key
+  struct Entry {
+    std::size_t words = 0;  // of the name
+    bool capital = false;   // only where written with a capital
+  };
+  std::unordered_map<std::string, Entry> hashes_;  // hash -> the name
   std::vector<bool> lengths_;                            // by bytes of a joined name
   std::size_t mostWords_ = 0;
   std::size_t longest_ = 0;

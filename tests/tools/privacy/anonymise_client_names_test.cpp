@@ -303,10 +303,22 @@ TEST_F(AnonymisingAnAuditFirmsFiles, EachGroupAloneChangesItsFieldsOnlyAndTheChe
             if (last != std::string::npos) sought.push_back(was.substr(last + 1));
           }
         }
+      // Codes are never changed and so never a place, nor the program's
+      // own placeholders, its word and the row's code ("Grootboek KAS").
+      const std::set<std::string> codeColumns = {"jrnID", "nr", "Trnr", "trNr", "accID", "custSupID", "leadCode",
+                                                 "companyIdent", "fiscalYear"};
+      const auto ownText = [&](const Cell& cell, const std::string& now) {
+        for (const char* word : {"Grootboek ", "Transactienr ", "Relatie "})
+          for (const char* code : {"accID", "nr", "Trnr", "custSupID"}) {
+            const auto it = after.find({std::get<0>(cell), code, std::get<2>(cell)});
+            if (it != after.end() && now == word + it->second) return true;
+          }
+        return false;
+      };
       std::set<Cell> found;
       for (const auto& [cell, now] : after)
         for (const std::string& name : sought)
-          if (HoldsName(now, name)) found.insert(cell);
+          if (!codeColumns.count(std::get<1>(cell)) && !ownText(cell, now) && HoldsName(now, name)) found.insert(cell);
       std::set<Cell> named;
       for (const auto& p : out.left.places) named.insert({p.table, p.column, p.row});
       EXPECT_EQ(named, found);

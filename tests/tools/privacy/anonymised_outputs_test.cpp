@@ -8,7 +8,10 @@
 
 #include <cstring>
 #include <functional>
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -21,6 +24,9 @@
 #include "core/module_state.h"
 #include "export/csv_journal_export.h"
 #include "export/gdpdu_export.h"
+#include "export/ods_journal_export.h"
+#include "formats/clair/clair_writer.h"
+#include "formats/fec/fec_flat_writer.h"
 #include "export/xlsx_journal_export.h"
 #include "formats/xaf3/xaf3_writer.h"
 #include "support/data_folder_scope.h"
@@ -153,6 +159,9 @@ std::map<std::string, std::string> OutputsWritten(const fs::path& data, const fs
   run("XLSX", folder / "uit.xlsx", [&] { return flat::WriteXlsxJournal(data, folder / "uit.xlsx", 1000000); });
   run("GDPdU", folder / "uit.zip", [&] { return gdpdu::WriteGdpdu(data, folder / "uit.zip"); });
   run("XAF 3.2", folder / "uit.xaf", [&] { return xaf3::WriteXAF3(data, folder / "uit.xaf", "32"); });
+  run("ODS", folder / "uit.ods", [&] { return flat::WriteOdsJournal(data, folder / "uit.ods"); });
+  run("ADF", folder / "uit.adf", [&] { return clair::WriteFlatFile(data, folder / "uit.adf"); });
+  run("FEC", folder / "uit.txt", [&] { return fec::WriteFecFlat(data, folder / "uit.txt"); });
   return out;
 }
 
@@ -352,6 +361,192 @@ TEST_F(AnonymisedOutputs, EveryFormOfTheClientsNameIsListedOrGone) {
       EXPECT_EQ(OutputsMatches(text, forms), std::vector<std::string>{}) << std::get<0>(cell) << "." << std::get<1>(cell);
     for (const auto& [kind, text] : OutputsWritten(data(), dir_.path()))
       EXPECT_EQ(OutputsMatches(text, forms), std::vector<std::string>{}) << kind;
+  }
+}
+
+// This test's own reading of the everyday forms of the names below: any
+// case for the forms with a prefix, initials or a form of address; the
+// surname alone only with its capital, not opening a sentence.
+std::size_t OwnPersonPlaces(std::string text) {
+  static const std::regex anyCase = OutputsWordPattern(
+      "(p\\.?j\\.? |p\\. )?(de heer |fam\\. |maatschap )?de ?wit|van der linden(-smit)?|lindensmit|"
+      "(bakkerij )?ons ?genoegen|(stg\\. )?'t anker|(van )?de groot|degroot|van den berg|vandenberg");
+  static const std::regex capital = OutputsWordPattern("Wit|Groot|Linden-Smit|Berg", false);
+  std::size_t count = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), anyCase), end; it != end; ++it) {
+    ++count;
+    const auto at = static_cast<std::size_t>(it->position(2));
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(at),
+              text.begin() + static_cast<std::ptrdiff_t>(at + it->length(2)), '#');
+  }
+  for (std::sregex_iterator it(text.begin(), text.end(), capital), end; it != end; ++it) {
+    const auto at = static_cast<std::size_t>(it->position(2));
+    const std::size_t after = at + static_cast<std::size_t>(it->length(2));
+    const bool opensSentence = at == 0 && after + 1 < text.size() && text[after] == ' ' &&
+                               std::islower(static_cast<unsigned char>(text[after + 1]));
+    if (!opensSentence) ++count;
+  }
+  return count;
+}
+
+// A package that numbers its relations in the ledger accounts' range: the
+// cash, bank and interim accounts share their numbers with relations, its
+// cash journal is "KAS" and its transactions "KAS.2018.001". None of that
+// is a name. The client and the relations hold persons' and businesses'
+// names, written in descriptions in every everyday form: with the header
+// and relations ticked each is listed, and no common word; with every
+// group ticked only the journal's description is left (no group covers
+// it), and once the user has mended that, "uitgevoerd" and no form in the
+// database or any file written.
+TEST_F(AnonymisedOutputs, RelationsNumberedAsAccountsAreNoNamesAndEveryEverydayFormIsListedOrGone) {
+  ReadBanana("Banana");
+  if (HasFatalFailure() || IsSkipped()) return;
+  // The sample's own persons away first, so what is listed is this test's.
+  ASSERT_EQ(Anonymise(data(), AnonChoice{true, true, true, true, true}).end, AnonEnd::Done);
+  struct OwnText {
+    const char* text;
+    std::size_t places;
+  };
+  const std::vector<OwnText> texts = {
+      {"Advies P.J. de Wit", 1},      {"Nota P. de Wit maart", 1},     {"Huur De Wit", 1},
+      {"Brief de heer De Wit", 1},    {"Fam. de Wit kerstpakket", 1},  {"Betaling dewit", 1},
+      {"Maatschap De Wit", 1},        {"Kosten fa. Wit", 1},           {"DE WIT", 1},
+      {"Wit papier", 0},              {"wit papier", 0},               {"Van der Linden-Smit levering", 1},
+      {"Factuur van der Linden", 1},  {"Linden-Smit", 1},              {"onder de linden", 0},
+      {"zie www.lindensmit.nl", 1},   {"Brood Ons Genoegen", 1},       {"Bakkerij Ons Genoegen", 1},
+      {"mail onsgenoegen.nl", 1},     {"Bakkerij", 0},                 {"'t Anker", 1},
+      {"Gift Stg. 't Anker", 1},      {"het anker", 0},                {"groot onderhoud", 0},
+      {"Groot onderhoud dak", 0},     {"fa. Groot", 1},                {"De Groot", 1},
+      {"berg meubels", 0},            {"Van den Berg", 1},             {"vandenberg", 1},
+      {"Kas", 0},                     {"ABN-Amro", 0},                 {"SNS-Bank", 0},
+      {"Tussenrek.lonen", 0},         {"Transactienr KAS.2018.001", 0}};
+  for (const OwnText& t : texts) ASSERT_EQ(OwnPersonPlaces(t.text), t.places) << "the test's own reading of " << t.text;
+  std::map<std::int64_t, std::size_t> expected;  // Transactieregels rowid -> places
+  {
+    db::Connection c(data());
+    const std::string ci = *c.queryText("SELECT companyIdent FROM Algemeen LIMIT 1");
+    const std::string fy = *c.queryText("SELECT fiscalYear FROM Algemeen LIMIT 1");
+    c.execute("UPDATE Algemeen SET companyName = ?", std::string("Maatschap Dr. P.J. de Wit"));
+    c.execute("UPDATE Generiek SET info = ? WHERE lower(veld) LIKE 'sourcefile%'",
+              std::string("/srv/Klanten/Maatschap Dr. P.J. de Wit/2018/export.xaf"));
+    // Cash, bank and interim accounts on the relations' numbers.
+    for (const auto& [id, desc] : std::vector<std::pair<std::string, std::string>>{
+             {"1000", "Kas"}, {"1100", "ABN-Amro"}, {"1110", "SNS-Bank"}, {"2020", "Tussenrek.lonen"}})
+      c.execute("INSERT INTO Grootboek (accID, accDesc, accTp, companyIdent, fiscalYear) VALUES (?, ?, 'B', ?, ?) "
+                "ON CONFLICT (accID, companyIdent, fiscalYear) DO UPDATE SET accDesc = excluded.accDesc",
+                id, desc, ci, fy);
+    struct Rel {
+      const char *id, *name, *contact, *mail, *site;
+    };
+    for (const Rel& r : std::vector<Rel>{
+             {"1000", "Van der Linden-Smit Holding B.V.", nullptr, nullptr, "www.lindensmit.nl"},
+             {"1100", "Bakkerij Ons Genoegen", nullptr, "info@onsgenoegen.nl", nullptr},
+             {"1110", "Stichting 't Anker", nullptr, nullptr, nullptr},
+             {"2020", nullptr, "De Groot", nullptr, nullptr},
+             {"2030", nullptr, "Van den Berg", nullptr, nullptr}}) {
+      const auto text = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
+      c.execute("INSERT INTO Relaties (custSupID, custSupName, contact, eMail, website, companyIdent, fiscalYear) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                std::string(r.id), text(r.name), text(r.contact), text(r.mail), text(r.site), ci, fy);
+    }
+    c.execute("INSERT INTO Dagboek (jrnID, desc, jrnTp, companyIdent, fiscalYear) VALUES ('KAS', 'Kas', 'C', ?, ?), "
+              "('MEM', 'Memoriaal De Wit', 'G', ?, ?)",
+              ci, fy, ci, fy);
+    // The first transaction once more, in the cash journal on the cash account.
+    const std::string first = *c.queryText("SELECT nr FROM Transacties ORDER BY rowid LIMIT 1");
+    c.execute("INSERT INTO Transacties (nr, jrnID, desc, periodNumber, trDt, amnt, amntTp, sourceID, userID, "
+              "companyIdent, fiscalYear) SELECT 'KAS.2018.001', 'KAS', 'Kas', periodNumber, trDt, amnt, amntTp, "
+              "sourceID, userID, companyIdent, fiscalYear FROM Transacties WHERE nr = ? ORDER BY rowid LIMIT 1",
+              first);
+    c.execute("INSERT INTO Transactieregels (Trnr, jrnID, periodNumber, trDt, Trdesc, nr, accID, desc, amnt, amntTp, "
+              "companyIdent, fiscalYear) SELECT 'KAS.2018.001', 'KAS', periodNumber, trDt, 'Kas', nr, "
+              "CASE WHEN rowid = (SELECT min(rowid) FROM Transactieregels WHERE Trnr = ?1) THEN '1000' ELSE accID END, "
+              "'Kas', amnt, amntTp, companyIdent, fiscalYear FROM Transactieregels WHERE Trnr = ?1 ORDER BY rowid",
+              first);
+    std::int64_t row = 0;
+    for (const OwnText& t : texts) {
+      row = c.queryInt("SELECT min(rowid) FROM Transactieregels WHERE rowid > ? AND Trnr != 'KAS.2018.001'", row);
+      c.execute("UPDATE Transactieregels SET desc = ? WHERE rowid = ?", std::string(t.text), row);
+      expected[row] = t.places;
+    }
+  }
+  const auto ownCells = [&] {
+    std::map<OutputsCell, std::size_t> out;
+    for (const auto& [cell, text] : OutputsTextCells(data()))
+      if (const std::size_t n = OwnPersonPlaces(text); n > 0) out[cell] = n;
+    return out;
+  };
+  const AnonOutcome some = Anonymise(data(), AnonChoice{true, true, false, false, false});
+  ASSERT_EQ(some.end, AnonEnd::NamesLeft) << AnonMessage(some);
+  std::set<OutputsCell> holding;
+  std::size_t occurrences = 0;
+  for (const auto& [cell, n] : ownCells()) {
+    holding.insert(cell);
+    occurrences += n;
+    if (std::get<0>(cell) == "Transactieregels" && std::get<1>(cell) == "desc")
+      EXPECT_EQ(n, expected.at(std::get<2>(cell)));
+  }
+  ASSERT_LE(occurrences, 50u);
+  EXPECT_EQ(Listed(some), holding) << AnonMessage(some);
+  EXPECT_EQ(some.left.placeCount, occurrences) << AnonMessage(some);
+
+  // Every group: only the journal's description is left, and named.
+  const AnonOutcome all = Anonymise(data(), AnonChoice{true, true, true, true, true});
+  ASSERT_EQ(all.end, AnonEnd::NamesLeft) << AnonMessage(all);
+  EXPECT_EQ(Listed(all), (std::set<OutputsCell>{{"Dagboek", "desc",
+                                                   db::Connection(data(), db::OpenMode::ReadOnly)
+                                                       .queryInt("SELECT rowid FROM Dagboek WHERE jrnID = 'MEM'")}}))
+      << AnonMessage(all);
+  EXPECT_EQ(all.left.placeCount, 1u) << AnonMessage(all);
+  db::Connection(data()).exec("UPDATE Dagboek SET desc = 'Memoriaal' WHERE jrnID = 'MEM'");
+  const AnonOutcome done = Anonymise(data(), AnonChoice{true, true, true, true, true});
+  EXPECT_EQ(done.end, AnonEnd::Done) << AnonMessage(done);
+  EXPECT_EQ(AnonMessage(done).rfind("Anoniemisering uitgevoerd!", 0), 0u);
+  EXPECT_EQ(ownCells(), (std::map<OutputsCell, std::size_t>{}));
+  // The codes stay, in every file.
+  const auto outputs = OutputsWritten(data(), dir_.path());
+  for (const auto& [kind, text] : outputs) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(OwnPersonPlaces(text), 0u);
+  }
+  EXPECT_NE(outputs.at("XAF 3.2").find("KAS.2018.001"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every public financial sample (the menu offers anonymising for financial
+// data only), read as a user reads it from a client's folder and
+// anonymised with every group ticked: the check names no place. What stays
+// (codes, journal and RGS descriptions, the package's name) names nobody.
+TEST_F(AnonymisedOutputs, NoSampleLeavesAFalsePlace) {
+  const char* const samples[] = {
+      "clair/synthetic_CLAIR1.00.00.adf",
+      "saft-no/ExampleFile_SAF-T_Financial_999999999_20161125213512.xml",
+      "xaf20/banana_auditFile_xaf20.xml",
+      "xaf31/rxaf_osFinancials.xaf",
+      "xaf32/XmlAuditfileFinancieel3.2_test.xml",
+      "xaf32/banana_auditfile_v3.2_nl_20180101_20181231.xml",
+      "xaf32/rxaf_ExactOnline.xaf",
+      "xaf40/pyxaf_example_2024.xaf",
+  };
+  for (const char* sample : samples) {
+    SCOPED_TRACE(sample);
+    if (!fs::exists(test::TestData(sample))) continue;
+    fs::remove(data());
+    const fs::path folder = dir_ / "Klanten" / "Jansen Makelaars" / "2024";
+    fs::create_directories(folder);
+    const fs::path copy = folder / fs::path(sample).filename();
+    fs::remove(copy);
+    fs::copy_file(test::TestData(sample), copy);
+    ErrorModule::ResetERROR();
+    if (!test::ReadSampleInto(copy, data())) {
+      ADD_FAILURE() << "not read: " << ErrorModule::ReportText();
+      continue;
+    }
+    const AnonOutcome out = Anonymise(data(), AnonChoice{true, true, true, true, true});
+    EXPECT_EQ(out.end, AnonEnd::Done) << AnonMessage(out);
   }
 }
 

@@ -164,6 +164,115 @@ TEST(NamesLeft, FindsEveryDutchFormOfAClientsName) {
   }
 }
 
+// The masked text of the first place of a name (or person) in `text`.
+std::optional<std::string> FoundOf(const SomeonesName& name, const std::string& text) {
+  test::TempDir dir;
+  db::Connection c(dir / "d.sqlite");
+  c.exec("CREATE TABLE T (tekst TEXT)");
+  c.execute("INSERT INTO T VALUES (?)", text);
+  NameSet::RememberNames(c, {name});
+  c.close();
+  const NamesLeft left = NamesLeftIn(dir / "d.sqlite");
+  for (const auto& p : left.places)
+    if (p.table == "T") return p.masked;
+  return std::nullopt;
+}
+
+// The forms a bookkeeper writes a name in, from its parts: the surname
+// with its prefix in any case, with initials, after a form of address;
+// the organisation's or business's word before it dropped. The surname
+// alone only with its capital, not opening a sentence nor in a text in
+// capitals throughout; the word after an article alone is no name.
+TEST(NamesLeft, FindsEveryEverydayFormOfAPersonsOrBusinesssName) {
+  test::SettingsFixture settings;
+  struct Case {
+    SomeonesName name;
+    const char* text;
+    std::optional<std::string> masked;
+  };
+  const SomeonesName wit{"Maatschap Dr. P.J. de Wit"}, linden{"Van der Linden-Smit Holding B.V."},
+      genoegen{"Bakkerij Ons Genoegen"}, anker{"Stichting 't Anker"}, groot{"De Groot", true},
+      berg{"Van den Berg", true}, piet{"Jansen, Piet", true}, wit2{"Wit, P.J. de", true};
+  const std::vector<Case> cases = {
+      {wit, "Advies P.J. de Wit", "Advies P.*. ** ***"},
+      {wit, "Nota P. de Wit", "Nota P. ** ***"},
+      {wit, "Huur De Wit", "Huur D* ***"},
+      {wit, "HUUR DE WIT", "HUUR D* ***"},
+      {wit, "Brief de heer De Wit", "Brief d* **** ** ***"},
+      {wit, "dhr. de Wit", "d**. ** ***"},
+      {wit, "Fam. de Wit", "F**. ** ***"},
+      {wit, "betaling dewit", "betaling d****"},
+      {wit, "Maatschap De Wit", "Maatschap D* ***"},
+      {wit, "Memoriaal De Wit", "Memoriaal D* ***"},
+      {wit, "kosten fa. Wit", "kosten fa. W**"},
+      {wit, "Wit papier", std::nullopt},
+      {wit, "wit papier", std::nullopt},
+      {wit, "WIT PAPIER", std::nullopt},
+      {wit, "de witte raaf", std::nullopt},
+      {linden, "Van der Linden-Smit", "V** *** ******-****"},
+      {linden, "van der linden smit", "v** *** ****** ****"},
+      {linden, "Factuur van der Linden", "Factuur v** *** ******"},
+      {linden, "levering Linden-Smit", "levering L*****-****"},
+      {linden, "onder de linden", std::nullopt},
+      {linden, "linden smit", std::nullopt},
+      {genoegen, "Brood Ons Genoegen", "Brood O** ********"},
+      {genoegen, "Bakkerij", std::nullopt},
+      {anker, "'t Anker", "'t *****"},
+      {anker, "Gift Stg. 't Anker", "Gift Stg. 't *****"},
+      {anker, "Anker", std::nullopt},
+      {groot, "fa. Groot", "fa. G****"},
+      {groot, "De Groot", "D* *****"},
+      {groot, "groot onderhoud", std::nullopt},
+      {groot, "Groot onderhoud dak", std::nullopt},
+      {groot, "GROOT ONDERHOUD", std::nullopt},
+      {berg, "berg meubels", std::nullopt},
+      {berg, "Huur Van den Berg", "Huur V** *** ****"},
+      {berg, "vandenberg", "v*********"},
+      {berg, "Fam. Berg", "Fam. B***"},
+      {piet, "P. Jansen", "P. ******"},
+      {piet, "Piet Jansen", "P*** ******"},
+      {piet, "Jansen", "J*****"},
+      {piet, "jansen", std::nullopt},
+      {wit2, "P.J. de Wit", "P.*. ** ***"},
+      {{"Coöperatie De Eendracht U.A."}, "levering De Eendracht", "levering D* *********"},
+      {{"Vereniging Ons Belang"}, "contributie Ons Belang", "contributie O** ******"},
+      {{"Holding Jansen Beheer B.V."}, "rente Jansen", "rente J*****"},
+      {{"Holding Jansen Beheer B.V."}, "Jansen en zonen", std::nullopt},
+      {{"Holding Jansen Beheer B.V."}, "jansen", std::nullopt},
+      {{"Afdeling inkoop", true}, "Inkoop januari", std::nullopt},
+      {{"Afdeling Inkoop", true}, "Verkoop en Inkoop", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name.text + ": " + k.text);
+    EXPECT_EQ(FoundOf(k.name, k.text), k.masked);
+  }
+}
+
+// Codes never change, so no code is a place, nor the program's own
+// placeholder of a code ("Transactienr KAS.2016.001"); the same words in
+// another column are.
+TEST(NamesLeft, NoCodeAndNoPlaceholderOfTheProgramIsAPlace) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  {
+    db::Connection c(dir / "d.sqlite");
+    c.exec("CREATE TABLE Dagboek (jrnID TEXT, desc TEXT)");
+    c.exec("CREATE TABLE Transacties (nr TEXT, jrnID TEXT, desc TEXT)");
+    c.exec("CREATE TABLE Grootboek (accID TEXT, accDesc TEXT, leadCode TEXT)");
+    c.exec("INSERT INTO Dagboek VALUES ('KAS', 'Kasboek'), ('DEWIT', 'Memoriaal')");
+    c.exec("INSERT INTO Transacties VALUES ('KAS.2016.001', 'KAS', 'Transactienr KAS.2016.001'), "
+           "('KAS.2016.002', 'KAS', 'Transactienr KAS')");
+    c.exec("INSERT INTO Grootboek VALUES ('KAS', 'Grootboek KAS', 'BLimKasKas')");
+    NameSet::RememberNames(c, {{"Kas"}, {"De Wit"}});
+  }
+  const NamesLeft left = NamesLeftIn(dir / "d.sqlite");
+  // Only the description that is no placeholder of its own row's code.
+  ASSERT_EQ(left.places.size(), 1u) << NamesLeftText(left);
+  EXPECT_EQ(left.places[0].table, "Transacties");
+  EXPECT_EQ(left.places[0].masked, "Transactienr K**");
+  EXPECT_EQ(left.outsideCount, 0u) << NamesLeftText(left);
+}
+
 TEST(NamesLeft, CountsEveryPlaceAndLeavesTheSoftwaresNameOut) {
   test::SettingsFixture settings;  // the names are remembered under its check key
   test::TempDir dir;
@@ -400,10 +509,18 @@ TEST(ClientNames, WhatTheRelationsAndLedgerGroupsOverwrite) {
          "('R4', 'Relatie R4', 'Afdeling inkoop', NULL, 'A', '2018')");
   c.exec("INSERT INTO Grootboek VALUES ('R1', 'Vermeulen BV', 'A', '2018'), ('R2', 'Van Bekkum', 'B', '2018'), "
          "('R3', 'Grootboek R3', 'A', '2018'), ('8000', 'Omzet', 'A', '2018')");
+  // The contact persons as persons: their parts are looked for by the
+  // check's own forms (NamesLeft.FindsEveryEverydayFormOfAPersonsName).
   EXPECT_EQ(RelationNames(c),
-            (std::vector<std::string>{"Vermeulen BV", "Vermeulen", "Matthijs Vermeulen", "Cees Van Bekkum",
-                                      "Van Bekkum", "Bekkum", "Jansen, Piet", "Jansen", "Afdeling inkoop",
-                                      "m.vermeulen"}));
+            (std::vector<SomeonesName>{{"Vermeulen BV", false},
+                                       {"Matthijs Vermeulen", true},
+                                       {"Cees Van Bekkum", true},
+                                       {"Jansen, Piet", true},
+                                       {"Afdeling inkoop", true},
+                                       {"m.vermeulen", false},
+                                       {"vermeulen", false},
+                                       {"bekkum", false},
+                                       {"jansen", false}}));
   // R2's account lies in another company than the relation.
   EXPECT_EQ(SubledgerAccountNames(c), (std::vector<std::string>{"Vermeulen BV", "Vermeulen"}));
 }

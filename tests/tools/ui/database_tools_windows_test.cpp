@@ -22,6 +22,7 @@
 #include "support/sample_import.h"
 #include "support/test_data.h"
 #include "tools/privacy/anonymise.h"
+#include "tools/privacy/check_keys.h"
 #include "tools/ui/swap_window.h"
 #include "tools/ui/tool_folders_fixture.h"
 #include "tools/privacy/ui/window_anoniem.h"
@@ -224,6 +225,29 @@ TEST_F(ToolWindows, AnonymisationOfTheBananaSampleListsTheContactPersonsLeft) {
   QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
   ASSERT_EQ(said.messages().size(), 2u);
   EXPECT_EQ(said.messages()[1], tools::kAnonDone);
+}
+
+// The settings' key file lost (the settings cannot be read): "Uitvoeren"
+// says what happened and what the user can do, changes nothing when the
+// user cancels, and runs under a new key of the check's own when asked to.
+TEST_F(ToolWindows, AnonymisationWithTheSettingsKeyLostSaysWhatTheUserCanDo) {
+  test::NotifierRecorder said;
+  tools::SetOwnCheckKeyFile(dir_ / "config" / "controle.sleutel");
+  DECLenFUNCTIES::bSettingsUnavailable = true;
+  tools::ui::WindowANONIEM w;
+  said.recorder().answer = false;
+  QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
+  ASSERT_EQ(said.recorder().questions.size(), 1u);
+  EXPECT_NE(said.recorder().questions[0].find("instellingen.sleutel"), std::string::npos);
+  EXPECT_TRUE(said.messages().empty());
+  EXPECT_EQ(One("SELECT companyName FROM Algemeen"), "Jansen");
+  said.recorder().answer = true;
+  QTest::mouseClick(w.PBuitvoeren, Qt::LeftButton);
+  ASSERT_EQ(said.messages().size(), 1u);
+  EXPECT_EQ(said.messages()[0], tools::kAnonDone);
+  EXPECT_EQ(One("SELECT companyName FROM Algemeen"), "Anoniem");
+  DECLenFUNCTIES::bSettingsUnavailable = false;
+  tools::SetOwnCheckKeyFile({});
 }
 
 TEST_F(ToolWindows, SwapWindowParksRestoresAndFilters) {

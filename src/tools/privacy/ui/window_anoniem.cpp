@@ -10,6 +10,7 @@
 #include "core/user_notifier.h"
 #include "tools/privacy/anonymise.h"
 #include "tools/privacy/client_names.h"
+#include "tools/privacy/lost_key.h"
 
 namespace sorvex::tools::ui {
 
@@ -94,6 +95,8 @@ void WindowANONIEM::ShowModal(QWidget* parent) {
 void WindowANONIEM::PBuitvoeren_Action() {
   const AnonChoice groups{CBalgemeen->isChecked(), CBrelaties->isChecked(), CBtransacties->isChecked(),
                           CBgrootboekNummer->isChecked(), CBdagboekBank->isChecked()};
+  const auto data = DECLenFUNCTIES::fappDATA / "data.sqlite";
+  if (!MakeCheckKeyReady(data, PrivacyCheck::Names, Notifier())) return;
   setEnabled(false);
   const AnonOutcome out = Anonymise(DECLenFUNCTIES::fappDATA / "data.sqlite", groups);
   setEnabled(true);
