@@ -343,24 +343,52 @@ void AppendClipboardLine(std::string& out, const std::vector<std::string>& cells
 
 }  // namespace
 
-std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
-                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf) {
-  if (rows <= 0) return {};
-  std::string out;
-  AppendClipboardLine(out, headings);
+void AllRowsTextTo(const std::vector<std::string>& headings, std::int64_t rows,
+                   const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf, TextSink& sink) {
+  if (rows <= 0) return;
+  // Lines gather in a small buffer that goes to the sink when full, so the
+  // text is held once, in the sink's own buffer.
+  constexpr std::size_t kPiece = 1 << 16;
+  std::string piece;
+  piece.reserve(kPiece + 4096);
+  std::size_t handed = 0;
+  AppendClipboardLine(piece, headings);
   std::vector<std::string> cells;
-  // The first rows tell how long a line is; the string is sized for all of
-  // them (a little over), so it grows by doubling only where they mislead.
+  // The first rows tell how long a line is; the sink is sized for all of
+  // them (a little over), so it grows only where they mislead.
   constexpr std::int64_t kSample = 256;
+  bool reserved = false;
   for (std::int64_t r = 0; r < rows; ++r) {
     if (r == kSample) {
-      const double perLine = static_cast<double>(out.size()) / static_cast<double>(kSample + 1);
-      out.reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
+      const double perLine = static_cast<double>(handed + piece.size()) / static_cast<double>(kSample + 1);
+      sink.Reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
+      reserved = true;
     }
     cellsOf(r, cells);
-    AppendClipboardLine(out, cells);
+    AppendClipboardLine(piece, cells);
+    if (piece.size() >= kPiece) {
+      if (!reserved) {
+        sink.Reserve(piece.size());
+        reserved = true;
+      }
+      sink.Append(piece);
+      handed += piece.size();
+      piece.clear();
+    }
   }
-  return out;
+  if (!reserved) sink.Reserve(piece.size());
+  sink.Append(piece);
+}
+
+std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
+                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf) {
+  struct StringSink : TextSink {
+    std::string text;
+    void Reserve(std::size_t bytes) override { text.reserve(bytes); }
+    void Append(std::string_view piece) override { text += piece; }
+  } sink;
+  AllRowsTextTo(headings, rows, cellsOf, sink);
+  return std::move(sink.text);
 }
 
 std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {

@@ -104,6 +104,9 @@ class ADFWindowDetails : public QDialog {
   void SearchINdataSet(const std::string& term);
   void QuickFilterdataSet(const std::string& value, std::int64_t column);
   void ToMuchColsSaveAsExcel();
+  // "Alle regels naar klembord": every row in the order shown; a long list
+  // in the task window.
+  void CopyAllRows();
   void ExportToExcel();
 
   // A click on a column head orders the whole list: a fed list by reading
