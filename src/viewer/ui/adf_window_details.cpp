@@ -811,6 +811,10 @@ void ADFWindowDetails::ExportToExcel() {
   DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
+  // The window counts the rows written from the job's count: this save's
+  // own, not what an earlier task left there.
+  DeclaratiesADF::iADFcurrent = 0;
+  DeclaratiesADF::iADFtotal = 0;
   // The folder is remembered only when the file was written there.
   if (WriterHook()(*this)) DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
 }
