@@ -1,9 +1,9 @@
 #include "viewer/result_enrichment.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
-#include <set>
 #include <unordered_map>
 
 #include "analysis/analysis_runner.h"
@@ -15,7 +15,12 @@ namespace sorvex::viewer {
 
 namespace {
 
-using ValueMap = std::unordered_map<std::string, std::string>;
+// Looked up by a row tag without copying it.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using ValueMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 constexpr std::array<std::string_view, 41> kLineFields = {
     "Trnr",      "jrnID",      "periodNumber",    "trDt",     "Trdesc",          "sourceID",   "userID",
@@ -38,18 +43,22 @@ std::optional<std::string_view> Listed(std::string_view name, const std::array<s
 
 bool Usable(const DatasetPtr& shown) { return shown->rowcount > 0 && shown->colcount > 0 && !shown->sRowtag.empty(); }
 
-// The distinct rowids of the tags, in order of first appearance.
+// The distinct rowids of the tags, ascending (the lookups then walk the
+// table's b-tree in order).
 std::vector<std::int64_t> RowKeys(const Dataset& shown) {
   std::vector<std::int64_t> keys;
-  std::set<std::int64_t> seen;
+  keys.reserve(shown.sRowtag.size());
   for (std::string_view tag : shown.sRowtag) {
     const std::string_view t = TrimView(tag);
     std::int64_t id = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), id);
     // A tag that is not a rowid finds no line.
     if (t.empty() || ec != std::errc() || end != t.data() + t.size()) continue;
-    if (seen.insert(id).second) keys.push_back(id);
+    keys.push_back(id);
   }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  keys.shrink_to_fit();
   return keys;
 }
 
@@ -70,11 +79,49 @@ std::int64_t InsertAfter(std::int64_t position, std::int64_t colcount) {
   return position < 0 || position > colcount ? colcount : position;
 }
 
-// The shown table with new columns after column `after`; values(tag) gives
-// the new cells of a row.
+// The rows of the shown table with the added cells after column `after`,
+// read from the shown table when a page of the new one is first asked for:
+// adding a column holds only the new cells, not a second copy of the list.
+class WidenedFeed : public RowFeed {
+ public:
+  WidenedFeed(DatasetPtr shown, std::int64_t after, std::size_t width, CellStore added)
+      : shown_(std::move(shown)), after_(after), width_(width), added_(std::move(added)) {}
+
+  std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override {
+    const Dataset& shown = *shown_;
+    const std::int64_t goneBefore = shown.GoneRows();
+    bool notNow = false;
+    for (std::int64_t r = first; r < first + count; ++r) {
+      for (std::int64_t c = 0; c <= shown.colcount; ++c) {
+        if (c > 0) cells.push_back(shown.Cell(r + 1, c));
+        if (c == after_)
+          for (std::size_t k = 0; k < width_; ++k) {
+            const std::size_t at = static_cast<std::size_t>(r) * width_ + k;
+            cells.push_back(at < added_.size() ? added_[at] : std::string_view());
+          }
+      }
+      // A page of the shown list that could not be read now is asked for
+      // again later, here as there.
+      if (!shown.RowHeld(r)) notNow = true;
+    }
+    if (notNow) return kNotNow;
+    return shown.GoneRows() - goneBefore;
+  }
+  bool Changed() const override { return shown_->FeedChanged(); }
+
+ private:
+  DatasetPtr shown_;
+  std::int64_t after_;
+  std::size_t width_;
+  CellStore added_;
+};
+
+// The shown table with new columns after column `after`; values(tag, cells)
+// appends the new cells of a row.
 template <typename Values>
-DatasetPtr Widened(const Dataset& shown, std::int64_t after, const std::vector<std::pair<std::string, std::int64_t>>& heads,
-                   Values&& values) {
+DatasetPtr Widened(const DatasetPtr& shownPtr, std::int64_t after,
+                   const std::vector<std::pair<std::string, std::int64_t>>& heads, Values&& values) {
+  const Dataset& shown = *shownPtr;
   auto out = std::make_shared<Dataset>();
   // Column 0 stands for "before the first column".
   for (std::int64_t c = 0; c <= shown.colcount; ++c) {
@@ -82,26 +129,26 @@ DatasetPtr Widened(const Dataset& shown, std::int64_t after, const std::vector<s
     if (c == after)
       for (const auto& [h, t] : heads) out->AddHead(h, t);
   }
+  CellStore added;
+  added.reserve(static_cast<std::size_t>(shown.rowcount) * heads.size());
+  if (shown.bRowtag) out->sRowtag.reserve(static_cast<std::size_t>(shown.rowcount));
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
-    const std::string tag = ri < shown.sRowtag.size() ? Trim(shown.sRowtag[ri]) : std::string();
+    const std::string_view tag = ri < shown.sRowtag.size() ? TrimView(shown.sRowtag[ri]) : std::string_view();
     if (shown.bRowtag) out->sRowtag.push_back(tag);
-    const std::vector<std::string> added = values(tag);
-    for (std::int64_t c = 0; c <= shown.colcount; ++c) {
-      if (c > 0) out->sData.push_back(shown.Cell(r + 1, c));
-      if (c == after)
-        for (const auto& v : added) out->sData.push_back(v);
-    }
+    const std::size_t before = added.size();
+    values(tag, added);
+    added.resize(before + heads.size());
   }
-  out->rowcount = shown.rowcount;
   out->bRowtag = shown.bRowtag;
+  out->SetFeed(std::make_shared<WidenedFeed>(shownPtr, after, heads.size(), std::move(added)), shown.rowcount);
   return out;
 }
 
-std::string Find(const ValueMap& m, const std::string& tag) {
+std::string_view Find(const ValueMap& m, std::string_view tag) {
   if (tag.empty()) return {};
   const auto it = m.find(tag);
-  return it == m.end() ? std::string() : it->second;
+  return it == m.end() ? std::string_view() : std::string_view(it->second);
 }
 
 std::optional<db::Connection> Open(const std::filesystem::path& file) {
@@ -180,9 +227,8 @@ DatasetPtr AddLookupColumn(const DatasetPtr& shown, LookupColumn column, std::in
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return nullptr;
   }
-  return Widened(*shown, l->after, {{head, kTypeText}}, [&](const std::string& tag) {
-    return std::vector<std::string>{Find(values, tag)};
-  });
+  return Widened(shown, l->after, {{head, kTypeText}},
+                 [&](std::string_view tag, CellStore& cells) { cells.push_back(Find(values, tag)); });
 }
 
 DatasetPtr AddTransactionField(const DatasetPtr& shown, std::int64_t position, std::string_view field,
@@ -202,9 +248,8 @@ DatasetPtr AddTransactionField(const DatasetPtr& shown, std::int64_t position, s
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return nullptr;
   }
-  return Widened(*shown, l->after, {{HeadOr(head, *name), kTypeText}}, [&](const std::string& tag) {
-    return std::vector<std::string>{Find(values, tag)};
-  });
+  return Widened(shown, l->after, {{HeadOr(head, *name), kTypeText}},
+                 [&](std::string_view tag, CellStore& cells) { cells.push_back(Find(values, tag)); });
 }
 
 DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::string_view field,
@@ -243,10 +288,9 @@ DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::s
   }
   std::vector<std::pair<std::string, std::int64_t>> heads = {{HeadOr(head, *name), kTypeText}};
   if (explain) heads.emplace_back("RiskExplanation", kTypeText);
-  return Widened(*shown, l->after, heads, [&](const std::string& tag) {
-    std::vector<std::string> cells{Find(values, tag)};
+  return Widened(shown, l->after, heads, [&](std::string_view tag, CellStore& cells) {
+    cells.push_back(Find(values, tag));
     if (explain) cells.push_back(Find(explanations, tag));
-    return cells;
   });
 }
 

@@ -168,15 +168,18 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::vector<std::string>> keys;
   std::vector<std::vector<ExactSum>> totals;
+  std::string joined;  // reused: most rows add to a group already there
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
-    std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
-    std::string joined = key.front();
+    joined.assign(shown.Cell(r + 1, column + 1));
     for (std::int64_t c : apart) {
-      key.emplace_back(shown.Cell(r + 1, c + 1));
-      joined += '\x1f' + key.back();
+      joined += '\x1f';
+      joined += shown.Cell(r + 1, c + 1);
     }
-    auto [it, added] = index.try_emplace(joined, keys.size());
-    if (added) {
+    auto it = index.find(joined);
+    if (it == index.end()) {
+      std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
+      for (std::int64_t c : apart) key.emplace_back(shown.Cell(r + 1, c + 1));
+      it = index.emplace(joined, keys.size()).first;
       keys.push_back(std::move(key));
       totals.emplace_back(values.size());
     }

@@ -60,11 +60,9 @@ constexpr int kDesignWidth = 754;
 constexpr int kDesignHeight = 400;
 constexpr int kMaxColumns = 255;
 constexpr int kWideResultDelayMs = 1500;
-// Lists up to this many rows are put in order at once; longer ones in the
-// task window, since their keys take over a tenth of a second.
-constexpr std::int64_t kQuickSortRows = 20000;
-// Likewise for "Alle regels naar klembord".
-constexpr std::int64_t kQuickCopyRows = 20000;
+// Lists up to this many rows are sorted, copied and pivoted at once; longer
+// ones in the task window, since those take over a tenth of a second.
+constexpr std::int64_t kQuickRows = 20000;
 const QColor kCountFill(247, 253, 213);
 
 ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
@@ -476,7 +474,7 @@ bool ADFWindowDetails::SortWhole(int column, Qt::SortOrder order) {
         },
         order, progress);
   };
-  if (!fromDatabase && rowCount <= kQuickSortRows) {
+  if (!fromDatabase && rowCount <= kQuickRows) {
     inMemory({});
   } else {
     filters::TaskBodyScope body(filters::kSortTask, [&](filters::TaskState& s) {
@@ -588,7 +586,18 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const std::string answer = AskerHook()(this, "Geef filter voor veld " + heading + ":");
     if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
   } else if (is("Draaitabel")) {
-    auto pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, iColClick));
+    std::shared_ptr<Dataset> pivot;
+    const std::int64_t column = iColClick;
+    if (shown.rowcount <= kQuickRows) {
+      pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, column));
+    } else {
+      filters::TaskBodyScope body(filters::kPivotTask, [&pivot, &shown, column](filters::TaskState&) {
+        pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, column));
+        return database::TaskOutcome{};
+      });
+      DECLenFUNCTIES::iTaskprogressBar = filters::kPivotTask;
+      if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed || !pivot) return false;
+    }
     // Said in the new viewer, as a trial balance over several says it.
     if (const std::string note = viewer::PivotNote(*pivot, DECLenFUNCTIES::fappDATA / "data.sqlite"); !note.empty())
       DeclaratiesADF::sExtraInfo = note;
@@ -719,7 +728,7 @@ void ADFWindowDetails::CopyAllRows() {
                           },
                           sink);
   };
-  if (rows <= kQuickCopyRows) {
+  if (rows <= kQuickRows) {
     build({});
   } else {
     // Seconds on a large list: on the task thread, with progress and a cancel.
