@@ -92,17 +92,20 @@ class WidenedFeed : public RowFeed {
     const std::int64_t goneBefore = shown.GoneRows();
     bool notNow = false;
     for (std::int64_t r = first; r < first + count; ++r) {
+      // A page of the shown list that could not be read now is asked for
+      // again later, here as there; its row is empty until then, never
+      // half of one reading and half of the next.
+      if (shown.colcount > 0) (void)shown.Cell(r + 1, 1);
+      const bool held = shown.RowHeld(r);
+      if (!held) notNow = true;
       for (std::int64_t c = 0; c <= shown.colcount; ++c) {
-        if (c > 0) cells.push_back(shown.Cell(r + 1, c));
+        if (c > 0) cells.push_back(held ? shown.Cell(r + 1, c) : std::string_view());
         if (c == after_)
           for (std::size_t k = 0; k < width_; ++k) {
             const std::size_t at = static_cast<std::size_t>(r) * width_ + k;
             cells.push_back(at < added_.size() ? added_[at] : std::string_view());
           }
       }
-      // A page of the shown list that could not be read now is asked for
-      // again later, here as there.
-      if (!shown.RowHeld(r)) notNow = true;
     }
     if (notNow) return kNotNow;
     return shown.GoneRows() - goneBefore;
