@@ -15,12 +15,56 @@ namespace sorvex::viewer {
 
 namespace {
 
-// Looked up by a row tag without copying it.
-struct TextHash {
-  using is_transparent = void;
+// The rowid a tag or a looked-up key stands for: its text exactly as the
+// database writes a rowid (no blanks, signs or leading zeros).
+std::optional<std::int64_t> CanonicalRowid(std::string_view t) {
+  std::int64_t id = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), id);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  char buf[24];
+  const auto out = std::to_chars(buf, buf + sizeof buf, id);
+  if (std::string_view(buf, static_cast<std::size_t>(out.ptr - buf)) != t) return std::nullopt;
+  return id;
+}
+
+struct ViewHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using ValueMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
+// The looked-up value of each row key: one slot per key (the keys sorted),
+// each distinct value held once, so a million rows with a few journal names
+// cost a few bytes each.
+class RowValues {
+ public:
+  explicit RowValues(const std::vector<std::int64_t>& keys) : keys_(keys), slot_(keys.size(), 0) {
+    texts_.push_back(std::string_view());
+  }
+  void Set(std::string_view rowid, std::string_view value) {
+    const auto id = CanonicalRowid(rowid);
+    if (!id) return;
+    const auto it = std::lower_bound(keys_.begin(), keys_.end(), *id);
+    if (it == keys_.end() || *it != *id) return;
+    auto found = index_.find(value);
+    if (found == index_.end()) {
+      texts_.push_back(value);
+      found = index_.emplace(texts_.back(), static_cast<std::uint32_t>(texts_.size() - 1)).first;
+    }
+    slot_[static_cast<std::size_t>(it - keys_.begin())] = found->second;
+  }
+  std::string_view Get(std::string_view tag) const {
+    const auto id = CanonicalRowid(tag);
+    if (!id) return {};
+    const auto it = std::lower_bound(keys_.begin(), keys_.end(), *id);
+    if (it == keys_.end() || *it != *id) return {};
+    return texts_[slot_[static_cast<std::size_t>(it - keys_.begin())]];
+  }
+
+ private:
+  const std::vector<std::int64_t>& keys_;
+  std::vector<std::uint32_t> slot_;
+  CellStore texts_;  // its views stay valid as it grows
+  std::unordered_map<std::string_view, std::uint32_t, ViewHash> index_;
+};
 
 constexpr std::array<std::string_view, 41> kLineFields = {
     "Trnr",      "jrnID",      "periodNumber",    "trDt",     "Trdesc",          "sourceID",   "userID",
@@ -148,11 +192,6 @@ DatasetPtr Widened(const DatasetPtr& shownPtr, std::int64_t after,
   return out;
 }
 
-std::string_view Find(const ValueMap& m, std::string_view tag) {
-  if (tag.empty()) return {};
-  const auto it = m.find(tag);
-  return it == m.end() ? std::string_view() : std::string_view(it->second);
-}
 
 std::optional<db::Connection> Open(const std::filesystem::path& file) {
   try {
@@ -223,15 +262,15 @@ DatasetPtr AddLookupColumn(const DatasetPtr& shown, LookupColumn column, std::in
       head = "Mapping";
       break;
   }
-  ValueMap values;
+  RowValues values(l->keys);
   try {
-    Lookup(l->c, prefix, l->keys, [&](db::Statement& st) { values[st.getText(0)] = st.getText(1); });
+    Lookup(l->c, prefix, l->keys, [&](db::Statement& st) { values.Set(st.getTextView(0), st.getTextView(1)); });
   } catch (const db::Error& e) {
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return nullptr;
   }
   return Widened(shown, l->after, {{head, kTypeText}},
-                 [&](std::string_view tag, CellStore& cells) { cells.push_back(Find(values, tag)); });
+                 [&](std::string_view tag, CellStore& cells) { cells.push_back(values.Get(tag)); });
 }
 
 DatasetPtr AddTransactionField(const DatasetPtr& shown, std::int64_t position, std::string_view field,
@@ -242,17 +281,17 @@ DatasetPtr AddTransactionField(const DatasetPtr& shown, std::int64_t position, s
   if (!name) return shown;
   auto l = Prepare(*shown, position, workingDb);
   if (!l) return shown;
-  ValueMap values;
+  RowValues values(l->keys);
   try {
     // The name is one of the table's own columns, never the caller's text.
     Lookup(l->c, "SELECT rowid, " + std::string(*name) + " AS F FROM Transactieregels WHERE rowid IN (", l->keys,
-           [&](db::Statement& st) { values[st.getText(0)] = st.getText(1); });
+           [&](db::Statement& st) { values.Set(st.getTextView(0), st.getTextView(1)); });
   } catch (const db::Error& e) {
     Notifier().Message(std::string("Databasefout: ") + e.what());
     return nullptr;
   }
   return Widened(shown, l->after, {{HeadOr(head, *name), kTypeText}},
-                 [&](std::string_view tag, CellStore& cells) { cells.push_back(Find(values, tag)); });
+                 [&](std::string_view tag, CellStore& cells) { cells.push_back(values.Get(tag)); });
 }
 
 DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::string_view field,
@@ -264,7 +303,7 @@ DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::s
   const bool explain = EqualsNoCase(*name, "RiskScore");
   auto l = Prepare(*shown, position, workingDb);
   if (!l) return shown;
-  ValueMap values, explanations;
+  RowValues values(l->keys), explanations(l->keys);
   const std::string prefix =
       explain ? "SELECT trRowID, RiskScore AS F, RTRIM("
                 "(CASE WHEN flag_Z2 = 1 THEN 'Z-score, ' ELSE '' END) || "
@@ -282,8 +321,8 @@ DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::s
   try {
     Lookup(l->c, prefix, l->keys, [&](db::Statement& st) {
       const std::string key = st.getText(0);
-      values[key] = st.getText(1);
-      if (explain) explanations[key] = st.getText(2);
+      values.Set(key, st.getTextView(1));
+      if (explain) explanations.Set(key, st.getTextView(2));
     });
   } catch (const db::Error&) {
     Notifier().Message("Fout opgetreden. Voer risicocalculatie opnieuw uit en zet vinkje forceer database update aan!");
@@ -292,8 +331,8 @@ DatasetPtr AddRiskColumns(const DatasetPtr& shown, std::int64_t position, std::s
   std::vector<std::pair<std::string, std::int64_t>> heads = {{HeadOr(head, *name), kTypeText}};
   if (explain) heads.emplace_back("RiskExplanation", kTypeText);
   return Widened(shown, l->after, heads, [&](std::string_view tag, CellStore& cells) {
-    cells.push_back(Find(values, tag));
-    if (explain) cells.push_back(Find(explanations, tag));
+    cells.push_back(values.Get(tag));
+    if (explain) cells.push_back(explanations.Get(tag));
   });
 }
 
