@@ -5,7 +5,8 @@
 //  - BM_AddJournalNameColumn: "Dagboeknaam toevoegen" as the list window
 //    does it, the new list's first page then shown.
 //  - BM_ClipboardUtf8Bytes: "Alle regels naar klembord" built straight into
-//    one growing UTF-8 buffer, as the window hands it to the clipboard.
+//    one growing UTF-8 buffer, as the window hands it to the clipboard, the
+//    rows the list has not read passing through without being kept.
 //  - BM_ClipboardTextThenUtf16: the text built in a string and then copied
 //    into UTF-16 (what a QString of it holds) before the string is freed.
 // growth_MB is the peak resident set during the command less what the
@@ -26,6 +27,7 @@
 #include "filters/filter_definition.h"
 #include "filters/filter_query.h"
 #include "viewer/list_display.h"
+#include "viewer/passing_rows.h"
 #include "viewer/result_enrichment.h"
 #include "viewer/result_reshape.h"
 
@@ -164,8 +166,16 @@ void BM_ClipboardUtf8Bytes(benchmark::State& state) {
       void Reserve(std::size_t n) override { b.Reserve(n); }
       void Append(std::string_view p) override { b.Append(p); }
     } sink;
+    // Rows the list has not read pass through the copy without being kept.
+    sorvex::viewer::PassingRows passing(*list);
     sorvex::viewer::AllRowsTextTo(
-        list->sHead, list->rowcount, [&](std::int64_t r, std::vector<std::string>& cells) { Cells(*list, r, cells); },
+        list->sHead, list->rowcount,
+        [&](std::int64_t r, std::vector<std::string>& cells) {
+          cells.resize(static_cast<std::size_t>(list->colcount));
+          for (std::int64_t c = 0; c < list->colcount; ++c)
+            cells[static_cast<std::size_t>(c)] =
+                sorvex::viewer::CopyText(list->stype[static_cast<std::size_t>(c)], passing.Cell(r, c));
+        },
         sink);
     bytes = sink.b.size;
     benchmark::DoNotOptimize(sink.b.data);

@@ -40,6 +40,7 @@
 #include "viewer/drill_openers.h"
 #include "viewer/drill_windows.h"
 #include "viewer/ledger_chart.h"
+#include "viewer/passing_rows.h"
 #include "viewer/pivot_note.h"
 #include "viewer/result_reshape.h"
 #include "viewer/web_openers.h"
@@ -721,10 +722,22 @@ void ADFWindowDetails::CopyAllRows() {
   QByteArray text;
   const auto build = [&](const std::function<void(std::int64_t)>& progress) {
     ClipboardBytes sink(text);
+    // Rows the list never read are read for the copy only, not kept.
+    viewer::PassingRows passing(*DataSetAdd);
     viewer::AllRowsTextTo(model_->Headings(), rows,
                           [&](std::int64_t i, std::vector<std::string>& cells) {
                             if (progress && i % 4096 == 0) progress(i);
-                            ShownCellsInto(order[static_cast<std::size_t>(i)], cells);
+                            const std::int64_t row = order[static_cast<std::size_t>(i)];
+                            cells.resize(iHead.size());
+                            for (std::size_t c = 0; c < iHead.size(); ++c) {
+                              const std::string_view stored = passing.Cell(row, static_cast<std::int64_t>(c));
+                              if (iHead[c] == 7)
+                                cells[c] = viewer::IsTicked(stored) != model_->Flipped(static_cast<int>(row), static_cast<int>(c))
+                                               ? "true"
+                                               : "false";
+                              else
+                                cells[c] = viewer::CopyText(iHead[c], stored);
+                            }
                           },
                           sink);
   };

@@ -60,6 +60,8 @@ class DatasetModel : public QAbstractTableModel {
   std::string_view Stored(std::int64_t row, std::int64_t col) const;
   bool IsDrillDownCell(int row, int col) const;
   bool Ticked(int row, int col) const;
+  // Whether the user toggled the box of a result row's cell in the list.
+  bool Flipped(int row, int col) const { return flipped_.count(CellKey(row, col)) > 0; }
   // The result with every check-box cell as the list shows it ("true" or
   // "false"), ticks the user changed included: what a saved copy holds.
   std::shared_ptr<const Dataset> AsShown() const;

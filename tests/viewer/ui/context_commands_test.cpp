@@ -724,6 +724,8 @@ TEST_F(ContextCommandsTest, LongCommandsRunInTheTaskWindowWithProgress) {
         EXPECT_EQ(lines[1], "r0\t17.687,49\t0");
         for (std::int64_t r = 0; r < kGatedRows; ++r)
           ASSERT_EQ(lines[static_cast<int>(r) + 1].split('\t')[0].toStdString(), expected[static_cast<std::size_t>(r)]);
+        // The rows the list never showed were read for the copy only.
+        EXPECT_FALSE(v.DataSetAdd->RowHeld(kGatedRows - 1));
         break;
       }
       case LongCommand::SaveOdsByTheButton:
