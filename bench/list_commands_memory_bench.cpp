@@ -7,6 +7,7 @@
 //  - BM_ClipboardUtf8Bytes: "Alle regels naar klembord" built straight into
 //    one growing UTF-8 buffer, as the window hands it to the clipboard, the
 //    rows the list has not read passing through without being kept.
+//  - BM_PivotByJournal: "Draaitabel" by the journal column, every row read.
 //  - BM_ClipboardTextThenUtf16: the text built in a string and then copied
 //    into UTF-16 (what a QString of it holds) before the string is freed.
 // growth_MB is the peak resident set during the command less what the
@@ -207,6 +208,24 @@ void BM_ClipboardTextThenUtf16(benchmark::State& state) {
   state.counters["text_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// "Draaitabel" on the journal column: time, and the memory it adds.
+void BM_PivotByJournal(benchmark::State& state) {
+  double before = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto list = List();
+    (void)list->ReadEveryPage();  // as a list whose rows have all been read
+    ResetPeak();
+    before = StatusMB("VmRSS");
+    state.ResumeTiming();
+    const Dataset pivot = sorvex::viewer::PivotByColumn(*list, 0);
+    if (pivot.rowcount == 0) std::abort();
+    benchmark::DoNotOptimize(pivot.rowcount);
+  }
+  Report(state, before);
+}
+
+BENCHMARK(BM_PivotByJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddJournalNameColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClipboardUtf8Bytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClipboardTextThenUtf16)->Unit(benchmark::kMillisecond)->Iterations(1);
