@@ -829,7 +829,8 @@ void ADFWindowDetails::ExportToExcel() {
   // The ticks the user set are in the list only: the file gets them too,
   // and the rows come in the order the list shows them.
   std::shared_ptr<const Dataset> shown = model_->AsShown();
-  if (shown && (sorted_->sortColumn() >= 0 || model_->Reordered())) shown = std::make_shared<Dataset>(viewer::RowsInOrder(*shown, ListOrder()));
+  if (shown && (sorted_->sortColumn() >= 0 || model_->Reordered()))
+    shown = std::make_shared<Dataset>(viewer::RowsInOrderAsRead(shown, ListOrder()));
   DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
