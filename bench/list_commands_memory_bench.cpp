@@ -146,10 +146,10 @@ struct GrowingBytes {
     if (!data) std::abort();
     capacity = n;
   }
-  void Append(std::string_view piece) {
-    if (size + piece.size() > capacity) Reserve(std::max(capacity * 2, size + piece.size()));
-    std::memcpy(data + size, piece.data(), piece.size());
-    size += piece.size();
+  void Append(std::string_view chunk) {
+    if (size + chunk.size() > capacity) Reserve(std::max(capacity * 2, size + chunk.size()));
+    std::memcpy(data + size, chunk.data(), chunk.size());
+    size += chunk.size();
   }
 };
 

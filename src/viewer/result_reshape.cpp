@@ -351,11 +351,11 @@ void AllRowsTextTo(const std::vector<std::string>& headings, std::int64_t rows,
   if (rows <= 0) return;
   // Lines gather in a small buffer that goes to the sink when full, so the
   // text is held once, in the sink's own buffer.
-  constexpr std::size_t kPiece = 1 << 16;
-  std::string piece;
-  piece.reserve(kPiece + 4096);
+  constexpr std::size_t kChunk = 1 << 16;
+  std::string chunk;
+  chunk.reserve(kChunk + 4096);
   std::size_t handed = 0;
-  AppendClipboardLine(piece, headings);
+  AppendClipboardLine(chunk, headings);
   std::vector<std::string> cells;
   // The first rows tell how long a line is; the sink is sized for all of
   // them (a little over), so it grows only where they mislead.
@@ -363,24 +363,24 @@ void AllRowsTextTo(const std::vector<std::string>& headings, std::int64_t rows,
   bool reserved = false;
   for (std::int64_t r = 0; r < rows; ++r) {
     if (r == kSample) {
-      const double perLine = static_cast<double>(handed + piece.size()) / static_cast<double>(kSample + 1);
+      const double perLine = static_cast<double>(handed + chunk.size()) / static_cast<double>(kSample + 1);
       sink.Reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
       reserved = true;
     }
     cellsOf(r, cells);
-    AppendClipboardLine(piece, cells);
-    if (piece.size() >= kPiece) {
+    AppendClipboardLine(chunk, cells);
+    if (chunk.size() >= kChunk) {
       if (!reserved) {
-        sink.Reserve(piece.size());
+        sink.Reserve(chunk.size());
         reserved = true;
       }
-      sink.Append(piece);
-      handed += piece.size();
-      piece.clear();
+      sink.Append(chunk);
+      handed += chunk.size();
+      chunk.clear();
     }
   }
-  if (!reserved) sink.Reserve(piece.size());
-  sink.Append(piece);
+  if (!reserved) sink.Reserve(chunk.size());
+  sink.Append(chunk);
 }
 
 std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
@@ -388,7 +388,7 @@ std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t r
   struct StringSink : TextSink {
     std::string text;
     void Reserve(std::size_t bytes) override { text.reserve(bytes); }
-    void Append(std::string_view piece) override { text += piece; }
+    void Append(std::string_view chunk) override { text += chunk; }
   } sink;
   AllRowsTextTo(headings, rows, cellsOf, sink);
   return std::move(sink.text);

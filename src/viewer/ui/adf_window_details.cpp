@@ -706,7 +706,7 @@ class ClipboardBytes : public viewer::TextSink {
   void Reserve(std::size_t n) override {
     if (n > static_cast<std::size_t>(bytes_.capacity())) bytes_.reserve(static_cast<qsizetype>(n));
   }
-  void Append(std::string_view piece) override { bytes_.append(piece.data(), static_cast<qsizetype>(piece.size())); }
+  void Append(std::string_view chunk) override { bytes_.append(chunk.data(), static_cast<qsizetype>(chunk.size())); }
 
  private:
   QByteArray& bytes_;
