@@ -8,6 +8,7 @@
 //    one growing UTF-8 buffer, as the window hands it to the clipboard, the
 //    rows the list has not read passing through without being kept.
 //  - BM_PivotByJournal: "Draaitabel" by the journal column, every row read.
+//  - BM_DerivedResult/N: the time of the other commands over every row.
 //  - BM_ClipboardTextThenUtf16: the text built in a string and then copied
 //    into UTF-16 (what a QString of it holds) before the string is freed.
 // growth_MB is the peak resident set during the command less what the
@@ -29,6 +30,7 @@
 #include "filters/filter_query.h"
 #include "viewer/list_display.h"
 #include "viewer/passing_rows.h"
+#include "viewer/result_commands.h"
 #include "viewer/result_enrichment.h"
 #include "viewer/result_reshape.h"
 
@@ -226,6 +228,26 @@ void BM_PivotByJournal(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PivotByJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The other commands that derive a result from every row, for their time:
+// 0 sums, 1 search, 2 quick filter, 3 top and bottom 10, 4 tick-off.
+void BM_DerivedResult(benchmark::State& state) {
+  const auto list = List();
+  (void)list->ReadEveryPage();
+  const std::int64_t amount = list->SearchCol("Saldo") >= 0 ? list->SearchCol("Saldo") : list->colcount - 1;
+  for (auto _ : state) {
+    Dataset out;
+    switch (state.range(0)) {
+      case 0: out = sorvex::viewer::ColumnSums(*list, list->stype); break;
+      case 1: out = sorvex::viewer::SearchRows(*list, "kroon 99"); break;
+      case 2: out = sorvex::viewer::QuickFilterRows(*list, "J3", 0); break;
+      case 3: out = sorvex::viewer::TopBottom(*list, amount, 10, true, true); break;
+      default: out = sorvex::viewer::TickOff(*list, amount); break;
+    }
+    benchmark::DoNotOptimize(out.rowcount);
+  }
+}
+BENCHMARK(BM_DerivedResult)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AddJournalNameColumn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClipboardUtf8Bytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClipboardTextThenUtf16)->Unit(benchmark::kMillisecond)->Iterations(1);

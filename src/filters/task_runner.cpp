@@ -50,6 +50,7 @@ constexpr TaskEntry kTasks[] = {
     {kSortTask, "Lijst sorteren", 1, ProgressSource::Window},
     {kCopyTask, "Regels naar klembord kopiëren", 1, ProgressSource::Window},
     {kPivotTask, "Draaitabel maken", 1, ProgressSource::None},
+    {kListTask, "Lijst doorlopen", 1, ProgressSource::None},
 };
 
 // Tasks that change the working database: a cancel is confirmed to the user.

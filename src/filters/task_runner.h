@@ -46,6 +46,8 @@ inline constexpr std::int64_t kSortTask = 95;
 inline constexpr std::int64_t kCopyTask = 96;
 // A pivot of a shown list by one of its columns; installed likewise.
 inline constexpr std::int64_t kPivotTask = 97;
+// Any other result derived from every row of a shown list; installed likewise.
+inline constexpr std::int64_t kListTask = 98;
 
 // The seventeen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);

@@ -587,18 +587,9 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const std::string answer = AskerHook()(this, "Geef filter voor veld " + heading + ":");
     if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
   } else if (is("Draaitabel")) {
-    std::shared_ptr<Dataset> pivot;
     const std::int64_t column = iColClick;
-    if (shown.rowcount <= kQuickRows) {
-      pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, column));
-    } else {
-      filters::TaskBodyScope body(filters::kPivotTask, [&pivot, &shown, column](filters::TaskState&) {
-        pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, column));
-        return database::TaskOutcome{};
-      });
-      DECLenFUNCTIES::iTaskprogressBar = filters::kPivotTask;
-      if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed || !pivot) return false;
-    }
+    auto pivot = Derived(filters::kPivotTask, [&shown, column] { return viewer::PivotByColumn(shown, column); });
+    if (!pivot) return false;
     // Said in the new viewer, as a trial balance over several says it.
     if (const std::string note = viewer::PivotNote(*pivot, DECLenFUNCTIES::fappDATA / "data.sqlite"); !note.empty())
       DeclaratiesADF::sExtraInfo = note;
@@ -607,23 +598,30 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     WindowTOPBOTTOMkeuze dialog(this);
     dialog.exec();
     if (const auto c = viewer::ParseTopBottomAnswer(DeclaratiesADF::sSHARE.get()))
-      OpenViewerOn(std::make_shared<Dataset>(viewer::TopBottom(shown, iColClick, c->count, c->highest, c->lowest)),
-                   viewer::TopBottomName(heading));
+      if (auto top = Derived(filters::kListTask, [&shown, column = iColClick, c] {
+            return viewer::TopBottom(shown, column, c->count, c->highest, c->lowest);
+          }))
+        OpenViewerOn(std::move(top), viewer::TopBottomName(heading));
   } else if (is("Getalbereik")) {
     WindowFiLTERBEREIKkeuze dialog(this);
     dialog.exec();
     const auto c = viewer::ParseRangeAnswer(DeclaratiesADF::sSHARE.get());
     if (c && !c->refused.empty())
       QMessageBox::warning(this, "Getalbereik filter", Q(c->refused));
-    else if (c)
-      OpenViewerOn(std::make_shared<Dataset>(viewer::NumberRange(shown, iColClick, *c)), viewer::RangeName(*c, heading));
+    else if (c) {
+      if (auto range = Derived(filters::kListTask,
+                               [&shown, column = iColClick, &c] { return viewer::NumberRange(shown, column, *c); }))
+        OpenViewerOn(std::move(range), viewer::RangeName(*c, heading));
+    }
   } else if (is("Strepen")) {
-    OpenViewerOn(std::make_shared<Dataset>(viewer::TickOff(shown, iColClick)), viewer::kTickOffName);
+    if (auto ticked = Derived(filters::kListTask, [&shown, column = iColClick] { return viewer::TickOff(shown, column); }))
+      OpenViewerOn(std::move(ticked), viewer::kTickOffName);
   } else if (is("Verwijder matches")) {
     const std::vector<std::int64_t> rows = ListOrder();
     std::vector<bool> ticked;
     for (std::int64_t r : rows) ticked.push_back(model_->Ticked(static_cast<int>(r), static_cast<int>(iColClick)));
-    OpenViewerOn(std::make_shared<Dataset>(viewer::WithoutTicked(shown, rows, ticked)), viewer::kWithoutTickedName);
+    if (auto left = Derived(filters::kListTask, [&] { return viewer::WithoutTicked(shown, rows, ticked); }))
+      OpenViewerOn(std::move(left), viewer::kWithoutTickedName);
   } else if (is("Toon grootboekdetails")) {
     std::string accounts;
     for (int r = 0; r < sorted_->rowCount(); ++r) {
@@ -779,21 +777,39 @@ void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::
   next.ShowModal();
 }
 
+std::shared_ptr<Dataset> ADFWindowDetails::Derived(std::int64_t task, const std::function<Dataset()>& work) {
+  if (!DataSetAdd || DataSetAdd->rowcount <= kQuickRows) return std::make_shared<Dataset>(work());
+  // Seconds on a long list: on the task thread, the window kept alive.
+  std::shared_ptr<Dataset> made;
+  filters::TaskBodyScope body(task, [&made, &work](filters::TaskState&) {
+    made = std::make_shared<Dataset>(work());
+    return database::TaskOutcome{};
+  });
+  DECLenFUNCTIES::iTaskprogressBar = task;
+  if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed) return nullptr;
+  return made;
+}
+
 void ADFWindowDetails::sumCols() {
   if (!DataSetAdd) return;
-  OpenViewerOn(std::make_shared<Dataset>(viewer::ColumnSums(*DataSetAdd, iHead)), viewer::kColumnSumsName);
+  const Dataset& shown = *DataSetAdd;
+  if (auto sums = Derived(filters::kListTask, [&] { return viewer::ColumnSums(shown, iHead); }))
+    OpenViewerOn(std::move(sums), viewer::kColumnSumsName);
 }
 
 void ADFWindowDetails::SearchINdataSet(const std::string& term) {
   if (!DataSetAdd) return;
-  OpenViewerOn(std::make_shared<Dataset>(viewer::SearchRows(*DataSetAdd, term)), viewer::SearchName(term));
+  const Dataset& shown = *DataSetAdd;
+  if (auto found = Derived(filters::kListTask, [&] { return viewer::SearchRows(shown, term); }))
+    OpenViewerOn(std::move(found), viewer::SearchName(term));
 }
 
 void ADFWindowDetails::QuickFilterdataSet(const std::string& value, std::int64_t column) {
   if (!DataSetAdd) return;
   const std::string heading = ColumnHeading(static_cast<int>(column)).toStdString();
-  OpenViewerOn(std::make_shared<Dataset>(viewer::QuickFilterRows(*DataSetAdd, value, column)),
-               viewer::QuickFilterName(heading, value));
+  const Dataset& shown = *DataSetAdd;
+  if (auto found = Derived(filters::kListTask, [&] { return viewer::QuickFilterRows(shown, value, column); }))
+    OpenViewerOn(std::move(found), viewer::QuickFilterName(heading, value));
 }
 
 void ADFWindowDetails::PBok_Action() { close(); }

@@ -142,6 +142,10 @@ class ADFWindowDetails : public QDialog {
   void ApplyAppearance();
   void StoreSize();
   void OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name);
+  // A result derived from every row of the shown one: at once for a short
+  // list, in the task window (that task's code) for a long one; nothing
+  // when the task did not complete.
+  std::shared_ptr<Dataset> Derived(std::int64_t task, const std::function<Dataset()>& work);
   QString ColumnHeading(int column) const;
 
   QTableView* LBdetails_ = nullptr;

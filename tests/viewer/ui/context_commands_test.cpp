@@ -632,7 +632,7 @@ class GatedFeed : public sorvex::RowFeed {
   }
 };
 
-enum class LongCommand { SortByHeadClick, CopyFromTheMenu, SaveOdsByTheButton, SaveXlsxByTheButton };
+enum class LongCommand { SortByHeadClick, CopyFromTheMenu, SaveOdsByTheButton, SaveXlsxByTheButton, SearchFromTheMenu };
 
 // A long list's sort (a click on the head), its copy to the clipboard (the
 // right-click menu) and its save (the button) each run in the task window:
@@ -653,7 +653,8 @@ TEST_F(ContextCommandsTest, LongCommandsRunInTheTaskWindowWithProgress) {
   const Case cases[] = {{LongCommand::SortByHeadClick, "Lijst sorteren"},
                         {LongCommand::CopyFromTheMenu, "Regels naar klembord kopiëren"},
                         {LongCommand::SaveOdsByTheButton, "Bezig met exporteren naar ODS/Excel"},
-                        {LongCommand::SaveXlsxByTheButton, "Bezig met exporteren naar ODS/Excel"}};
+                        {LongCommand::SaveXlsxByTheButton, "Bezig met exporteren naar ODS/Excel"},
+                        {LongCommand::SearchFromTheMenu, "Lijst doorlopen"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     gateOpen = false;
@@ -673,6 +674,14 @@ TEST_F(ContextCommandsTest, LongCommandsRunInTheTaskWindowWithProgress) {
     sorvex::test::OnNextModal<filters::ui::WindowSTATUSgeneral>([&](filters::ui::WindowSTATUSgeneral& w) {
       seen = true;
       EXPECT_EQ(w.LBtaskDESC->text(), QString::fromUtf8(c.caption));
+      if (c.command == LongCommand::SearchFromTheMenu) {
+        // No count of its own: how long it has run shows it is alive.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.LBstatus->text().startsWith("Bezig ("); }, 5000))
+            << w.LBstatus->text().toStdString();
+        EXPECT_EQ(v.LBdetails()->model()->index(0, 1).data().toString(), "17.687,49");
+        gateOpen = true;
+        return;
+      }
       const QRegularExpression counted("^(\\d+) / (\\d+)$");
       EXPECT_TRUE(QTest::qWaitFor(
           [&] {
@@ -726,6 +735,19 @@ TEST_F(ContextCommandsTest, LongCommandsRunInTheTaskWindowWithProgress) {
           ASSERT_EQ(lines[static_cast<int>(r) + 1].split('\t')[0].toStdString(), expected[static_cast<std::size_t>(r)]);
         // The rows the list never showed were read for the copy only.
         EXPECT_FALSE(v.DataSetAdd->RowHeld(kGatedRows - 1));
+        break;
+      }
+      case LongCommand::SearchFromTheMenu: {
+        ui::ADFWindowDetails::SetTextAsker([](QWidget*, const std::string&) { return std::string("R2050"); });
+        QStringList found;
+        WhenViewerOpens([&](ADFWindowDetails& f) {
+          for (int r = 0; r < f.LBdetails()->model()->rowCount(); ++r)
+            found << f.LBdetails()->model()->index(r, 0).data().toString();
+        });
+        ChooseOnRightClick(v, 0, 0, "Zoek");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !found.isEmpty(); }, 5000));
+        ui::ADFWindowDetails::SetTextAsker({});
+        EXPECT_EQ(found, QStringList{"r2050"});
         break;
       }
       case LongCommand::SaveOdsByTheButton:
