@@ -123,13 +123,15 @@ std::int64_t InsertAfter(std::int64_t position, std::int64_t colcount) {
   return position < 0 || position > colcount ? colcount : position;
 }
 
-// The rows of the shown table with the added cells after column `after`,
-// read from the shown table when a page of the new one is first asked for:
-// adding a column holds only the new cells, not a second copy of the list.
-class WidenedFeed : public RowFeed {
+// The rows of the shown table with columns added or taken away, read from
+// the shown table when a page of the new one is first asked for: the new
+// list holds only its new cells, not a second copy of the rows.
+class ReshapedFeed : public RowFeed {
  public:
-  WidenedFeed(DatasetPtr shown, std::int64_t after, std::size_t width, CellStore added)
-      : shown_(std::move(shown)), after_(after), width_(width), added_(std::move(added)) {}
+  // columns: for each new column the shown column it shows (from 0), or
+  // -1 - k for the k-th of the `width` cells added to every row.
+  ReshapedFeed(DatasetPtr shown, std::vector<std::int64_t> columns, std::size_t width, CellStore added)
+      : shown_(std::move(shown)), columns_(std::move(columns)), width_(width), added_(std::move(added)) {}
 
   std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override {
     const Dataset& shown = *shown_;
@@ -142,13 +144,13 @@ class WidenedFeed : public RowFeed {
       if (shown.colcount > 0) (void)shown.Cell(r + 1, 1);
       const bool held = shown.RowHeld(r);
       if (!held) notNow = true;
-      for (std::int64_t c = 0; c <= shown.colcount; ++c) {
-        if (c > 0) cells.push_back(held ? shown.Cell(r + 1, c) : std::string_view());
-        if (c == after_)
-          for (std::size_t k = 0; k < width_; ++k) {
-            const std::size_t at = static_cast<std::size_t>(r) * width_ + k;
-            cells.push_back(at < added_.size() ? added_[at] : std::string_view());
-          }
+      for (std::int64_t c : columns_) {
+        if (c >= 0) {
+          cells.push_back(held ? shown.Cell(r + 1, c + 1) : std::string_view());
+        } else {
+          const std::size_t at = static_cast<std::size_t>(r) * width_ + static_cast<std::size_t>(-1 - c);
+          cells.push_back(at < added_.size() ? added_[at] : std::string_view());
+        }
       }
     }
     if (notNow) return kNotNow;
@@ -158,7 +160,7 @@ class WidenedFeed : public RowFeed {
 
  private:
   DatasetPtr shown_;
-  std::int64_t after_;
+  std::vector<std::int64_t> columns_;
   std::size_t width_;
   CellStore added_;
 };
@@ -188,7 +190,14 @@ DatasetPtr Widened(const DatasetPtr& shownPtr, std::int64_t after,
     added.resize(before + heads.size());
   }
   out->bRowtag = shown.bRowtag;
-  out->SetFeed(std::make_shared<WidenedFeed>(shownPtr, after, heads.size(), std::move(added)), shown.rowcount);
+  std::vector<std::int64_t> columns;
+  for (std::int64_t c = 0; c <= shown.colcount; ++c) {
+    if (c > 0) columns.push_back(c - 1);
+    if (c == after)
+      for (std::size_t k = 0; k < heads.size(); ++k) columns.push_back(-1 - static_cast<std::int64_t>(k));
+  }
+  out->SetFeed(std::make_shared<ReshapedFeed>(shownPtr, std::move(columns), heads.size(), std::move(added)),
+               shown.rowcount);
   return out;
 }
 
@@ -344,15 +353,20 @@ DatasetPtr RemoveColumn(const DatasetPtr& shown, std::int64_t column, bool keepT
     out->rowcount = shown->rowcount;
     return out;
   }
+  std::vector<std::int64_t> columns;
   for (std::int64_t c = 1; c <= shown->colcount; ++c)
-    if (c != column) out->AddHead(shown->GetHead(c), shown->GetType(c));
-  for (std::int64_t r = 1; r <= shown->rowcount; ++r) {
-    for (std::int64_t c = 1; c <= shown->colcount; ++c)
-      if (c != column) out->sData.push_back(shown->Cell(r, c));
-    const std::size_t ri = static_cast<std::size_t>(r - 1);
-    if (keepTags) out->sRowtag.push_back(ri < shown->sRowtag.size() ? TrimView(shown->sRowtag[ri]) : std::string_view());
+    if (c != column) {
+      out->AddHead(shown->GetHead(c), shown->GetType(c));
+      columns.push_back(c - 1);
+    }
+  if (keepTags) {
+    out->sRowtag.reserve(static_cast<std::size_t>(shown->rowcount));
+    for (std::int64_t r = 0; r < shown->rowcount; ++r) {
+      const auto ri = static_cast<std::size_t>(r);
+      out->sRowtag.push_back(ri < shown->sRowtag.size() ? TrimView(shown->sRowtag[ri]) : std::string_view());
+    }
   }
-  out->rowcount = shown->rowcount;
+  out->SetFeed(std::make_shared<ReshapedFeed>(shown, std::move(columns), 0, CellStore()), shown->rowcount);
   out->bRowtag = shown->bRowtag;
   return out;
 }

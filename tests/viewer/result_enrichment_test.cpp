@@ -278,6 +278,18 @@ TEST(ResultEnrichment, AColumnAddedToAFedListReadsItsRowsAsShown) {
     for (std::int64_t c = 1; c <= twice->colcount; ++c) got.emplace_back(twice->Cell(r + 1, c));
     EXPECT_EQ(got, want) << r;
   }
+  // Taking the added column away again reads no row either, and gives the
+  // shown rows back.
+  const int readsBefore = feed->reads.load();
+  const auto removed = RemoveColumn(out, 2, true);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(feed->reads.load(), readsBefore);
+  EXPECT_EQ(removed->sHead, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Tags(*removed), Tags(*shown));
+  for (std::int64_t r = 0; r < kRows; ++r) {
+    EXPECT_EQ(removed->Cell(r + 1, 1), "a" + std::to_string(r)) << r;
+    EXPECT_EQ(removed->Cell(r + 1, 2), std::to_string(r)) << r;
+  }
   Dataset::feedPageRows = oldPage;
   Dataset::feedRetryAfter = oldRetry;
 }
