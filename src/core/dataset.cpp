@@ -135,6 +135,13 @@ void Dataset::FetchAll() {
   feed_.reset();
 }
 
+bool Dataset::RowHeld(std::int64_t row) const {
+  if (!feed_ || row < 0 || feed_->pageRows <= 0) return true;
+  const auto page = static_cast<std::size_t>(row / feed_->pageRows);
+  if (page >= feed_->pages.size()) return true;
+  return feed_->pages[page]->load(std::memory_order_acquire) != nullptr;
+}
+
 std::int64_t Dataset::GoneRows() const { return feed_ ? feed_->gone.load() : 0; }
 
 bool Dataset::ReadEveryPage() const {

@@ -80,6 +80,10 @@ class Dataset {
   std::shared_ptr<const sorvex::RowFeed> FeedSource() const { return feed_ ? feed_->source : nullptr; }
   // Reads every row not yet held into sData and drops the feed.
   void FetchAll();
+  // Whether the row's cells are there: always for a held table; for a fed
+  // one, once its page has been read (not while it is shown empty because
+  // the feed could not read it then).
+  bool RowHeld(std::int64_t row) const;
   // Rows the feed found gone when their page was read (shown empty).
   std::int64_t GoneRows() const;
   // Whether the feed found its source changed since the rows were chosen.

@@ -48,6 +48,9 @@ constexpr TaskEntry kTasks[] = {
     {kIndexWaitTask, "Indexen worden aangemaakt…", 1, ProgressSource::Window},
     {kColumnTask, "Kolom toevoegen aan de lijst", 1, ProgressSource::None},
     {kSortTask, "Lijst sorteren", 1, ProgressSource::Window},
+    {kCopyTask, "Regels naar klembord kopiëren", 1, ProgressSource::Window},
+    {kPivotTask, "Draaitabel maken", 1, ProgressSource::None},
+    {kListTask, "Lijst doorlopen", 1, ProgressSource::None},
 };
 
 // Tasks that change the working database: a cancel is confirmed to the user.

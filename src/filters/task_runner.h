@@ -42,6 +42,12 @@ inline constexpr std::int64_t kMergeTask = 53;
 inline constexpr std::int64_t kColumnTask = 94;
 // A fed list put in the order of one of its columns; installed likewise.
 inline constexpr std::int64_t kSortTask = 95;
+// Every row of a shown list copied as text for the clipboard; installed likewise.
+inline constexpr std::int64_t kCopyTask = 96;
+// A pivot of a shown list by one of its columns; installed likewise.
+inline constexpr std::int64_t kPivotTask = 97;
+// Any other result derived from every row of a shown list; installed likewise.
+inline constexpr std::int64_t kListTask = 98;
 
 // The seventeen codes; nullopt for any other.
 std::optional<TaskEntry> FindTask(std::int64_t code);

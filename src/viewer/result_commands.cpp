@@ -46,6 +46,45 @@ Dataset RowsInOrder(const Dataset& src, const std::vector<std::int64_t>& order) 
   return out;
 }
 
+namespace {
+
+class OrderedRows : public RowFeed {
+ public:
+  OrderedRows(std::shared_ptr<const Dataset> src, std::vector<std::int64_t> order)
+      : src_(std::move(src)), order_(std::move(order)) {}
+  std::int64_t Read(std::int64_t first, std::int64_t count, CellStore& cells) const override {
+    const Dataset& src = *src_;
+    for (std::int64_t i = first; i < first + count; ++i) {
+      const std::int64_t row = order_[static_cast<std::size_t>(i)];
+      for (std::int64_t c = 0; c < src.colcount; ++c) cells.push_back(CellAt(src, row * src.colcount + c));
+    }
+    return 0;
+  }
+  bool Changed() const override { return src_->FeedChanged(); }
+
+ private:
+  std::shared_ptr<const Dataset> src_;
+  std::vector<std::int64_t> order_;
+};
+
+}  // namespace
+
+Dataset RowsInOrderAsRead(std::shared_ptr<const Dataset> src, std::vector<std::int64_t> order) {
+  Dataset out = SameHeads(*src);
+  std::erase_if(order, [&](std::int64_t r) { return r < 0 || r >= src->rowcount; });
+  if (src->bRowtag) {
+    out.sRowtag.reserve(order.size());
+    for (std::int64_t r : order)
+      out.sRowtag.push_back(r < static_cast<std::int64_t>(src->sRowtag.size())
+                                ? TrimView(src->sRowtag[static_cast<std::size_t>(r)])
+                                : std::string_view());
+    out.bRowtag = true;
+  }
+  const auto rows = static_cast<std::int64_t>(order.size());
+  out.SetFeed(std::make_shared<OrderedRows>(std::move(src), std::move(order)), rows);
+  return out;
+}
+
 Dataset ColumnSums(const Dataset& shown, const std::vector<std::int64_t>& types) {
   Dataset out;
   out.AddHead("Veld", 1);

@@ -4,6 +4,7 @@
 // one column equals a value. All read the stored texts of every row, also
 // the rows the list has not loaded yet.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ void Finish(const Dataset& src, Dataset& out);
 // The rows of src in the given order (0-based rows; others are skipped),
 // with its heads, types and row tags: a list as the viewer shows it sorted.
 Dataset RowsInOrder(const Dataset& src, const std::vector<std::int64_t>& order);
+// The same rows read from src as they are asked for, a page at a time (a
+// save on the task thread reads them there), so the window does not copy
+// every row first; src stays as it is while this lives.
+Dataset RowsInOrderAsRead(std::shared_ptr<const Dataset> src, std::vector<std::int64_t> order);
 
 // "Veld" (text) and "Som" (amount): one row per column whose entry in
 // `types` is 2 or 5, with the total of all its cells in the stored form.

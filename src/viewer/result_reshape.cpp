@@ -168,15 +168,18 @@ Dataset PivotByColumn(const Dataset& shown, std::int64_t column) {
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::vector<std::string>> keys;
   std::vector<std::vector<ExactSum>> totals;
+  std::string joined;  // reused: most rows add to a group already there
   for (std::int64_t r = 0; r < shown.rowcount; ++r) {
-    std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
-    std::string joined = key.front();
+    joined.assign(shown.Cell(r + 1, column + 1));
     for (std::int64_t c : apart) {
-      key.emplace_back(shown.Cell(r + 1, c + 1));
-      joined += '\x1f' + key.back();
+      joined += '\x1f';
+      joined += shown.Cell(r + 1, c + 1);
     }
-    auto [it, added] = index.try_emplace(joined, keys.size());
-    if (added) {
+    auto it = index.find(joined);
+    if (it == index.end()) {
+      std::vector<std::string> key{std::string(shown.Cell(r + 1, column + 1))};
+      for (std::int64_t c : apart) key.emplace_back(shown.Cell(r + 1, c + 1));
+      it = index.emplace(joined, keys.size()).first;
       keys.push_back(std::move(key));
       totals.emplace_back(values.size());
     }
@@ -343,24 +346,52 @@ void AppendClipboardLine(std::string& out, const std::vector<std::string>& cells
 
 }  // namespace
 
-std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
-                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf) {
-  if (rows <= 0) return {};
-  std::string out;
-  AppendClipboardLine(out, headings);
+void AllRowsTextTo(const std::vector<std::string>& headings, std::int64_t rows,
+                   const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf, TextSink& sink) {
+  if (rows <= 0) return;
+  // Lines gather in a small buffer that goes to the sink when full, so the
+  // text is held once, in the sink's own buffer.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::string chunk;
+  chunk.reserve(kChunk + 4096);
+  std::size_t handed = 0;
+  AppendClipboardLine(chunk, headings);
   std::vector<std::string> cells;
-  // The first rows tell how long a line is; the string is sized for all of
-  // them (a little over), so it grows by doubling only where they mislead.
+  // The first rows tell how long a line is; the sink is sized for all of
+  // them (a little over), so it grows only where they mislead.
   constexpr std::int64_t kSample = 256;
+  bool reserved = false;
   for (std::int64_t r = 0; r < rows; ++r) {
     if (r == kSample) {
-      const double perLine = static_cast<double>(out.size()) / static_cast<double>(kSample + 1);
-      out.reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
+      const double perLine = static_cast<double>(handed + chunk.size()) / static_cast<double>(kSample + 1);
+      sink.Reserve(static_cast<std::size_t>(perLine * 1.05 * static_cast<double>(rows + 1)));
+      reserved = true;
     }
     cellsOf(r, cells);
-    AppendClipboardLine(out, cells);
+    AppendClipboardLine(chunk, cells);
+    if (chunk.size() >= kChunk) {
+      if (!reserved) {
+        sink.Reserve(chunk.size());
+        reserved = true;
+      }
+      sink.Append(chunk);
+      handed += chunk.size();
+      chunk.clear();
+    }
   }
-  return out;
+  if (!reserved) sink.Reserve(chunk.size());
+  sink.Append(chunk);
+}
+
+std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
+                        const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf) {
+  struct StringSink : TextSink {
+    std::string text;
+    void Reserve(std::size_t bytes) override { text.reserve(bytes); }
+    void Append(std::string_view chunk) override { text += chunk; }
+  } sink;
+  AllRowsTextTo(headings, rows, cellsOf, sink);
+  return std::move(sink.text);
 }
 
 std::string AllRowsText(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {

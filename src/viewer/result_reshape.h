@@ -113,6 +113,17 @@ std::string AllRowsText(const std::vector<std::string>& headings, const std::vec
 // takes little more than the text itself.
 std::string AllRowsText(const std::vector<std::string>& headings, std::int64_t rows,
                         const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf);
+// Where the text goes chunk by chunk: told once how long it will be (an
+// estimate from the first rows, a little over), then handed its chunks in
+// order, so it can be built straight into the buffer that keeps it.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void Reserve(std::size_t bytes) = 0;
+  virtual void Append(std::string_view chunk) = 0;
+};
+void AllRowsTextTo(const std::vector<std::string>& headings, std::int64_t rows,
+                   const std::function<void(std::int64_t, std::vector<std::string>&)>& cellsOf, TextSink& sink);
 // The row's cells, each followed by a Tab, bytes above 127 as spaces.
 std::string RowText(const std::vector<std::string>& cells);
 

@@ -109,3 +109,48 @@ TEST(QuickFilterRows, MatchesTheWholeTrimmedCell) {
   }
   EXPECT_EQ(QuickFilterName("code", " abc"), "Quickfilter op kolom code met waarde  abc");
 }
+
+// The rows in list order read as asked for are the rows the copy in order
+// holds: cells, tags (trimmed) and count, for a held and a fed table, with
+// rows outside the table left out.
+TEST(ResultCommands, RowsInOrderAsReadEqualTheCopyInOrder) {
+  class Lines : public sorvex::RowFeed {
+   public:
+    std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+      for (std::int64_t r = first; r < first + count; ++r) {
+        cells.push_back("regel " + std::to_string(r));
+        cells.push_back(std::to_string(r * 3 % 7) + ".25");
+      }
+      return 0;
+    }
+  };
+  const auto oldPage = Dataset::feedPageRows;
+  Dataset::feedPageRows = 3;
+  for (bool fed : {false, true}) {
+    SCOPED_TRACE(fed);
+    auto src = std::make_shared<Dataset>();
+    src->AddHead("naam", 1);
+    src->AddHead("bedrag", 2);
+    constexpr std::int64_t kRows = 10;
+    if (fed) {
+      src->SetFeed(std::make_shared<Lines>(), kRows);
+    } else {
+      for (std::int64_t r = 0; r < kRows; ++r) src->AddRow({"regel " + std::to_string(r), std::to_string(r * 3 % 7) + ".25"});
+    }
+    for (std::int64_t r = 0; r < kRows; ++r) src->sRowtag.push_back(" " + std::to_string(100 + r) + " ");
+    src->bRowtag = true;
+    const std::vector<std::int64_t> order = {9, 0, -1, 4, 4, 12, 7, 1, 2, 3, 5, 6, 8};
+    const Dataset copy = sorvex::viewer::RowsInOrder(*src, order);
+    const Dataset read = sorvex::viewer::RowsInOrderAsRead(src, order);
+    ASSERT_EQ(read.rowcount, copy.rowcount);
+    ASSERT_EQ(read.rowcount, 11);
+    EXPECT_EQ(read.sHead, copy.sHead);
+    EXPECT_EQ(read.stype, copy.stype);
+    EXPECT_EQ(read.sRowtag, copy.sRowtag);
+    EXPECT_EQ(read.bRowtag, copy.bRowtag);
+    for (std::int64_t r = 1; r <= copy.rowcount; ++r)
+      for (std::int64_t c = 1; c <= copy.colcount; ++c) EXPECT_EQ(read.Cell(r, c), copy.Cell(r, c)) << r << "," << c;
+    EXPECT_EQ(read.Cell(1, 1), "regel 9");
+  }
+  Dataset::feedPageRows = oldPage;
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "core/db.h"
 #include "support/fraud_fixture.h"
 #include "support/notifier_scope.h"
@@ -188,4 +191,105 @@ TEST(ResultEnrichment, ColumnRemoval) {
   EXPECT_EQ(none->colcount, 0);
   EXPECT_EQ(none->rowcount, 2);
   EXPECT_TRUE(none->sRowtag.empty());
+}
+
+namespace {
+
+// Rows "a<r>", "<r>" of a fed list, three to a page; the second page cannot
+// be read the first `busy` times it is asked for (a writer holds the
+// database), and every read is counted.
+class PagedLines : public sorvex::RowFeed {
+ public:
+  explicit PagedLines(int busy) : busy_(busy) {}
+  std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+    ++reads;
+    const bool notNow = first == 3 && busy_-- > 0;
+    for (std::int64_t r = first; r < first + count; ++r) {
+      cells.push_back(notNow ? std::string() : "a" + std::to_string(r));
+      cells.push_back(notNow ? std::string() : std::to_string(r));
+    }
+    return notNow ? kNotNow : 0;
+  }
+  mutable std::atomic<int> reads{0};
+
+ private:
+  mutable std::atomic<int> busy_;
+};
+
+}  // namespace
+
+// A column added to a fed list holds only the new cells: the shown list's
+// pages are read when the new list shows them, not all at the add; a page
+// the shown list could not read then is read again later in both, never
+// kept empty. Checked against the rows the feed makes and the lookups.
+TEST(ResultEnrichment, AColumnAddedToAFedListReadsItsRowsAsShown) {
+  FraudDb db;
+  db.AddJournal("J1", "M", "C1", "2024");
+  db.Open().execute("UPDATE Dagboek SET desc = 'Memoriaal'");
+  const auto line = std::to_string(db.Add({.acc = "1000", .jrn = "J1"}));
+  const auto oldPage = Dataset::feedPageRows;
+  const auto oldRetry = Dataset::feedRetryAfter;
+  Dataset::feedPageRows = 3;
+  Dataset::feedRetryAfter = std::chrono::hours(1);
+  constexpr std::int64_t kRows = 8;
+  auto feed = std::make_shared<PagedLines>(1);
+  auto shown = std::make_shared<Dataset>();
+  shown->AddHead("A", kTypeText);
+  shown->AddHead("B", kTypeAmount);
+  for (std::int64_t r = 0; r < kRows; ++r) shown->sRowtag.push_back(r % 2 ? line : "");
+  shown->bRowtag = true;
+  shown->SetFeed(feed, kRows);
+
+  const auto out = AddLookupColumn(shown, LookupColumn::JournalName, 1, db.data());
+  ASSERT_TRUE(out);
+  ASSERT_NE(out, shown);
+  EXPECT_EQ(feed->reads.load(), 0) << "the add reads none of the shown rows";
+  for (std::int64_t r = 0; r < kRows; ++r) EXPECT_FALSE(shown->RowHeld(r)) << r;
+
+  const auto expectRow = [&](std::int64_t r) {
+    return std::vector<std::string>{"a" + std::to_string(r), r % 2 ? "Memoriaal" : "", std::to_string(r)};
+  };
+  const auto rowOf = [&](std::int64_t r) {
+    std::vector<std::string> cells;
+    for (std::int64_t c = 1; c <= out->colcount; ++c) cells.emplace_back(out->Cell(r + 1, c));
+    return cells;
+  };
+  // The first row's page: read once, in the shown list too.
+  EXPECT_EQ(rowOf(0), expectRow(0));
+  EXPECT_TRUE(shown->RowHeld(0));
+  EXPECT_FALSE(shown->RowHeld(3));
+  // The second page, busy at first: empty now, whole when asked again.
+  EXPECT_EQ(rowOf(3), (std::vector<std::string>{"", "Memoriaal", ""}));
+  EXPECT_FALSE(out->RowHeld(3));
+  Dataset::feedRetryAfter = std::chrono::milliseconds(0);
+  EXPECT_EQ(rowOf(3), expectRow(3));
+  EXPECT_TRUE(out->RowHeld(3));
+  for (std::int64_t r = 0; r < kRows; ++r) EXPECT_EQ(rowOf(r), expectRow(r)) << r;
+  EXPECT_EQ(out->rowcount, kRows);
+  EXPECT_EQ(Tags(*out), Tags(*shown));
+  EXPECT_EQ(out->sHead, (std::vector<std::string>{"A", "JrnDesc", "B"}));
+  // A column added to the new list reads through both.
+  const auto twice = AddLookupColumn(out, LookupColumn::JournalName, -1, db.data());
+  ASSERT_TRUE(twice);
+  for (std::int64_t r = 0; r < kRows; ++r) {
+    auto want = expectRow(r);
+    want.push_back(r % 2 ? "Memoriaal" : "");
+    std::vector<std::string> got;
+    for (std::int64_t c = 1; c <= twice->colcount; ++c) got.emplace_back(twice->Cell(r + 1, c));
+    EXPECT_EQ(got, want) << r;
+  }
+  // Taking the added column away again reads no row either, and gives the
+  // shown rows back.
+  const int readsBefore = feed->reads.load();
+  const auto removed = RemoveColumn(out, 2, true);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(feed->reads.load(), readsBefore);
+  EXPECT_EQ(removed->sHead, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Tags(*removed), Tags(*shown));
+  for (std::int64_t r = 0; r < kRows; ++r) {
+    EXPECT_EQ(removed->Cell(r + 1, 1), "a" + std::to_string(r)) << r;
+    EXPECT_EQ(removed->Cell(r + 1, 2), std::to_string(r)) << r;
+  }
+  Dataset::feedPageRows = oldPage;
+  Dataset::feedRetryAfter = oldRetry;
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -39,6 +40,7 @@
 #include "viewer/drill_openers.h"
 #include "viewer/drill_windows.h"
 #include "viewer/ledger_chart.h"
+#include "viewer/passing_rows.h"
 #include "viewer/pivot_note.h"
 #include "viewer/result_reshape.h"
 #include "viewer/web_openers.h"
@@ -59,6 +61,9 @@ constexpr int kDesignWidth = 754;
 constexpr int kDesignHeight = 400;
 constexpr int kMaxColumns = 255;
 constexpr int kWideResultDelayMs = 1500;
+// Lists up to this many rows are sorted, copied and pivoted at once; longer
+// ones in the task window, since those take over a tenth of a second.
+constexpr std::int64_t kQuickRows = 20000;
 const QColor kCountFill(247, 253, 213);
 
 ADFWindowDetails::DoubleClickHandler& DoubleClickHook() {
@@ -369,8 +374,8 @@ bool ADFWindowDetails::LBdetails_CellClick(int row, int column, int, int) {
 }
 
 int ADFWindowDetails::ResultRow(int row) const {
-  if (sorted_->sortColumn() < 0) return row;
-  return sorted_->mapToSource(sorted_->index(row, 0)).row();
+  const int modelRow = sorted_->sortColumn() < 0 ? row : sorted_->mapToSource(sorted_->index(row, 0)).row();
+  return static_cast<int>(model_->ResultRowOf(modelRow));
 }
 
 std::string ADFWindowDetails::StoredText(int row, int column) const {
@@ -378,7 +383,9 @@ std::string ADFWindowDetails::StoredText(int row, int column) const {
 }
 
 QString ADFWindowDetails::RowTag(int row) const {
-  return model_->data(model_->index(ResultRow(row), 0), DatasetModel::RowTagRole).toString();
+  // The model row: the model itself knows the result row behind it.
+  const int modelRow = sorted_->sortColumn() < 0 ? row : sorted_->mapToSource(sorted_->index(row, 0)).row();
+  return model_->data(model_->index(modelRow, 0), DatasetModel::RowTagRole).toString();
 }
 
 QString ADFWindowDetails::ColumnHeading(int column) const {
@@ -450,45 +457,80 @@ bool ADFWindowDetails::LBdetails_ConstructContextualMenu(QMenu* base, int x, int
 }
 
 bool ADFWindowDetails::SortWhole(int column, Qt::SortOrder order) {
-  if (!DataSetAdd || column >= DataSetAdd->colcount) return false;
+  if (!DataSetAdd || column < 0 || column >= DataSetAdd->colcount || column >= static_cast<int>(iHead.size()))
+    return false;
+  const std::int64_t type = iHead[static_cast<std::size_t>(column)];
   const auto feed = std::dynamic_pointer_cast<const database::RowidFeed>(DataSetAdd->FeedSource());
-  if (!feed || model_->rowCount() >= DataSetAdd->rowcount) {
-    // Every row in the list first, so the proxy orders all of them.
+  // A fed list not yet all shown reads the column from the working database;
+  // any other list orders the rows it holds.
+  const bool fromDatabase = feed && model_->rowCount() < DataSetAdd->rowcount;
+  const std::int64_t rowCount = fromDatabase ? feed->Rows() : DataSetAdd->rowcount;
+  std::vector<std::int64_t> rows;
+  const auto inMemory = [this, column, type, order, &rows](const std::function<void(std::int64_t)>& progress) {
+    rows = ListSortProxy::OrderOf(
+        type, DataSetAdd->rowcount,
+        [this, column, type](std::int64_t r) -> std::string_view {
+          if (type == 7) return model_->Ticked(static_cast<int>(r), column) ? "true" : "false";
+          return model_->Stored(r, column);
+        },
+        order, progress);
+  };
+  if (!fromDatabase && rowCount <= kQuickRows) {
+    inMemory({});
+  } else {
+    filters::TaskBodyScope body(filters::kSortTask, [&](filters::TaskState& s) {
+      // Reading the column (from the database) and working out its keys
+      // are the two halves of the count.
+      const std::int64_t half = fromDatabase ? rowCount : 0;
+      s.control.iUITVtotaal = rowCount + half;
+      const auto keysDone = [&s, half](std::int64_t done) {
+        s.control.iUITVcount = half + done;
+        database::ThrowIfCancelled(s.control);
+      };
+      try {
+        if (fromDatabase) {
+          std::vector<std::string> values = feed->ReadColumn(column, [&s](std::int64_t done) {
+            s.control.iUITVcount = done;
+            database::ThrowIfCancelled(s.control);
+          });
+          if (static_cast<std::int64_t>(values.size()) != rowCount) return database::TaskOutcome{};
+          rows = ListSortProxy::OrderOf(type, values, order);
+          s.control.iUITVcount = rowCount * 2;
+        } else {
+          inMemory(keysDone);
+        }
+      } catch (const database::TaskCancelled&) {
+        rows.clear();
+        return database::TaskOutcome{database::TaskEnd::Cancelled, {}, 0};
+      } catch (const db::Error& e) {
+        rows.clear();
+        return database::TaskOutcome{database::TaskEnd::Failed,
+                                     std::string("de lijst kon niet uit de werkdatabase gelezen worden: ") + e.what(), 0};
+      }
+      return database::TaskOutcome{};
+    });
+    DECLenFUNCTIES::iTaskprogressBar = filters::kSortTask;
+    if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed ||
+        static_cast<std::int64_t>(rows.size()) != rowCount) {
+      // The list keeps its order; the head says so once the click has ended.
+      QTimer::singleShot(0, this, [this] { LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
+      return true;
+    }
+  }
+  if (fromDatabase) {
+    std::vector<std::int64_t> types;
+    for (std::int64_t c = 1; c <= DataSetAdd->colcount; ++c) types.push_back(DataSetAdd->GetType(c));
+    auto next = std::make_shared<Dataset>(database::FedTable(feed->InOrder(rows), types, DataSetAdd->bRowtag));
+    DataSetAdd = next;
+    model_->ShowReordered(std::move(next), rows);
+  } else {
+    // Every row in the list, in the new order; the result keeps its own.
+    LBdetails_->setUpdatesEnabled(false);
     while (model_->AddRows(DataSetAdd->rowcount) > 0) {
     }
-    showTotalRow();
-    return false;
+    model_->SetOrder(std::move(rows));
+    LBdetails_->setUpdatesEnabled(true);
   }
-  std::vector<std::string> values;
-  filters::TaskBodyScope body(filters::kSortTask, [&values, &feed, column](filters::TaskState& s) {
-    s.control.iUITVtotaal = feed->Rows();
-    try {
-      values = feed->ReadColumn(column, [&s](std::int64_t done) {
-        s.control.iUITVcount = done;
-        database::ThrowIfCancelled(s.control);
-      });
-    } catch (const database::TaskCancelled&) {
-      return database::TaskOutcome{database::TaskEnd::Cancelled, {}, 0};
-    } catch (const db::Error& e) {
-      return database::TaskOutcome{database::TaskEnd::Failed,
-                                   std::string("de lijst kon niet uit de werkdatabase gelezen worden: ") + e.what(), 0};
-    }
-    return database::TaskOutcome{};
-  });
-  DECLenFUNCTIES::iTaskprogressBar = filters::kSortTask;
-  if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed ||
-      static_cast<std::int64_t>(values.size()) != feed->Rows()) {
-    // The list keeps its order; the head says so once the click has ended.
-    QTimer::singleShot(0, this, [this] { LBdetails_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
-    return true;
-  }
-  const std::vector<std::int64_t> rows =
-      ListSortProxy::OrderOf(iHead[static_cast<std::size_t>(column)], values, order);
-  std::vector<std::int64_t> types;
-  for (std::int64_t c = 1; c <= DataSetAdd->colcount; ++c) types.push_back(DataSetAdd->GetType(c));
-  auto next = std::make_shared<Dataset>(database::FedTable(feed->InOrder(rows), types, DataSetAdd->bRowtag));
-  DataSetAdd = next;
-  model_->ShowReordered(std::move(next), rows);
   showTotalRow();
   return true;
 }
@@ -497,9 +539,10 @@ std::vector<std::int64_t> ADFWindowDetails::ListOrder() const {
   std::vector<std::int64_t> rows;
   if (!DataSetAdd) return rows;
   const int shown = sorted_->rowCount();
+  rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(DataSetAdd->rowcount, shown)));
   for (int r = 0; r < shown; ++r) rows.push_back(ResultRow(r));
   // Rows the list has not loaded yet follow in their own order.
-  for (std::int64_t r = shown; r < DataSetAdd->rowcount; ++r) rows.push_back(r);
+  for (std::int64_t r = shown; r < DataSetAdd->rowcount; ++r) rows.push_back(model_->ResultRowOf(r));
   return rows;
 }
 
@@ -528,16 +571,7 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
   const std::string heading = ColumnHeading(static_cast<int>(iColClick)).toStdString();
   const std::int64_t clickedRow = ResultRow(static_cast<int>(iRowClick));
   if (is("Alle regels naar klembord")) {
-    const std::vector<std::int64_t> order = ListOrder();
-    std::string text = viewer::AllRowsText(
-        model_->Headings(), static_cast<std::int64_t>(order.size()),
-        [&](std::int64_t i, std::vector<std::string>& cells) { ShownCellsInto(order[static_cast<std::size_t>(i)], cells); });
-    if (!text.empty()) {
-      // The UTF-8 text goes before the clipboard takes its copy.
-      QString copied = Q(text);
-      std::string().swap(text);
-      QGuiApplication::clipboard()->setText(copied);
-    }
+    CopyAllRows();
   } else if (is("Regel naar klembord")) {
     QGuiApplication::clipboard()->setText(Q(viewer::RowText(ShownCells(clickedRow))));
   } else if (is("Cel naar klembord")) {
@@ -553,7 +587,9 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     const std::string answer = AskerHook()(this, "Geef filter voor veld " + heading + ":");
     if (!answer.empty()) QuickFilterdataSet(answer, iColClick);
   } else if (is("Draaitabel")) {
-    auto pivot = std::make_shared<Dataset>(viewer::PivotByColumn(shown, iColClick));
+    const std::int64_t column = iColClick;
+    auto pivot = Derived(filters::kPivotTask, [&shown, column] { return viewer::PivotByColumn(shown, column); });
+    if (!pivot) return false;
     // Said in the new viewer, as a trial balance over several says it.
     if (const std::string note = viewer::PivotNote(*pivot, DECLenFUNCTIES::fappDATA / "data.sqlite"); !note.empty())
       DeclaratiesADF::sExtraInfo = note;
@@ -562,23 +598,30 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
     WindowTOPBOTTOMkeuze dialog(this);
     dialog.exec();
     if (const auto c = viewer::ParseTopBottomAnswer(DeclaratiesADF::sSHARE.get()))
-      OpenViewerOn(std::make_shared<Dataset>(viewer::TopBottom(shown, iColClick, c->count, c->highest, c->lowest)),
-                   viewer::TopBottomName(heading));
+      if (auto top = Derived(filters::kListTask, [&shown, column = iColClick, c] {
+            return viewer::TopBottom(shown, column, c->count, c->highest, c->lowest);
+          }))
+        OpenViewerOn(std::move(top), viewer::TopBottomName(heading));
   } else if (is("Getalbereik")) {
     WindowFiLTERBEREIKkeuze dialog(this);
     dialog.exec();
     const auto c = viewer::ParseRangeAnswer(DeclaratiesADF::sSHARE.get());
     if (c && !c->refused.empty())
       QMessageBox::warning(this, "Getalbereik filter", Q(c->refused));
-    else if (c)
-      OpenViewerOn(std::make_shared<Dataset>(viewer::NumberRange(shown, iColClick, *c)), viewer::RangeName(*c, heading));
+    else if (c) {
+      if (auto range = Derived(filters::kListTask,
+                               [&shown, column = iColClick, &c] { return viewer::NumberRange(shown, column, *c); }))
+        OpenViewerOn(std::move(range), viewer::RangeName(*c, heading));
+    }
   } else if (is("Strepen")) {
-    OpenViewerOn(std::make_shared<Dataset>(viewer::TickOff(shown, iColClick)), viewer::kTickOffName);
+    if (auto ticked = Derived(filters::kListTask, [&shown, column = iColClick] { return viewer::TickOff(shown, column); }))
+      OpenViewerOn(std::move(ticked), viewer::kTickOffName);
   } else if (is("Verwijder matches")) {
     const std::vector<std::int64_t> rows = ListOrder();
     std::vector<bool> ticked;
     for (std::int64_t r : rows) ticked.push_back(model_->Ticked(static_cast<int>(r), static_cast<int>(iColClick)));
-    OpenViewerOn(std::make_shared<Dataset>(viewer::WithoutTicked(shown, rows, ticked)), viewer::kWithoutTickedName);
+    if (auto left = Derived(filters::kListTask, [&] { return viewer::WithoutTicked(shown, rows, ticked); }))
+      OpenViewerOn(std::move(left), viewer::kWithoutTickedName);
   } else if (is("Toon grootboekdetails")) {
     std::string accounts;
     for (int r = 0; r < sorted_->rowCount(); ++r) {
@@ -651,6 +694,78 @@ bool ADFWindowDetails::LBdetails_ContextualMenuAction(QAction* item) {
   return false;
 }
 
+namespace {
+
+// The text goes straight into the bytes the clipboard keeps (UTF-8), so a
+// copy holds it once instead of once in UTF-8 and again in UTF-16.
+class ClipboardBytes : public viewer::TextSink {
+ public:
+  explicit ClipboardBytes(QByteArray& bytes) : bytes_(bytes) {}
+  void Reserve(std::size_t n) override {
+    if (n > static_cast<std::size_t>(bytes_.capacity())) bytes_.reserve(static_cast<qsizetype>(n));
+  }
+  void Append(std::string_view chunk) override { bytes_.append(chunk.data(), static_cast<qsizetype>(chunk.size())); }
+
+ private:
+  QByteArray& bytes_;
+};
+
+}  // namespace
+
+void ADFWindowDetails::CopyAllRows() {
+  if (!DataSetAdd) return;
+  const std::vector<std::int64_t> order = ListOrder();
+  const auto rows = static_cast<std::int64_t>(order.size());
+  if (rows == 0) return;
+  QByteArray text;
+  const auto build = [&](const std::function<void(std::int64_t)>& progress) {
+    ClipboardBytes sink(text);
+    // Rows the list never read are read for the copy only, not kept.
+    viewer::PassingRows passing(*DataSetAdd);
+    viewer::AllRowsTextTo(model_->Headings(), rows,
+                          [&](std::int64_t i, std::vector<std::string>& cells) {
+                            if (progress && i % 4096 == 0) progress(i);
+                            const std::int64_t row = order[static_cast<std::size_t>(i)];
+                            cells.resize(iHead.size());
+                            for (std::size_t c = 0; c < iHead.size(); ++c) {
+                              const std::string_view stored = passing.Cell(row, static_cast<std::int64_t>(c));
+                              if (iHead[c] == 7)
+                                cells[c] = viewer::IsTicked(stored) != model_->Flipped(static_cast<int>(row), static_cast<int>(c))
+                                               ? "true"
+                                               : "false";
+                              else
+                                cells[c] = viewer::CopyText(iHead[c], stored);
+                            }
+                          },
+                          sink);
+  };
+  if (rows <= kQuickRows) {
+    build({});
+  } else {
+    // Seconds on a large list: on the task thread, with progress and a cancel.
+    filters::TaskBodyScope body(filters::kCopyTask, [&](filters::TaskState& s) {
+      s.control.iUITVtotaal = rows;
+      try {
+        build([&s](std::int64_t done) {
+          s.control.iUITVcount = done;
+          database::ThrowIfCancelled(s.control);
+        });
+      } catch (const database::TaskCancelled&) {
+        return database::TaskOutcome{database::TaskEnd::Cancelled, {}, 0};
+      }
+      s.control.iUITVcount = rows;
+      return database::TaskOutcome{};
+    });
+    DECLenFUNCTIES::iTaskprogressBar = filters::kCopyTask;
+    // A cancelled or failed copy leaves the clipboard as it was.
+    if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed) return;
+  }
+  text.squeeze();
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("text/plain"), text);
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name) {
   if (sizeStore_->isActive()) StoreSize();
   DeclaratiesADF::Dshare = std::move(result);
@@ -662,21 +777,39 @@ void ADFWindowDetails::OpenViewerOn(std::shared_ptr<Dataset> result, const std::
   next.ShowModal();
 }
 
+std::shared_ptr<Dataset> ADFWindowDetails::Derived(std::int64_t task, const std::function<Dataset()>& work) {
+  if (!DataSetAdd || DataSetAdd->rowcount <= kQuickRows) return std::make_shared<Dataset>(work());
+  // Seconds on a long list: on the task thread, the window kept alive.
+  std::shared_ptr<Dataset> made;
+  filters::TaskBodyScope body(task, [&made, &work](filters::TaskState&) {
+    made = std::make_shared<Dataset>(work());
+    return database::TaskOutcome{};
+  });
+  DECLenFUNCTIES::iTaskprogressBar = task;
+  if (filters::ui::RunTaskWindow(this).end != database::TaskEnd::Completed) return nullptr;
+  return made;
+}
+
 void ADFWindowDetails::sumCols() {
   if (!DataSetAdd) return;
-  OpenViewerOn(std::make_shared<Dataset>(viewer::ColumnSums(*DataSetAdd, iHead)), viewer::kColumnSumsName);
+  const Dataset& shown = *DataSetAdd;
+  if (auto sums = Derived(filters::kListTask, [&] { return viewer::ColumnSums(shown, iHead); }))
+    OpenViewerOn(std::move(sums), viewer::kColumnSumsName);
 }
 
 void ADFWindowDetails::SearchINdataSet(const std::string& term) {
   if (!DataSetAdd) return;
-  OpenViewerOn(std::make_shared<Dataset>(viewer::SearchRows(*DataSetAdd, term)), viewer::SearchName(term));
+  const Dataset& shown = *DataSetAdd;
+  if (auto found = Derived(filters::kListTask, [&] { return viewer::SearchRows(shown, term); }))
+    OpenViewerOn(std::move(found), viewer::SearchName(term));
 }
 
 void ADFWindowDetails::QuickFilterdataSet(const std::string& value, std::int64_t column) {
   if (!DataSetAdd) return;
   const std::string heading = ColumnHeading(static_cast<int>(column)).toStdString();
-  OpenViewerOn(std::make_shared<Dataset>(viewer::QuickFilterRows(*DataSetAdd, value, column)),
-               viewer::QuickFilterName(heading, value));
+  const Dataset& shown = *DataSetAdd;
+  if (auto found = Derived(filters::kListTask, [&] { return viewer::QuickFilterRows(shown, value, column); }))
+    OpenViewerOn(std::move(found), viewer::QuickFilterName(heading, value));
 }
 
 void ADFWindowDetails::PBok_Action() { close(); }
@@ -712,10 +845,15 @@ void ADFWindowDetails::ExportToExcel() {
   // The ticks the user set are in the list only: the file gets them too,
   // and the rows come in the order the list shows them.
   std::shared_ptr<const Dataset> shown = model_->AsShown();
-  if (shown && sorted_->sortColumn() >= 0) shown = std::make_shared<Dataset>(viewer::RowsInOrder(*shown, ListOrder()));
+  if (shown && (sorted_->sortColumn() >= 0 || model_->Reordered()))
+    shown = std::make_shared<Dataset>(viewer::RowsInOrderAsRead(shown, ListOrder()));
   DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
   DECLenFUNCTIES::iTaskprogressBar = 2;
+  // The window counts the rows written from the job's count: this save's
+  // own, not what an earlier task left there.
+  DeclaratiesADF::iADFcurrent = 0;
+  DeclaratiesADF::iADFtotal = 0;
   // The folder is remembered only when the file was written there.
   if (WriterHook()(*this)) DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
 }

@@ -104,6 +104,9 @@ class ADFWindowDetails : public QDialog {
   void SearchINdataSet(const std::string& term);
   void QuickFilterdataSet(const std::string& value, std::int64_t column);
   void ToMuchColsSaveAsExcel();
+  // "Alle regels naar klembord": every row in the order shown; a long list
+  // in the task window.
+  void CopyAllRows();
   void ExportToExcel();
 
   // A click on a column head orders the whole list: a fed list by reading
@@ -139,6 +142,10 @@ class ADFWindowDetails : public QDialog {
   void ApplyAppearance();
   void StoreSize();
   void OpenViewerOn(std::shared_ptr<Dataset> result, const std::string& name);
+  // A result derived from every row of the shown one: at once for a short
+  // list, in the task window (that task's code) for a long one; nothing
+  // when the task did not complete.
+  std::shared_ptr<Dataset> Derived(std::int64_t task, const std::function<Dataset()>& work);
   QString ColumnHeading(int column) const;
 
   QTableView* LBdetails_ = nullptr;

@@ -29,6 +29,8 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
   headings_.clear();
   qHeadings_.clear();
   flipped_.clear();
+  order_.clear();
+  origin_.clear();
   goneNamed_ = false;
   changeNamed_ = false;
   drillKind_.clear();
@@ -46,6 +48,9 @@ void DatasetModel::Show(std::shared_ptr<const Dataset> data, std::string title) 
 }
 
 void DatasetModel::ShowReordered(std::shared_ptr<const Dataset> data, const std::vector<std::int64_t>& order) {
+  // Untagged rows keep the number they had, through every reorder.
+  std::vector<std::int64_t> origin(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) origin[i] = OriginOf(order[i]);
   std::vector<std::int64_t> place(order.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     if (order[i] >= 0 && static_cast<std::size_t>(order[i]) < place.size()) place[static_cast<std::size_t>(order[i])] = static_cast<std::int64_t>(i);
@@ -57,6 +62,13 @@ void DatasetModel::ShowReordered(std::shared_ptr<const Dataset> data, const std:
   }
   Show(std::move(data), title_);
   flipped_ = std::move(flipped);
+  origin_ = std::move(origin);
+}
+
+void DatasetModel::SetOrder(std::vector<std::int64_t> order) {
+  beginResetModel();
+  order_ = std::move(order);
+  endResetModel();
 }
 
 void DatasetModel::Release() {
@@ -66,6 +78,8 @@ void DatasetModel::Release() {
   headings_.clear();
   qHeadings_.clear();
   flipped_.clear();
+  order_.clear();
+  origin_.clear();
   pager_ = viewer::ListPager();
   endResetModel();
 }
@@ -176,7 +190,7 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !data_) return {};
-  const int row = index.row();
+  const int row = static_cast<int>(ResultRowOf(index.row()));
   const int col = index.column();
   const std::int64_t type = types_[static_cast<std::size_t>(col)];
   switch (role) {
@@ -193,16 +207,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
       if (type != 7) return {};
       return Ticked(row, col) ? Qt::Checked : Qt::Unchecked;
     case Qt::BackgroundRole:
-      if (!platform::darkMode.load() && IsDrillDownCell(row, col)) return kDrillTint;
+      if (!platform::darkMode.load() && IsDrillDownCell(index.row(), col)) return kDrillTint;
       return {};
     case Qt::ForegroundRole:
-      if (platform::darkMode.load() && IsDrillDownCell(row, col)) return kDrillText;
+      if (platform::darkMode.load() && IsDrillDownCell(index.row(), col)) return kDrillText;
       return {};
     case RowTagRole:
       if (data_->bRowtag)
         return row < static_cast<int>(data_->sRowtag.size()) ? ToQ(data_->sRowtag[static_cast<std::size_t>(row)])
                                                               : QString();
-      return QString::number(row);
+      return QString::number(OriginOf(row));
     default:
       return {};
   }
@@ -231,8 +245,9 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return false;
   // The tick lives only in the list; the result keeps its stored text.
   const bool want = value.toInt() == Qt::Checked;
-  if (want == Ticked(index.row(), index.column())) return true;
-  const auto key = CellKey(index.row(), index.column());
+  const int row = static_cast<int>(ResultRowOf(index.row()));
+  if (want == Ticked(row, index.column())) return true;
+  const auto key = CellKey(row, index.column());
   if (!flipped_.erase(key)) flipped_.insert(key);
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;

@@ -34,6 +34,17 @@ class DatasetModel : public QAbstractTableModel {
   // `order[i]` of the one shown): the first page again, and every check box
   // the user toggled still toggled on its own row.
   void ShowReordered(std::shared_ptr<const Dataset> data, const std::vector<std::int64_t>& order);
+  // Shows the same result's rows in the given order (list row i is result
+  // row order[i], every row once), or in their own order for none. The
+  // result itself, its row numbers and the ticks stay as they were.
+  void SetOrder(std::vector<std::int64_t> order);
+  bool Reordered() const { return !order_.empty(); }
+  // The result row behind a row of the model (the list's order).
+  std::int64_t ResultRowOf(std::int64_t row) const {
+    return order_.empty() || row < 0 || row >= static_cast<std::int64_t>(order_.size())
+               ? row
+               : order_[static_cast<std::size_t>(row)];
+  }
   // Drops the result (the viewer closes).
   void Release();
 
@@ -45,10 +56,12 @@ class DatasetModel : public QAbstractTableModel {
 
   const std::vector<std::int64_t>& Types() const { return types_; }
   const std::vector<std::string>& Headings() const { return headings_; }
-  // The stored text of a cell ("" outside the cell store).
+  // The stored text of a cell of a result row ("" outside the cell store).
   std::string_view Stored(std::int64_t row, std::int64_t col) const;
   bool IsDrillDownCell(int row, int col) const;
   bool Ticked(int row, int col) const;
+  // Whether the user toggled the box of a result row's cell in the list.
+  bool Flipped(int row, int col) const { return flipped_.count(CellKey(row, col)) > 0; }
   // The result with every check-box cell as the list shows it ("true" or
   // "false"), ticks the user changed included: what a saved copy holds.
   std::shared_ptr<const Dataset> AsShown() const;
@@ -67,6 +80,9 @@ class DatasetModel : public QAbstractTableModel {
     return static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(types_.size()) + static_cast<std::uint64_t>(col);
   }
   const std::vector<bool>& DrillColumns() const;
+  std::int64_t OriginOf(std::int64_t row) const {
+    return row >= 0 && row < static_cast<std::int64_t>(origin_.size()) ? origin_[static_cast<std::size_t>(row)] : row;
+  }
   // Names once, after the paint, the rows of a fed list that had gone from
   // the database when their page was read.
   void NameGoneRows() const;
@@ -77,7 +93,9 @@ class DatasetModel : public QAbstractTableModel {
   std::vector<std::string> headings_;
   std::vector<QString> qHeadings_;
   viewer::ListPager pager_;
-  std::unordered_set<std::uint64_t> flipped_;  // check boxes the user toggled
+  std::unordered_set<std::uint64_t> flipped_;  // check boxes the user toggled (by result row)
+  std::vector<std::int64_t> order_;            // result row of each list row; empty: their own order
+  std::vector<std::int64_t> origin_;           // row number each row had when shown, after a reorder
   mutable bool goneNamed_ = false;  // rows of a fed list found gone were named
   mutable bool changeNamed_ = false;  // a change of the database under a fed list was named
   mutable std::string drillKind_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvex::ui {
@@ -31,6 +32,14 @@ class ListSortProxy : public QSortFilterProxyModel {
   // a sort by that column gives, stable as the proxy sorts: the same keys.
   static std::vector<std::int64_t> OrderOf(std::int64_t type, const std::vector<std::string>& stored,
                                            Qt::SortOrder order);
+  // The same for `count` rows whose stored texts `stored(i)` gives (a check
+  // box as "true" or "false"); `progress(done)` is called every few thousand
+  // rows while the keys are worked out, and may throw to stop. Safe on a
+  // worker thread when `stored` is.
+  static std::vector<std::int64_t> OrderOf(std::int64_t type, std::int64_t count,
+                                           const std::function<std::string_view(std::int64_t)>& stored,
+                                           Qt::SortOrder order,
+                                           const std::function<void(std::int64_t)>& progress = {});
 
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -30,6 +35,7 @@
 #include "support/temp_dir.h"
 #include "support/xlsx_cells.h"
 #include "checks/ui/window_check_vat.h"
+#include "filters/ui/window_status_general.h"
 #include "viewer/ui/adf_window_details.h"
 #include "viewer/ui/dataset_model.h"
 #include "viewer/ui/number_choice_windows.h"
@@ -592,6 +598,185 @@ TEST_F(ContextCommandsTest, AFailedSaveSaysWhyAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
   ASSERT_EQ(said.messages().size(), 1u);
   EXPECT_NE(said.messages()[0].find("mislukt"), std::string::npos) << said.messages()[0];
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of a long list whose pages after the first are held back until the
+// test lets them through: the list's long commands are caught while they
+// run. Row r: its name, an amount with cents and thousands, a whole number.
+constexpr std::int64_t kGatedRows = 20500;
+constexpr std::int64_t kGatedPage = 5000;
+std::atomic<bool> gateOpen{false};
+
+std::vector<std::string> GatedRow(std::int64_t r) {
+  const std::int64_t cents = r == 0 ? 1768749 : (r * 7919) % 2000000 - 1000000;
+  const std::string sign = cents < 0 ? "-" : "";
+  const std::int64_t a = cents < 0 ? -cents : cents;
+  char frac[3];
+  std::snprintf(frac, sizeof frac, "%02d", static_cast<int>(a % 100));
+  return {"r" + std::to_string(r), sign + std::to_string(a / 100) + "." + frac, std::to_string(r % 7)};
+}
+
+class GatedFeed : public sorvex::RowFeed {
+ public:
+  std::int64_t Read(std::int64_t first, std::int64_t count, sorvex::CellStore& cells) const override {
+    // Bounded, so a fault in the code under test cannot hang the run.
+    for (int i = 0; first > 0 && !gateOpen.load() && i < 2000; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (std::int64_t r = first; r < first + count; ++r)
+      for (const auto& v : GatedRow(r)) cells.push_back(v);
+    return 0;
+  }
+};
+
+enum class LongCommand { SortByHeadClick, CopyFromTheMenu, SaveOdsByTheButton, SaveXlsxByTheButton, SearchFromTheMenu };
+
+// A long list's sort (a click on the head), its copy to the clipboard (the
+// right-click menu) and its save (the button) each run in the task window:
+// while the rows are still being read the window is up with its own caption
+// and a count of its own rows, the event loop keeps running (the count
+// moves), and the list behind keeps its Dutch amounts. Then the command
+// ends with every row, checked against the test's own order.
+TEST_F(ContextCommandsTest, LongCommandsRunInTheTaskWindowWithProgress) {
+  test::SettingsFixture settings;
+  test::TempDir dir;
+  const auto oldPage = Dataset::feedPageRows;
+  Dataset::feedPageRows = kGatedPage;
+  const bool wasOds = DeclaratiesADF::bODS.load();
+  struct Case {
+    LongCommand command;
+    const char* caption;
+  };
+  const Case cases[] = {{LongCommand::SortByHeadClick, "Lijst sorteren"},
+                        {LongCommand::CopyFromTheMenu, "Regels naar klembord kopiëren"},
+                        {LongCommand::SaveOdsByTheButton, "Bezig met exporteren naar ODS/Excel"},
+                        {LongCommand::SaveXlsxByTheButton, "Bezig met exporteren naar ODS/Excel"},
+                        {LongCommand::SearchFromTheMenu, "Lijst doorlopen"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    gateOpen = false;
+    auto fed = std::make_shared<Dataset>();
+    for (const auto& [h, t] : std::vector<std::pair<std::string, std::int64_t>>{{"naam", 1}, {"bedrag", 2}, {"aantal", 5}})
+      fed->AddHead(h, t);
+    fed->SetFeed(std::make_shared<GatedFeed>(), kGatedRows);
+    HandOver(fed, "Lijst");
+    ADFWindowDetails v;
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_EQ(v.LBdetails()->model()->index(0, 1).data().toString(), "17.687,49");
+    // A count left by an earlier task must not show as this one's.
+    DeclaratiesADF::iADFcurrent = 1000040;
+
+    bool seen = false;
+    sorvex::test::OnNextModal<filters::ui::WindowSTATUSgeneral>([&](filters::ui::WindowSTATUSgeneral& w) {
+      seen = true;
+      EXPECT_EQ(w.LBtaskDESC->text(), QString::fromUtf8(c.caption));
+      if (c.command == LongCommand::SearchFromTheMenu) {
+        // No count of its own: how long it has run shows it is alive.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.LBstatus->text().startsWith("Bezig ("); }, 5000))
+            << w.LBstatus->text().toStdString();
+        EXPECT_EQ(v.LBdetails()->model()->index(0, 1).data().toString(), "17.687,49");
+        gateOpen = true;
+        return;
+      }
+      const QRegularExpression counted("^(\\d+) / (\\d+)$");
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            const auto m = counted.match(w.LBstatus->text());
+            // A save reads the held-back rows before it counts what it writes.
+            return m.hasMatch() && m.captured(2).toLongLong() == kGatedRows &&
+                   (m.captured(1).toLongLong() > 0 || c.command == LongCommand::SaveOdsByTheButton ||
+                    c.command == LongCommand::SaveXlsxByTheButton);
+          },
+          5000))
+          << w.LBstatus->text().toStdString();
+      const auto m = counted.match(w.LBstatus->text());
+      EXPECT_LE(m.captured(1).toLongLong(), m.captured(2).toLongLong());
+      EXPECT_EQ(m.captured(2).toLongLong(), kGatedRows);
+      // The list behind is painted as before, amounts in Dutch.
+      v.LBdetails()->viewport()->repaint();
+      EXPECT_EQ(v.LBdetails()->model()->index(0, 1).data().toString(), "17.687,49");
+      EXPECT_TRUE(w.isVisible());
+      gateOpen = true;
+    });
+    std::vector<std::string> expected;
+    for (std::int64_t r = 0; r < kGatedRows; ++r) expected.push_back(GatedRow(r)[0]);
+    const bool ods = c.command == LongCommand::SaveOdsByTheButton;
+    const std::filesystem::path file = dir / (ods ? "lijst.ods" : "lijst.xlsx");
+    switch (c.command) {
+      case LongCommand::SortByHeadClick: {
+        QHeaderView* head = v.LBdetails()->horizontalHeader();
+        const QPoint at(head->sectionViewportPosition(1) + head->sectionSize(1) / 2, head->height() / 2);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(seen);
+        std::vector<std::pair<double, std::string>> keyed;
+        for (std::int64_t r = 0; r < kGatedRows; ++r) keyed.emplace_back(std::stod(GatedRow(r)[1]), GatedRow(r)[0]);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+          return head->sortIndicatorOrder() == Qt::DescendingOrder ? y.first < x.first : x.first < y.first;
+        });
+        ASSERT_EQ(v.LBdetails()->model()->rowCount(), kGatedRows);
+        for (int r : {0, 1, 12345, static_cast<int>(kGatedRows) - 1})
+          EXPECT_EQ(v.LBdetails()->model()->index(r, 0).data().toString().toStdString(),
+                    keyed[static_cast<std::size_t>(r)].second)
+              << r;
+        break;
+      }
+      case LongCommand::CopyFromTheMenu: {
+        ChooseOnRightClick(v, 0, 1, "Alle regels naar klembord");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, 5000));
+        const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), kGatedRows + 1);
+        EXPECT_EQ(lines[0], "naam\tbedrag\taantal");
+        EXPECT_EQ(lines[1], "r0\t17.687,49\t0");
+        for (std::int64_t r = 0; r < kGatedRows; ++r)
+          ASSERT_EQ(lines[static_cast<int>(r) + 1].split('\t')[0].toStdString(), expected[static_cast<std::size_t>(r)]);
+        // The rows the list never showed were read for the copy only.
+        EXPECT_FALSE(v.DataSetAdd->RowHeld(kGatedRows - 1));
+        break;
+      }
+      case LongCommand::SearchFromTheMenu: {
+        ui::ADFWindowDetails::SetTextAsker([](QWidget*, const std::string&) { return std::string("R2050"); });
+        QStringList found;
+        WhenViewerOpens([&](ADFWindowDetails& f) {
+          for (int r = 0; r < f.LBdetails()->model()->rowCount(); ++r)
+            found << f.LBdetails()->model()->index(r, 0).data().toString();
+        });
+        ChooseOnRightClick(v, 0, 0, "Zoek");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !found.isEmpty(); }, 5000));
+        ui::ADFWindowDetails::SetTextAsker({});
+        EXPECT_EQ(found, QStringList{"r2050"});
+        break;
+      }
+      case LongCommand::SaveOdsByTheButton:
+      case LongCommand::SaveXlsxByTheButton: {
+        DeclaratiesADF::bODS = ods;
+        sorvex::test::WhenModal<QFileDialog>([file](QFileDialog* d) {
+          d->selectFile(QString::fromStdString(file.string()));
+          QMetaObject::invokeMethod(d, "accept");
+        });
+        QTest::mouseClick(v.PBopslaanODS(), Qt::LeftButton);
+        ASSERT_TRUE(seen);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        if (ods) {
+          const auto values = test::ReadOds(file)[0].Values();
+          ASSERT_EQ(values.size(), static_cast<std::size_t>(kGatedRows) + 1);
+          EXPECT_EQ(values[1][0], "r0");
+          EXPECT_EQ(values.back()[0], expected.back());
+        } else {
+          const auto cells = test::ReadXlsx(file).sheets[0];
+          EXPECT_EQ(cells.at("A2").value, "r0");
+          EXPECT_EQ(cells.at("A" + std::to_string(kGatedRows + 1)).value, expected.back());
+        }
+        break;
+      }
+    }
+    gateOpen = true;
+  }
+  DeclaratiesADF::bODS = wasOds;
+  Dataset::feedPageRows = oldPage;
 }
 
 }  // namespace
