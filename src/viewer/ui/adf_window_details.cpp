@@ -240,6 +240,7 @@ void ADFWindowDetails::Event_Open() {
   const std::string extra = DeclaratiesADF::sExtraInfo.get();
   if (!extra.empty()) {
     LBextra_->setText(Q(extra));
+    sNotes = extra;
     DeclaratiesADF::sExtraInfo = std::string();
   } else {
     RoundRecEXTRA_->hide();
@@ -715,6 +716,8 @@ void ADFWindowDetails::ExportToExcel() {
   if (shown && sorted_->sortColumn() >= 0) shown = std::make_shared<Dataset>(viewer::RowsInOrder(*shown, ListOrder()));
   DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
+  // What the window says of the result goes into the file with it.
+  DeclaratiesADF::sNotesShare = sNotes.empty() ? std::string() : windowTitle().toStdString() + "\n" + sNotes;
   DECLenFUNCTIES::iTaskprogressBar = 2;
   // The folder is remembered only when the file was written there.
   if (WriterHook()(*this)) DECLenFUNCTIES::SetALGEMEEN("SaveFolder", QFileInfo(file).absolutePath().toStdString());
