@@ -702,8 +702,8 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
       if (cells.minus.empty()) continue;
       const std::string role = roles[static_cast<std::size_t>(c)];
       const bool credit = role.find("Credit") != std::string::npos;
-      said += std::string(said.empty() ? "" : "\n\n") + "De " + (credit ? "credit" : "debet") + "kolom " +
-              table.sHead[static_cast<std::size_t>(c)] + " heeft " + std::to_string(cells.minus.size()) +
+      said += std::string(said.empty() ? "" : "\n\n") + "De " + (credit ? "credit" : "debet") + "kolom heeft " +
+              std::to_string(cells.minus.size()) +
               (cells.minus.size() == 1 ? " bedrag" : " bedragen") +
               " met een minteken (zo houdt een blad dat een saldo met teken per formule over twee kolommen verdeelt "
               "het): " + (cells.minus.size() == 1 ? "het is" : "ze zijn") + " als " + (credit ? "credit" : "debet") +
