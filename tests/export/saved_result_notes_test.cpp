@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 namespace ADF = DeclaratiesADF;
 
 // A1 books in euros both years, B'2 in euros in 2023 and in dollars in 2024.
-const std::map<std::pair<std::string, std::string>, std::string> kCurrency = {
+const std::map<std::pair<std::string, std::string>, std::string> kSavedNotesCurrency = {
     {{"A1", "2023"}, "EUR"}, {{"A1", "2024"}, "EUR"}, {{"B'2", "2023"}, "EUR"}, {{"B'2", "2024"}, "USD"}};
 
-void AddHeaders(const LedgerFixture& f) {
+void AddCurrencyHeaders(const LedgerFixture& f) {
   db::Connection c = f.Open();
-  for (const auto& [admin, currency] : kCurrency)
+  for (const auto& [admin, currency] : kSavedNotesCurrency)
     c.execute("INSERT INTO Algemeen (companyIdent, fiscalYear, curCode) VALUES (?, ?, ?)", admin.first, admin.second,
               currency);
 }
@@ -47,7 +47,7 @@ std::set<std::string> CodesOfTwoCurrencies(const LedgerFixture& f, const std::st
     Opt code = key == "accID" ? l.acc : key == "custSupID" ? l.cust : Opt(l.jrn.value_or(""));
     if (!code) continue;
     if (key == "jrnID" && code->empty()) code = "[LEEG]";
-    currencies[*code].insert(kCurrency.at({l.company, l.year}));
+    currencies[*code].insert(kSavedNotesCurrency.at({l.company, l.year}));
   }
   std::set<std::string> out;
   for (const auto& [code, set] : currencies)
@@ -55,7 +55,7 @@ std::set<std::string> CodesOfTwoCurrencies(const LedgerFixture& f, const std::st
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> NoteLines(const std::string& text) {
   std::vector<std::string> out;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -65,7 +65,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-std::string Column(std::size_t c) {
+std::string SheetColumnLetters(std::size_t c) {
   std::string letters;
   for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   return letters;
@@ -119,7 +119,7 @@ std::vector<std::string> OdsNotes(const std::vector<OdsTable>& tables) {
   return out;
 }
 
-bool Holds(const std::vector<std::string>& lines, const std::string& part) {
+bool NotesHold(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
@@ -130,7 +130,7 @@ bool Holds(const std::vector<std::string>& lines, const std::string& part) {
 // why; no other amount cell is empty.
 TEST(SavedResultNotes, EveryReportSavedWithoutAFilterSaysWhatItsWindowSays) {
   LedgerFixture f;
-  AddHeaders(f);
+  AddCurrencyHeaders(f);
   LedgerFixture::SetFilter({}, {});
   TempDir dir;
   const struct {
@@ -147,8 +147,8 @@ TEST(SavedResultNotes, EveryReportSavedWithoutAFilterSaysWhatItsWindowSays) {
     const std::set<std::string> mixed = CodesOfTwoCurrencies(f, report.key);
     ASSERT_FALSE(mixed.empty()) << "the fixture mixes currencies";
     // The window's own text names both facts.
-    ASSERT_TRUE(Holds(Lines(shown), "(EUR, USD)")) << shown;
-    ASSERT_TRUE(Holds(Lines(shown), "opgeteld")) << shown;
+    ASSERT_TRUE(NotesHold(NoteLines(shown), "(EUR, USD)")) << shown;
+    ASSERT_TRUE(NotesHold(NoteLines(shown), "opgeteld")) << shown;
 
     std::vector<std::size_t> amounts;
     for (std::int64_t c = 1; c <= ds.colcount; ++c)
@@ -170,7 +170,7 @@ TEST(SavedResultNotes, EveryReportSavedWithoutAFilterSaysWhatItsWindowSays) {
         for (int r = 2; cells.count("A" + std::to_string(r)); ++r, ++rows) {
           const std::string code = cells.at("A" + std::to_string(r)).value;
           for (std::size_t c : amounts) {
-            const std::string ref = Column(c) + std::to_string(r);
+            const std::string ref = SheetColumnLetters(c) + std::to_string(r);
             if (mixed.count(code)) {
               EXPECT_EQ(cells.count(ref), 0u) << ref;
               ASSERT_EQ(comments.count(ref), 1u) << ref;
@@ -210,8 +210,8 @@ TEST(SavedResultNotes, EveryReportSavedWithoutAFilterSaysWhatItsWindowSays) {
       for (std::int64_t r = 1; r <= ds.rowcount; ++r) mixedRows += mixed.count(std::string(ds.Cell(r, 1)));
       EXPECT_EQ(emptied, mixedRows * static_cast<std::int64_t>(amounts.size()));
       EXPECT_EQ(said.emptiedCells, emptied);
-      for (const std::string& line : Lines(shown)) EXPECT_TRUE(Holds(notes, line)) << line;
-      EXPECT_TRUE(Holds(notes, std::to_string(emptied) + " bedragcellen zijn met opzet leeg gelaten"));
+      for (const std::string& line : NoteLines(shown)) EXPECT_TRUE(NotesHold(notes, line)) << line;
+      EXPECT_TRUE(NotesHold(notes, std::to_string(emptied) + " bedragcellen zijn met opzet leeg gelaten"));
     }
   }
 }
@@ -310,7 +310,7 @@ TEST(SavedResultNotes, AnAmountOfSeventeenDigitsIsSavedExactAndNamed) {
     }
     EXPECT_EQ(texts, expectedNamed.size());
     EXPECT_GT(numbers, 0u);
-    for (const auto& [ref, value] : expectedNamed) EXPECT_TRUE(Holds(notes, ref + " = " + value)) << ref;
+    for (const auto& [ref, value] : expectedNamed) EXPECT_TRUE(NotesHold(notes, ref + " = " + value)) << ref;
     const std::string message = ods::SaveMessage(said, file);
     for (const auto& [ref, value] : expectedNamed) EXPECT_NE(message.find(ref + ": " + value), std::string::npos) << message;
   }
@@ -390,7 +390,7 @@ TEST(SavedResultNotes, ASplitSaveNamesEveryFileItWrote) {
       EXPECT_NE(message.find(std::string("\n") + name), std::string::npos) << message;
       const XlsxContent x = ReadXlsx(dir / name);
       for (int r = 2; x.sheets[0].count("A" + std::to_string(r)); ++r) ++rowsSeen;
-      EXPECT_TRUE(Holds(XlsxNotes(x), "Dit is deel " + std::to_string(p) + " van " + std::to_string(c.files)));
+      EXPECT_TRUE(NotesHold(XlsxNotes(x), "Dit is deel " + std::to_string(p) + " van " + std::to_string(c.files)));
     }
     EXPECT_EQ(rowsSeen, c.rows);
   }
@@ -414,7 +414,7 @@ TEST(SavedResultNotes, ASplitSaveNamesEveryFileItWrote) {
   ASSERT_TRUE(out.ok()) << out.error;
   for (const char* name : {"taak_001.XLSX", "taak_002.XLSX", "taak_003.XLSX"}) {
     EXPECT_NE(out.error.find(name), std::string::npos) << out.error;
-    EXPECT_TRUE(Holds(XlsxNotes(ReadXlsx(dir / name)), "Let op: een notitie.")) << name;
+    EXPECT_TRUE(NotesHold(XlsxNotes(ReadXlsx(dir / name)), "Let op: een notitie.")) << name;
   }
 }
 
