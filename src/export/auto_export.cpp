@@ -195,6 +195,8 @@ class RunState {
       case Kind::Numbered: {
         progress_.current = std::string(report.title);
         if (report.number == 61) analyse_.period = request_.openingPeriod;
+        // Each report's own notes go into its file (the writer reads them).
+        ADF::sExtraInfo = std::string();
         const Dataset table = analyse_.DSanalyse(report.number);
         Write(report.title, table, Target(report.file, Extension()));
         break;
@@ -202,6 +204,7 @@ class RunState {
       case Kind::Mapping: {
         progress_.current = std::string(report.title);
         analyse_.iMappingLevel = request_.mappingLevel;
+        ADF::sExtraInfo = std::string();
         mappingList_ = analyse_.DSanalyseMapping(report.number);
         haveMappingList_ = true;
         Write(report.title, mappingList_, Target(report.file, Extension()));
@@ -229,6 +232,7 @@ class RunState {
           const std::string title = report.title + code;
           progress_.current = title;
           analyse_.sMappingnr = code;
+          ADF::sExtraInfo = std::string();
           const Dataset table = analyse_.DSanalyse(report.number);
           Write(title, table, Target(std::string(report.file) + code + "_" + name, Extension()));
         }
@@ -309,7 +313,8 @@ std::string SafeFileName(std::string_view name) {
 Writers DefaultWriters() {
   Writers w;
   w.table = [](const Dataset& table, const fs::path& file, bool ods) {
-    return ods::WriteDatasetFile(table, file, ods);
+    // With the notes the report's window would show above it.
+    return ods::WriteDatasetFile(table, file, ods, nullptr, ADF::sExtraInfo.get());
   };
   w.transactions = [](const fs::path& data, const fs::path& file) -> std::string {
     if (flat::WriteXlsxJournal(data, file, ADF::ISplitSET.load())) return {};
