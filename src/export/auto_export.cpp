@@ -1,6 +1,7 @@
 #include "export/auto_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "database/main_filter_selection.h"
 #include "export/dataset_spreadsheet.h"
 #include "export/xlsx_journal_export.h"
+#include "export/xlsx_writer.h"
 
 namespace ADF = DeclaratiesADF;
 namespace fs = std::filesystem;
@@ -176,6 +178,9 @@ class RunState {
   template <typename F>
   void WriteWith(const std::string& title, const fs::path& file, F&& write) {
     const bool existed = fs::exists(file);
+    // File times are coarse: a margin keeps this run's own parts in, and
+    // leaves the parts of an earlier run out.
+    const auto started = fs::file_time_type::clock::now() - std::chrono::seconds(2);
     std::string problem;
     try {
       problem = write();
@@ -185,6 +190,21 @@ class RunState {
     if (!problem.empty()) {
       outcome_.failures.push_back("\"" + title + "\" (" + file.filename().string() + "): " + problem);
       return;
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec) || (existed && fs::last_write_time(file, ec) < started)) {
+      // Too long for one sheet: the writer wrote numbered parts instead.
+      std::vector<fs::path> parts;
+      for (std::int64_t n = 1;; ++n) {
+        const fs::path part = xlsx::PartFileName(file, n);
+        if (!fs::exists(part, ec) || fs::last_write_time(part, ec) < started) break;
+        parts.push_back(part);
+      }
+      if (!parts.empty()) {
+        outcome_.written.insert(outcome_.written.end(), parts.begin(), parts.end());
+        outcome_.split.emplace_back(file, std::move(parts));
+        return;
+      }
     }
     outcome_.written.push_back(file);
     if (existed) outcome_.replaced.push_back(file);
@@ -345,6 +365,11 @@ std::string OutcomeText(const Outcome& outcome) {
   if (!outcome.failures.empty()) {
     text += "Niet alle rapporten zijn weggeschreven:\n";
     for (const auto& f : outcome.failures) text += "- " + f + "\n";
+  }
+  for (const auto& [chosen, parts] : outcome.split) {
+    text += chosen.filename().string() + " is te lang voor één werkblad en is in " + std::to_string(parts.size()) +
+            " delen geschreven (" + chosen.filename().string() + " zelf niet):\n";
+    for (const auto& p : parts) text += "- " + p.filename().string() + "\n";
   }
   if (!outcome.replaced.empty()) {
     text += "Deze bestanden bestonden al en zijn vervangen:\n";

@@ -16,6 +16,9 @@
 #include "export/dataset_spreadsheet.h"
 #include "export/ods_journal_export.h"
 #include "export/xlsx_journal_export.h"
+#include "export/auto_export.h"
+#include "export/form_module.h"
+#include "support/auto_export_run.h"
 #include "support/ledger_fixture.h"
 #include "support/ods_cells.h"
 #include "support/temp_dir.h"
@@ -416,6 +419,41 @@ TEST(SavedResultNotes, ASplitSaveNamesEveryFileItWrote) {
     EXPECT_NE(out.error.find(name), std::string::npos) << out.error;
     EXPECT_TRUE(NotesHold(XlsxNotes(ReadXlsx(dir / name)), "Let op: een notitie.")) << name;
   }
+}
+
+// The automated exports count and name the part files of a report too long
+// for one sheet, not the name that was not written.
+TEST(SavedResultNotes, AnAutomatedExportNamesThePartsOfASplitReport) {
+  LedgerFixture f;
+  TempDir dir;
+  const std::int64_t before = ADF::ISplitSET.load();
+  ADF::ISplitSET = 3;
+  fs::create_directories(dir / "uit");
+  const autoexport::Outcome outcome = RunAutoExport(f.data(), dir / "uit", "A1", "2023", [](auto& e) {
+    if (!e.sTag.empty()) e.sFormWaarde = e.sTag == "proefsaldi" ? "true" : "false";
+  });
+  FormModule::FormData.clear();
+  ADF::ISplitSET = before;
+  ASSERT_TRUE(outcome.failures.empty()) << outcome.failures.front();
+  std::set<fs::path> onDisk;
+  for (const auto& e : fs::directory_iterator(dir / "uit")) onDisk.insert(e.path());
+  EXPECT_EQ(std::set<fs::path>(outcome.written.begin(), outcome.written.end()), onDisk);
+  ASSERT_EQ(outcome.split.size(), 1u);
+  const auto& [chosen, parts] = outcome.split.front();
+  EXPECT_FALSE(fs::exists(chosen));
+  ASSERT_GT(parts.size(), 1u);
+  std::size_t rows = 0;
+  for (const fs::path& p : parts) {
+    const XlsxContent x = ReadXlsx(p);
+    for (int r = 2; x.sheets[0].count("A" + std::to_string(r)); ++r) ++rows;
+  }
+  ADF::sExtraInfo = std::string();
+  LedgerFixture::SetFilter({"A1"}, {"2023"});
+  EXPECT_EQ(static_cast<std::int64_t>(rows), f.Analyse().DSanalyse(1).rowcount);
+  LedgerFixture::SetFilter({}, {});
+  const std::string text = autoexport::OutcomeText(outcome);
+  EXPECT_NE(text.find("Er zijn " + std::to_string(parts.size()) + " bestanden weggeschreven"), std::string::npos) << text;
+  for (const fs::path& p : parts) EXPECT_NE(text.find("- " + p.filename().string()), std::string::npos) << text;
 }
 
 }  // namespace
