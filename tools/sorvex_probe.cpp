@@ -566,9 +566,13 @@ int main(int argc, char** argv) {
       return std::cout.good() ? 0 : 1;
     }
     ErrorModule::ResetERROR();
-    const std::string problem =
-        sorvex::ods::WriteDatasetFile(table, saveAs, saveAs.extension() == ".ods", nullptr);
+    // With the notes the result's window would show above it.
+    sorvex::ods::SaveReport report;
+    const std::string problem = sorvex::ods::WriteDatasetFile(table, saveAs, saveAs.extension() == ".ods", nullptr,
+                                                              DeclaratiesADF::sExtraInfo.get(), &report);
     if (!problem.empty()) std::cerr << "sorvex-probe: " << problem << '\n';
+    else if (const std::string said = sorvex::ods::SaveMessage(report, saveAs); !said.empty())
+      std::cerr << "sorvex-probe: " << said << '\n';
     return WriterStatus(problem.empty());
   };
   if (operation == "write") {

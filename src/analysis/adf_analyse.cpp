@@ -27,7 +27,7 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     };
     if (!q->note.empty()) addNote(q->note);
     if (!q->refusedCodes.empty()) {
-      result = WithoutMixedAmounts(result, q->refusedCodes);
+      result = WithoutMixedAmounts(result, q->refusedCodes, {}, q->refusedReason);
       addNote(q->refusedNote);
     }
     if (q->sumsOverAdministrations && CodesSpanAdministrations(c, q->mergedKey)) {
@@ -38,7 +38,8 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
       // Amounts of different currencies never make one figure.
       const MixedCodes mixed = CodesAcrossCurrencies(c, q->mergedKey);
       if (!mixed.codes.empty()) {
-        result = WithoutMixedAmounts(result, mixed.codes, q->onlyTotalAdds ? "Saldo" : "");
+        result = WithoutMixedAmounts(result, mixed.codes, q->onlyTotalAdds ? "Saldo" : "",
+                                     MixedCurrenciesCellReason(q->mergedKey, mixed.currencies));
         addNote(MixedCurrenciesNote(q->mergedKey, mixed.currencies, q->onlyTotalAdds));
       }
     }

@@ -81,10 +81,13 @@ MixedCodes CodesAcrossCurrencies(db::Connection& c, std::string_view key) {
   return out;
 }
 
-Dataset WithoutMixedAmounts(const Dataset& ds, const std::set<std::string>& codes, std::string_view onlyHead) {
+Dataset WithoutMixedAmounts(const Dataset& ds, const std::set<std::string>& codes, std::string_view onlyHead,
+                            std::string_view reason) {
   Dataset out;
   for (std::int64_t col = 1; col <= ds.colcount; ++col) out.AddHead(ds.GetHead(col), ds.GetType(col));
   out.bRowtag = ds.bRowtag;
+  out.emptied = ds.emptied;
+  if (!reason.empty() && !codes.empty()) out.emptied.push_back({codes, std::string(onlyHead), std::string(reason)});
   for (std::int64_t row = 1; row <= ds.rowcount; ++row) {
     std::string code(ds.Cell(row, 1));
     if (code == "[LEEG]") code.clear();
@@ -111,6 +114,18 @@ std::string MixedCurrenciesNote(std::string_view key, const std::vector<std::str
   return "Let op: " + what + " uit administraties in verschillende valuta (" + list +
          ") zijn niet opgeteld: hun bedragen zijn leeg gelaten. Kies met het filter administraties in één valuta "
          "om ze te zien.";
+}
+
+}  // namespace sorvex::analysis
+
+namespace sorvex::analysis {
+
+std::string MixedCurrenciesCellReason(std::string_view key, const std::vector<std::string>& currencies) {
+  const std::string what = key == "jrnID"       ? "dit dagboek"
+                           : key == "custSupID" ? "deze relatie"
+                                                : "deze rekening";
+  return "Leeg gelaten: " + what + " komt voor in administraties in verschillende valuta (" + CurrencyList(currencies) +
+         "); die bedragen worden niet bij elkaar opgeteld.";
 }
 
 }  // namespace sorvex::analysis

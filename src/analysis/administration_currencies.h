@@ -40,9 +40,13 @@ MixedCodes CodesAcrossCurrencies(db::Connection& c, std::string_view key);
 // Empties the amount cells of every row whose first cell is one of the
 // codes (the journal overview shows an empty code as "[LEEG]"); with
 // `onlyHead` set, only that column. The other cells stay as they were.
-Dataset WithoutMixedAmounts(const Dataset& ds, const std::set<std::string>& codes, std::string_view onlyHead = {});
+// `reason` is kept with the table (Dataset::emptied) for each emptied cell.
+Dataset WithoutMixedAmounts(const Dataset& ds, const std::set<std::string>& codes, std::string_view onlyHead = {},
+                            std::string_view reason = {});
 
 // The banner that says so.
 std::string MixedCurrenciesNote(std::string_view key, const std::vector<std::string>& currencies, bool totalOnly);
+// What an emptied cell says of itself.
+std::string MixedCurrenciesCellReason(std::string_view key, const std::vector<std::string>& currencies);
 
 }  // namespace sorvex::analysis

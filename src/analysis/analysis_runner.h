@@ -45,6 +45,7 @@ struct Query {
   std::string note;
   std::set<std::string> refusedCodes;
   std::string refusedNote;
+  std::string refusedReason;  // said beside each emptied cell
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.

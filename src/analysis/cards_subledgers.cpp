@@ -120,8 +120,10 @@ void NoteSubledgerAcrossAdministrations(db::Connection& c, Query& q, const Suble
     }
   }
   if (several) q.note = kMergedRelationsNote;
-  if (!q.refusedCodes.empty())
+  if (!q.refusedCodes.empty()) {
     q.refusedNote = MixedCurrenciesNote("custSupID", {currencies.begin(), currencies.end()}, false);
+    q.refusedReason = MixedCurrenciesCellReason("custSupID", {currencies.begin(), currencies.end()});
+  }
 }
 
 }  // namespace

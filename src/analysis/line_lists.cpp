@@ -80,7 +80,7 @@ Built BalancePer(Context& cx, bool perYear) {
   q << "SELECT a.accID AS accID, g.accDesc AS accDesc, g.accTp AS accTp";
   for (size_t i = 0; i < administrations.size(); ++i) {
     const auto& a = administrations[i];
-    q << ", exact_sum(CASE WHEN a.companyIdent IS ";
+    q << ", exact_total(CASE WHEN a.companyIdent IS ";
     a.company ? q.bind(*a.company) : q.bind(db::Null{});
     q << " AND a.fiscalYear IS ";
     a.year ? q.bind(*a.year) : q.bind(db::Null{});
@@ -91,7 +91,7 @@ Built BalancePer(Context& cx, bool perYear) {
     if (perYear ? companies.size() > 1 : years.size() > 1) head += " " + (perYear ? company : year);
     q.heads.push_back(head);
   }
-  q << ", exact_sum(a.s) AS Saldo FROM " << LineSums(MainFilter(kT, FilterForm::Where))
+  q << ", exact_total(a.s) AS Saldo FROM " << LineSums(MainFilter(kT, FilterForm::Where))
     << " a INNER JOIN Grootboek g ON " << SameAdministration("g", "a", "accID", "accID") << " GROUP BY a.accID";
   q.letters += 'R';
   q.heads.push_back(std::nullopt);

@@ -15,8 +15,8 @@ Built JournalOverview(Context&) {
   // Lines with an empty journal code and lines without one are one row.
   q << "SELECT CASE WHEN IFNULL(a.jrnID,'') = '' THEN '[LEEG]' ELSE a.jrnID END AS jrnID, "
        "IFNULL(j.\"desc\",'Geen dagboek gekoppeld') AS \"desc\", "
-       "IFNULL(j.jrnTp,'') AS jrnTp, exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, "
-       "exact_sum(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
+       "IFNULL(j.jrnTp,'') AS jrnTp, exact_sum(a.n) AS LinesCount, exact_total(a.d) AS Debet, exact_total(a.c) AS Credit, "
+       "exact_total(a.s) AS Saldo, IFNULL(j.bankAccNr,'') AS bankAccNr FROM "
     << "(SELECT jrnID, companyIdent, fiscalYear, exact_sum(n) AS n, exact_sum(d) AS d, exact_sum(c) AS c, exact_sum(s) AS s FROM "
     << LineSums(MainFilter(kT, FilterForm::Where), LineDetail::Journal)
     << " GROUP BY jrnID, companyIdent, fiscalYear) a LEFT JOIN Dagboek j ON "
@@ -40,7 +40,7 @@ std::string RelationLineSums(std::string_view where) {
 Built RelationOverview(Context& cx) {
   Query q;
   q << "SELECT a.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
-       "exact_sum(a.n) AS LinesCount, exact_sum(a.d) AS Debet, exact_sum(a.c) AS Credit, exact_sum(a.s) AS Saldo FROM ";
+       "exact_sum(a.n) AS LinesCount, exact_total(a.d) AS Debet, exact_total(a.c) AS Credit, exact_total(a.s) AS Saldo FROM ";
   // The sums first, in the order they were added up, as over the lines.
   if (UsingStoredLineSums() && RelationSumsCurrent(cx.db))
     q << "(SELECT * FROM svx_relation_sums AS Transactieregels" << MainFilter(kT, FilterForm::Where)

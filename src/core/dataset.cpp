@@ -23,7 +23,17 @@ void Dataset::clear() {
   stype.clear();
   sRowtag.clear();
   bRowtag = false;
+  emptied.clear();
   feed_.reset();
+}
+
+std::string_view Dataset::EmptiedReason(std::int64_t row, std::int64_t col) const {
+  if (emptied.empty() || col < 1 || col > colcount || GetType(col) != kTypeAmount || !Cell(row, col).empty()) return {};
+  std::string_view code = Cell(row, 1);
+  if (code == "[LEEG]") code = {};
+  for (const EmptiedAmounts& e : emptied)
+    if ((e.head.empty() || e.head == GetHead(col)) && e.codes.count(std::string(code))) return e.reason;
+  return {};
 }
 
 void Dataset::AddHead(std::string name, std::int64_t type) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,19 @@ class Dataset {
   std::vector<std::int64_t> stype;
   sorvex::CellStore sRowtag;
   bool bRowtag = false;
+
+  // Amount cells the result leaves empty on purpose, and why: in every row
+  // whose first cell is one of `codes` (an empty code shown as "[LEEG]"),
+  // the amount columns, or only the column `head` when it is set.
+  struct EmptiedAmounts {
+    std::set<std::string> codes;
+    std::string head;
+    std::string reason;
+  };
+  std::vector<EmptiedAmounts> emptied;
+  // Why the cell (row and column from 1) is empty, or nothing when it holds
+  // a value or was not emptied on purpose.
+  std::string_view EmptiedReason(std::int64_t row, std::int64_t col) const;
 
   void clear();
   void AddHead(std::string name, std::int64_t type);

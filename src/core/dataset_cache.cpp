@@ -128,6 +128,14 @@ std::string DatasetToJSON(const Dataset& t) {
   auto& tags = j["rowtags"] = nlohmann::ordered_json::array();
   if (t.bRowtag)
     for (std::string_view tag : t.sRowtag) tags.push_back(std::string(tag));
+  // Kept only where there are any, so the other tables' text stays as it was.
+  if (!t.emptied.empty()) {
+    auto& emptied = j["emptied"] = nlohmann::ordered_json::array();
+    for (const auto& e : t.emptied)
+      emptied.push_back({{"codes", std::vector<std::string>(e.codes.begin(), e.codes.end())},
+                         {"head", e.head},
+                         {"reason", e.reason}});
+  }
   try {
     return j.dump();
   } catch (const nlohmann::json::exception& e) {
@@ -168,6 +176,21 @@ std::shared_ptr<Dataset> DatasetFromJSON(std::string_view json) {
     for (const auto& tag : *tags) {
       if (!asText(tag, text)) return nullptr;
       t->sRowtag.push_back(text);
+    }
+  }
+  if (const auto emptied = j.find("emptied"); emptied != j.end()) {
+    if (!emptied->is_array()) return nullptr;
+    for (const auto& e : *emptied) {
+      const auto codes = e.find("codes"), head = e.find("head"), reason = e.find("reason");
+      if (!e.is_object() || codes == e.end() || !codes->is_array() || head == e.end() || !head->is_string() ||
+          reason == e.end() || !reason->is_string())
+        return nullptr;
+      Dataset::EmptiedAmounts kept{{}, head->get<std::string>(), reason->get<std::string>()};
+      for (const auto& code : *codes) {
+        if (!code.is_string()) return nullptr;
+        kept.codes.insert(code.get<std::string>());
+      }
+      t->emptied.push_back(std::move(kept));
     }
   }
   if (!asWhole(*rowcount, t->rowcount) || t->rowcount < 0) return nullptr;

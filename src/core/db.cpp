@@ -111,6 +111,34 @@ void ExactSumFinal(sqlite3_context* cx) {
   sqlite3_result_double(cx, st->sum.Value());
 }
 
+// exact_total(x) adds as exact_sum does and gives the same number, except
+// where that number, read back as text (15 significant digits), would lose
+// cents (123456789012345.67): that total comes as its exact decimal text,
+// so a shown or saved result keeps every cent.
+void ExactTotalFinal(sqlite3_context* cx) {
+  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
+  if (!slot || !*slot) {
+    sqlite3_result_null(cx);
+    return;
+  }
+  const std::unique_ptr<ExactSumState> st(*slot);
+  *slot = nullptr;
+  const std::string text = st->sum.Text();
+  if (!st->real) {
+    std::int64_t whole = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
+      sqlite3_result_int64(cx, whole);
+      return;
+    }
+  }
+  if (BeyondSpreadsheetDigits(text)) {
+    sqlite3_result_text(cx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  sqlite3_result_double(cx, st->sum.Value());
+}
+
 [[noreturn]] void throwError(sqlite3* db, int rc) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   throw Error(rc, msg);
@@ -485,6 +513,8 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
                              ExactSumStep, ExactSubtotalFinal, nullptr);
   sqlite3_create_function_v2(db_, "exact_subtotals", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                              ExactSubtotalsStep, ExactSubtotalFinal, nullptr);
+  sqlite3_create_function_v2(db_, "exact_total", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                             ExactSumStep, ExactTotalFinal, nullptr);
   sqlite3_create_function_v2(db_, "exact_sum_of_subtotals", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                              nullptr, ExactSubtotalsStep, ExactSumFinal, nullptr);
 }

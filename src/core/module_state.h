@@ -97,6 +97,9 @@ struct DrillPlace {
 };
 inline Guarded<DrillPlace> sDrillPlace;
 inline Guarded<Path> Fshare;
+// The notes of the result saved through Dshare and Fshare, as its window
+// showed them (one per line).
+inline Guarded<std::string> sNotesShare;
 // The level of the mapping overview just computed: the viewer that shows it
 // takes it (and leaves 0) so that its drill-down cuts codes the same way.
 inline std::atomic<std::int64_t> iShareMappingLevel{0};

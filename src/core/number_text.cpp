@@ -249,6 +249,25 @@ double ExactSum::Value() const {
   return v;
 }
 
+bool BeyondSpreadsheetDigits(std::string_view plain) {
+  std::string whole, digits;
+  bool point = false;
+  for (const char ch : plain) {
+    if (ch == 'e' || ch == 'E') break;
+    if (ch == '.') point = true;
+    if (ch < '0' || ch > '9') continue;
+    digits += ch;
+    if (!point) whole += ch;
+  }
+  const std::size_t firstWhole = whole.find_first_not_of('0');
+  const std::size_t wholeDigits = firstWhole == std::string::npos ? 0 : whole.size() - firstWhole;
+  // Up to 13 whole digits the 15 kept reach the cents.
+  if (wholeDigits <= static_cast<std::size_t>(kSpreadsheetDigits - 2)) return false;
+  const std::size_t first = digits.find_first_not_of('0');
+  const std::size_t last = digits.find_last_not_of('0');
+  return last - first + 1 > static_cast<std::size_t>(kSpreadsheetDigits);
+}
+
 __int128 DecimalUnits(std::string_view text, int decimals) {
   bool negative = false;
   std::size_t i = 0;

@@ -55,6 +55,14 @@ std::string SignificantPlain(double value, int digits);
 // character that is no digit or point.
 __int128 DecimalUnits(std::string_view text, int decimals);
 
+// A spreadsheet keeps and shows 15 significant digits of a number.
+inline constexpr int kSpreadsheetDigits = 15;
+// Whether a plain decimal text ("-123456789012345.67") has more significant
+// digits than a spreadsheet number keeps where those 15 do not reach its
+// cents, so a number cell would hold another amount than the text. (A tail
+// below the cents, as a double's 33.333333333333336, is no other amount.)
+bool BeyondSpreadsheetDigits(std::string_view plain);
+
 // Adds amounts exactly as the decimals they are stored as: each value is
 // taken at its shortest decimal form (rounded half away from zero at the
 // fifteenth decimal) and summed in whole units of 10^-15, so 0.1 + 0.2 - 0.3

@@ -1,6 +1,7 @@
 #include "export/auto_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "database/main_filter_selection.h"
 #include "export/dataset_spreadsheet.h"
 #include "export/xlsx_journal_export.h"
+#include "export/xlsx_writer.h"
 
 namespace ADF = DeclaratiesADF;
 namespace fs = std::filesystem;
@@ -176,6 +178,9 @@ class RunState {
   template <typename F>
   void WriteWith(const std::string& title, const fs::path& file, F&& write) {
     const bool existed = fs::exists(file);
+    // File times are coarse: a margin keeps this run's own parts in, and
+    // leaves the parts of an earlier run out.
+    const auto started = fs::file_time_type::clock::now() - std::chrono::seconds(2);
     std::string problem;
     try {
       problem = write();
@@ -186,6 +191,21 @@ class RunState {
       outcome_.failures.push_back("\"" + title + "\" (" + file.filename().string() + "): " + problem);
       return;
     }
+    std::error_code ec;
+    if (!fs::exists(file, ec) || (existed && fs::last_write_time(file, ec) < started)) {
+      // Too long for one sheet: the writer wrote numbered parts instead.
+      std::vector<fs::path> parts;
+      for (std::int64_t n = 1;; ++n) {
+        const fs::path part = xlsx::PartFileName(file, n);
+        if (!fs::exists(part, ec) || fs::last_write_time(part, ec) < started) break;
+        parts.push_back(part);
+      }
+      if (!parts.empty()) {
+        outcome_.written.insert(outcome_.written.end(), parts.begin(), parts.end());
+        outcome_.split.emplace_back(file, std::move(parts));
+        return;
+      }
+    }
     outcome_.written.push_back(file);
     if (existed) outcome_.replaced.push_back(file);
   }
@@ -195,6 +215,8 @@ class RunState {
       case Kind::Numbered: {
         progress_.current = std::string(report.title);
         if (report.number == 61) analyse_.period = request_.openingPeriod;
+        // Each report's own notes go into its file (the writer reads them).
+        ADF::sExtraInfo = std::string();
         const Dataset table = analyse_.DSanalyse(report.number);
         Write(report.title, table, Target(report.file, Extension()));
         break;
@@ -202,6 +224,7 @@ class RunState {
       case Kind::Mapping: {
         progress_.current = std::string(report.title);
         analyse_.iMappingLevel = request_.mappingLevel;
+        ADF::sExtraInfo = std::string();
         mappingList_ = analyse_.DSanalyseMapping(report.number);
         haveMappingList_ = true;
         Write(report.title, mappingList_, Target(report.file, Extension()));
@@ -229,6 +252,7 @@ class RunState {
           const std::string title = report.title + code;
           progress_.current = title;
           analyse_.sMappingnr = code;
+          ADF::sExtraInfo = std::string();
           const Dataset table = analyse_.DSanalyse(report.number);
           Write(title, table, Target(std::string(report.file) + code + "_" + name, Extension()));
         }
@@ -309,7 +333,8 @@ std::string SafeFileName(std::string_view name) {
 Writers DefaultWriters() {
   Writers w;
   w.table = [](const Dataset& table, const fs::path& file, bool ods) {
-    return ods::WriteDatasetFile(table, file, ods);
+    // With the notes the report's window would show above it.
+    return ods::WriteDatasetFile(table, file, ods, nullptr, ADF::sExtraInfo.get());
   };
   w.transactions = [](const fs::path& data, const fs::path& file) -> std::string {
     if (flat::WriteXlsxJournal(data, file, ADF::ISplitSET.load())) return {};
@@ -340,6 +365,11 @@ std::string OutcomeText(const Outcome& outcome) {
   if (!outcome.failures.empty()) {
     text += "Niet alle rapporten zijn weggeschreven:\n";
     for (const auto& f : outcome.failures) text += "- " + f + "\n";
+  }
+  for (const auto& [chosen, parts] : outcome.split) {
+    text += chosen.filename().string() + " is te lang voor één werkblad en is in " + std::to_string(parts.size()) +
+            " delen geschreven (" + chosen.filename().string() + " zelf niet):\n";
+    for (const auto& p : parts) text += "- " + p.filename().string() + "\n";
   }
   if (!outcome.replaced.empty()) {
     text += "Deze bestanden bestonden al en zijn vervangen:\n";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dataset.h"
@@ -70,6 +71,9 @@ struct Outcome {
   std::vector<std::filesystem::path> written;
   std::vector<std::filesystem::path> replaced;  // existed before the run wrote them
   std::vector<std::string> failures;
+  // Reports too long for one sheet: the chosen name and the part files
+  // written instead (the chosen name itself is not written).
+  std::vector<std::pair<std::filesystem::path, std::vector<std::filesystem::path>>> split;
   // Why the run wrote nothing at all (the main filter selects nothing).
   std::string refused;
   bool cancelled = false;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/amount_text.h"
+#include "core/error_report.h"
 #include "core/module_state.h"
 #include "core/number_text.h"
 #include "core/output_target.h"
@@ -79,10 +80,43 @@ void pollCancel(const database::TaskControl* control) {
   if (control) database::ThrowIfCancelled(*control);
 }
 
+// The lines of the notes sheet of one file, each a row of one or two cells.
+using NoteRows = std::vector<std::vector<std::string>>;
+
+// `part` and `parts` from 1; `parts` 1 for a file that is not split.
+NoteRows NotesOf(std::string_view notes, std::int64_t emptied, const std::vector<std::pair<std::string, std::string>>& asText,
+                 std::int64_t part, std::int64_t parts, std::int64_t firstRow, std::int64_t lastRow,
+                 const fs::path& output) {
+  NoteRows rows;
+  for (std::size_t start = 0; start < notes.size();) {
+    const std::size_t end = std::min(notes.find('\n', start), notes.size());
+    if (end > start) rows.push_back({std::string(notes.substr(start, end - start))});
+    start = end + 1;
+  }
+  if (parts > 1) {
+    rows.push_back({"Dit is deel " + std::to_string(part) + " van " + std::to_string(parts) + " (rij " +
+                    std::to_string(firstRow) + " tot en met " + std::to_string(lastRow) +
+                    " van de lijst): meer rijen passen niet op één werkblad. De delen heten " +
+                    xlsx::PartFileName(output, 1).filename().string() + " tot en met " +
+                    xlsx::PartFileName(output, parts).filename().string() + "."});
+  }
+  if (emptied > 0)
+    rows.push_back({std::to_string(emptied) + (emptied == 1 ? " bedragcel is" : " bedragcellen zijn") +
+                    " met opzet leeg gelaten; bij elke cel staat als opmerking waarom."});
+  if (!asText.empty()) {
+    rows.push_back({std::to_string(asText.size()) +
+                    (asText.size() == 1 ? " getal heeft" : " getallen hebben") +
+                    " meer dan 15 cijfers, meer dan een getalcel bewaart; ze staan als tekst in hun cel, zodat ze "
+                    "exact zijn:"});
+    for (const auto& [cell, value] : asText) rows.push_back({cell, value});
+  }
+  return rows;
+}
+
 // The content document of a table, in tables of at most
 // kDatasetRowsPerTable data rows, each with its own header row.
 std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTable,
-                          const database::TaskControl* control) {
+                          const database::TaskControl* control, std::string_view notes, SaveReport* report) {
   checkColumns(ds);
   ContentWriter w(sink);
   const std::int64_t cols = ds.colcount;
@@ -91,7 +125,7 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
   for (std::int64_t c = 1; c <= cols; ++c) types[static_cast<std::size_t>(c - 1)] = ds.GetType(c);
 
   w.BeginDocument();
-  std::int64_t rows = 0, k = 0, table = 0;
+  std::int64_t rows = 0, k = 0, table = 0, emptied = 0;
   do {
     w.BeginTable(++table);
     w.BeginHeaderRow();
@@ -106,7 +140,14 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
       for (; c < cols && k < cells; ++c, ++k) {
         const TypedCell cell = Classify(types[static_cast<std::size_t>(c)], ds.CellAt(static_cast<std::size_t>(k)));
         switch (cell.kind) {
-          case TypedCell::Empty: w.EmptyCell(); break;
+          case TypedCell::Empty:
+            if (const std::string_view why = ds.EmptiedReason(rows, c + 1); !why.empty()) {
+              w.NotedEmptyCell(why);
+              ++emptied;
+            } else {
+              w.EmptyCell();
+            }
+            break;
           case TypedCell::Text: w.TextCell(cell.text); break;
           // The value keeps the decimals the result holds; the shown text has
           // two, or none for a whole number.
@@ -122,7 +163,32 @@ std::int64_t writeContent(const Dataset& ds, LineSink& sink, std::int64_t perTab
     }
     w.EndTable(kSheetHeight - inTable - 2);
   } while (k < cells);
+  std::vector<std::pair<std::string, std::string>> asText;
+  for (const TextNumber& t : w.TextNumbers()) {
+    asText.emplace_back(t.table + "!" + t.cell, t.value);
+    // As the XLSX sheet names its own.
+    ErrorModule::AddERRORrow("Bedrag als tekst geschreven (een getalcel bewaart 15 cijfers, dit bedrag heeft er meer): blad " +
+                             t.table + ", cel " + t.cell + ": " + t.value);
+    ErrorModule::bIsError.store(true);
+  }
+  const NoteRows said = NotesOf(notes, emptied, asText, 1, 1, 0, 0, {});
+  if (!said.empty()) {
+    w.BeginNamedTable(kNotesSheet);
+    w.BeginHeaderRow();
+    w.HeaderCell(kNotesSheet);
+    w.EndRow(1);
+    for (const auto& row : said) {
+      w.BeginRow();
+      for (const std::string& text : row) w.TextCell(text);
+      w.EndRow(static_cast<std::int64_t>(row.size()));
+    }
+    w.EndTable(kSheetHeight - static_cast<std::int64_t>(said.size()) - 1);
+  }
   w.EndDocument();
+  if (report) {
+    report->emptiedCells += emptied;
+    report->numbersAsText.insert(report->numbersAsText.end(), asText.begin(), asText.end());
+  }
   return rows;
 }
 
@@ -153,13 +219,13 @@ std::string ODSwrite::MakeValidUTF8(std::string_view text) { return sorvex::Make
 
 std::string ODSwrite::ODSmaakContent() {
   StringSink sink;
-  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control);
+  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control, notes, report);
   return std::move(sink.text);
 }
 
 void ODSwrite::ODSmaakContentfile(ScratchFile& file) {
   ScratchSink sink(file);
-  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control);
+  iRowCount = writeContent(*datasetIN, sink, rowsPerTable, control, notes, report);
   file.Close();
 }
 
@@ -173,12 +239,13 @@ void ODSwrite::maakODSbestand() {
   if (static_cast<std::int64_t>(datasetIN->CellCount()) <= kInMemoryCells) {
     const std::string content = ODSmaakContent();
     WritePackage(fODSfileOUT, std::string_view(content));
-    return;
+  } else {
+    // A large table streams into a private file, packed and then removed.
+    ScratchFile scratch(scratchFolderFor(*this));
+    ODSmaakContentfile(scratch);
+    WritePackage(fODSfileOUT, scratch.path());
   }
-  // A large table streams into a private file, packed and then removed.
-  ScratchFile scratch(scratchFolderFor(*this));
-  ODSmaakContentfile(scratch);
-  WritePackage(fODSfileOUT, scratch.path());
+  if (report) report->files.push_back(fODSfileOUT);
 }
 
 void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
@@ -189,6 +256,7 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
   const std::int64_t perPart = rowsPerPart <= 0 ? kMaxSheetRows : std::min(rowsPerPart, kMaxSheetRows);
   const std::int64_t rowsInAll = cols > 0 ? (cells + cols - 1) / cols : 0;
   const bool split = rowsInAll > perPart;
+  const std::int64_t parts = split ? (rowsInAll + perPart - 1) / perPart : 1;
   ADF::sADFstatus = std::string("HEAD");
   ADF::iADFcurrent.store(0);
 
@@ -200,9 +268,32 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
   } f{};
   std::unique_ptr<xlsx::Workbook> book;
   xlsx::Sheet* sheet = nullptr;
-  std::int64_t part = 0, inPart = 0, rows = 0;
+  std::int64_t part = 0, inPart = 0, rows = 0, emptied = 0, firstRow = 1;
+  // The notes sheet of the part in hand, then the part saved.
+  const auto closePart = [&] {
+    std::vector<std::pair<std::string, std::string>> asText;
+    for (const auto& [cell, value] : sheet->NumbersAsText()) asText.emplace_back(sheet->name() + "!" + cell, value);
+    const NoteRows said = NotesOf(notes, emptied, asText, std::max<std::int64_t>(part, 1), parts, firstRow, rows, fODSfileOUT);
+    if (!said.empty()) {
+      xlsx::Sheet& sheetOfNotes = book->addSheet(kNotesSheet);
+      sheetOfNotes.writeString(0, 0, kNotesSheet, f.header);
+      sheetOfNotes.setColumnWidth(0, 0, 60.0);
+      sheetOfNotes.setColumnWidth(1, 1, 24.0);
+      for (std::size_t r = 0; r < said.size(); ++r)
+        for (std::size_t c = 0; c < said[r].size(); ++c)
+          sheetOfNotes.writeString(static_cast<std::uint32_t>(r + 1), static_cast<std::uint16_t>(c), said[r][c], f.text);
+    }
+    book->save();
+    if (report) {
+      report->files.push_back(book->target());
+      report->emptiedCells += emptied;
+      report->numbersAsText.insert(report->numbersAsText.end(), asText.begin(), asText.end());
+    }
+    emptied = 0;
+    firstRow = rows + 1;
+  };
   const auto openPart = [&] {
-    if (book) book->save();
+    if (book) closePart();
     xlsx::Options o;
     o.constantMemory = true;
     book = std::make_unique<xlsx::Workbook>(split ? xlsx::PartFileName(fODSfileOUT, ++part) : fODSfileOUT, o);
@@ -245,7 +336,12 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
     const auto col = static_cast<std::uint16_t>(c);
     bool ok = true;
     switch (cell.kind) {
-      case TypedCell::Empty: break;
+      case TypedCell::Empty:
+        if (const std::string_view why = ds.EmptiedReason(rows, c + 1); !why.empty()) {
+          ok = sheet->writeComment(r, col, why);
+          ++emptied;
+        }
+        break;
       case TypedCell::Text: ok = sheet->writeString(r, col, cell.text, f.text); break;
       case TypedCell::Amount: ok = sheet->writeNumber(r, col, cell.number, f.amount, cell.value); break;
       case TypedCell::Whole: ok = sheet->writeNumber(r, col, cell.number, f.whole, cell.value); break;
@@ -259,12 +355,12 @@ void ODSwrite::XLSXcreate(std::int64_t rowsPerPart) {
   if (rows == 0)
     for (std::int64_t h = 0; h < cols; ++h)
       sheet->writeString(0, static_cast<std::uint16_t>(h), ds.GetHead(h + 1), f.header);
-  book->save();
+  closePart();
   flat::NameEarlierParts(fODSfileOUT, ".XLSX", split ? part : 0);
 }
 
 std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool ods,
-                             const database::TaskControl* control) {
+                             const database::TaskControl* control, std::string_view notes, SaveReport* report) {
   if (const std::string problem = OutputTargetProblem(output); !problem.empty()) return problem;
   // A list read as it is shown is read whole first: a page that a
   // correction holds would otherwise be written as empty rows.
@@ -275,6 +371,8 @@ std::string WriteDatasetFile(const Dataset& table, const fs::path& output, bool 
   w.datasetIN = &table;
   w.fODSfileOUT = output;
   w.control = control;
+  w.notes = std::string(notes);
+  w.report = report;
   try {
     if (ods)
       w.maakODSbestand();
@@ -293,11 +391,37 @@ database::TaskOutcome ExportSharedDataset(database::TaskControl& control) {
   const fs::path output = ADF::Fshare.get();
   if (!table || output.empty()) return {database::TaskEnd::Failed, "Er is geen tabel of bestand om op te slaan.", 0};
   control.iUITVtotaal = table->rowcount;
+  const std::string notes = ADF::sNotesShare.get();
   return database::RunTask(control, [&]() -> database::TaskOutcome {
-    const std::string error = WriteDatasetFile(*table, output, ADF::bODS.load(), &control);
+    SaveReport report;
+    const std::string error = WriteDatasetFile(*table, output, ADF::bODS.load(), &control, notes, &report);
     if (!error.empty()) return {database::TaskEnd::Failed, error, 0};
-    return {database::TaskEnd::Completed, {}, ADF::iADFcurrent.load()};
+    return {database::TaskEnd::Completed, SaveMessage(report, output), ADF::iADFcurrent.load()};
   });
+}
+
+std::string SaveMessage(const SaveReport& report, const fs::path& chosen) {
+  std::string out;
+  const bool elsewhere = report.files.size() > 1 || (report.files.size() == 1 && report.files.front() != chosen);
+  if (elsewhere) {
+    out = "De lijst heeft meer rijen dan één werkblad houdt en is opgeslagen in " + std::to_string(report.files.size()) +
+          " bestanden in de map " + chosen.parent_path().string() + "; het gekozen bestand " +
+          chosen.filename().string() + " zelf is niet geschreven:";
+    for (const fs::path& f : report.files) out += "\n" + f.filename().string();
+  }
+  if (!report.numbersAsText.empty()) {
+    if (!out.empty()) out += "\n\n";
+    const std::size_t n = report.numbersAsText.size();
+    out += std::to_string(n) + (n == 1 ? " getal heeft" : " getallen hebben") +
+           " meer dan 15 cijfers, meer dan een getalcel van een werkblad bewaart, en " + (n == 1 ? "staat" : "staan") +
+           " daarom als tekst in " + (n == 1 ? "zijn" : "hun") + " cel, zodat " + (n == 1 ? "het" : "ze") +
+           " exact " + (n == 1 ? "is" : "zijn") + " (ook genoemd op het blad " + std::string(kNotesSheet) + "):";
+    constexpr std::size_t kNamed = 20;
+    for (std::size_t i = 0; i < n && i < kNamed; ++i)
+      out += "\n" + report.numbersAsText[i].first + ": " + report.numbersAsText[i].second;
+    if (n > kNamed) out += "\nen " + std::to_string(n - kNamed) + " meer.";
+  }
+  return out;
 }
 
 }  // namespace sorvex::ods

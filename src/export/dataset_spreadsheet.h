@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/dataset.h"
 #include "database/task_control.h"
@@ -19,6 +21,25 @@
 namespace sorvex::ods {
 
 class ScratchFile;
+
+// The sheet (and ODS table) beside the data that says what the window said
+// of the result, and what the file had to write otherwise than as a number.
+inline constexpr std::string_view kNotesSheet = "Toelichting";
+
+// What a save wrote, for the user to be told.
+struct SaveReport {
+  std::vector<std::filesystem::path> files;
+  // Cells written as their exact text because a number cell keeps fewer
+  // digits: "Mutaties!F12" (or "Blad1!F12") and the value.
+  std::vector<std::pair<std::string, std::string>> numbersAsText;
+  // Amount cells left empty on purpose, each with its reason as a note.
+  std::int64_t emptiedCells = 0;
+};
+
+// What the user is told after a save to `chosen`: the files when they are
+// not the chosen one, the cells written as text; empty when there is
+// nothing to say.
+std::string SaveMessage(const SaveReport& report, const std::filesystem::path& chosen);
 
 // Data rows per table of a content document; more go into Blad2, Blad3, ...
 inline constexpr std::int64_t kDatasetRowsPerTable = 999999;
@@ -42,6 +63,11 @@ class ODSwrite {
   std::int64_t rowsPerTable = kDatasetRowsPerTable;
   // Polled every few thousand rows; a cancel throws database::TaskCancelled.
   const database::TaskControl* control = nullptr;
+  // The result's notes as its window showed them, one per line; written on
+  // the sheet "Toelichting" with what the writer has to say itself.
+  std::string notes;
+  // Filled with what was written, when set.
+  SaveReport* report = nullptr;
 
   // Writes the package to fODSfileOUT. Throws PackageError (ods_package.h)
   // when the file or its content cannot be written; the target then keeps
@@ -68,11 +94,16 @@ class ODSwrite {
 // the split setting. Empty on success, otherwise a Dutch message saying what
 // failed (nothing is then left under the output's name). With a control, a
 // cancel request ends it with database::TaskCancelled.
+// `notes`: the result's notes as shown (one per line); `report`, when set,
+// receives what was written.
 std::string WriteDatasetFile(const Dataset& table, const std::filesystem::path& output, bool ods,
-                             const database::TaskControl* control = nullptr);
+                             const database::TaskControl* control = nullptr, std::string_view notes = {},
+                             SaveReport* report = nullptr);
 
 // The task window's export: DeclaratiesADF::Dshare to DeclaratiesADF::Fshare,
-// ODS or XLSX by the "ODS" setting. Failed carries the message.
+// ODS or XLSX by the "ODS" setting, with the notes of DeclaratiesADF::sNotesShare.
+// Failed carries the message; a completed save carries in `error` what the
+// user is told of it (SaveMessage), if anything.
 database::TaskOutcome ExportSharedDataset(database::TaskControl& control);
 
 }  // namespace sorvex::ods

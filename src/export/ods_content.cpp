@@ -4,6 +4,7 @@
 
 #include "core/number_text.h"
 #include "database/engine_text.h"
+#include "export/xlsx_writer.h"
 
 namespace sorvex::ods {
 
@@ -65,33 +66,62 @@ void ContentWriter::BeginDocument() {
   for (auto l : kFrameHead) line(l);
 }
 
-void ContentWriter::BeginTable(std::int64_t number) {
-  line(R"(<table:table table:name="Blad)" + std::to_string(number) + R"(" table:style-name="ta1">)");
+void ContentWriter::BeginTable(std::int64_t number) { BeginNamedTable("Blad" + std::to_string(number)); }
+
+void ContentWriter::BeginNamedTable(std::string_view name) {
+  table_ = std::string(name);
+  row_ = -1;
+  line(R"(<table:table table:name=")" + escapeXMLdata(name) + R"(" table:style-name="ta1">)");
   line(R"(<table:table-column table:style-name="co1" table:number-columns-repeated=")" +
        std::to_string(kSheetWidth) + R"(" table:default-cell-style-name="ce1"/>)");
 }
 
 void ContentWriter::HeaderCell(std::string_view head) {
+  ++col_;
   line(R"(<table:table-cell office:value-type="string" table:style-name="ce2"><text:p>)" + escapeXMLdata(head) +
        std::string(kCellEnd));
 }
 
-void ContentWriter::BeginRow() { line(R"(<table:table-row table:style-name="ro1">)"); }
+void ContentWriter::BeginRow() {
+  ++row_;
+  col_ = 0;
+  line(R"(<table:table-row table:style-name="ro1">)");
+}
 
-void ContentWriter::EmptyCell() { line("<table:table-cell/>"); }
+void ContentWriter::EmptyCell() {
+  ++col_;
+  line("<table:table-cell/>");
+}
+
+void ContentWriter::NotedEmptyCell(std::string_view note) {
+  ++col_;
+  line("<table:table-cell><office:annotation><text:p>" + escapeXMLdata(note) + "</text:p></office:annotation>" +
+       "</table:table-cell>");
+}
 
 void ContentWriter::TextCell(std::string_view text) {
   if (text.empty()) return EmptyCell();
+  ++col_;
   line(R"(<table:table-cell office:value-type="string" table:style-name="ce1"><text:p>)" + escapeXMLdata(text) +
        std::string(kCellEnd));
 }
 
 void ContentWriter::NumberCell(double number, std::string_view value, int decimals) {
+  if (BeyondSpreadsheetDigits(value)) {
+    textNumbers_.push_back({table_, xlsx::CellName(static_cast<std::uint32_t>(row_), static_cast<std::uint16_t>(col_)),
+                            std::string(value)});
+    ++col_;
+    line(R"(<table:table-cell office:value-type="string" table:style-name="ce1"><text:p>)" + escapeXMLdata(value) +
+         std::string(kCellEnd));
+    return;
+  }
+  ++col_;
   line(R"(<table:table-cell office:value-type="float" office:value=")" + std::string(value) +
        R"(" table:style-name="ce1"><text:p>)" + FormatNumber(number, decimals, ',', '\0') + std::string(kCellEnd));
 }
 
 void ContentWriter::DateCell(int year, int month, int day) {
+  ++col_;
   char iso[32], shown[32];
   std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
   std::snprintf(shown, sizeof shown, "%02d-%02d-%04d", day, month, year);

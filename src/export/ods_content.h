@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvex::ods {
 
@@ -45,6 +46,12 @@ class StringSink : public LineSink {
 // value than the one stored.
 std::string AmountValue(double number, std::string_view plain);
 
+// A number the content holds as its exact text because a number cell
+// would keep fewer digits: the table, the cell ("F12") and the value.
+struct TextNumber {
+  std::string table, cell, value;
+};
+
 class ContentWriter {
  public:
   explicit ContentWriter(LineSink& out) : out_(out) {}
@@ -61,8 +68,15 @@ class ContentWriter {
   // Text, escaped and made valid UTF-8; an empty text is an empty cell.
   void TextCell(std::string_view text);
   // A number: office:value with a decimal point, the shown text with the
-  // decimal comma and `decimals` decimals. `value` is the stored form.
+  // decimal comma and `decimals` decimals. `value` is the stored form. A
+  // value of more significant digits than a spreadsheet number keeps is
+  // written as its exact text instead, and listed in TextNumbers().
   void NumberCell(double number, std::string_view value, int decimals);
+  // An empty cell with a note (an annotation) saying why it is empty.
+  void NotedEmptyCell(std::string_view note);
+  // Start of a table of the given name, for what is not a data table.
+  void BeginNamedTable(std::string_view name);
+  const std::vector<TextNumber>& TextNumbers() const { return textNumbers_; }
   // A date "yyyy-mm-dd", shown as dd-mm-yyyy.
   void DateCell(int year, int month, int day);
   // Closes a row of `cells` cells with the filler that brings it to one cell
@@ -76,6 +90,10 @@ class ContentWriter {
   void line(std::string_view text);
   LineSink& out_;
   std::string buf_;
+  // Where the next cell goes: its table's name, row and column from 0.
+  std::string table_;
+  std::int64_t row_ = -1, col_ = 0;
+  std::vector<TextNumber> textNumbers_;
 };
 
 }  // namespace sorvex::ods

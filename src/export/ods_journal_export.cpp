@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/amount_text.h"
+#include "core/error_report.h"
 #include "core/job_control.h"
 #include "core/job_phases.h"
 #include "core/module_state.h"
@@ -143,6 +144,13 @@ bool WriteOdsJournal(const fs::path& database, const fs::path& output, std::int6
     w.EndDocument();
     content.Close();
     ods::WritePackage(output, content.path());
+    // As the XLSX export: a number cell keeps 15 digits, so a longer amount
+    // stands in its cell as its exact text, and is named.
+    for (const ods::TextNumber& t : w.TextNumbers()) {
+      ErrorModule::AddERRORrow("Bedrag als tekst geschreven (een getalcel bewaart 15 cijfers, dit bedrag heeft er meer): " +
+                               output.filename().string() + ", blad " + t.table + ", cel " + t.cell + ": " + t.value);
+      ErrorModule::bIsError.store(true);
+    }
     decimals.Report(true);
     sides.Report();
     ReportUnseparatedAdministrations(conn, idents, false);

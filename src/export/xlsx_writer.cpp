@@ -12,6 +12,7 @@
 
 #include "core/error_report.h"
 #include "core/file_error_text.h"
+#include "core/number_text.h"
 #include "core/output_target.h"
 #include "core/staged_file.h"
 #include "core/text.h"
@@ -121,36 +122,26 @@ bool Sheet::writeString(std::uint32_t row, std::uint16_t col, std::string_view t
                 !s.empty() || format);
 }
 
-namespace {
-
-// Whether a decimal text ("-123456789012345.67") has more significant
-// digits than a spreadsheet's number keeps while its whole part leaves
-// fewer than two of those 15 for the cents.
-bool CentsBeyondACell(std::string_view exact) {
-  if (!exact.empty() && exact.front() == '-') exact.remove_prefix(1);
-  const std::size_t point = exact.find('.');
-  std::string_view whole = exact.substr(0, point);
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  if (whole.size() < 14) return false;
-  std::string digits(whole);
-  if (point != std::string_view::npos) digits += exact.substr(point + 1);
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  return digits.size() > 15;
-}
-
-}  // namespace
 
 bool Sheet::writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f, std::string_view exact) {
   if (behind(row)) return false;
-  if (CentsBeyondACell(exact)) {
-    ErrorModule::AddERRORrow("Bedrag als tekst geschreven (een getalcel bewaart 15 cijfers, dit bedrag heeft er meer): " +
-                             book_.target().filename().string() + ", blad " + name_ + ", cel " + CellName(row, col) +
-                             ": " + std::string(exact));
-    ErrorModule::bIsError.store(true);
+  if (BeyondSpreadsheetDigits(exact)) {
+    numbersAsText_.emplace_back(CellName(row, col), std::string(exact));
+    if (nameInErrorReport) {
+      ErrorModule::AddERRORrow("Bedrag als tekst geschreven (een getalcel bewaart 15 cijfers, dit bedrag heeft er meer): " +
+                               book_.target().filename().string() + ", blad " + name_ + ", cel " + CellName(row, col) +
+                               ": " + std::string(exact));
+      ErrorModule::bIsError.store(true);
+    }
     const std::string s(exact);
     return stored(worksheet_write_string(ws_, row, col, s.c_str(), book_.format(f)) == LXW_NO_ERROR, row, true);
   }
   return stored(worksheet_write_number(ws_, row, col, value, book_.format(f)) == LXW_NO_ERROR, row, true);
+}
+
+bool Sheet::writeComment(std::uint32_t row, std::uint16_t col, std::string_view text) {
+  const std::string s(CutToCharacters(text, kMaxCellCharacters));
+  return worksheet_write_comment(ws_, row, col, s.c_str()) == LXW_NO_ERROR;
 }
 
 bool Sheet::writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f) {

@@ -60,11 +60,18 @@ class Sheet {
   // holds is cut to the cell's limit and named in the error report.
   bool writeString(std::uint32_t row, std::uint16_t col, std::string_view text, FormatId f = kNoFormat);
   // `exact`: the number's stored decimal text, where the caller has it. A
-  // number cell keeps 15 significant digits; an amount of more whose cents
-  // those cannot hold (123456789012345.67) is written as its exact text
-  // instead and named in the error report.
+  // number cell keeps 15 significant digits; a number of more
+  // (123456789012345.67) is written as its exact text instead, listed in
+  // NumbersAsText() and, unless switched off, named in the error report.
   bool writeNumber(std::uint32_t row, std::uint16_t col, double value, FormatId f = kNoFormat,
                    std::string_view exact = {});
+  // A note (a cell comment) on a cell.
+  bool writeComment(std::uint32_t row, std::uint16_t col, std::string_view text);
+  // The cells written as text by writeNumber: cell name and value.
+  const std::vector<std::pair<std::string, std::string>>& NumbersAsText() const { return numbersAsText_; }
+  // Whether writeNumber names its text cells in the error report.
+  bool nameInErrorReport = true;
+  const std::string& name() const { return name_; }
   bool writeDate(std::uint32_t row, std::uint16_t col, int year, int month, int day, FormatId f = kNoFormat);
   bool writeBlank(std::uint32_t row, std::uint16_t col, FormatId f);
   bool setColumnWidth(std::uint16_t firstCol, std::uint16_t lastCol, double width, FormatId f = kNoFormat);
@@ -84,6 +91,7 @@ class Sheet {
   // The rows holding a cell, to check the saved file against.
   std::vector<bool> rows_;
   std::uint64_t rowCount_ = 0;
+  std::vector<std::pair<std::string, std::string>> numbersAsText_;
 };
 
 struct Options {

@@ -141,6 +141,9 @@ TaskResult Report(const TaskEntry& task, const TaskOutcome& out) {
                                                  "risicoscore gekregen.")
                                    : "De risicoclassificatie is uitgevoerd: " + std::to_string(out.count) +
                                          " boekingsregels hebben een risicoscore gekregen.";
+      // A save says which files it wrote when they are not the one chosen,
+      // and which cells it had to write as text.
+      if (task.code == 2) r.message = out.error;
       break;
     case TaskEnd::Cancelled:
       if (ChangesData(task.code)) r.message = "Geannuleerd: de gegevens zijn niet gewijzigd.";

@@ -109,6 +109,9 @@ bool WritePass(const std::function<filters::TaskResult()>& runTask, UserNotifier
   if (out.ok()) {
     M::iRowsWritten += out.count;
     M::bPassWritten = true;
+    // A trial balance read with a word to say: cells read on their side,
+    // accounts stored at zero, a sheet that does not balance.
+    if (!out.error.empty()) notifier.Message(out.error);
     // Outside a run the loaded data changed: cached reports are stale.
     if (M::fTargetDatabase.empty()) DatasetCACHE::DatasetCacheDelete();
     return true;

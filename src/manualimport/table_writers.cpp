@@ -140,6 +140,11 @@ class Problems {
     return CellNumberValue(cell);
   }
   std::string WhereRow(std::int64_t row) const { return sources_ ? sources_->Where(row) : "rij " + std::to_string(row); }
+  // The cell as the messages name it, without counting it as a problem.
+  std::string WhereCell(std::int64_t row, std::int64_t c) const {
+    const std::string& head = table_.sHead[static_cast<std::size_t>(c)];
+    return sources_ ? sources_->WhereCell(row, ColumnOfHead(head)) : "rij " + std::to_string(row) + ", kolom " + head;
+  }
   bool Empty() const { return count_ == 0; }
   std::size_t Count() const { return count_; }
   std::string MergedAt(std::int64_t row, std::int64_t c) const {
@@ -591,6 +596,17 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
     Problems problems(table, in.sources, shownRows);
     Repeats repeats(true);
     std::int64_t written = 0;
+    // Each debit or credit column is read on its own side, whatever sign its
+    // cells carry; the cells with a minus (a signed balance split in two
+    // columns by formula keeps it in the credit column) are named, and a
+    // column that holds both signs is refused by the cells of the fewer.
+    struct SignedCells {
+      std::vector<std::int64_t> minus, plus;  // rows from 1
+    };
+    std::map<std::int64_t, SignedCells> signs;  // by column of the row table
+    std::int64_t zeroAccounts = 0;
+    ExactSum sumCurrent, sumPrevious;
+    bool anyCurrent = false, anyPrevious = false;
     for (std::int64_t r = 0; r < table.rowcount; ++r) {
       if (LeftOut(table, r)) continue;
       Record record;
@@ -621,27 +637,33 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
         if (debit == sides.end() || credit == sides.end()) continue;
         const Value& d = debit->second.first;
         const Value& cr = credit->second.first;
-        // One of the two sides is empty on most rows.
+        // One of the two sides is empty on most rows; both empty is an
+        // account without a balance: stored at zero, and counted.
         if (!d.number && !cr.number) {
-          if (Trim(Cell(table, r, debit->second.second)).empty() && Trim(Cell(table, r, credit->second.second)).empty())
+          if (Trim(Cell(table, r, debit->second.second)).empty() && Trim(Cell(table, r, credit->second.second)).empty()) {
             emptySplits.push_back(debit->second.second);
-          else
+            record[split.column] = {"0", 0.0};
+          } else {
             balanceNamed = true;
+          }
           continue;
         }
         hasBalance = true;
+        for (const auto* side : {&debit->second, &credit->second})
+          if (side->first.number && *side->first.number != 0)
+            (*side->first.number < 0 ? signs[side->second].minus : signs[side->second].plus).push_back(r + 1);
         const int decimals = std::max(DecimalsOf(d.text), DecimalsOf(cr.text));
         const double scale = std::pow(10.0, decimals);
-        const double saldo = std::round((d.number.value_or(0) - cr.number.value_or(0)) * scale) / scale;
+        const double saldo =
+            std::round((std::fabs(d.number.value_or(0)) - std::fabs(cr.number.value_or(0))) * scale) / scale;
         record[split.column] = {PlainNumber(saldo), saldo};
       }
       // A row without any balance is no 0,00: a column of the debit side
       // alone, mapped as the saldo, would store every credit row so. (A
       // previous year left empty beside this year's balance is a new account.)
-      if (!hasBalance && !balanceNamed) {
+      if (!hasBalance && !balanceNamed)
         for (const std::int64_t c : emptyBalances) problems.Add(r + 1, c, "saldo ontbreekt (lege cel)", {});
-        for (const std::int64_t c : emptySplits) problems.Add(r + 1, c, "debet en credit ontbreken (lege cellen)", {});
-      }
+      const bool zeroAccount = !emptySplits.empty() && !hasBalance && !balanceNamed && emptyBalances.empty();
       record["companyIdent"] = {key.company};
       record["fiscalYear"] = {key.year};
       record["mappingGroup"] = {key.group};
@@ -650,11 +672,62 @@ TaskOutcome SchrijfKolommenbalansTabel(const std::filesystem::path& database, co
         continue;
       }
       if (!repeats.Check(problems, r, account, "accID", record) || !problems.Empty()) continue;
-      written += inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
+      const int stored = inserts.Run("INSERT OR IGNORE INTO", "Kolommenbalans", record);
+      written += stored;
+      if (stored == 0) continue;
+      if (zeroAccount) ++zeroAccounts;
+      if (const auto it = record.find("AmtCurrent"); it != record.end() && it->second.number) {
+        sumCurrent.AddDecimal(PlainNumber(*it->second.number));
+        anyCurrent = true;
+      }
+      if (const auto it = record.find("AmtPrevious"); it != record.end() && it->second.number) {
+        sumPrevious.AddDecimal(PlainNumber(*it->second.number));
+        anyPrevious = true;
+      }
+    }
+    // A column of both signs: which cells are meant the other way round the
+    // sheet does not say.
+    for (const auto& [c, cells] : signs) {
+      if (cells.minus.empty() || cells.plus.empty()) continue;
+      const bool fewerMinus = cells.minus.size() <= cells.plus.size();
+      const std::string what = std::string("de kolom bevat bedragen met en zonder minteken; bij ") +
+                               (fewerMinus ? "deze bedragen met minteken" : "deze bedragen zonder minteken") +
+                               " is niet te zien of ze aan de kant van de kolom horen of aan de andere kant";
+      for (const std::int64_t row : fewerMinus ? cells.minus : cells.plus) problems.Add(row, c, what, Cell(table, row - 1, c));
     }
     if (!problems.Empty()) return {TaskEnd::Failed, problems.Message("Niet alle saldi zijn te lezen."), 0};
     tx.commit();
-    return {TaskEnd::Completed, {}, written};
+    std::string said;
+    for (const auto& [c, cells] : signs) {
+      if (cells.minus.empty()) continue;
+      const std::string role = roles[static_cast<std::size_t>(c)];
+      const bool credit = role.find("Credit") != std::string::npos;
+      said += std::string(said.empty() ? "" : "\n\n") + "De " + (credit ? "credit" : "debet") + "kolom heeft " +
+              std::to_string(cells.minus.size()) +
+              (cells.minus.size() == 1 ? " bedrag" : " bedragen") +
+              " met een minteken (zo houdt een blad dat een saldo met teken per formule over twee kolommen verdeelt "
+              "het): " + (cells.minus.size() == 1 ? "het is" : "ze zijn") + " als " + (credit ? "credit" : "debet") +
+              " gelezen, aan de kant van de kolom:";
+      constexpr std::size_t kNamed = 10;
+      for (std::size_t i = 0; i < cells.minus.size() && i < kNamed; ++i)
+        said += "\n" + problems.WhereCell(cells.minus[i], c) + " \"" + Trim(Cell(table, cells.minus[i] - 1, c)) + "\"";
+      if (cells.minus.size() > kNamed) said += "\nen nog " + std::to_string(cells.minus.size() - kNamed) + " andere";
+    }
+    if (zeroAccounts > 0)
+      said += std::string(said.empty() ? "" : "\n\n") + std::to_string(zeroAccounts) +
+              (zeroAccounts == 1 ? " rekening zonder saldo (debet en credit leeg) is" : " rekeningen zonder saldo (debet en credit leeg) zijn") +
+              " opgeslagen met saldo 0,00.";
+    const auto unbalanced = [&](const ExactSum& sum, bool any, const char* year) {
+      const double total = sum.Value();
+      if (!any || std::fabs(total) < 0.005) return;
+      said += std::string(said.empty() ? "" : "\n\n") + "De kolommenbalans is ingelezen, maar " + year +
+              " sluit niet: debet en credit verschillen " + FormatNumber(std::fabs(total), 2, ',', '.') + " (" +
+              (total > 0 ? "meer debet dan credit" : "meer credit dan debet") +
+              "). Kijk of alle rekeningen zijn ingelezen en of elke kolom de juiste rol heeft.";
+    };
+    unbalanced(sumCurrent, anyCurrent, "het boekjaar");
+    unbalanced(sumPrevious, anyPrevious, "het vorige boekjaar");
+    return {TaskEnd::Completed, said, written};
   });
 }
 

@@ -19,6 +19,8 @@ std::string_view CellAt(const Dataset& d, std::int64_t index) {
 Dataset SameHeads(const Dataset& src) {
   Dataset out;
   for (std::int64_t c = 1; c <= src.colcount; ++c) out.AddHead(src.GetHead(c), src.GetType(c));
+  // The rows keep their first cell and amount columns, so why a cell is empty still holds.
+  out.emptied = src.emptied;
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "core/module_state.h"
 #include "core/user_notifier.h"
 #include "database/table_sets.h"
+#include "editors/trial_balance_editor.h"
 #include "manualimport/manual_import_run.h"
 #include "manualimport/manual_import_state.h"
 #include "manualimport/row_table_fixture.h"
@@ -662,6 +663,164 @@ TEST_F(ClientSheets, ATrialBalanceOfDebitAndCreditColumnsIsStoredAsTheirSaldoOrR
       EXPECT_EQ(st.getDouble(2), saldo);  // to the cent, no binary tail of the subtraction
     }
     EXPECT_FALSE(st.step());
+  }
+}
+
+// "Importeer KOBA" of a sheet as LibreOffice Calc writes it when a signed
+// balance is split over Debet and Credit by formula: the credit cells keep
+// their minus, an account of zero balance leaves both formulas empty ("")
+// and the totals are formulas on a row without an account. Each column is
+// read on its own side, the minus cells named; a zero account is stored at
+// 0 and counted; a credit column of both signs is refused by the cells of
+// the fewer; a sheet that does not balance is stored and said so, with the
+// difference. Every expectation comes from the test's own table.
+TEST_F(ClientSheets, ATrialBalanceOfSignedCreditsIsReadOnEachColumnsSide) {
+  ASSERT_EQ(database::CreateTableSet(dir_ / "data.sqlite", database::TableSetKind::Financial),
+            database::CreateOutcome::Complete);
+  struct Account {
+    const char* number;
+    const char* name;
+    std::optional<long long> cents;  // the signed balance; none: zero, both formulas empty
+    bool typedCredit = false;        // a credit typed without its minus (a hand-made sheet)
+  };
+  const std::vector<Account> accounts = {
+      {"1000", "Kas", 1500000},          {"1100", "Bank", std::nullopt}, {"1300", "Debiteuren", 746654},
+      {"1600", "Crediteuren", -1334200}, {"1700", "Belastingen", -500000}, {"4000", "Huur", std::nullopt},
+      {"8000", "Omzet", -412454}};
+  const auto amount = [](long long cents) {
+    const long long a = cents < 0 ? -cents : cents;
+    char b[48];
+    std::snprintf(b, sizeof b, "%s%lld.%02lld", cents < 0 ? "-" : "", a / 100, a % 100);
+    return std::string(b);
+  };
+  // The workbook: shared strings, formulas with their cached values, the
+  // empty text of a formula that gives "" written as t="str".
+  const auto book = [&](const std::vector<Account>& rows) {
+    std::vector<std::string> strings = {"Rekening", "Omschrijving", "Saldo", "Debet", "Credit", "Totaal"};
+    const auto shared = [&](const std::string& text) {
+      const auto at = std::find(strings.begin(), strings.end(), text);
+      if (at != strings.end()) return std::to_string(at - strings.begin());
+      strings.push_back(text);
+      return std::to_string(strings.size() - 1);
+    };
+    const auto str = [&](const std::string& ref, const std::string& text) {
+      return R"(<c r=")" + ref + R"(" s="0" t="s"><v>)" + shared(text) + "</v></c>";
+    };
+    const auto formula = [](const std::string& ref, const std::string& f, const std::optional<std::string>& value) {
+      return value ? R"(<c r=")" + ref + R"(" s="0" t="n"><f aca="false">)" + f + "</f><v>" + *value + "</v></c>"
+                   : R"(<c r=")" + ref + R"(" s="0" t="str"><f aca="false">)" + f + "</f><v></v></c>";
+    };
+    std::string data = R"(<row r="1">)" + str("A1", "Rekening") + str("B1", "Omschrijving") + str("C1", "Saldo") +
+                       str("D1", "Debet") + str("E1", "Credit") + "</row>";
+    long long debit = 0, credit = 0;
+    int r = 2;
+    for (const Account& a : rows) {
+      const std::string n = std::to_string(r);
+      data += R"(<row r=")" + n + R"(">)" + R"(<c r="A)" + n + R"(" s="0" t="n"><v>)" + a.number + "</v></c>" +
+              str("B" + n, a.name);
+      std::optional<std::string> d, c;
+      if (a.cents) {
+        data += R"(<c r="C)" + n + R"(" s="0" t="n"><v>)" + amount(*a.cents) + "</v></c>";
+        if (*a.cents > 0) d = amount(*a.cents), debit += *a.cents;
+        if (*a.cents < 0) c = amount(a.typedCredit ? -*a.cents : *a.cents), credit += *a.cents;
+      }
+      data += formula("D" + n, "IF(C" + n + "&gt;0,C" + n + ",\"\")", d) +
+              formula("E" + n, "IF(C" + n + "&lt;0,C" + n + ",\"\")", c) + "</row>";
+      ++r;
+    }
+    const std::string n = std::to_string(r), last = std::to_string(r - 1);
+    data += R"(<row r=")" + n + R"(">)" + str("B" + n, "Totaal") + formula("D" + n, "SUM(D2:D" + last + ")", amount(debit)) +
+            formula("E" + n, "SUM(E2:E" + last + ")", amount(credit)) + "</row>";
+    std::string sst = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count=")" +
+                      std::to_string(strings.size()) + R"(" uniqueCount=")" + std::to_string(strings.size()) + R"(">)";
+    for (const auto& t : strings) sst += R"(<si><t xml:space="preserve">)" + t + "</t></si>";
+    sst += "</sst>";
+    test::WriteXlsxParts(file_, {{"xl/worksheets/sheet1.xml", test::SheetXml(data)},
+                                 {"xl/sharedStrings.xml", sst},
+                                 {"xl/styles.xml", kStyles}});
+    return r;  // the totals row
+  };
+  file_ = dir_ / "koba.xlsx";
+  roles_ = {"", "accID", "accDesc", "", "AmtCurrentDebit", "AmtCurrentCredit"};
+  const auto stored = [this] {
+    return Query("SELECT accID, AmtCurrent FROM Kolommenbalans WHERE companyIdent = 'BV1' AND fiscalYear = '2024' "
+                 "ORDER BY accID");
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<Account> rows;
+    std::set<std::int64_t> alsoTicked;  // account rows (from 2) ticked off as well
+    bool refused;
+  };
+  std::vector<Account> bothSigns = accounts;
+  bothSigns[3].typedCredit = true;  // 1600 typed as 13342.00 in the credit column
+  const Case cases[] = {
+      {"signed credits, zero rows and formula totals", accounts, {}, false},
+      {"a credit column of both signs", bothSigns, {}, true},
+      {"a sheet that does not balance", accounts, {4}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    {
+      db::Connection c(dir_ / "data.sqlite");
+      c.exec("DELETE FROM Kolommenbalans; INSERT INTO Kolommenbalans VALUES ('9','oud',NULL,1,1,'G','BV1','2024')");
+    }
+    const Rows before = stored();
+    said_.messages.clear();
+    const int totals = book(k.rows);
+    std::set<std::int64_t> ticks{1, totals};
+    ticks.insert(k.alsoTicked.begin(), k.alsoTicked.end());
+    attempts_ = {ticks};
+    manualimport::ImportTrialBalance(windows_, file_, {"BV1", "2024", "G"}, said_);
+    ASSERT_EQ(said_.messages.size(), 1u);
+    const std::string& said = said_.messages.front();
+    if (k.refused) {
+      EXPECT_EQ(stored(), before);
+      EXPECT_EQ(said.rfind("Niet alle saldi zijn te lezen.", 0), 0u) << said;
+      // The one credit without a minus is the fewer: named, and only it.
+      EXPECT_NE(said.find("cel E5 van blad Blad1 in koba.xlsx"), std::string::npos) << said;
+      EXPECT_NE(said.find("\"13342\""), std::string::npos) << said;
+      for (const char* other : {"cel E6", "cel E8"}) EXPECT_EQ(said.find(other), std::string::npos) << said;
+      continue;
+    }
+    // The test's own table: each account on its side, a zero account at 0.
+    Rows expected;
+    long long sum = 0;
+    std::vector<std::string> minusCells;
+    int zero = 0;
+    for (std::size_t i = 0; i < k.rows.size(); ++i) {
+      const int row = static_cast<int>(i) + 2;
+      if (k.alsoTicked.count(row)) continue;
+      const Account& a = k.rows[i];
+      const long long cents = a.cents.value_or(0);
+      sum += cents;
+      if (!a.cents) ++zero;
+      if (cents < 0) minusCells.push_back("cel E" + std::to_string(row) + " van blad Blad1 in koba.xlsx");
+      char shown[48];
+      std::snprintf(shown, sizeof shown, "%.1f", static_cast<double>(cents) / 100);
+      std::string text = shown;
+      if (cents % 10 != 0) text = amount(cents);
+      expected.push_back({a.number, cents == 0 ? "0.0" : text});
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored(), expected);
+    EXPECT_NE(said.find(std::to_string(minusCells.size()) + " bedragen met een minteken"), std::string::npos) << said;
+    for (const std::string& cell : minusCells) EXPECT_NE(said.find(cell), std::string::npos) << cell << "\n" << said;
+    EXPECT_NE(said.find(std::to_string(zero) + " rekeningen zonder saldo (debet en credit leeg) zijn opgeslagen met saldo 0,00."),
+              std::string::npos)
+        << said;
+    const editors::TrialBalanceView view = editors::LoadTrialBalance(dir_ / "data.sqlite", "BV1", "2024");
+    EXPECT_EQ(std::llround(view.sumCurrent * 100), sum);
+    if (sum == 0) {
+      EXPECT_EQ(said.find("sluit niet"), std::string::npos) << said;
+    } else {
+      const std::string difference = amount(sum < 0 ? -sum : sum);
+      std::string dutch = difference;
+      std::replace(dutch.begin(), dutch.end(), '.', ',');
+      if (dutch.size() > 6) dutch.insert(dutch.size() - 6, ".");
+      EXPECT_NE(said.find("het boekjaar sluit niet: debet en credit verschillen " + dutch), std::string::npos) << said;
+    }
   }
 }
 

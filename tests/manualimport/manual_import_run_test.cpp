@@ -265,7 +265,11 @@ TEST_F(ManualImportRun, ATrialBalanceFileReplacesTheTrialBalanceOfItsCompanyAndY
   headed_ = {"KOB"};
   manualimport::ImportTrialBalance(windows_, dir_ / "kb.csv", {"BV1", "2024", "G2"}, said_);
   EXPECT_EQ(kinds_, (std::vector<std::string>{"KOB"}));
-  EXPECT_TRUE(said_.messages.empty());
+  // Stored as the sheet holds it, and said not to balance.
+  EXPECT_EQ(said_.messages, (std::vector<std::string>{
+                                "De kolommenbalans is ingelezen, maar het boekjaar sluit niet: debet en credit "
+                                "verschillen 765,44 (meer credit dan debet). Kijk of alle rekeningen zijn ingelezen en of "
+                                "elke kolom de juiste rol heeft."}));
   EXPECT_EQ(Query("SELECT accID, accDesc, AmtCurrent, mappingGroup, fiscalYear FROM Kolommenbalans ORDER BY fiscalYear, accID"),
             (Rows{{"9", "blijft", "1.0", "G", "2023"}, {"1000", "Kas", "1234.56", "G2", "2024"}, {"8000", "Omzet", "-2000.0", "G2", "2024"}}));
 }
@@ -295,7 +299,10 @@ TEST_F(ManualImportRun, ATrialBalanceFileKeepsOutOfARunningJobAndHoldsTheDataFol
        {}, old},
       {"no account column", false, {"accDesc", "", "AmtCurrent"},
        {"Geen kolom is de Rekening ID; de kolommenbalans is niet gewijzigd."}, {"KOB"}, old},
-      {"written", false, {"accID", "accDesc", "AmtCurrent"}, {}, {"KOB"}, {{"1000", "Kas", "G2"}}},
+      {"written", false, {"accID", "accDesc", "AmtCurrent"},
+       {"De kolommenbalans is ingelezen, maar het boekjaar sluit niet: debet en credit verschillen 1,00 (meer debet "
+        "dan credit). Kijk of alle rekeningen zijn ingelezen en of elke kolom de juiste rol heeft."},
+       {"KOB"}, {{"1000", "Kas", "G2"}}},
   };
   const auto mapping = windows_.showMapping;
   std::vector<bool> lockedAtMapping;

@@ -11,6 +11,14 @@ void FillCompanyYearMenus(QComboBox* company, QComboBox* year, const editors::Co
     for (const auto& e : *entries) menu->addItem(QString::fromStdString(e));
     if (menu->count() > 0) menu->setCurrentIndex(0);
   }
+  if (choices.opening) {
+    const int c = company->findText(QString::fromStdString(choices.opening->first), Qt::MatchExactly);
+    const int y = year->findText(QString::fromStdString(choices.opening->second), Qt::MatchExactly);
+    if (c >= 0 && y >= 0) {
+      company->setCurrentIndex(c);
+      year->setCurrentIndex(y);
+    }
+  }
 }
 
 MenuChoice ChosenEntry(const QComboBox* menu) { return {menu->currentText().toStdString(), menu->currentIndex()}; }

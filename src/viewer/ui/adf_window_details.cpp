@@ -245,6 +245,7 @@ void ADFWindowDetails::Event_Open() {
   const std::string extra = DeclaratiesADF::sExtraInfo.get();
   if (!extra.empty()) {
     LBextra_->setText(Q(extra));
+    sNotes = extra;
     DeclaratiesADF::sExtraInfo = std::string();
   } else {
     RoundRecEXTRA_->hide();
@@ -849,6 +850,8 @@ void ADFWindowDetails::ExportToExcel() {
     shown = std::make_shared<Dataset>(viewer::RowsInOrderAsRead(shown, ListOrder()));
   DeclaratiesADF::Dshare = std::const_pointer_cast<Dataset>(shown);
   DeclaratiesADF::Fshare = std::filesystem::path(file.toStdString());
+  // What the window says of the result goes into the file with it.
+  DeclaratiesADF::sNotesShare = sNotes.empty() ? std::string() : windowTitle().toStdString() + "\n" + sNotes;
   DECLenFUNCTIES::iTaskprogressBar = 2;
   // The window counts the rows written from the job's count: this save's
   // own, not what an earlier task left there.

@@ -56,6 +56,8 @@ class ADFWindowDetails : public QDialog {
   std::int64_t iColClick = 0;
   std::vector<std::int64_t> iHead;
   std::string sTitle;
+  // The notes shown above the list (the result's own), saved with it.
+  std::string sNotes;
   std::shared_ptr<Dataset> DSbron;
   bool bDSbron = false;
   std::string sShareStore;

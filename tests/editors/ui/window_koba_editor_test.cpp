@@ -49,6 +49,35 @@ TEST(WindowKobaEditor, OpensOnTheFirstCompanyYearAndGroup) {
   EXPECT_EQ(w.LBkoba->topLevelItemCount(), 0);
 }
 
+// The menus list the ledger's companies and years apart; the editor opens on
+// the first administration that was loaded (its header read) and that the
+// ledger holds, so "Importeer KOBA" hands over a company and year that go
+// together. Without headers it opens on the first entries.
+TEST(WindowKobaEditor, OpensOnALoadedCompanyAndYear) {
+  const struct {
+    const char* name;
+    const char* headers;  // rows of Algemeen
+    const char *company, *year;
+    std::vector<std::string> accounts;
+  } cases[] = {
+      {"no headers", "", "A1", "2023", {"12", "123", "1234", "7"}},
+      {"one loaded, not the first entries", "('B''2', '2023')", "B'2", "2023", {"7"}},
+      {"a loaded pair the ledger lacks is passed over", "('B''2', '2024'), ('A1', '2024')", "A1", "2024", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TrialBalanceFixture fx;
+    if (*c.headers) {
+      db::Connection db(fx.data());
+      db.exec(std::string("INSERT INTO Algemeen (companyIdent, fiscalYear) VALUES ") + c.headers);
+    }
+    WindowKOBAeditor w;
+    EXPECT_EQ(w.Company(), c.company);
+    EXPECT_EQ(w.Year(), c.year);
+    EXPECT_EQ(Column(w.LBkoba, 0), c.accounts);
+  }
+}
+
 TEST(WindowKobaEditor, TreeLoadsLevelsOnExpandAndDropsThemOnCollapse) {
   test::TrialBalanceFixture fx;
   WindowKOBAeditor w;
