@@ -169,24 +169,6 @@ void BuildLineSums(db::Connection& c) {
   tx.commit();
 }
 
-// The sums of analysis 71, with triggers that empty them on any change of
-// the classification; in the caller's transaction.
-void StoreRiskSums(db::Connection& c) {
-  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
-  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
-  const char* events[] = {"INSERT", "DELETE", "UPDATE"};
-  const char* names[] = {"svx_risk_sums_insert", "svx_risk_sums_delete", "svx_risk_sums_update"};
-  for (int i = 0; i < 3; ++i)
-    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
-           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
-}
-
-void BuildRiskSums(db::Connection& c) {
-  db::Transaction tx(c);
-  StoreRiskSums(c);
-  tx.commit();
-}
-
 // Triggers <prefix>_insert, _delete and _update that empty `stored` when a
 // row of `table` is added or removed, or changed in `columns` (any column
 // when empty).
@@ -197,6 +179,22 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
   for (int i = 0; i < 3; ++i)
     c.exec("CREATE TRIGGER IF NOT EXISTS " + prefix + suffixes[i] + " AFTER " + events[i] + " ON " + table +
            " BEGIN DELETE FROM " + stored + "; END");
+}
+
+// The sums of analyses 70 and 71 per administration and score, with
+// triggers that empty them on any change of the classification or of the
+// administration of a line; in the caller's transaction.
+void StoreRiskSums(db::Connection& c) {
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+  EmptyOnChange(c, "svx_risk_sums", "RisicoclassificatieTR", "svx_risk_sums", "");
+  EmptyOnChange(c, "svx_risk_sums", "Transactieregels", "svx_risk_sums_tr", "companyIdent, fiscalYear");
+}
+
+void BuildRiskSums(db::Connection& c) {
+  db::Transaction tx(c);
+  StoreRiskSums(c);
+  tx.commit();
 }
 
 // The lines of analysis 72 copied in its order, each score's side by side:
@@ -337,7 +335,7 @@ struct StoredResult {
 };
 const StoredResult kStoredResults[] = {
     {kLineSumsTable, "Transactieregels", nullptr, LineSumsCurrent, BuildLineSums},
-    {"svx_risk_sums", "RisicoclassificatieTR", nullptr, RiskSumsCurrent, BuildRiskSums},
+    {"svx_risk_sums", "RisicoclassificatieTR", "Transactieregels", RiskSumsCurrent, BuildRiskSums},
     {"svx_relation_sums", "Transactieregels", nullptr, RelationSumsCurrent, BuildRelationSums},
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
@@ -449,9 +447,14 @@ bool LineSumsCurrent(db::Connection& c) {
 }
 
 bool RiskSumsCurrent(db::Connection& c) {
-  // One row of sums, emptied by any change of the classification.
-  return c.tableExists("svx_risk_sums") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") &&
-         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0;
+  // Sums of an earlier version were one row for all administrations.
+  if (!c.tableExists("svx_risk_sums") || !c.columnExists("svx_risk_sums", "companyIdent") ||
+      !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") ||
+      !TriggersPresent(c, "Transactieregels", "svx_risk_sums_tr"))
+    return false;
+  // Emptied by a change; empty and current only without a classified line.
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0) return true;
+  return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
 }
 
 bool RiskLinesCurrent(db::Connection& c) {
@@ -510,7 +513,7 @@ bool DuplicateGroupsCurrent(db::Connection& c) {
 void DropRiskResults(db::Connection& c) {
   // Also the triggers on the lines: left behind, they would fail every
   // correction of a line once the copy they empty is gone.
-  for (const char* prefix : {"svx_risk_sums", "svx_risk_lines", "svx_risk_lines_tr"})
+  for (const char* prefix : {"svx_risk_sums", "svx_risk_sums_tr", "svx_risk_lines", "svx_risk_lines_tr"})
     for (const char* suffix : {"_insert", "_delete", "_update"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + prefix + suffix);
   c.exec("DROP TABLE IF EXISTS svx_risk_sums");

@@ -58,7 +58,8 @@ void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step);
 
 // True when the line sums exist and hold the current lines.
 bool LineSumsCurrent(db::Connection& c);
-// Likewise the sums per risk flag (svx_risk_sums) of the classification.
+// Likewise the sums per administration, score and risk flag (svx_risk_sums)
+// of the classification.
 bool RiskSumsCurrent(db::Connection& c);
 // Likewise the classified lines in the order of analysis 72
 // (svx_risk_lines, see RiskLinesInOrder, with one marker row without a
