@@ -184,9 +184,18 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
 // The sums of analyses 70 and 71 per administration and score, with
 // triggers that empty them on any change of the classification or of the
 // administration of a line; in the caller's transaction.
-void StoreRiskSums(db::Connection& c) {
+void StoreRiskSums(db::Connection& c, const RiskSumsAdder* sums = nullptr) {
   c.exec("DROP TABLE IF EXISTS svx_risk_sums");
-  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+  if (sums) {
+    // The columns as the build over the classification declares them.
+    std::string columns = "companyIdent TEXT, fiscalYear TEXT, RiskScore INT, lines, total";
+    for (size_t i = 0; i < RiskFlags().size(); ++i)
+      columns += ", n" + std::to_string(i) + ", a" + std::to_string(i);
+    c.exec("CREATE TABLE svx_risk_sums (" + columns + ")");
+    sums->WriteTo(c);
+  } else {
+    c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+  }
   EmptyOnChange(c, "svx_risk_sums", "RisicoclassificatieTR", "svx_risk_sums", "");
   EmptyOnChange(c, "svx_risk_sums", "Transactieregels", "svx_risk_sums_tr", "companyIdent, fiscalYear");
 }
@@ -520,12 +529,55 @@ void DropRiskResults(db::Connection& c) {
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
 }
 
-void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step) {
+void RiskSumsAdder::Add(const std::optional<std::string_view>& company, const std::optional<std::string_view>& year,
+                        std::int64_t score, double amount, const std::array<std::int64_t, 10>& flags) {
+  Key key{company ? std::optional<std::string>(*company) : std::nullopt,
+          year ? std::optional<std::string>(*year) : std::nullopt, score};
+  Sums& s = sums_[std::move(key)];
+  ++s.lines;
+  s.total.Add(amount);
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i] == 1) {
+      ++s.n[i];
+      s.amounts[i].Add(amount);
+    }
+}
+
+void RiskSumsAdder::WriteTo(db::Connection& c) const {
+  std::string marks = "?, ?, ?, ?, ?";
+  for (size_t i = 0; i < 10; ++i) marks += ", ?, ?";
+  db::Statement insert = c.prepare("INSERT INTO svx_risk_sums VALUES (" + marks + ")");
+  // The map's order is the build's: company, year and score, nulls first,
+  // texts byte by byte.
+  for (const auto& [key, s] : sums_) {
+    insert.reset();
+    const auto& [company, year, score] = key;
+    insert.bind(1, company);
+    insert.bind(2, year);
+    insert.bind(3, score);
+    insert.bind(4, s.lines);
+    // As exact_subtotal gives them: the decimal text of a total of amounts.
+    insert.bind(5, s.total.Text());
+    for (size_t i = 0; i < 10; ++i) {
+      const int at = 6 + 2 * static_cast<int>(i);
+      if (s.n[i] == 0) {
+        insert.bind(at, db::null);
+        insert.bind(at + 1, db::null);
+      } else {
+        insert.bind(at, s.n[i]);
+        insert.bind(at + 1, s.amounts[i].Text());
+      }
+    }
+    insert.run();
+  }
+}
+
+void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step, const RiskSumsAdder* sums) {
   for (const IndexDef& ix : kIndexes)
     if (ix.table == "RisicoclassificatieTR")
       c.exec("CREATE INDEX IF NOT EXISTS " + std::string(ix.name) + " ON " + std::string(ix.table) + " (" +
              std::string(ix.columns) + ")");
-  StoreRiskSums(c);
+  StoreRiskSums(c, sums);
   if (step) step(0);
   StoreRiskLines(c);
   if (step) step(1);
