@@ -181,6 +181,21 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
            " BEGIN DELETE FROM " + stored + "; END");
 }
 
+// The administrations (company and year) the lines belong to, one row
+// each, from the line sums: a report finds which ones its filter keeps
+// without reading the lines or their sums. A marker row (lines 0) tells a
+// built table from one a change has emptied.
+void BuildLineAdministrations(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_line_administrations");
+  c.exec(std::string("CREATE TABLE svx_line_administrations AS SELECT companyIdent, fiscalYear, COUNT(*) AS lines FROM ") +
+         (LineSumsCurrent(c) ? kLineSumsTable : "Transactieregels") + " GROUP BY companyIdent, fiscalYear");
+  c.exec("INSERT INTO svx_line_administrations (lines) VALUES (0)");
+  EmptyOnChange(c, "svx_line_administrations", "Transactieregels", "svx_line_administrations",
+                "companyIdent, fiscalYear");
+  tx.commit();
+}
+
 // The sums of analyses 70 and 71 per administration and score, with
 // triggers that empty them on any change of the classification or of the
 // administration of a line; in the caller's transaction.
@@ -344,6 +359,7 @@ struct StoredResult {
 };
 const StoredResult kStoredResults[] = {
     {kLineSumsTable, "Transactieregels", nullptr, LineSumsCurrent, BuildLineSums},
+    {"svx_line_administrations", "Transactieregels", nullptr, LineAdministrationsCurrent, BuildLineAdministrations},
     {"svx_risk_sums", "RisicoclassificatieTR", "Transactieregels", RiskSumsCurrent, BuildRiskSums},
     {"svx_relation_sums", "Transactieregels", nullptr, RelationSumsCurrent, BuildRelationSums},
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
@@ -453,6 +469,12 @@ bool LineSumsCurrent(db::Connection& c) {
   // Emptied by a change of the lines; empty and current only without lines.
   if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
+}
+
+bool LineAdministrationsCurrent(db::Connection& c) {
+  return c.tableExists("svx_line_administrations") &&
+         TriggersPresent(c, "Transactieregels", "svx_line_administrations") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_administrations)") != 0;
 }
 
 bool RiskSumsCurrent(db::Connection& c) {

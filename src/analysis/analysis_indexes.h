@@ -89,6 +89,10 @@ void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step, c
 
 // True when the line sums exist and hold the current lines.
 bool LineSumsCurrent(db::Connection& c);
+// Likewise the administrations the lines belong to
+// (svx_line_administrations: companyIdent, fiscalYear and a count, with one
+// marker row of count 0).
+bool LineAdministrationsCurrent(db::Connection& c);
 // Likewise the sums per administration, score and risk flag (svx_risk_sums)
 // of the classification.
 bool RiskSumsCurrent(db::Connection& c);
