@@ -5,13 +5,13 @@
 using namespace sorvex;
 
 namespace {
-struct Case {
+struct EngineTextCase {
   std::string in, out;
 };
 }  // namespace
 
 TEST(EngineText, EscapesXml) {
-  const std::vector<Case> cases = {
+  const std::vector<EngineTextCase> cases = {
       {"a<&>b", "a&lt;&amp;&gt;b"},
       {"\"x\" 'y'", "&quot;x&quot; &apos;y&apos;"},
       {"a\n\rb", "a&#xA;&#xD;b"},
@@ -34,7 +34,7 @@ TEST(EngineText, EscapesXml) {
 }
 
 TEST(EngineText, CleansCsvFields) {
-  const std::vector<Case> cases = {
+  const std::vector<EngineTextCase> cases = {
       {"a;b\"c\";d", "a,bc,d"}, {"no change", "no change"}, {"\"\"", ""}, {";", ","}, {"", ""}};
   for (const auto& k : cases) EXPECT_EQ(sCSVcleanDATA(k.in), k.out);
 }
