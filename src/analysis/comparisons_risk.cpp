@@ -172,12 +172,31 @@ std::string RiskSumsWithCurrency(db::Connection& c) {
          ")";
 }
 
-// The currencies of the administrations whose lines are classified (""
-// for one whose header names none), sorted.
-std::vector<std::string> ClassifiedCurrencies(db::Connection& c, const std::string& sums) {
-  std::vector<std::string> out;
+// The currencies of the classification: a total per currency (`columns`,
+// "" for administrations whose header names none) where the headers name
+// two currencies or more and the classified lines are of more than one; and
+// the currencies other than the euro the classified lines are of. The
+// headers alone answer when they name no currency but the euro.
+struct ClassifiedCurrencies {
+  std::vector<std::string> columns, foreign;
+};
+
+ClassifiedCurrencies CurrenciesOfClassification(db::Connection& c, const std::string& sums) {
+  ClassifiedCurrencies out;
+  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "curCode")) return out;
+  std::vector<std::string> headers;
+  {
+    auto st = c.prepare(
+        "SELECT DISTINCT upper(trim(curCode)) FROM Algemeen WHERE trim(IFNULL(curCode, '')) <> '' ORDER BY 1");
+    while (st.step()) headers.push_back(st.getText(0));
+  }
+  if (headers.empty() || (headers.size() == 1 && headers[0] == "EUR")) return out;
+  std::vector<std::string> classified;
   auto st = c.prepare("SELECT DISTINCT cur FROM " + sums + " ORDER BY cur");
-  while (st.step()) out.push_back(st.getText(0));
+  while (st.step()) classified.push_back(st.getText(0));
+  for (const auto& cur : classified)
+    if (!cur.empty() && cur != "EUR") out.foreign.push_back(cur);
+  if (headers.size() > 1 && classified.size() > 1) out.columns = std::move(classified);
   return out;
 }
 
@@ -196,11 +215,8 @@ void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies, 
 // What the summaries say: they count every loaded administration, and the
 // tests of amounts and holidays were those of a Dutch administration in
 // euros also where an administration is neither.
-void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currencies) {
+void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& foreign) {
   std::string note = SeveralAdministrationsLoaded(c) ? kRiskSummaryScopeNote : "";
-  std::vector<std::string> foreign;
-  for (const auto& cur : currencies)
-    if (!cur.empty() && cur != "EUR") foreign.push_back(cur);
   if (!foreign.empty()) {
     std::string list;
     for (const auto& f : foreign) list += (list.empty() ? "" : ", ") + f;
@@ -217,8 +233,9 @@ void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currenci
 // per administration and score.
 Built RiskScoreSummary(Context& cx) {
   const std::string sums = RiskSumsWithCurrency(cx.db);
-  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db, sums);
-  NoteRiskSummary(cx.db, currencies);
+  const ClassifiedCurrencies found = CurrenciesOfClassification(cx.db, sums);
+  NoteRiskSummary(cx.db, found.foreign);
+  const std::vector<std::string>& currencies = found.columns;
   Query q;
   q.letters = "CI";
   q.heads = {std::nullopt, std::nullopt};
@@ -254,8 +271,9 @@ std::string RiskFlagSums() {
 Built RiskFlagSummary(Context& cx) {
   const auto& flags = RiskFlags();
   const std::string sums = RiskSumsWithCurrency(cx.db);
-  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db, sums);
-  NoteRiskSummary(cx.db, currencies);
+  const ClassifiedCurrencies found = CurrenciesOfClassification(cx.db, sums);
+  NoteRiskSummary(cx.db, found.foreign);
+  const std::vector<std::string>& currencies = found.columns;
   const bool perCurrency = currencies.size() > 1;
   const size_t totals = perCurrency ? currencies.size() : 1;
   Query q;

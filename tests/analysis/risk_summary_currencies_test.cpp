@@ -57,10 +57,15 @@ std::int64_t Cents(const std::string& cell) {
 struct Expected {
   std::map<std::int64_t, std::pair<std::int64_t, std::map<std::string, std::int64_t>>> byScore, byFlag;
   std::set<std::string> currencies;
+  // A total per currency only where the headers name two or more.
+  bool headersNameTwo = false;
 };
 
 Expected AddUp(const FraudDb& db, const std::map<std::pair<std::string, std::string>, std::string>& currencyOf) {
   Expected out;
+  std::set<std::string> named;
+  for (const auto& [administration, cur] : currencyOf) named.insert(cur);
+  out.headersNameTwo = named.size() > 1;
   auto c = db.Open();
   std::map<std::int64_t, std::string> lineCurrency;
   {
@@ -96,7 +101,7 @@ Expected AddUp(const FraudDb& db, const std::map<std::pair<std::string, std::str
 // Checks a summary's heads and rows against the test's sums.
 void ExpectSummaries(const FraudDb& db, const Expected& want, const std::string& when) {
   const std::vector<std::string> currencies(want.currencies.begin(), want.currencies.end());
-  const bool perCurrency = currencies.size() > 1;
+  const bool perCurrency = want.headersNameTwo && currencies.size() > 1;
   std::vector<std::string> totals;
   if (perCurrency)
     for (const auto& cur : currencies) totals.push_back("TotalABSamnt " + (cur.empty() ? "zonder valuta" : cur));
