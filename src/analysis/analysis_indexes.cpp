@@ -196,23 +196,33 @@ void BuildLineAdministrations(db::Connection& c) {
   tx.commit();
 }
 
+// The one-row flag sums an earlier version stored, with its triggers.
+void DropOneRowRiskSums(db::Connection& c) {
+  for (const char* suffix : {"_insert", "_delete", "_update"})
+    c.exec(std::string("DROP TRIGGER IF EXISTS svx_risk_sums") + suffix);
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+}
+
 // The sums of analyses 70 and 71 per administration and score, with
 // triggers that empty them on any change of the classification or of the
 // administration of a line; in the caller's transaction.
 void StoreRiskSums(db::Connection& c, const RiskSumsAdder* sums = nullptr) {
-  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  // The one-row sums of an earlier version, under their own name, go with
+  // their triggers: read by that version, these rows would add up wrong.
+  DropOneRowRiskSums(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_admin_sums");
   if (sums) {
     // The columns as the build over the classification declares them.
     std::string columns = "companyIdent TEXT, fiscalYear TEXT, RiskScore INT, lines, total";
     for (size_t i = 0; i < RiskFlags().size(); ++i)
       columns += ", n" + std::to_string(i) + ", a" + std::to_string(i);
-    c.exec("CREATE TABLE svx_risk_sums (" + columns + ")");
+    c.exec("CREATE TABLE svx_risk_admin_sums (" + columns + ")");
     sums->WriteTo(c);
   } else {
-    c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
+    c.exec("CREATE TABLE svx_risk_admin_sums AS " + RiskFlagSums());
   }
-  EmptyOnChange(c, "svx_risk_sums", "RisicoclassificatieTR", "svx_risk_sums", "");
-  EmptyOnChange(c, "svx_risk_sums", "Transactieregels", "svx_risk_sums_tr", "companyIdent, fiscalYear");
+  EmptyOnChange(c, "svx_risk_admin_sums", "RisicoclassificatieTR", "svx_risk_admin_sums", "");
+  EmptyOnChange(c, "svx_risk_admin_sums", "Transactieregels", "svx_risk_admin_sums_tr", "companyIdent, fiscalYear");
 }
 
 void BuildRiskSums(db::Connection& c) {
@@ -360,7 +370,7 @@ struct StoredResult {
 const StoredResult kStoredResults[] = {
     {kLineSumsTable, "Transactieregels", nullptr, LineSumsCurrent, BuildLineSums},
     {"svx_line_administrations", "Transactieregels", nullptr, LineAdministrationsCurrent, BuildLineAdministrations},
-    {"svx_risk_sums", "RisicoclassificatieTR", "Transactieregels", RiskSumsCurrent, BuildRiskSums},
+    {"svx_risk_admin_sums", "RisicoclassificatieTR", "Transactieregels", RiskSumsCurrent, BuildRiskSums},
     {"svx_relation_sums", "Transactieregels", nullptr, RelationSumsCurrent, BuildRelationSums},
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
@@ -479,12 +489,11 @@ bool LineAdministrationsCurrent(db::Connection& c) {
 
 bool RiskSumsCurrent(db::Connection& c) {
   // Sums of an earlier version were one row for all administrations.
-  if (!c.tableExists("svx_risk_sums") || !c.columnExists("svx_risk_sums", "companyIdent") ||
-      !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") ||
-      !TriggersPresent(c, "Transactieregels", "svx_risk_sums_tr"))
+  if (!c.tableExists("svx_risk_admin_sums") || !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_admin_sums") ||
+      !TriggersPresent(c, "Transactieregels", "svx_risk_admin_sums_tr"))
     return false;
   // Emptied by a change; empty and current only without a classified line.
-  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0) return true;
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_admin_sums)") != 0) return true;
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
 }
 
@@ -544,10 +553,11 @@ bool DuplicateGroupsCurrent(db::Connection& c) {
 void DropRiskResults(db::Connection& c) {
   // Also the triggers on the lines: left behind, they would fail every
   // correction of a line once the copy they empty is gone.
-  for (const char* prefix : {"svx_risk_sums", "svx_risk_sums_tr", "svx_risk_lines", "svx_risk_lines_tr"})
+  for (const char* prefix : {"svx_risk_admin_sums", "svx_risk_admin_sums_tr", "svx_risk_lines", "svx_risk_lines_tr"})
     for (const char* suffix : {"_insert", "_delete", "_update"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + prefix + suffix);
-  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  DropOneRowRiskSums(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_admin_sums");
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
 }
 
@@ -568,7 +578,7 @@ void RiskSumsAdder::Add(const std::optional<std::string_view>& company, const st
 void RiskSumsAdder::WriteTo(db::Connection& c) const {
   std::string marks = "?, ?, ?, ?, ?";
   for (size_t i = 0; i < 10; ++i) marks += ", ?, ?";
-  db::Statement insert = c.prepare("INSERT INTO svx_risk_sums VALUES (" + marks + ")");
+  db::Statement insert = c.prepare("INSERT INTO svx_risk_admin_sums VALUES (" + marks + ")");
   // The map's order is the build's: company, year and score, nulls first,
   // texts byte by byte.
   for (const auto& [key, s] : sums_) {

@@ -57,7 +57,7 @@ inline constexpr const char* kLineSumsTable = "svx_line_sums";
 // the results stored over it and the triggers that keep them, so that its
 // rows are written without a trigger each.
 void DropRiskResults(db::Connection& c);
-// The sums of svx_risk_sums added up while the classification writes its
+// The sums of svx_risk_admin_sums added up while the classification writes its
 // rows, so that they are stored without reading the lines once more.
 class RiskSumsAdder {
  public:
@@ -65,7 +65,7 @@ class RiskSumsAdder {
   // its score, its amount and its flags in the order of RiskFlags.
   void Add(const std::optional<std::string_view>& company, const std::optional<std::string_view>& year,
            std::int64_t score, double amount, const std::array<std::int64_t, 10>& flags);
-  // Writes the rows into an empty svx_risk_sums, as the build over the
+  // Writes the rows into an empty svx_risk_admin_sums, as the build over the
   // classification gives them and in its order.
   void WriteTo(db::Connection& c) const;
 
@@ -81,7 +81,7 @@ class RiskSumsAdder {
 };
 
 // After it is written, in the same transaction: its index and the results
-// stored over it (svx_risk_sums, svx_risk_lines) as the index build makes
+// stored over it (svx_risk_admin_sums, svx_risk_lines) as the index build makes
 // them, so the first summary finds them current; `step` after each stored
 // result (0 the sums, 1 the lines). With `sums`, the sums are those added up
 // while the rows were written. Throws db::Error.
@@ -93,7 +93,7 @@ bool LineSumsCurrent(db::Connection& c);
 // (svx_line_administrations: companyIdent, fiscalYear and a count, with one
 // marker row of count 0).
 bool LineAdministrationsCurrent(db::Connection& c);
-// Likewise the sums per administration, score and risk flag (svx_risk_sums)
+// Likewise the sums per administration, score and risk flag (svx_risk_admin_sums)
 // of the classification.
 bool RiskSumsCurrent(db::Connection& c);
 // Likewise the classified lines in the order of analysis 72

@@ -156,7 +156,7 @@ namespace {
 // The classification's sums per administration and score: stored, or read
 // over the classification in one pass.
 std::string RiskSumsSource(db::Connection& c) {
-  if (UsingStoredLineSums() && RiskSumsCurrent(c)) return "svx_risk_sums";
+  if (UsingStoredLineSums() && RiskSumsCurrent(c)) return "svx_risk_admin_sums";
   return "(" + RiskFlagSums() + ")";
 }
 

@@ -232,7 +232,16 @@ TEST(RiskSummaryCurrencies, RowsAndTotalsPerCurrencyAsAddedUpFromTheClassificati
       for (int f = 0; f < 7; ++f) st.bind(4 + f, std::int64_t{1});
       st.run();
     }
+    // One-row sums an earlier version stored are never read, and go.
+    {
+      auto c = db.Open();
+      c.exec("CREATE TABLE svx_risk_sums AS SELECT 1 AS n0, 999 AS a0");
+      for (const char* event : {"INSERT", "DELETE", "UPDATE"})
+        c.exec(std::string("CREATE TRIGGER svx_risk_sums_") + (event[0] == 'I' ? "insert" : event[0] == 'D' ? "delete" : "update") +
+               " AFTER " + event + " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
+    }
     ExpectSummaries(db, AddUp(db, currencyOf), "written rows");
+    EXPECT_FALSE(db.Open().tableExists("svx_risk_sums"));
     // The classification itself, whose sums are added as it writes its rows.
     ADFfinRiskclassification risk;
     sorvex::database::TaskControl control;
