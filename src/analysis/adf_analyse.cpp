@@ -1,5 +1,9 @@
 #include "analysis/adf_analyse.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "analysis/administration_currencies.h"
 #include "analysis/analysis_runner.h"
 #include "analysis/analysis_indexes.h"
@@ -7,6 +11,26 @@
 #include "core/module_state.h"
 
 using namespace sorvex::analysis;
+
+namespace {
+
+// The table without its last `n` columns (read by the analysis, not shown).
+Dataset WithoutLastColumns(const Dataset& ds, int n) {
+  const std::int64_t keep = std::max<std::int64_t>(ds.colcount - n, 0);
+  Dataset out;
+  for (std::int64_t col = 1; col <= keep; ++col) out.AddHead(ds.GetHead(col), ds.GetType(col));
+  out.bRowtag = ds.bRowtag;
+  for (std::int64_t row = 1; row <= ds.rowcount; ++row) {
+    std::vector<std::string> cells;
+    cells.reserve(static_cast<size_t>(keep));
+    for (std::int64_t col = 1; col <= keep; ++col) cells.emplace_back(ds.Cell(row, col));
+    out.AddRow(std::move(cells));
+    if (ds.bRowtag) out.sRowtag.push_back(static_cast<size_t>(row) <= ds.sRowtag.size() ? ds.sRowtag[static_cast<size_t>(row - 1)] : std::string_view());
+  }
+  return out;
+}
+
+}  // namespace
 
 Dataset ADFanalyse::DSanalyse(std::int64_t number) {
   const Builder build = FindAnalysis(number);
@@ -17,10 +41,14 @@ Dataset ADFanalyse::DSanalyse(std::int64_t number) {
     Context cx{*this, c, {}};
     if (UsesPeriodList(number)) cx.periods = PeriodList(c);
     DeclaratiesADF::FilterUPDATE();
-    const Built q = build(cx);
+    Built q = build(cx);
     if (!q) return Dataset{};
     if (q->attachSettings) AttachSettings(c);
     Dataset result = RunListQuery(c, fDatabase, *q, nullptr);
+    if (q->checkColumns > 0) {
+      if (q->checkRows) q->checkRows(*q, result);
+      result = WithoutLastColumns(result, q->checkColumns);
+    }
     const auto addNote = [](const std::string& note) {
       const std::string before = DeclaratiesADF::sExtraInfo.get();
       DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;

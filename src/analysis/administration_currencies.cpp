@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_indexes.h"
 #include "analysis/analysis_runner.h"
+#include "analysis/numbered_analyses.h"
 
 namespace sorvex::analysis {
 
@@ -28,9 +29,15 @@ std::vector<CoveredAdministration> AdministrationsUnderFilter(db::Connection& c,
   const std::string join = HasCurrencies(c) ? std::string(" LEFT JOIN ") + kHeaderCurrencies +
                                                    " h ON h.companyIdent IS t.companyIdent AND h.fiscalYear IS t.fiscalYear"
                                              : std::string();
-  auto st = c.prepare("SELECT t.companyIdent, t.fiscalYear, " + currency +
-                      " FROM (SELECT DISTINCT companyIdent, fiscalYear FROM " + LinesSource(c) +
-                      MainFilter("Transactieregels", FilterForm::Where) + ") t" + join +
+  // The stored list of administrations holds one row each; the filter
+  // names only companies and years.
+  const std::string source =
+      LineAdministrationsCurrent(c)
+          ? "(SELECT companyIdent, fiscalYear FROM svx_line_administrations AS Transactieregels WHERE lines > 0" +
+                MainFilter("Transactieregels", FilterForm::And) + ")"
+          : "(SELECT DISTINCT companyIdent, fiscalYear FROM " + LinesSource(c) +
+                MainFilter("Transactieregels", FilterForm::Where) + ")";
+  auto st = c.prepare("SELECT t.companyIdent, t.fiscalYear, " + currency + " FROM " + source + " t" + join +
                       (byYear ? " ORDER BY t.fiscalYear, t.companyIdent" : " ORDER BY t.companyIdent, t.fiscalYear"));
   std::vector<CoveredAdministration> out;
   while (st.step()) out.push_back({st.getOptText(0), st.getOptText(1), st.getText(2)});

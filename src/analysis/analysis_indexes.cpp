@@ -169,24 +169,6 @@ void BuildLineSums(db::Connection& c) {
   tx.commit();
 }
 
-// The sums of analysis 71, with triggers that empty them on any change of
-// the classification; in the caller's transaction.
-void StoreRiskSums(db::Connection& c) {
-  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
-  c.exec("CREATE TABLE svx_risk_sums AS " + RiskFlagSums());
-  const char* events[] = {"INSERT", "DELETE", "UPDATE"};
-  const char* names[] = {"svx_risk_sums_insert", "svx_risk_sums_delete", "svx_risk_sums_update"};
-  for (int i = 0; i < 3; ++i)
-    c.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + names[i] + " AFTER " + events[i] +
-           " ON RisicoclassificatieTR BEGIN DELETE FROM svx_risk_sums; END");
-}
-
-void BuildRiskSums(db::Connection& c) {
-  db::Transaction tx(c);
-  StoreRiskSums(c);
-  tx.commit();
-}
-
 // Triggers <prefix>_insert, _delete and _update that empty `stored` when a
 // row of `table` is added or removed, or changed in `columns` (any column
 // when empty).
@@ -197,6 +179,56 @@ void EmptyOnChange(db::Connection& c, const std::string& stored, const std::stri
   for (int i = 0; i < 3; ++i)
     c.exec("CREATE TRIGGER IF NOT EXISTS " + prefix + suffixes[i] + " AFTER " + events[i] + " ON " + table +
            " BEGIN DELETE FROM " + stored + "; END");
+}
+
+// The administrations (company and year) the lines belong to, one row
+// each, from the line sums: a report finds which ones its filter keeps
+// without reading the lines or their sums. A marker row (lines 0) tells a
+// built table from one a change has emptied.
+void BuildLineAdministrations(db::Connection& c) {
+  db::Transaction tx(c);
+  c.exec("DROP TABLE IF EXISTS svx_line_administrations");
+  c.exec(std::string("CREATE TABLE svx_line_administrations AS SELECT companyIdent, fiscalYear, COUNT(*) AS lines FROM ") +
+         (LineSumsCurrent(c) ? kLineSumsTable : "Transactieregels") + " GROUP BY companyIdent, fiscalYear");
+  c.exec("INSERT INTO svx_line_administrations (lines) VALUES (0)");
+  EmptyOnChange(c, "svx_line_administrations", "Transactieregels", "svx_line_administrations",
+                "companyIdent, fiscalYear");
+  tx.commit();
+}
+
+// The one-row flag sums an earlier version stored, with its triggers.
+void DropOneRowRiskSums(db::Connection& c) {
+  for (const char* suffix : {"_insert", "_delete", "_update"})
+    c.exec(std::string("DROP TRIGGER IF EXISTS svx_risk_sums") + suffix);
+  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+}
+
+// The sums of analyses 70 and 71 per administration and score, with
+// triggers that empty them on any change of the classification or of the
+// administration of a line; in the caller's transaction.
+void StoreRiskSums(db::Connection& c, const RiskSumsAdder* sums = nullptr) {
+  // The one-row sums of an earlier version, under their own name, go with
+  // their triggers: read by that version, these rows would add up wrong.
+  DropOneRowRiskSums(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_admin_sums");
+  if (sums) {
+    // The columns as the build over the classification declares them.
+    std::string columns = "companyIdent TEXT, fiscalYear TEXT, RiskScore INT, lines, total";
+    for (size_t i = 0; i < RiskFlags().size(); ++i)
+      columns += ", n" + std::to_string(i) + ", a" + std::to_string(i);
+    c.exec("CREATE TABLE svx_risk_admin_sums (" + columns + ")");
+    sums->WriteTo(c);
+  } else {
+    c.exec("CREATE TABLE svx_risk_admin_sums AS " + RiskFlagSums());
+  }
+  EmptyOnChange(c, "svx_risk_admin_sums", "RisicoclassificatieTR", "svx_risk_admin_sums", "");
+  EmptyOnChange(c, "svx_risk_admin_sums", "Transactieregels", "svx_risk_admin_sums_tr", "companyIdent, fiscalYear");
+}
+
+void BuildRiskSums(db::Connection& c) {
+  db::Transaction tx(c);
+  StoreRiskSums(c);
+  tx.commit();
 }
 
 // The lines of analysis 72 copied in its order, each score's side by side:
@@ -337,7 +369,8 @@ struct StoredResult {
 };
 const StoredResult kStoredResults[] = {
     {kLineSumsTable, "Transactieregels", nullptr, LineSumsCurrent, BuildLineSums},
-    {"svx_risk_sums", "RisicoclassificatieTR", nullptr, RiskSumsCurrent, BuildRiskSums},
+    {"svx_line_administrations", "Transactieregels", nullptr, LineAdministrationsCurrent, BuildLineAdministrations},
+    {"svx_risk_admin_sums", "RisicoclassificatieTR", "Transactieregels", RiskSumsCurrent, BuildRiskSums},
     {"svx_relation_sums", "Transactieregels", nullptr, RelationSumsCurrent, BuildRelationSums},
     {"svx_unbalanced_entries", "Transactieregels", nullptr, UnbalancedEntriesCurrent, BuildUnbalancedEntries},
     {"svx_line_duplicates", "Transactieregels", nullptr, DuplicateGroupsCurrent, BuildDuplicateGroups},
@@ -448,10 +481,20 @@ bool LineSumsCurrent(db::Connection& c) {
   return c.queryInt("SELECT EXISTS (SELECT 1 FROM Transactieregels)") == 0;
 }
 
+bool LineAdministrationsCurrent(db::Connection& c) {
+  return c.tableExists("svx_line_administrations") &&
+         TriggersPresent(c, "Transactieregels", "svx_line_administrations") &&
+         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_line_administrations)") != 0;
+}
+
 bool RiskSumsCurrent(db::Connection& c) {
-  // One row of sums, emptied by any change of the classification.
-  return c.tableExists("svx_risk_sums") && TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_sums") &&
-         c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_sums)") != 0;
+  // Sums of an earlier version were one row for all administrations.
+  if (!c.tableExists("svx_risk_admin_sums") || !TriggersPresent(c, "RisicoclassificatieTR", "svx_risk_admin_sums") ||
+      !TriggersPresent(c, "Transactieregels", "svx_risk_admin_sums_tr"))
+    return false;
+  // Emptied by a change; empty and current only without a classified line.
+  if (c.queryInt("SELECT EXISTS (SELECT 1 FROM svx_risk_admin_sums)") != 0) return true;
+  return c.queryInt("SELECT EXISTS (SELECT 1 FROM RisicoclassificatieTR)") == 0;
 }
 
 bool RiskLinesCurrent(db::Connection& c) {
@@ -510,19 +553,63 @@ bool DuplicateGroupsCurrent(db::Connection& c) {
 void DropRiskResults(db::Connection& c) {
   // Also the triggers on the lines: left behind, they would fail every
   // correction of a line once the copy they empty is gone.
-  for (const char* prefix : {"svx_risk_sums", "svx_risk_lines", "svx_risk_lines_tr"})
+  for (const char* prefix : {"svx_risk_admin_sums", "svx_risk_admin_sums_tr", "svx_risk_lines", "svx_risk_lines_tr"})
     for (const char* suffix : {"_insert", "_delete", "_update"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + prefix + suffix);
-  c.exec("DROP TABLE IF EXISTS svx_risk_sums");
+  DropOneRowRiskSums(c);
+  c.exec("DROP TABLE IF EXISTS svx_risk_admin_sums");
   c.exec("DROP TABLE IF EXISTS svx_risk_lines");
 }
 
-void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step) {
+void RiskSumsAdder::Add(const std::optional<std::string_view>& company, const std::optional<std::string_view>& year,
+                        std::int64_t score, double amount, const std::array<std::int64_t, 10>& flags) {
+  Key key{company ? std::optional<std::string>(*company) : std::nullopt,
+          year ? std::optional<std::string>(*year) : std::nullopt, score};
+  Sums& s = sums_[std::move(key)];
+  ++s.lines;
+  s.total.Add(amount);
+  for (size_t i = 0; i < flags.size(); ++i)
+    if (flags[i] == 1) {
+      ++s.n[i];
+      s.amounts[i].Add(amount);
+    }
+}
+
+void RiskSumsAdder::WriteTo(db::Connection& c) const {
+  std::string marks = "?, ?, ?, ?, ?";
+  for (size_t i = 0; i < 10; ++i) marks += ", ?, ?";
+  db::Statement insert = c.prepare("INSERT INTO svx_risk_admin_sums VALUES (" + marks + ")");
+  // The map's order is the build's: company, year and score, nulls first,
+  // texts byte by byte.
+  for (const auto& [key, s] : sums_) {
+    insert.reset();
+    const auto& [company, year, score] = key;
+    insert.bind(1, company);
+    insert.bind(2, year);
+    insert.bind(3, score);
+    insert.bind(4, s.lines);
+    // As exact_subtotal gives them: the decimal text of a total of amounts.
+    insert.bind(5, s.total.Text());
+    for (size_t i = 0; i < 10; ++i) {
+      const int at = 6 + 2 * static_cast<int>(i);
+      if (s.n[i] == 0) {
+        insert.bind(at, db::null);
+        insert.bind(at + 1, db::null);
+      } else {
+        insert.bind(at, s.n[i]);
+        insert.bind(at + 1, s.amounts[i].Text());
+      }
+    }
+    insert.run();
+  }
+}
+
+void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step, const RiskSumsAdder* sums) {
   for (const IndexDef& ix : kIndexes)
     if (ix.table == "RisicoclassificatieTR")
       c.exec("CREATE INDEX IF NOT EXISTS " + std::string(ix.name) + " ON " + std::string(ix.table) + " (" +
              std::string(ix.columns) + ")");
-  StoreRiskSums(c);
+  StoreRiskSums(c, sums);
   if (step) step(0);
   StoreRiskLines(c);
   if (step) step(1);

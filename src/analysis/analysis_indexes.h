@@ -4,11 +4,18 @@
 // loaded rows is far cheaper than one kept up to date row by row); the
 // analyses make sure of them before they run, so a database loaded without
 // them is indexed on its first analysis.
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/db.h"
+#include "core/number_text.h"
 
 namespace sorvex::database {
 class TaskControl;
@@ -50,15 +57,44 @@ inline constexpr const char* kLineSumsTable = "svx_line_sums";
 // the results stored over it and the triggers that keep them, so that its
 // rows are written without a trigger each.
 void DropRiskResults(db::Connection& c);
+// The sums of svx_risk_admin_sums added up while the classification writes its
+// rows, so that they are stored without reading the lines once more.
+class RiskSumsAdder {
+ public:
+  // One classified line: its administration (null where the line has none),
+  // its score, its amount and its flags in the order of RiskFlags.
+  void Add(const std::optional<std::string_view>& company, const std::optional<std::string_view>& year,
+           std::int64_t score, double amount, const std::array<std::int64_t, 10>& flags);
+  // Writes the rows into an empty svx_risk_admin_sums, as the build over the
+  // classification gives them and in its order.
+  void WriteTo(db::Connection& c) const;
+
+ private:
+  struct Sums {
+    std::int64_t lines = 0;
+    ExactSum total;
+    std::array<std::int64_t, 10> n{};
+    std::array<ExactSum, 10> amounts{};
+  };
+  using Key = std::tuple<std::optional<std::string>, std::optional<std::string>, std::int64_t>;
+  std::map<Key, Sums> sums_;
+};
+
 // After it is written, in the same transaction: its index and the results
-// stored over it (svx_risk_sums, svx_risk_lines) as the index build makes
+// stored over it (svx_risk_admin_sums, svx_risk_lines) as the index build makes
 // them, so the first summary finds them current; `step` after each stored
-// result (0 the sums, 1 the lines). Throws db::Error.
-void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step);
+// result (0 the sums, 1 the lines). With `sums`, the sums are those added up
+// while the rows were written. Throws db::Error.
+void StoreRiskResults(db::Connection& c, const std::function<void(int)>& step, const RiskSumsAdder* sums = nullptr);
 
 // True when the line sums exist and hold the current lines.
 bool LineSumsCurrent(db::Connection& c);
-// Likewise the sums per risk flag (svx_risk_sums) of the classification.
+// Likewise the administrations the lines belong to
+// (svx_line_administrations: companyIdent, fiscalYear and a count, with one
+// marker row of count 0).
+bool LineAdministrationsCurrent(db::Connection& c);
+// Likewise the sums per administration, score and risk flag (svx_risk_admin_sums)
+// of the classification.
 bool RiskSumsCurrent(db::Connection& c);
 // Likewise the classified lines in the order of analysis 72
 // (svx_risk_lines, see RiskLinesInOrder, with one marker row without a

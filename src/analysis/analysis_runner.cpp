@@ -269,6 +269,8 @@ bool AccountsSpanAdministrations(db::Connection& c) {
 }
 
 bool SeveralAdministrationsLoaded(db::Connection& c) {
+  if (LineAdministrationsCurrent(c))
+    return c.queryInt("SELECT COUNT(*) FROM svx_line_administrations WHERE lines > 0") > 1;
   const std::string table = LineSumsCurrent(c) ? kLineSumsTable : "Transactieregels";
   return c.queryInt("SELECT COUNT(*) FROM (SELECT DISTINCT companyIdent, fiscalYear FROM " + table + " LIMIT 2)") > 1;
 }

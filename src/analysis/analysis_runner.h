@@ -46,6 +46,11 @@ struct Query {
   std::set<std::string> refusedCodes;
   std::string refusedNote;
   std::string refusedReason;  // said beside each emptied cell
+  // Columns after the visible ones from which `checkRows` learns, in the
+  // same pass as the rows, what the analysis must say (note, refusedCodes,
+  // refusedNote); they are dropped from the result before it is shown.
+  int checkColumns = 0;
+  std::function<void(Query&, const Dataset&)> checkRows;
   // Heads set here instead of the names the database reports; used for the
   // columns named after data (journals, periods, years, entities), which the
   // statement gives neutral aliases.

@@ -90,39 +90,44 @@ void AppendSubledgerSelection(Query& q, const SubledgerChoice& choice) {
   q << MainFilter("s", FilterForm::And);
 }
 
+// The currency each administration's header names, one row to an
+// administration.
+constexpr const char* kSubledgerHeaderCurrencies =
+    "(SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen WHERE "
+    "trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear)";
+
+// True when the headers name two currencies or more: only then can a code
+// add amounts of two.
+bool HeadersNameCurrencies(db::Connection& c) {
+  return c.tableExists("Algemeen") && c.columnExists("Algemeen", "curCode") &&
+         c.queryInt(std::string("SELECT COUNT(*) FROM (SELECT DISTINCT cur FROM ") + kSubledgerHeaderCurrencies +
+                    " LIMIT 2)") > 1;
+}
+
 // A relation code of the saldo adds its subledger lines of every
 // administration the filter keeps: said when that adds more than one, and
-// its amounts left empty where they are of two currencies.
-void NoteSubledgerAcrossAdministrations(db::Connection& c, Query& q, const SubledgerChoice& choice) {
-  Query spans;
-  spans << "SELECT s.custSupID, COUNT(DISTINCT IFNULL(s.companyIdent, '') || char(1) || IFNULL(s.fiscalYear, '')), "
-           "group_concat(DISTINCT h.cur) FROM Subadmregel s INNER JOIN Relaties r ON "
-        << SameAdministration("r", "s", "custSupID", "custSupID")
-        << " LEFT JOIN (SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen WHERE "
-           "trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear) h ON h.companyIdent IS s.companyIdent "
-           "AND h.fiscalYear IS s.fiscalYear";
-  AppendSubledgerSelection(spans, choice);
-  spans << " GROUP BY s.custSupID";
-  auto st = c.prepare(spans.sql);
-  for (size_t i = 0; i < spans.params.size(); ++i)
-    std::visit([&](const auto& v) { st.bind(static_cast<int>(i) + 1, v); }, spans.params[i]);
-  bool several = false;
-  std::set<std::string> currencies;
-  while (st.step()) {
-    if (st.getInt(1) > 1) several = true;
-    const std::string list = st.getText(2);
+// its amounts left empty where they are of two currencies. Read from the
+// two check columns of the saldo's own rows: whether the code's lines are of
+// more than one administration, and the currencies of their headers.
+void NoteSubledgerAcrossAdministrations(Query& q, const Dataset& rows) {
+  const std::int64_t several = rows.colcount - 1, currencies = rows.colcount;
+  bool spans = false;
+  std::set<std::string> named;
+  for (std::int64_t r = 1; r <= rows.rowcount; ++r) {
+    if (rows.Cell(r, several) == "1") spans = true;
+    const std::string list(rows.Cell(r, currencies));
     if (list.find(',') == std::string::npos) continue;
-    q.refusedCodes.insert(st.getText(0));
+    q.refusedCodes.insert(std::string(rows.Cell(r, 1)));
     for (size_t start = 0; start <= list.size();) {
       const size_t comma = std::min(list.find(',', start), list.size());
-      if (comma > start) currencies.insert(list.substr(start, comma - start));
+      if (comma > start) named.insert(list.substr(start, comma - start));
       start = comma + 1;
     }
   }
-  if (several) q.note = kMergedRelationsNote;
+  if (spans) q.note = kMergedRelationsNote;
   if (!q.refusedCodes.empty()) {
-    q.refusedNote = MixedCurrenciesNote("custSupID", {currencies.begin(), currencies.end()}, false);
-    q.refusedReason = MixedCurrenciesCellReason("custSupID", {currencies.begin(), currencies.end()});
+    q.refusedNote = MixedCurrenciesNote("custSupID", {named.begin(), named.end()}, false);
+    q.refusedReason = MixedCurrenciesCellReason("custSupID", {named.begin(), named.end()});
   }
 }
 
@@ -169,12 +174,22 @@ Built SubledgerSaldo(Context& cx) {
   q << "SELECT s.custSupID AS custSupID, r.custSupName AS custSupName, r.custSupTp AS custSupTp, "
        "COUNT(s.amnt) AS LinesCount, exact_sum("
     << DebitExpr("s") << ") AS Debet, exact_sum(" << CreditExpr("s") << ") AS Credit, exact_sum(" << SignedExpr("s")
-    << ") AS Saldo FROM Subadmregel s INNER JOIN Relaties r ON "
+    << ") AS Saldo, ";
+  // The checks of the note, in the same pass.
+  const bool currencies = HeadersNameCurrencies(cx.db);
+  const std::string admin = "IFNULL(s.companyIdent, '') || char(1) || IFNULL(s.fiscalYear, '')";
+  q << "MIN(" << admin << ") <> MAX(" << admin << ") AS svx_several, "
+    << (currencies ? "group_concat(DISTINCT h.cur)" : "NULL")
+    << " AS svx_currencies FROM Subadmregel s INNER JOIN Relaties r ON "
     << SameAdministration("r", "s", "custSupID", "custSupID");
+  if (currencies)
+    q << " LEFT JOIN " << kSubledgerHeaderCurrencies
+      << " h ON h.companyIdent IS s.companyIdent AND h.fiscalYear IS s.fiscalYear";
   AppendSubledgerSelection(q, choice);
   q << " GROUP BY s.custSupID";
   q.letters = "CSCIRRR";
-  NoteSubledgerAcrossAdministrations(cx.db, q, choice);
+  q.checkColumns = 2;
+  q.checkRows = NoteSubledgerAcrossAdministrations;
   return q;
 }
 

@@ -11,13 +11,11 @@ namespace {
 
 const std::string kT = "Transactieregels";
 
-// Every classified row with the currency its line's administration books
-// in ("" when its header names none).
-constexpr const char* kClassifiedWithCurrency =
-    "(SELECT r.*, IFNULL(h.cur, '') AS cur FROM RisicoclassificatieTR r LEFT JOIN Transactieregels t ON "
-    "t.rowid = r.trRowID LEFT JOIN (SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen "
-    "WHERE trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear) h ON h.companyIdent IS t.companyIdent "
-    "AND h.fiscalYear IS t.fiscalYear)";
+// The currency each administration's header names, one row to an
+// administration (a header read twice names it once).
+constexpr const char* kHeaderCurrencies =
+    "(SELECT companyIdent, fiscalYear, MAX(upper(trim(curCode))) AS cur FROM Algemeen "
+    "WHERE trim(IFNULL(curCode, '')) <> '' GROUP BY companyIdent, fiscalYear)";
 
 // The order in which "Explanation" names the flags set on a line.
 constexpr std::string_view kExplanationOrder[] = {"flag_Z2",    "flag_Round",   "flag_jrnID", "flag_sign",
@@ -156,26 +154,60 @@ Built MappingByJournal(Context& cx) {
 
 namespace {
 
-// The currencies of the administrations whose lines are classified (""
-// for one whose header names none), when there is more than one; none
-// otherwise. Read only when the headers name two currencies at all.
-std::vector<std::string> ClassifiedCurrencies(db::Connection& c) {
-  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "curCode") ||
-      c.queryInt("SELECT COUNT(DISTINCT upper(trim(curCode))) FROM Algemeen WHERE trim(IFNULL(curCode, '')) <> ''") < 2)
-    return {};
-  std::vector<std::string> out;
-  auto st = c.prepare(std::string("SELECT DISTINCT cur FROM ") + kClassifiedWithCurrency + " ORDER BY cur");
-  while (st.step()) out.push_back(st.getText(0));
-  if (out.size() < 2) out.clear();
+// The classification's sums per administration and score: stored, or read
+// over the classification in one pass.
+std::string RiskSumsSource(db::Connection& c) {
+  if (UsingStoredLineSums() && RiskSumsCurrent(c)) return "svx_risk_admin_sums";
+  return "(" + RiskFlagSums() + ")";
+}
+
+// The sums with the currency their administration's header names ("" for
+// none), one row per administration and score.
+std::string RiskSumsWithCurrency(db::Connection& c) {
+  const bool currencies = c.tableExists("Algemeen") && c.columnExists("Algemeen", "curCode");
+  return "(SELECT s.*, " + std::string(currencies ? "IFNULL(h.cur, '')" : "''") + " AS cur FROM " +
+         RiskSumsSource(c) + " s" +
+         (currencies ? std::string(" LEFT JOIN ") + kHeaderCurrencies +
+                           " h ON h.companyIdent IS s.companyIdent AND h.fiscalYear IS s.fiscalYear"
+                     : std::string()) +
+         ")";
+}
+
+// The currencies of the classification: a total per currency (`columns`,
+// "" for administrations whose header names none) where the headers name
+// two currencies or more and the classified lines are of more than one; and
+// the currencies other than the euro the classified lines are of. The
+// headers alone answer when they name no currency but the euro.
+struct ClassifiedCurrencies {
+  std::vector<std::string> columns, foreign;
+};
+
+ClassifiedCurrencies CurrenciesOfClassification(db::Connection& c, const std::string& sums) {
+  ClassifiedCurrencies out;
+  if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "curCode")) return out;
+  std::vector<std::string> headers;
+  {
+    auto st = c.prepare(
+        "SELECT DISTINCT upper(trim(curCode)) FROM Algemeen WHERE trim(IFNULL(curCode, '')) <> '' ORDER BY 1");
+    while (st.step()) headers.push_back(st.getText(0));
+  }
+  if (headers.empty() || (headers.size() == 1 && headers[0] == "EUR")) return out;
+  std::vector<std::string> classified;
+  auto st = c.prepare("SELECT DISTINCT cur FROM " + sums + " ORDER BY cur");
+  while (st.step()) classified.push_back(st.getText(0));
+  for (const auto& cur : classified)
+    if (!cur.empty() && cur != "EUR") out.foreign.push_back(cur);
+  if (headers.size() > 1 && classified.size() > 1) out.columns = std::move(classified);
   return out;
 }
 
-// One "TotalABSamnt" per currency, so no figure adds two of them.
-void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies) {
+// One "TotalABSamnt" per currency, so no figure adds two of them; `value`
+// is the sum of each row to add.
+void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies, const std::string& value) {
   for (size_t i = 0; i < currencies.size(); ++i) {
-    q << ", exact_sum(CASE WHEN cur = ";
+    q << ", exact_sum_of_subtotals(CASE WHEN cur = ";
     q.bind(currencies[i]);
-    q << " THEN COALESCE(amnt,0) ELSE 0 END) AS t" << std::to_string(i + 1);
+    q << " THEN " << value << " WHEN " << value << " IS NOT NULL THEN 0 END) AS t" << std::to_string(i + 1);
     q.letters += 'R';
     q.heads.emplace_back("TotalABSamnt " + (currencies[i].empty() ? std::string("zonder valuta") : currencies[i]));
   }
@@ -185,16 +217,8 @@ void AppendCurrencyTotals(Query& q, const std::vector<std::string>& currencies) 
 // tests of amounts were those of an administration in euros also where an
 // administration books in another currency, and which administrations were
 // checked against the Dutch holidays without being Dutch.
-void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currencies) {
+void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& foreign) {
   std::string note = SeveralAdministrationsLoaded(c) ? kRiskSummaryScopeNote : "";
-  std::vector<std::string> foreign;
-  for (const auto& cur : currencies)
-    if (!cur.empty() && cur != "EUR") foreign.push_back(cur);
-  if (currencies.empty() && c.tableExists("Algemeen") && c.columnExists("Algemeen", "curCode")) {
-    auto st = c.prepare(std::string("SELECT DISTINCT cur FROM ") + kClassifiedWithCurrency +
-                        " WHERE cur NOT IN ('', 'EUR') ORDER BY cur");
-    while (st.step()) foreign.push_back(st.getText(0));
-  }
   if (!foreign.empty()) {
     std::string list;
     for (const auto& f : foreign) list += (list.empty() ? "" : ", ") + f;
@@ -211,25 +235,25 @@ void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& currenci
 
 }  // namespace
 
-// 70: classified lines per risk score (no score counts as 0).
+// 70: classified lines per risk score (no score counts as 0), from the sums
+// per administration and score.
 Built RiskScoreSummary(Context& cx) {
-  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db);
-  NoteRiskSummary(cx.db, currencies);
-  if (!currencies.empty()) {
-    Query q;
-    q.letters = "CI";
-    q.heads = {std::nullopt, std::nullopt};
-    q << "SELECT COALESCE(RiskScore,0) AS RiskScore, COUNT(*) AS LinesCount";
-    AppendCurrencyTotals(q, currencies);
-    q << " FROM " << kClassifiedWithCurrency << " GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
-    return q;
-  }
+  const std::string sums = RiskSumsWithCurrency(cx.db);
+  const ClassifiedCurrencies found = CurrenciesOfClassification(cx.db, sums);
+  NoteRiskSummary(cx.db, found.foreign);
+  const std::vector<std::string>& currencies = found.columns;
   Query q;
-  // Counted per stored score in the order of the score index, then merged.
-  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, exact_sum(n) AS LinesCount, exact_sum(total) AS TotalABSamnt FROM "
-       "(SELECT RiskScore, COUNT(*) AS n, exact_sum(COALESCE(amnt,0)) AS total FROM RisicoclassificatieTR "
-       "GROUP BY RiskScore) GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
-  q.letters = "CIR";
+  q.letters = "CI";
+  q.heads = {std::nullopt, std::nullopt};
+  q << "SELECT COALESCE(RiskScore,0) AS RiskScore, exact_sum(lines) AS LinesCount";
+  if (currencies.size() > 1) {
+    AppendCurrencyTotals(q, currencies, "total");
+  } else {
+    q << ", exact_sum_of_subtotals(total) AS TotalABSamnt";
+    q.letters += 'R';
+    q.heads.emplace_back(std::nullopt);
+  }
+  q << " FROM " << sums << " GROUP BY COALESCE(RiskScore,0) ORDER BY 1 DESC";
   return q;
 }
 
@@ -237,57 +261,64 @@ std::string RiskFlagSums() {
   const auto& flags = RiskFlags();
   std::string sums;
   for (size_t i = 0; i < flags.size(); ++i) {
-    const std::string col(flags[i].column), n = std::to_string(i);
-    if (!sums.empty()) sums += ", ";
-    sums += "exact_sum(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", exact_sum(CASE WHEN " + col +
-            " = 1 THEN COALESCE(amnt,0) END) AS a" + n;
+    const std::string col = "r." + std::string(flags[i].column), n = std::to_string(i);
+    sums += ", exact_sum(CASE WHEN " + col + " = 1 THEN 1 END) AS n" + n + ", exact_subtotal(CASE WHEN " + col +
+            " = 1 THEN COALESCE(r.amnt,0) END) AS a" + n;
   }
-  return "SELECT " + sums + " FROM RisicoclassificatieTR";
+  return "SELECT t.companyIdent AS companyIdent, t.fiscalYear AS fiscalYear, r.RiskScore AS RiskScore, "
+         "COUNT(*) AS lines, exact_subtotal(COALESCE(r.amnt,0)) AS total" +
+         sums +
+         " FROM RisicoclassificatieTR r LEFT JOIN Transactieregels t ON t.rowid = r.trRowID "
+         "GROUP BY t.companyIdent, t.fiscalYear, r.RiskScore ORDER BY t.companyIdent, t.fiscalYear, r.RiskScore";
 }
 
-// 71: classified lines per risk flag, in one pass over the classification
-// or from its stored sums.
+// 71: classified lines per risk flag, from the sums per administration and
+// score.
 Built RiskFlagSummary(Context& cx) {
   const auto& flags = RiskFlags();
-  const std::vector<std::string> currencies = ClassifiedCurrencies(cx.db);
-  NoteRiskSummary(cx.db, currencies);
-  if (!currencies.empty()) {
-    Query q;
-    q.letters = "CSI";
-    q.heads = {std::nullopt, std::nullopt, std::nullopt};
-    q << "SELECT flag, Explanation, LinesCount";
-    for (size_t i = 0; i < currencies.size(); ++i) {
-      q << ", t" << std::to_string(i + 1);
-      q.letters += 'R';
-      q.heads.emplace_back("TotalABSamnt " + (currencies[i].empty() ? std::string("zonder valuta") : currencies[i]));
-    }
-    q << " FROM (";
-    for (size_t f = 0; f < flags.size(); ++f) {
-      if (f) q << " UNION ALL ";
-      q << "SELECT '" << flags[f].column << "' AS flag, '" << flags[f].label << "' AS Explanation, COUNT(*) AS LinesCount";
-      for (size_t i = 0; i < currencies.size(); ++i) {
-        q << ", exact_sum(CASE WHEN cur = ";
-        q.bind(currencies[i]);
-        q << " THEN COALESCE(amnt,0) ELSE 0 END) AS t" << std::to_string(i + 1);
-      }
-      q << " FROM " << kClassifiedWithCurrency << " WHERE " << flags[f].column << " = 1";
-    }
-    q << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
-    return q;
-  }
-  std::string rows;
-  for (size_t i = 0; i < flags.size(); ++i) {
-    const std::string col(flags[i].column), n = std::to_string(i);
-    if (!rows.empty()) rows += " UNION ALL ";
-    rows += "SELECT '" + col + "' AS flag, '" + std::string(flags[i].label) + "' AS Explanation, n" + n +
-            " AS LinesCount, a" + n + " AS TotalABSamnt FROM s";
-  }
+  const std::string sums = RiskSumsWithCurrency(cx.db);
+  const ClassifiedCurrencies found = CurrenciesOfClassification(cx.db, sums);
+  NoteRiskSummary(cx.db, found.foreign);
+  const std::vector<std::string>& currencies = found.columns;
+  const bool perCurrency = currencies.size() > 1;
+  const size_t totals = perCurrency ? currencies.size() : 1;
   Query q;
-  const bool stored = UsingStoredLineSums() && RiskSumsCurrent(cx.db);
-  q << "WITH s AS (" << (stored ? std::string("SELECT * FROM svx_risk_sums") : RiskFlagSums())
-    << ") SELECT flag, Explanation, LinesCount, "
-    << "TotalABSamnt FROM (" << rows << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
-  q.letters = "CSIR";
+  // The few sums added up once: count and total(s) per flag.
+  q << "WITH s AS (SELECT ";
+  for (size_t f = 0; f < flags.size(); ++f) {
+    const std::string n = std::to_string(f), value = "a" + n;
+    q << (f ? ", " : "") << "exact_sum(n" << n << ") AS n" << n;
+    for (size_t i = 0; i < totals; ++i) {
+      if (perCurrency) {
+        q << ", exact_sum_of_subtotals(CASE WHEN cur = ";
+        q.bind(currencies[i]);
+        q << " THEN " << value << " WHEN " << value << " IS NOT NULL THEN 0 END)";
+      } else {
+        q << ", exact_sum_of_subtotals(" << value << ")";
+      }
+      q << " AS a" << n << "_" << std::to_string(i + 1);
+    }
+  }
+  q << " FROM " << sums << ") SELECT flag, Explanation, LinesCount";
+  q.letters = "CSI";
+  q.heads = {std::nullopt, std::nullopt, std::nullopt};
+  for (size_t i = 0; i < totals; ++i) {
+    q << ", t" << std::to_string(i + 1);
+    q.letters += 'R';
+    q.heads.emplace_back(perCurrency ? "TotalABSamnt " + (currencies[i].empty() ? std::string("zonder valuta")
+                                                                                : currencies[i])
+                                     : std::string("TotalABSamnt"));
+  }
+  q << " FROM (";
+  for (size_t f = 0; f < flags.size(); ++f) {
+    const std::string n = std::to_string(f);
+    q << (f ? " UNION ALL " : "") << "SELECT '" << flags[f].column << "' AS flag, '" << flags[f].label
+      << "' AS Explanation, n" << n << " AS LinesCount";
+    for (size_t i = 0; i < totals; ++i)
+      q << ", a" << n << "_" << std::to_string(i + 1) << " AS t" << std::to_string(i + 1);
+    q << " FROM s";
+  }
+  q << ") WHERE LinesCount > 0 ORDER BY LinesCount DESC, flag";
   return q;
 }
 

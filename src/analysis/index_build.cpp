@@ -18,6 +18,7 @@
 #include "core/db.h"
 #include "database/query_indexes.h"
 #include "database/task_control.h"
+#include "database/temp_storage.h"
 
 namespace sorvex::analysis {
 
@@ -100,6 +101,9 @@ void RunBuild(const std::filesystem::path& database, std::shared_ptr<database::T
       // is shown; a writer that finds it missing makes it itself.
       if (!control->CancelRequested()) {
         try {
+          // Sorted as the analyses' indexes are, on worker threads: in one
+          // thread its sort alone held the first analysis a second or two.
+          const database::IndexBuildSettings sorting(c);
           database::CreateQueryIndexes(c);
         } catch (const database::TaskCancelled&) {
           throw;

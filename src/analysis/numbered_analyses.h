@@ -107,8 +107,10 @@ std::string PayrollAdministrations();
 // svx_pay_sheet, and its wage-component codes in the order of its columns as
 // svx_pay_sheet_codes (code).
 void StorePayrollSheet(db::Connection& c);
-// The one-row sums of analysis 71 over the classification: n0, a0, n1, ...
-// (count and amount per flag, in the order of RiskFlags).
+// The sums of analyses 70 and 71 over the classification, one row per
+// administration of the lines (companyIdent, fiscalYear) and stored score
+// (RiskScore): lines, total, then n0, a0, n1, ... (count and amount per flag,
+// in the order of RiskFlags); the amounts as exact subtotals.
 std::string RiskFlagSums();
 // Every classified line with the columns analysis 72 shows, its explanation
 // and its score for selecting (no score as 0), in the order in which 72 lists

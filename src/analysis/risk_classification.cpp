@@ -221,6 +221,7 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
         "desc, trDt, effDate FROM Transactieregels WHERE amnt IS NOT NULL ORDER BY rowid");
     std::int64_t count = 0;
     RiskLine line;
+    RiskSumsAdder sums;
     while (!bStop && lines.step()) {
       line.accID = lines.getTextView(1);
       line.amnt = lines.getDouble(2);
@@ -251,6 +252,13 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       insert.bind(15, r.flag_rare);
       insert.bind(16, r.RiskScore);
       insert.run();
+      const auto text = [&lines](int col) {
+        return lines.isNull(col) ? std::nullopt : std::optional<std::string_view>(lines.getTextView(col));
+      };
+      // In the order of RiskFlags.
+      sums.Add(text(6), text(7), r.RiskScore, r.amnt,
+               {r.flag_Z2, r.flag_Round, r.flag_jrnID, r.flag_sign, r.flag_words, r.flag_weekend, r.flag_holiday,
+                r.flag_error, r.flag_amnt, r.flag_rare});
       ADF::iADFcurrent = ++count;
       if (count % 2048 == 0) sorvex::database::ThrowIfCancelled(control);
     }
@@ -260,7 +268,7 @@ TaskOutcome ADFfinRiskclassification::BuildRiskClassification(bool bStop,
       StoreRiskResults(c, [&](int step) {
         sorvex::database::ThrowIfCancelled(control);
         ADF::iADFcurrent.fetch_add(shares[step]);
-      });
+      }, &sums);
     tx.commit();
     return {TaskEnd::Completed, {}, count};
   });

@@ -128,7 +128,9 @@ std::optional<Dataset> ADFanalyse::DSzoektermdetailsFIN(const sorvex::database::
       "tr.companyIdent, tr.fiscalYear FROM Terms t JOIN Transactieregels tr "
       "ON (tr.Trdesc LIKE '%' || t.term || '%' OR tr.desc LIKE '%' || t.term || '%') "
       "LEFT JOIN Grootboek gb ON " +
-      SameAdministration("gb", "tr", "accID", "accID") + " ORDER BY t.term, tr.trDt, tr.jrnID";
+      SameAdministration("gb", "tr", "accID", "accID") +
+      // An entry's lines together, in the order they were read.
+      " ORDER BY t.term, tr.trDt, tr.jrnID, tr.Trnr, tr.companyIdent, tr.fiscalYear, tr.rowid";
   db::Statement st = c->prepare(sql);
   for (std::size_t i = 0; i < sZoektermen.size(); ++i) st.bind(static_cast<int>(i) + 1, sZoektermen[i]);
   std::string lastTerm;

@@ -250,7 +250,7 @@ void ExpectStoredResultsCurrent(FraudDb& db, const std::string& when) {
   ASSERT_TRUE(RiskSumsCurrent(c)) << when;
   ASSERT_TRUE(RiskLinesCurrent(c)) << when;
   EXPECT_FALSE(AnalysisIndexesMissing(c)) << when;
-  EXPECT_EQ(AllRows(c, "SELECT * FROM svx_risk_sums"), AllRows(c, RiskFlagSums())) << when;
+  EXPECT_EQ(AllRows(c, "SELECT * FROM svx_risk_admin_sums"), AllRows(c, RiskFlagSums())) << when;
   EXPECT_EQ(AllRows(c, "SELECT * FROM svx_risk_lines WHERE score IS NOT NULL ORDER BY rowid"),
             AllRows(c, RiskLinesInOrder()))
       << when;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "core/module_state.h"
 #include "database/task_control.h"
 #include "support/fraud_fixture.h"
@@ -99,6 +102,49 @@ TEST(SearchTerms, DetailLinesPerTermAndLine) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->colcount, 21);
   EXPECT_EQ(none->rowcount, 0);
+}
+
+// Lines of several entries of one date and journal, stored interleaved
+// (and entries of two companies with the same number): each entry's lines
+// stand together under a term, in the order they were stored, and the dates
+// still come first.
+TEST(SearchTerms, DetailLinesOfAnEntryStandTogetherInStoredOrder) {
+  FraudDb db;
+  const char* companies[] = {"C1", "C2"};
+  const char* numbers[] = {"T2", "T10", "T1"};
+  const char* dates[] = {"2024-05-01", "2024-04-01"};
+  // docRef numbers the lines in the order they are stored.
+  int stored = 0;
+  for (const char* date : dates)
+    for (int k = 0; k < 4; ++k)
+      for (const char* co : companies)
+        for (const char* nr : numbers)
+          db.Add({.trDt = std::string(date), .desc = k % 2 ? "Huur" : "huur kantoor", .company = co, .trnr = nr,
+                  .docRef = "L" + std::to_string(stored++)});
+  ADFanalyse a = db.Analyse();
+  a.sZoektermen = {"huur"};
+  const auto ds = a.DSzoektermdetailsFIN();
+  ASSERT_TRUE(ds);
+  const auto rows = TableRows(*ds);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(stored));
+  // trDt, Trnr, docRef, companyIdent.
+  std::set<std::string> done;
+  std::string current, lastDate;
+  int lastLine = -1;
+  for (const auto& r : rows) {
+    ASSERT_GE(r[4], lastDate) << "dates in order";
+    lastDate = r[4];
+    const std::string entry = r[4] + "|" + r[19] + "|" + r[5];
+    const int line = std::stoi(r[15].substr(1));
+    if (entry != current) {
+      EXPECT_TRUE(done.insert(entry).second) << entry << " stands apart";
+      current = entry;
+    } else {
+      EXPECT_GT(line, lastLine) << entry << " out of stored order";
+    }
+    lastLine = line;
+  }
+  EXPECT_EQ(done.size(), 2u * 2u * 3u);
 }
 
 TEST(SearchTerms, MissingWorkingDatabaseIsToldAndGivesNoTable) {

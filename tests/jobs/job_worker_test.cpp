@@ -440,6 +440,7 @@ TEST_F(JobWorker, IndexesThatCannotBeMadeAreReportedButTheReadStands) {
       "  ix_analysis_tr_weekday_day: no such column: trDt",
       "  ix_analysis_tr_weekday_effdate_day: no such column: effDate",
       "  svx_line_sums: no such column: accID",
+      "  svx_line_administrations: no such column: companyIdent",
       "  svx_relation_sums: no such column: custSupID",
       "  svx_unbalanced_entries: no such column: companyIdent",
       "  svx_line_duplicates: no such column: companyIdent",
