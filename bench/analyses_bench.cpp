@@ -22,6 +22,7 @@
 #include "analysis/adf_analyse.h"
 #include "analysis/analysis_indexes.h"
 #include "core/db.h"
+#include "support/process_memory.h"
 #include "core/module_state.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
@@ -195,26 +196,13 @@ void PrepareSettings() {
   (void)done;
 }
 
-// The resident set now and its high-water mark, in MB (Linux).
-double StatusMB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string want = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(want, 0) == 0) return std::strtod(line.c_str() + want.size(), nullptr) / 1024.0;
-  return 0;
-}
-
-// Resets the high-water mark to the present resident set.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void Run(benchmark::State& state, const std::string& name, const std::function<void(ADFanalyse&)>& set,
          const std::function<Dataset(ADFanalyse&)>& call) {
   PrepareSettings();
   std::int64_t rows = 0;
   Dataset last;
-  ResetPeak();
-  const double before = StatusMB("VmRSS");
+  sorvex::bench::ResetPeak();
+  const double before = sorvex::bench::StatusMB("VmRSS");
   for (auto _ : state) {
     ADFanalyse a;
     a.fDatabase = Database();
@@ -233,7 +221,7 @@ void Run(benchmark::State& state, const std::string& name, const std::function<v
       state.ResumeTiming();
     }
   }
-  const double peak = StatusMB("VmHWM");
+  const double peak = sorvex::bench::StatusMB("VmHWM");
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_MB"] = peak;
   state.counters["growth_MB"] = peak - before;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "support/process_memory.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
 #include "filters/filter_definition.h"
@@ -28,29 +29,10 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kLines = 1'000'000;
 
-double ClipStatusMB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string want = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(want, 0) == 0) return std::strtod(line.c_str() + want.size(), nullptr) / 1024.0;
-  return 0;
-}
-
-void ClipResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // SORVEX_BENCH_DIR keeps the generated database between runs.
 fs::path ClipDatabase() {
   static const fs::path file = [] {
-    fs::path dir;
-    if (const char* keep = std::getenv("SORVEX_BENCH_DIR")) {
-      dir = keep;
-      fs::create_directories(dir);
-    } else {
-      std::string tmpl = (fs::temp_directory_path() / "sorvex-clipboard-bench-XXXXXX").string();
-      if (!mkdtemp(tmpl.data())) std::abort();
-      dir = tmpl;
-    }
+    const fs::path dir = sorvex::bench::KeptDataFolder("sorvex-clipboard-bench");
     const fs::path f = dir / "clipboard.sqlite";
     if (fs::exists(f)) return f;
     if (sorvex::database::CreateTableSet(f, sorvex::database::TableSetKind::Financial) !=
@@ -97,7 +79,7 @@ void ClipCells(const Dataset& list, std::int64_t row, std::vector<std::string>& 
 }
 
 void ClipReport(benchmark::State& state, double before, std::size_t bytes) {
-  const double peak = ClipStatusMB("VmHWM");
+  const double peak = sorvex::bench::StatusMB("VmHWM");
   state.counters["peak_MB"] = peak;
   state.counters["growth_MB"] = peak - before;
   state.counters["text_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -109,8 +91,8 @@ void BM_AllRowsStreamed(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const Dataset list = ClipList();
-    ClipResetPeak();
-    before = ClipStatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     const std::string text = sorvex::viewer::AllRowsText(
         list.sHead, list.rowcount, [&](std::int64_t r, std::vector<std::string>& cells) { ClipCells(list, r, cells); });
@@ -126,8 +108,8 @@ void BM_AllRowsRowsFirst(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const Dataset list = ClipList();
-    ClipResetPeak();
-    before = ClipStatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     std::vector<std::vector<std::string>> rows;
     for (std::int64_t r = 0; r < list.rowcount; ++r) ClipCells(list, r, rows.emplace_back());

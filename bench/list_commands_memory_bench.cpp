@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "support/process_memory.h"
 #include "database/table_sets.h"
 #include "database/task_control.h"
 #include "filters/filter_definition.h"
@@ -40,29 +41,10 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kLines = 1'000'000;
 
-double StatusMB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string want = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(want, 0) == 0) return std::strtod(line.c_str() + want.size(), nullptr) / 1024.0;
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // SORVEX_BENCH_DIR keeps the generated database between runs.
 fs::path Database() {
   static const fs::path file = [] {
-    fs::path dir;
-    if (const char* keep = std::getenv("SORVEX_BENCH_DIR")) {
-      dir = keep;
-      fs::create_directories(dir);
-    } else {
-      std::string tmpl = (fs::temp_directory_path() / "sorvex-list-commands-bench-XXXXXX").string();
-      if (!mkdtemp(tmpl.data())) std::abort();
-      dir = tmpl;
-    }
+    const fs::path dir = sorvex::bench::KeptDataFolder("sorvex-list-commands-bench");
     const fs::path f = dir / "list_commands.sqlite";
     if (fs::exists(f)) return f;
     if (sorvex::database::CreateTableSet(f, sorvex::database::TableSetKind::Financial) !=
@@ -109,7 +91,7 @@ std::shared_ptr<Dataset> List() {
 }
 
 void Report(benchmark::State& state, double before) {
-  const double peak = StatusMB("VmHWM");
+  const double peak = sorvex::bench::StatusMB("VmHWM");
   state.counters["peak_MB"] = peak;
   state.counters["growth_MB"] = peak - before;
 }
@@ -119,8 +101,8 @@ void BM_AddJournalNameColumn(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto list = List();
-    ResetPeak();
-    before = StatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     const auto added =
         sorvex::viewer::AddLookupColumn(list, sorvex::viewer::LookupColumn::JournalName, 1, Database());
@@ -161,8 +143,8 @@ void BM_ClipboardUtf8Bytes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto list = List();
-    ResetPeak();
-    before = StatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     struct Sink : sorvex::viewer::TextSink {
       GrowingBytes b;
@@ -193,8 +175,8 @@ void BM_ClipboardTextThenUtf16(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto list = List();
-    ResetPeak();
-    before = StatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     std::string text = sorvex::viewer::AllRowsText(
         list->sHead, list->rowcount, [&](std::int64_t r, std::vector<std::string>& cells) { Cells(*list, r, cells); });
@@ -217,8 +199,8 @@ void BM_PivotByJournal(benchmark::State& state) {
     state.PauseTiming();
     const auto list = List();
     (void)list->ReadEveryPage();  // as a list whose rows have all been read
-    ResetPeak();
-    before = StatusMB("VmRSS");
+    sorvex::bench::ResetPeak();
+    before = sorvex::bench::StatusMB("VmRSS");
     state.ResumeTiming();
     const Dataset pivot = sorvex::viewer::PivotByColumn(*list, 0);
     if (pivot.rowcount == 0) std::abort();

@@ -11,6 +11,7 @@
 #include "database/table_sets.h"
 #include "formats/audit_file_import.h"
 #include "support/bench_workdir.h"
+#include "support/process_memory.h"
 
 namespace sorvex::bench {
 
@@ -23,7 +24,7 @@ constexpr int kJournals = 200;
 constexpr int kRelations = 20'000;
 constexpr int kAccounts = 500;
 
-// Resident set and its peak in kB; writing "5" to clear_refs starts a new peak.
+// Resident set and its peak in kB.
 long StatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string key;
@@ -38,7 +39,6 @@ long StatusKb(const char* field) {
   return 0;
 }
 
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 const char* keptDir(const WriteBench& bench) {
   return bench.keepVariable.empty() ? nullptr : std::getenv(bench.keepVariable.c_str());

@@ -71,43 +71,36 @@ void ExactSubtotalsStep(sqlite3_context* cx, int argc, sqlite3_value** argv) {
                                : std::string_view());
 }
 
-void ExactSubtotalFinal(sqlite3_context* cx) {
+// The finished state of a sum (none over no rows: the result is NULL).
+std::unique_ptr<ExactSumState> TakeSum(sqlite3_context* cx) {
   auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
-  if (!slot || !*slot) {
-    sqlite3_result_null(cx);
-    return;
-  }
-  const std::unique_ptr<ExactSumState> st(*slot);
+  if (!slot || !*slot) return nullptr;
+  std::unique_ptr<ExactSumState> st(*slot);
   *slot = nullptr;
+  return st;
+}
+
+// A sum of whole numbers that fits 64 bits is given as an integer.
+bool ResultWhole(sqlite3_context* cx, const std::string& text) {
+  std::int64_t whole = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+  sqlite3_result_int64(cx, whole);
+  return true;
+}
+
+void ExactSubtotalFinal(sqlite3_context* cx) {
+  const auto st = TakeSum(cx);
+  if (!st) return sqlite3_result_null(cx);
   const std::string text = st->sum.Text();
-  if (!st->real) {
-    std::int64_t whole = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-      sqlite3_result_int64(cx, whole);
-      return;
-    }
-  }
+  if (!st->real && ResultWhole(cx, text)) return;
   sqlite3_result_text(cx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void ExactSumFinal(sqlite3_context* cx) {
-  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
-  if (!slot || !*slot) {
-    sqlite3_result_null(cx);
-    return;
-  }
-  const std::unique_ptr<ExactSumState> st(*slot);
-  *slot = nullptr;
-  if (!st->real) {
-    const std::string text = st->sum.Text();
-    std::int64_t whole = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-      sqlite3_result_int64(cx, whole);
-      return;
-    }
-  }
+  const auto st = TakeSum(cx);
+  if (!st) return sqlite3_result_null(cx);
+  if (!st->real && ResultWhole(cx, st->sum.Text())) return;
   sqlite3_result_double(cx, st->sum.Value());
 }
 
@@ -116,22 +109,10 @@ void ExactSumFinal(sqlite3_context* cx) {
 // cents (123456789012345.67): that total comes as its exact decimal text,
 // so a shown or saved result keeps every cent.
 void ExactTotalFinal(sqlite3_context* cx) {
-  auto** slot = static_cast<ExactSumState**>(sqlite3_aggregate_context(cx, 0));
-  if (!slot || !*slot) {
-    sqlite3_result_null(cx);
-    return;
-  }
-  const std::unique_ptr<ExactSumState> st(*slot);
-  *slot = nullptr;
+  const auto st = TakeSum(cx);
+  if (!st) return sqlite3_result_null(cx);
   const std::string text = st->sum.Text();
-  if (!st->real) {
-    std::int64_t whole = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), whole);
-    if (r.ec == std::errc() && r.ptr == text.data() + text.size()) {
-      sqlite3_result_int64(cx, whole);
-      return;
-    }
-  }
+  if (!st->real && ResultWhole(cx, text)) return;
   if (BeyondSpreadsheetDigits(text)) {
     sqlite3_result_text(cx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return;
