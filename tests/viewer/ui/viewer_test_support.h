@@ -2,8 +2,10 @@
 // Handing results to viewers in tests, and closing the nested viewers that
 // a command opens modally.
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <ostream>
 #include <functional>
 #include <memory>
@@ -40,13 +42,20 @@ inline void HandOver(std::shared_ptr<Dataset> result, const std::string& name, c
   DeclaratiesADF::DsInput = nullptr;
 }
 
-// Once the next viewer is shown modally on top, runs `inspect` on it and
-// closes it.
+// Once a viewer that was not open yet is shown modally on top, runs
+// `inspect` on it and closes it. Viewers already open are passed over: a
+// command that runs in the task window first lets the viewer it was started
+// from come back on top.
 inline void WhenViewerOpens(std::function<void(ui::ADFWindowDetails&)> inspect) {
+  auto open = std::make_shared<std::vector<QPointer<QWidget>>>();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<ui::ADFWindowDetails*>(w)) open->push_back(w);
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [inspect, poll] {
+  *poll = [inspect, poll, open] {
     auto* top = qobject_cast<ui::ADFWindowDetails*>(QApplication::activeModalWidget());
-    if (!top || !top->isVisible()) {
+    const bool known = top && std::any_of(open->begin(), open->end(),
+                                          [top](const QPointer<QWidget>& w) { return w.data() == top; });
+    if (!top || !top->isVisible() || known) {
       QTimer::singleShot(5, *poll);
       return;
     }
