@@ -226,7 +226,7 @@ void NoteRiskSummary(db::Connection& c, const std::vector<std::string>& foreign)
   }
   // Each administration's holidays are its own country's where they are
   // known; the others are named.
-  if (const std::string holidays = DutchCalendarNote(HolidayAdministrations(c, "")); !holidays.empty())
+  if (const std::string holidays = CalendarNote(HolidayAdministrations(c, "")); !holidays.empty())
     note += std::string(note.empty() ? "" : "\n") + holidays;
   if (note.empty()) return;
   const std::string before = DeclaratiesADF::sExtraInfo.get();

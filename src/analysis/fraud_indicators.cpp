@@ -321,7 +321,7 @@ Dataset ADFanalyse::DSfeestdagen() {
         ds.AddRow(row);
       }
     }
-    if (const std::string note = DutchCalendarNote(admins); !note.empty()) {
+    if (const std::string note = CalendarNote(admins); !note.empty()) {
       const std::string before = DeclaratiesADF::sExtraInfo.get();
       DeclaratiesADF::sExtraInfo = before + (before.empty() ? "" : "\n") + note;
     }

@@ -22,14 +22,16 @@ std::vector<HolidayAdministration> HolidayAdministrations(db::Connection& c, con
   if (!c.tableExists("Algemeen") || !c.columnExists("Algemeen", "companyIdent")) return out;
   const std::string country =
       c.columnExists("Algemeen", "taxRegistrationCountry") ? "IFNULL(taxRegistrationCountry, '')" : "''";
+  const std::string kind = c.columnExists("Algemeen", "ADFtype") ? "IFNULL(ADFtype, '')" : "''";
   db::Statement st = c.prepare("SELECT IFNULL(companyIdent, ''), IFNULL(fiscalYear, ''), IFNULL(companyName, ''), " +
-                               country + " FROM Algemeen WHERE 1" + filterAnd +
-                               " ORDER BY rowid");
+                               country + ", " + kind + " FROM Algemeen WHERE 1" + filterAnd + " ORDER BY rowid");
   std::set<std::pair<std::string, std::string>> seen;
   while (st.step()) {
     HolidayAdministration a{st.getText(0), st.getText(1), st.getText(2), CountryCode(st.getText(3)), {}};
     if (!seen.insert({a.company, a.year}).second) continue;
-    a.calendar = ADFanalyse::KentFeestdagen(a.given) ? a.given : "NL";
+    // A FEC file is the French tax administration's format.
+    a.byKind = a.given.empty() && st.getText(4) == "FEC";
+    a.calendar = ADFanalyse::KentFeestdagen(a.given) ? a.given : a.byKind ? "FR" : "NL";
     out.push_back(std::move(a));
   }
   return out;
@@ -45,9 +47,10 @@ std::string Described(const HolidayAdministration& a) {
 
 }  // namespace
 
-std::string DutchCalendarNote(const std::vector<HolidayAdministration>& admins) {
-  std::string unnamed, unknown;
+std::string CalendarNote(const std::vector<HolidayAdministration>& admins) {
+  std::string unnamed, unknown, french;
   for (const auto& a : admins) {
+    if (a.byKind) french += (french.empty() ? "" : ", ") + Described(a);
     if (a.calendar != "NL" || a.given == "NL") continue;
     std::string& list = a.given.empty() ? unnamed : unknown;
     list += (list.empty() ? "" : ", ") + Described(a) + (a.given.empty() ? "" : " (land " + a.given + ")");
@@ -59,6 +62,10 @@ std::string DutchCalendarNote(const std::vector<HolidayAdministration>& admins) 
     note += std::string(note.empty() ? "" : "\n") +
             "Let op: getoetst aan de Nederlandse feestdagen, want Sorvex kent de feestdagen van hun land niet: " +
             unknown + ".";
+  if (!french.empty())
+    note += std::string(note.empty() ? "" : "\n") +
+            "Let op: getoetst aan de Franse feestdagen, want het bestand is een FEC-bestand en noemt geen land: " +
+            french + ".";
   return note;
 }
 

@@ -15,6 +15,7 @@ struct HolidayAdministration {
   std::string company, year, name;
   std::string given;     // the two-letter country its file gives ("" none)
   std::string calendar;  // the country of the calendar used
+  bool byKind = false;   // French because its file is a FEC file, which names no country
 };
 
 // A country as files write it ("no", " NO "), as two capitals; "" for
@@ -26,8 +27,9 @@ std::string CountryCode(std::string_view text);
 // " AND ", or "").
 std::vector<HolidayAdministration> HolidayAdministrations(db::Connection& c, const std::string& filterAnd);
 
-// "" when every administration is checked against its own country's
-// holidays or is Dutch; else the note naming the others.
-std::string DutchCalendarNote(const std::vector<HolidayAdministration>& admins);
+// "" when every administration is checked against the holidays of the
+// country its file names, or is Dutch; else the note naming the others:
+// those on the Dutch calendar, and FEC files on the French one.
+std::string CalendarNote(const std::vector<HolidayAdministration>& admins);
 
 }  // namespace sorvex::analysis

@@ -172,4 +172,38 @@ TEST_F(HolidaysPerCountry, ANorwegianCompanyIsCheckedAgainstNorwegianHolidays) {
             "hun land niet: Acme Inc (boekjaar 2024) (land US).");
 }
 
+// A FEC file names no country, but the format is French: its lines are
+// checked against the French holidays, and the note says why.
+TEST_F(HolidaysPerCountry, AFecFileIsCheckedAgainstFrenchHolidays) {
+  auto entry = [](const char* number, const char* day) {
+    return std::string("<ecriture><EcritureNum>") + number + "</EcritureNum><EcritureDate>" + day +
+           "</EcritureDate><ValidDate>" + day + "</ValidDate><ligne><CompteNum>401</CompteNum><Debit>10.00</Debit></ligne><ligne><CompteNum>606"
+           "</CompteNum><Credit>10.00</Credit></ligne></ecriture>";
+  };
+  // 14 July is French, 27 April Dutch only.
+  WriteFile(dir / "fec.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<comptabilite><exercice><DateCloture>"
+                             "2024-12-31</DateCloture><journal><JournalCode>VT</JournalCode>" +
+                                 entry("1", "2024-07-14") + entry("2", "2024-04-27") +
+                                 "</journal></exercice></comptabilite>\n");
+  ASSERT_NE(sorvex::test::ReadAsTheWindow({dir / "fec.xml"}, working, true, false), JobEnd::Failed);
+  const auto rows = Holidays();
+  ASSERT_EQ(rows.size(), ADFanalyse().Feestdagen("FR", 2024).size());
+  EXPECT_EQ(rows.at("2024-07-14 Nationale feestdag").at(0), "2");
+  EXPECT_EQ(rows.count("2024-04-27 Koningsdag"), 0u);
+  EXPECT_EQ(ADF::sExtraInfo.get(),
+            "Let op: getoetst aan de Franse feestdagen, want het bestand is een FEC-bestand en noemt geen land: "
+            "FEC01 (boekjaar 2024).");
+
+  // The risk classification's holiday flag goes by the same calendar.
+  sorvex::test::SettingsFixture settings;
+  ADF::sSHARE = std::string("feestdag|true|date|T|fct_feestdag|1");
+  sorvex::database::TaskControl control;
+  ADFfinRiskclassification risk;
+  ASSERT_TRUE(risk.BuildRiskClassification(false, control, working).ok());
+  ADF::sSHARE = std::string();
+  EXPECT_EQ(Query("SELECT t.trDt, r.flag_holiday, count(*) FROM RisicoclassificatieTR r JOIN "
+                  "Transactieregels t ON t.rowid = r.trRowID GROUP BY 1, 2 ORDER BY 1"),
+            (sorvex::test::Rows{{"2024-04-27", "0", "2"}, {"2024-07-14", "1", "2"}}));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ using namespace xmlimport;
 namespace {
 
 constexpr std::string_view kCompany = "FEC01";
+constexpr std::string_view kFileKind = "FEC";
 constexpr std::string_view kNoAmountElement = "Regels met geen Debit en geen Credit: opgeslagen zonder bedrag.";
 
 // Through the one amount reading, so "0,75" is 0.75 and not the 0 that a
@@ -158,6 +159,9 @@ void XMLfecXML::StartElement(std::string_view name, const char**) {
         exerciceRead_ = true;
         DBrecHeader.clear();
         DBrecHeader.set(Algemeen::sourceFileName, file_.fFileInfo.filename().string());
+        // The file names no country: the kind says it is French, which the
+        // holiday checks go by.
+        DBrecHeader.set(Algemeen::ADFtype, kFileKind);
         sCompanyID = kCompany;
         DeclaratiesADF::sADFstatus = std::string("TRAN");
         DeclaratiesADF::iADFcurrent.store(0, std::memory_order_relaxed);
