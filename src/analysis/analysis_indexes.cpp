@@ -660,6 +660,22 @@ bool TriedBefore(const std::string& key) {
   return Incomplete().files.count(key) > 0;
 }
 
+// The checks before every analysis are a hundred small statements: in one
+// read they take the file's lock once instead of once each. Outside a
+// transaction only (inside one, they are part of it already).
+template <class F>
+bool InOneRead(db::Connection& c, F&& check) {
+  if (sqlite3_get_autocommit(c.handle()) == 0) return check();
+  db::Transaction read(c, false);
+  const bool answer = check();
+  read.commit();
+  return answer;
+}
+
+bool MissingInOneRead(db::Connection& c) {
+  return InOneRead(c, [&c] { return AnalysisIndexesMissing(c); });
+}
+
 }  // namespace
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
@@ -672,7 +688,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
     // transaction, or a database without a file, builds here.
     const std::filesystem::path file = FileOf(c);
     const bool buildHere = file.empty() || sqlite3_get_autocommit(c.handle()) == 0;
-    if (!buildHere && AnalysisIndexesMissing(c)) {
+    if (!buildHere && MissingInOneRead(c)) {
       const std::string key = KeyOf(file);
       if (!TriedBefore(key)) {
         StartIndexBuild(file, [key](const std::vector<std::string>&) {
@@ -688,7 +704,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
   } catch (...) {
   }
   try {
-    return c.tableExists("Transactieregels") && LineSumsCurrent(c);
+    return InOneRead(c, [&c] { return c.tableExists("Transactieregels") && LineSumsCurrent(c); });
   } catch (...) {
     return false;
   }
