@@ -660,20 +660,15 @@ bool TriedBefore(const std::string& key) {
   return Incomplete().files.count(key) > 0;
 }
 
-// The checks before every analysis are a hundred small statements: in one
+// The check before every analysis is a hundred small statements: in one
 // read they take the file's lock once instead of once each. Outside a
 // transaction only (inside one, they are part of it already).
-template <class F>
-bool InOneRead(db::Connection& c, F&& check) {
-  if (sqlite3_get_autocommit(c.handle()) == 0) return check();
-  db::Transaction read(c, false);
-  const bool answer = check();
-  read.commit();
-  return answer;
-}
-
 bool MissingInOneRead(db::Connection& c) {
-  return InOneRead(c, [&c] { return AnalysisIndexesMissing(c); });
+  if (sqlite3_get_autocommit(c.handle()) == 0) return AnalysisIndexesMissing(c);
+  db::Transaction read(c, false);
+  const bool missing = AnalysisIndexesMissing(c);
+  read.commit();
+  return missing;
 }
 
 }  // namespace
@@ -704,7 +699,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
   } catch (...) {
   }
   try {
-    return InOneRead(c, [&c] { return c.tableExists("Transactieregels") && LineSumsCurrent(c); });
+    return c.tableExists("Transactieregels") && LineSumsCurrent(c);
   } catch (...) {
     return false;
   }
