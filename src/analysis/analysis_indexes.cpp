@@ -660,6 +660,17 @@ bool TriedBefore(const std::string& key) {
   return Incomplete().files.count(key) > 0;
 }
 
+// The check before every analysis is a hundred small statements: in one
+// read they take the file's lock once instead of once each. Outside a
+// transaction only (inside one, they are part of it already).
+bool MissingInOneRead(db::Connection& c) {
+  if (sqlite3_get_autocommit(c.handle()) == 0) return AnalysisIndexesMissing(c);
+  db::Transaction read(c, false);
+  const bool missing = AnalysisIndexesMissing(c);
+  read.commit();
+  return missing;
+}
+
 }  // namespace
 
 bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
@@ -672,7 +683,7 @@ bool EnsureAnalysisIndexes(db::Connection& c) noexcept {
     // transaction, or a database without a file, builds here.
     const std::filesystem::path file = FileOf(c);
     const bool buildHere = file.empty() || sqlite3_get_autocommit(c.handle()) == 0;
-    if (!buildHere && AnalysisIndexesMissing(c)) {
+    if (!buildHere && MissingInOneRead(c)) {
       const std::string key = KeyOf(file);
       if (!TriedBefore(key)) {
         StartIndexBuild(file, [key](const std::vector<std::string>&) {

@@ -117,7 +117,7 @@ void ExactTotalFinal(sqlite3_context* cx) {
     sqlite3_result_text(cx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return;
   }
-  sqlite3_result_double(cx, st->sum.Value());
+  sqlite3_result_double(cx, st->sum.ValueOfText(text));
 }
 
 [[noreturn]] void throwError(sqlite3* db, int rc) {

@@ -228,28 +228,59 @@ std::string ExactSum::Text() const {
   if (plain_) return PlainNumber(fallback_);
   const bool negative = units_ < 0;
   unsigned __int128 u = negative ? static_cast<unsigned __int128>(-units_) : static_cast<unsigned __int128>(units_);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+  // Digits from the right into a buffer (a total is written for every row
+  // of a result): in 128 bits only while the value needs them.
+  char buffer[48];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  while (u > UINT64_MAX) {
+    *--p = static_cast<char>('0' + static_cast<int>(u % 10));
     u /= 10;
-  } while (u != 0);
-  if (digits.size() <= kSumDecimals) digits.insert(0, kSumDecimals + 1 - digits.size(), '0');
-  std::string whole = digits.substr(0, digits.size() - kSumDecimals);
-  std::string frac = digits.substr(digits.size() - kSumDecimals);
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (whole == "0" && frac.empty()) return "0";
-  return (negative ? "-" : "") + whole + (frac.empty() ? "" : "." + frac);
+  }
+  std::uint64_t low = static_cast<std::uint64_t>(u);
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(low % 10));
+    low /= 10;
+  } while (low != 0);
+  while (end - p < kSumDecimals + 1) *--p = '0';
+  const char* const point = end - kSumDecimals;
+  const char* fracEnd = end;
+  while (fracEnd > point && fracEnd[-1] == '0') --fracEnd;
+  if (point - p == 1 && *p == '0' && fracEnd == point) return "0";
+  std::string text;
+  text.reserve(static_cast<std::size_t>(end - p) + 2);
+  if (negative) text += '-';
+  text.append(static_cast<const char*>(p), point);
+  if (fracEnd > point) {
+    text += '.';
+    text.append(point, fracEnd);
+  }
+  return text;
 }
 
 double ExactSum::Value() const {
   if (plain_) return fallback_;
-  const std::string text = Text();
+  return ValueOfText(Text());
+}
+
+double ExactSum::ValueOfText(std::string_view ownText) const {
+  if (plain_) return fallback_;
   double v = 0;
-  std::from_chars(text.data(), text.data() + text.size(), v);
+  std::from_chars(ownText.data(), ownText.data() + ownText.size(), v);
   return v;
 }
 
 bool BeyondSpreadsheetDigits(std::string_view plain) {
+  // Most totals have few whole digits: told without building the strings.
+  std::size_t leading = 0;
+  bool nonZero = false;
+  for (const char ch : plain) {
+    if (ch == '.' || ch == 'e' || ch == 'E') break;
+    if (ch < '0' || ch > '9') continue;
+    if (ch != '0') nonZero = true;
+    if (nonZero) ++leading;
+  }
+  if (leading <= static_cast<std::size_t>(kSpreadsheetDigits - 2)) return false;
   std::string whole, digits;
   bool point = false;
   for (const char ch : plain) {

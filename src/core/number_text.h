@@ -78,6 +78,8 @@ class ExactSum {
   // so totals of totals lose nothing a double would round away.
   void AddDecimal(std::string_view text);
   double Value() const;
+  // Value() from the Text() the caller has already made.
+  double ValueOfText(std::string_view ownText) const;
   // The exact total as a plain decimal text ("-12.5", "0"), as PlainNumber
   // writes it.
   std::string Text() const;

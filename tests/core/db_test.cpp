@@ -273,6 +273,29 @@ TEST(Db, ExactSumAddsTheStoredDecimalsAsSumDoes) {
   ASSERT_TRUE(stopped.step());
 }
 
+// exact_total gives what exact_sum gives, except a total whose cents 15
+// significant digits would lose: that one comes as its exact text.
+TEST(Db, ExactTotalKeepsOnlyTheLongTotalsAsText) {
+  test::TempDir dir;
+  db::Connection c(dir / "t.sqlite");
+  c.exec("CREATE TABLE t (g TEXT, v)");
+  c.exec("INSERT INTO t VALUES ('a', 0.1), ('a', 0.2), ('b', 3), ('b', 4), ('c', 12345678901234.0), ('c', 0.56), "
+         "('d', 1234567890123.45), ('d', 0.01), ('e', -99999999999999.0), ('e', -0.5), ('f', NULL)");
+  struct Row {
+    std::string g, total, type, sum;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> rows;
+  auto st = c.prepare("SELECT g, exact_total(v), typeof(exact_total(v)), exact_sum(v) FROM t GROUP BY g ORDER BY g");
+  while (st.step()) rows.push_back({st.getText(0), st.getText(1), st.getText(2), st.getText(3)});
+  EXPECT_EQ(rows, (std::vector<Row>{{"a", "0.3", "real", "0.3"},
+                                    {"b", "7", "integer", "7"},
+                                    {"c", "12345678901234.56", "text", "12345678901234.6"},
+                                    {"d", "1234567890123.46", "real", "1234567890123.46"},
+                                    {"e", "-99999999999999.5", "real", "-99999999999999.5"},
+                                    {"f", "", "null", ""}}));
+}
+
 // Totals of totals: each group's total as its exact decimal text, added up
 // again to what one sum over all the values gives, where a double would
 // round a seventeen-digit group total; whole numbers stay whole numbers.

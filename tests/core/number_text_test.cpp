@@ -121,6 +121,57 @@ TEST(NumberText, ExactSumIsTheDecimalTotal) {
   EXPECT_EQ(huge.Value(), 1e300);
 }
 
+// Totals written as text on both sides of 2^64 units of 10^-15 (18446.74...),
+// where the digits are taken in 64 bits or need 128, with the expected text
+// written out by hand; Value() reads that same text.
+TEST(NumberText, ExactSumTextOnEitherSideOfSixtyFourBits) {
+  struct Case {
+    std::vector<std::string> decimals;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{"18446.744073709551615"}, "18446.744073709551615"},
+      {{"18446.744073709551615", "0.000000000000001"}, "18446.744073709551616"},
+      {{"-18446.744073709551616"}, "-18446.744073709551616"},
+      {{"18446.74", "-18446.74"}, "0"},
+      {{"-98765432109876.54"}, "-98765432109876.54"},
+      {{"99999999999999.99", "0.01"}, "100000000000000"},
+      {{"999999999999999999999.5"}, "999999999999999999999.5"},
+      {{"0.000000000000001"}, "0.000000000000001"},
+      {{"-0.5"}, "-0.5"},
+      {{"10", "-9.99"}, "0.01"},
+  };
+  for (const Case& c : cases) {
+    ExactSum s;
+    for (const std::string& d : c.decimals) s.AddDecimal(d);
+    EXPECT_EQ(s.Text(), c.text);
+    double expected = 0;
+    std::from_chars(c.text.data(), c.text.data() + c.text.size(), expected);
+    EXPECT_EQ(s.Value(), expected) << c.text;
+    EXPECT_EQ(s.ValueOfText(s.Text()), expected) << c.text;
+  }
+}
+
+// A total keeps its exact text only where 15 significant digits would lose
+// a cent of it: more than 13 whole digits and more than 15 in all.
+TEST(NumberText, BeyondSpreadsheetDigitsOnlyWhereCentsWouldGo) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0", false},
+      {"-12.5", false},
+      {"1234567890123.45", false},
+      {"-1234567890123.456", false},
+      {"12345678901234.5", false},
+      {"12345678901234.56", true},
+      {"-123456789012345.67", true},
+      {"100000000000000", false},
+      {"100000000000000.01", true},
+      {"10000000000000.1", false},
+      {"1e+20", false},
+      {"", false},
+  };
+  for (const auto& [text, beyond] : cases) EXPECT_EQ(BeyondSpreadsheetDigits(text), beyond) << text;
+}
+
 TEST(NumberText, NormalisedToDecimalPoint) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"1.234,56", "1234.56"}, {"-12,50", "-12.50"}, {"1,234.5", "1234.5"},  {"1,234.56", "1,234.56"},
