@@ -91,6 +91,19 @@ class HolidaysPerCountry : public sorvex::test::DataFolderReadTest {
     ADF::sExtraInfo = std::string();
     DataFolderReadTest::TearDown();
   }
+  // The risk classification with only its holiday flag on: per value of
+  // `key` (a column of the lines `t`), the flag and the count of lines.
+  sorvex::test::Rows HolidayFlags(const std::string& key) {
+    sorvex::test::SettingsFixture settings;
+    ADF::sSHARE = std::string("feestdag|true|date|T|fct_feestdag|1");
+    sorvex::database::TaskControl control;
+    ADFfinRiskclassification risk;
+    const bool built = risk.BuildRiskClassification(false, control, working).ok();
+    ADF::sSHARE = std::string();
+    EXPECT_TRUE(built);
+    return Query("SELECT " + key + ", r.flag_holiday, count(*) FROM RisicoclassificatieTR r JOIN "
+                 "Transactieregels t ON t.rowid = r.trRowID GROUP BY 1, 2 ORDER BY 1");
+  }
   // The rows of the report, by date and name, with their cells after the
   // first two.
   std::map<std::string, std::vector<std::string>> Holidays() {
@@ -149,17 +162,7 @@ TEST_F(HolidaysPerCountry, ANorwegianCompanyIsCheckedAgainstNorwegianHolidays) {
 
   // The risk classification's holiday flag: the Norwegian lines on Good
   // Friday, not the Dutch ones of the same day.
-  {
-    sorvex::test::SettingsFixture settings;
-    ADF::sSHARE = std::string("feestdag|true|date|T|fct_feestdag|1");
-    sorvex::database::TaskControl control;
-    ADFfinRiskclassification risk;
-    ASSERT_TRUE(risk.BuildRiskClassification(false, control, working).ok());
-    ADF::sSHARE = std::string();
-    EXPECT_EQ(Query("SELECT t.companyIdent, r.flag_holiday, count(*) FROM RisicoclassificatieTR r JOIN "
-                    "Transactieregels t ON t.rowid = r.trRowID GROUP BY 1, 2 ORDER BY 1"),
-              (sorvex::test::Rows{{"999999999", "1", "2"}, {"K2", "0", "2"}}));
-  }
+  EXPECT_EQ(HolidayFlags("t.companyIdent"), (sorvex::test::Rows{{"999999999", "1", "2"}, {"K2", "0", "2"}}));
 
   // A file without a country, and a country whose holidays the program does
   // not know: checked against the Dutch calendar, and named.
@@ -195,15 +198,7 @@ TEST_F(HolidaysPerCountry, AFecFileIsCheckedAgainstFrenchHolidays) {
             "FEC01 (boekjaar 2024).");
 
   // The risk classification's holiday flag goes by the same calendar.
-  sorvex::test::SettingsFixture settings;
-  ADF::sSHARE = std::string("feestdag|true|date|T|fct_feestdag|1");
-  sorvex::database::TaskControl control;
-  ADFfinRiskclassification risk;
-  ASSERT_TRUE(risk.BuildRiskClassification(false, control, working).ok());
-  ADF::sSHARE = std::string();
-  EXPECT_EQ(Query("SELECT t.trDt, r.flag_holiday, count(*) FROM RisicoclassificatieTR r JOIN "
-                  "Transactieregels t ON t.rowid = r.trRowID GROUP BY 1, 2 ORDER BY 1"),
-            (sorvex::test::Rows{{"2024-04-27", "0", "2"}, {"2024-07-14", "1", "2"}}));
+  EXPECT_EQ(HolidayFlags("t.trDt"), (sorvex::test::Rows{{"2024-04-27", "0", "2"}, {"2024-07-14", "1", "2"}}));
 }
 
 }  // namespace
